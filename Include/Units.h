@@ -1,0 +1,28 @@
+#pragma once
+// The unit systems that meet in this program, and the one place that converts between them.
+//   Wu: world units, 1/1024 m.           Au: angle units, 182 a degree, 65520 a turn.
+//   Ru: 65536-a-turn angles of the AI and flight models (10430.374 a radian).
+//   Ft: feet, 312.1152 world units each.  Fx: 4.12 fixed point, 4096 = 1.0.
+#include <cmath>
+#include <cstdint>
+
+inline constexpr int32_t kWuPerMetre = 1024;
+inline constexpr int32_t kAuPerDegree = 182;
+inline constexpr int32_t kAuPerTurn = 65520;  // 360 x 182: just under the 16-bit full turn
+inline constexpr int32_t kRuPerTurn = 65536;
+inline constexpr double kRuPerRadian = 10430.374;
+inline constexpr double kWuPerFoot = 312.1152;
+inline constexpr int32_t kFxOne = 4096;
+
+constexpr int32_t MetresToWu(double metres) { return int32_t(metres * kWuPerMetre); }
+constexpr double WuToMetres(int32_t wu) { return double(wu) / kWuPerMetre; }
+constexpr int32_t DegreesToAu(double degrees) { return int32_t(degrees * kAuPerDegree); }
+constexpr double AuToDegrees(int32_t au) { return double(au) / kAuPerDegree; }
+
+constexpr double WuToFeet(double wu) { return wu / kWuPerFoot; }
+constexpr double FeetToWu(double feet) { return feet * kWuPerFoot; }
+constexpr int32_t RadiansToRu(double radians) { return int32_t(radians * kRuPerRadian); }
+constexpr double RuToRadians(int32_t ru) { return double(ru) / kRuPerRadian; }
+
+constexpr int32_t FloatToFx(double value) { return int32_t(value * kFxOne); }
+constexpr double FxToFloat(int32_t fx) { return double(fx) / kFxOne; }

@@ -1,0 +1,26 @@
+# Compiler settings shared by every target: warnings, ccache, sanitizers.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+# -DSANITIZE=address,undefined or -DSANITIZE=thread
+set(SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
+if(SANITIZE)
+  add_compile_options(-fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${SANITIZE})
+  # The plug-in modules are loaded with dlopen; keep their symbols resolvable against the
+  # sanitizer runtime linked into the executables.
+  if(SANITIZE MATCHES "address")
+    add_compile_definitions(VANTOREL_ASAN=1)
+  endif()
+  if(SANITIZE MATCHES "thread")
+    add_compile_definitions(VANTOREL_TSAN=1)
+  endif()
+endif()
+
+option(VANTOREL_TESTS "Build the tests" ON)
