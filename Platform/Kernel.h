@@ -1,0 +1,139 @@
+#pragma once
+// Threads, events, locks, time, modules and processes. Threads are joined, never killed.
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+constexpr uint32_t kKernelInfinite = 0xFFFFFFFFu;  // as a time-out: wait for ever
+constexpr int kKernelWaitTimeout = -1;
+
+// ---- Events ----
+// An event (and every event a wait names) must outlive the waits on it.
+class cKernelEvent {
+  public:
+    explicit cKernelEvent(bool manualReset, bool initiallySet = false);
+    ~cKernelEvent();
+    cKernelEvent(const cKernelEvent&) = delete;
+    cKernelEvent& operator=(const cKernelEvent&) = delete;
+
+    void Set();  // manual reset: wakes every waiter; auto reset: the first waiter takes it
+    void Reset();
+    bool Wait(uint32_t timeoutMs);  // true when it fired; an auto-reset event is then reset again
+
+  private:
+    friend int kernel_wait_any(const std::vector<cKernelEvent*>& events, uint32_t timeoutMs);
+    struct sState;
+    std::unique_ptr<sState> mState;
+};
+
+// Index of the event that fired (the lowest when several are set; only that one is taken),
+// or kKernelWaitTimeout. Null entries never fire.
+int kernel_wait_any(const std::vector<cKernelEvent*>& events, uint32_t timeoutMs);
+
+// ---- Locks ----
+// lock/unlock/try_lock are lower case so std::lock_guard and std::unique_lock work.
+// Not re-entrant: a second lock by the holder deadlocks.
+class cKernelMutex {
+  public:
+    void lock() { mMutex.lock(); }
+    bool try_lock() { return mMutex.try_lock(); }
+    bool TryLockMs(uint32_t timeoutMs);  // false when the time-out passed first
+    void unlock() { mMutex.unlock(); }
+
+  private:
+    std::timed_mutex mMutex;
+};
+
+// The critical section: the holder may take it again; it is free when every take is undone.
+class cKernelRecursiveLock {
+  public:
+    void lock() { TryLockMs(kKernelInfinite); }
+    bool try_lock() { return TryLockMs(0); }
+    bool TryLockMs(uint32_t timeoutMs);  // false when the time-out passed first
+    void unlock();                       // from a thread that does not hold it: changes nothing
+    bool IsHeldByCurrentThread() const;
+
+  private:
+    mutable std::mutex mMutex;
+    std::condition_variable mFreed;
+    std::thread::id mOwner;
+    uint32_t mCount = 0;
+};
+
+// ---- Threads ----
+class cKernelThread {
+  public:
+    cKernelThread() = default;
+    ~cKernelThread();  // joins a thread still running
+    cKernelThread(const cKernelThread&) = delete;
+    cKernelThread& operator=(const cKernelThread&) = delete;
+
+    // False when a thread is already started and not joined, or none could be made.
+    bool Start(const std::string& name, std::function<void()> body);
+    bool WaitMs(uint32_t timeoutMs);  // true once the body has returned or nothing runs
+    void Join();
+    bool IsRunning() const;
+    const std::string& Name() const { return mName; }
+
+  private:
+    std::string mName;
+    std::thread mThread;
+    mutable cKernelEvent mDone{true, true};  // set while no body runs
+};
+
+void kernel_set_thread_name(const std::string& name);  // names the calling thread
+std::string kernel_thread_name();                      // "" for a thread never named
+uint32_t kernel_thread_id();                           // never 0
+
+// ---- Time ----
+uint32_t kernel_tick_count();       // the Clock layer's milliseconds; compare differences
+void kernel_sleep_ms(uint32_t ms);  // 0 gives up the rest of the time slice
+void kernel_yield();
+
+// ---- Modules ----
+struct sKernelModule;
+
+// RTLD_NOW | RTLD_LOCAL. Null on failure, with the loader's reason in *error when given.
+sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error);
+void* kernel_module_symbol(sKernelModule* module, const char* name, std::string* error);
+void kernel_module_unload(sKernelModule* module);  // null is ignored
+// A module already loaded whose file name without extension equals name, compared without
+// regard to case; null when none. Adds no reference: valid while its loader keeps it.
+sKernelModule* kernel_module_find_loaded(std::string_view name);
+
+// ---- Processes ----
+struct sKernelStartOptions {
+    bool inheritStdio = false;     // false: standard input, output and error use /dev/null
+    bool newProcessGroup = false;  // true: a signal to our group does not reach it
+};
+
+// args[0] is the program (searched in PATH when it holds no '/'). Process id, or -1 with the
+// reason in *error when given.
+int kernel_process_start(const std::vector<std::string>& args, const sKernelStartOptions& options,
+                         std::string* error);
+// True once the process has ended; a child of ours is then reaped and *exitCode set (its exit
+// status, or 128 + the signal that ended it; -1 when not our child). Wait for every child
+// started, ended ones too: until then it stays a zombie.
+bool kernel_process_wait(int pid, uint32_t timeoutMs, int* exitCode);
+
+struct sKernelProcess {
+    int pid;
+    std::string name;           // the program's file name (the system's 15-character name of
+                                // another user's program, whose file is hidden from us)
+    std::filesystem::path exe;  // full path; empty when hidden from us
+};
+// Running processes (not ended ones) whose program file name is name; a trailing ".exe" in
+// name is ignored. An empty name lists every process.
+std::vector<sKernelProcess> kernel_process_list(std::string_view name);
+bool kernel_process_end(int pid);                       // false when it could not be signalled
+int kernel_process_end_by_name(std::string_view name);  // how many ended; never the caller
+
+std::filesystem::path kernel_program_path();    // this program's file
+std::filesystem::path kernel_program_folder();  // the folder holding it

@@ -1,0 +1,81 @@
+#include "Platform/Kernel.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cctype>
+
+namespace {
+
+void SetError(std::string* error, const char* fallback) {
+    if (!error) return;
+    const char* text = dlerror();
+    *error = text ? text : fallback;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error) {
+    if (file.empty()) {
+        if (error) *error = "no module file named";
+        return nullptr;
+    }
+    // A name without '/' would send dlopen through the library search path instead.
+    std::string path = file.string();
+    if (path.find('/') == std::string::npos) path = "./" + path;
+    dlerror();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) SetError(error, "module could not be loaded");
+    return static_cast<sKernelModule*>(handle);
+}
+
+void* kernel_module_symbol(sKernelModule* module, const char* name, std::string* error) {
+    if (!module || !name) {
+        if (error) *error = "no module or no symbol named";
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(module, name);
+    if (!symbol) SetError(error, "symbol not found");
+    return symbol;
+}
+
+void kernel_module_unload(sKernelModule* module) {
+    if (module) dlclose(module);
+}
+
+sKernelModule* kernel_module_find_loaded(std::string_view name) {
+    struct sSearch {
+        std::string_view name;
+        std::string path;
+    } search{name, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<sSearch*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            std::string_view path(info->dlpi_name);
+            std::string_view file = path.substr(path.find_last_of('/') + 1);
+            size_t dot = file.find_last_of('.');
+            if (dot != std::string_view::npos) file = file.substr(0, dot);
+            if (!EqualNoCase(file, s->name)) return 0;
+            s->path = path;
+            return 1;
+        },
+        &search);
+    if (search.path.empty()) return nullptr;
+    // RTLD_NOLOAD only hands back the module already there; the reference it adds is given
+    // back at once, so the original loader still decides when the module goes.
+    void* handle = dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return static_cast<sKernelModule*>(handle);
+}

@@ -1,0 +1,169 @@
+#include "Platform/Kernel.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadLink(const fs::path& link) {
+    std::error_code ec;
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec) return {};
+    std::string text = target.string();
+    // A program replaced on disk since it started still counts under its name.
+    const std::string deleted = " (deleted)";
+    if (text.size() > deleted.size() && text.ends_with(deleted))
+        text.resize(text.size() - deleted.size());
+    return text;
+}
+
+// The state letter of /proc/<pid>/stat; the name before it is in parentheses and may hold
+// blanks or ')' itself, so look after the last ')'.
+char ProcessState(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return 0;
+    return line[close + 2];
+}
+
+bool Ended(int pid) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    char state = ProcessState(pid);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+std::string_view WithoutExe(std::string_view name) {
+    if (name.size() > 4) {
+        std::string_view tail = name.substr(name.size() - 4);
+        bool exe = tail[0] == '.';
+        for (size_t i = 1; i < 4 && exe; ++i)
+            exe = std::tolower(static_cast<unsigned char>(tail[i])) == ".exe"[i];
+        if (exe) name.remove_suffix(4);
+    }
+    return name;
+}
+
+}  // namespace
+
+int kernel_process_start(const std::vector<std::string>& args, const sKernelStartOptions& options,
+                         std::string* error) {
+    if (args.empty() || args[0].empty()) {
+        if (error) *error = "no program named";
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (!options.inheritStdio) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (options.newProcessGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    pid_t pid = -1;
+    // glibc reports a program that cannot be run here, not as a child that exits 127.
+    int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        if (error) *error = args[0] + ": " + std::strerror(result);
+        return -1;
+    }
+    return pid;
+}
+
+bool kernel_process_wait(int pid, uint32_t timeoutMs, int* exitCode) {
+    if (pid <= 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) {
+            int code = -1;
+            if (WIFEXITED(status))
+                code = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status))
+                code = 128 + WTERMSIG(status);
+            if (exitCode) *exitCode = code;
+            return true;
+        }
+        if (got < 0 && errno == ECHILD && Ended(pid)) {  // not ours: its parent reaps it
+            if (exitCode) *exitCode = -1;
+            return true;
+        }
+        if (timeoutMs != kKernelInfinite && std::chrono::steady_clock::now() >= deadline)
+            return false;
+        kernel_sleep_ms(2);
+    }
+}
+
+std::vector<sKernelProcess> kernel_process_list(std::string_view name) {
+    std::vector<sKernelProcess> found;
+    std::string_view wanted = WithoutExe(name);
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.empty() ||
+            !std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        int pid = std::stoi(entry);
+        char state = ProcessState(pid);
+        if (state == 0 || state == 'Z' || state == 'X') continue;
+        sKernelProcess process{pid, {}, ReadLink(it->path() / "exe")};
+        if (!process.exe.empty()) {
+            process.name = process.exe.filename().string();
+        } else {
+            // Another user's process: the kernel still tells its (15-character) name.
+            std::ifstream comm(it->path() / "comm");
+            std::getline(comm, process.name);
+        }
+        if (wanted.empty() || process.name == wanted) found.push_back(std::move(process));
+    }
+    return found;
+}
+
+bool kernel_process_end(int pid) {
+    return pid > 0 && kill(pid, SIGKILL) == 0;
+}
+
+int kernel_process_end_by_name(std::string_view name) {
+    if (WithoutExe(name).empty()) return 0;  // an empty name would mean every process
+    int ended = 0;
+    const int self = getpid();
+    for (const sKernelProcess& process : kernel_process_list(name)) {
+        if (process.pid != self && kernel_process_end(process.pid)) ++ended;
+    }
+    return ended;
+}
+
+fs::path kernel_program_path() {
+    return ReadLink("/proc/self/exe");
+}
+
+fs::path kernel_program_folder() {
+    return kernel_program_path().parent_path();
+}

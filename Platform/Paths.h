@@ -1,0 +1,47 @@
+#pragma once
+// Windows-style names ("Plugins\FrontEnd\X.PCX", "C:\LOG.TXT", "\wfm") on Linux. Either
+// separator; each component matched without regard to case, the exact spelling preferred.
+// "X:..." (any drive) and names beginning with '\' live under the root folder; names
+// beginning with '/' are this system's own absolute paths; other names are relative to a
+// base folder (default: the working folder).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Empty restores the default, the working folder.
+void paths_set_root(const std::filesystem::path& folder);
+std::filesystem::path paths_root();
+
+// The existing file or folder a name stands for; empty when there is none. For the last
+// component "X.exe" also finds "X". A trailing separator asks for a folder.
+std::filesystem::path paths_resolve(std::string_view name, const std::filesystem::path& base = {});
+// Where to create a file: the folders before the last component must exist (matched as above);
+// the last keeps the given case unless it already exists in another case. Empty on failure.
+std::filesystem::path paths_resolve_new(std::string_view name,
+                                        const std::filesystem::path& base = {});
+
+// True when a name taken from a data file or the network stays below the folder it is used
+// in: no ".." component, not absolute, no drive, no NUL byte.
+bool paths_confined(std::string_view name);
+bool paths_is_absolute(std::string_view name);  // leading '\' or '/', or "X:"
+
+struct sPathsSplit {
+    std::string folder;  // up to and with the last '\' or '/'; "" when there is none
+    std::string name;    // the rest
+};
+sPathsSplit paths_split(std::string_view name);
+
+bool paths_exists(const std::filesystem::path& path);
+bool paths_is_directory(const std::filesystem::path& path);
+
+struct sPathsEntry {
+    std::string name;  // recursive listing: relative to the listed folder, '/' between folders
+    bool isDirectory;
+};
+// Sorted without regard to case (then by bytes), so load order is the same on every run.
+// False when the folder cannot be read.
+bool paths_list(const std::filesystem::path& folder, std::vector<sPathsEntry>* out);
+// Each folder followed at once by its contents. Symbolic links to folders are listed but not
+// entered, and the depth is bounded, so a link loop cannot run on for ever.
+bool paths_list_recursive(const std::filesystem::path& folder, std::vector<sPathsEntry>* out);

@@ -1,0 +1,33 @@
+#include "Platform/Paths.h"
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+bool paths_is_absolute(std::string_view name) {
+    if (name.empty()) return false;
+    return IsSeparator(name[0]) || (name.size() >= 2 && name[1] == ':');
+}
+
+bool paths_confined(std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return false;  // would cut the name short
+    if (paths_is_absolute(name)) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        if (name.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+sPathsSplit paths_split(std::string_view name) {
+    size_t last = name.find_last_of("\\/");
+    if (last == std::string_view::npos) return {{}, std::string(name)};
+    return {std::string(name.substr(0, last + 1)), std::string(name.substr(last + 1))};
+}

@@ -1,0 +1,58 @@
+#include "Platform/Kernel.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tAnswer = int (*)();
+
+TEST(KernelModule, LoadsCallsAndFindsByName) {
+    std::string error;
+    sKernelModule* module = kernel_module_load(KERNEL_TEST_MODULE, &error);
+    ASSERT_NE(module, nullptr) << error;
+    auto answer =
+        reinterpret_cast<tAnswer>(kernel_module_symbol(module, "kernel_test_answer", &error));
+    ASSERT_NE(answer, nullptr) << error;
+    EXPECT_EQ(answer(), 42);
+
+    EXPECT_EQ(kernel_module_find_loaded("kerneltestmodule"), module) << "by file name, any case";
+    EXPECT_EQ(kernel_module_find_loaded("KernelTestModule.DLL"), nullptr) << "without extension";
+
+    error.clear();
+    EXPECT_EQ(kernel_module_symbol(module, "GetPlugin", &error), nullptr);
+    EXPECT_NE(error.find("GetPlugin"), std::string::npos) << error;
+
+    kernel_module_unload(module);
+    EXPECT_EQ(kernel_module_find_loaded("KernelTestModule"), nullptr) << "gone once unloaded";
+    kernel_module_unload(nullptr);
+}
+
+class KernelModuleFiles : public TempDirTest {};
+
+TEST_F(KernelModuleFiles, FailuresCarryTheReason) {
+    const struct {
+        const char* why;
+        std::filesystem::path file;
+    } kCases[] = {
+        {"missing file", mTemp.Path() / "Missing.DLL"},
+        {"not a library", mTemp.Write("Notes.DLL", "plain text, not a module\n")},
+        {"no file named", {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::string error;
+        EXPECT_EQ(kernel_module_load(c.file, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(kernel_module_load(c.file, nullptr), nullptr) << "the reason is optional";
+    }
+}
+
+TEST(KernelModule, BareNameIsNotLookedUpInTheLibraryPath) {
+    // libc is on every library path; as a bare name it must be taken as a file here.
+    std::string error;
+    EXPECT_EQ(kernel_module_load("libc.so.6", &error), nullptr);
+}
+
+}  // namespace

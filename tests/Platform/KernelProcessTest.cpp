@@ -1,0 +1,103 @@
+#include "Platform/Kernel.h"
+
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Listed(const std::vector<sKernelProcess>& list, int pid) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const sKernelProcess& p) { return p.pid == pid; });
+}
+
+TEST(KernelProcess, StartedProgramsEndWithTheirExitCode) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } kCases[] = {
+        {{"/bin/true"}, 0},
+        {{"/bin/sh", "-c", "exit 3"}, 3},
+        {{"sh", "-c", "exit 5"}, 5},  // found through PATH
+        {{"/bin/sh", "-c", "kill -9 $$"}, 128 + 9},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.args.back());
+        std::string error;
+        int pid = kernel_process_start(c.args, {}, &error);
+        ASSERT_GT(pid, 0) << error;
+        int exitCode = -100;
+        ASSERT_TRUE(kernel_process_wait(pid, 10000, &exitCode));
+        EXPECT_EQ(exitCode, c.exitCode);
+    }
+}
+
+TEST(KernelProcess, ProgramThatCannotRunIsAnError) {
+    std::string error;
+    EXPECT_EQ(kernel_process_start({"/nonexistent/program"}, {}, &error), -1);
+    EXPECT_NE(error.find("/nonexistent/program"), std::string::npos) << error;
+    EXPECT_EQ(kernel_process_start({}, {}, &error), -1);
+}
+
+// The program is copied under a name no other process has, so ending it by name can only
+// reach the copy started here.
+class KernelProcessByName : public TempDirTest {
+  protected:
+    std::string mName;
+    std::filesystem::path mProgram;
+
+    void SetUp() override {
+        mName = "kerneltest-sleep-" + std::to_string(std::random_device()());
+        mProgram = mTemp.Path() / mName;
+        std::filesystem::copy_file("/bin/sleep", mProgram);
+    }
+};
+
+TEST_F(KernelProcessByName, ListAndEndByName) {
+    std::string error;
+    int pid = kernel_process_start({mProgram.string(), "30"}, {.newProcessGroup = true}, &error);
+    ASSERT_GT(pid, 0) << error;
+    EXPECT_FALSE(kernel_process_wait(pid, 20, nullptr)) << "still sleeping";
+
+    auto listed = kernel_process_list(mName);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].pid, pid);
+    EXPECT_EQ(listed[0].name, mName);
+    EXPECT_EQ(listed[0].exe, mProgram);
+    EXPECT_TRUE(Listed(kernel_process_list(mName + ".EXE"), pid)) << "a Windows name finds it too";
+    EXPECT_TRUE(Listed(kernel_process_list(""), pid));
+    EXPECT_TRUE(kernel_process_list(mName + "x").empty());
+
+    EXPECT_EQ(kernel_process_end_by_name(mName), 1);
+    int exitCode = 0;
+    ASSERT_TRUE(kernel_process_wait(pid, 10000, &exitCode));
+    EXPECT_EQ(exitCode, 128 + 9);
+    EXPECT_TRUE(kernel_process_list(mName).empty());
+    EXPECT_EQ(kernel_process_end_by_name(mName), 0);
+    EXPECT_EQ(kernel_process_end_by_name(""), 0) << "never every process";
+}
+
+class KernelProcessCopy : public TempDirTest {};
+
+TEST_F(KernelProcessCopy, EndingByNameSparesTheCaller) {
+    // A helper that ends every process of its own name, run under a name only it has.
+    std::filesystem::path helper =
+        mTemp.Path() / ("kerneltest-self-" + std::to_string(std::random_device()()));
+    std::filesystem::copy_file(KERNEL_TEST_END_SELF, helper);
+    std::string error;
+    int pid = kernel_process_start({helper.string()}, {}, &error);
+    ASSERT_GT(pid, 0) << error;
+    int exitCode = -100;
+    ASSERT_TRUE(kernel_process_wait(pid, 10000, &exitCode));
+    EXPECT_EQ(exitCode, 0) << "killed itself (137) or listed itself wrongly (1, 2)";
+}
+
+TEST(KernelProcess, ProgramFolderIsWhereTheTestWasBuilt) {
+    EXPECT_EQ(kernel_program_folder(), std::filesystem::canonical(KERNEL_TEST_BIN_DIR));
+    EXPECT_EQ(kernel_program_path().filename(), "KernelTest");
+}
+
+}  // namespace
