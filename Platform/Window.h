@@ -87,10 +87,9 @@ constexpr uintptr_t SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 constexpr uintptr_t MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08,
                     MK_MBUTTON = 0x10;
 // WM_SYSCOMMAND values; compare wParam & 0xFFF0.
-constexpr uintptr_t SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020,
-                    SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100,
-                    SC_RESTORE = 0xF120, SC_TASKLIST = 0xF130, SC_SCREENSAVE = 0xF140,
-                    SC_MONITORPOWER = 0xF170;
+constexpr uintptr_t SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030,
+                    SC_CLOSE = 0xF060, SC_KEYMENU = 0xF100, SC_RESTORE = 0xF120,
+                    SC_TASKLIST = 0xF130, SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170;
 
 // ---- Window styles, class styles, show commands, placement flags -----------------------------
 constexpr uint32_t WS_OVERLAPPED = 0x00000000;
@@ -115,8 +114,8 @@ constexpr int32_t SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWM
                   SW_RESTORE = 9, SW_SHOWDEFAULT = 10;
 
 constexpr uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
-                   SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020,
-                   SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080, SWP_NOCOPYBITS = 0x0100;
+                   SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020, SWP_SHOWWINDOW = 0x0040,
+                   SWP_HIDEWINDOW = 0x0080, SWP_NOCOPYBITS = 0x0100;
 enum eWin_z { WIN_Z_TOP, WIN_Z_BOTTOM, WIN_Z_TOPMOST, WIN_Z_NOTOPMOST };
 
 // WM_WINDOWPOSCHANGING: the placement about to be applied; the procedure may change it.
@@ -137,20 +136,19 @@ struct sWin_minmax {
 // ---- Virtual keys ----------------------------------------------------------------------------
 // Letters and digits are their upper-case ASCII codes ('A' = 65, '0' = 48).
 constexpr uint8_t VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04,
-                  VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D,
-                  VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13,
-                  VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21,
-                  VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
-                  VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D,
-                  VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D,
-                  VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SEPARATOR = 0x6C,
-                  VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70,
-                  VK_F10 = 0x79, VK_F24 = 0x87, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
-                  VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3,
-                  VK_LMENU = 0xA4, VK_RMENU = 0xA5, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
-                  VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
-                  VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC,
-                  VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE, VK_OEM_102 = 0xE2;
+                  VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D, VK_SHIFT = 0x10,
+                  VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14,
+                  VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23,
+                  VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+                  VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B,
+                  VK_RWIN = 0x5C, VK_APPS = 0x5D, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
+                  VK_ADD = 0x6B, VK_SEPARATOR = 0x6C, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E,
+                  VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F4 = 0x73, VK_F10 = 0x79, VK_F24 = 0x87,
+                  VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1,
+                  VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5,
+                  VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD,
+                  VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB,
+                  VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE, VK_OEM_102 = 0xE2;
 
 // Scan codes are 9-bit: the keyboard's set-1 code in bits 0..7, WIN_SCAN_EXTENDED for the keys
 // that send an E0 prefix (right Ctrl and Alt, keypad Enter and '/', the arrow and
@@ -160,14 +158,20 @@ constexpr uint16_t WIN_SCAN_EXTENDED = 0x100;
 // Key message lParam: repeat count 1 (bits 0..15), scan code (16..23), extended (24), Alt held
 // (29), key was down before (30: set for auto-repeat and for every release), released (31).
 intptr_t win_key_lparam(uint16_t scan9, bool wasDown, bool released, bool altDown);
-inline uint16_t win_lparam_scan9(intptr_t lParam) { return uint16_t((lParam >> 16) & 0x1FF); }
+inline uint16_t win_lparam_scan9(intptr_t lParam) {
+    return uint16_t((lParam >> 16) & 0x1FF);
+}
 
 // Two signed 16-bit halves, as mouse, WM_MOVE and WM_SIZE messages pack them.
 inline intptr_t win_make_lparam(int32_t low, int32_t high) {
     return intptr_t(uint32_t(uint16_t(low)) | (uint32_t(uint16_t(high)) << 16));
 }
-inline int32_t win_lparam_x(intptr_t lParam) { return int16_t(uint16_t(lParam & 0xFFFF)); }
-inline int32_t win_lparam_y(intptr_t lParam) { return int16_t(uint16_t((lParam >> 16) & 0xFFFF)); }
+inline int32_t win_lparam_x(intptr_t lParam) {
+    return int16_t(uint16_t(lParam & 0xFFFF));
+}
+inline int32_t win_lparam_y(intptr_t lParam) {
+    return int16_t(uint16_t((lParam >> 16) & 0xFFFF));
+}
 
 // ---- Set-up ----------------------------------------------------------------------------------
 enum eWin_backend { WIN_BACKEND_AUTO, WIN_BACKEND_SDL, WIN_BACKEND_OFFSCREEN };
@@ -185,11 +189,11 @@ eWin_backend win_backend();  // the backend in use; WIN_BACKEND_AUTO before any 
 constexpr uint32_t WIN_NO_BRUSH = 0xFFFFFFFF;
 
 struct sWin_class {
-    const char* name;     // copied; compared case-insensitively
-    tWin_proc proc;       // required
-    uint32_t style;       // CS_*
-    int32_t iconId;       // kept only: this layer shows no icons
-    int32_t smallIconId;  // kept only
+    const char* name;        // copied; compared case-insensitively
+    tWin_proc proc;          // required
+    uint32_t style;          // CS_*
+    int32_t iconId;          // kept only: this layer shows no icons
+    int32_t smallIconId;     // kept only
     const char* cursorName;  // kept only; the arrow is shown
     uint32_t brushRgb;       // 0xRRGGBB that erasing paints with, or WIN_NO_BRUSH
     const char* menuName;    // kept only; this layer has no menus
@@ -202,8 +206,8 @@ bool win_unregister_class(const char* name);     // false: unknown, or a window 
 // rectangle on the screen; CW_USEDEFAULT in x centres it, in width gives 640 x 480. null: unknown
 // class.
 sWin_window* win_create_window(uint32_t exStyle, const char* className, const char* title,
-                               uint32_t style, int32_t x, int32_t y, int32_t width,
-                               int32_t height, void* createParam);
+                               uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
+                               void* createParam);
 // Sends WM_DESTROY (the handle is still valid inside it), then the handle dies. false: not a
 // window.
 bool win_destroy_window(sWin_window* window);
@@ -213,8 +217,8 @@ sWin_window* win_find_window(const char* className);
 
 tWin_proc win_get_window_proc(sWin_window* window);
 tWin_proc win_set_window_proc(sWin_window* window, tWin_proc proc);  // the previous one, or null
-uint32_t win_get_style(sWin_window* window);                          // 0 for a stale handle
-uint32_t win_set_style(sWin_window* window, uint32_t style);          // the previous style
+uint32_t win_get_style(sWin_window* window);                         // 0 for a stale handle
+uint32_t win_set_style(sWin_window* window, uint32_t style);         // the previous style
 uint32_t win_get_ex_style(sWin_window* window);
 // Default handling: WM_CLOSE destroys the window; WM_ERASEBKGND paints the class brush (result
 // 1); WM_PAINT validates; WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE, SC_MINIMIZE / SC_MAXIMIZE /
@@ -245,8 +249,10 @@ bool win_get_window_rect(sWin_window* window, sWin_rect* out);  // screen coordi
 bool win_get_client_rect(sWin_window* window, sWin_rect* out);  // (0, 0, width, height)
 bool win_client_to_screen(sWin_window* window, sWin_point* point);
 bool win_adjust_window_rect(sWin_rect* rect, uint32_t style, bool hasMenu, uint32_t exStyle);
-// Sends WM_WINDOWPOSCHANGING (the procedure may change the placement), applies it within the
-// WM_GETMINMAXINFO track sizes, then sends WM_MOVE and WM_SIZE for what changed.
+// Sends WM_WINDOWPOSCHANGING (the procedure may change the placement), applies it, then sends
+// WM_MOVE and WM_SIZE for what changed. Activates a visible window unless SWP_NOACTIVATE.
+// WM_GETMINMAXINFO limits only what the user drags: it is asked at creation, and the SDL
+// backend hands its track sizes to the window system.
 bool win_set_window_pos(sWin_window* window, eWin_z z, int32_t x, int32_t y, int32_t width,
                         int32_t height, uint32_t flags);
 
@@ -286,12 +292,11 @@ uint32_t win_image_pixel_rgb(const sWin_image* image, int32_t x, int32_t y);
 // then the quit message of win_post_quit; then WM_PAINT for an invalid window.
 bool win_post_message(sWin_window* window, uint32_t message, uintptr_t wParam,
                       intptr_t lParam);  // false: window neither null nor a live window
-void win_post_quit(int32_t exitCode);   // WM_QUIT with wParam = exit code
+void win_post_quit(int32_t exitCode);    // WM_QUIT with wParam = exit code
 // Posts to every top-level window of this process. Returns how many.
 int32_t win_post_broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Calls the window's procedure now. 0 for a stale handle.
-intptr_t win_send_message(sWin_window* window, uint32_t message, uintptr_t wParam,
-                          intptr_t lParam);
+intptr_t win_send_message(sWin_window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // false: the queue is empty. Without removal the same message comes again.
 bool win_peek_message(sWin_msg* out, bool remove);
 // Waits as long as it takes. 1: a message; 0: WM_QUIT (in *out, wParam the exit code); -1: out
@@ -300,8 +305,9 @@ int32_t win_get_message(sWin_msg* out);
 constexpr uint32_t WIN_INFINITE = 0xFFFFFFFF;
 // true as soon as a message is waiting (at once when one already is); false after timeoutMs.
 bool win_wait_message(uint32_t timeoutMs);
-// Key and character input arrives from the backend already as WM_KEY*/WM_CHAR, so there is
-// nothing to translate; true for key-down messages, as Windows answers.
+// Key and character input arrives from the backend already as WM_KEY*/WM_CHAR (the SDL backend
+// adds the control characters 8, 9, 13, 27 and Ctrl+A..Z as 1..26), so there is nothing to
+// translate; true for the four key messages, as Windows answers.
 bool win_translate_message(const sWin_msg* msg);
 intptr_t win_dispatch_message(const sWin_msg* msg);  // the procedure's result; 0 without window
 // A number from WIN_REGISTERED_FIRST..LAST, the same for the same name (case-insensitive) for
@@ -330,8 +336,7 @@ constexpr uint32_t MB_OK = 0x0000, MB_ICONERROR = 0x0010, MB_ICONWARNING = 0x003
 constexpr int32_t IDOK = 1;
 // Writes "caption: text" to stderr; with the SDL backend also shows a box and waits for OK.
 // Returns IDOK. Any thread; needs no set-up.
-int32_t win_message_box(sWin_window* owner, const char* text, const char* caption,
-                        uint32_t flags);
+int32_t win_message_box(sWin_window* owner, const char* text, const char* caption, uint32_t flags);
 
 // ---- Single instance -------------------------------------------------------------------------
 // Looks for a window of the class in this process and in the other processes of this user
@@ -343,7 +348,7 @@ bool win_activate_instance(const char* className);
 // ---- Synthetic input (both backends; what the window system would deliver) -------------------
 // A key press or release on the active window: WM_KEYDOWN/WM_KEYUP (WM_SYS* with Alt held or
 // for Alt and F10) with the lParam bits; a press of a key already down is an auto-repeat.
-// scan9 as above. The key state follows.
+// scan9 as above. The key state follows. No WM_CHAR: inject characters on their own.
 bool win_inject_key(uint8_t vk, uint16_t scan9, bool down);
 bool win_inject_char(uint16_t character);  // WM_CHAR to the active window
 // Pointer moves to (x, y) in the active window's client coordinates: WM_MOUSEMOVE.

@@ -1,0 +1,162 @@
+// Single instance across processes. Each class with a live window listens on an abstract unix
+// socket whose name comes from the user, the runtime folder and the class name; a search
+// connects, asks "raise" and the first process restores and activates its window at its next
+// pump. Abstract names vanish with their process, so a crash leaves nothing stale behind.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "Platform/Kernel.h"
+#include "Platform/Window/WindowState.h"
+
+namespace {
+
+constexpr char kRequest[] = "raise\n";
+constexpr char kReply[] = "ok\n";
+constexpr int kRequestWaitMs = 1000;
+constexpr int kReplyWaitMs = 2000;
+
+socklen_t AddressOf(const std::string& lowerName, sockaddr_un* address) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string scope = std::string(runtime && *runtime ? runtime : "/tmp") + '\0' + lowerName;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a: any length of name fits the address
+    for (unsigned char c : scope) hash = (hash ^ c) * 1099511628211ull;
+    char name[80];
+    int length = std::snprintf(name, sizeof name, "vantorel-window-%u-%016llx", unsigned(getuid()),
+                               static_cast<unsigned long long>(hash));
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    // Leading zero byte: the abstract namespace, no file in any folder.
+    std::memcpy(address->sun_path + 1, name, size_t(length));
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(length));
+}
+
+// Another user could take the abstract name first; only our own user's peers count.
+bool PeerIsUs(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == getuid();
+}
+
+// Reads up to the line break or capacity - 1 bytes; false on time-out, error or end.
+bool ReadLine(int fd, char* buffer, size_t capacity, int waitMs) {
+    size_t used = 0;
+    while (used + 1 < capacity) {
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        ssize_t got = recv(fd, buffer + used, 1, 0);
+        if (got <= 0) return false;
+        if (buffer[used++] == '\n') break;
+    }
+    buffer[used] = 0;
+    return used > 0 && buffer[used - 1] == '\n';
+}
+
+struct sServer {
+    std::string lowerName;
+    int listenFd = -1;
+    int stopPipe[2] = {-1, -1};
+    cKernelThread thread;
+};
+
+std::map<std::string, std::unique_ptr<sServer>>& Servers() {
+    static std::map<std::string, std::unique_ptr<sServer>> servers;
+    return servers;
+}
+
+void Answer(sServer* server, int fd) {
+    char request[16];
+    if (!PeerIsUs(fd) || !ReadLine(fd, request, sizeof request, kRequestWaitMs)) return;
+    if (std::strcmp(request, kRequest) != 0) return;
+    sWin_entry entry;
+    entry.kind = WIN_ENTRY_RAISE_CLASS;
+    entry.className = server->lowerName;
+    win_queue_push(std::move(entry));
+    (void)!send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+}
+
+void Listen(sServer* server) {
+    for (;;) {
+        pollfd p[2] = {{server->listenFd, POLLIN, 0}, {server->stopPipe[0], POLLIN, 0}};
+        int ready = poll(p, 2, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || p[1].revents) return;
+        if (!(p[0].revents & POLLIN)) continue;
+        int fd = accept4(server->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        Answer(server, fd);
+        close(fd);
+    }
+}
+
+void Close(sServer* server) {
+    if (server->stopPipe[1] >= 0) (void)!write(server->stopPipe[1], "x", 1);
+    server->thread.Join();
+    for (int fd : {server->listenFd, server->stopPipe[0], server->stopPipe[1]})
+        if (fd >= 0) close(fd);
+}
+
+}  // namespace
+
+void win_instance_serve(const std::string& className) {
+    std::string key = win_lower(className.c_str());
+    if (Servers().count(key)) return;
+    auto server = std::make_unique<sServer>();
+    server->lowerName = key;
+    sockaddr_un address;
+    socklen_t size = AddressOf(key, &address);
+    server->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A failed bind means another process serves the name already: ours answers nothing.
+    if (server->listenFd < 0 ||
+        bind(server->listenFd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(server->listenFd, 4) != 0 || pipe2(server->stopPipe, O_CLOEXEC) != 0) {
+        Close(server.get());
+        return;
+    }
+    sServer* raw = server.get();
+    if (!server->thread.Start("Window instance", [raw] { Listen(raw); })) {
+        Close(raw);
+        return;
+    }
+    Servers().emplace(key, std::move(server));
+}
+
+void win_instance_unserve(const std::string& className) {
+    auto found = Servers().find(win_lower(className.c_str()));
+    if (found == Servers().end()) return;
+    Close(found->second.get());
+    Servers().erase(found);
+}
+
+void win_instance_stop_all() {
+    for (auto& [name, server] : Servers()) Close(server.get());
+    Servers().clear();
+}
+
+bool win_activate_instance(const char* className) {
+    if (!className || !*className) return false;
+    if (sWin_window* window = win_find_window(className)) return win_set_foreground(window);
+    sockaddr_un address;
+    socklen_t size = AddressOf(win_lower(className), &address);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool found = connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && PeerIsUs(fd);
+    if (found) {
+        // Found either way; the reply only tells us the request is in the other's queue.
+        char reply[8];
+        if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1))
+            ReadLine(fd, reply, sizeof reply, kReplyWaitMs);
+    }
+    close(fd);
+    return found;
+}

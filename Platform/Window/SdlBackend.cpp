@@ -1,0 +1,404 @@
+// The backend over SDL2: one SDL window and renderer per window; SDL's events become queued
+// messages and window-system actions. Main thread only, except Wake.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <unordered_map>
+
+#include "Platform/Window/KeyMap.h"
+#include "Platform/Window/WindowState.h"
+
+namespace {
+
+constexpr int kMaxEventsPerPump = 512;  // the rest waits for the next pump
+
+struct sNative {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int32_t textureWidth = 0, textureHeight = 0;
+    uint32_t textureFormat = 0;
+};
+
+sNative* NativeOf(sWin_window* window) {
+    return static_cast<sNative*>(window->native);
+}
+
+uint32_t SdlFormat(eWin_pixels format) {
+    switch (format) {
+        case WIN_PIXELS_565:
+            return SDL_PIXELFORMAT_RGB565;
+        case WIN_PIXELS_555:
+            return SDL_PIXELFORMAT_RGB555;
+        case WIN_PIXELS_8888:
+            return SDL_PIXELFORMAT_RGB888;
+    }
+    return SDL_PIXELFORMAT_RGB888;
+}
+
+// UTF-8 from a text event to UTF-16 units; a broken sequence is skipped, never read past.
+template <typename tEmit>
+void DecodeUtf8(const char* text, size_t size, tEmit emit) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < size && s[i]) {
+        uint32_t c = s[i];
+        size_t extra = c < 0x80         ? 0
+                       : (c >> 5) == 6  ? 1
+                       : (c >> 4) == 14 ? 2
+                       : (c >> 3) == 30 ? 3
+                                        : 9;
+        if (extra == 9 || extra > size - i - 1) {
+            ++i;
+            continue;
+        }
+        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+        bool ok = true;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        i += ok ? extra + 1 : 1;
+        if (!ok || c > 0x10FFFF) continue;
+        if (c < 0x10000) {
+            emit(uint16_t(c));
+        } else {
+            c -= 0x10000;
+            emit(uint16_t(0xD800 | (c >> 10)));
+            emit(uint16_t(0xDC00 | (c & 0x3FF)));
+        }
+    }
+}
+
+class cSdlBackend : public cWinBackend {
+  public:
+    eWin_backend Kind() const override { return WIN_BACKEND_SDL; }
+
+    bool Start() override {
+        // Ctrl+C in the terminal must end the program as usual, not become a quit event.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        mWakeType = SDL_RegisterEvents(1);
+        mMainThread = std::this_thread::get_id();
+        SDL_StartTextInput();
+        SyncKeys();
+        return true;
+    }
+
+    void Stop() override {
+        mById.clear();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool CreateNative(sWin_window* window) override {
+        uint32_t flags = SDL_WINDOW_HIDDEN;
+        if (window->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+        if ((window->style & WS_POPUP) || !(window->style & WS_CAPTION))
+            flags |= SDL_WINDOW_BORDERLESS;
+        if (window->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        const sWin_rect& r = window->rect;
+        auto native = std::make_unique<sNative>();
+        native->window =
+            SDL_CreateWindow(window->title.c_str(), r.left, r.top, std::max(r.right - r.left, 1),
+                             std::max(r.bottom - r.top, 1), flags);
+        if (!native->window) return false;
+        native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+        if (!native->renderer) {
+            SDL_DestroyWindow(native->window);
+            return false;
+        }
+        mById[SDL_GetWindowID(native->window)] = window;
+        window->native = native.release();
+        return true;
+    }
+
+    void DestroyNative(sWin_window* window) override {
+        sNative* native = NativeOf(window);
+        if (!native) return;
+        mById.erase(SDL_GetWindowID(native->window));
+        if (native->texture) SDL_DestroyTexture(native->texture);
+        SDL_DestroyRenderer(native->renderer);
+        SDL_DestroyWindow(native->window);
+        delete native;
+        window->native = nullptr;
+    }
+
+    void ApplyShow(sWin_window* window) override {
+        SDL_Window* w = NativeOf(window)->window;
+        if (!window->visible) {
+            SDL_HideWindow(w);
+            return;
+        }
+        SDL_ShowWindow(w);
+        if (window->minimised)
+            SDL_MinimizeWindow(w);
+        else if (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(w);
+    }
+
+    void ApplyPlace(sWin_window* window) override {
+        SDL_Window* w = NativeOf(window)->window;
+        const sWin_rect& r = window->rect;
+        SDL_SetWindowPosition(w, r.left, r.top);
+        SDL_SetWindowSize(w, std::max(r.right - r.left, 1), std::max(r.bottom - r.top, 1));
+        bool bordered = !(window->style & WS_POPUP) && (window->style & WS_CAPTION);
+        SDL_SetWindowBordered(w, bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(w, (window->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowAlwaysOnTop(w, (window->exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+        const sWin_minmax& limits = window->limits;
+        if (limits.minTrackSize.x > 0 && limits.minTrackSize.y > 0)
+            SDL_SetWindowMinimumSize(w, limits.minTrackSize.x, limits.minTrackSize.y);
+        if (limits.maxTrackSize.x > 0 && limits.maxTrackSize.y > 0)
+            SDL_SetWindowMaximumSize(w, limits.maxTrackSize.x, limits.maxTrackSize.y);
+    }
+
+    void Raise(sWin_window* window) override { SDL_RaiseWindow(NativeOf(window)->window); }
+
+    void Present(sWin_window* window) override {
+        sNative* native = NativeOf(window);
+        const sWin_frame& frame = window->frame;
+        uint32_t format = SdlFormat(frame.format);
+        if (!native->texture || native->textureWidth != frame.width ||
+            native->textureHeight != frame.height || native->textureFormat != format) {
+            if (native->texture) SDL_DestroyTexture(native->texture);
+            native->texture = SDL_CreateTexture(
+                native->renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+            native->textureWidth = frame.width;
+            native->textureHeight = frame.height;
+            native->textureFormat = format;
+            if (!native->texture) return;
+        }
+        SDL_UpdateTexture(native->texture, nullptr, frame.bytes.data(), frame.pitchBytes);
+        SDL_RenderClear(native->renderer);
+        SDL_RenderCopy(native->renderer, native->texture, nullptr, nullptr);
+        SDL_RenderPresent(native->renderer);
+    }
+
+    void Pump() override {
+        SDL_Event e;
+        for (int n = 0; n < kMaxEventsPerPump && SDL_PollEvent(&e); ++n) Handle(e);
+    }
+
+    void WaitEvents(uint32_t timeoutMs) override {
+        if (timeoutMs == WIN_INFINITE)
+            SDL_WaitEvent(nullptr);
+        else
+            SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    }
+
+    void Wake() override {
+        // One wake-up event in SDL's queue at a time is enough; a flood would fill it.
+        if (mWakePending.exchange(true)) return;
+        SDL_Event e{};
+        e.type = mWakeType;
+        if (SDL_PushEvent(&e) != 1) mWakePending = false;
+    }
+
+    void DesktopSize(int32_t* width, int32_t* height) override {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            *width = mode.w;
+            *height = mode.h;
+        } else {
+            *width = 1024;
+            *height = 768;
+        }
+    }
+
+    void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+    void WarpCursor(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
+    bool CursorPos(sWin_point* out) override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        *out = {x, y};
+        return true;
+    }
+
+    void MessageBox(const char* caption, const char* text, uint32_t flags) override {
+        // SDL's boxes belong to the thread that runs the video; others have had stderr.
+        if (std::this_thread::get_id() != mMainThread) return;
+        uint32_t icon = flags & 0xF0;
+        uint32_t kind = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
+                        : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
+                                                     : SDL_MESSAGEBOX_WARNING;
+        SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
+    }
+
+  private:
+    sWin_window* Find(uint32_t id) {
+        auto found = mById.find(id);
+        return found == mById.end() ? nullptr : found->second;
+    }
+
+    void SyncKeys() {
+        bool down[256] = {};
+        int count = 0;
+        const uint8_t* keys = SDL_GetKeyboardState(&count);
+        SDL_Keymod mods = SDL_GetModState();
+        bool numLock = (mods & KMOD_NUM) != 0;
+        for (int sc = 0; keys && sc < count; ++sc) {
+            sWin_keycode key;
+            if (!keys[sc] || !win_key_from_sdl(sc, numLock, &key)) continue;
+            down[key.vk] = true;
+            if (key.vk == VK_SHIFT) down[(key.scan9 & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT] = true;
+            if (key.vk == VK_CONTROL)
+                down[(key.scan9 & WIN_SCAN_EXTENDED) ? VK_RCONTROL : VK_LCONTROL] = true;
+            if (key.vk == VK_MENU)
+                down[(key.scan9 & WIN_SCAN_EXTENDED) ? VK_RMENU : VK_LMENU] = true;
+        }
+        uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+        down[VK_LBUTTON] = buttons & SDL_BUTTON(SDL_BUTTON_LEFT);
+        down[VK_RBUTTON] = buttons & SDL_BUTTON(SDL_BUTTON_RIGHT);
+        down[VK_MBUTTON] = buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE);
+        win_keys_sync_all(down, mods & KMOD_CAPS, numLock, mods & KMOD_SCROLL);
+    }
+
+    void Key(const SDL_KeyboardEvent& k) {
+        sWin_keycode key;
+        bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+        if (!win_key_from_sdl(k.keysym.scancode, numLock, &key)) return;
+        sWin_window* window = Find(k.windowID);
+        bool down = k.type == SDL_KEYDOWN;
+        win_input_key(window, key.vk, key.scan9, down);
+        if (!down) return;
+        // The control characters that text input leaves out, as Windows' translation gives them.
+        bool ctrl = win_get_async_key_state(VK_CONTROL) < 0;
+        bool alt = win_get_async_key_state(VK_MENU) < 0;
+        uint16_t c = 0;
+        if (key.vk == VK_BACK || key.vk == VK_TAB || key.vk == VK_RETURN || key.vk == VK_ESCAPE)
+            c = key.vk;
+        else if (ctrl && !alt && key.vk >= 'A' && key.vk <= 'Z')
+            c = uint16_t(key.vk - 'A' + 1);
+        if (c) win_input_char(window, c);
+    }
+
+    // A move or resize by the user: the procedure may still change it, as before any placement.
+    void Placed(sWin_window* window, int32_t x, int32_t y, int32_t w, int32_t h) {
+        const sWin_rect before = window->rect;
+        sWin_windowpos pos{window, x, y, w, h, 0};
+        win_send_message(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+        if (!win_live(window)) return;
+        window->rect = {pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
+        if (pos.x != x || pos.y != y || pos.cx != w || pos.cy != h) ApplyPlace(window);
+        if (window->rect.left != before.left || window->rect.top != before.top)
+            win_send_message(window, WM_MOVE, 0,
+                             win_make_lparam(window->rect.left, window->rect.top));
+        int32_t width = window->rect.right - window->rect.left;
+        int32_t height = window->rect.bottom - window->rect.top;
+        if (win_live(window) &&
+            (width != before.right - before.left || height != before.bottom - before.top)) {
+            win_send_message(window, WM_SIZE, SIZE_RESTORED, win_make_lparam(width, height));
+            win_invalidate(window, false);
+        }
+    }
+
+    void WindowEvent(const SDL_WindowEvent& we) {
+        sWin_window* window = Find(we.windowID);
+        if (!window || !win_live(window)) return;
+        sWin_entry entry;
+        switch (we.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // Keys went elsewhere while we were away: take the keyboard's word for them.
+                if (we.event == SDL_WINDOWEVENT_FOCUS_GAINED) SyncKeys();
+                entry.kind = WIN_ENTRY_ACTIVATE;
+                entry.msg.window = window;
+                entry.flag = we.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                win_queue_push(std::move(entry));
+                break;
+            case SDL_WINDOWEVENT_MOVED: {
+                const sWin_rect& r = window->rect;
+                if (we.data1 != r.left || we.data2 != r.top)
+                    Placed(window, we.data1, we.data2, r.right - r.left, r.bottom - r.top);
+                break;
+            }
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                const sWin_rect& r = window->rect;
+                if (we.data1 != r.right - r.left || we.data2 != r.bottom - r.top)
+                    Placed(window, r.left, r.top, we.data1, we.data2);
+                break;
+            }
+            case SDL_WINDOWEVENT_MINIMIZED:
+                if (!window->minimised) {
+                    window->minimised = true;
+                    const sWin_rect& r = window->rect;
+                    win_send_message(window, WM_SIZE, SIZE_MINIMIZED,
+                                     win_make_lparam(r.right - r.left, r.bottom - r.top));
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                if (window->minimised) {
+                    window->minimised = false;
+                    const sWin_rect& r = window->rect;
+                    win_send_message(window, WM_SIZE, SIZE_RESTORED,
+                                     win_make_lparam(r.right - r.left, r.bottom - r.top));
+                }
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The window system may have lost the pixels: show the kept frame again, then let
+                // the program paint (no erase, the frame is already there).
+                if (window->hasFrame) Present(window);
+                win_invalidate(window, false);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                win_post_message(window, WM_CLOSE, 0, 0);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void Handle(const SDL_Event& e) {
+        if (e.type == mWakeType) {
+            mWakePending = false;
+            return;
+        }
+        switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                Key(e.key);
+                break;
+            case SDL_TEXTINPUT: {
+                sWin_window* window = Find(e.text.windowID);
+                DecodeUtf8(e.text.text, sizeof(e.text.text), [window](uint16_t c) {
+                    if (c >= 0x20) win_input_char(window, c);  // control characters come from Key
+                });
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                win_input_mouse_move(Find(e.motion.windowID), e.motion.x, e.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int32_t button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                                 : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                                 : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                        : -1;
+                if (button < 0) break;
+                bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                win_input_mouse_button(Find(e.button.windowID), button, down,
+                                       down && e.button.clicks >= 2, e.button.x, e.button.y);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                WindowEvent(e.window);
+                break;
+            default:
+                break;  // SDL_QUIT among them: each window's close box asks on its own
+        }
+    }
+
+    uint32_t mWakeType = 0;
+    std::atomic<bool> mWakePending{false};
+    std::thread::id mMainThread;
+    std::unordered_map<uint32_t, sWin_window*> mById;
+};
+
+}  // namespace
+
+std::unique_ptr<cWinBackend> win_make_sdl_backend() {
+    return std::make_unique<cSdlBackend>();
+}

@@ -1,0 +1,116 @@
+// Single instance: a second program finds the first by class name, and the first is restored
+// and activated.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Kernel.h"
+#include "WindowFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class WindowInstance : public WindowTest {
+  protected:
+    void SetUp() override {
+        // Our own runtime folder: instances of other test runs stay out of the search.
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        mOldRuntime = old ? old : "";
+        mHadRuntime = old != nullptr;
+        setenv("XDG_RUNTIME_DIR", mTemp.Path().c_str(), 1);
+        WindowTest::SetUp();
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        if (mHadRuntime)
+            setenv("XDG_RUNTIME_DIR", mOldRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // Runs the probe; its exit code, or -1 when it could not start or did not end in time.
+    static int Probe(const std::string& className) {
+        std::string error;
+        int pid = kernel_process_start({WINDOW_INSTANCE_PROBE, className}, {}, &error);
+        if (pid < 0) {
+            ADD_FAILURE() << error;
+            return -1;
+        }
+        int code = -1;
+        if (!kernel_process_wait(pid, 10000, &code)) {
+            kernel_process_end(pid);
+            kernel_process_wait(pid, 10000, &code);
+            return -1;
+        }
+        return code;
+    }
+
+    // Pumps until the window is given WM_ACTIVATE(WA_ACTIVE), for at most five seconds.
+    static bool PumpUntilActivated(sWin_window* window) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            win_wait_message(100);
+            Pump();
+            for (const sLogged& l : Log())
+                if (l.window == window && l.message == WM_ACTIVATE &&
+                    (l.wParam & 0xFFFF) == WA_ACTIVE)
+                    return true;
+        }
+        return false;
+    }
+
+    cTempDir mTemp;
+    std::string mOldRuntime;
+    bool mHadRuntime = false;
+};
+
+TEST_F(WindowInstance, SecondProgramFindsTheFirstWhichIsRestoredAndActivated) {
+    sWin_window* w = Make();
+    ASSERT_TRUE(w);
+    win_show_window(w, SW_MINIMIZE);
+    Pump();
+    Log().clear();
+    ASSERT_EQ(win_get_active_window(), nullptr);
+
+    EXPECT_EQ(Probe(kClass), 0);
+    ASSERT_TRUE(PumpUntilActivated(w));
+    EXPECT_FALSE(win_is_minimised(w));
+    EXPECT_EQ(win_get_active_window(), w);
+    bool restored = false;
+    for (const sLogged& l : Log())
+        if (l.window == w && l.message == WM_SIZE && l.wParam == SIZE_RESTORED) restored = true;
+    EXPECT_TRUE(restored);
+}
+
+TEST_F(WindowInstance, NothingIsFoundForAnotherClassOrAfterTheWindowIsGone) {
+    sWin_window* w = Make();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Probe("Another Class"), 1);
+    EXPECT_EQ(Probe("TEST window"), 0);  // class names ignore case
+    win_destroy_window(w);
+    EXPECT_EQ(Probe(kClass), 1);
+}
+
+TEST_F(WindowInstance, AnotherRuntimeFolderIsAnotherScope) {
+    ASSERT_TRUE(Make());
+    cTempDir elsewhere;
+    setenv("XDG_RUNTIME_DIR", elsewhere.Path().c_str(), 1);
+    EXPECT_EQ(Probe(kClass), 1);
+}
+
+TEST_F(WindowInstance, OwnWindowIsFoundWithinTheProcess) {
+    sWin_window* a = Make();
+    sWin_window* other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    ASSERT_TRUE(a && other);
+    win_show_window(other, SW_SHOW);
+    win_show_window(a, SW_MINIMIZE);
+    EXPECT_TRUE(win_activate_instance(kClass));
+    EXPECT_FALSE(win_activate_instance(""));
+    EXPECT_FALSE(win_activate_instance(nullptr));
+    EXPECT_EQ(win_get_active_window(), a);
+    EXPECT_FALSE(win_is_minimised(a));
+}
+
+}  // namespace
