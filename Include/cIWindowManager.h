@@ -1,0 +1,42 @@
+#pragma once
+// The window manager: named windows drawn over the frame. Open and close requests are queued
+// and applied at the next Update, so another thread may make them; names compare without
+// regard to case.
+#include <cstdint>
+
+#include "Include/cIPlugin.h"
+
+class cWindowContainer;
+
+// Window messages: the number and its two values.
+inline constexpr uint32_t WINMSG_OPENED = 0;
+inline constexpr uint32_t WINMSG_CLOSED = 1;
+inline constexpr uint32_t WINMSG_UPDATE = 2;
+inline constexpr uint32_t WINMSG_DRAW = 3;
+inline constexpr uint32_t WINMSG_ADDLINE = 4;
+inline constexpr uint32_t WINMSG_SETPROGRESS = 5;
+inline constexpr uint32_t WINMSG_STEPPROGRESS = 6;
+inline constexpr uint32_t WINMSG_SETLABEL = 7;
+
+class cIWindowManager : public cIPlugin {
+public:
+    virtual bool HandleInput(int32_t key) = 0;  // true: pass the key on
+    // A window of the type's template in *out (the caller owns the reference). A type without
+    // a template leaves *out alone and still answers true.
+    virtual bool CreateWindow(const char* type, cWindowContainer** out) = 0;
+    virtual bool OpenWindow(const char* type) = 0;  // false: no such template
+    virtual bool CloseWindow(const char* name) = 0;  // false: no open window of that name
+    // false: no open window of that name; the message is lost.
+    virtual bool SendWindowMessage(const char* name, uint32_t message, uint32_t value1,
+                                   void* value2) = 0;
+    virtual bool ShowMessageBox(int32_t a, int32_t b, int32_t c) = 0;
+    virtual bool AddWindow(cWindowContainer* window) = 0;  // false: already open
+    virtual bool RemoveWindow(cWindowContainer* window) = 0;  // false: not open
+    virtual bool Update() = 0;
+    virtual bool Draw() = 0;
+};
+
+class cIWindowManagerFactory : public cIPlugin {
+public:
+    virtual bool Create(cIWindowManager** out) = 0;  // false: *out null
+};
