@@ -26,7 +26,9 @@ TEST(Guid, ParsesWhatItFormatsAndRefusesTheRest) {
         SCOPED_TRACE(c.text);
         auto id = GuidFromString(c.text);
         ASSERT_EQ(id.has_value(), c.ok);
-        if (c.ok) EXPECT_EQ(*id, IID_Plugin);
+        if (c.ok) {
+            EXPECT_EQ(*id, IID_Plugin);
+        }
     }
 }
 
