@@ -162,7 +162,7 @@ bool sfprint_uint(sFile* file, uint32_t value);          // "%u "
 bool sfprint_real(sFile* file, float value);             // "%f "
 bool sfprint_vector(sFile* file, int32_t x, int32_t y, int32_t z);   // "%d %d %d "
 bool sfprint_word(sFile* file, const char* word, int length);   // right-aligned in length - 1
-// Quoted: up to size - 1 characters, each '"' and '\\' after a backslash; no blank after.
+// Quoted: up to size - 1 characters, each '"' and '\' after a backslash; no blank after.
 bool sfprint_string(sFile* file, const char* text, size_t size);
 bool sfprint_eol(sFile* file);   // CR LF in a binary file, LF in a text file
 

@@ -1,0 +1,103 @@
+// Opening by folder handle in the search order, closing, and the open-file list.
+#include <cstring>
+#include <filesystem>
+
+#include "Platform/Paths.h"
+#include "Source/FileIO/fileio_state.h"
+#include "Source/block.h"
+#include "Source/stop.h"
+
+namespace {
+
+sFile* open_loose(const char* path, const sOpen_mode& mode) {
+    std::filesystem::path found = paths_resolve(path);
+    if (found.empty() && mode.creates) found = paths_resolve_new(path);
+    if (found.empty() || paths_is_directory(found)) return nullptr;
+    FILE* stream = fopen(found.c_str(), mode.c_mode);
+    if (!stream) return nullptr;
+    auto* file = static_cast<sFile*>(block_calloc(sizeof(sFile)));
+    if (!file) {
+        fclose(stream);
+        stop("sfopen(): out of memory");
+    }
+    memcpy(file->path, path, strlen(path) + 1);
+    file->stream = stream;
+    file->entry = nullptr;
+    long at = ftell(stream);
+    file->start = at < 0 ? 0 : at;
+    file->line_start = file->start;
+    file->binary = mode.binary;
+    if (!list_add_tail(file, fileio_state().open_files)) {
+        fclose(stream);
+        stop("sfopen(): out of memory");
+    }
+    return file;
+}
+
+// One place the file may be: loose at `path`, and in the folder's archives.
+sFile* try_both(sFolder* folder, const char* path, const char* name, const sOpen_mode& mode,
+                bool archive_first) {
+    // An over-long path cannot name a loose file; the archives may still hold the member.
+    bool fits = path[0] != '\0';
+    if (archive_first) {
+        if (sFile* file = fileio_open_member(folder, name, mode)) return file;
+        return fits ? open_loose(path, mode) : nullptr;
+    }
+    if (fits) {
+        if (sFile* file = open_loose(path, mode)) return file;
+    }
+    return fileio_open_member(folder, name, mode);
+}
+
+}  // namespace
+
+sFile* sfopen(sFolder* folder, const char* name, const char* mode) {
+    cFileioLock hold(fileio_lock());
+    if (!fileio_state().is_setup) {
+        debug_log("FIOWARN", "sfopen called before fileio_setup");
+        return nullptr;
+    }
+    sOpen_mode parsed;
+    if (!folder || !name || !name[0] || !fileio_parse_mode(mode, &parsed)) return nullptr;
+    // Names come from data files: they must not reach outside their folder.
+    if (!paths_confined(name)) return nullptr;
+    bool archive_first = (fileio_search_flags() & kFileioArchiveFirst) != 0;
+    char path[kFileioPathChars];
+    if (!folder->base_paths) {
+        fileio_join(path, folder->name, name);
+        return try_both(folder, path, name, parsed, archive_first);
+    }
+    for (sList_node* node = folder->base_paths->next; node != folder->base_paths;
+         node = node->next) {
+        auto* base = static_cast<sBase_path*>(node->data);
+        if (!base) stop("Path: %s, corrupt", folder->name);
+        fileio_join(path, base->path, folder->name, name);
+        if (sFile* file = try_both(folder, path, name, parsed, archive_first)) return file;
+    }
+    return nullptr;
+}
+
+bool sfclose(sFile* file) {
+    {
+        cFileioLock hold(fileio_lock());
+        sList_node* open = fileio_state().open_files;
+        // Unknown records (closed already, or closed by the tidy-up) are never touched.
+        if (!file || !open || !list_contains(file, open)) return false;
+        list_remove(file, open);
+    }
+    bool closed = fclose(file->stream) == 0;
+    block_free(file, sizeof(sFile));
+    return closed;
+}
+
+void fileio_close_all() {
+    cFileioLock hold(fileio_lock());
+    sList_node* open = fileio_state().open_files;
+    if (!open) return;
+    while (void* data = list_pop(open)) {
+        auto* file = static_cast<sFile*>(data);
+        debug_log("FIOWARN", "fileio notice: file, %s, still open at fileio_tidyup", file->path);
+        fclose(file->stream);
+        block_free(file, sizeof(sFile));
+    }
+}

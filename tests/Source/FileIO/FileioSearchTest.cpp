@@ -1,0 +1,278 @@
+// Folders, base paths and the search order between loose files and archives.
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Source/stop.h"
+#include "tests/Source/FileIO/FileioFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST_F(FileioTest, LooseFileAndArchiveMemberInSearchOrder) {
+    const struct {
+        const char* why;
+        bool loose;
+        bool packed;
+        const char* wfm;   // null: no "wfm" file
+        const char* expect;
+    } kCases[] = {
+        {"loose only", true, false, nullptr, "loose"},
+        {"archive only", false, true, nullptr, "packed"},
+        {"both, no wfm: loose wins", true, true, nullptr, "loose"},
+        {"both, wfm 0: loose wins", true, true, "0", "loose"},
+        {"both, wfm 1: archive wins", true, true, "1", "packed"},
+        {"wfm 1, loose only", true, false, "1", "loose"},
+        {"neither", false, false, nullptr, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::string dir = "Case" + std::to_string(n++);
+        fs::create_directories(mTemp.Path() / dir);
+        if (c.loose) mTemp.Write(dir + "/Shape.fsd", "loose");
+        if (c.packed) WriteArchive(dir, {{"SHAPE.FSD", "packed"}});
+        fs::path wfm = mTemp.Path() / "wfm";
+        fs::remove(wfm);
+        if (c.wfm) mTemp.Write("wfm", c.wfm);
+        fileio_read_search_order(mTemp.Path().string().c_str());
+
+        sFolder* folder = Folder(dir.c_str());
+        sFile* file = sfopen(folder, "SHAPE.FSD", "rb");
+        if (!c.expect) {
+            EXPECT_EQ(file, nullptr);
+            continue;
+        }
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadAll(file), c.expect);
+        EXPECT_EQ(file->entry != nullptr, strcmp(c.expect, "packed") == 0);
+        EXPECT_TRUE(sfclose(file));
+    }
+}
+
+TEST_F(FileioTest, SearchOrderDigitAndMissingFile) {
+    mTemp.Write("wfm", "3\n");
+    EXPECT_EQ(fileio_read_search_order(mTemp.Path().string().c_str()), 3);
+    EXPECT_EQ(fileio_search_flags(), 3);
+    fs::remove(mTemp.Path() / "wfm");
+    EXPECT_EQ(fileio_read_search_order(mTemp.Path().string().c_str()), 4);
+    mTemp.Write("WFM", "");   // empty: no digit to read
+    EXPECT_EQ(fileio_read_search_order(mTemp.Path().string().c_str()), 4);
+}
+
+TEST_F(FileioTest, NamesMatchWithoutRegardToCaseOrSeparator) {
+    mTemp.Write("Plugins/FrontEnd/Splash.PCX", "image");
+    mTemp.Write("Plugins/FrontEnd/fastfile.dat", [] {
+        cFastFileWriter w;
+        w.Add("music.wav", "tune");
+        return w.Bytes();
+    }());
+    for (const char* dir : {"Plugins\\FrontEnd", "plugins/frontend", "PLUGINS\\FRONTEND\\"}) {
+        SCOPED_TRACE(dir);
+        sFolder* folder = Folder(dir);
+        ASSERT_NE(folder, nullptr);
+        for (const char* name : {"splash.pcx", "SPLASH.PCX", "Music.Wav"}) {
+            sFile* file = sfopen(folder, name, "rb");
+            EXPECT_NE(file, nullptr) << name;
+            sfclose(file);
+        }
+        fileio_free_dir(folder);
+    }
+}
+
+TEST_F(FileioTest, RefusedArchiveIsLookedAtAgain) {
+    fs::create_directories(mTemp.Path() / "Data");
+    cFastFileWriter writer;
+    writer.Add("A.TXT", "abc");
+    std::string good = writer.Bytes();
+    std::string refused = good;
+    refused[12] = 1;   // flags bit 0
+    sFolder* folder = Folder("Data");
+    mTemp.Write("Data/FASTFILE.DAT", refused);
+    EXPECT_EQ(sfopen(folder, "A.TXT", "rb"), nullptr);
+    EXPECT_EQ(sfopen(folder, "A.TXT", "rb"), nullptr);
+    mTemp.Write("Data/FASTFILE.DAT", good);
+    sFile* file = sfopen(folder, "A.TXT", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadAll(file), "abc");
+    sfclose(file);
+}
+
+TEST_F(FileioTest, MemberFoundOnlyByItsWholeName) {
+    WriteArchive("Data", {{"T01.FTD", "terrain"}, {"ABCDEFGH.TXT", "twelve"}});
+    const struct {
+        const char* name;
+        const char* expect;
+    } kCases[] = {
+        {"T01.FTD", "terrain"},   {"t01.ftd", "terrain"},        {"T01.FT", nullptr},
+        {"T01", nullptr},         {"ABCDEFGH.TXT", "twelve"},    {"ABCDEFGH.TXTX", nullptr},
+        {"ABCDEFGHI.TXT", nullptr}, {"", nullptr},
+    };
+    sFolder* folder = Folder("Data");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sFile* file = sffopen(folder, c.name, "rb");
+        if (!c.expect) {
+            EXPECT_EQ(file, nullptr);
+            continue;
+        }
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadAll(file), c.expect);
+        sfclose(file);
+    }
+}
+
+TEST_F(FileioTest, WriteModesNeverOpenTheArchive) {
+    WriteArchive("Data", {{"SAVE.TXT", "member"}});
+    std::string before = mTemp.Read("Data/FASTFILE.DAT");
+    sFolder* folder = Folder("Data");
+    for (int flags : {4, 1}) {
+        SCOPED_TRACE(flags);
+        fileio_set_search_flags(flags);
+        EXPECT_EQ(sffopen(folder, "SAVE.TXT", "r+b"), nullptr);
+        sFile* file = sfopen(folder, "SAVE.TXT", "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->entry, nullptr);
+        EXPECT_TRUE(sfwrite(file, "new", 1, 3));
+        EXPECT_TRUE(sfclose(file));
+        EXPECT_EQ(mTemp.Read("Data/SAVE.TXT"), "new");
+        fs::remove(mTemp.Path() / "Data/SAVE.TXT");
+    }
+    EXPECT_EQ(mTemp.Read("Data/FASTFILE.DAT"), before);
+}
+
+TEST_F(FileioTest, NamesThatLeaveTheFolderAreRefused) {
+    mTemp.Write("secret.txt", "x");
+    mTemp.Write("Data/inside.txt", "y");
+    sFolder* folder = Folder("Data");
+    for (const char* name : {"..\\secret.txt", "../secret.txt", "\\secret.txt", "C:\\secret.txt"}) {
+        EXPECT_EQ(sfopen(folder, name, "rb"), nullptr) << name;
+    }
+    sFile* file = sfopen(folder, "inside.txt", "rb");
+    EXPECT_NE(file, nullptr);
+    sfclose(file);
+}
+
+TEST_F(FileioTest, DefineDirRules) {
+    fs::create_directories(mTemp.Path() / "Data/Sub");
+    std::string absolute = (mTemp.Path() / "Data").string();
+    fs::path working = fs::current_path();
+    const struct {
+        const char* why;
+        std::string name;
+        bool withBase;
+        const char* stored;   // null: refused
+    } kCases[] = {
+        {"relative under a base", "Data", true, "Data\\"},
+        {"relative, trailing separator kept", "Data\\Sub\\", true, "Data\\Sub\\"},
+        {"relative, other case and separator", "data/sub", true, "data/sub\\"},
+        {"absolute under a base", absolute, true, nullptr},
+        {"relative without a base", "Data", false, nullptr},
+        {"absolute without a base", absolute, false, ""},
+        {"missing folder", "Nowhere", true, nullptr},
+        {"a file, not a folder", "Data/file.txt", true, nullptr},
+        {"parent step", "Data\\..\\Data", true, nullptr},
+    };
+    mTemp.Write("Data/file.txt", "x");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sFolder* folder = fileio_define_dir(c.name.c_str(), c.withBase ? mBase : nullptr);
+        if (!c.stored) {
+            EXPECT_EQ(folder, nullptr);
+            continue;
+        }
+        ASSERT_NE(folder, nullptr);
+        std::string expect = c.stored[0] ? c.stored : c.name + "\\";
+        EXPECT_STREQ(folder->name, expect.c_str());
+        // Plug-ins read the folder's text through the handle itself.
+        EXPECT_STREQ(reinterpret_cast<const char*>(folder), expect.c_str());
+        EXPECT_EQ(folder->base_paths == nullptr, !c.withBase);
+    }
+    // Existence is a status query: the working folder never moves.
+    EXPECT_EQ(fs::current_path(), working);
+}
+
+TEST_F(FileioTest, FreedBasePathIsForgottenByItsFolders) {
+    mTemp.Write("Data/a.txt", "a");
+    sBase_path* base = fileio_define_path((mTemp.Path() / "Data").string().c_str());
+    ASSERT_NE(base, nullptr);
+    mTemp.Write("Data/Sub/b.txt", "b");
+    sFolder* folder = fileio_define_dir("Sub", base);
+    ASSERT_NE(folder, nullptr);
+    fileio_free_path(base);
+    fileio_free_path(base);   // twice: the second is ignored
+    EXPECT_EQ(sfopen(folder, "b.txt", "rb"), nullptr);
+    fileio_free_dir(folder);
+    fileio_free_dir(folder);
+}
+
+TEST_F(FileioTest, OverLongPathsFailCleanly) {
+    std::string longName(300, 'a');
+    EXPECT_EQ(fileio_define_path(longName.c_str()), nullptr);
+    EXPECT_EQ(fileio_define_dir(longName.c_str(), mBase), nullptr);
+    mTemp.Write("Data/x", "x");
+    sFolder* folder = Folder("Data");
+    EXPECT_EQ(sfopen(folder, longName.c_str(), "rb"), nullptr);
+    EXPECT_EQ(sfopen(folder, longName.c_str(), "wb"), nullptr);
+    char small[8];
+    EXPECT_EQ(fileio_fullpath(small, "/a/long/enough/path", sizeof small), nullptr);
+    EXPECT_STREQ(small, "");
+    char buffer[kFileioPathChars];
+    EXPECT_FALSE(fileio_makepath(buffer, "C", longName.c_str(), "x", "y"));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(FileioTest, CloseAllWarnsAndForgetsOpenFiles) {
+    mTemp.Write("Data/left.txt", "x");
+    sFolder* folder = Folder("Data");
+    sFile* file = sfopen(folder, "left.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    std::string path = file->path;
+    debug_log_clear();
+    fileio_close_all();
+    auto lines = debug_log_recent();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].channel, "FIOWARN");
+    EXPECT_EQ(lines[0].text, "fileio notice: file, " + path + ", still open at fileio_tidyup");
+    EXPECT_FALSE(sfclose(file));   // closed already: not touched again
+    EXPECT_FALSE(sfclose(nullptr));
+}
+
+TEST_F(FileioTest, CallsOutsideSetUpWarnAndDoNothing) {
+    debug_log_clear();
+    fileio_setup();
+    EXPECT_EQ(debug_log_recent().size(), 1u);
+    mTemp.Write("Data/a.txt", "a");
+    sFolder* folder = Folder("Data");
+    fileio_tidyup();
+    debug_log_clear();
+    EXPECT_EQ(sfopen(folder, "a.txt", "rb"), nullptr);
+    EXPECT_EQ(fileio_define_dir("Data", nullptr), nullptr);
+    EXPECT_EQ(debug_log_recent().size(), 2u);
+    fileio_setup();   // set-up runs again after a tidy-up
+    EXPECT_NE(fileio_current_path(), nullptr);
+    EXPECT_NE(fileio_program_path(), nullptr);
+}
+
+TEST_F(FileioTest, TwoThreadsOpenAndCloseTogether) {
+    mTemp.Write("Data/a.txt", "a");
+    WriteArchive("Data", {{"B.TXT", "b"}});
+    sFolder* folder = Folder("Data");
+    auto work = [folder](const char* name) {
+        for (int i = 0; i < 200; ++i) {
+            sFile* file = sfopen(folder, name, "rb");
+            if (!file || !sfclose(file)) ADD_FAILURE() << name;
+        }
+    };
+    std::thread other(work, "B.TXT");
+    work("a.txt");
+    other.join();
+    debug_log_clear();
+    fileio_close_all();
+    EXPECT_TRUE(debug_log_recent().empty());   // nothing was lost from the open-file list
+}
+
+}  // namespace
