@@ -285,6 +285,7 @@ class cSdlBackend : public cWinBackend {
         if (window->rect.left != before.left || window->rect.top != before.top)
             win_send_message(window, WM_MOVE, 0,
                              win_make_lparam(window->rect.left, window->rect.top));
+        if (!win_live(window)) return;
         int32_t width = window->rect.right - window->rect.left;
         int32_t height = window->rect.bottom - window->rect.top;
         if (win_live(window) &&

@@ -10,11 +10,12 @@ intptr_t Send(sWin_window* window, uint32_t message, uintptr_t wParam, intptr_t 
 }
 
 void SendMoveAndSize(sWin_window* window) {
-    const sWin_rect& r = window->rect;
-    Send(window, WM_MOVE, 0, win_make_lparam(r.left, r.top));
+    // A copy: the procedure may destroy the window while handling WM_MOVE.
+    const sWin_rect r = window->rect;
     uintptr_t kind = window->minimised   ? SIZE_MINIMIZED
                      : window->maximised ? SIZE_MAXIMIZED
                                          : SIZE_RESTORED;
+    Send(window, WM_MOVE, 0, win_make_lparam(r.left, r.top));
     Send(window, WM_SIZE, kind, win_make_lparam(r.right - r.left, r.bottom - r.top));
 }
 
@@ -70,6 +71,8 @@ sWin_window* win_create_window(uint32_t exStyle, const char* className, const ch
         s.live.insert(window);
         s.windows.push_back(window);
     }
+    // Served from the start, so a destruction from inside any message below stops it again.
+    if (firstOfClass) win_instance_serve(window->cls->name);
 
     win_fill_minmax(window, &window->limits);
     if (!win_live(window)) return nullptr;
@@ -80,7 +83,7 @@ sWin_window* win_create_window(uint32_t exStyle, const char* className, const ch
     }
     if (!win_live(window)) return nullptr;  // destroyed from inside WM_CREATE
     SendMoveAndSize(window);
-    if (firstOfClass) win_instance_serve(window->cls->name);
+    if (!win_live(window)) return nullptr;
     if (style & WS_MAXIMIZE)
         win_show_window(window, SW_SHOWMAXIMIZED);
     else if (style & WS_MINIMIZE)
@@ -199,17 +202,20 @@ bool win_show_window(sWin_window* window, int32_t command) {
             if (!window->visible) return wasVisible;
             window->visible = false;
             Send(window, WM_SHOWWINDOW, 0, 0);
+            if (!win_live(window)) return wasVisible;
             backend.ApplyShow(window);
             if (s.active == window) win_activate(nullptr, WA_INACTIVE);
             return wasVisible;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
             if (!window->visible) Send(window, WM_SHOWWINDOW, 1, 0);
+            if (!win_live(window)) return wasVisible;
             window->visible = true;
             if (!window->minimised) {
                 window->minimised = true;
                 backend.ApplyShow(window);
                 SendMoveAndSize(window);
+                if (!win_live(window)) return wasVisible;
             }
             // A minimised window keeps no focus: the program is left without an active window.
             if (s.active == window) win_activate(nullptr, WA_INACTIVE);

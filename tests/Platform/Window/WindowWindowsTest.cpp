@@ -280,3 +280,46 @@ TEST(WindowMessageBox, WritesCaptionAndTextToStderrAndAnswersOk) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t gDestroyOn = 0;
+intptr_t DestroyOn(sWin_window* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == gDestroyOn) {
+        win_destroy_window(w);
+        return 0;
+    }
+    return win_def_window_proc(w, message, wParam, lParam);
+}
+
+// A procedure may destroy its window while handling any message; nothing after that may touch
+// the window (the sanitizer builds catch a slip).
+TEST_F(WindowTest, WindowDestroyedFromInsideItsOwnMessages) {
+    sWin_class cls{"Self-destroying", &DestroyOn, 0, 0, 0, nullptr, 0, nullptr};
+    ASSERT_TRUE(win_register_class(&cls));
+    const uint32_t kMessages[] = {
+        WM_GETMINMAXINFO, WM_CREATE,    WM_MOVE,     WM_SIZE,      WM_SHOWWINDOW,
+        WM_ACTIVATEAPP,   WM_ACTIVATE,  WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING,
+        WM_PAINT,         WM_ERASEBKGND};
+    for (uint32_t message : kMessages) {
+        SCOPED_TRACE(message);
+        gDestroyOn = message;
+        sWin_window* w =
+            win_create_window(0, "Self-destroying", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr);
+        if (w) win_show_window(w, SW_SHOW);
+        if (w) win_set_window_pos(w, WIN_Z_TOP, 5, 5, 60, 60, 0);
+        if (w) win_update_window(w);
+        if (w) win_show_window(w, SW_MINIMIZE);
+        if (w) win_show_window(w, SW_RESTORE);
+        if (w) win_inject_activate(nullptr, false);
+        Pump();
+        if (w) win_inject_activate(w, true);
+        Pump();
+        if (w) win_show_window(w, SW_HIDE);
+        EXPECT_FALSE(w && win_is_window(w));
+        EXPECT_EQ(win_find_window("Self-destroying"), nullptr);
+        EXPECT_EQ(win_get_active_window(), nullptr);
+    }
+}
+
+}  // namespace
