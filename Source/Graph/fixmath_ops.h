@@ -3,9 +3,13 @@
 // wrap-around of 32-bit arithmetic.
 #include <cstdint>
 
-inline int32_t fx_narrow(int64_t v) { return static_cast<int32_t>(v); }
+inline int32_t fx_narrow(int64_t v) {
+    return static_cast<int32_t>(v);
+}
 // Arithmetic shift right by 12: rounds toward minus infinity.
-inline int32_t fx_shift(int64_t v) { return static_cast<int32_t>(v >> 12); }
+inline int32_t fx_shift(int64_t v) {
+    return static_cast<int32_t>(v >> 12);
+}
 // Division by 4096 truncated toward zero.
 inline int32_t fx_round_shift(int64_t v) {
     return static_cast<int32_t>(v >= 0 ? v >> 12 : -((-v) >> 12));

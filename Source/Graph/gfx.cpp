@@ -32,7 +32,7 @@ constexpr sGfx_state kInitialState = [] {
     return s;
 }();
 
-const sScreen_driver* screen_drivers[2] = {nullptr, nullptr};   // types 4 and 5
+const sScreen_driver* screen_drivers[2] = {nullptr, nullptr};  // types 4 and 5
 bool devices_enumerated = false;
 
 const sScreen_driver* driver_for(int32_t type) {
@@ -46,13 +46,14 @@ bool is_failing_type(int32_t type) {
            type == kScreenNone;
 }
 
-bool is_driver_type(int32_t type) { return type == kScreenGlide || type == kScreenDirect3D; }
+bool is_driver_type(int32_t type) {
+    return type == kScreenGlide || type == kScreenDirect3D;
+}
 
 // With no driver registered for its type, a mode runs on the null driver: it is stored as a
 // driver would store it and nothing is drawn.
 int32_t null_screen_mode(const sDisplay_mode* mode) {
-    debug_log("WARNING", "No display driver for screen type %d: nothing is drawn",
-              int(mode->type));
+    debug_log("WARNING", "No display driver for screen type %d: nothing is drawn", int(mode->type));
     gfx_state.type = mode->type;
     gfx_state.width = mode->width > 0 ? mode->width : 640;
     gfx_state.height = mode->height > 0 ? mode->height : 480;
@@ -223,7 +224,9 @@ int32_t gfx_set_mode(sDisplay_mode* mode) {
     return result;
 }
 
-int32_t gfx_is_truecolour() { return (gfx_state.flags & kModePalettised) ? 0 : 1; }
+int32_t gfx_is_truecolour() {
+    return (gfx_state.flags & kModePalettised) ? 0 : 1;
+}
 
 int32_t gfx_pixel_layout() {
     if (gfx_state.device_caps & 0x80) return 0;

@@ -13,27 +13,27 @@
 // ---- Display modes -------------------------------------------------------------------------
 
 struct sDisplay_mode {
-    int32_t type;          // screen type
-    int32_t width;         // pixels
+    int32_t type;   // screen type
+    int32_t width;  // pixels
     int32_t height;
-    int32_t bits;          // bits per pixel
-    uint32_t flags;        // kMode* below
-    int32_t state_mask;    // allowed render-state bits for this mode
-    int32_t mag_filter;    // kFilter* codes
+    int32_t bits;        // bits per pixel
+    uint32_t flags;      // kMode* below
+    int32_t state_mask;  // allowed render-state bits for this mode
+    int32_t mag_filter;  // kFilter* codes
     int32_t min_filter;
-    uint8_t device_data[64];   // identity of the screen device
+    uint8_t device_data[64];  // identity of the screen device
 };
 
 // Screen types.
-inline constexpr int32_t kScreenSoftware = 1;   // -VS
-inline constexpr int32_t kScreenRealRes = 2;    // -VRR
-inline constexpr int32_t kScreenAlt = 3;        // -VA
-inline constexpr int32_t kScreenGlide = 4;      // -VF
-inline constexpr int32_t kScreenDirect3D = 5;   // -VD, -VDH, -VDM (default)
+inline constexpr int32_t kScreenSoftware = 1;  // -VS
+inline constexpr int32_t kScreenRealRes = 2;   // -VRR
+inline constexpr int32_t kScreenAlt = 3;       // -VA
+inline constexpr int32_t kScreenGlide = 4;     // -VF
+inline constexpr int32_t kScreenDirect3D = 5;  // -VD, -VDH, -VDM (default)
 inline constexpr int32_t kScreenNone = 11;
 
 // Mode flags.
-inline constexpr uint32_t kModeDeviceData = 0x1;      // the device data identifies the device
+inline constexpr uint32_t kModeDeviceData = 0x1;  // the device data identifies the device
 inline constexpr uint32_t kModeFullScreen = 0x2;
 inline constexpr uint32_t kModeGdiKept = 0x4;
 inline constexpr uint32_t kModePalettised = 0x20;
@@ -93,15 +93,15 @@ struct sGfx_state {
     int32_t height;
     int32_t bits;
     uint32_t flags;
-    int32_t mag_filter;   // also stored by gfx_set_filter; the host reads them back
+    int32_t mag_filter;  // also stored by gfx_set_filter; the host reads them back
     int32_t min_filter;
     uint8_t device_data[64];
 
-    int32_t minimum_texture_size;   // driver: smallest texture side its device accepts
-    int32_t mode_change_level;      // driver: 0, 1 or 2; non-zero resets viewport and centre
-    int32_t render_mode;            // kRender*
-    int32_t fill_mode;              // 3 (solid) after set-up; the driver's starting fill mode
-    int32_t ready;                  // 1 while a driver is set up and usable
+    int32_t minimum_texture_size;  // driver: smallest texture side its device accepts
+    int32_t mode_change_level;     // driver: 0, 1 or 2; non-zero resets viewport and centre
+    int32_t render_mode;           // kRender*
+    int32_t fill_mode;             // 3 (solid) after set-up; the driver's starting fill mode
+    int32_t ready;                 // 1 while a driver is set up and usable
 
     uint32_t requested_bits;    // what the engine wants
     uint32_t allowed_mask;      // driver (at set-up) and gfx_set_state_mask
@@ -112,15 +112,15 @@ struct sGfx_state {
     uint32_t filter_caps;       // driver: the filter codes the device supports
     int32_t driver_mag_filter;  // driver: its current filters
     int32_t driver_min_filter;
-    sSurface* driver_texture;        // driver: its current texture, or null
+    sSurface* driver_texture;  // driver: its current texture, or null
     int32_t driver_texture_level;
 
-    sClip_rect clip;            // 2D clip rectangle
-    sClip_rect viewport_qp;     // projection viewport in quarter pixels
-    int32_t near_z;             // world units handed to the driver
+    sClip_rect clip;         // 2D clip rectangle
+    sClip_rect viewport_qp;  // projection viewport in quarter pixels
+    int32_t near_z;          // world units handed to the driver
     int32_t far_z;
-    int32_t near_clip;          // where geometry is clipped in front of the viewer
-    int32_t clear_flags;        // kClearColour | kClearDepth
+    int32_t near_clip;    // where geometry is clipped in front of the viewer
+    int32_t clear_flags;  // kClearColour | kClearDepth
     sColour clear_colour;
 
     // Depth modes (0 or kStateDepthBits bits) of shape and callback elements, plain polygon
@@ -129,8 +129,8 @@ struct sGfx_state {
     uint32_t polygon_depth_mode;
     uint32_t flagged_depth_mode;
 
-    int32_t blend_override;     // -1, or 0..3 while a fixed-blend polygon is drawn
-    uint32_t frame_counter;     // frames presented; stamps view points and texture use
+    int32_t blend_override;  // -1, or 0..3 while a fixed-blend polygon is drawn
+    uint32_t frame_counter;  // frames presented; stamps view points and texture use
 };
 
 extern sGfx_state gfx_state;
@@ -139,11 +139,11 @@ extern sGfx_state gfx_state;
 // A display driver registers its entries for its screen type (4 or 5). Without a registered
 // driver that type runs on the null driver: its set-up succeeds and nothing is drawn.
 struct sScreen_driver {
-    int32_t (*setup)(sDisplay_mode* mode);    // 1 or 0; may rewrite the record
+    int32_t (*setup)(sDisplay_mode* mode);  // 1 or 0; may rewrite the record
     void (*tidyup)();
-    int32_t (*config)(sDisplay_mode* mode);   // a mode change of the same type
-    void (*probe)();           // enters the driver's devices in the screen-device list; may be null
-    void (*free_devices)();    // removes them; may be null
+    int32_t (*config)(sDisplay_mode* mode);  // a mode change of the same type
+    void (*probe)();         // enters the driver's devices in the screen-device list; may be null
+    void (*free_devices)();  // removes them; may be null
 };
 
 // Returns the registration it replaces; null unregisters. Other types than 4 and 5 are refused.
@@ -151,30 +151,30 @@ const sScreen_driver* gfx_register_screen_driver(int32_t type, const sScreen_dri
 
 // ---- Start, stop, modes --------------------------------------------------------------------
 
-int32_t gfx_setup(sDisplay_mode* mode);        // 1 or 0; the caller retries or stops
-int32_t gfx_setup_mode(sDisplay_mode* mode);   // the screen type's set-up result
+int32_t gfx_setup(sDisplay_mode* mode);       // 1 or 0; the caller retries or stops
+int32_t gfx_setup_mode(sDisplay_mode* mode);  // the screen type's set-up result
 void gfx_tidyup();
 void gfx_tidyup_mode();
-int32_t gfx_set_mode(sDisplay_mode* mode);     // 1 or 0 (0 leaves the core not ready)
+int32_t gfx_set_mode(sDisplay_mode* mode);  // 1 or 0 (0 leaves the core not ready)
 void gfx_get_mode(sDisplay_mode* mode);
 
 int32_t gfx_screen_setup(sDisplay_mode* mode);
 int32_t gfx_screen_config(sDisplay_mode* mode);
 void gfx_screen_tidyup(int32_t type);
-void gfx_enumerate_devices();                  // once until the next gfx_tidyup_mode
+void gfx_enumerate_devices();  // once until the next gfx_tidyup_mode
 
 int32_t gfx_is_truecolour();
-int32_t gfx_pixel_layout();   // 0 ramp, 1 indexed textures, 3 alpha textures, 2 otherwise
+int32_t gfx_pixel_layout();  // 0 ramp, 1 indexed textures, 3 alpha textures, 2 otherwise
 
 void gfx_flip();
 
 // ---- Render state --------------------------------------------------------------------------
 
-int32_t gfx_set_render_mode(int32_t mode);                // the previous mode
-int32_t gfx_set_state_bits(uint32_t bits, int32_t on);    // whether any bit was applied before
-uint32_t gfx_set_state_mask(uint32_t mask);               // the previous allowed mask
-int32_t gfx_set_filter(int32_t mag_filter, int32_t min_filter);   // 1
-void gfx_set_clear(int32_t flags, const sColour* colour);   // null colour keeps the colour
+int32_t gfx_set_render_mode(int32_t mode);              // the previous mode
+int32_t gfx_set_state_bits(uint32_t bits, int32_t on);  // whether any bit was applied before
+uint32_t gfx_set_state_mask(uint32_t mask);             // the previous allowed mask
+int32_t gfx_set_filter(int32_t mag_filter, int32_t min_filter);  // 1
+void gfx_set_clear(int32_t flags, const sColour* colour);        // null colour keeps the colour
 int32_t gfx_set_depth_modes(int32_t apply, uint32_t shape, uint32_t polygon, uint32_t flagged);
 void gfx_apply_depth_flags(uint32_t element_flags);
 
@@ -185,7 +185,7 @@ void gfx_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 void gfx_set_near_z(int32_t depth);
 // A depth at or below the near clip distance is refused; the far depth keeps its value.
 void gfx_set_far_z(int32_t depth);
-int32_t gfx_set_near_clip(int32_t depth);   // returns depth
+int32_t gfx_set_near_clip(int32_t depth);  // returns depth
 
 // ---- Test seams ----------------------------------------------------------------------------
 

@@ -11,4 +11,6 @@ void poly_use_default_lighting() {}
 void draw_select_digits() {}
 
 // No image reader yet: a surface made from a file fails to load.
-int32_t load_surface_callback(sSurface*, void*) { return 0; }
+int32_t load_surface_callback(sSurface*, void*) {
+    return 0;
+}

@@ -52,8 +52,10 @@ int32_t gfx_set_render_mode(int32_t mode) {
 int32_t gfx_set_state_bits(uint32_t bits, int32_t on) {
     ENGINE_LOCKED();
     int32_t was_applied = (gfx_state.applied_bits & bits) != 0;
-    if (on) gfx_state.requested_bits |= bits;
-    else gfx_state.requested_bits &= ~bits;
+    if (on)
+        gfx_state.requested_bits |= bits;
+    else
+        gfx_state.requested_bits &= ~bits;
     if ((gfx_state.requested_bits & gfx_state.effective_mask) != gfx_state.applied_bits) {
         rdev.state_bit_prim(bits, on);
     }
@@ -72,8 +74,10 @@ uint32_t gfx_set_state_mask(uint32_t mask) {
 int32_t gfx_set_filter(int32_t mag, int32_t min) {
     ENGINE_LOCKED();
     // Magnification has no mip-mapped filters.
-    if (mag == kFilterMipLinear || mag == kFilterLinearMipLinear) mag = kFilterLinear;
-    else if (mag == kFilterMipNearest || mag == kFilterLinearMipNearest) mag = kFilterNearest;
+    if (mag == kFilterMipLinear || mag == kFilterLinearMipLinear)
+        mag = kFilterLinear;
+    else if (mag == kFilterMipNearest || mag == kFilterLinearMipNearest)
+        mag = kFilterNearest;
     if ((gfx_state.filter_caps & uint32_t(mag)) == 0) {
         mag = mag == kFilterLinear ? kFilterNearest : kFilterLinear;
     }

@@ -21,11 +21,15 @@ sMatrix* next_free(sMatrix* m) {
     return next;
 }
 
-void set_next_free(sMatrix* m, sMatrix* next) { std::memcpy(m, &next, sizeof next); }
+void set_next_free(sMatrix* m, sMatrix* next) {
+    std::memcpy(m, &next, sizeof next);
+}
 
 // Rotations turn by a with c = cos a and the sine taken as -sin(-a), as the tables have always
 // been read for rotations.
-int32_t rotation_sin(int32_t angle) { return -trig_sin(-angle); }
+int32_t rotation_sin(int32_t angle) {
+    return -trig_sin(-angle);
+}
 
 }  // namespace
 
@@ -55,7 +59,9 @@ void matrix_free(sMatrix* m) {
     ++pool_free;
 }
 
-int32_t matrix_pool_free_count() { return pool_free; }
+int32_t matrix_pool_free_count() {
+    return pool_free;
+}
 
 void matrix_identity(sMatrix* m) {
     if (!m) return;
@@ -236,7 +242,8 @@ void matrix_mul_vector(const sVector* v, sVector* out, const sMatrix* m) {
     if (!m || !v || !out) return;
     const int32_t* r = m->r;
     int64_t x = v->x, y = v->y, z = v->z;
-    sVector result{fx_shift(r[0] * x + r[1] * y + r[2] * z), fx_shift(r[3] * x + r[4] * y + r[5] * z),
+    sVector result{fx_shift(r[0] * x + r[1] * y + r[2] * z),
+                   fx_shift(r[3] * x + r[4] * y + r[5] * z),
                    fx_shift(r[6] * x + r[7] * y + r[8] * z)};
     *out = result;
 }
@@ -245,7 +252,8 @@ void matrix_tmul_vector(const sVector* v, sVector* out, const sMatrix* m) {
     if (!m || !v || !out) return;
     const int32_t* r = m->r;
     int64_t x = v->x, y = v->y, z = v->z;
-    sVector result{fx_shift(r[0] * x + r[3] * y + r[6] * z), fx_shift(r[1] * x + r[4] * y + r[7] * z),
+    sVector result{fx_shift(r[0] * x + r[3] * y + r[6] * z),
+                   fx_shift(r[1] * x + r[4] * y + r[7] * z),
                    fx_shift(r[2] * x + r[5] * y + r[8] * z)};
     *out = result;
 }

@@ -14,9 +14,13 @@ sMatrix_stack stack = {{{{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}}}, 0, &
 
 }  // namespace
 
-sMatrix* matrix_top() { return stack.top; }
+sMatrix* matrix_top() {
+    return stack.top;
+}
 
-int32_t matrix_stack_depth() { return stack.depth; }
+int32_t matrix_stack_depth() {
+    return stack.depth;
+}
 
 void matrix_stack_reset() {
     stack.top = &stack.entries[0];
@@ -48,9 +52,15 @@ void matrix_set_offset(int32_t x, int32_t y, int32_t z) {
     stack.top->t[2] = fx_narrow(r[2] * x64 + r[5] * y64 + r[8] * z64);
 }
 
-void matrix_top_rotate_x(int32_t angle) { matrix_rotate_x(stack.top, angle); }
-void matrix_top_rotate_y(int32_t angle) { matrix_rotate_y(stack.top, angle); }
-void matrix_top_rotate_z(int32_t angle) { matrix_rotate_z(stack.top, angle); }
+void matrix_top_rotate_x(int32_t angle) {
+    matrix_rotate_x(stack.top, angle);
+}
+void matrix_top_rotate_y(int32_t angle) {
+    matrix_rotate_y(stack.top, angle);
+}
+void matrix_top_rotate_z(int32_t angle) {
+    matrix_rotate_z(stack.top, angle);
+}
 
 void matrix_concat(const sMatrix* m) {
     if (!m) return;
@@ -58,7 +68,9 @@ void matrix_concat(const sMatrix* m) {
     matrix_multiply(m, &copy, stack.top);
 }
 
-void matrix_top_mul_vector(const sVector* v, sVector* out) { matrix_mul_vector(v, out, stack.top); }
+void matrix_top_mul_vector(const sVector* v, sVector* out) {
+    matrix_mul_vector(v, out, stack.top);
+}
 
 void matrix_top_tmul_vector(const sVector* v, sVector* out) {
     matrix_tmul_vector(v, out, stack.top);

@@ -13,13 +13,15 @@
 namespace {
 
 constexpr int kFirstGrey = 10;
-constexpr int kCubeColours = 236;   // entries 10..245: the rest are the display's own colours
+constexpr int kCubeColours = 236;  // entries 10..245: the rest are the display's own colours
 
 sColour default_entries[kPalEntries];
 sPalette default_palette = {kPalEntries, default_entries, nullptr, nullptr, nullptr};
 
 // Step k of n evenly from 0 to 255; a single step is 0.
-uint8_t ramp(int32_t k, int32_t n) { return uint8_t(n > 1 ? k * 255 / (n - 1) : 0); }
+uint8_t ramp(int32_t k, int32_t n) {
+    return uint8_t(n > 1 ? k * 255 / (n - 1) : 0);
+}
 
 bool is_key(const sColour& c) {
     return c.red == kKeyRed && c.green == kKeyGreen && c.blue == kKeyBlue;
@@ -34,7 +36,7 @@ int32_t distance(const sColour& a, const sColour& b) {
 // The first entry of first..last with the smallest distance; 0 when none qualifies.
 uint8_t search(const sColour* entries, int first, int last, uint8_t need_flags,
                const sColour& colour) {
-    int32_t best = 195076;   // above any real distance (3 x 255 x 255)
+    int32_t best = 195076;  // above any real distance (3 x 255 x 255)
     uint8_t index = 0;
     for (int i = first; i <= last; ++i) {
         const sColour& e = entries[i];
@@ -52,10 +54,12 @@ uint8_t search(const sColour* entries, int first, int last, uint8_t need_flags,
 
 }  // namespace
 
-sPalette* pal_default() { return &default_palette; }
+sPalette* pal_default() {
+    return &default_palette;
+}
 
-void pal_build_cube(sPalette* palette, int32_t red_steps, int32_t green_steps,
-                    int32_t blue_steps, int32_t greys) {
+void pal_build_cube(sPalette* palette, int32_t red_steps, int32_t green_steps, int32_t blue_steps,
+                    int32_t greys) {
     // Negative counts make nothing, so they cannot hide a cube that runs off the palette.
     if (red_steps < 0) red_steps = 0;
     if (green_steps < 0) green_steps = 0;
@@ -72,8 +76,8 @@ void pal_build_cube(sPalette* palette, int32_t red_steps, int32_t green_steps,
     for (int32_t r = 0; r < red_steps; ++r) {
         for (int32_t g = 0; g < green_steps; ++g) {
             for (int32_t b = 0; b < blue_steps; ++b) {
-                e[index++] = sColour{ramp(b, blue_steps), ramp(g, green_steps),
-                                     ramp(r, red_steps), 255};
+                e[index++] =
+                    sColour{ramp(b, blue_steps), ramp(g, green_steps), ramp(r, red_steps), 255};
             }
         }
     }
@@ -130,8 +134,10 @@ void pal_set_entries(sSurface* surface, int32_t first, int32_t count, const sCol
         (!palette->entries || palette->entries == default_palette.entries)) {
         auto* own = static_cast<sColour*>(block_alloc(sizeof(sColour) * palette->count));
         if (!own) stop("Unable to create palette");
-        if (palette->entries) std::memcpy(own, palette->entries, sizeof(sColour) * palette->count);
-        else std::memset(own, 0, sizeof(sColour) * palette->count);
+        if (palette->entries)
+            std::memcpy(own, palette->entries, sizeof(sColour) * palette->count);
+        else
+            std::memset(own, 0, sizeof(sColour) * palette->count);
         palette->entries = own;
     }
     std::memcpy(palette->entries + first, colours, sizeof(sColour) * count);

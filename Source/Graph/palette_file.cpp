@@ -15,7 +15,7 @@ namespace {
 
 // Skips the one separator character, then reads a hexadecimal value.
 bool read_byte_value(sFile* file, uint32_t* value) {
-    sfgetc(file);   // the separator
+    sfgetc(file);  // the separator
     return sfscan_hex(file, value);
 }
 
@@ -40,7 +40,7 @@ int32_t pal_load(sFolder* folder, const char* name, int32_t first, int32_t last)
             uint32_t red, green, blue;
             if (!sfscan_int(file, &index) || !read_byte_value(file, &red) ||
                 !read_byte_value(file, &green) || !read_byte_value(file, &blue)) {
-                break;   // the file ends early: keep what was read
+                break;  // the file ends early: keep what was read
             }
             if (index < first || index > last) continue;
             if (red > 0xFF || green > 0xFF || blue > 0xFF) {

@@ -28,8 +28,12 @@ void from_rgb(uint32_t pixel, int red_shift, int green_bits, int green_shift, sC
 
 // ---- RGB 555 and 565 ----
 
-uint32_t to_555(const sSurface*, const sColour* c) { return rgb(c, 10, 5, 5); }
-uint32_t to_565(const sSurface*, const sColour* c) { return rgb(c, 11, 6, 5); }
+uint32_t to_555(const sSurface*, const sColour* c) {
+    return rgb(c, 10, 5, 5);
+}
+uint32_t to_565(const sSurface*, const sColour* c) {
+    return rgb(c, 11, 6, 5);
+}
 uint32_t to_555_keyed(const sSurface*, const sColour* c) {
     if (c->alpha == 0) return 0;
     uint32_t p = rgb(c, 10, 5, 5);
@@ -40,27 +44,41 @@ uint32_t to_565_keyed(const sSurface*, const sColour* c) {
     uint32_t p = rgb(c, 11, 6, 5);
     return p ? p : 1;
 }
-void from_555(const sSurface*, uint32_t p, sColour* out) { from_rgb(p, 10, 5, 5, out); }
-void from_565(const sSurface*, uint32_t p, sColour* out) { from_rgb(p, 11, 6, 5, out); }
+void from_555(const sSurface*, uint32_t p, sColour* out) {
+    from_rgb(p, 10, 5, 5, out);
+}
+void from_565(const sSurface*, uint32_t p, sColour* out) {
+    from_rgb(p, 11, 6, 5, out);
+}
 void from_555_keyed(const sSurface*, uint32_t p, sColour* out) {
-    if (p == 0) *out = kTransparent;
-    else from_rgb(p, 10, 5, 5, out);
+    if (p == 0)
+        *out = kTransparent;
+    else
+        from_rgb(p, 10, 5, 5, out);
 }
 void from_565_keyed(const sSurface*, uint32_t p, sColour* out) {
-    if (p == 0) *out = kTransparent;
-    else from_rgb(p, 11, 6, 5, out);
+    if (p == 0)
+        *out = kTransparent;
+    else
+        from_rgb(p, 11, 6, 5, out);
 }
 
 // ---- ARGB 1555 ----
 
-uint32_t to_1555(const sSurface*, const sColour* c) { return 0x8000 | rgb(c, 10, 5, 5); }
+uint32_t to_1555(const sSurface*, const sColour* c) {
+    return 0x8000 | rgb(c, 10, 5, 5);
+}
 uint32_t to_1555_keyed(const sSurface*, const sColour* c) {
     return c->alpha == 0 ? 0 : 0x8000 | rgb(c, 10, 5, 5);
 }
-void from_1555(const sSurface*, uint32_t p, sColour* out) { from_rgb(p, 10, 5, 5, out); }
+void from_1555(const sSurface*, uint32_t p, sColour* out) {
+    from_rgb(p, 10, 5, 5, out);
+}
 void from_1555_keyed(const sSurface*, uint32_t p, sColour* out) {
-    if ((p & 0x8000) == 0) *out = kTransparent;
-    else from_rgb(p, 10, 5, 5, out);
+    if ((p & 0x8000) == 0)
+        *out = kTransparent;
+    else
+        from_rgb(p, 10, 5, 5, out);
 }
 
 // ---- ARGB 4444 ----
@@ -71,17 +89,23 @@ uint32_t rgb4(const sColour* c) {
 void from_rgb4(uint32_t p, uint8_t alpha, sColour* out) {
     *out = sColour{unchannel(p, 4, 0), unchannel(p, 4, 4), unchannel(p, 4, 8), alpha};
 }
-uint32_t to_4444(const sSurface*, const sColour* c) { return 0xF000 | rgb4(c); }
+uint32_t to_4444(const sSurface*, const sColour* c) {
+    return 0xF000 | rgb4(c);
+}
 uint32_t to_4444_keyed(const sSurface*, const sColour* c) {
     return c->alpha == 0 ? 0 : 0xF000 | rgb4(c);
 }
 uint32_t to_4444_alpha(const sSurface*, const sColour* c) {
     return uint32_t(c->alpha >> 4) << 12 | rgb4(c);
 }
-void from_4444(const sSurface*, uint32_t p, sColour* out) { from_rgb4(p, 255, out); }
+void from_4444(const sSurface*, uint32_t p, sColour* out) {
+    from_rgb4(p, 255, out);
+}
 void from_4444_keyed(const sSurface*, uint32_t p, sColour* out) {
-    if ((p & 0xF000) == 0) *out = kTransparent;
-    else from_rgb4(p, 255, out);
+    if ((p & 0xF000) == 0)
+        *out = kTransparent;
+    else
+        from_rgb4(p, 255, out);
 }
 void from_4444_alpha(const sSurface*, uint32_t p, sColour* out) {
     from_rgb4(p, uint8_t(((p >> 12) & 0xF) * 17), out);
@@ -91,15 +115,19 @@ void from_4444_alpha(const sSurface*, uint32_t p, sColour* out) {
 
 uint32_t generic_channels(const sSurface* s, const sColour* c) {
     const sPixel_layout& l = s->layout;
-    return channel(c->red, l.red_bits, l.red_shift) | channel(c->green, l.green_bits, l.green_shift) |
+    return channel(c->red, l.red_bits, l.red_shift) |
+           channel(c->green, l.green_bits, l.green_shift) |
            channel(c->blue, l.blue_bits, l.blue_shift);
 }
 void generic_colour(const sSurface* s, uint32_t p, sColour* out) {
     const sPixel_layout& l = s->layout;
-    *out = sColour{unchannel(p, l.blue_bits, l.blue_shift), unchannel(p, l.green_bits, l.green_shift),
-                   unchannel(p, l.red_bits, l.red_shift), 255};
+    *out =
+        sColour{unchannel(p, l.blue_bits, l.blue_shift), unchannel(p, l.green_bits, l.green_shift),
+                unchannel(p, l.red_bits, l.red_shift), 255};
 }
-uint32_t to_generic(const sSurface* s, const sColour* c) { return generic_channels(s, c); }
+uint32_t to_generic(const sSurface* s, const sColour* c) {
+    return generic_channels(s, c);
+}
 uint32_t to_generic_keyed(const sSurface* s, const sColour* c) {
     if (c->alpha == 0) return 0;
     uint32_t p = generic_channels(s, c);
@@ -111,19 +139,27 @@ uint32_t to_generic1(const sSurface* s, const sColour* c) {
 uint32_t to_generic1_keyed(const sSurface* s, const sColour* c) {
     return c->alpha == 0 ? 0 : generic_channels(s, c) | 1u << s->layout.alpha_shift;
 }
-void from_generic(const sSurface* s, uint32_t p, sColour* out) { generic_colour(s, p, out); }
+void from_generic(const sSurface* s, uint32_t p, sColour* out) {
+    generic_colour(s, p, out);
+}
 void from_generic_keyed(const sSurface* s, uint32_t p, sColour* out) {
-    if (p == 0) *out = kTransparent;
-    else generic_colour(s, p, out);
+    if (p == 0)
+        *out = kTransparent;
+    else
+        generic_colour(s, p, out);
 }
 void from_generic1_keyed(const sSurface* s, uint32_t p, sColour* out) {
-    if ((p & (1u << s->layout.alpha_shift)) == 0) *out = kTransparent;
-    else generic_colour(s, p, out);
+    if ((p & (1u << s->layout.alpha_shift)) == 0)
+        *out = kTransparent;
+    else
+        generic_colour(s, p, out);
 }
 
 // ---- Palette indices ----
 
-uint32_t to_index(const sSurface* s, const sColour* c) { return palette_nearest(s->palette, c); }
+uint32_t to_index(const sSurface* s, const sColour* c) {
+    return palette_nearest(s->palette, c);
+}
 uint32_t to_index_keyed(const sSurface* s, const sColour* c) {
     return c->alpha == 0 ? 0 : palette_nearest(s->palette, c);
 }
@@ -132,8 +168,10 @@ void from_index(const sSurface* s, uint32_t p, sColour* out) {
     *out = p < palette->count ? palette->entries[p] : kTransparent;
 }
 void from_index_keyed(const sSurface* s, uint32_t p, sColour* out) {
-    if (p == 0) *out = kTransparent;
-    else from_index(s, p, out);
+    if (p == 0)
+        *out = kTransparent;
+    else
+        from_index(s, p, out);
 }
 
 }  // namespace
@@ -161,7 +199,7 @@ namespace {
 struct sHandler_row {
     uint32_t code;
     sPixel_layout layout;
-    const sPixel_pair* pairs[3];   // by pixel kind: opaque, keyed, alpha
+    const sPixel_pair* pairs[3];  // by pixel kind: opaque, keyed, alpha
 };
 
 const sHandler_row kHandlerTable[] = {
@@ -178,11 +216,16 @@ const sPixel_rows* rows_for(uint32_t code) {
     uint32_t bits = code & kPixfmtBitsMask;
     if (!(code & kPixfmtIndexed)) return bits == 16 ? &kRows16 : nullptr;
     switch (bits) {
-        case 1: return &kRows1;
-        case 2: return &kRows2;
-        case 4: return &kRows4;
-        case 8: return &kRows8;
-        default: return nullptr;
+        case 1:
+            return &kRows1;
+        case 2:
+            return &kRows2;
+        case 4:
+            return &kRows4;
+        case 8:
+            return &kRows8;
+        default:
+            return nullptr;
     }
 }
 
@@ -195,7 +238,7 @@ int32_t select_pixel_handlers(sSurface* surface, const sPixel_rows** rows) {
     for (const sHandler_row& row : kHandlerTable) {
         if (row.code != code) continue;
         if (!(row.layout == kLayoutIndexed) && !(row.layout == surface->layout)) continue;
-        if (kind > 2 || !row_table) break;   // no driver draws kind 3
+        if (kind > 2 || !row_table) break;  // no driver draws kind 3
         surface->colour_to_pixel = row.pairs[kind]->to_pixel;
         surface->pixel_to_colour = row.pairs[kind]->to_colour;
         if (rows) *rows = row_table;

@@ -29,7 +29,7 @@ struct sPixel_pair {
 // Named conversions. Opaque: every colour converted; keyed: alpha 0 is the key pixel;
 // alpha: alpha carried through.
 extern const sPixel_pair kPixelRgb555Opaque;
-extern const sPixel_pair kPixelRgb555Keyed;     // key 0; a result of 0 becomes 1
+extern const sPixel_pair kPixelRgb555Keyed;  // key 0; a result of 0 becomes 1
 extern const sPixel_pair kPixelRgb565Opaque;
 extern const sPixel_pair kPixelRgb565Keyed;     // key 0; a result of 0 becomes 1
 extern const sPixel_pair kPixelArgb1555Opaque;  // bit 15 always set
@@ -39,7 +39,7 @@ extern const sPixel_pair kPixelArgb4444Keyed;   // key 0; else alpha nibble F
 extern const sPixel_pair kPixelArgb4444Alpha;   // alpha >> 4; read back as nibble x 17
 // Any layout of the surface (its `layout`): without alpha bits, and with one alpha bit.
 extern const sPixel_pair kPixelGenericOpaque;
-extern const sPixel_pair kPixelGenericKeyed;    // key 0; a result of 0 becomes 1 << blue shift
+extern const sPixel_pair kPixelGenericKeyed;  // key 0; a result of 0 becomes 1 << blue shift
 extern const sPixel_pair kPixelGeneric1Opaque;
 extern const sPixel_pair kPixelGeneric1Keyed;
 // Palette indices of the surface's palette (nearest colour); keyed: index 0 is the key.

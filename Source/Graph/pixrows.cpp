@@ -8,7 +8,9 @@
 
 namespace {
 
-uint8_t* row_start(const sLock_record* lock, int32_t y) { return lock->data + int64_t(y) * lock->pitch; }
+uint8_t* row_start(const sLock_record* lock, int32_t y) {
+    return lock->data + int64_t(y) * lock->pitch;
+}
 
 uint16_t load16(const uint8_t* p) {
     uint16_t v;
@@ -45,8 +47,7 @@ int32_t write_colours16(sLock_record* lock, int32_t x, int32_t y, int32_t count,
     return 1;
 }
 
-int32_t read_colours16(sLock_record* lock, int32_t x, int32_t y, int32_t count,
-                       sColour* colours) {
+int32_t read_colours16(sLock_record* lock, int32_t x, int32_t y, int32_t count, sColour* colours) {
     const uint8_t* p = row_start(lock, y) + int64_t(x) * 2;
     const sSurface* s = lock->surface;
     for (int32_t i = 0; i < count; ++i, p += 2) s->pixel_to_colour(s, load16(p), &colours[i]);
@@ -58,12 +59,12 @@ int32_t write_indices16(sLock_record* lock, int32_t x, int32_t y, int32_t count,
     uint8_t* p = row_start(lock, y) + int64_t(x) * 2;
     const sSurface* s = lock->surface;
     const sColour* entries = s->palette->entries;
-    for (int32_t i = 0; i < count; ++i, p += 2) store16(p, s->colour_to_pixel(s, &entries[indices[i]]));
+    for (int32_t i = 0; i < count; ++i, p += 2)
+        store16(p, s->colour_to_pixel(s, &entries[indices[i]]));
     return 1;
 }
 
-int32_t read_indices16(sLock_record* lock, int32_t x, int32_t y, int32_t count,
-                       uint8_t* indices) {
+int32_t read_indices16(sLock_record* lock, int32_t x, int32_t y, int32_t count, uint8_t* indices) {
     const uint8_t* p = row_start(lock, y) + int64_t(x) * 2;
     const sSurface* s = lock->surface;
     for (int32_t i = 0; i < count; ++i, p += 2) {
@@ -124,7 +125,8 @@ int32_t write_colours_packed(sLock_record* lock, int32_t x, int32_t y, int32_t c
                              const sColour* colours) {
     uint8_t* row = row_start(lock, y);
     const sSurface* s = lock->surface;
-    for (int32_t i = 0; i < count; ++i) put_packed<Bits>(row, int64_t(x) + i, s->colour_to_pixel(s, &colours[i]));
+    for (int32_t i = 0; i < count; ++i)
+        put_packed<Bits>(row, int64_t(x) + i, s->colour_to_pixel(s, &colours[i]));
     return 1;
 }
 
@@ -133,7 +135,8 @@ int32_t read_colours_packed(sLock_record* lock, int32_t x, int32_t y, int32_t co
                             sColour* colours) {
     const uint8_t* row = row_start(lock, y);
     const sSurface* s = lock->surface;
-    for (int32_t i = 0; i < count; ++i) s->pixel_to_colour(s, get_packed<Bits>(row, int64_t(x) + i), &colours[i]);
+    for (int32_t i = 0; i < count; ++i)
+        s->pixel_to_colour(s, get_packed<Bits>(row, int64_t(x) + i), &colours[i]);
     return 1;
 }
 

@@ -17,14 +17,14 @@ struct sPalette;
 
 // One vertex of a 3D primitive.
 struct sProjected_vertex {
-    int32_t x;   // screen x in quarter pixels
-    int32_t y;   // screen y in quarter pixels
-    int32_t z;   // depth: view-space depth >> 12
-    int32_t u;   // 65536 = the full texture width
-    int32_t v;   // 65536 = the full texture height
-    sColour colour;     // the polygon's colour word, then the lit colour
-    sColour specular;   // alpha is the fog factor: 255 no fog
-    int32_t flags;      // bit 0 alternate blend; bit 1 colour modulates the texture
+    int32_t x;         // screen x in quarter pixels
+    int32_t y;         // screen y in quarter pixels
+    int32_t z;         // depth: view-space depth >> 12
+    int32_t u;         // 65536 = the full texture width
+    int32_t v;         // 65536 = the full texture height
+    sColour colour;    // the polygon's colour word, then the lit colour
+    sColour specular;  // alpha is the fog factor: 255 no fog
+    int32_t flags;     // bit 0 alternate blend; bit 1 colour modulates the texture
 };
 static_assert(sizeof(sProjected_vertex) == 32);
 
@@ -56,14 +56,14 @@ inline constexpr int32_t kClearDepth = 0x2;
 
 // The slots, in the table's fixed order.
 struct sRender_device {
-    int32_t (*render_value_prim)(int32_t kind, int32_t value);   // previous; -1 unknown kind
+    int32_t (*render_value_prim)(int32_t kind, int32_t value);  // previous; -1 unknown kind
     void (*wait_vblank_prim)();
     int32_t (*flip_prim)();
     void (*clip_prim)(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
-    int32_t (*restore_prim)();                // 0: lost surfaces could not be restored
+    int32_t (*restore_prim)();  // 0: lost surfaces could not be restored
     void (*activate_prim)(int32_t deactivated);
     int32_t (*draw_buffer_prim)(int32_t front);
-    int32_t (*create_surface_prim)(sSurface* surface);   // non-zero on success
+    int32_t (*create_surface_prim)(sSurface* surface);  // non-zero on success
     void (*free_surface_prim)(sSurface* surface);
     void (*fill_rows_prim)(sSurface* surface, int32_t level, int32_t first, int32_t last,
                            const sColour* colour);
@@ -74,21 +74,21 @@ struct sRender_device {
     void (*blit_alpha_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
                             sSurface* target, int32_t target_level, int32_t x, int32_t y,
                             int32_t alpha);
-    void (*blit_stretch_prim)(sSurface* source, int32_t source_level,
-                              const sSurf_rect* source_rect, sSurface* target,
-                              int32_t target_level, const sSurf_rect* target_rect);
-    void (*blit_fx_prim)();                   // no fixed arguments; nothing calls it
-    int32_t (*lock_prim)(sSurface* surface, sLock_record* lock);   // 0 on failure
-    int32_t (*unlock_prim)(sLock_record* lock);                    // non-zero when unlocked
+    void (*blit_stretch_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
+                              sSurface* target, int32_t target_level,
+                              const sSurf_rect* target_rect);
+    void (*blit_fx_prim)();  // no fixed arguments; nothing calls it
+    int32_t (*lock_prim)(sSurface* surface, sLock_record* lock);  // 0 on failure
+    int32_t (*unlock_prim)(sLock_record* lock);                   // non-zero when unlocked
     int32_t (*new_palette_prim)(sPalette* palette);
     void (*free_palette_prim)(sPalette* palette);
     void (*palette_changed_prim)(sPalette* palette, int32_t first, int32_t count);
-    int32_t (*load_texture_prim)(sSurface* surface);   // non-zero when resident
+    int32_t (*load_texture_prim)(sSurface* surface);  // non-zero when resident
     void (*release_texture_prim)(sSurface* surface);
-    int32_t (*use_texture_prim)(sSurface* texture, int32_t level);   // null texture: none
+    int32_t (*use_texture_prim)(sSurface* texture, int32_t level);  // null texture: none
     void (*surface_palette_prim)(sSurface* surface, int32_t first, int32_t count);
-    int32_t (*texture_memory_prim)();          // bytes available
-    sSurface* (*set_target_prim)(sSurface* surface);   // the previous render target
+    int32_t (*texture_memory_prim)();                 // bytes available
+    sSurface* (*set_target_prim)(sSurface* surface);  // the previous render target
     void (*clear_rows_prim)(int32_t first, int32_t last, const sColour* colour);
     void (*point_prim)(int32_t x, int32_t y, const sColour* colour);
     void (*points_prim)(int32_t count, const sScreen_point* points, const sColour* const* colours);
@@ -99,18 +99,18 @@ struct sRender_device {
     void (*line_prim)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColour* colour);
     void (*rect_prim)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColour* colour);
     void (*poly2d_prim)(int32_t count, const sScreen_point* points, const sColour* colour);
-    int32_t (*state_bit_prim)(uint32_t bit, int32_t on);   // previous applied state of the bit
-    uint32_t (*state_bits_prim)(uint32_t mask);            // previous applied bits
+    int32_t (*state_bit_prim)(uint32_t bit, int32_t on);  // previous applied state of the bit
+    uint32_t (*state_bits_prim)(uint32_t mask);           // previous applied bits
     void (*filter_prim)(int32_t mag_filter, int32_t min_filter);
     // Viewport in quarter pixels, then the near and far depths.
     void (*view_volume_prim)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t near_z,
                              int32_t far_z);
     void (*clear_prim)(int32_t flags, const sColour* colour);
     void (*points3d_prim)(int32_t count, sProjected_vertex* vertices);
-    void (*lines3d_prim)(int32_t pairs, sProjected_vertex* vertices);   // 2 vertices a pair
+    void (*lines3d_prim)(int32_t pairs, sProjected_vertex* vertices);  // 2 vertices a pair
     void (*poly3d_prim)(int32_t count, sProjected_vertex* vertices);
     void (*line3d_prim)(sProjected_vertex* a, sProjected_vertex* b);
-    void (*blend_override_prim)();   // reads gfx_state.blend_override
+    void (*blend_override_prim)();  // reads gfx_state.blend_override
 };
 inline constexpr int kRenderDeviceSlots = 44;
 static_assert(sizeof(sRender_device) == kRenderDeviceSlots * sizeof(void (*)()));

@@ -27,14 +27,18 @@ void discard(sSurface* surface) {
 
 }  // namespace
 
-sSurface* surf_render_target() { return render_target; }
+sSurface* surf_render_target() {
+    return render_target;
+}
 
 void surf_set_render_target(sSurface* surface) {
     ENGINE_LOCKED();
     render_target = surface;
 }
 
-sList_node* surf_list() { return surface_list; }
+sList_node* surf_list() {
+    return surface_list;
+}
 
 void surf_setup() {
     ENGINE_LOCKED();
@@ -163,8 +167,8 @@ namespace {
 
 // False when the rectangle lies wholly outside the surface; otherwise cut to it.
 bool clip_to_surface(sSurf_rect* r, const sSurface* surface) {
-    if (r->x + int64_t(r->width) <= 0 || r->x >= surface->width ||
-        r->y + int64_t(r->height) <= 0 || r->y >= surface->height) {
+    if (r->x + int64_t(r->width) <= 0 || r->x >= surface->width || r->y + int64_t(r->height) <= 0 ||
+        r->y >= surface->height) {
         return false;
     }
     if (r->x < 0) {
@@ -183,8 +187,8 @@ bool clip_to_surface(sSurf_rect* r, const sSurface* surface) {
 }  // namespace
 
 void surf_stretch_blit(sSurface* source, int32_t x, int32_t y, int32_t width, int32_t height,
-                       sSurface* target, int32_t target_x, int32_t target_y,
-                       int32_t target_width, int32_t target_height) {
+                       sSurface* target, int32_t target_x, int32_t target_y, int32_t target_width,
+                       int32_t target_height) {
     ENGINE_LOCKED();
     if (!source) source = render_target;
     if (!target) target = render_target;
@@ -197,10 +201,9 @@ void surf_stretch_blit(sSurface* source, int32_t x, int32_t y, int32_t width, in
     rdev.blit_stretch_prim(source, 0, &from, target, 0, &to);
 }
 
-sSurface* surf_create_from_file(uint16_t flags, int32_t width, int32_t height,
-                                int32_t mip_levels, uint32_t mip_distance, int32_t palette_size,
-                                sFolder* folder, const char* name, int32_t image_x,
-                                int32_t image_y) {
+sSurface* surf_create_from_file(uint16_t flags, int32_t width, int32_t height, int32_t mip_levels,
+                                uint32_t mip_distance, int32_t palette_size, sFolder* folder,
+                                const char* name, int32_t image_x, int32_t image_y) {
     ENGINE_LOCKED();
     if (!name) return nullptr;
     size_t length = strnlen(name, kImageNameChars);
@@ -208,8 +211,7 @@ sSurface* surf_create_from_file(uint16_t flags, int32_t width, int32_t height,
         debug_log("WARNING", "Image name too long for a surface: %.64s...", name);
         return nullptr;
     }
-    auto* descriptor =
-        static_cast<sImage_descriptor*>(block_calloc(sizeof(sImage_descriptor)));
+    auto* descriptor = static_cast<sImage_descriptor*>(block_calloc(sizeof(sImage_descriptor)));
     if (!descriptor) stop("No memory for new surface");
     descriptor->folder = folder;
     std::memcpy(descriptor->name, name, length + 1);

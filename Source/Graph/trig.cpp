@@ -57,7 +57,9 @@ int32_t atan_ratio(int64_t a, int64_t b) {
 
 }  // namespace
 
-int32_t trig_atan_ratio(int32_t a, int32_t b) { return atan_ratio(a, b); }
+int32_t trig_atan_ratio(int32_t a, int32_t b) {
+    return atan_ratio(a, b);
+}
 
 int32_t trig_atan2(int32_t a, int32_t b) {
     int64_t a64 = a;
@@ -68,7 +70,7 @@ int32_t trig_atan2(int32_t a, int32_t b) {
 
 int32_t trig_tan(int32_t angle) {
     if (angle < 0) {
-        if (angle == std::numeric_limits<int32_t>::min()) angle += 0x10000;   // same direction
+        if (angle == std::numeric_limits<int32_t>::min()) angle += 0x10000;  // same direction
         return -trig_tan(-angle);
     }
     if (angle <= 9100) return trig_tan_table[angle >> 2];

@@ -7,7 +7,9 @@
 
 namespace {
 
-int32_t rotation_sin(int32_t angle) { return -trig_sin(-angle); }
+int32_t rotation_sin(int32_t angle) {
+    return -trig_sin(-angle);
+}
 
 int64_t fast_length(int64_t x, int64_t y, int64_t z) {
     x = std::llabs(x);
@@ -49,13 +51,17 @@ int32_t vector_rotate_2d(const int32_t* in, int32_t* out, int32_t angle) {
 int32_t vector_to_angles(const sVector* v, sAspect* out) {
     int32_t heading = trig_atan2(fx_narrow(-int64_t(v->x)), v->z);
     int32_t pitch = trig_atan2(v->y, v->z);
-    if (pitch > 0x4000) pitch = 0x8000 - pitch;
-    else if (pitch < -0x4000) pitch = -pitch - 0x8000;
+    if (pitch > 0x4000)
+        pitch = 0x8000 - pitch;
+    else if (pitch < -0x4000)
+        pitch = -pitch - 0x8000;
     *out = sAspect{pitch, heading, 0};
     return pitch;
 }
 
-int32_t vector_length_fast(const sVector* v) { return fx_narrow(fast_length(v->x, v->y, v->z)); }
+int32_t vector_length_fast(const sVector* v) {
+    return fx_narrow(fast_length(v->x, v->y, v->z));
+}
 
 int32_t vector_diff_length(const sVector* a, const sVector* b, sVector* out) {
     *out = sVector{fx_narrow(int64_t(b->x) - a->x), fx_narrow(int64_t(b->y) - a->y),
@@ -68,7 +74,8 @@ void vector_normalise_fast(sVector* v) {
     if (d <= 0) return;
     if (d > 0x40000) {
         int64_t divisor = d >> 12;
-        *v = sVector{fx_narrow(v->x / divisor), fx_narrow(v->y / divisor), fx_narrow(v->z / divisor)};
+        *v = sVector{fx_narrow(v->x / divisor), fx_narrow(v->y / divisor),
+                     fx_narrow(v->z / divisor)};
     } else {
         *v = sVector{fx_narrow(int64_t(v->x) * 4096 / d), fx_narrow(int64_t(v->y) * 4096 / d),
                      fx_narrow(int64_t(v->z) * 4096 / d)};
@@ -79,7 +86,8 @@ void vector_normalise(sVector* v) {
     double x = v->x, y = v->y, z = v->z;
     double length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0)) return;
-    *v = sVector{int32_t(x * 4096 / length), int32_t(y * 4096 / length), int32_t(z * 4096 / length)};
+    *v =
+        sVector{int32_t(x * 4096 / length), int32_t(y * 4096 / length), int32_t(z * 4096 / length)};
 }
 
 void vector_normal_of_points(const sVector* p0, const sVector* p1, const sVector* p2,
@@ -128,8 +136,7 @@ int32_t vector_clip_segment_plane(const sVector* n, const sVector* p, const sVec
     return int32_t(t);
 }
 
-int32_t vector_intersect_plane(const sVector* n, const sVector* p, const sVector* d,
-                               sVector* out) {
+int32_t vector_intersect_plane(const sVector* n, const sVector* p, const sVector* d, sVector* out) {
     int32_t e = fx_narrow(dot(n, d));
     if (e >= 0) {
         point_along(p, d, 0, out);

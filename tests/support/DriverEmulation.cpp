@@ -27,8 +27,10 @@ void EmulateDriverSetup(const sDisplay_mode* mode, const sDriver_profile& profil
 
 int32_t EmulatedStateBit(uint32_t bit, int32_t on) {
     int32_t previous = (gfx_state.applied_bits & bit) != 0;
-    if (on) gfx_state.applied_bits |= bit;
-    else gfx_state.applied_bits &= ~bit;
+    if (on)
+        gfx_state.applied_bits |= bit;
+    else
+        gfx_state.applied_bits &= ~bit;
     return previous;
 }
 

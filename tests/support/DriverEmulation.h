@@ -6,9 +6,9 @@
 #include "Source/Graph/gfx.h"
 
 struct sDriver_profile {
-    uint32_t capabilityMask = 0xFFFFFFFF;   // render-state bits the device supports
-    uint32_t deviceCaps = 0x400;            // device capability flags (RGB colour model)
-    uint32_t filterCaps = 0x3;              // nearest and linear, no mip-maps
+    uint32_t capabilityMask = 0xFFFFFFFF;  // render-state bits the device supports
+    uint32_t deviceCaps = 0x400;           // device capability flags (RGB colour model)
+    uint32_t filterCaps = 0x3;             // nearest and linear, no mip-maps
     int32_t modeChangeLevel = 1;
 };
 
@@ -18,6 +18,6 @@ void EmulateDriverSetup(const sDisplay_mode* mode, const sDriver_profile& profil
 
 // Render-device entries with a driver's bookkeeping and no device behind them.
 int32_t EmulatedStateBit(uint32_t bit, int32_t on);
-uint32_t EmulatedStateBits(uint32_t mask);   // through rdev.state_bit_prim, lowest bit first
+uint32_t EmulatedStateBits(uint32_t mask);  // through rdev.state_bit_prim, lowest bit first
 void EmulatedFilter(int32_t mag, int32_t min);
 int32_t EmulatedUseTexture(sSurface* texture, int32_t level);

@@ -14,7 +14,7 @@ namespace {
 
 struct sMem_storage {
     std::vector<uint8_t> pixels;
-    int32_t bytes;   // per pixel
+    int32_t bytes;  // per pixel
     int32_t pitch;
     int32_t levels;
     std::vector<size_t> level_offset;
@@ -31,8 +31,12 @@ sMem_storage* storage(const sSurface* s) {
     return s ? static_cast<sMem_storage*>(s->driver_data) : nullptr;
 }
 
-int32_t level_width(const sSurface* s, int32_t level) { return s->width >> level; }
-int32_t level_height(const sSurface* s, int32_t level) { return s->height >> level; }
+int32_t level_width(const sSurface* s, int32_t level) {
+    return s->width >> level;
+}
+int32_t level_height(const sSurface* s, int32_t level) {
+    return s->height >> level;
+}
 
 uint8_t* at(const sSurface* s, int32_t level, int32_t x, int32_t y) {
     sMem_storage* st = storage(s);
@@ -78,10 +82,23 @@ int32_t create_surface(sSurface* s) {
         s->layout = kLayoutIndexed;
     } else {
         switch (s->flags & 7) {
-            case 0: case 1: case 4: s->format_code = kPixfmtRgb565; s->layout = kLayoutRgb565; break;
-            case 5: s->format_code = kPixfmtArgb1555; s->layout = kLayoutArgb1555; break;
-            case 2: case 6: s->format_code = kPixfmtArgb4444; s->layout = kLayoutArgb4444; break;
-            default: return 0;
+            case 0:
+            case 1:
+            case 4:
+                s->format_code = kPixfmtRgb565;
+                s->layout = kLayoutRgb565;
+                break;
+            case 5:
+                s->format_code = kPixfmtArgb1555;
+                s->layout = kLayoutArgb1555;
+                break;
+            case 2:
+            case 6:
+                s->format_code = kPixfmtArgb4444;
+                s->layout = kLayoutArgb4444;
+                break;
+            default:
+                return 0;
         }
     }
     const sPixel_rows* rows = nullptr;
@@ -121,7 +138,8 @@ int32_t lock(sSurface* s, sLock_record* l) {
     lock_region(l, s);
     // A region outside the level is a caller's fault the device reports by failing.
     if (l->x < 0 || l->y < 0 || l->width < 0 || l->height < 0 ||
-        l->x + l->width > level_width(s, l->level) || l->y + l->height > level_height(s, l->level)) {
+        l->x + l->width > level_width(s, l->level) ||
+        l->y + l->height > level_height(s, l->level)) {
         return 0;
     }
     lock_attach(l, s, at(s, l->level, l->x, l->y), st->pitch, st->rows);
@@ -252,7 +270,9 @@ void fill_target(int32_t x, int32_t y, int32_t w, int32_t h, const sColour* c) {
 void clear_rows(int32_t first, int32_t last, const sColour* c) {
     if (surf_render_target()) fill_rows(surf_render_target(), 0, first, last, c);
 }
-void point(int32_t x, int32_t y, const sColour* c) { fill_target(x, y, 1, 1, c); }
+void point(int32_t x, int32_t y, const sColour* c) {
+    fill_target(x, y, 1, 1, c);
+}
 void points(int32_t count, const sScreen_point* p, const sColour* const* c) {
     for (int32_t i = 0; i < count; ++i) point(p[i].x, p[i].y, c[i]);
 }
@@ -290,9 +310,15 @@ sSurface* set_target(sSurface* s) {
     surf_set_render_target(s);
     return previous;
 }
-int32_t draw_buffer(int32_t) { return 1; }
-int32_t new_palette(sPalette*) { return 1; }
-int32_t load_texture(sSurface*) { return 1; }
+int32_t draw_buffer(int32_t) {
+    return 1;
+}
+int32_t new_palette(sPalette*) {
+    return 1;
+}
+int32_t load_texture(sSurface*) {
+    return 1;
+}
 
 sRender_device entries() {
     sRender_device d = kNullDriver;
@@ -340,7 +366,7 @@ void make_screen() {
     screen->palette = pal_default();
     screen->locks = list_create();
     bool indexed = active->indexedSurfaces;
-    active->indexedSurfaces = false;   // the screen is always 565
+    active->indexedSurfaces = false;  // the screen is always 565
     create_surface(screen);
     active->indexedSurfaces = indexed;
     surf_set_render_target(screen);
@@ -400,8 +426,8 @@ constexpr sScreen_driver kEntries{setup_entry<Type>, tidyup_entry<Type>, config_
 
 cMemoryDevice::cMemoryDevice(int32_t screenType) : mType(screenType) {
     by_type[screenType & 15] = this;
-    const sScreen_driver* e = screenType == kScreenGlide ? &kEntries<kScreenGlide>
-                                                         : &kEntries<kScreenDirect3D>;
+    const sScreen_driver* e =
+        screenType == kScreenGlide ? &kEntries<kScreenGlide> : &kEntries<kScreenDirect3D>;
     previous_driver[screenType & 15] = gfx_register_screen_driver(screenType, e);
 }
 
@@ -422,7 +448,9 @@ void cMemoryDevice::Install() {
     bring_up(this, &mode);
 }
 
-sSurface* cMemoryDevice::Screen() const { return screen; }
+sSurface* cMemoryDevice::Screen() const {
+    return screen;
+}
 
 uint32_t cMemoryDevice::Pixel(const sSurface* s, int32_t x, int32_t y, int32_t level) const {
     return inside(s, level, x, y) ? get_raw(s, level, x, y) : 0xFFFFFFFFu;
@@ -438,4 +466,6 @@ void cMemoryDevice::SetPixel(sSurface* s, int32_t x, int32_t y, uint32_t value, 
     if (inside(s, level, x, y)) put_raw(s, level, x, y, value);
 }
 
-int32_t cMemoryDevice::LiveStorages() const { return int32_t(with_storage.size()); }
+int32_t cMemoryDevice::LiveStorages() const {
+    return int32_t(with_storage.size());
+}

@@ -16,7 +16,7 @@
 struct sSurface;
 
 class cMemoryDevice {
-public:
+  public:
     explicit cMemoryDevice(int32_t screenType = kScreenDirect3D);
     ~cMemoryDevice();
     cMemoryDevice(const cMemoryDevice&) = delete;
@@ -35,8 +35,8 @@ public:
     uint32_t Pixel(const sSurface* surface, int32_t x, int32_t y, int32_t level = 0) const;
     sColour Colour(const sSurface* surface, int32_t x, int32_t y, int32_t level = 0) const;
     void SetPixel(sSurface* surface, int32_t x, int32_t y, uint32_t value, int32_t level = 0);
-    int32_t LiveStorages() const;   // surfaces that have storage now, the screen included
+    int32_t LiveStorages() const;  // surfaces that have storage now, the screen included
 
-private:
+  private:
     int32_t mType;
 };

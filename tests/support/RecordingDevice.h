@@ -15,19 +15,19 @@
 
 struct sDevice_call {
     std::string slot;
-    std::vector<int64_t> args;   // pointers as addresses, colours as 0xAARRGGBB words
+    std::vector<int64_t> args;  // pointers as addresses, colours as 0xAARRGGBB words
 
-    std::string Text() const;    // "slot(1,2,3)"
+    std::string Text() const;  // "slot(1,2,3)"
 };
 
 class cRecordingDevice {
-public:
+  public:
     explicit cRecordingDevice(int32_t screenType = kScreenDirect3D);
     ~cRecordingDevice();
     cRecordingDevice(const cRecordingDevice&) = delete;
     cRecordingDevice& operator=(const cRecordingDevice&) = delete;
 
-    void Install();   // its entries into the table, without a set-up
+    void Install();  // its entries into the table, without a set-up
 
     // Every call since the last Clear, oldest first.
     const std::vector<sDevice_call>& Calls() const { return mCalls; }
@@ -45,9 +45,9 @@ public:
     int32_t createSurfaceResult = 1;
     int32_t flipResult = 0;
 
-    void Log(const char* slot, std::vector<int64_t> args);   // used by the entries
+    void Log(const char* slot, std::vector<int64_t> args);  // used by the entries
 
-private:
+  private:
     int32_t mType;
     std::vector<sDevice_call> mCalls;
 };

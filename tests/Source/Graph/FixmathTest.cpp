@@ -14,13 +14,21 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-double Radians(int32_t angle) { return angle * 2 * kPi / 65536.0; }
+double Radians(int32_t angle) {
+    return angle * 2 * kPi / 65536.0;
+}
 
 using Mat3 = std::vector<std::vector<double>>;
 
-Mat3 Rx(double a) { return {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}}; }
-Mat3 Ry(double a) { return {{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}}; }
-Mat3 Rz(double a) { return {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}}; }
+Mat3 Rx(double a) {
+    return {{1, 0, 0}, {0, std::cos(a), -std::sin(a)}, {0, std::sin(a), std::cos(a)}};
+}
+Mat3 Ry(double a) {
+    return {{std::cos(a), 0, std::sin(a)}, {0, 1, 0}, {-std::sin(a), 0, std::cos(a)}};
+}
+Mat3 Rz(double a) {
+    return {{std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
+}
 
 Mat3 Mul(const Mat3& a, const Mat3& b) {
     Mat3 out(3, std::vector<double>(3, 0.0));
@@ -34,7 +42,8 @@ Mat3 Mul(const Mat3& a, const Mat3& b) {
 void ExpectNear(const sMatrix& m, const Mat3& expected, double tolerance) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(m.r[i * 3 + j], expected[i][j] * 4096, tolerance) << "element " << i * 3 + j;
+            EXPECT_NEAR(m.r[i * 3 + j], expected[i][j] * 4096, tolerance)
+                << "element " << i * 3 + j;
 }
 
 void ExpectOrthonormal(const sMatrix& m, double tolerance) {
@@ -54,7 +63,7 @@ sMatrix Identity() {
 }
 
 class FixmathTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         block_setup();
         trig_setup();
@@ -69,7 +78,7 @@ TEST_F(FixmathTest, TablesFollowDoublePrecision) {
     EXPECT_EQ(trig_cos(0), 4096);
     EXPECT_EQ(trig_sin(0x4000), 4096);
     EXPECT_EQ(trig_cos(0x8000), -4096);
-    EXPECT_EQ(trig_sin(0x10000 + 0x4000), trig_sin(0x4000));   // the low 16 bits only
+    EXPECT_EQ(trig_sin(0x10000 + 0x4000), trig_sin(0x4000));  // the low 16 bits only
     EXPECT_EQ(trig_acos_table[0], 0x4000);
     EXPECT_EQ(trig_acos_table[4096], 0);
     EXPECT_EQ(trig_atan_table[0], 0);
@@ -79,8 +88,8 @@ TEST_F(FixmathTest, TablesFollowDoublePrecision) {
 TEST_F(FixmathTest, Atan2) {
     const struct {
         int32_t a, b, expected;
-    } kCases[] = {{0, 0, 0}, {1, 0, 0x4000}, {0, -5, 0x8000}, {-1, -1, -0x6000}, {5, 5, 0x2000},
-                  {-7, 0, -0x4000}};
+    } kCases[] = {{0, 0, 0},         {1, 0, 0x4000}, {0, -5, 0x8000},
+                  {-1, -1, -0x6000}, {5, 5, 0x2000}, {-7, 0, -0x4000}};
     for (const auto& c : kCases) EXPECT_EQ(trig_atan2(c.a, c.b), c.expected) << c.a << "," << c.b;
 
     for (int32_t a = -90000; a <= 90000; a += 15001) {
@@ -111,9 +120,13 @@ TEST_F(FixmathTest, Tangent) {
 }
 
 TEST_F(FixmathTest, MatrixFromAnglesIsRollPitchHeading) {
-    const sAspect kAngles[] = {{0, 0, 0},          {0x1000, 0, 0},       {0, 0x2345, 0},
-                               {0, 0, 0x3000},     {0x1234, 0x5678, 0x9ABC},
-                               {-0x2000, 0x7000, -0x0100}, {0x3F00, -0x4000, 0x8000}};
+    const sAspect kAngles[] = {{0, 0, 0},
+                               {0x1000, 0, 0},
+                               {0, 0x2345, 0},
+                               {0, 0, 0x3000},
+                               {0x1234, 0x5678, 0x9ABC},
+                               {-0x2000, 0x7000, -0x0100},
+                               {0x3F00, -0x4000, 0x8000}};
     for (const sAspect& a : kAngles) {
         SCOPED_TRACE(std::to_string(a.pitch) + "," + std::to_string(a.heading) + "," +
                      std::to_string(a.roll));
@@ -121,14 +134,16 @@ TEST_F(FixmathTest, MatrixFromAnglesIsRollPitchHeading) {
         m.t[0] = 11;
         m.t[2] = -7;
         ASSERT_EQ(matrix_from_angles(&m, &a), &m);
-        ExpectNear(m, Mul(Rz(Radians(a.roll)), Mul(Rx(Radians(a.pitch)), Ry(Radians(a.heading)))), 4);
-        EXPECT_EQ(m.t[0], 11);   // the translation is left alone
+        ExpectNear(m, Mul(Rz(Radians(a.roll)), Mul(Rx(Radians(a.pitch)), Ry(Radians(a.heading)))),
+                   4);
+        EXPECT_EQ(m.t[0], 11);  // the translation is left alone
         EXPECT_EQ(m.t[2], -7);
 
         // Turning the identity step by step gives the same rotation.
         sMatrix stepped = Identity();
         matrix_from_angles_yxz(&stepped, &a);
-        ExpectNear(stepped, Mul(Rz(Radians(a.roll)), Mul(Rx(Radians(a.pitch)), Ry(Radians(a.heading)))), 6);
+        ExpectNear(stepped,
+                   Mul(Rz(Radians(a.roll)), Mul(Rx(Radians(a.pitch)), Ry(Radians(a.heading)))), 6);
     }
     sMatrix zero = Identity();
     const sAspect none{0, 0, 0};
@@ -195,8 +210,8 @@ TEST_F(FixmathTest, NormaliseAndOrthonormaliseRepairDrift) {
     sMatrix normalised = drifted;
     matrix_normalise(&normalised);
     for (int row = 0; row < 3; ++row) {
-        double length = std::hypot(normalised.r[row * 3], normalised.r[row * 3 + 1],
-                                   normalised.r[row * 3 + 2]);
+        double length =
+            std::hypot(normalised.r[row * 3], normalised.r[row * 3 + 1], normalised.r[row * 3 + 2]);
         EXPECT_NEAR(length, 4096, 80) << row;
     }
 
@@ -211,8 +226,10 @@ TEST_F(FixmathTest, NormaliseAndOrthonormaliseRepairDrift) {
 }
 
 TEST_F(FixmathTest, AnglesRoundTripThroughMatrices) {
-    const sAspect kAngles[] = {{0x0800, 0x1000, 0x0200},  {-0x1800, 0x9000, 0x4000},
-                               {0x3000, -0x2000, -0x6000}, {0x0000, 0x7FFC, 0x0000},
+    const sAspect kAngles[] = {{0x0800, 0x1000, 0x0200},
+                               {-0x1800, 0x9000, 0x4000},
+                               {0x3000, -0x2000, -0x6000},
+                               {0x0000, 0x7FFC, 0x0000},
                                {-0x0400, 0x0100, 0xC000}};
     for (const sAspect& a : kAngles) {
         SCOPED_TRACE(std::to_string(a.pitch) + "," + std::to_string(a.heading) + "," +
@@ -255,7 +272,7 @@ TEST_F(FixmathTest, MatrixStack) {
     EXPECT_EQ(v, (sVector{0, 0, -4096}));
     matrix_top_tmul_vector(&x, &v);
     EXPECT_EQ(v, (sVector{0, 0, 4096}));
-    EXPECT_EQ(matrix_push(nullptr), 2);   // a copy of the top
+    EXPECT_EQ(matrix_push(nullptr), 2);  // a copy of the top
     EXPECT_EQ(matrix_top()->r[2], turned.r[2]);
 
     // Pushes past the tenth level are only counted.
@@ -299,8 +316,8 @@ TEST_F(FixmathTest, FastLengthsAndNormalisation) {
 
     const struct {
         sVector in, out;
-    } kFast[] = {{{5000, 0, 0}, {4096, 0, 0}}, {{0, -1000000, 0}, {0, -4098, 0}},
-                 {{0, 0, 0}, {0, 0, 0}}};
+    } kFast[] = {
+        {{5000, 0, 0}, {4096, 0, 0}}, {{0, -1000000, 0}, {0, -4098, 0}}, {{0, 0, 0}, {0, 0, 0}}};
     for (const auto& c : kFast) {
         sVector v = c.in;
         vector_normalise_fast(&v);
@@ -319,16 +336,14 @@ TEST_F(FixmathTest, NormalsAndPlaneCrossings) {
     vector_normal_of_view_points(&q0, &q1, &q2, &n);
     EXPECT_EQ(n, (sVector{0, 4096, 0}));
 
-    const sVector plane{4096, 0, 0};   // x = 0, inside toward +x
+    const sVector plane{4096, 0, 0};  // x = 0, inside toward +x
     sVector out{};
     sVector from{-100, 5, 0}, across{200, 0, 0};
     int32_t t = vector_clip_segment_plane(&plane, &from, &across, &out);
     EXPECT_NEAR(t, 2048, 8);
     EXPECT_NEAR(out.x / 4096.0, 0.0, 0.5);
     EXPECT_EQ(out.y, 5 * 4096);
-    const struct {
-        sVector d;
-    } kNoCrossing[] = {{{0, 100, 0}}, {{-200, 0, 0}}};
+    const struct { sVector d; } kNoCrossing[] = {{{0, 100, 0}}, {{-200, 0, 0}}};
     for (const auto& c : kNoCrossing) {
         EXPECT_EQ(vector_clip_segment_plane(&plane, &from, &c.d, &out), 0);
         EXPECT_EQ(out, (sVector{-100 * 4096, 5 * 4096, 0}));
@@ -362,8 +377,8 @@ TEST_F(FixmathTest, RotationsAndDirections) {
 
     const struct {
         int32_t a, limit, pow2, log2;
-    } kPowers[] = {{100, 256, 128, 6}, {1000, 256, 512, 9}, {1, 64, 1, 0}, {64, 64, 64, 6},
-                   {2, 8, 2, 1}, {0, 8, 1, 0}};
+    } kPowers[] = {{100, 256, 128, 6}, {1000, 256, 512, 9}, {1, 64, 1, 0},
+                   {64, 64, 64, 6},    {2, 8, 2, 1},        {0, 8, 1, 0}};
     for (const auto& c : kPowers) {
         EXPECT_EQ(pow2_at_least(c.a, c.limit), c.pow2) << c.a;
         EXPECT_EQ(log2_floor(c.a), c.log2) << c.a;

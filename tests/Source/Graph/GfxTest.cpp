@@ -26,7 +26,7 @@ sDisplay_mode Request(int32_t type, int32_t width = 640, int32_t height = 480) {
 }
 
 class GfxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         block_setup();
         gfx_reset_for_tests();
@@ -168,13 +168,11 @@ TEST_F(GfxTest, FiltersAreMappedToWhatTheDeviceHas) {
         uint32_t caps;
         int32_t driver_min, mag, min, expected_mag, expected_min;
     } kCases[] = {
-        {0x1, 1, 8, 1, 1, 1},     // mip-mapped magnification becomes linear, which is missing
-        {0x3, 1, 32, 1, 2, 1},
-        {0x3, 1, 16, 2, 1, 2},
-        {0x3, 1, 4, 1, 1, 1},
-        {0x2, 2, 1, 2, 2, 2},     // no nearest: the other one
-        {0xB, 1, 1, 8, 1, 8},     // the device has mip linear: kept
-        {0x3, 2, 1, 8, 1, 2},     // it has not: the driver's current filter stays
+        {0x1, 1, 8, 1, 1, 1},  // mip-mapped magnification becomes linear, which is missing
+        {0x3, 1, 32, 1, 2, 1}, {0x3, 1, 16, 2, 1, 2},
+        {0x3, 1, 4, 1, 1, 1},  {0x2, 2, 1, 2, 2, 2},  // no nearest: the other one
+        {0xB, 1, 1, 8, 1, 8},                         // the device has mip linear: kept
+        {0x3, 2, 1, 8, 1, 2},  // it has not: the driver's current filter stays
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.caps) + ": " + std::to_string(c.mag) + "," +
@@ -226,7 +224,7 @@ TEST_F(GfxTest, ModeChangesOfTheSameType) {
     sDisplay_mode bigger = Request(kScreenDirect3D, 800, 600);
     EXPECT_EQ(gfx_set_mode(&bigger), 1);
     EXPECT_EQ(gfx_state.ready, 1);
-    EXPECT_EQ(gfx_state.clip.x1, 799);   // a new size resets the viewport
+    EXPECT_EQ(gfx_state.clip.x1, 799);  // a new size resets the viewport
     EXPECT_EQ(gfx_state.clip.y1, 599);
 
     device.configResult = 0;
@@ -240,7 +238,7 @@ TEST_F(GfxTest, ScreenTypesWithoutADriver) {
         sDisplay_mode mode = Request(type);
         EXPECT_EQ(gfx_setup(&mode), 0);
         EXPECT_EQ(gfx_state.ready, 0);
-        gfx_screen_tidyup(type);   // nothing to take down
+        gfx_screen_tidyup(type);  // nothing to take down
     }
     // Types 4 and 5 without a registered driver run on the null driver.
     sDisplay_mode mode = Request(kScreenDirect3D, 320, 200);
@@ -314,7 +312,7 @@ TEST_F(GfxTest, AfterTidyUpEverySlotIsHarmless) {
     rdev.view_volume_prim(0, 0, 1, 1, 500, 1000);
     rdev.clear_prim(3, &c);
     rdev.points3d_prim(1, v);
-    rdev.lines3d_prim(1, v);   // reaches line3d_prim, which was the driver's before
+    rdev.lines3d_prim(1, v);  // reaches line3d_prim, which was the driver's before
     rdev.poly3d_prim(2, v);
     rdev.line3d_prim(&v[0], &v[1]);
     rdev.blend_override_prim();
@@ -329,16 +327,16 @@ TEST_F(GfxTest, NearAndFarDepthsReachTheDriverOnlyWhenTheyChange) {
 
     gfx_set_near_z(1000);
     gfx_set_near_z(1000);
-    EXPECT_EQ(gfx_state.near_clip, 1000);   // raised with the near depth
+    EXPECT_EQ(gfx_state.near_clip, 1000);  // raised with the near depth
     EXPECT_EQ(device.Texts(), (Texts{"view_volume_prim(0,0,2559,1919,1000,1024000)"}));
 
-    EXPECT_EQ(gfx_set_near_clip(800), 800);   // below the near depth: kept
+    EXPECT_EQ(gfx_set_near_clip(800), 800);  // below the near depth: kept
     EXPECT_EQ(gfx_state.near_clip, 1000);
     gfx_set_near_clip(3000);
     EXPECT_EQ(gfx_state.near_clip, 3000);
 
     device.Clear();
-    gfx_set_far_z(3000);   // at the near clip: nothing could be drawn
+    gfx_set_far_z(3000);  // at the near clip: nothing could be drawn
     EXPECT_EQ(gfx_state.far_z, 1024000);
     gfx_set_far_z(50000);
     EXPECT_EQ(gfx_state.far_z, 50000);
@@ -374,7 +372,8 @@ TEST_F(GfxTest, ModeRecordAndDeviceQueries) {
     const struct {
         uint32_t caps;
         int32_t layout;
-    } kLayouts[] = {{0x80, 0}, {0x80 | 0x10000, 0}, {0x10000, 1}, {0x18000, 1}, {0x8000, 3}, {0, 2}};
+    } kLayouts[] = {{0x80, 0},    {0x80 | 0x10000, 0}, {0x10000, 1},
+                    {0x18000, 1}, {0x8000, 3},         {0, 2}};
     for (const auto& c : kLayouts) {
         gfx_state.device_caps = c.caps;
         EXPECT_EQ(gfx_pixel_layout(), c.layout) << c.caps;

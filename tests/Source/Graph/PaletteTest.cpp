@@ -17,10 +17,12 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::string Hex(const void* p) { return std::to_string(int64_t(reinterpret_cast<intptr_t>(p))); }
+std::string Hex(const void* p) {
+    return std::to_string(int64_t(reinterpret_cast<intptr_t>(p)));
+}
 
 class PaletteTest : public TempDirTest {
-protected:
+  protected:
     void SetUp() override {
         block_setup();
         gfx_reset_for_tests();
@@ -51,10 +53,10 @@ TEST_F(PaletteTest, DefaultPaletteHoldsAGreyRampAndAColourCube) {
         int index;
         sColour colour;
     } kEntries[] = {
-        {10, {0, 0, 0, 255}},       {11, {13, 13, 13, 255}},   {29, {255, 255, 255, 255}},
-        {30, {0, 0, 0, 255}},       {35, {255, 0, 0, 255}},    {36, {0, 51, 0, 255}},
-        {210, {0, 0, 255, 255}},    {245, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
-        {9, {0, 0, 0, 0}},          {246, {0, 0, 0, 0}},       {255, {0, 0, 0, 0}},
+        {10, {0, 0, 0, 255}},    {11, {13, 13, 13, 255}},     {29, {255, 255, 255, 255}},
+        {30, {0, 0, 0, 255}},    {35, {255, 0, 0, 255}},      {36, {0, 51, 0, 255}},
+        {210, {0, 0, 255, 255}}, {245, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
+        {9, {0, 0, 0, 0}},       {246, {0, 0, 0, 0}},         {255, {0, 0, 0, 0}},
     };
     for (const auto& c : kEntries) {
         EXPECT_EQ(ColourToArgb(e[c.index]), ColourToArgb(c.colour)) << c.index;
@@ -106,8 +108,8 @@ TEST_F(PaletteTest, EntriesOutsideThePaletteAreFatal) {
     const struct {
         int32_t first, count;
         bool fatal;
-    } kCases[] = {{250, 6, false}, {250, 7, true}, {256, 0, true}, {0, 256, false},
-                  {-1, 2, true},   {5, -1, true}};
+    } kCases[] = {{250, 6, false}, {250, 7, true}, {256, 0, true},
+                  {0, 256, false}, {-1, 2, true},  {5, -1, true}};
     for (const auto& c : kCases) {
         auto message = StopMessageOf([&] { pal_set_entries(s, c.first, c.count, colours.data()); });
         EXPECT_EQ(message.has_value(), c.fatal) << c.first << "," << c.count;
@@ -118,7 +120,7 @@ TEST_F(PaletteTest, EntriesOutsideThePaletteAreFatal) {
 }
 
 class ColourFileTest : public PaletteTest {
-protected:
+  protected:
     void SetUp() override {
         PaletteTest::SetUp();
         fileio_setup();
@@ -137,16 +139,16 @@ protected:
 TEST_F(ColourFileTest, EntriesAndFlagsAreRead) {
     mTemp.Write("COLS.FCD",
                 "# colours\n4\n2,FF,80,00\n0 10 20 30\n9,01,02,03\n3,1FF,00,00\n"
-                "5,0A,0B,0C\n"   // past the count: not read
+                "5,0A,0B,0C\n"  // past the count: not read
                 "");
     const sColour before9 = Entry(9);
     mDevice.Clear();
     EXPECT_EQ(pal_load(mFolder, "COLS.FCD", 0, 5), 1);
-    EXPECT_EQ(ColourToArgb(Entry(2)), 0x03FF8000u);   // flag byte 3
-    EXPECT_EQ(ColourToArgb(Entry(0)), 0x00102030u);   // entry 0 keeps flag byte 0
-    EXPECT_EQ(ColourToArgb(Entry(9)), ColourToArgb(before9));   // outside 0..5: skipped
-    EXPECT_EQ(ColourToArgb(Entry(3)), 0u);   // a value beyond FF is refused
-    EXPECT_EQ(ColourToArgb(Entry(4)), 0u);   // cleared, never defined
+    EXPECT_EQ(ColourToArgb(Entry(2)), 0x03FF8000u);            // flag byte 3
+    EXPECT_EQ(ColourToArgb(Entry(0)), 0x00102030u);            // entry 0 keeps flag byte 0
+    EXPECT_EQ(ColourToArgb(Entry(9)), ColourToArgb(before9));  // outside 0..5: skipped
+    EXPECT_EQ(ColourToArgb(Entry(3)), 0u);                     // a value beyond FF is refused
+    EXPECT_EQ(ColourToArgb(Entry(4)), 0u);                     // cleared, never defined
     EXPECT_EQ(ColourToArgb(Entry(5)), 0u);
     EXPECT_EQ(mDevice.TextsOf("palette_changed_prim"),
               (Texts{"palette_changed_prim(" + Hex(pal_default()) + ",0,6)"}));
@@ -188,7 +190,7 @@ TEST_F(PaletteTest, NearestColourSearch) {
     sColour blue = e[35];
     EXPECT_EQ(palette_nearest(pal_default(), &blue), 35);
     const sColour black{0, 0, 0, 255};
-    EXPECT_EQ(palette_nearest(pal_default(), &black), 10);   // the first of the two blacks
+    EXPECT_EQ(palette_nearest(pal_default(), &black), 10);  // the first of the two blacks
 
     // Entry 5 is the display's own outside the full-screen range 1..254.
     e[5] = sColour{1, 2, 200, 255};

@@ -34,7 +34,7 @@ struct sTest_surface {
 };
 
 class PixfmtTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         block_setup();
         gfx_reset_for_tests();
@@ -120,7 +120,7 @@ TEST_F(PixfmtTest, NamedFormatsRoundTripWithTruncation) {
     const struct {
         const char* name;
         const sPixel_pair* pair;
-        int red, green, blue, alpha;   // bits kept; alpha -1: read back as 255
+        int red, green, blue, alpha;  // bits kept; alpha -1: read back as 255
         bool keyed;
     } kFormats[] = {
         {"565", &kPixelRgb565Opaque, 5, 6, 5, -1, false},
@@ -145,15 +145,16 @@ TEST_F(PixfmtTest, NamedFormatsRoundTripWithTruncation) {
                 EXPECT_EQ(ColourToArgb(out), 0u);
                 continue;
             }
-            int red = cut(in.red, f.red), green = cut(in.green, f.green), blue = cut(in.blue, f.blue);
+            int red = cut(in.red, f.red), green = cut(in.green, f.green),
+                blue = cut(in.blue, f.blue);
             if (f.keyed && f.red == 5 && f.alpha < 0 && red == 0 && green == 0 && blue == 0 &&
                 f.name[0] != '1') {
-                blue = 8;   // keyed black is stored as 1: the lowest blue step
+                blue = 8;  // keyed black is stored as 1: the lowest blue step
             }
             int alpha = f.alpha < 0 ? 255 : (in.alpha >> 4) * 17;
             EXPECT_EQ(Hex(ColourToArgb(out)),
-                      Hex(ColourToArgb(sColour{uint8_t(blue), uint8_t(green), uint8_t(red),
-                                               uint8_t(alpha)})));
+                      Hex(ColourToArgb(
+                          sColour{uint8_t(blue), uint8_t(green), uint8_t(red), uint8_t(alpha)})));
         }
     }
 }
@@ -165,7 +166,7 @@ TEST_F(PixfmtTest, HandlerTableChoosesByCodeLayoutAndKind) {
         uint32_t code;
         sPixel_layout layout;
         uint16_t kind;
-        const sPixel_pair* expected;   // null: no handler
+        const sPixel_pair* expected;  // null: no handler
         const sPixel_rows* rows;
     } kCases[] = {
         {"555 opaque", 0x10, kLayoutRgb555, 0, &kPixelRgb555Opaque, &kRows16},
@@ -227,7 +228,7 @@ TEST_F(PixfmtTest, PackedRowsTouchOnlyTheirOwnBits) {
     sLock_record two = LockOver(pairs, 1, kRows2, nullptr);
     two.read_indices(&two, 1, 0, 3, out);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 3), (std::vector<uint8_t>{1, 2, 3}));
-    const uint8_t high[2] = {0xFF, 0x02};   // only the low bits of an index are stored
+    const uint8_t high[2] = {0xFF, 0x02};  // only the low bits of an index are stored
     two.write_indices(&two, 0, 1, 2, high);
     EXPECT_EQ(pairs[1], 0x0B);
 
@@ -249,7 +250,7 @@ TEST_F(PixfmtTest, PackedRowsTouchOnlyTheirOwnBits) {
 TEST_F(PixfmtTest, SixteenBitRowsConvertColoursAndIndices) {
     sTest_surface t(kSurfKeyed, 0x10, kLayoutRgb565);
     ASSERT_EQ(select_pixel_handlers(&t.surface, nullptr), 1);
-    t.entries[0] = sColour{255, 255, 255, 255};   // entry 0 is white, not black
+    t.entries[0] = sColour{255, 255, 255, 255};  // entry 0 is white, not black
     t.entries[5] = sColour{0, 0, 248, 255};
     std::vector<uint8_t> pixels(2 * 4 * 2, 0);
     sLock_record lock = LockOver(pixels, 8, kRows16, &t.surface);
@@ -258,13 +259,13 @@ TEST_F(PixfmtTest, SixteenBitRowsConvertColoursAndIndices) {
     lock.write_colours(&lock, 1, 1, 3, row);
     uint16_t stored[3];
     std::memcpy(stored, pixels.data() + 8 + 2, sizeof stored);
-    EXPECT_EQ(stored[0], 0);        // transparent
-    EXPECT_EQ(stored[1], 1);        // opaque black
-    EXPECT_EQ(stored[2], 0xF800);   // red
+    EXPECT_EQ(stored[0], 0);       // transparent
+    EXPECT_EQ(stored[1], 1);       // opaque black
+    EXPECT_EQ(stored[2], 0xF800);  // red
 
     uint8_t indices[3] = {9, 9, 9};
     lock.read_indices(&lock, 1, 1, 3, indices);
-    EXPECT_EQ(indices[0], 0);   // transparent reads as index 0 whatever entry 0 holds
+    EXPECT_EQ(indices[0], 0);  // transparent reads as index 0 whatever entry 0 holds
     EXPECT_EQ(indices[2], 5);
 
     const uint8_t write[2] = {5, 0};
@@ -295,7 +296,7 @@ TEST_F(PixfmtTest, EightBitRowsMatchThePalette) {
     sColour back[2];
     lock.read_colours(&lock, 0, 1, 2, back);
     EXPECT_EQ(ColourToArgb(back[0]), ColourToArgb(t.entries[100]));
-    EXPECT_EQ(ColourToArgb(back[1]), 0u);   // keyed: index 0 is transparent
+    EXPECT_EQ(ColourToArgb(back[1]), 0u);  // keyed: index 0 is transparent
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-std::string Id(const void* p) { return std::to_string(int64_t(reinterpret_cast<intptr_t>(p))); }
+std::string Id(const void* p) {
+    return std::to_string(int64_t(reinterpret_cast<intptr_t>(p)));
+}
 
 int loader_calls = 0;
 int32_t CountingLoader(sSurface*, void* result) {
@@ -30,7 +32,7 @@ int32_t CountingLoader(sSurface*, void* result) {
 }
 
 class SurfaceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         block_setup();
         gfx_reset_for_tests();
@@ -50,8 +52,8 @@ TEST_F(SurfaceTest, CreationRunsTheLoaderAndListsNewestFirst) {
     device.Install();
     int32_t ok = 1, fail = 0;
 
-    sSurface* texture = surf_create(kSurfTexture | kSurfRepeat, 64, 32, 2, 1000, 256,
-                                    CountingLoader, &ok);
+    sSurface* texture =
+        surf_create(kSurfTexture | kSurfRepeat, 64, 32, 2, 1000, 256, CountingLoader, &ok);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->width_shift, 6);
     EXPECT_EQ(texture->mip_levels, 2);
@@ -60,7 +62,7 @@ TEST_F(SurfaceTest, CreationRunsTheLoaderAndListsNewestFirst) {
     EXPECT_EQ(loader_calls, 1);
     sSurface* plain = surf_create(0, 10, 10, 3, 500, 256, nullptr, nullptr);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->mip_levels, 0);   // not a texture
+    EXPECT_EQ(plain->mip_levels, 0);  // not a texture
     EXPECT_EQ(surf_list()->next->data, plain);
     EXPECT_EQ(surf_list()->next->next->data, texture);
 
@@ -71,7 +73,7 @@ TEST_F(SurfaceTest, CreationRunsTheLoaderAndListsNewestFirst) {
     EXPECT_EQ(device.Count("free_palette_prim"), 1);
     device.createSurfaceResult = 0;
     EXPECT_EQ(surf_create(0, 4, 4, 0, 0, 256, CountingLoader, &ok), nullptr);
-    EXPECT_EQ(loader_calls, 2);   // the loader never ran for storage that was refused
+    EXPECT_EQ(loader_calls, 2);  // the loader never ran for storage that was refused
     EXPECT_EQ(device.Count("free_palette_prim"), 2);
     EXPECT_EQ(surf_create(0, 70000, 4, 0, 0, 256, nullptr, nullptr), nullptr);
 
@@ -106,20 +108,65 @@ TEST_F(SurfaceTest, BlitsAreClippedToTheTargetOrTheClipRectangle) {
         int32_t x, y, w, h;
         sSurface* to;
         int32_t tx, ty;
-        std::string expected;   // empty: nothing reaches the driver
+        std::string expected;  // empty: nothing reaches the driver
     } kCases[] = {
-        {"lower right part", {0, 639, 0, 479}, source, 0, 0, 10, 10, nullptr, -3, -3,
+        {"lower right part",
+         {0, 639, 0, 479},
+         source,
+         0,
+         0,
+         10,
+         10,
+         nullptr,
+         -3,
+         -3,
          "blit_prim(" + S + ",0,3,3,7,7," + T + ",0,0,0,1)"},
         {"zero width", {0, 639, 0, 479}, source, 0, 0, 0, 10, nullptr, 5, 5, ""},
-        {"clip rectangle", {100, 199, 50, 149}, big, 0, 0, 64, 64, nullptr, 180, 140,
+        {"clip rectangle",
+         {100, 199, 50, 149},
+         big,
+         0,
+         0,
+         64,
+         64,
+         nullptr,
+         180,
+         140,
          "blit_prim(" + B + ",0,0,0,20,10," + T + ",0,180,140,1)"},
-        {"left of the clip", {100, 199, 50, 149}, big, 0, 0, 64, 64, nullptr, 90, 40,
+        {"left of the clip",
+         {100, 199, 50, 149},
+         big,
+         0,
+         0,
+         64,
+         64,
+         nullptr,
+         90,
+         40,
          "blit_prim(" + B + ",0,10,10,54,54," + T + ",0,100,50,1)"},
         {"wholly outside", {100, 199, 50, 149}, big, 0, 0, 64, 64, nullptr, 10, 10, ""},
-        {"other target: all of it", {100, 199, 50, 149}, source, 0, 0, 10, 10, small, 28, -2,
+        {"other target: all of it",
+         {100, 199, 50, 149},
+         source,
+         0,
+         0,
+         10,
+         10,
+         small,
+         28,
+         -2,
          "blit_prim(" + S + ",0,0,2,4,8," + M + ",0,28,0,1)"},
-        {"source rectangle beyond its surface", {0, 639, 0, 479}, source, -5, 4, 20, 20, nullptr,
-         0, 0, "blit_prim(" + S + ",0,0,4,10,6," + T + ",0,5,0,1)"},
+        {"source rectangle beyond its surface",
+         {0, 639, 0, 479},
+         source,
+         -5,
+         4,
+         20,
+         20,
+         nullptr,
+         0,
+         0,
+         "blit_prim(" + S + ",0,0,4,10,6," + T + ",0,5,0,1)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -184,7 +231,7 @@ void Paint(sSurface* s, const std::vector<std::vector<sColour>>& rows) {
         lock.write_colours(&lock, 0, int32_t(y), int32_t(rows[y].size()), rows[y].data());
     }
     EXPECT_EQ(rdev.unlock_prim(&lock), 1);
-    EXPECT_EQ(rdev.unlock_prim(&lock), 1);   // a second unlock does nothing
+    EXPECT_EQ(rdev.unlock_prim(&lock), 1);  // a second unlock does nothing
     EXPECT_EQ(s->locks->next, s->locks);
 }
 
@@ -208,10 +255,10 @@ TEST_F(SurfaceTest, MemoryDeviceBlitsRealPixels) {
     const sColour grey{8, 8, 8, 255};
     rdev.clear_rows_prim(0, 479, &grey);
     surf_blit(keyed, 0, 0, 2, 2, nullptr, 638, -1, kBlitUseKey);
-    EXPECT_EQ(device.Pixel(screen, 638, 0), 0x0841u);   // transparent: grey stays
-    EXPECT_EQ(device.Pixel(screen, 639, 0), 0x001Fu);   // blue
+    EXPECT_EQ(device.Pixel(screen, 638, 0), 0x0841u);  // transparent: grey stays
+    EXPECT_EQ(device.Pixel(screen, 639, 0), 0x001Fu);  // blue
     surf_blit(keyed, 0, 0, 2, 2, nullptr, 0, 0, 0);
-    EXPECT_EQ(device.Pixel(screen, 1, 0), 0u);          // without the key: copied as black
+    EXPECT_EQ(device.Pixel(screen, 1, 0), 0u);  // without the key: copied as black
 
     // Stretching 2 to 4 repeats each pixel twice.
     sSurface* wide = surf_create(0, 4, 1, 0, 0, 256, nullptr, nullptr);
@@ -223,7 +270,7 @@ TEST_F(SurfaceTest, MemoryDeviceBlitsRealPixels) {
 
     surf_free(keyed);
     surf_free(wide);
-    EXPECT_EQ(device.LiveStorages(), 1);   // the screen
+    EXPECT_EQ(device.LiveStorages(), 1);  // the screen
 }
 
 TEST_F(SurfaceTest, MemoryDeviceKeepsPaletteIndices) {
@@ -280,7 +327,7 @@ TEST_F(SurfaceTest, AnotherThreadWaitsForTheEngineLock) {
     sSurface* made = nullptr;
     std::thread loader;
     {
-        ENGINE_LOCKED();   // the main thread's frame
+        ENGINE_LOCKED();  // the main thread's frame
         loader = std::thread([&] {
             made = surf_create(0, 4, 4, 0, 0, 256, nullptr, nullptr);
             created = true;
