@@ -1,0 +1,101 @@
+#pragma once
+// The per-pixel pipeline shared by triangles, lines and points: one span routine per
+// combination of the costly features, chosen once per primitive, so the pixel loop carries no
+// calls and no tests for features that are off.
+#include <algorithm>
+#include <cstdint>
+
+#include "Platform/Raster.h"
+
+namespace raster_detail {
+
+// Interpolated values; s and t are u and v (times rhw when perspective is on).
+struct sAttrs {
+    float z, q, s, t;
+    float r, g, b, a;
+    float sr, sg, sb;
+    float fog;
+};
+
+inline sAttrs operator+(const sAttrs& x, const sAttrs& y) {
+    return {x.z + y.z,   x.q + y.q,   x.s + y.s,   x.t + y.t,   x.r + y.r,   x.g + y.g,
+            x.b + y.b,   x.a + y.a,   x.sr + y.sr, x.sg + y.sg, x.sb + y.sb, x.fog + y.fog};
+}
+inline sAttrs operator*(const sAttrs& x, float k) {
+    return {x.z * k,  x.q * k,  x.s * k,  x.t * k,  x.r * k,  x.g * k,
+            x.b * k,  x.a * k,  x.sr * k, x.sg * k, x.sb * k, x.fog * k};
+}
+
+// Everything a span needs, worked out once per primitive.
+struct sContext {
+    uint8_t* colour;
+    int32_t pitch;
+    uint8_t* depth;  // null: no depth buffer
+    int32_t depthPitch;
+    const sRaster_state* state;
+    bool depthTest;
+    bool depthWrite;
+    eRaster_compare compare;
+
+    // Texture.
+    const uint8_t* texels;
+    int32_t texWidth, texHeight, texPitch;
+    eRaster_texel texFormat;
+    const uint32_t* palette;
+    bool keyed;  // colour keying on and the texture has a key
+    uint32_t key;
+    bool bilinear;
+    bool perspective;
+    int32_t wrapMaskU, wrapMaskV;  // size - 1 for a power-of-two size under wrapping, else -1
+
+    // Flat colours (flat shading).
+    int32_t flatR, flatG, flatB, flatA;
+    int32_t flatSR, flatSG, flatSB;
+    bool specular;
+
+    // Fog.
+    int32_t fogR, fogG, fogB;
+    bool depthFog;
+    float fogScale, fogOffset;  // depth fog amount = z * scale + offset
+};
+
+enum : unsigned {
+    kTex = 1,
+    kDepth = 2,
+    kGouraud = 4,
+    kFog = 8,
+    kBlend = 16,
+    kFeatureCombinations = 32,
+};
+
+using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, sAttrs at,
+                       const sAttrs& step);
+
+// The span routine for the features of a context (texture, depth, gouraud, fog, blend).
+tSpan span_for(const sContext& ctx);
+// Fills the context from a target and state. false: nothing can be drawn (no colour buffer).
+bool context_setup(sContext* ctx, const sRaster_target* target, const sRaster_state* state);
+// The clip rectangle clamped to the target.
+sRaster_rect clip_of(const sRaster_target* target);
+
+inline int32_t floor_clamped(float f) {
+    // Clamped first: converting an out-of-range float (or NaN) to int is undefined.
+    if (!(f > -16777216.0f)) f = -16777216.0f;
+    if (f > 16777216.0f) f = 16777216.0f;
+    int32_t i = int32_t(f);
+    return (f < float(i)) ? i - 1 : i;
+}
+
+inline int32_t mul255(int32_t a, int32_t b) {
+    // a x b / 255 rounded, exact for 0..255.
+    return ((a * b + 128) * 257) >> 16;
+}
+
+inline int32_t clamp255(float f) {
+    int32_t i = int32_t(f);
+    return std::min(255, std::max(0, i));
+}
+
+bool finite_in_range(const sRaster_vertex* v);
+
+}  // namespace raster_detail

@@ -1,0 +1,298 @@
+// The pixel loop: depth test, texture, combine, specular, fog, blend and write for one run of
+// pixels on one row, in one instance per feature combination.
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "Platform/Raster/Pipeline.h"
+
+namespace raster_detail {
+
+uint32_t texel_decode(eRaster_texel format, uint32_t raw, const uint32_t* palette);
+
+namespace {
+
+inline bool depth_passes(eRaster_compare compare, float z, float stored) {
+    switch (compare) {
+        case RASTER_NEVER: return false;
+        case RASTER_LESS: return z < stored;
+        case RASTER_EQUAL: return z == stored;
+        case RASTER_LESS_EQUAL: return z <= stored;
+        case RASTER_GREATER: return z > stored;
+        case RASTER_NOT_EQUAL: return z != stored;
+        case RASTER_GREATER_EQUAL: return z >= stored;
+        case RASTER_ALWAYS: return true;
+    }
+    return true;
+}
+
+inline int32_t address(int32_t i, int32_t size, int32_t wrapMask, eRaster_address mode) {
+    if (wrapMask >= 0) return i & wrapMask;
+    switch (mode) {
+        case RASTER_ADDRESS_CLAMP: return i < 0 ? 0 : (i >= size ? size - 1 : i);
+        case RASTER_ADDRESS_MIRROR: {
+            int32_t period = 2 * size;
+            int32_t m = i % period;
+            if (m < 0) m += period;
+            return m < size ? m : period - 1 - m;
+        }
+        case RASTER_ADDRESS_WRAP: break;
+    }
+    int32_t m = i % size;
+    return m < 0 ? m + size : m;
+}
+
+inline uint32_t fetch(const sContext& c, int32_t x, int32_t y) {
+    const uint8_t* row = c.texels + intptr_t(y) * c.texPitch;
+    if (c.texFormat == RASTER_TEXEL_INDEXED8) return row[x];
+    uint16_t texel;
+    std::memcpy(&texel, row + 2 * intptr_t(x), 2);
+    return texel;
+}
+
+// One texture sample as 0xAARRGGBB; false when the texel is keyed out.
+inline bool sample(const sContext& c, float u, float v, uint32_t* out) {
+    const sRaster_state& st = *c.state;
+    float fu = u * float(c.texWidth), fv = v * float(c.texHeight);
+    int32_t nu = address(floor_clamped(fu), c.texWidth, c.wrapMaskU, st.addressU);
+    int32_t nv = address(floor_clamped(fv), c.texHeight, c.wrapMaskV, st.addressV);
+    uint32_t nearestRaw = fetch(c, nu, nv);
+    if (c.keyed && nearestRaw == c.key) return false;
+    uint32_t nearest = texel_decode(c.texFormat, nearestRaw, c.palette);
+    if (!c.bilinear) {
+        *out = nearest;
+        return true;
+    }
+    fu -= 0.5f;
+    fv -= 0.5f;
+    int32_t iu = floor_clamped(fu), iv = floor_clamped(fv);
+    int32_t wu = int32_t((fu - float(iu)) * 256.0f), wv = int32_t((fv - float(iv)) * 256.0f);
+    wu = std::min(256, std::max(0, wu));
+    wv = std::min(256, std::max(0, wv));
+    int32_t u0 = address(iu, c.texWidth, c.wrapMaskU, st.addressU);
+    int32_t u1 = address(iu + 1, c.texWidth, c.wrapMaskU, st.addressU);
+    int32_t v0 = address(iv, c.texHeight, c.wrapMaskV, st.addressV);
+    int32_t v1 = address(iv + 1, c.texHeight, c.wrapMaskV, st.addressV);
+    uint32_t raw[4] = {fetch(c, u0, v0), fetch(c, u1, v0), fetch(c, u0, v1), fetch(c, u1, v1)};
+    uint32_t col[4];
+    for (int k = 0; k < 4; ++k) {
+        // A keyed neighbour takes the kept texel's colour, so the key colour never bleeds in.
+        col[k] = (c.keyed && raw[k] == c.key) ? nearest
+                                               : texel_decode(c.texFormat, raw[k], c.palette);
+    }
+    int32_t w[4] = {(256 - wu) * (256 - wv), wu * (256 - wv), (256 - wu) * wv, wu * wv};
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sum = 0;
+        for (int k = 0; k < 4; ++k) sum += ((col[k] >> shift) & 0xFF) * uint32_t(w[k]);
+        result |= ((sum + 32768) >> 16) << shift;
+    }
+    *out = result;
+    return true;
+}
+
+inline int32_t factor(eRaster_factor f, int32_t srcChannel, int32_t srcAlpha, int32_t dstChannel) {
+    switch (f) {
+        case RASTER_ZERO: return 0;
+        case RASTER_ONE: return 255;
+        case RASTER_SRC_COLOUR: return srcChannel;
+        case RASTER_INV_SRC_COLOUR: return 255 - srcChannel;
+        case RASTER_SRC_ALPHA: return srcAlpha;
+        case RASTER_INV_SRC_ALPHA: return 255 - srcAlpha;
+        case RASTER_DST_COLOUR: return dstChannel;
+        case RASTER_INV_DST_COLOUR: return 255 - dstChannel;
+    }
+    return 0;
+}
+
+inline int32_t blend_channel(const sRaster_state& st, int32_t s, int32_t sa, int32_t d) {
+    int32_t out = mul255(s, factor(st.srcFactor, s, sa, d)) + mul255(d, factor(st.dstFactor, s, sa, d));
+    return out > 255 ? 255 : out;
+}
+
+template <unsigned F>
+void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const sAttrs& step) {
+    const sRaster_state& st = *c.state;
+    uint8_t* colourRow = c.colour + intptr_t(y) * c.pitch;
+    uint8_t* depthRow = (F & kDepth) ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
+    for (int32_t x = x0; x < x1; ++x, at = at + step) {
+        float stored = 0.0f;
+        if constexpr ((F & kDepth) != 0) {
+            std::memcpy(&stored, depthRow + 4 * intptr_t(x), 4);
+            if (c.depthTest && !depth_passes(c.compare, at.z, stored)) continue;
+        }
+        int32_t vr, vg, vb, va;
+        if constexpr ((F & kGouraud) != 0) {
+            vr = clamp255(at.r);
+            vg = clamp255(at.g);
+            vb = clamp255(at.b);
+            va = clamp255(at.a);
+        } else {
+            vr = c.flatR;
+            vg = c.flatG;
+            vb = c.flatB;
+            va = c.flatA;
+        }
+        int32_t r = vr, g = vg, b = vb, a = va;
+        if constexpr ((F & kTex) != 0) {
+            float u = at.s, v = at.t;
+            if (c.perspective) {
+                float w = 1.0f / at.q;
+                u *= w;
+                v *= w;
+            }
+            uint32_t texel;
+            if (!sample(c, u, v, &texel)) continue;
+            int32_t ta = int32_t(texel >> 24), tr = int32_t((texel >> 16) & 0xFF),
+                    tg = int32_t((texel >> 8) & 0xFF), tb = int32_t(texel & 0xFF);
+            switch (st.colourOp) {
+                case RASTER_COLOUR_VERTEX: break;
+                case RASTER_COLOUR_TEXTURE: r = tr, g = tg, b = tb; break;
+                case RASTER_COLOUR_MODULATE:
+                    r = mul255(tr, vr), g = mul255(tg, vg), b = mul255(tb, vb);
+                    break;
+                case RASTER_COLOUR_DECAL_ALPHA:
+                    r = mul255(tr, ta) + mul255(vr, 255 - ta);
+                    g = mul255(tg, ta) + mul255(vg, 255 - ta);
+                    b = mul255(tb, ta) + mul255(vb, 255 - ta);
+                    break;
+                case RASTER_COLOUR_ADD:
+                    r = std::min(255, tr + vr), g = std::min(255, tg + vg), b = std::min(255, tb + vb);
+                    break;
+            }
+            switch (st.alphaOp) {
+                case RASTER_ALPHA_VERTEX: break;
+                case RASTER_ALPHA_TEXTURE: a = ta; break;
+                case RASTER_ALPHA_MODULATE: a = mul255(ta, va); break;
+            }
+        }
+        if (c.specular) {
+            if constexpr ((F & kGouraud) != 0) {
+                r = std::min(255, r + clamp255(at.sr));
+                g = std::min(255, g + clamp255(at.sg));
+                b = std::min(255, b + clamp255(at.sb));
+            } else {
+                r = std::min(255, r + c.flatSR);
+                g = std::min(255, g + c.flatSG);
+                b = std::min(255, b + c.flatSB);
+            }
+        }
+        if constexpr ((F & kFog) != 0) {
+            float amount = c.depthFog ? at.z * c.fogScale + c.fogOffset : at.fog;
+            int32_t f = int32_t(std::min(1.0f, std::max(0.0f, amount)) * 256.0f);
+            r = (r * (256 - f) + c.fogR * f) >> 8;
+            g = (g * (256 - f) + c.fogG * f) >> 8;
+            b = (b * (256 - f) + c.fogB * f) >> 8;
+        }
+        uint8_t* pixel = colourRow + 2 * intptr_t(x);
+        if constexpr ((F & kBlend) != 0) {
+            uint16_t dst;
+            std::memcpy(&dst, pixel, 2);
+            int32_t dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
+            dr = dr << 3 | dr >> 2;
+            dg = dg << 2 | dg >> 4;
+            db = db << 3 | db >> 2;
+            r = blend_channel(st, r, a, dr);
+            g = blend_channel(st, g, a, dg);
+            b = blend_channel(st, b, a, db);
+        }
+        if (st.colourWrite) {
+            uint16_t out = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+            std::memcpy(pixel, &out, 2);
+        }
+        if constexpr ((F & kDepth) != 0) {
+            if (c.depthWrite) std::memcpy(depthRow + 4 * intptr_t(x), &at.z, 4);
+        }
+    }
+}
+
+template <unsigned... I>
+constexpr auto make_table(std::integer_sequence<unsigned, I...>) {
+    return std::array<tSpan, sizeof...(I)>{&span<I>...};
+}
+
+constexpr auto kSpans = make_table(std::make_integer_sequence<unsigned, kFeatureCombinations>{});
+
+bool is_pow2(int32_t n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+}  // namespace
+
+sRaster_rect clip_of(const sRaster_target* t) {
+    sRaster_rect r = t->clip;
+    r.x0 = std::max(r.x0, 0);
+    r.y0 = std::max(r.y0, 0);
+    r.x1 = std::min(r.x1, t->width);
+    r.y1 = std::min(r.y1, t->height);
+    return r;
+}
+
+bool finite_in_range(const sRaster_vertex* v) {
+    constexpr float kLimit = 1048576.0f;  // 2^20 pixels
+    // Written so that NaN fails every comparison.
+    return v->x > -kLimit && v->x < kLimit && v->y > -kLimit && v->y < kLimit;
+}
+
+bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st) {
+    if (!t->colour || t->width < 1 || t->height < 1 || t->pitchBytes < 2 * t->width) return false;
+    *c = sContext{};
+    c->colour = reinterpret_cast<uint8_t*>(t->colour);
+    c->pitch = t->pitchBytes;
+    c->state = st;
+    bool depthUsable = t->depth && t->depthPitchBytes >= 4 * t->width;
+    c->depthTest = depthUsable && st->depthTest;
+    c->depthWrite = depthUsable && st->depthWrite;
+    if (c->depthTest || c->depthWrite) {
+        c->depth = reinterpret_cast<uint8_t*>(t->depth);
+        c->depthPitch = t->depthPitchBytes;
+    }
+    c->compare = st->depthCompare;
+
+    const sRaster_texture* tex = st->texture;
+    int32_t minPitch = tex ? (tex->format == RASTER_TEXEL_INDEXED8 ? 1 : 2) * tex->width : 0;
+    if (tex && tex->texels && tex->width > 0 && tex->height > 0 && tex->pitchBytes >= minPitch) {
+        c->texels = static_cast<const uint8_t*>(tex->texels);
+        c->texWidth = tex->width;
+        c->texHeight = tex->height;
+        c->texPitch = tex->pitchBytes;
+        c->texFormat = tex->format;
+        c->palette = tex->palette;
+        c->keyed = st->colourKey && tex->keyed;
+        c->key = tex->key;
+        c->bilinear = st->magFilter == RASTER_FILTER_BILINEAR;
+        c->perspective = st->perspective;
+        c->wrapMaskU = (st->addressU == RASTER_ADDRESS_WRAP && is_pow2(tex->width)) ? tex->width - 1 : -1;
+        c->wrapMaskV = (st->addressV == RASTER_ADDRESS_WRAP && is_pow2(tex->height)) ? tex->height - 1 : -1;
+    }
+    c->specular = st->specular;
+    c->fogR = int32_t((st->fogColour >> 16) & 0xFF);
+    c->fogG = int32_t((st->fogColour >> 8) & 0xFF);
+    c->fogB = int32_t(st->fogColour & 0xFF);
+    c->depthFog = st->fog == RASTER_FOG_DEPTH;
+    if (c->depthFog) {
+        float range = st->fogEnd - st->fogStart;
+        if (range > 0.0f) {
+            c->fogScale = 1.0f / range;
+            c->fogOffset = -st->fogStart / range;
+        } else {
+            // An empty range has no inside: everything is fogged.
+            c->fogScale = 0.0f;
+            c->fogOffset = 1.0f;
+        }
+    }
+    return true;
+}
+
+tSpan span_for(const sContext& c) {
+    const sRaster_state& st = *c.state;
+    unsigned f = 0;
+    if (c.texels) f |= kTex;
+    if (c.depth) f |= kDepth;
+    if (st.gouraud) f |= kGouraud;
+    if (st.fog != RASTER_FOG_NONE) f |= kFog;
+    if (st.blend) f |= kBlend;
+    return kSpans[f];
+}
+
+}  // namespace raster_detail

@@ -1,0 +1,211 @@
+// Triangles and fans: exact edge walking on positions snapped to 1/16 pixel, attribute planes
+// in floating point.
+//
+// The first and last pixel of a row come from ceil((x - 8) / 16) of the edge's crossing x at
+// the row's centre, in sixteenths, kept as an exact quotient and remainder from row to row.
+// Every triangle that shares an edge computes it from the same two end points in the same
+// (top to bottom) order, so shared edges split their pixels exactly.
+#include <cmath>
+#include <utility>
+
+#include "Platform/Raster/Pipeline.h"
+
+using namespace raster_detail;
+
+namespace raster_detail {
+void draw_line(const sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* a,
+               const sRaster_vertex* b, const sRaster_vertex* flat);
+void draw_point(const sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* v,
+                const sRaster_vertex* flat);
+void set_flat(sContext* ctx, const sRaster_vertex* flat);
+}  // namespace raster_detail
+
+namespace {
+
+int64_t floor_div(int64_t n, int64_t d) {  // d > 0
+    int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+int64_t ceil_div(int64_t n, int64_t d) {  // d > 0
+    return -floor_div(-n, d);
+}
+
+struct sSnapped {
+    int64_t x, y;  // sixteenths of a pixel
+    const sRaster_vertex* v;
+};
+
+// ceil((crossing x - 8) / 16) for row j, one row after another.
+struct sEdge {
+    int64_t q, r, d, stepQ, stepR;
+
+    void start(const sSnapped& top, const sSnapped& bottom, int32_t row) {
+        int64_t dy = bottom.y - top.y, dx = bottom.x - top.x;
+        d = 16 * dy;
+        int64_t n = (top.x - 8) * dy + (16 * int64_t(row) + 8 - top.y) * dx;
+        q = floor_div(n, d);
+        r = n - q * d;
+        int64_t s = 16 * dx;
+        stepQ = floor_div(s, d);
+        stepR = s - stepQ * d;
+    }
+    int64_t value() const { return q + (r > 0 ? 1 : 0); }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
+    float q = perspective ? v->rhw : 1.0f;
+    return {v->z,
+            q,
+            v->u * q,
+            v->v * q,
+            float((v->colour >> 16) & 0xFF),
+            float((v->colour >> 8) & 0xFF),
+            float(v->colour & 0xFF),
+            float(v->colour >> 24),
+            float((v->specular >> 16) & 0xFF),
+            float((v->specular >> 8) & 0xFF),
+            float(v->specular & 0xFF),
+            v->fog};
+}
+
+bool rhw_usable(const sRaster_vertex* v) {
+    return v->rhw > 0.0f && v->rhw < 1e30f;
+}
+
+void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* a,
+                   const sRaster_vertex* b, const sRaster_vertex* c) {
+    sSnapped p[3];
+    const sRaster_vertex* in[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        p[k].x = std::llrint(double(in[k]->x) * 16.0);
+        p[k].y = std::llrint(double(in[k]->y) * 16.0);
+        p[k].v = in[k];
+    }
+    // Top to bottom; the order among equal heights does not matter.
+    if (p[1].y < p[0].y) std::swap(p[0], p[1]);
+    if (p[2].y < p[1].y) std::swap(p[1], p[2]);
+    if (p[1].y < p[0].y) std::swap(p[0], p[1]);
+
+    int64_t cross = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (cross == 0) return;  // no area, no pixel centre strictly inside
+    bool longEdgeLeft = cross > 0;
+
+    int64_t rowTop = ceil_div(p[0].y - 8, 16);
+    int64_t rowMid = ceil_div(p[1].y - 8, 16);
+    int64_t rowEnd = ceil_div(p[2].y - 8, 16);
+    int64_t first = std::max<int64_t>(rowTop, clip.y0);
+    int64_t last = std::min<int64_t>(rowEnd, clip.y1);  // past the end
+    if (first >= last) return;
+
+    // Attribute planes from the snapped positions.
+    bool perspective = ctx.perspective && rhw_usable(a) && rhw_usable(b) && rhw_usable(c);
+    sContext local = ctx;
+    local.perspective = perspective;
+    double x0 = double(p[0].x) / 16.0, y0 = double(p[0].y) / 16.0;
+    double ex1 = double(p[1].x - p[0].x) / 16.0, ey1 = double(p[1].y - p[0].y) / 16.0;
+    double ex2 = double(p[2].x - p[0].x) / 16.0, ey2 = double(p[2].y - p[0].y) / 16.0;
+    double area = ex1 * ey2 - ex2 * ey1;
+    sAttrs a0 = attrs_of(p[0].v, perspective), a1 = attrs_of(p[1].v, perspective),
+           a2 = attrs_of(p[2].v, perspective);
+    const float* f0 = &a0.z;
+    const float* f1 = &a1.z;
+    const float* f2 = &a2.z;
+    sAttrs ddx, ddy;
+    float* gx = &ddx.z;
+    float* gy = &ddy.z;
+    constexpr int kCount = sizeof(sAttrs) / sizeof(float);
+    for (int k = 0; k < kCount; ++k) {
+        double da = double(f1[k]) - f0[k], db = double(f2[k]) - f0[k];
+        gx[k] = float((da * ey2 - db * ey1) / area);
+        gy[k] = float((db * ex1 - da * ex2) / area);
+    }
+
+    // Texture minification: more texels than pixels under the triangle.
+    if (local.texels) {
+        const sRaster_state& st = *local.state;
+        double du1 = double(p[1].v->u) - p[0].v->u, dv1 = double(p[1].v->v) - p[0].v->v;
+        double du2 = double(p[2].v->u) - p[0].v->u, dv2 = double(p[2].v->v) - p[0].v->v;
+        double texels = std::fabs(du1 * dv2 - du2 * dv1) * local.texWidth * local.texHeight;
+        eRaster_filter filter = texels > std::fabs(area) ? st.minFilter : st.magFilter;
+        local.bilinear = filter == RASTER_FILTER_BILINEAR;
+    }
+    tSpan spanFn = span_for(local);
+
+    sEdge longEdge, shortEdge;
+    longEdge.start(p[0], p[2], int32_t(first));
+    bool upper = first < rowMid;
+    if (upper) {
+        shortEdge.start(p[0], p[1], int32_t(first));
+    } else {
+        shortEdge.start(p[1], p[2], int32_t(first));
+    }
+    for (int64_t row = first; row < last; ++row) {
+        if (upper && row >= rowMid) {
+            upper = false;
+            shortEdge.start(p[1], p[2], int32_t(row));
+        }
+        int64_t left = longEdgeLeft ? longEdge.value() : shortEdge.value();
+        int64_t right = longEdgeLeft ? shortEdge.value() : longEdge.value();
+        left = std::max<int64_t>(left, clip.x0);
+        right = std::min<int64_t>(right, clip.x1);
+        if (left < right) {
+            float cx = float(double(left) + 0.5 - x0), cy = float(double(row) + 0.5 - y0);
+            sAttrs at = a0 + ddx * cx + ddy * cy;
+            spanFn(local, int32_t(row), int32_t(left), int32_t(right), at, ddx);
+        }
+        longEdge.next();
+        shortEdge.next();
+    }
+}
+
+}  // namespace
+
+void raster_triangle(const sRaster_target* target, const sRaster_state* state,
+                     const sRaster_vertex* a, const sRaster_vertex* b, const sRaster_vertex* c) {
+    const sRaster_vertex v[3] = {*a, *b, *c};
+    raster_fan(target, state, v, 3);
+}
+
+void raster_fan(const sRaster_target* target, const sRaster_state* state,
+                const sRaster_vertex* vertices, int32_t count) {
+    if (!target || !state || !vertices || count < 1) return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!finite_in_range(&vertices[i])) return;
+    }
+    sContext ctx;
+    if (!context_setup(&ctx, target, state)) return;
+    sRaster_rect clip = clip_of(target);
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+    const sRaster_vertex* flat = &vertices[0];
+    set_flat(&ctx, flat);
+    switch (state->fill) {
+        case RASTER_FILL_POINT:
+            for (int32_t i = 0; i < count; ++i) draw_point(ctx, clip, &vertices[i], flat);
+            return;
+        case RASTER_FILL_WIRE:
+            if (count == 1) {
+                draw_point(ctx, clip, &vertices[0], flat);
+                return;
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t next = (i + 1) % count;
+                if (count == 2 && next == 0) break;
+                draw_line(ctx, clip, &vertices[i], &vertices[next], flat);
+            }
+            return;
+        case RASTER_FILL_SOLID:
+            break;
+    }
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        fill_triangle(ctx, clip, &vertices[0], &vertices[i], &vertices[i + 1]);
+    }
+}
