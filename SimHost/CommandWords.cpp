@@ -1,0 +1,67 @@
+// The host's command-line words and the networker's token list.
+#include "SimHost/CommandWords.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+bool checkpoint_flag = false;
+
+namespace {
+
+bool begins_with_nocase(const char* word, const char* prefix) {
+    return strncasecmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+// Upper-case letters a to z; '+' and '/' become '-'.
+std::string normalise(const char* text) {
+    std::string token(text);
+    for (char& c : token) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        else if (c == '+' || c == '/') c = '-';
+    }
+    return token;
+}
+
+bool takes_value(const std::string& token) {
+    return token == "-NETA" || token == "-NETP" || token == "-NETG" || token == "-NETPASS";
+}
+
+}  // namespace
+
+int cCommandWords::OnCommandWord(const char* word) {
+    if (mNextIsValue) {
+        // A value belongs to the token before it: it is neither a host word nor re-cased.
+        mNextIsValue = false;
+        if (mTokens.size() < kMaxTokens) mTokens.emplace_back(word);
+        return 1;
+    }
+
+    if (begins_with_nocase(word, "CHECKPOINTON")) checkpoint_flag = true;
+
+    std::string token;
+    if (begins_with_nocase(word, "NETWORK")) {
+        mNetworkerName.assign(word, std::min(std::strlen(word), kNetworkerNameChars));
+        token = normalise(word);
+    } else if (strcasecmp(word, "+SERVER") == 0) {
+        mServer = true;
+        token = normalise(word);
+    } else if (begins_with_nocase(word, "NAME:")) {
+        mPlayerName = word + 5;
+        mHasPlayerName = true;
+        token = "NAME:" + mPlayerName;
+    } else {
+        token = normalise(word);
+    }
+
+    mNextIsValue = takes_value(token);
+    if (mTokens.size() < kMaxTokens) mTokens.push_back(std::move(token));
+    return 1;
+}
+
+int cCommandWords::OnCommandOption(const char*) { return 1; }
+
+const char* cCommandWords::PlayerName() const {
+    return mHasPlayerName ? mPlayerName.c_str() : nullptr;
+}

@@ -1,0 +1,40 @@
+// SimHost's program entry: the crash log first, then the engine's run.
+#include <string>
+
+#include "Platform/Window.h"
+#include "SimHost/Application.h"
+#include "SimHost/CrashLog.h"
+#include "SimHost/QuitSignals.h"
+#include "Source/engine.h"
+#include "Source/stop.h"
+
+namespace {
+
+void show_fatal_box(const char* caption, const char* text) {
+    win_message_box(nullptr, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+// The words of the command line, as the engine splits them again at white space.
+std::string command_line(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    crash_log_filter_install("Main Thread");
+    crash_log_setup();
+    stop_set_message_box_routine(show_fatal_box);
+    quit_signals_install();
+
+    std::string line = command_line(argc, argv);
+    int exit_code = engine_run_program(application_register, line.c_str(), SW_SHOWNORMAL);
+
+    quit_signals_remove();
+    return exit_code;
+}

@@ -1,0 +1,144 @@
+// Whole-program runs of SimHost: it starts, runs frames, refuses a second copy and quits
+// cleanly when asked by a signal; a bad command line ends it with a failure code.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Kernel.h"
+#include "Platform/Window.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr uint32_t kWaitMs = 10000;
+
+// The main thread's voluntary context switches: each frame waits out the rest of its 10 ms,
+// so they climb while frames run and stand still while the loop is blocked.
+long FrameWaits(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+class cSimHostRun {
+public:
+    // Runs SimHost in the test's folder with the given environment and arguments. The
+    // single-instance search is kept to that folder, so parallel tests do not meet.
+    cSimHostRun(const std::filesystem::path& folder, const std::string& environment,
+                const std::string& arguments) {
+        std::string command = "cd '" + folder.string() + "' && XDG_RUNTIME_DIR='" +
+                              folder.string() + "' " + environment + " exec '" SIMHOST_PATH "' " +
+                              arguments;
+        sKernelStartOptions options;
+        options.newProcessGroup = true;
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, nullptr);
+    }
+    ~cSimHostRun() {
+        if (mPid > 0 && !Wait(0)) {
+            kill(mPid, SIGKILL);
+            Wait(kWaitMs);
+        }
+    }
+    int Pid() const { return mPid; }
+    bool Wait(uint32_t ms) {
+        if (mEnded) return true;
+        mEnded = kernel_process_wait(mPid, ms, &mExitCode);
+        return mEnded;
+    }
+    int ExitCode() const { return mExitCode; }
+
+private:
+    int mPid = -1;
+    bool mEnded = false;
+    int mExitCode = -1;
+};
+
+// True once the program's window is up (its single-instance answer is the sign) and frames
+// have run for a while after that.
+bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (run.Wait(0)) return false;
+        if (win_activate_instance("Vantorel")) {
+            long before = FrameWaits(run.Pid());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            long after = FrameWaits(run.Pid());
+            return std::filesystem::exists(folder / "SimHostException.log") && before >= 0 &&
+                   after - before >= 10;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void StartRefuseSecondAndQuitOnSignal(const std::filesystem::path& folder,
+                                      const std::string& environment, int signal_number) {
+    cSimHostRun first(folder, environment, "-W");
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_TRUE(RunsFrames(first, folder));
+
+    cSimHostRun second(folder, environment, "-W");
+    ASSERT_TRUE(second.Wait(kWaitMs));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_FALSE(first.Wait(0));
+
+    ASSERT_EQ(kill(first.Pid(), signal_number), 0);
+    ASSERT_TRUE(first.Wait(kWaitMs));
+    EXPECT_EQ(first.ExitCode(), 0);
+}
+
+class SimHostRunTest : public TempDirTest {
+protected:
+    // The probe for the program's window needs no window system of its own.
+    void SetUp() override { win_setup(WIN_BACKEND_OFFSCREEN); }
+};
+
+TEST_F(SimHostRunTest, OffscreenRunQuitsCleanlyOnTerm) {
+    StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", SIGTERM);
+}
+
+TEST_F(SimHostRunTest, OffscreenRunQuitsCleanlyOnInterrupt) {
+    StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", SIGINT);
+}
+
+TEST_F(SimHostRunTest, BadCommandLineEndsWithAFailureCode) {
+    cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "-Rq");
+    ASSERT_TRUE(run.Wait(kWaitMs));
+    EXPECT_EQ(run.ExitCode(), 1);
+}
+
+TEST_F(SimHostRunTest, RealWindowUnderAVirtualDisplay) {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (!std::filesystem::exists(xvfb)) GTEST_SKIP() << "no Xvfb on this machine";
+    // A display number of our own, from the process id.
+    std::string display = ":" + std::to_string(100 + getpid() % 400);
+    sKernelStartOptions options;
+    options.newProcessGroup = true;
+    int server = kernel_process_start({xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                      options, nullptr);
+    ASSERT_GT(server, 0);
+    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (std::filesystem::exists(socket)) {
+        StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display, SIGTERM);
+    } else {
+        ADD_FAILURE() << "Xvfb did not start";
+    }
+    kill(server, SIGTERM);
+    int code = 0;
+    kernel_process_wait(server, kWaitMs, &code);
+}
+
+}  // namespace
