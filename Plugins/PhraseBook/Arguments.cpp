@@ -1,0 +1,226 @@
+// How each kind of sentence argument becomes text.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "Include/cINetPlayerRegistry.h"
+#include "Include/cIOccupant.h"
+#include "Include/cISimHost.h"
+#include "Include/cIWorld.h"
+#include "Include/cIWorldService.h"
+#include "Include/sMapInfo.h"
+#include "Include/sPilotRecord.h"
+#include "Platform/Paths.h"
+#include "Plugins/PhraseBook/PhraseBook.h"
+#include "Plugins/PhraseBook/TableKeys.h"
+#include "Plugins/UnitCore/OccupantData.h"
+
+namespace {
+
+constexpr int kNumberChars = 100;
+constexpr int32_t kTextRankFirst = 330;  // rank indices 0 to 10
+constexpr int32_t kRankCount = 11;
+constexpr int32_t kTextOrderFirst = 150;  // order indices 0 to 7
+constexpr int32_t kOrderCount = 8;
+constexpr int32_t kTextAllied = 480;
+constexpr int32_t kTextAxis = 481;
+constexpr int32_t kTextNoSide = 482;
+constexpr int kCareerTable = 1;
+constexpr int kStatRank = 36;
+constexpr std::streamsize kBriefingLineChars = 32766;
+
+struct sDamagePart {
+    const char* code;
+    int32_t textId;
+};
+
+constexpr sDamagePart kDamageParts[] = {
+    {"GUN1", 400}, {"GUN2", 401}, {"GUN3", 402}, {"GUN4", 403}, {"GUN5", 404}, {"GUN6", 405},
+    {"GUN7", 406}, {"GUN8", 407}, {"GUN9", 408}, {"ENG1", 420}, {"ENG2", 421}, {"ENG3", 422},
+    {"ENG4", 423}, {"GRLT", 430}, {"GRRT", 431}, {"GRCR", 432}, {"LAIL", 435}, {"RAIL", 436},
+    {"LFLA", 440}, {"RFLA", 441}, {"RUDR", 445}, {"LELE", 450}, {"RELE", 451},
+};
+
+template <class... tValues>
+std::u16string Format(const char* format, tValues... values) {
+    char buffer[kNumberChars];
+    int length = std::snprintf(buffer, sizeof buffer, format, values...);
+    if (length < 0) length = 0;
+    if (length >= kNumberChars) length = kNumberChars - 1;
+    return phrase_widen(std::string(buffer, size_t(length)));
+}
+
+std::u16string WidenField(const char* field, size_t bytes) {
+    return phrase_widen(std::string(field, strnlen(field, bytes)));
+}
+
+// A player record's name, which comes from the network: at most its 64 bytes are read even
+// when no zero ends it.
+std::u16string PlayerName(const sPilotRecord& record) {
+    return WidenField(record.name, sizeof record.name);
+}
+
+// Appends a briefing file's lines to text. The name comes from map data and is put directly
+// behind the map's folder text, so it must stay below that folder: a name that climbs out
+// ("..") or names a drive adds nothing. A leading separator only joins it to the folder.
+void AppendBriefing(const std::string& folder, const std::string& name, std::string* text) {
+    std::string_view relative = name;
+    while (!relative.empty() && (relative.front() == '\\' || relative.front() == '/')) {
+        relative.remove_prefix(1);
+    }
+    if (relative.empty() || !paths_confined(relative)) return;
+    const std::filesystem::path path = paths_resolve(folder + name);
+    if (path.empty()) return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return;
+    std::string line(size_t(kBriefingLineChars) + 1, '\0');
+    for (;;) {
+        // A line that cannot be read (nothing left, or longer than the limit) ends the file.
+        file.getline(line.data(), kBriefingLineChars + 1);
+        if (file.fail()) return;
+        const bool atEnd = file.eof();
+        size_t length = size_t(file.gcount()) - (atEnd ? 0 : 1);
+        // A CR LF line end counts as one line end, as a text-mode reader takes it.
+        if (length > 0 && line[length - 1] == '\r') --length;
+        text->append(line.data(), length);
+        if (atEnd) return;
+        text->push_back('\n');
+    }
+}
+
+}  // namespace
+
+int32_t phrase_damage_part_text_id(const std::string& code) {
+    for (const sDamagePart& part : kDamageParts) {
+        if (code == part.code) return part.textId;
+    }
+    return kDamageParts[0].textId;
+}
+
+const sMapInfo* cSentenceBuilder::FindMap(const std::string& folder,
+                                          const std::string& fileName) const {
+    auto it = mMapTable.find(folder + '\\' + fileName);
+    return it == mMapTable.end() ? nullptr : it->second;
+}
+
+bool cSentenceBuilder::Convert(const sSentenceArgument& argument, std::u16string* text) {
+    text->clear();
+    switch (argument.kind) {
+        case kArgInt:
+            *text = Format("%d", argument.value);
+            return true;
+        case kArgFloat:
+            *text = Format("%f", double(argument.floatValue));
+            return true;
+        case kArgWideString:
+            *text = argument.wide;
+            return true;
+        case kArgTime: {
+            const int32_t minutes = argument.value / 60;
+            const int32_t seconds = argument.value % 60;
+            *text = Format(seconds < 10 ? "%d:0%d" : "%d:%d", minutes, seconds);
+            return true;
+        }
+        case kArgOccupant:
+            return ConvertOccupant(argument.value, text);
+        case kArgTypeName: {
+            auto it = mTypeTable.find(argument.folder + '\\' + argument.name);
+            if (it == mTypeTable.end()) return false;
+            *text = WidenField(it->second->mName, sizeof it->second->mName);
+            return true;
+        }
+        case kArgMapName: {
+            const sMapInfo* map = FindMap(argument.folder, argument.name);
+            if (!map) return false;
+            *text = WidenField(map->name, sizeof map->name);
+            return true;
+        }
+        case kArgRank:
+            if (argument.value >= 0 && argument.value < kRankCount) {
+                *text = phrase_load_text(kTextRankFirst + argument.value);
+            }
+            return true;
+        case kArgPlayerName: {
+            cINetPlayerRegistry* registry = mOwner ? mOwner->GetNetPlayerRegistry() : nullptr;
+            const sPilotRecord* record =
+                registry ? registry->GetPlayer(uint32_t(argument.value)) : nullptr;
+            if (!record) return false;
+            *text = PlayerName(*record);
+            return true;
+        }
+        case kArgPlayerRankAndName:
+            return ConvertPlayerRankAndName(argument.value, text);
+        case kArgOrder:
+            if (argument.value >= 0 && argument.value < kOrderCount) {
+                *text = phrase_load_text(kTextOrderFirst + argument.value);
+            }
+            return true;
+        case kArgBriefing:
+            return ConvertBriefing(argument, text);
+        case kArgSide:
+            *text = phrase_load_text(argument.allied ? kTextAllied
+                                     : argument.axis ? kTextAxis
+                                                     : kTextNoSide);
+            return true;
+        case kArgDamagePart:
+            *text = phrase_load_text(phrase_damage_part_text_id(argument.code));
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool cSentenceBuilder::ConvertOccupant(int32_t netId, std::u16string* text) {
+    cIWorldService* service = mOwner ? mOwner->GetWorldService() : nullptr;
+    if (!service) return false;
+    cIWorld* world = service->GetWorld();
+    if (!world) return false;
+    cIOccupant* occupant = world->FindOccupant(uint32_t(netId));
+    if (!occupant) return true;  // gone already: nothing to name
+    cOccupantData* data = occupant->GetOccupantData();
+    if (!data) return false;
+    auto it = mTypeTable.find(phrase_type_key(*data));
+    if (it == mTypeTable.end()) return false;
+    *text = WidenField(it->second->mName, sizeof it->second->mName);
+    return true;
+}
+
+// "<rank abbreviation> <name>", made as a sentence of its own on this builder.
+bool cSentenceBuilder::ConvertPlayerRankAndName(int32_t playerId, std::u16string* text) {
+    cINetPlayerRegistry* registry = mOwner ? mOwner->GetNetPlayerRegistry() : nullptr;
+    const sPilotRecord* record = registry ? registry->GetPlayer(uint32_t(playerId)) : nullptr;
+    if (!record) return false;
+    const int32_t rank = record->stats[kCareerTable][kStatRank];
+
+    int32_t nested = 0;
+    bool ok = Begin(kTextRankAndName, &nested);
+    ok = ok && AddTableText7(nested, rank);
+    ok = ok && AddPlayerName(nested, playerId);
+    int32_t length = 0;
+    ok = ok && Compose(nested, &length);
+    if (ok) *text = mSentences[nested]->text;
+    // Deleted whether or not it composed, so failures leave no sentence behind.
+    mSentences.erase(nested);
+    return ok;
+}
+
+bool cSentenceBuilder::ConvertBriefing(const sSentenceArgument& argument, std::u16string* text) {
+    const sMapInfo* map = FindMap(argument.folder, argument.name);
+    if (!map) return false;
+    const std::string folder(map->folder, strnlen(map->folder, sizeof map->folder));
+    std::string collected;
+    if (argument.allied) {
+        AppendBriefing(
+            folder,
+            std::string(map->alliedBrief, strnlen(map->alliedBrief, sizeof map->alliedBrief)),
+            &collected);
+    }
+    if (argument.axis) {
+        AppendBriefing(folder,
+                       std::string(map->axisBrief, strnlen(map->axisBrief, sizeof map->axisBrief)),
+                       &collected);
+    }
+    *text = phrase_widen(collected);
+    return true;
+}
