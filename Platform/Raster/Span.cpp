@@ -8,8 +8,6 @@
 
 namespace raster_detail {
 
-uint32_t texel_decode(eRaster_texel format, uint32_t raw, const uint32_t* palette);
-
 namespace {
 
 inline bool depth_passes(eRaster_compare compare, float z, float stored) {
@@ -50,18 +48,45 @@ inline uint32_t fetch(const sContext& c, int32_t x, int32_t y) {
     return texel;
 }
 
+// a towards b by w / 256, two channels at a time; exact enough that w = 0 and 256 give a and b.
+inline uint32_t lerp_colour(uint32_t a, uint32_t b, uint32_t w) {
+    uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8;
+    uint32_t ag = ((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w;
+    return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
+}
+
+// Four texels at once: one choice of format for the four.
+inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint32_t* palette, uint32_t out[4]) {
+    switch (format) {
+        case RASTER_TEXEL_565:
+            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_565, raw[k], palette);
+            return;
+        case RASTER_TEXEL_555:
+            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_555, raw[k], palette);
+            return;
+        case RASTER_TEXEL_1555:
+            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_1555, raw[k], palette);
+            return;
+        case RASTER_TEXEL_4444:
+            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_4444, raw[k], palette);
+            return;
+        case RASTER_TEXEL_INDEXED8:
+            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_INDEXED8, raw[k], palette);
+            return;
+    }
+}
+
 // One texture sample as 0xAARRGGBB; false when the texel is keyed out.
-inline bool sample(const sContext& c, float u, float v, uint32_t* out) {
+[[gnu::always_inline]] inline bool sample(const sContext& c, float u, float v, uint32_t* out) {
     const sRaster_state& st = *c.state;
     float fu = u * float(c.texWidth), fv = v * float(c.texHeight);
-    int32_t nu = address(floor_clamped(fu), c.texWidth, c.wrapMaskU, st.addressU);
-    int32_t nv = address(floor_clamped(fv), c.texHeight, c.wrapMaskV, st.addressV);
-    uint32_t nearestRaw = fetch(c, nu, nv);
-    if (c.keyed && nearestRaw == c.key) return false;
-    uint32_t nearest = texel_decode(c.texFormat, nearestRaw, c.palette);
-    if (!c.bilinear) {
-        *out = nearest;
-        return true;
+    if (!c.bilinear || c.keyed) {
+        int32_t nu = address(floor_clamped(fu), c.texWidth, c.wrapMaskU, st.addressU);
+        int32_t nv = address(floor_clamped(fv), c.texHeight, c.wrapMaskV, st.addressV);
+        uint32_t raw = fetch(c, nu, nv);
+        if (c.keyed && raw == c.key) return false;
+        *out = texel_decode(c.texFormat, raw, c.palette);
+        if (!c.bilinear) return true;
     }
     fu -= 0.5f;
     fv -= 0.5f;
@@ -75,19 +100,15 @@ inline bool sample(const sContext& c, float u, float v, uint32_t* out) {
     int32_t v1 = address(iv + 1, c.texHeight, c.wrapMaskV, st.addressV);
     uint32_t raw[4] = {fetch(c, u0, v0), fetch(c, u1, v0), fetch(c, u0, v1), fetch(c, u1, v1)};
     uint32_t col[4];
-    for (int k = 0; k < 4; ++k) {
+    decode_four(c.texFormat, raw, c.palette, col);
+    if (c.keyed) {
         // A keyed neighbour takes the kept texel's colour, so the key colour never bleeds in.
-        col[k] = (c.keyed && raw[k] == c.key) ? nearest
-                                               : texel_decode(c.texFormat, raw[k], c.palette);
+        for (int k = 0; k < 4; ++k) {
+            if (raw[k] == c.key) col[k] = *out;
+        }
     }
-    int32_t w[4] = {(256 - wu) * (256 - wv), wu * (256 - wv), (256 - wu) * wv, wu * wv};
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t sum = 0;
-        for (int k = 0; k < 4; ++k) sum += ((col[k] >> shift) & 0xFF) * uint32_t(w[k]);
-        result |= ((sum + 32768) >> 16) << shift;
-    }
-    *out = result;
+    *out = lerp_colour(lerp_colour(col[0], col[1], uint32_t(wu)), lerp_colour(col[2], col[3], uint32_t(wu)),
+                       uint32_t(wv));
     return true;
 }
 
@@ -141,7 +162,7 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const
                 u *= w;
                 v *= w;
             }
-            uint32_t texel;
+            uint32_t texel = 0;
             if (!sample(c, u, v, &texel)) continue;
             int32_t ta = int32_t(texel >> 24), tr = int32_t((texel >> 16) & 0xFF),
                     tg = int32_t((texel >> 8) & 0xFF), tb = int32_t(texel & 0xFF);

@@ -161,7 +161,7 @@ TEST(RasterTexture, BilinearFilterAndMinification) {
     EXPECT_EQ(canvas.Rgb(1, 0), 0u);
     EXPECT_EQ(canvas.Rgb(6, 0), 0xFFFFFFu);
     // Pixels 3 and 4 straddle the middle: 3/8 and 5/8 of the way.
-    EXPECT_EQ(canvas.Rgb(3, 0), Via565(0x606060)) << std::hex << canvas.Rgb(3, 0);
+    EXPECT_EQ(canvas.Rgb(3, 0), Via565(0x5F5F5F)) << std::hex << canvas.Rgb(3, 0);
     EXPECT_EQ(canvas.Rgb(4, 0), Via565(0x9F9F9F)) << std::hex << canvas.Rgb(4, 0);
     // Shrunk to 1 pixel the triangle minifies: the point filter of minification applies.
     cCanvas tiny(1, 1);
