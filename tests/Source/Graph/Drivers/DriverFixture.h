@@ -1,0 +1,70 @@
+#pragma once
+// The Direct3D driver's parts on the default machine: offscreen windows, the engine's main
+// window when a test asks for it, and every driver record back to the start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/Direct3D.h"
+#include "Platform/Window.h"
+#include "Source/Graph/Drivers/dxvid.h"
+#include "Source/Graph/Drivers/screen.h"
+#include "Source/Graph/gfx.h"
+#include "Source/engine.h"
+#include "Source/mainwin.h"
+#include "Source/stop.h"
+#include "tests/support/TempDir.h"
+
+class DriverFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Our windows must not answer another test process's search for a running copy.
+        setenv("XDG_RUNTIME_DIR", mTemp.Path().c_str(), 1);
+        win_tidyup();
+        ASSERT_TRUE(win_setup(WIN_BACKEND_OFFSCREEN));
+        mSavedHooks = app_hooks;
+        app_hooks.title = "DxDriverTestWindow";
+        window_reset_for_tests();
+        gfx_reset_for_tests();
+        gfx_state.minimum_texture_size = 1;
+        dxvid_reset_for_tests();
+        screen_reset_for_tests();
+        d3d_reset();
+        debug_log_clear();
+    }
+    void TearDown() override {
+        screen_reset_for_tests();
+        dxvid_reset_for_tests();
+        d3d_reset();
+        window_reset_for_tests();
+        app_hooks = mSavedHooks;
+        win_tidyup();
+    }
+
+    // The engine's main window, which display modes are listed on.
+    void MainWindow() { ASSERT_EQ(window_create(SW_SHOWNORMAL), 1); }
+
+    // The descriptions and DirectDraw caps of a profile's first driver and device, as
+    // enumeration would leave them in the driver record.
+    static void LoadProfile(eD3d_profile which) {
+        sD3d_profile profile = d3d_make_profile(which);
+        const sD3d_driver_profile& driver = profile.drivers[0];
+        dxvid.has_driver_guid = driver.hasGuid;
+        dxvid.driver_guid = driver.guid;
+        dxvid.dd_caps = driver.caps;
+        dxvid.dd_emulation_caps = driver.emulationCaps;
+        dxvid.hw_desc = driver.devices[0].hardware;
+        dxvid.emulation_desc = driver.devices[0].emulation;
+    }
+
+    // The last line logged on a channel, or "".
+    static std::string LastLog(const char* channel) {
+        std::string text;
+        for (const sDebug_log_line& line : debug_log_recent())
+            if (line.channel == channel) text = line.text;
+        return text;
+    }
+
+    cTempDir mTemp;
+    sAppHooks mSavedHooks{};
+};
