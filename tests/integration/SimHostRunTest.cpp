@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,15 +20,37 @@ namespace {
 
 constexpr uint32_t kWaitMs = 10000;
 
-// The main thread's voluntary context switches: each frame waits out the rest of its 10 ms,
-// so they climb while frames run and stand still while the loop is blocked.
-long FrameWaits(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+// Signs of the main loop at work: each frame waits out the rest of its 10 ms (a voluntary
+// context switch) or, when frames take longer than that (sanitizer builds), spends processor
+// time. A loop blocked waiting for a message shows neither.
+struct sLoopSigns {
+    long waits = -1;
+    long cpuTicks = -1;
+};
+
+sLoopSigns MainThreadSigns(int pid) {
+    std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    sLoopSigns signs;
+    std::ifstream status(task + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) signs.waits = std::stol(line.substr(24));
     }
-    return -1;
+    // Fields 14 and 15 of stat, counted after the parenthesised name.
+    std::ifstream stat(task + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t after = text.rfind(')');
+    if (after != std::string::npos) {
+        std::istringstream fields(text.substr(after + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        signs.cpuTicks = utime + stime;
+    }
+    return signs;
 }
 
 class cSimHostRun {
@@ -62,19 +86,24 @@ private:
     int mExitCode = -1;
 };
 
-// True once the program's window is up (its single-instance answer is the sign) and frames
-// have run for a while after that.
+// True once the program's window is up (its single-instance answer is the sign) and its main
+// loop has shown work since then. A slow machine only takes longer to get there; a loop that
+// blocks never does.
 bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kWaitMs);
+    bool window = false;
+    sLoopSigns start;
     while (std::chrono::steady_clock::now() < deadline) {
         if (run.Wait(0)) return false;
-        if (win_activate_instance("Vantorel")) {
-            long before = FrameWaits(run.Pid());
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            long after = FrameWaits(run.Pid());
-            return std::filesystem::exists(folder / "SimHostException.log") && before >= 0 &&
-                   after - before >= 10;
+        if (!window && win_activate_instance("Vantorel")) {
+            window = true;
+            start = MainThreadSigns(run.Pid());
+        } else if (window) {
+            sLoopSigns now = MainThreadSigns(run.Pid());
+            if (now.waits - start.waits >= 10 || now.cpuTicks - start.cpuTicks >= 10) {
+                return std::filesystem::exists(folder / "SimHostException.log");
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -85,7 +114,7 @@ void StartRefuseSecondAndQuitOnSignal(const std::filesystem::path& folder,
                                       const std::string& environment, int signal_number) {
     cSimHostRun first(folder, environment, "-W");
     ASSERT_GT(first.Pid(), 0);
-    ASSERT_TRUE(RunsFrames(first, folder));
+    ASSERT_TRUE(RunsFrames(first, folder)) << "ended with " << first.ExitCode();
 
     cSimHostRun second(folder, environment, "-W");
     ASSERT_TRUE(second.Wait(kWaitMs));
