@@ -2,8 +2,10 @@
 // The base of every object that crosses a deliverable's boundary: plug-in objects, service
 // objects, factories, occupants and the host itself. Slot order is fixed: callers in other
 // modules reach the operations by position.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "Include/Guid.h"
@@ -16,8 +18,11 @@ class cIPlugin {
 public:
     cIPlugin() { std::snprintf(mName, sizeof mName, "%d", PluginNameNumber()); }
     // Copies every field but the interface table, the count and the name included.
-    cIPlugin(const cIPlugin&) = default;
-    cIPlugin& operator=(const cIPlugin&) = default;
+    cIPlugin(const cIPlugin& other) { CopyFields(other); }
+    cIPlugin& operator=(const cIPlugin& other) {
+        if (this != &other) CopyFields(other);
+        return *this;
+    }
 
     // 1 and the object for an id it answers; the base answers nothing and leaves *out alone.
     // Never adds a reference: a caller that keeps the pointer calls AddRef itself.
@@ -26,15 +31,19 @@ public:
         (void)out;
         return 0;
     }
-    virtual uint32_t AddRef() { return ++mRefCount; }
+    virtual uint32_t AddRef() { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     // Never below 0; the object destroys itself when the count reaches 0 (then answers 0).
     virtual uint32_t Release() {
-        if (mRefCount > 0) --mRefCount;
-        if (mRefCount == 0) {
+        uint32_t count = mRefCount.load(std::memory_order_relaxed);
+        while (count > 0 &&
+               !mRefCount.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed)) {
+        }
+        if (count <= 1) {
             delete this;
             return 0;
         }
-        return mRefCount;
+        return count - 1;
     }
     virtual GUID GetGUID() { return mGUID; }
     virtual float GetVersion() { return mVersion; }
@@ -48,7 +57,8 @@ public:
     virtual ~cIPlugin() = default;
 
     GUID mGUID = kNullGuid;
-    uint32_t mRefCount = 1;
+    // Atomic: objects are made on the load thread and used and released on the main thread.
+    std::atomic<uint32_t> mRefCount = 1;
     float mVersion = 0.0f;
     // The plug-in loader keeps the handle of the module that made the object here; a
     // module handle is pointer-sized on this platform.
@@ -72,6 +82,14 @@ protected:
 
 private:
     static int PluginNameNumber() { return random_rand(); }
+    void CopyFields(const cIPlugin& other) {
+        mGUID = other.mGUID;
+        mRefCount.store(other.mRefCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        mVersion = other.mVersion;
+        mModuleHandle = other.mModuleHandle;
+        std::memcpy(mName, other.mName, sizeof mName);
+        mOwner = other.mOwner;
+    }
 };
 
 // The one export of every plug-in module: the module's plug-in object (the same one on every

@@ -1,0 +1,65 @@
+// The ".LO" reader: "NAME: ", "DESCRIPTION: ", "WFPM: ", "CONVERGE: " and one "WEAPON: " line
+// per weapon point; every other line is ignored.
+#include "Include/DataFileLines.h"
+#include "Include/cISimHost.h"
+#include "Plugins/UnitCore/Loadout.h"
+
+namespace {
+
+void ReadWeapon(cLoadout* loadout, const char* value) {
+    cDataWords w(value);
+    cWeaponPoint* point = new cWeaponPoint;
+    DataCopyText(point->mWeaponType, w[0]);
+    // The angles take the lengths' factor, not the degrees': the files are written that way.
+    point->mOffset = {DataMetresToWu(DataNumber(w[1])), DataMetresToWu(DataNumber(w[2])),
+                      DataMetresToWu(DataNumber(w[3]))};
+    point->mAngles.pitch = DataMetresToWu(DataNumber(w[4]));
+    point->mAngles.roll = DataMetresToWu(DataNumber(w[5]));
+    point->mAngles.heading = DataMetresToWu(DataNumber(w[6]));
+    point->mSoundOn = std::strcmp(w[7], "SOUNDOFF") == 0 ? 0 : 1;
+    if (w.Has(8) && std::strcmp(w[8], "DEFAULT") != 0) DataCopyText(loadout->mFeedbackEffect, w[8]);
+    point->mRounds = DataWhole(w[9]);
+    point->mRoundsCopy = point->mRounds;
+    loadout->AddPoint(point);
+}
+
+int32_t WholeMetresToWu(const char* text) {
+    int64_t wu = int64_t(DataWhole(text)) * 1024;
+    if (wu > INT32_MAX) return INT32_MAX;
+    if (wu < INT32_MIN) return INT32_MIN;
+    return int32_t(wu);
+}
+
+// One normalised line; lines of no key are ignored.
+void ReadLoadoutLine(cLoadout* loadout, const char* line) {
+    if (DataLineHasKey(line, "WEAPON: ")) {
+        ReadWeapon(loadout, line + 8);
+    } else if (DataLineHasKey(line, "NAME: ")) {
+        DataCopyText(loadout->mName, line + 6);
+    } else if (DataLineHasKey(line, "DESCRIPTION: ")) {
+        DataCopyText(loadout->mDescription, line + 13);
+    } else if (DataLineHasKey(line, "WFPM: ")) {
+        loadout->mFireRate = DataWhole(line + 6);
+    } else if (DataLineHasKey(line, "CONVERGE: ")) {
+        cDataWords w(line + 10);
+        loadout->mConvergence = {WholeMetresToWu(w[0]), WholeMetresToWu(w[1]),
+                                 WholeMetresToWu(w[2])};
+    }
+}
+
+}  // namespace
+
+cLoadout* ReadLoadoutFile(cISimHost* host, const char* path) {
+    if (!host || !path) return nullptr;
+    cDataLineReader reader(host->GetCodedFileService(), path);
+    if (!reader.IsOpen()) return nullptr;
+    cLoadout* loadout = new cLoadout;
+    loadout->mHost = host;
+    char line[kDataLineChars + 1];
+    while (reader.Next(line, sizeof line)) {
+        DataLineNormalise(line);
+        ReadLoadoutLine(loadout, line);
+    }
+    loadout->Init();
+    return loadout;
+}
