@@ -37,6 +37,8 @@ function(vantorel_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN;${VANTOREL_GAME_DIR}/lib")
   target_compile_definitions(${name} PRIVATE VANTOREL_PLUGIN_NAME="${name}")
+  # Static libraries linked in (platform layers, NetCommon) stay private to the module.
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
 
 # vantorel_shared_library(<Name> SOURCES ... [LIBS ...]): a shared library linked by
