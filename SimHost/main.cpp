@@ -2,9 +2,9 @@
 #include <string>
 
 #include "Platform/Window.h"
-#include "SimHost/Application.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/QuitSignals.h"
+#include "SimHost/SimHost.h"
 #include "Source/engine.h"
 #include "Source/stop.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     quit_signals_install();
 
     std::string line = command_line(argc, argv);
-    int exit_code = engine_run_program(application_register, line.c_str(), SW_SHOWNORMAL);
+    int exit_code = engine_run_program(simhost_register, line.c_str(), SW_SHOWNORMAL);
 
     quit_signals_remove();
     return exit_code;

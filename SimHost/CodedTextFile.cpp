@@ -1,0 +1,160 @@
+// The coded text-file service.
+#include "SimHost/CodedTextFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SimHost/HostFiles.h"
+
+namespace {
+
+constexpr size_t kLineBytes = 10000;   // the most one line read takes from the file
+constexpr size_t kEncodeBytes = 1024;  // text is encoded and written in pieces of this size
+
+// True when the stream's first byte can be read and is 0. The position is kept, and so is the
+// end-of-file indicator: when it was set, the byte at the position is read again to set it.
+bool IsCoded(FILE* stream) {
+    const bool atEnd = std::feof(stream) != 0;
+    const long position = std::ftell(stream);
+    if (position < 0 || std::fseek(stream, 0, SEEK_SET) != 0) return false;
+    const int first = std::fgetc(stream);
+    std::fseek(stream, position, SEEK_SET);
+    if (atEnd && std::fgetc(stream) != EOF) std::fseek(stream, position, SEEK_SET);
+    return first == 0;
+}
+
+// The byte at file position `position` as it is stored and as it is meant.
+inline uint8_t Encode(uint8_t plain, long position) {
+    return uint8_t(plain + uint8_t(position));
+}
+inline uint8_t Decode(uint8_t stored, long position) {
+    return uint8_t(stored - uint8_t(position));
+}
+
+}  // namespace
+
+FILE* cCodedTextFile::Open(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    if (mode[0] == 'r' || mode[0] == 'R') return host_file_open(name, "rb");
+    if (mode[0] == 'w' || mode[0] == 'W') {
+        FILE* stream = host_file_open(name, "w+");
+        if (stream) {
+            std::fputc(0, stream);
+            std::fflush(stream);
+        }
+        return stream;
+    }
+    return host_file_open(name, mode);
+}
+
+long cCodedTextFile::Tell(FILE* stream) {
+    return stream ? std::ftell(stream) : -1;
+}
+
+int cCodedTextFile::Close(FILE* stream) {
+    return stream ? std::fclose(stream) : EOF;
+}
+
+size_t cCodedTextFile::Read(void* buffer, size_t size, size_t count, FILE* stream) {
+    if (!buffer || !stream || std::feof(stream) || !IsCoded(stream)) return 0;
+    const long position = std::ftell(stream);
+    const size_t items = std::fread(buffer, size, count, stream);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    for (size_t i = 0; i < items * size; ++i) bytes[i] = Decode(bytes[i], position + long(i));
+    return items;
+}
+
+char* cCodedTextFile::Gets(char* buffer, int length, FILE* stream) {
+    if (!buffer || !stream || length < 1) return nullptr;
+    if (!IsCoded(stream)) return std::fgets(buffer, length, stream);
+    if (std::feof(stream)) {
+        buffer[0] = '\0';
+        return nullptr;
+    }
+    const long position = std::ftell(stream);
+    std::vector<uint8_t> raw(kLineBytes);
+    const size_t got = std::fread(raw.data(), 1, raw.size(), stream);
+    // Nothing left: the indicator is set now, and the caller's loop sees it before reading on.
+    if (got == 0) return buffer;
+
+    const size_t limit = std::min(got, size_t(length - 1));
+    size_t stored = 0;
+    for (; stored < limit; ++stored) {
+        const uint8_t c = Decode(raw[stored], position + long(stored));
+        if (c == '\n' || c == '\v' || c == '\r' || c == '\0') {
+            buffer[stored] = '\0';
+            std::fseek(stream, position + long(stored) + 1, SEEK_SET);
+            return buffer;
+        }
+        buffer[stored] = char(c);
+    }
+    buffer[stored] = '\0';
+    std::fseek(stream, position + long(stored), SEEK_SET);
+    return buffer;
+}
+
+int cCodedTextFile::WriteCoded(const char* text, size_t length, FILE* stream) {
+    // A write may follow a read only after a positioning call.
+    long position = std::ftell(stream);
+    if (position < 0 || std::fseek(stream, position, SEEK_SET) != 0) return 0;
+    size_t written = 0;
+    uint8_t piece[kEncodeBytes];
+    while (written < length) {
+        const size_t n = std::min(length - written, sizeof piece);
+        for (size_t i = 0; i < n; ++i) {
+            piece[i] = Encode(uint8_t(text[written + i]), position + long(written + i));
+        }
+        const size_t put = std::fwrite(piece, 1, n, stream);
+        written += put;
+        if (put != n) break;
+    }
+    return int(written);
+}
+
+int cCodedTextFile::Puts(const char* text, FILE* stream) {
+    if (!text || !stream || !IsCoded(stream)) return 0;
+    return WriteCoded(text, std::strlen(text), stream);
+}
+
+int cCodedTextFile::Printf(FILE* stream, const char* format, ...) {
+    if (!stream || !format || !IsCoded(stream)) return 0;
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string text;
+    if (needed > 0) {
+        text.resize(size_t(needed) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(size_t(needed));
+    }
+    va_end(args);
+    return WriteCoded(text.data(), text.size(), stream);
+}
+
+int cCodedTextFile::Scanf(FILE* stream, const char* format, ...) {
+    if (!stream || !format || std::feof(stream) || !IsCoded(stream)) return 0;
+    std::vector<char> line(kLineBytes);
+    if (!Gets(line.data(), int(line.size()), stream)) return 0;
+    va_list args;
+    va_start(args, format);
+    const int fields = std::vsscanf(line.data(), format, args);
+    va_end(args);
+    return fields < 0 ? 0 : fields;
+}
+
+int cCodedTextFile::Eof(FILE* stream) {
+    return stream ? std::feof(stream) : 1;
+}
+
+int cCodedTextFile::Seek(FILE* stream, long offset, int origin) {
+    if (!stream) return -1;
+    IsCoded(stream);
+    return std::fseek(stream, offset, origin);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The coded text-file service: text files whose bytes are shifted by their position, so that
+// they do not read as plain text on disk. Byte 0 of a coded file is the marker 0; every later
+// byte at position k holds (plain byte + k) modulo 256. A file is coded when its first byte
+// can be read and is 0. The service keeps no state: one stream is used by one thread at a time.
+#include "Include/cICodedTextFile.h"
+
+class cCodedTextFile : public cICodedTextFile {
+  public:
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        return Answer(id, out, {IID_CodedTextFile, IID_Plugin});
+    }
+
+    // "r..." opens for reading in binary; "w..." creates the file and writes the marker; any
+    // other mode opens the file as the run time would. Names go through the path layer.
+    FILE* Open(const char* name, const char* mode) override;
+    long Tell(FILE* stream) override;
+    int Close(FILE* stream) override;
+    size_t Read(void* buffer, size_t size, size_t count, FILE* stream) override;
+    char* Gets(char* buffer, int length, FILE* stream) override;
+    int Puts(const char* text, FILE* stream) override;
+    __attribute__((format(printf, 3, 4))) int Printf(FILE* stream, const char* format,
+                                                     ...) override;
+    __attribute__((format(scanf, 3, 4))) int Scanf(FILE* stream, const char* format, ...) override;
+    int Eof(FILE* stream) override;
+    int Seek(FILE* stream, long offset, int origin) override;
+
+  private:
+    int WriteCoded(const char* text, size_t length, FILE* stream);
+};

@@ -1,0 +1,553 @@
+// Host operations: surfaces and their pixels, matrices and vectors, the display and its
+// render state, and the views.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "Include/sLock_record.h"
+#include "SimHost/SimHost.h"
+#include "Source/Graph/fixmath.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/palette.h"
+#include "Source/Graph/rdev.h"
+#include "Source/Graph/surface.h"
+#include "Source/engine.h"
+#include "Source/fileio.h"
+
+namespace {
+
+constexpr uint32_t kDepthBufferModeFlags = kModeDepth16 | kModeDepth24;
+
+// The part of row y, from x for count pixels, that lies inside the locked region; false when
+// none does. *skip is the number of pixels cut from the front.
+bool ClipSpan(const sLock_record* lock, int32_t* x, int32_t y, int32_t* count, int32_t* skip) {
+    if (y < 0 || y >= lock->height || *count <= 0) return false;
+    int64_t first = *x, last = int64_t(*x) + *count;  // last is one past the span
+    *skip = first < 0 ? int32_t(-first) : 0;
+    if (first < 0) first = 0;
+    if (last > lock->width) last = lock->width;
+    if (last <= first) return false;
+    *x = int32_t(first);
+    *count = int32_t(last - first);
+    return true;
+}
+
+}  // namespace
+
+// ---- Surfaces and pixels ---------------------------------------------------------------------
+
+int32_t SimHost::LockSurface(sSurface* surface, sLock_record* lock) {
+    return surface && lock ? rdev.lock_prim(surface, lock) : 0;
+}
+
+int32_t SimHost::UnlockSurface(sLock_record* lock) {
+    return lock ? rdev.unlock_prim(lock) : 0;
+}
+
+int32_t SimHost::ReadPixels(sLock_record* lock, int32_t x, int32_t y, int32_t count,
+                            sColour* colours) {
+    int32_t skip = 0;
+    if (!lock || !colours || !lock->read_colours || !ClipSpan(lock, &x, y, &count, &skip)) return 0;
+    return lock->read_colours(lock, x, y, count, colours + skip);
+}
+
+int32_t SimHost::WritePixels(sLock_record* lock, int32_t x, int32_t y, int32_t count,
+                             const sColour* colours) {
+    int32_t skip = 0;
+    if (!lock || !colours || !lock->write_colours || !ClipSpan(lock, &x, y, &count, &skip)) {
+        return 0;
+    }
+    return lock->write_colours(lock, x, y, count, colours + skip);
+}
+
+// Pixels are 16 bits or less, so clearing their low 16 bits makes them 0.
+void SimHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (!surface) return;
+    sLock_record lock{};
+    lock.flags = kLockRead | kLockWrite | kLockWholeLevel;
+    if (!rdev.lock_prim(surface, &lock)) return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, lock.width);
+    y1 = std::min(y1, lock.height);
+    const uint32_t bits = surface->format_code & kPixfmtBitsMask;
+    for (int32_t y = y0; y < y1 && x0 < x1; ++y) {
+        if (bits == 16 && lock.data) {
+            std::memset(lock.data + int64_t(y) * lock.pitch + int64_t(x0) * 2, 0,
+                        size_t(x1 - x0) * 2);
+        } else if (lock.write_indices) {
+            std::vector<uint8_t> zeros(size_t(x1 - x0), 0);
+            lock.write_indices(&lock, x0, y, x1 - x0, zeros.data());
+        }
+    }
+    rdev.unlock_prim(&lock);
+}
+
+void SimHost::LoadColours(const char* name, const char* folder) {
+    if (!name) return;
+    sFolder* from = OpenFolder(folder ? folder : ".", GetCurrentPath(0), 0);
+    if (!from) return;
+    pal_load(from, name, 0, 250);
+    CloseFolder(from);
+}
+
+sSurface* SimHost::GetScreenSurface() {
+    return surf_render_target();
+}
+
+void SimHost::SetViewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    gfx_set_viewport(x0, x1, y0, y1);
+}
+
+void SimHost::BlitSurface(sSurface* source, sSurface* target, int32_t x, int32_t y, int32_t mode) {
+    surf_blit_all(source, target, x, y, mode);
+}
+
+void SimHost::BlitRect(sSurface* source, int32_t x, int32_t y, int32_t width, int32_t height,
+                       sSurface* target, int32_t targetX, int32_t targetY, int32_t flags) {
+    surf_blit(source, x, y, width, height, target, targetX, targetY, flags);
+}
+
+void SimHost::StretchBlit(sSurface* source, int32_t x, int32_t y, int32_t width, int32_t height,
+                          sSurface* target, int32_t targetX, int32_t targetY, int32_t targetWidth,
+                          int32_t targetHeight) {
+    surf_stretch_blit(source, x, y, width, height, target, targetX, targetY, targetWidth,
+                      targetHeight);
+}
+
+void SimHost::FreeSurface(sSurface* surface) {
+    surf_free_file(surface);
+}
+
+sSurface* SimHost::LoadSurface(uint32_t flags, int32_t width, int32_t height, int32_t mipLevels,
+                               int32_t mipDistance, int32_t paletteSize, sFolder* folder,
+                               const char* name, int32_t imageX, int32_t imageY) {
+    return surf_create_from_file(uint16_t(flags), width, height, mipLevels, uint32_t(mipDistance),
+                                 paletteSize, folder, name, imageX, imageY);
+}
+
+void SimHost::GetDefaultPalette(sPalette** out) {
+    if (out) *out = pal_default();
+}
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+void SimHost::DrawRotatedLine(sColour colour, int32_t x, int32_t y, int32_t x0, int32_t y0,
+                              int32_t x1, int32_t y1, float angleDegrees) {
+    const int32_t angle = int32_t(angleDegrees * 182.0f);
+    const int32_t from[2] = {x0, y0}, to[2] = {x1, y1};
+    int32_t a[2], b[2];
+    vector_rotate_2d(from, a, angle);
+    vector_rotate_2d(to, b, angle);
+    DrawLine(x + a[0], y + a[1], x + b[0], y + b[1], colour);
+}
+
+int32_t SimHost::RotateVector2D(const int32_t* in2, int32_t* out2, int32_t angle) {
+    return in2 && out2 ? vector_rotate_2d(in2, out2, angle) : 0;
+}
+
+void SimHost::RotatePoint2D(int32_t angleAu, int32_t* point2) {
+    if (!point2) return;
+    const double radians = double(angleAu) * 0.0054945 * std::numbers::pi / 180.0;
+    const double x = point2[0] / 1024.0, y = point2[1] / 1024.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    point2[0] = int32_t((x * c - y * s) * 1024.0 + 0.5);
+    point2[1] = int32_t((x * s + y * c) * 1024.0 + 0.5);
+}
+
+sMatrix* SimHost::MatrixFromAngles(sMatrix* matrix, const sAspect* angles) {
+    return angles ? matrix_from_angles(matrix, angles) : matrix;
+}
+
+void SimHost::MatrixRotateX(sMatrix* matrix, int32_t angle) {
+    matrix_normalise(matrix);
+    matrix_rotate_x(matrix, angle);
+}
+
+void SimHost::MatrixRotateY(sMatrix* matrix, int32_t angle) {
+    matrix_rotate_y(matrix, angle);
+}
+void SimHost::MatrixRotateZ(sMatrix* matrix, int32_t angle) {
+    matrix_rotate_z(matrix, angle);
+}
+
+void SimHost::MatrixRotateAngles(sMatrix* matrix, const sAspect* angles) {
+    if (angles) matrix_rotate_angles(matrix, angles);
+}
+
+void SimHost::MatrixMultiply(const sMatrix* a, const sMatrix* b, sMatrix* out) {
+    if (a && b && out) matrix_multiply(a, b, out);
+}
+
+void SimHost::MatrixOrthonormalise(sMatrix* matrix) {
+    matrix_orthonormalise(matrix);
+}
+
+sMatrix* SimHost::MatrixIdentity(sMatrix* out) {
+    if (out) matrix_identity(out);
+    return out;
+}
+
+int32_t SimHost::Atan2(int32_t a, int32_t b) {
+    return trig_atan2(a, b);
+}
+
+bool SimHost::MatrixToAngles(const sMatrix* matrix, sAspect* out) {
+    return out && matrix_to_angles(matrix, out) != 0;
+}
+
+int32_t SimHost::VectorToAngles(const sVector* vector, sAspect* out) {
+    return vector && out ? vector_to_angles(vector, out) : 0;
+}
+
+// The top matrix turns a vector of any length: it is scaled to unit length for the turn and
+// back afterwards. A vector too short to have a direction stays as it is.
+void SimHost::RotateVector(const sVector* in, sVector* out) {
+    if (!in || !out) return;
+    const double length =
+        std::sqrt(double(in->x) * in->x + double(in->y) * in->y + double(in->z) * in->z);
+    if (length < 0.00001) {
+        *out = *in;
+        return;
+    }
+    const double scale = 4096.0 / length;
+    const sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
+    sVector turned{};
+    matrix_top_mul_vector(&unit, &turned);
+    *out = sVector{int32_t(turned.x / scale), int32_t(turned.y / scale), int32_t(turned.z / scale)};
+}
+
+void SimHost::RotateVectorInverse(const sVector* in, sVector* out) {
+    if (!in || !out) return;
+    const double length =
+        std::sqrt(double(in->x) * in->x + double(in->y) * in->y + double(in->z) * in->z);
+    if (length < 0.00001) {
+        *out = *in;
+        return;
+    }
+    const double scale = 4096.0 / length;
+    const sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
+    sVector turned{};
+    matrix_top_tmul_vector(&unit, &turned);
+    *out = sVector{int32_t(turned.x / scale), int32_t(turned.y / scale), int32_t(turned.z / scale)};
+}
+
+sMatrix* SimHost::MatrixTranspose(const sMatrix* source, sMatrix* target) {
+    return source && target ? matrix_transpose(source, target) : target;
+}
+
+sMatrix* SimHost::GetTopMatrix() {
+    return matrix_top();
+}
+
+void SimHost::SetMatrixOffset(int32_t x, int32_t y, int32_t z) {
+    matrix_set_offset(x, y, z);
+}
+
+int32_t SimHost::TransformPoint(const sVector* point, sVector* out) {
+    return point && out ? matrix_top_transform_point(point, out) : 0;
+}
+
+void SimHost::PushMatrix(const sMatrix* matrix) {
+    matrix_push(matrix);
+}
+void SimHost::PopMatrix() {
+    matrix_pop();
+}
+void SimHost::ConcatMatrix(const sMatrix* matrix) {
+    matrix_concat(matrix);
+}
+
+void SimHost::NormaliseVector(sVector* vector) {
+    if (vector) vector_normalise_fast(vector);
+}
+
+void SimHost::PlaneNormal(const sVector* p0, const sVector* p1, const sVector* p2, sVector* out) {
+    if (p0 && p1 && p2 && out) vector_normal_of_points(p0, p1, p2, out);
+}
+
+// Pitch and heading of the line from `to` towards `from`, in the engine's sense (heading from
+// -x and z), with 65520 units a turn as the degree conversion gives.
+void SimHost::AnglesBetween(const sVector* from, const sVector* to, sAspect* out) {
+    if (!from || !to || !out) return;
+    const double dx = double(from->x) - to->x;
+    const double dy = double(from->y) - to->y;
+    const double dz = double(from->z) - to->z;
+    const double heading = std::atan2(-dx, dz);
+    const double pitch = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
+    out->pitch = int32_t(pitch * 10427.832) % 65520;
+    out->heading = int32_t(heading * 10427.832) % 65520;
+}
+
+// ---- Display and render state ----------------------------------------------------------------
+
+int32_t SimHost::GetScreenHeight() {
+    return gfx_state.height;
+}
+void SimHost::SetScreenHeight(int32_t height) {
+    gfx_state.height = height;
+}
+int32_t SimHost::GetScreenWidth() {
+    return gfx_state.width;
+}
+void SimHost::SetScreenWidth(int32_t width) {
+    gfx_state.width = width;
+}
+const sClip_rect* SimHost::GetClipRect() {
+    return &gfx_state.clip;
+}
+use_texture_prim_fn SimHost::GetUseTexturePrim() {
+    return rdev.use_texture_prim;
+}
+state_bit_prim_fn SimHost::GetStateBitPrim() {
+    return rdev.state_bit_prim;
+}
+unlock_prim_fn SimHost::GetUnlockPrim() {
+    return rdev.unlock_prim;
+}
+lock_prim_fn SimHost::GetLockPrim() {
+    return rdev.lock_prim;
+}
+poly3d_prim_fn SimHost::GetPolygonPrim() {
+    return rdev.poly3d_prim;
+}
+poly3d_prim_fn SimHost::GetTexturedPolygonPrim() {
+    return rdev.poly3d_prim;
+}
+
+void SimHost::SetNearZ(int32_t depth) {
+    depth = std::clamp(depth, 33, 200);
+    gfx_set_near_z(depth);
+    gfx_set_near_clip(depth);
+}
+
+void SimHost::SetFarZ(int32_t depth) {
+    SetViewFarClip(depth);
+    gfx_set_far_z(depth);
+}
+
+void SimHost::FlipScreen() {
+    CentreViewOnScreen();
+    gfx_flip();
+}
+
+void SimHost::SelectDrawBuffer(bool front) {
+    rdev.draw_buffer_prim(front ? 1 : 0);
+}
+uint32_t SimHost::GetDisplayFlags() {
+    return gfx_state.flags;
+}
+void SimHost::SetDisplayFlags(uint32_t flags) {
+    gfx_state.flags = flags;
+}
+void SimHost::SetStateMask(uint32_t mask) {
+    gfx_set_state_mask(mask);
+}
+uint32_t SimHost::GetStateMask() {
+    return gfx_state.allowed_mask;
+}
+sColour SimHost::GetClearColour() {
+    return gfx_state.clear_colour;
+}
+void SimHost::SetClearColour(sColour colour) {
+    gfx_set_clear(gfx_state.clear_flags, &colour);
+}
+int32_t SimHost::SetLightingMode(int32_t) {
+    return 1;
+}
+int32_t SimHost::AlwaysTrue() {
+    return 1;
+}
+uint32_t SimHost::GetDeviceCaps() {
+    return gfx_state.device_caps;
+}
+void SimHost::SetDeviceCaps(uint32_t caps) {
+    gfx_state.device_caps = caps;
+}
+
+void SimHost::ClearScreenBuffers(sColour colour) {
+    appwin_clear_buffers(ColourToArgb(colour));
+}
+
+void SimHost::SetPostRenderCallback(post_render_fn routine) {
+    mPostRender = routine;
+}
+
+void SimHost::SetScreenMode(const sDisplay_mode* mode) {
+    if (!mode) return;
+    sDisplay_mode wanted = *mode;
+    gfx_set_mode(&wanted);
+}
+
+sDisplay_mode* SimHost::GetScreenModeRecord() {
+    return engine_requested_mode();
+}
+
+void SimHost::SetScreenModeRecord(const sDisplay_mode* mode) {
+    if (mode) *engine_requested_mode() = *mode;
+}
+
+int32_t SimHost::SetRenderMode(int32_t mode) {
+    return gfx_set_render_mode(mode);
+}
+
+void SimHost::GetTextureFilter(int32_t* mag, int32_t* min) {
+    if (mag) *mag = gfx_state.mag_filter;
+    if (min) *min = gfx_state.min_filter;
+}
+
+void SimHost::SetTextureFilter(int32_t mag, int32_t min) {
+    gfx_set_filter(mag, min);
+}
+
+uint32_t SimHost::GetFrameNumber() {
+    return gfx_state.frame_counter;
+}
+
+namespace {
+int32_t AlwaysTrueCallback(sView_element*, int32_t, int32_t) {
+    return 1;
+}
+}  // namespace
+
+element_draw_fn SimHost::GetAlwaysTrueCallback() {
+    return AlwaysTrueCallback;
+}
+
+void SimHost::SetDepthBuffer(bool on) {
+    mDepthBuffer = on;
+    ApplyDepthBuffer();
+}
+
+bool SimHost::GetDepthBuffer() {
+    return mDepthBuffer;
+}
+
+void SimHost::ApplyDepthBuffer() {
+    sDisplay_mode* requested = engine_requested_mode();
+    if (mDepthBuffer) {
+        requested->flags |= kDepthBufferModeFlags;
+        gfx_set_depth_modes(1, kStateDepthTest, kStateDepthTest, kStateDepthBits);
+        gfx_set_state_mask(gfx_state.allowed_mask | kStateDepthBits);
+    } else {
+        requested->flags &= ~kDepthBufferModeFlags;
+        gfx_set_depth_modes(0, 0, 0, 0);
+        gfx_set_state_mask(gfx_state.allowed_mask & ~kStateDepthBits);
+    }
+}
+
+// ---- Pending: 2D drawing, image loaders, views, projection and lighting ----------------------
+// Their engine routines are not written yet: drawing draws nothing, queries answer 0 or a
+// record of zeros (never null, so a caller that reads it reads zeros), setters keep nothing.
+
+namespace {
+
+struct sPendingViewRecords {
+    int32_t sidePlane[3];
+    int32_t verticalPlane[3];
+    sVector viewerPosition;
+    sMatrix viewerMatrix;
+    sColour fogColour;
+    sClip_rect viewClip;
+};
+sPendingViewRecords pending_views{};
+
+int32_t DrawShapeCallback(sView_element*, int32_t, int32_t) {
+    return 1;
+}
+
+}  // namespace
+
+void SimHost::SetViewFarClip(int32_t) {}
+void SimHost::CentreViewOnScreen() {}
+void SimHost::DrawLine(int32_t, int32_t, int32_t, int32_t, sColour) {}
+void SimHost::DrawHLine(int32_t, int32_t, int32_t, sColour) {}
+void SimHost::DrawVLine(int32_t, int32_t, int32_t, sColour) {}
+void SimHost::DrawCircle(int32_t, int32_t, int32_t, sColour) {}
+void SimHost::DrawPoint(int32_t, int32_t, sColour) {}
+void SimHost::FillRect(int32_t, int32_t, int32_t, int32_t, sColour) {}
+int32_t SimHost::LoadSurfaceImage(sSurface*, sImage_descriptor*) {
+    return 0;
+}
+int32_t SimHost::GetNearZ() {
+    return 0;
+}
+int32_t SimHost::GetFarZ() {
+    return 0;
+}
+int32_t SimHost::GetLodShift() {
+    return 0;
+}
+void SimHost::SetLodShift(int32_t) {}
+int32_t SimHost::GetDepthShift() {
+    return 0;
+}
+void SimHost::SetDepthShift(int32_t) {}
+int32_t* SimHost::GetSideClipPlane() {
+    return pending_views.sidePlane;
+}
+void SimHost::SetSideClipPlane(const int32_t*) {}
+int32_t* SimHost::GetVerticalClipPlane() {
+    return pending_views.verticalPlane;
+}
+void SimHost::SetVerticalClipPlane(const int32_t*) {}
+sVector* SimHost::GetViewerPosition() {
+    return &pending_views.viewerPosition;
+}
+sMatrix* SimHost::GetViewerMatrix() {
+    return &pending_views.viewerMatrix;
+}
+int32_t SimHost::DrawShapeElement(sView_element*, int32_t, int32_t) {
+    return 1;
+}
+int32_t SimHost::DistanceFromAxis(const sVector*, const sMatrix*, sVector*, int32_t) {
+    return -1;
+}
+void SimHost::MoveViewer(const sMatrix*, const sVector*) {}
+void SimHost::RenderView() {}
+void SimHost::SetViewDepth(int32_t) {}
+sColour* SimHost::GetFogColour() {
+    return &pending_views.fogColour;
+}
+void SimHost::SetPolygonLighting(edge_light_fn) {}
+edge_light_fn SimHost::GetDefaultPolygonLighting() {
+    return nullptr;
+}
+void SimHost::SetVertexLighting(vertex_light_fn) {}
+vertex_light_fn SimHost::GetDefaultVertexLighting() {
+    return nullptr;
+}
+void SimHost::ResetLighting() {}
+int32_t SimHost::CollideShapeRay(sView_element*, const sVector*, const sVector*, int32_t, sVector*,
+                                 sVector*, int32_t) {
+    return 0;
+}
+void SimHost::ProjectPoint(int32_t, int32_t, int32_t* screenX, int32_t* screenY) {
+    if (screenX) *screenX = 0;
+    if (screenY) *screenY = 0;
+}
+void SimHost::ProjectDirection(sView_point*) {}
+sShape_def* SimHost::CopyShape(sShape_def*, bool, bool) {
+    return nullptr;
+}
+int32_t SimHost::GetProjectionCentreY() {
+    return 0;
+}
+int32_t SimHost::GetProjectionCentreX() {
+    return 0;
+}
+const sClip_rect* SimHost::GetViewClipRect() {
+    return &pending_views.viewClip;
+}
+int32_t SimHost::GetProjectionShift() {
+    return 0;
+}
+element_draw_fn SimHost::GetDrawShapeCallback() {
+    return DrawShapeCallback;
+}
+void SimHost::SaveScreenPCX(sFolder*, const char*) {}
+int32_t SimHost::LoadImageAt(sSurface*, sImage_descriptor*, int32_t, int32_t) {
+    return 0;
+}

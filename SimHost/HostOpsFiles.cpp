@@ -1,0 +1,102 @@
+// Host operations: the host's stdio streams, folder handles, the coded text-file service and
+// the command line's token list.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Include/cICodedTextFile.h"
+#include "Platform/Paths.h"
+#include "SimHost/CodedTextFile.h"
+#include "SimHost/HostFiles.h"
+#include "SimHost/SimHost.h"
+#include "Source/fileio.h"
+
+FILE* host_file_open(const char* name, const char* mode, const std::filesystem::path& base) {
+    if (!name || !name[0] || !mode) return nullptr;
+    std::filesystem::path path = paths_resolve(name, base);
+    if (path.empty() || paths_is_directory(path)) {
+        if (mode[0] == 'r') return nullptr;
+        path = paths_resolve_new(name, base);
+        if (path.empty()) return nullptr;
+    }
+    return std::fopen(path.c_str(), mode);
+}
+
+cICodedTextFile* SimHost::GetCodedFileService() {
+    return mCodedFiles;
+}
+
+FILE* SimHost::FileOpen(const char* name, const char* mode) {
+    return host_file_open(name, mode, mWorkFolder);
+}
+
+long SimHost::FileTell(FILE* stream) {
+    return stream ? std::ftell(stream) : -1;
+}
+
+int SimHost::FileClose(FILE* stream) {
+    return stream ? std::fclose(stream) : EOF;
+}
+
+size_t SimHost::FileRead(void* buffer, size_t size, size_t count, FILE* stream) {
+    return buffer && stream ? std::fread(buffer, size, count, stream) : 0;
+}
+
+char* SimHost::FileGets(char* buffer, int size, FILE* stream) {
+    return buffer && stream && size > 0 ? std::fgets(buffer, size, stream) : nullptr;
+}
+
+int SimHost::FilePuts(const char* text, FILE* stream) {
+    return text && stream ? std::fputs(text, stream) : EOF;
+}
+
+int SimHost::FilePrintf(FILE* stream, const char* format, ...) {
+    if (!stream || !format) return -1;
+    va_list args;
+    va_start(args, format);
+    int written = std::vfprintf(stream, format, args);
+    va_end(args);
+    return written;
+}
+
+int SimHost::FileScanf(FILE* stream, const char* format, ...) {
+    if (!stream || !format) return EOF;
+    va_list args;
+    va_start(args, format);
+    int fields = std::vfscanf(stream, format, args);
+    va_end(args);
+    return fields;
+}
+
+const char* const* SimHost::GetCommandWords(int32_t* count) {
+    if (count) *count = int32_t(mTokenTexts.size());
+    return mTokenTexts.empty() ? nullptr : mTokenTexts.data();
+}
+
+// ---- Folder handles --------------------------------------------------------------------------
+
+sFolder* SimHost::GetCurrentPath(int32_t) {
+    if (!mCurrentFolder) mCurrentFolder = fileio_define_dir(".", fileio_current_path());
+    return mCurrentFolder;
+}
+
+// A folder is opened below any folder handle: the working folder's, or one opened before.
+sFolder* SimHost::OpenFolder(const char* name, sFolder* base, int32_t) {
+    if (!name || !name[0]) return nullptr;
+    if (!base) return fileio_define_dir(name, nullptr);
+    std::string inner = std::string(base->name) + name;
+    sBase_path* basePath = nullptr;
+    if (base->base_paths && base->base_paths->next != base->base_paths) {
+        basePath = static_cast<sBase_path*>(base->base_paths->next->data);
+    }
+    return fileio_define_dir(inner.c_str(), basePath);
+}
+
+void SimHost::CloseFolder(sFolder* folder) {
+    // The working folder's handle and the shape folders are the host's for the whole run.
+    if (!folder || folder == mCurrentFolder || folder == mShapesFolder) return;
+    for (const auto& [name, own] : mOwnFolders) {
+        if (own == folder) return;
+    }
+    fileio_free_dir(folder);
+}

@@ -1,0 +1,258 @@
+// Host operations: sky, sun, fog and terrain; view elements, shapes, lights, shadows and shape
+// animation; the world module's values.
+#include <cstring>
+#include <string>
+
+#include "Include/cIOccupant.h"
+#include "Include/cIWorld.h"
+#include "Include/cIWorldService.h"
+#include "Platform/Paths.h"
+#include "SimHost/SimHost.h"
+
+namespace {
+
+constexpr float kStandOnRadiusM = 2.0f;  // an occupant this near carries what stands on it
+constexpr int32_t kMaxHalvings = 31;     // a 32-bit value is 0 or -1 after this many
+
+bool HasSeparator(const char* name) {
+    return std::strpbrk(name, "\\/") != nullptr;
+}
+
+}  // namespace
+
+// ---- Terrain heights -------------------------------------------------------------------------
+
+int32_t SimHost::FastGetTerrainHeight(int32_t x, int32_t z) {
+    ProfileBegin("SimHost::FastGetTerrainHeight()");
+    int32_t height = TerrainHeightAt(x, z);
+    ProfileEnd("SimHost::FastGetTerrainHeight()");
+    return height;
+}
+
+int32_t SimHost::GetTerrainHeight(int32_t x, int32_t z, uint32_t skipId) {
+    ProfileBegin("SimHost::GetTerrainHeight()");
+    int32_t height = TerrainHeightAt(x, z);
+    cIWorld* world = skipId && mWorldService ? mWorldService->GetWorld() : nullptr;
+    if (world) {
+        const sVector at{x, height, z};
+        uint32_t count = 0;
+        uint32_t* ids = world->FindInRadius(&count, &at, kStandOnRadiusM);
+        for (uint32_t i = 0; ids && i < count; ++i) {
+            if (ids[i] == skipId) continue;
+            cIOccupant* occupant = world->FindOccupant(ids[i]);
+            if (!occupant) continue;
+            height += int32_t(double(occupant->GetHeight(&at)) * 1024.0 + 0.5);
+            break;
+        }
+        if (ids) world->FreeOccupantList(ids);
+    }
+    ProfileEnd("SimHost::GetTerrainHeight()");
+    return height;
+}
+
+// ---- Sun -------------------------------------------------------------------------------------
+
+void SimHost::SetupSun(int32_t size, int32_t distance, const char* name) {
+    if (name && std::strcmp(name, "NOTLIT") == 0) {
+        SetSunUnlit(true);
+    } else if (name && std::strcmp(name, "LIT") == 0) {
+        SetSunUnlit(false);
+    } else {
+        CreateSun(size, distance, name);
+    }
+}
+
+// ---- Shapes and their folders ----------------------------------------------------------------
+
+// The name's folder part, below the working folder. Names come from plug-ins' data files, so
+// one that would climb out of the working folder is refused.
+sFolder* SimHost::OwnFolderOf(const char* name, std::string* fileName) {
+    if (!paths_confined(name)) return nullptr;
+    sPathsSplit split = paths_split(name);
+    if (split.folder.size() < 2 || split.name.empty()) return nullptr;
+    const std::string folder = split.folder.substr(0, split.folder.size() - 1);
+    *fileName = split.name;
+    auto known = mOwnFolders.find(folder);
+    if (known != mOwnFolders.end()) return known->second;
+    sFolder* opened = OpenFolder(folder.c_str(), GetCurrentPath(0), 0);
+    if (opened) mOwnFolders.emplace(folder, opened);
+    return opened;
+}
+
+sFolder* SimHost::ShapesFolder() {
+    if (!mShapesFolder) mShapesFolder = OpenFolder("SHAPES", GetCurrentPath(0), 0);
+    return mShapesFolder;
+}
+
+sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags) {
+    if (!name || !name[0]) return nullptr;
+    if (name[0] == '.' && HasSeparator(name)) {
+        std::string file;
+        sFolder* own = OwnFolderOf(name, &file);
+        if (!own) return nullptr;
+        SetShapeFolder(own);
+        SetShapeTextureFolder(own);
+        return LoadShapeFile(own, file.c_str(), flags);
+    }
+    sShape_def* shape = LoadShapeFile(folder, name, flags);
+    if (!shape) {
+        if (sFolder* shapes = ShapesFolder()) shape = LoadShapeFile(shapes, name, flags);
+    }
+    return shape;
+}
+
+sAnim_node* SimHost::LoadShapeAnimation(sFolder* folder, const char* name, sShape_def* shape) {
+    if (!name || !name[0]) return nullptr;
+    if (name[0] == '.' && HasSeparator(name)) {
+        std::string file;
+        sFolder* own = OwnFolderOf(name, &file);
+        return own ? LoadAnimationFile(own, file.c_str(), shape) : nullptr;
+    }
+    sAnim_node* animation = LoadAnimationFile(folder, name, shape);
+    if (!animation) {
+        if (sFolder* shapes = ShapesFolder()) animation = LoadAnimationFile(shapes, name, shape);
+    }
+    return animation;
+}
+
+int32_t SimHost::ScaleShift(int32_t value, int32_t limit) {
+    // Below a negative limit halving never gets: the count stops where the value cannot change.
+    int32_t halvings = 0;
+    while (value > limit && halvings < kMaxHalvings) {
+        value >>= 1;
+        ++halvings;
+    }
+    return halvings;
+}
+
+// ---- Pending: terrain, sky, sun, fog, lens flare, shapes, view elements, lights, shadows,
+// animation and the world module ----------------------------------------------------------------
+// Their engine routines are not written yet: creators give null, queries 0, the rest nothing.
+
+int32_t SimHost::TerrainHeightAt(int32_t, int32_t) {
+    return 0;
+}
+void SimHost::CreateSun(int32_t, int32_t, const char*) {}
+void SimHost::SetSunUnlit(bool) {}
+sShape_def* SimHost::LoadShapeFile(sFolder*, const char*, int32_t) {
+    return nullptr;
+}
+sAnim_node* SimHost::LoadAnimationFile(sFolder*, const char*, sShape_def*) {
+    return nullptr;
+}
+
+void SimHost::SetLensFlare(int32_t, int32_t) {}
+void SimHost::EnableLensFlare(bool) {}
+sView_element* SimHost::CreateSky(int32_t, int32_t, int32_t, int32_t, int32_t, const char*, int32_t,
+                                  int32_t) {
+    return nullptr;
+}
+void SimHost::SetSkyTexture(const char*) {}
+void SimHost::SetSkyAbove(int32_t, int32_t, const char*, bool) {}
+void SimHost::SetSkyColour(sColour, int32_t, int32_t, int32_t, bool) {}
+void SimHost::SetSunDirection(int32_t, int32_t) {}
+void SimHost::SetSunColour(sColour) {}
+void SimHost::SetTerrainColour(sColour) {}
+void SimHost::SetHorizonColour(sColour) {}
+bool SimHost::ShowSky(bool) {
+    return false;
+}
+void SimHost::ApplyHorizonColours(int32_t) {}
+void SimHost::SetupTerrain() {}
+void SimHost::SetFog(int32_t, sColour, int32_t, int32_t, int32_t) {}
+void SimHost::FreeSun() {}
+sFolder* SimHost::SetGroundShapeFolder(sFolder*) {
+    return nullptr;
+}
+sFolder* SimHost::SetTextureFolder(sFolder*) {
+    return nullptr;
+}
+sFolder* SimHost::SetTerrainFolder(sFolder*) {
+    return nullptr;
+}
+void SimHost::SetupGround(const sVector*) {}
+void SimHost::SetFogColour(sColour) {}
+void SimHost::UpdateSkyBackground(const sVector*) {}
+void SimHost::UpdateTerrain(const sVector*) {}
+void SimHost::UpdateSky(const sVector*) {}
+void SimHost::UpdateSun(const sVector*) {}
+int32_t SimHost::GetTerrainInfo(int32_t, int32_t, int32_t, sVector*) {
+    ProfileBegin("SimHost::GetTerrainInfo()");
+    ProfileEnd("SimHost::GetTerrainInfo()");
+    return 0;
+}
+int32_t SimHost::GetGroundTextureId(int32_t, int32_t) {
+    return -1;
+}
+void SimHost::FreeTerrain() {}
+void SimHost::FreeSky(bool) {}
+bool SimHost::SetTerrainDetail(int32_t, int32_t, int32_t, int32_t, bool) {
+    return false;
+}
+int32_t SimHost::GetTerrainTileSize() {
+    return 0;
+}
+
+int32_t SimHost::GetWorldValue() {
+    return 0;
+}
+void SimHost::SetWorldValue(int32_t) {}
+int32_t SimHost::RandomPercent() {
+    return 0;
+}
+
+int32_t SimHost::MoveElement(sView_element*, const sVector*, const sMatrix*) {
+    return 0;
+}
+void SimHost::RemoveElement(sView_element*) {}
+sView_element* SimHost::PlaceShape(sShape_def*, const sVector*, const sMatrix*, sView_element*) {
+    return nullptr;
+}
+sView_element* SimHost::AddSortedShape(sShape_def*, const sVector*, const sMatrix*, int32_t,
+                                       int32_t) {
+    return nullptr;
+}
+sList_node* SimHost::SplitGroupElement(sView_element*, int32_t) {
+    return nullptr;
+}
+sList_node* SimHost::SplitShapeElement(sView_element*, int32_t) {
+    return nullptr;
+}
+void SimHost::SmoothElementNormals(sView_element*) {}
+void SimHost::FreeShape(sShape_def*) {}
+sFolder* SimHost::SetShapeFolder(sFolder*) {
+    return nullptr;
+}
+sFolder* SimHost::SetShapeTextureFolder(sFolder*) {
+    return nullptr;
+}
+sView_element* SimHost::PlaceAnimatedShape(sShape_def*, const sVector*, const sMatrix*,
+                                           sView_element*) {
+    return nullptr;
+}
+int32_t SimHost::AddLight(const sVector*, sColour, int32_t, const sVector*) {
+    return 0;
+}
+void SimHost::MoveLight(int32_t, const sVector*) {}
+void SimHost::RemoveLight(int32_t) {}
+sView_element* SimHost::AddCallbackElement(element_draw_fn, const sVector*, const sMatrix*, int32_t,
+                                           int32_t, int32_t) {
+    return nullptr;
+}
+void SimHost::FreeShapeAnimation(sAnim_node*) {}
+void SimHost::ApplyShapeAnimation(sAnim_node*, sView_element*) {}
+void SimHost::SetAnimationFrame(sAnim_node*, int32_t) {}
+void SimHost::SetAnimationTime(sAnim_node*, int32_t) {}
+void SimHost::RefreshElement(sView_element*) {}
+int32_t SimHost::GetAnimationLength(sAnim_node*) {
+    return 1;
+}
+sList_node* SimHost::MakeAnimationParts(sAnim_node*, sList_node* list) {
+    return list;
+}
+sShape_def* SimHost::CreateShadow(int32_t, int32_t) {
+    return nullptr;
+}
+int32_t SimHost::RenderShadow(sShape_def*, sView_element*, const sColour*, int32_t, int32_t) {
+    return 0;
+}

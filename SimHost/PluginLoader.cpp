@@ -1,0 +1,156 @@
+// The plug-in loader.
+#include "SimHost/PluginLoader.h"
+
+#include <cstdio>
+#include <strings.h>
+
+#include "Include/cISimHost.h"
+#include "Include/cIWindowManager.h"
+#include "Platform/Kernel.h"
+#include "Platform/Paths.h"
+
+namespace {
+
+constexpr int kMaxFolderDepth = 32;  // a folder link that leads back into the tree stops here
+
+bool IsModuleName(const std::string& name) {
+    return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 4, ".DLL") == 0;
+}
+
+}  // namespace
+
+cPluginLoader::cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base)
+    : mBase(base), mHost(host) {
+    if (mHost) {
+        void* answer = nullptr;
+        if (mHost->QueryInterface(IID_WindowManager, &answer) != 0) {
+            mWindowManager = static_cast<cIWindowManager*>(answer);
+        }
+    }
+    if (mWindowManager) mWindowManager->OpenWindow(kProgressWindow);
+    LoadDir(folder);
+    if (mWindowManager) {
+        Progress(WINMSG_SETPROGRESS, 100, nullptr);
+        mWindowManager->CloseWindow(kProgressWindow);
+    }
+}
+
+cPluginLoader::~cPluginLoader() {
+    std::vector<cIPlugin*> list;
+    {
+        std::lock_guard hold(mLock);
+        list.swap(mList);
+        mNames.clear();
+    }
+    for (cIPlugin* plugin : list) {
+        // The handle is read first: the release may destroy the object that holds it.
+        auto* module = reinterpret_cast<sKernelModule*>(plugin->mModuleHandle);
+        plugin->Release();
+        if (module) kernel_module_unload(module);
+    }
+    for (auto& [array, count] : mHandedOut) delete[] array;
+}
+
+void cPluginLoader::Progress(uint32_t message, uint32_t value, void* text) {
+    if (mWindowManager) mWindowManager->SendWindowMessage(kProgressWindow, message, value, text);
+}
+
+bool cPluginLoader::LoadDir(const char* folder) {
+    if (!folder || mDepth >= kMaxFolderDepth) return true;
+    std::filesystem::path found = paths_resolve(folder, mBase);
+    std::vector<sPathsEntry> entries;
+    if (found.empty() || !paths_is_directory(found) || !paths_list(found, &entries)) return true;
+
+    ++mDepth;
+    bool result = true;
+    for (const sPathsEntry& entry : entries) {
+        if (entry.isDirectory) {
+            if (entry.name.empty() || entry.name[0] == '.') continue;
+            std::string inner = std::string(folder) + "\\" + entry.name;
+            LoadDir(inner.c_str());  // through the interface, so that an override is used
+        } else if (IsModuleName(entry.name) && !LoadModule(folder, entry.name)) {
+            result = false;
+            break;
+        }
+    }
+    --mDepth;
+    return result;
+}
+
+bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) {
+    const std::string modulePath = std::string(folder) + "\\" + fileName;
+    if (mWindowManager) {
+        std::snprintf(mLabel, sizeof mLabel, "Loading %s...\n", modulePath.c_str());
+        Progress(WINMSG_SETLABEL, 0, mLabel);
+        Progress(WINMSG_STEPPROGRESS, 4, nullptr);
+        kernel_sleep_ms(0);  // lets the main thread draw the meter
+    }
+
+    std::filesystem::path file = paths_resolve(modulePath, mBase);
+    if (file.empty()) return false;
+    {
+        std::lock_guard hold(mLock);
+        // A second load of the same file would put its one plug-in object in the list twice.
+        if (mLoadedFiles.count(file)) return true;
+    }
+    sKernelModule* module = kernel_module_load(file, nullptr);
+    if (!module) return false;
+    auto getPlugin =
+        reinterpret_cast<tGetPlugin>(kernel_module_symbol(module, "GetPlugin", nullptr));
+    if (!getPlugin) {
+        kernel_module_unload(module);
+        return true;
+    }
+    // No lock is held here: the plug-in may call back into the host and the loader.
+    cIPlugin* plugin = getPlugin(mHost, folder);
+    if (!plugin) {
+        kernel_module_unload(module);
+        return false;
+    }
+
+    const std::string name = fileName.substr(0, fileName.size() - 4);
+    std::snprintf(plugin->mName, sizeof plugin->mName, "%.15s", name.c_str());
+    plugin->mModuleHandle = reinterpret_cast<uintptr_t>(module);
+    std::lock_guard hold(mLock);
+    mLoadedFiles.insert(file);
+    mList.push_back(plugin);
+    mNames.emplace(plugin->mName, plugin);
+    return true;
+}
+
+cIPlugin** cPluginLoader::GetList(int32_t* count) {
+    std::lock_guard hold(mLock);
+    const int32_t n = int32_t(mList.size());
+    if (count) *count = n;
+    if (n == 0) return nullptr;
+    auto** array = new cIPlugin*[size_t(n)];
+    for (int32_t i = 0; i < n; ++i) {
+        array[i] = mList[size_t(i)];
+        array[i]->AddRef();
+    }
+    mHandedOut.emplace(array, n);
+    return array;
+}
+
+void cPluginLoader::FreeList(cIPlugin** list) {
+    if (!list) return;
+    int32_t n = 0;
+    {
+        std::lock_guard hold(mLock);
+        auto handed = mHandedOut.find(list);
+        if (handed == mHandedOut.end()) return;  // not ours: nothing to release or free
+        n = handed->second;
+        mHandedOut.erase(handed);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (list[i]) list[i]->Release();
+    }
+    delete[] list;
+}
+
+cIPlugin* cPluginLoader::FindByName(const char* name) {
+    if (!name) return nullptr;
+    std::lock_guard hold(mLock);
+    auto found = mNames.find(name);
+    return found == mNames.end() ? nullptr : found->second;
+}

@@ -1,0 +1,98 @@
+// The profiler's sections and its report file.
+#include "SimHost/Profiler.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Platform/Paths.h"
+
+namespace {
+
+const char* kEquals = "======================================================================";
+const char* kSlashes = "//////////////////////////////////////////////////////////////////////";
+
+// The whole file, or nothing when there is none.
+std::vector<char> ReadAll(const std::filesystem::path& path) {
+    std::vector<char> bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    std::fclose(in);
+    return bytes;
+}
+
+}  // namespace
+
+cProfiler::sSection& cProfiler::Find(const char* name) {
+    return mSections[name ? name : ""];
+}
+
+void cProfiler::Begin(const char* name) {
+    std::lock_guard hold(mLock);
+    sSection& section = Find(name);
+    ++section.calls;
+    section.startMs = clock_ms();
+}
+
+void cProfiler::End(const char* name) {
+    std::lock_guard hold(mLock);
+    sSection& section = Find(name);
+    if (section.calls == 0) return;
+    section.totalMs += int32_t(clock_ms() - section.startMs);
+}
+
+int32_t cProfiler::Time(const char* name) {
+    std::lock_guard hold(mLock);
+    return Find(name).totalMs;
+}
+
+void cProfiler::Report(const char* fileName) {
+    if (!fileName || !fileName[0]) return;
+    std::lock_guard hold(mLock);
+    std::filesystem::path path = paths_resolve_new(fileName);
+    std::filesystem::path temporary = paths_resolve_new(std::string(fileName) + ".BAK");
+    if (path.empty() || temporary.empty()) return;
+
+    // The new report and the earlier ones go to the ".BAK" file first and replace the report
+    // file only once all of it is written: a failed write leaves the earlier reports alone.
+    std::vector<char> earlier = ReadAll(path);
+    FILE* out = std::fopen(temporary.c_str(), "wt");
+    if (!out) return;
+
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16] = "";
+    char clock[16] = "";
+    std::strftime(date, sizeof date, "%m/%d/%y", &local);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    date[5] = '\0';
+    clock[5] = '\0';
+
+    std::fprintf(out, "%s\nRESULTS ( %s @ %s )\n%s\n\n", kEquals, date, clock, kEquals);
+    std::fprintf(out, "%-40s %10s %10s\n", "PROFILE", "Time (s)", "Calls");
+    std::fprintf(out, "%-40s %10s %10s\n",
+                 "==============================", "==========", "==========");
+    for (const auto& [name, section] : mSections) {
+        std::fprintf(out, "%-40s %10.03f %10d\n", name.c_str(),
+                     double(float(section.totalMs) * 0.001f), section.calls);
+    }
+    std::fprintf(out, "\n%s\n\n", kSlashes);
+    if (!earlier.empty()) std::fwrite(earlier.data(), 1, earlier.size(), out);
+
+    bool written = std::fflush(out) == 0 && !std::ferror(out);
+    written = std::fclose(out) == 0 && written;
+    std::error_code renameError;
+    if (written) std::filesystem::rename(temporary, path, renameError);
+    if (!written || renameError) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+}

@@ -1,0 +1,147 @@
+// The coded text-file service: the coded form on disk, line reading with its end-of-file
+// rules, and plain files read through the same service.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimHost/CodedTextFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class CodedTextFileTest : public TempDirTest {
+  protected:
+    std::string PathOf(const std::string& name) { return (mTemp.Path() / name).string(); }
+
+    // Every line a reader gets: open, read, then read on while no end is reported.
+    std::vector<std::string> ReadLines(const std::string& name, int length = 256) {
+        std::vector<std::string> lines;
+        FILE* in = mFiles.Open(PathOf(name).c_str(), "r");
+        if (!in) return lines;
+        std::vector<char> buffer(size_t(length), '\0');
+        mFiles.Gets(buffer.data(), length, in);
+        while (!mFiles.Eof(in)) {
+            lines.emplace_back(buffer.data());
+            mFiles.Gets(buffer.data(), length, in);
+        }
+        mFiles.Close(in);
+        return lines;
+    }
+
+    cCodedTextFile mFiles;
+};
+
+TEST_F(CodedTextFileTest, WritesTheMarkerAndShiftsEachByteByItsPosition) {
+    FILE* out = mFiles.Open(PathOf("a.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mFiles.Puts("abc", out), 3);
+    mFiles.Close(out);
+    EXPECT_EQ(mTemp.Read("a.txt"), std::string("\x00\x62\x64\x66", 4));
+
+    FILE* in = mFiles.Open(PathOf("a.txt").c_str(), "R");
+    char bytes[4] = {1, 1, 1, 1};
+    EXPECT_EQ(mFiles.Read(bytes, 1, 4, in), 4u);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\0abc", 4));
+    EXPECT_EQ(mFiles.Read(bytes, 1, 4, in), 0u);
+    mFiles.Close(in);
+}
+
+TEST_F(CodedTextFileTest, ReadsBackWhatWasWrittenLineByLine) {
+    FILE* out = mFiles.Open(PathOf("lines.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mFiles.Printf(out, "%d,%s\n", 42, "x"), 5);
+    mFiles.Puts("two\r\n", out);
+    mFiles.Puts("last", out);  // no line end
+    mFiles.Close(out);
+
+    // The marker reads as an empty first line; a carriage return and line feed give a line and
+    // an empty line; a last line without a line end still comes back.
+    EXPECT_EQ(ReadLines("lines.txt"), (std::vector<std::string>{"", "42,x", "two", "", "last"}));
+}
+
+TEST_F(CodedTextFileTest, TheEndIsSeenOneReadAfterTheLastLine) {
+    FILE* out = mFiles.Open(PathOf("end.txt").c_str(), "w");
+    mFiles.Puts("end", out);
+    mFiles.Close(out);
+
+    FILE* in = mFiles.Open(PathOf("end.txt").c_str(), "r");
+    char buffer[32];
+    ASSERT_EQ(mFiles.Gets(buffer, sizeof buffer, in), buffer);  // the marker's empty line
+    ASSERT_EQ(mFiles.Gets(buffer, sizeof buffer, in), buffer);
+    EXPECT_STREQ(buffer, "end");
+    EXPECT_EQ(mFiles.Eof(in), 0);
+    // Nothing is left: the buffer stays as it was, and now the end is reported.
+    EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, in), buffer);
+    EXPECT_STREQ(buffer, "end");
+    EXPECT_NE(mFiles.Eof(in), 0);
+    EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, in), nullptr);
+    EXPECT_STREQ(buffer, "");
+    mFiles.Close(in);
+}
+
+TEST_F(CodedTextFileTest, ALongLineComesBackInPiecesThatFitTheBuffer) {
+    FILE* out = mFiles.Open(PathOf("long.txt").c_str(), "w");
+    std::string line(300, 'x');
+    line += '\n';
+    mFiles.Puts(line.c_str(), out);
+    mFiles.Close(out);
+
+    std::vector<std::string> lines = ReadLines("long.txt", 100);
+    std::vector<size_t> lengths;
+    for (const std::string& piece : lines) lengths.push_back(piece.size());
+    EXPECT_EQ(lengths, (std::vector<size_t>{0, 99, 99, 99, 3}));
+}
+
+TEST_F(CodedTextFileTest, TextLongerThanOnePieceIsWrittenWhole) {
+    std::string text(3000, 'q');
+    text[2999] = 'z';
+    FILE* out = mFiles.Open(PathOf("big.txt").c_str(), "w");
+    EXPECT_EQ(mFiles.Puts(text.c_str(), out), 3000);
+    EXPECT_EQ(mFiles.Printf(out, "\n%s\n", text.c_str()), 3002);
+    mFiles.Close(out);
+    EXPECT_EQ(ReadLines("big.txt", 4000), (std::vector<std::string>{"", text, text}));
+}
+
+TEST_F(CodedTextFileTest, ScansADecodedLine) {
+    FILE* out = mFiles.Open(PathOf("scan.txt").c_str(), "w");
+    mFiles.Puts("12 34\n", out);
+    mFiles.Close(out);
+
+    FILE* in = mFiles.Open(PathOf("scan.txt").c_str(), "r");
+    int a = 0, b = 0;
+    EXPECT_EQ(mFiles.Scanf(in, "%d %d", &a, &b), 0);  // the marker's empty line
+    EXPECT_EQ(mFiles.Scanf(in, "%d %d", &a, &b), 2);
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 34);
+    mFiles.Close(in);
+}
+
+TEST_F(CodedTextFileTest, PlainAndEmptyFilesAreNotCoded) {
+    mTemp.Write("plain.txt", "hello\nworld\n");
+    mTemp.Write("empty.txt", "");
+
+    FILE* plain = mFiles.Open(PathOf("plain.txt").c_str(), "r");
+    char buffer[32];
+    EXPECT_EQ(mFiles.Read(buffer, 1, 4, plain), 0u);
+    int n = 0;
+    EXPECT_EQ(mFiles.Scanf(plain, "%d", &n), 0);
+    ASSERT_EQ(mFiles.Gets(buffer, sizeof buffer, plain), buffer);
+    EXPECT_STREQ(buffer, "hello\n");  // the plain line read keeps the line end
+    mFiles.Close(plain);
+
+    FILE* empty = mFiles.Open(PathOf("empty.txt").c_str(), "r+");
+    EXPECT_EQ(mFiles.Read(buffer, 1, 4, empty), 0u);
+    EXPECT_EQ(mFiles.Puts("abc", empty), 0);
+    EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, empty), nullptr);
+    mFiles.Close(empty);
+    EXPECT_EQ(mTemp.Read("empty.txt"), "");
+}
+
+TEST_F(CodedTextFileTest, AFileThatCannotBeOpenedGivesNull) {
+    EXPECT_EQ(mFiles.Open(PathOf("missing.txt").c_str(), "r"), nullptr);
+    EXPECT_EQ(mFiles.Open(PathOf("no/such/folder/x.txt").c_str(), "w"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The profiler: sections timed on the process clock, and the report file that keeps the
+// earlier reports below the newest one.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Clock.h"
+#include "SimHost/Profiler.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ProfilerTest : public TempDirTest {
+  protected:
+    void SetUp() override { clock_set_manual_ms(5000); }
+    void TearDown() override { clock_use_real(); }
+    std::string File() { return (mTemp.Path() / "PROFILE.TXT").string(); }
+
+    cProfiler mProfiler;
+};
+
+TEST_F(ProfilerTest, ReportsTotalsInSecondsAndCallsInNameOrder) {
+    for (uint32_t stepMs : {400u, 500u, 600u}) {
+        mProfiler.Begin("SimHost::AppFrame()");
+        clock_advance_ms(stepMs);
+        mProfiler.End("SimHost::AppFrame()");
+    }
+    EXPECT_EQ(mProfiler.Time("SimHost::AppFrame()"), 1500);
+    EXPECT_EQ(mProfiler.Time("never begun"), 0);
+    mProfiler.End("ended only");  // added, not timed
+    mProfiler.Begin("Zulu");
+    mProfiler.Begin("alpha");
+
+    mProfiler.Report(File().c_str());
+    const std::vector<std::string> lines = Lines(mTemp.Read("PROFILE.TXT"));
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[0], std::string(70, '='));
+    EXPECT_EQ(lines[1].rfind("RESULTS ( ", 0), 0u);
+    EXPECT_EQ(lines[1].size(), std::string("RESULTS ( MM/DD @ HH:MM )").size());
+    EXPECT_EQ(lines[2], std::string(70, '='));
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "PROFILE                                    Time (s)      Calls");
+    EXPECT_EQ(lines[5], std::string(30, '=') + std::string(11, ' ') + std::string(10, '=') + " " +
+                            std::string(10, '='));
+    // Byte order: upper-case letters before lower-case ones.
+    EXPECT_EQ(lines[6], "SimHost::AppFrame()                           1.500          3");
+    EXPECT_EQ(lines[7], "Zulu                                          0.000          1");
+    EXPECT_EQ(lines[8], "alpha                                         0.000          1");
+    EXPECT_EQ(lines[9], "ended only                                    0.000          0");
+    EXPECT_EQ(lines[10], "never begun                                   0.000          0");
+    EXPECT_EQ(lines[11], "");
+    EXPECT_EQ(lines[12], std::string(70, '/'));
+    EXPECT_EQ(lines[13], "");
+}
+
+TEST_F(ProfilerTest, ANewReportGoesAboveTheEarlierOnes) {
+    mProfiler.Begin("first");
+    mProfiler.Report(File().c_str());
+    const std::string firstReport = mTemp.Read("PROFILE.TXT");
+
+    mProfiler.Begin("second");
+    mProfiler.Report(File().c_str());
+    const std::string both = mTemp.Read("PROFILE.TXT");
+
+    ASSERT_GT(both.size(), firstReport.size());
+    EXPECT_EQ(both.substr(both.size() - firstReport.size()), firstReport);
+    EXPECT_NE(both.find("second"), std::string::npos);
+    EXPECT_LT(both.find("second"), both.size() - firstReport.size());
+    EXPECT_FALSE(std::filesystem::exists(mTemp.Path() / "PROFILE.TXT.BAK"));
+}
+
+TEST_F(ProfilerTest, AReportThatCannotBeWrittenLeavesTheEarlierOnes) {
+    mTemp.Write("PROFILE.TXT", "earlier reports\n");
+    // The report is written next to the file first; a folder in that place makes it fail.
+    std::filesystem::create_directories(mTemp.Path() / "PROFILE.TXT.BAK");
+    mProfiler.Begin("lost");
+    mProfiler.Report(File().c_str());
+    EXPECT_EQ(mTemp.Read("PROFILE.TXT"), "earlier reports\n");
+}
+
+}  // namespace
