@@ -1,0 +1,42 @@
+// The plug-ins the build puts in the run tree load through the real loader and answer their
+// factory ids.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Include/InterfaceIds.h"
+#include "SimHost/PluginLoader.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+class RunTreePluginsTest : public TempDirTest {
+protected:
+    void Place(const char* module, const char* folder) {
+        fs::path target = mTemp.Path() / "Plugins" / folder / fs::path(module).filename();
+        fs::create_directories(target.parent_path());
+        fs::copy_file(module, target, fs::copy_options::overwrite_existing);
+    }
+    cFakeHost mHost;
+};
+
+TEST_F(RunTreePluginsTest, TextPluginsLoadAndAnswerTheirFactoryIds) {
+    Place(TEXTBANK_MODULE, "TextBank");
+    Place(PHRASEBOOK_MODULE, "PhraseBook");
+    cPluginLoader loader("Plugins", &mHost, mTemp.Path());
+
+    const struct {
+        const char* name;
+        GUID factory;
+    } kCases[] = {{"TextBank", IID_TextBankFactory}, {"PhraseBook", IID_PhraseBookFactory}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cIPlugin* plugin = loader.FindByName(c.name);
+        ASSERT_NE(plugin, nullptr);
+        void* answer = nullptr;
+        EXPECT_EQ(plugin->QueryInterface(c.factory, &answer), 1);
+        EXPECT_EQ(answer, plugin);
+        EXPECT_EQ(plugin->QueryInterface(IID_Plugin, &answer), 1);
+    }
+}
