@@ -30,8 +30,12 @@
 #include "Platform/Window.h"
 
 using HRESULT = int32_t;
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 // ---- Result codes ----------------------------------------------------------------------------
 constexpr HRESULT DD_OK = 0;
@@ -43,7 +47,9 @@ constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000E);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057);
 constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110);
 
-constexpr HRESULT MakeDdResult(uint32_t code) { return HRESULT(0x88760000u | code); }
+constexpr HRESULT MakeDdResult(uint32_t code) {
+    return HRESULT(0x88760000u | code);
+}
 constexpr HRESULT DDERR_GENERIC = E_FAIL;
 constexpr HRESULT DDERR_INVALIDPARAMS = E_INVALIDARG;
 constexpr HRESULT DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
@@ -146,15 +152,15 @@ struct PALETTEENTRY {
 struct D3DPRIMCAPS {
     uint32_t dwSize;
     uint32_t dwMiscCaps;
-    uint32_t dwRasterCaps;   // D3DPRASTERCAPS_*
-    uint32_t dwZCmpCaps;     // D3DPCMPCAPS_*
+    uint32_t dwRasterCaps;    // D3DPRASTERCAPS_*
+    uint32_t dwZCmpCaps;      // D3DPCMPCAPS_*
     uint32_t dwSrcBlendCaps;  // D3DPBLENDCAPS_*
     uint32_t dwDestBlendCaps;
     uint32_t dwAlphaCmpCaps;
-    uint32_t dwShadeCaps;          // D3DPSHADECAPS_*
-    uint32_t dwTextureCaps;        // D3DPTEXTURECAPS_*
-    uint32_t dwTextureFilterCaps;  // D3DPTFILTERCAPS_*
-    uint32_t dwTextureBlendCaps;   // D3DPTBLENDCAPS_*
+    uint32_t dwShadeCaps;           // D3DPSHADECAPS_*
+    uint32_t dwTextureCaps;         // D3DPTEXTURECAPS_*
+    uint32_t dwTextureFilterCaps;   // D3DPTFILTERCAPS_*
+    uint32_t dwTextureBlendCaps;    // D3DPTBLENDCAPS_*
     uint32_t dwTextureAddressCaps;  // D3DPTADDRESSCAPS_*
     uint32_t dwStippleWidth;
     uint32_t dwStippleHeight;
@@ -173,9 +179,9 @@ struct D3DDEVICEDESC {
     uint32_t dwMaxTextureWidth, dwMaxTextureHeight;
 };
 struct D3DTLVERTEX {
-    float sx, sy, sz;  // screen position (pixels) and depth 0..1
-    float rhw;         // 1 / w
-    uint32_t color;    // 0xAARRGGBB
+    float sx, sy, sz;   // screen position (pixels) and depth 0..1
+    float rhw;          // 1 / w
+    uint32_t color;     // 0xAARRGGBB
     uint32_t specular;  // 0xAARRGGBB; alpha is the vertex fog: 255 none, 0 all fog colour
     float tu, tv;
 };
@@ -206,9 +212,9 @@ constexpr uint32_t DDSCL_FULLSCREEN = 0x1, DDSCL_ALLOWREBOOT = 0x2, DDSCL_NOWIND
                    DDSCL_NORMAL = 0x8, DDSCL_EXCLUSIVE = 0x10, DDSCL_ALLOWMODEX = 0x40;
 // Surface description fields.
 constexpr uint32_t DDSD_CAPS = 0x1, DDSD_HEIGHT = 0x2, DDSD_WIDTH = 0x4, DDSD_PITCH = 0x8,
-                   DDSD_BACKBUFFERCOUNT = 0x20, DDSD_ZBUFFERBITDEPTH = 0x40,
-                   DDSD_LPSURFACE = 0x800, DDSD_PIXELFORMAT = 0x1000, DDSD_CKDESTBLT = 0x4000,
-                   DDSD_CKSRCBLT = 0x10000, DDSD_MIPMAPCOUNT = 0x20000, DDSD_REFRESHRATE = 0x40000;
+                   DDSD_BACKBUFFERCOUNT = 0x20, DDSD_ZBUFFERBITDEPTH = 0x40, DDSD_LPSURFACE = 0x800,
+                   DDSD_PIXELFORMAT = 0x1000, DDSD_CKDESTBLT = 0x4000, DDSD_CKSRCBLT = 0x10000,
+                   DDSD_MIPMAPCOUNT = 0x20000, DDSD_REFRESHRATE = 0x40000;
 // Surface capabilities.
 constexpr uint32_t DDSCAPS_BACKBUFFER = 0x4, DDSCAPS_COMPLEX = 0x8, DDSCAPS_FLIP = 0x10,
                    DDSCAPS_FRONTBUFFER = 0x20, DDSCAPS_OFFSCREENPLAIN = 0x40,
@@ -238,8 +244,7 @@ constexpr uint32_t DDBD_1 = 0x4000, DDBD_2 = 0x2000, DDBD_4 = 0x1000, DDBD_8 = 0
 // Blt, BltFast, Flip, Lock, SetColorKey, display modes, waits, palettes.
 constexpr uint32_t DDBLT_ASYNC = 0x200, DDBLT_COLORFILL = 0x400, DDBLT_KEYSRC = 0x8000,
                    DDBLT_KEYSRCOVERRIDE = 0x10000, DDBLT_WAIT = 0x1000000;
-constexpr uint32_t DDBLTFAST_NOCOLORKEY = 0x0, DDBLTFAST_SRCCOLORKEY = 0x1,
-                   DDBLTFAST_WAIT = 0x10;
+constexpr uint32_t DDBLTFAST_NOCOLORKEY = 0x0, DDBLTFAST_SRCCOLORKEY = 0x1, DDBLTFAST_WAIT = 0x10;
 constexpr uint32_t DDFLIP_WAIT = 0x1;
 constexpr uint32_t DDLOCK_WAIT = 0x1, DDLOCK_READONLY = 0x10, DDLOCK_WRITEONLY = 0x20,
                    DDLOCK_NOSYSLOCK = 0x800;
@@ -268,19 +273,18 @@ constexpr uint32_t D3DPCMPCAPS_NEVER = 0x1, D3DPCMPCAPS_LESS = 0x2, D3DPCMPCAPS_
                    D3DPCMPCAPS_LESSEQUAL = 0x8, D3DPCMPCAPS_GREATER = 0x10,
                    D3DPCMPCAPS_NOTEQUAL = 0x20, D3DPCMPCAPS_GREATEREQUAL = 0x40,
                    D3DPCMPCAPS_ALWAYS = 0x80;
-constexpr uint32_t D3DPBLENDCAPS_ZERO = 0x1, D3DPBLENDCAPS_ONE = 0x2,
-                   D3DPBLENDCAPS_SRCCOLOR = 0x4, D3DPBLENDCAPS_INVSRCCOLOR = 0x8,
-                   D3DPBLENDCAPS_SRCALPHA = 0x10, D3DPBLENDCAPS_INVSRCALPHA = 0x20,
-                   D3DPBLENDCAPS_DESTALPHA = 0x40, D3DPBLENDCAPS_INVDESTALPHA = 0x80,
-                   D3DPBLENDCAPS_DESTCOLOR = 0x100, D3DPBLENDCAPS_INVDESTCOLOR = 0x200,
-                   D3DPBLENDCAPS_SRCALPHASAT = 0x400, D3DPBLENDCAPS_BOTHSRCALPHA = 0x800,
-                   D3DPBLENDCAPS_BOTHINVSRCALPHA = 0x1000;
+constexpr uint32_t D3DPBLENDCAPS_ZERO = 0x1, D3DPBLENDCAPS_ONE = 0x2, D3DPBLENDCAPS_SRCCOLOR = 0x4,
+                   D3DPBLENDCAPS_INVSRCCOLOR = 0x8, D3DPBLENDCAPS_SRCALPHA = 0x10,
+                   D3DPBLENDCAPS_INVSRCALPHA = 0x20, D3DPBLENDCAPS_DESTALPHA = 0x40,
+                   D3DPBLENDCAPS_INVDESTALPHA = 0x80, D3DPBLENDCAPS_DESTCOLOR = 0x100,
+                   D3DPBLENDCAPS_INVDESTCOLOR = 0x200, D3DPBLENDCAPS_SRCALPHASAT = 0x400,
+                   D3DPBLENDCAPS_BOTHSRCALPHA = 0x800, D3DPBLENDCAPS_BOTHINVSRCALPHA = 0x1000;
 constexpr uint32_t D3DPSHADECAPS_COLORFLATMONO = 0x1, D3DPSHADECAPS_COLORFLATRGB = 0x2,
                    D3DPSHADECAPS_COLORGOURAUDMONO = 0x4, D3DPSHADECAPS_COLORGOURAUDRGB = 0x8,
                    D3DPSHADECAPS_SPECULARFLATMONO = 0x40, D3DPSHADECAPS_SPECULARFLATRGB = 0x80,
                    D3DPSHADECAPS_SPECULARGOURAUDMONO = 0x100,
-                   D3DPSHADECAPS_SPECULARGOURAUDRGB = 0x200,
-                   D3DPSHADECAPS_ALPHAFLATBLEND = 0x1000, D3DPSHADECAPS_ALPHAFLATSTIPPLED = 0x2000,
+                   D3DPSHADECAPS_SPECULARGOURAUDRGB = 0x200, D3DPSHADECAPS_ALPHAFLATBLEND = 0x1000,
+                   D3DPSHADECAPS_ALPHAFLATSTIPPLED = 0x2000,
                    D3DPSHADECAPS_ALPHAGOURAUDBLEND = 0x4000,
                    D3DPSHADECAPS_ALPHAGOURAUDSTIPPLED = 0x8000, D3DPSHADECAPS_FOGFLAT = 0x40000,
                    D3DPSHADECAPS_FOGGOURAUD = 0x80000;
@@ -333,8 +337,8 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRENDERSTATE_STIPPLEDALPHA = 33,
     D3DRENDERSTATE_FOGCOLOR = 34,
     D3DRENDERSTATE_FOGTABLEMODE = 35,
-    D3DRENDERSTATE_FOGTABLESTART = 36,  // a float's bits
-    D3DRENDERSTATE_FOGTABLEEND = 37,    // a float's bits
+    D3DRENDERSTATE_FOGTABLESTART = 36,    // a float's bits
+    D3DRENDERSTATE_FOGTABLEEND = 37,      // a float's bits
     D3DRENDERSTATE_FOGTABLEDENSITY = 38,  // a float's bits
     D3DRENDERSTATE_STIPPLEENABLE = 39,
     D3DRENDERSTATE_EDGEANTIALIAS = 40,
@@ -344,8 +348,8 @@ constexpr uint32_t D3DRENDERSTATE_LAST = 63;  // states 1..63 are stored; others
 enum D3DLIGHTSTATETYPE : uint32_t { D3DLIGHTSTATE_MATERIAL = 1 };
 
 constexpr uint32_t D3DTBLEND_DECAL = 1, D3DTBLEND_MODULATE = 2, D3DTBLEND_DECALALPHA = 3,
-                   D3DTBLEND_MODULATEALPHA = 4, D3DTBLEND_DECALMASK = 5,
-                   D3DTBLEND_MODULATEMASK = 6, D3DTBLEND_COPY = 7, D3DTBLEND_ADD = 8;
+                   D3DTBLEND_MODULATEALPHA = 4, D3DTBLEND_DECALMASK = 5, D3DTBLEND_MODULATEMASK = 6,
+                   D3DTBLEND_COPY = 7, D3DTBLEND_ADD = 8;
 constexpr uint32_t D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3,
                    D3DTADDRESS_BORDER = 4;
 constexpr uint32_t D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4,
@@ -412,7 +416,7 @@ class IDirect3DViewport2;
 class IDirect3DMaterial2;
 
 typedef int32_t (*LPDDENUMCALLBACKA)(GUID* guid, const char* description, const char* name,
-                                      void* context);  // null guid: the primary display driver
+                                     void* context);  // null guid: the primary display driver
 typedef int32_t (*LPDDENUMMODESCALLBACK)(DDSURFACEDESC* mode, void* context);
 typedef HRESULT (*LPD3DENUMDEVICESCALLBACK)(GUID* guid, const char* description, const char* name,
                                             D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation,
@@ -478,9 +482,9 @@ class IDirectDrawSurface : public IUnknown {
     virtual HRESULT Lock(const sWin_rect* rect, DDSURFACEDESC* desc, uint32_t flags,
                          void* event) = 0;
     virtual HRESULT Restore() = 0;
-    virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;  // null removes
+    virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;             // null removes
     virtual HRESULT SetColorKey(uint32_t flags, const DDCOLORKEY* key) = 0;  // null removes
-    virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;  // null removes
+    virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;             // null removes
     // The lpSurface that Lock gave, or null when one lock is held.
     virtual HRESULT Unlock(void* pointer) = 0;
 };
@@ -524,8 +528,7 @@ class IDirect3DDevice2 : public IUnknown {
     virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
                                   const void* vertices, uint32_t count, uint32_t flags) = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback,
-                                       void* context) = 0;
+    virtual HRESULT EnumTextureFormats(LPD3DENUMTEXTUREFORMATSCALLBACK callback, void* context) = 0;
     virtual HRESULT GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* emulation) = 0;
     virtual HRESULT GetLightState(D3DLIGHTSTATETYPE state, uint32_t* out) = 0;
     virtual HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* out) = 0;
@@ -570,7 +573,7 @@ struct sD3d_device_profile {
     GUID guid;
     std::string description;
     std::string name;
-    D3DDEVICEDESC hardware;   // dwFlags 0: a software device
+    D3DDEVICEDESC hardware;  // dwFlags 0: a software device
     D3DDEVICEDESC emulation;
     std::vector<DDPIXELFORMAT> textureFormats;  // in the order enumeration gives them
 };
@@ -592,18 +595,18 @@ struct sD3d_driver_profile {
 };
 struct sD3d_profile {
     std::vector<sD3d_driver_profile> drivers;  // the primary display driver first
-    uint32_t desktopBits;  // 16, or 8 for a palettised desktop
+    uint32_t desktopBits;                      // 16, or 8 for a palettised desktop
 };
 
 enum eD3d_profile {
-    D3D_PROFILE_HARDWARE,     // default: one primary driver, one hardware RGB device (565 targets,
-                              // colour keys, vertex fog, 16-bit depth, textures in system memory,
-                              // no mipmaps), every blit in the driver's caps
-    D3D_PROFILE_SOFTWARE,     // an RGB device of the emulation only
-    D3D_PROFILE_PALETTISED,   // 8-bit desktop and modes, a ramp device with 8-bit textures
-    D3D_PROFILE_TINY_VIDEO,   // textures must live in 64 KB of video memory
-    D3D_PROFILE_TABLE_FOG,    // table fog instead of vertex fog
-    D3D_PROFILE_NO_BLIT,      // the driver offers no blits (Blt still works, emulated)
+    D3D_PROFILE_HARDWARE,    // default: one primary driver, one hardware RGB device (565 targets,
+                             // colour keys, vertex fog, 16-bit depth, textures in system memory,
+                             // no mipmaps), every blit in the driver's caps
+    D3D_PROFILE_SOFTWARE,    // an RGB device of the emulation only
+    D3D_PROFILE_PALETTISED,  // 8-bit desktop and modes, a ramp device with 8-bit textures
+    D3D_PROFILE_TINY_VIDEO,  // textures must live in 64 KB of video memory
+    D3D_PROFILE_TABLE_FOG,   // table fog instead of vertex fog
+    D3D_PROFILE_NO_BLIT,     // the driver offers no blits (Blt still works, emulated)
 };
 sD3d_profile d3d_make_profile(eD3d_profile which);
 // false while a DirectDraw object exists. The desktop keeps its size and takes the bits.

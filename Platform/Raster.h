@@ -29,7 +29,7 @@ struct sRaster_target {
     int32_t pitchBytes;     // from one row to the next
     float* depth;           // null: no depth buffer (the depth test then always passes)
     int32_t depthPitchBytes;
-    sRaster_rect clip;      // drawing is limited to this, after it is clamped to the target
+    sRaster_rect clip;  // drawing is limited to this, after it is clamped to the target
 };
 
 // A target over the whole of a colour buffer, without depth.
@@ -102,12 +102,12 @@ enum eRaster_fill : uint8_t { RASTER_FILL_POINT, RASTER_FILL_WIRE, RASTER_FILL_S
 // add, fog, blend, write. A discarded or failed pixel writes neither colour nor depth.
 struct sRaster_state {
     bool depthTest;
-    eRaster_compare depthCompare;  // new z against the stored z
-    bool depthWrite;               // takes effect also without depthTest
-    bool gouraud;                  // false: flat
+    eRaster_compare depthCompare;    // new z against the stored z
+    bool depthWrite;                 // takes effect also without depthTest
+    bool gouraud;                    // false: flat
     const sRaster_texture* texture;  // null: untextured
-    eRaster_filter magFilter;  // used when a texel covers more than a pixel
-    eRaster_filter minFilter;  // when a texel covers less (decided per triangle)
+    eRaster_filter magFilter;        // used when a texel covers more than a pixel
+    eRaster_filter minFilter;        // when a texel covers less (decided per triangle)
     eRaster_address addressU, addressV;
     bool perspective;  // false: texture coordinates interpolated linearly on the screen
     bool colourKey;    // discard texels equal to the texture's key (when it has one)
@@ -115,9 +115,9 @@ struct sRaster_state {
     eRaster_alpha_op alphaOp;
     bool specular;  // adds the vertices' specular colour
     eRaster_fog fog;
-    uint32_t fogColour;       // 0x..RRGGBB
-    float fogStart, fogEnd;   // depth fog, in z
-    bool blend;               // false: the source replaces the target
+    uint32_t fogColour;      // 0x..RRGGBB
+    float fogStart, fogEnd;  // depth fog, in z
+    bool blend;              // false: the source replaces the target
     eRaster_factor srcFactor, dstFactor;
     bool colourWrite;  // false: only depth is written
     eRaster_fill fill;
@@ -127,10 +127,10 @@ struct sRaster_state {
 sRaster_state raster_default_state();
 
 struct sRaster_vertex {
-    float x, y;  // pixels
-    float z;     // depth
-    float rhw;   // 1/w, for perspective texturing; above 0
-    float u, v;  // texture coordinates: 1.0 is the texture's width or height
+    float x, y;         // pixels
+    float z;            // depth
+    float rhw;          // 1/w, for perspective texturing; above 0
+    float u, v;         // texture coordinates: 1.0 is the texture's width or height
     uint32_t colour;    // 0xAARRGGBB
     uint32_t specular;  // 0x..RRGGBB
     float fog;          // vertex fog amount: 0 none .. 1 only the fog colour
@@ -143,8 +143,8 @@ void raster_triangle(const sRaster_target* target, const sRaster_state* state,
 void raster_fan(const sRaster_target* target, const sRaster_state* state,
                 const sRaster_vertex* vertices, int32_t count);
 // Both end pixels are drawn; attributes are interpolated along the line.
-void raster_line(const sRaster_target* target, const sRaster_state* state,
-                 const sRaster_vertex* a, const sRaster_vertex* b);
+void raster_line(const sRaster_target* target, const sRaster_state* state, const sRaster_vertex* a,
+                 const sRaster_vertex* b);
 // The pixel that holds (x, y).
 void raster_point(const sRaster_target* target, const sRaster_state* state,
                   const sRaster_vertex* vertex);

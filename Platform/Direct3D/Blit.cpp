@@ -161,7 +161,8 @@ HRESULT cSurface::Blt(const sWin_rect* targetRect, IDirectDrawSurface* source,
         uint32_t value = fx->dwFillColor & (bits == 8 ? 0xFFu : 0xFFFFu);
         sWin_rect area = intersect(dr, clip);
         for (int32_t y = area.top; y < area.bottom; ++y)
-            for (int32_t x = area.left; x < area.right; ++x) write_pixel(Row(y), x, BytesPerPixel(), value);
+            for (int32_t x = area.left; x < area.right; ++x)
+                write_pixel(Row(y), x, BytesPerPixel(), value);
     } else {
         cSurface* src = as_surface(source);
         if (!src) return DDERR_INVALIDPARAMS;

@@ -160,8 +160,8 @@ class cDirectDraw final : public IDirectDraw, public IDirectDraw2, public IDirec
     HRESULT SetCooperativeLevel(sWin_window* window, uint32_t flags) override {
         D3D_ENTER("IDirectDraw2::SetCooperativeLevel");
         bool normal = (flags & DDSCL_NORMAL) != 0;
-        bool exclusive = (flags & (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) ==
-                         (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+        bool exclusive =
+            (flags & (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) == (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
         if (normal == exclusive) return DDERR_INVALIDPARAMS;
         if (normal && (flags & (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) return DDERR_INVALIDPARAMS;
         if (window && !win_is_window(window)) return DDERR_INVALIDPARAMS;

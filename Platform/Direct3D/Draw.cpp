@@ -16,7 +16,8 @@ float bits_float(uint32_t b) {
 }
 
 eRaster_compare compare_of(uint32_t func) {
-    return (func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS) ? eRaster_compare(func) : RASTER_LESS_EQUAL;
+    return (func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS) ? eRaster_compare(func)
+                                                           : RASTER_LESS_EQUAL;
 }
 
 eRaster_filter filter_of(uint32_t filter) {
@@ -24,36 +25,52 @@ eRaster_filter filter_of(uint32_t filter) {
     switch (filter) {
         case D3DFILTER_LINEAR:
         case D3DFILTER_MIPLINEAR:
-        case D3DFILTER_LINEARMIPLINEAR: return RASTER_FILTER_BILINEAR;
+        case D3DFILTER_LINEARMIPLINEAR:
+            return RASTER_FILTER_BILINEAR;
     }
     return RASTER_FILTER_POINT;
 }
 
 eRaster_factor factor_of(uint32_t blend, bool source) {
     switch (blend) {
-        case D3DBLEND_ZERO: return RASTER_ZERO;
-        case D3DBLEND_ONE: return RASTER_ONE;
-        case D3DBLEND_SRCCOLOR: return RASTER_SRC_COLOUR;
-        case D3DBLEND_INVSRCCOLOR: return RASTER_INV_SRC_COLOUR;
-        case D3DBLEND_SRCALPHA: return RASTER_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return RASTER_INV_SRC_ALPHA;
+        case D3DBLEND_ZERO:
+            return RASTER_ZERO;
+        case D3DBLEND_ONE:
+            return RASTER_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return RASTER_SRC_COLOUR;
+        case D3DBLEND_INVSRCCOLOR:
+            return RASTER_INV_SRC_COLOUR;
+        case D3DBLEND_SRCALPHA:
+            return RASTER_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return RASTER_INV_SRC_ALPHA;
         // The target has no alpha of its own: it reads as 1.
-        case D3DBLEND_DESTALPHA: return RASTER_ONE;
-        case D3DBLEND_INVDESTALPHA: return RASTER_ZERO;
-        case D3DBLEND_DESTCOLOR: return RASTER_DST_COLOUR;
-        case D3DBLEND_INVDESTCOLOR: return RASTER_INV_DST_COLOUR;
-        case D3DBLEND_SRCALPHASAT: return RASTER_ZERO;  // min(source alpha, 1 - 1)
-        case D3DBLEND_BOTHSRCALPHA: return source ? RASTER_SRC_ALPHA : RASTER_INV_SRC_ALPHA;
-        case D3DBLEND_BOTHINVSRCALPHA: return source ? RASTER_INV_SRC_ALPHA : RASTER_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return RASTER_ONE;
+        case D3DBLEND_INVDESTALPHA:
+            return RASTER_ZERO;
+        case D3DBLEND_DESTCOLOR:
+            return RASTER_DST_COLOUR;
+        case D3DBLEND_INVDESTCOLOR:
+            return RASTER_INV_DST_COLOUR;
+        case D3DBLEND_SRCALPHASAT:
+            return RASTER_ZERO;  // min(source alpha, 1 - 1)
+        case D3DBLEND_BOTHSRCALPHA:
+            return source ? RASTER_SRC_ALPHA : RASTER_INV_SRC_ALPHA;
+        case D3DBLEND_BOTHINVSRCALPHA:
+            return source ? RASTER_INV_SRC_ALPHA : RASTER_SRC_ALPHA;
     }
     return source ? RASTER_ONE : RASTER_ZERO;
 }
 
 eRaster_address address_of(uint32_t mode) {
     switch (mode) {
-        case D3DTADDRESS_MIRROR: return RASTER_ADDRESS_MIRROR;
+        case D3DTADDRESS_MIRROR:
+            return RASTER_ADDRESS_MIRROR;
         case D3DTADDRESS_CLAMP:
-        case D3DTADDRESS_BORDER: return RASTER_ADDRESS_CLAMP;
+        case D3DTADDRESS_BORDER:
+            return RASTER_ADDRESS_CLAMP;
     }
     return RASTER_ADDRESS_WRAP;
 }
@@ -133,9 +150,8 @@ HRESULT cDevice::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
         s.addressU = s.addressV = address_of(states[D3DRENDERSTATE_TEXTUREADDRESS]);
         s.perspective = states[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
         s.colourKey = states[D3DRENDERSTATE_COLORKEYENABLE] != 0;
-        combine_of(states[D3DRENDERSTATE_TEXTUREMAPBLEND], texSurface->HasAlpha() ||
-                                                               texture.format == RASTER_TEXEL_INDEXED8,
-                   &s);
+        combine_of(states[D3DRENDERSTATE_TEXTUREMAPBLEND],
+                   texSurface->HasAlpha() || texture.format == RASTER_TEXEL_INDEXED8, &s);
     } else {
         s.colourOp = RASTER_COLOUR_VERTEX;
         s.alphaOp = RASTER_ALPHA_VERTEX;
@@ -164,9 +180,15 @@ HRESULT cDevice::DrawPrimitive(D3DPRIMITIVETYPE type, D3DVERTEXTYPE vertexType,
         s.fogColour = states[D3DRENDERSTATE_FOGCOLOR] & 0xFFFFFF;
     }
     switch (states[D3DRENDERSTATE_FILLMODE]) {
-        case D3DFILL_POINT: s.fill = RASTER_FILL_POINT; break;
-        case D3DFILL_WIREFRAME: s.fill = RASTER_FILL_WIRE; break;
-        default: s.fill = RASTER_FILL_SOLID; break;
+        case D3DFILL_POINT:
+            s.fill = RASTER_FILL_POINT;
+            break;
+        case D3DFILL_WIREFRAME:
+            s.fill = RASTER_FILL_WIRE;
+            break;
+        default:
+            s.fill = RASTER_FILL_SOLID;
+            break;
     }
 
     const D3DTLVERTEX* in = static_cast<const D3DTLVERTEX*>(vertices);

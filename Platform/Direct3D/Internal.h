@@ -17,7 +17,7 @@ struct sCall {
 sCall* call_site(const char* name);  // the same record for the same name
 HRESULT enter_call(sCall* call);     // DD_OK, or the injected failure
 // Counts the call and answers an injected failure; the first statement of every entry.
-#define D3D_ENTER(name)                                                      \
+#define D3D_ENTER(name)                                                          \
     static ::d3d_detail::sCall* const kCallSite = ::d3d_detail::call_site(name); \
     if (HRESULT injected = ::d3d_detail::enter_call(kCallSite); injected != DD_OK) return injected
 
@@ -127,8 +127,8 @@ class cSurface final : public IDirectDrawSurface, public IDirect3DTexture2 {
     std::vector<sLock> locks;
     bool hasSourceKey = false;
     DDCOLORKEY sourceKey{};
-    cPalette* palette = nullptr;  // a reference
-    cClipper* clipper = nullptr;  // a reference
+    cPalette* palette = nullptr;      // a reference
+    cClipper* clipper = nullptr;      // a reference
     std::vector<cSurface*> attached;  // references: back buffer, mip level, depth buffer
     cSurface* chainBack = nullptr;    // front of a flip chain: its back buffer (also attached)
     cSurface* chainFront = nullptr;   // back buffer: its front (not a reference)
@@ -154,7 +154,8 @@ class cPalette final : public IDirectDrawPalette {
     HRESULT GetEntries(uint32_t flags, uint32_t first, uint32_t count, PALETTEENTRY* out) override;
     HRESULT SetEntries(uint32_t flags, uint32_t first, uint32_t count,
                        const PALETTEENTRY* entries) override;
-    void Fill(uint32_t first, uint32_t count, const PALETTEENTRY* entries);  // checked by the caller
+    void Fill(uint32_t first, uint32_t count,
+              const PALETTEENTRY* entries);  // checked by the caller
 
     tShared shared;
     uint32_t refs = 1;

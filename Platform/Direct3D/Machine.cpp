@@ -4,17 +4,28 @@
 #include "Platform/Direct3D/Internal.h"
 
 // Our own identifiers; only their difference matters.
-const GUID IID_IDirectDraw2 = {0x5A1E0001, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x01}};
-const GUID IID_IDirectDrawSurface = {0x5A1E0002, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x02}};
-const GUID IID_IDirect3D2 = {0x5A1E0003, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x03}};
-const GUID IID_IDirect3DDevice = {0x5A1E0004, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x04}};
-const GUID IID_IDirect3DDevice2 = {0x5A1E0005, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x05}};
-const GUID IID_IDirect3DViewport = {0x5A1E0006, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x06}};
-const GUID IID_IDirect3DViewport2 = {0x5A1E0007, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x07}};
-const GUID IID_IDirect3DTexture2 = {0x5A1E0008, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x08}};
-const GUID IID_IDirect3DHALDevice = {0x5A1E0101, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x01}};
-const GUID IID_IDirect3DRGBDevice = {0x5A1E0102, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x02}};
-const GUID IID_IDirect3DRampDevice = {0x5A1E0103, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x03}};
+const GUID IID_IDirectDraw2 = {
+    0x5A1E0001, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x01}};
+const GUID IID_IDirectDrawSurface = {
+    0x5A1E0002, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x02}};
+const GUID IID_IDirect3D2 = {
+    0x5A1E0003, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x03}};
+const GUID IID_IDirect3DDevice = {
+    0x5A1E0004, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x04}};
+const GUID IID_IDirect3DDevice2 = {
+    0x5A1E0005, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x05}};
+const GUID IID_IDirect3DViewport = {
+    0x5A1E0006, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x06}};
+const GUID IID_IDirect3DViewport2 = {
+    0x5A1E0007, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x07}};
+const GUID IID_IDirect3DTexture2 = {
+    0x5A1E0008, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x00, 0x08}};
+const GUID IID_IDirect3DHALDevice = {
+    0x5A1E0101, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x01}};
+const GUID IID_IDirect3DRGBDevice = {
+    0x5A1E0102, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x02}};
+const GUID IID_IDirect3DRampDevice = {
+    0x5A1E0103, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x03}};
 
 namespace d3d_detail {
 void reset_calls();
@@ -61,13 +72,14 @@ D3DPRIMCAPS raster_caps(bool vertexFog, bool tableFog) {
                     D3DPSHADECAPS_SPECULARFLATRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB |
                     D3DPSHADECAPS_ALPHAFLATBLEND | D3DPSHADECAPS_ALPHAGOURAUDBLEND |
                     D3DPSHADECAPS_FOGFLAT | D3DPSHADECAPS_FOGGOURAUD;
-    c.dwTextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA |
-                      D3DPTEXTURECAPS_TRANSPARENCY;
+    c.dwTextureCaps =
+        D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_TRANSPARENCY;
     c.dwTextureFilterCaps = D3DPTFILTERCAPS_NEAREST | D3DPTFILTERCAPS_LINEAR;
     c.dwTextureBlendCaps = D3DPTBLENDCAPS_DECAL | D3DPTBLENDCAPS_MODULATE |
                            D3DPTBLENDCAPS_DECALALPHA | D3DPTBLENDCAPS_MODULATEALPHA |
                            D3DPTBLENDCAPS_COPY | D3DPTBLENDCAPS_ADD;
-    c.dwTextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP;
+    c.dwTextureAddressCaps =
+        D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP;
     return c;
 }
 
@@ -87,10 +99,10 @@ D3DDEVICEDESC rgb_description(bool vertexFog, bool tableFog, uint32_t textureMem
     return d;
 }
 
-constexpr uint32_t kBlitCaps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH |
-                               DDCAPS_COLORKEY | DDCAPS_CANBLTSYSMEM;
-constexpr uint32_t kStretchFx = DDFXCAPS_BLTSHRINKX | DDFXCAPS_BLTSHRINKY | DDFXCAPS_BLTSTRETCHX |
-                                DDFXCAPS_BLTSTRETCHY;
+constexpr uint32_t kBlitCaps =
+    DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_COLORKEY | DDCAPS_CANBLTSYSMEM;
+constexpr uint32_t kStretchFx =
+    DDFXCAPS_BLTSHRINKX | DDFXCAPS_BLTSHRINKY | DDFXCAPS_BLTSTRETCHX | DDFXCAPS_BLTSTRETCHY;
 
 DDCAPS driver_caps(bool blits, bool hardware3d) {
     DDCAPS c{};
@@ -279,7 +291,8 @@ sD3d_profile d3d_make_profile(eD3d_profile which) {
             dev.emulation.dpcTriCaps.dwShadeCaps = D3DPSHADECAPS_COLORFLATMONO |
                                                    D3DPSHADECAPS_COLORGOURAUDMONO |
                                                    D3DPSHADECAPS_SPECULARFLATMONO;
-            dev.emulation.dpcTriCaps.dwTextureBlendCaps = D3DPTBLENDCAPS_COPY | D3DPTBLENDCAPS_MODULATE;
+            dev.emulation.dpcTriCaps.dwTextureBlendCaps =
+                D3DPTBLENDCAPS_COPY | D3DPTBLENDCAPS_MODULATE;
             dev.emulation.dpcLineCaps = dev.emulation.dpcTriCaps;
             dev.hardware = D3DDEVICEDESC{};
             dev.hardware.dwSize = sizeof(D3DDEVICEDESC);

@@ -41,7 +41,8 @@ void cPalette::Fill(uint32_t first, uint32_t count, const PALETTEENTRY* in) {
     for (uint32_t i = 0; i < count; ++i) {
         const PALETTEENTRY& e = in[i];
         entries[first + i] = e;
-        argb[first + i] = 0xFF000000u | uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
+        argb[first + i] =
+            0xFF000000u | uint32_t(e.peRed) << 16 | uint32_t(e.peGreen) << 8 | e.peBlue;
     }
 }
 

@@ -40,10 +40,14 @@ bool format_usable(const DDPIXELFORMAT& pf) {
 
 uint32_t depth_bit(uint32_t bits) {
     switch (bits) {
-        case 8: return DDBD_8;
-        case 16: return DDBD_16;
-        case 24: return DDBD_24;
-        case 32: return DDBD_32;
+        case 8:
+            return DDBD_8;
+        case 16:
+            return DDBD_16;
+        case 24:
+            return DDBD_24;
+        case 32:
+            return DDBD_32;
     }
     return 0;
 }
@@ -95,7 +99,8 @@ HRESULT create_primary(const tShared& shared, const DDSURFACEDESC* desc, uint32_
     if (chain) {
         cSurface* back = new cSurface(shared);
         shape(back, w, h, front->format);
-        back->caps = DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (caps & DDSCAPS_3DDEVICE);
+        back->caps =
+            DDSCAPS_BACKBUFFER | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (caps & DDSCAPS_3DDEVICE);
         HRESULT hr = back->Allocate(true, false);
         if (FAILED(hr)) {
             back->Release();
@@ -118,7 +123,8 @@ HRESULT create_depth(const tShared& shared, const DDSURFACEDESC* desc, uint32_t 
         return DDERR_INVALIDPARAMS;
     bool video = (caps & DDSCAPS_VIDEOMEMORY) != 0;
     const DDCAPS& offered = video ? shared->driver.caps : shared->driver.emulationCaps;
-    if (!(offered.dwZBufferBitDepths & depth_bit(desc->dwZBufferBitDepth))) return DDERR_NOZBUFFERHW;
+    if (!(offered.dwZBufferBitDepths & depth_bit(desc->dwZBufferBitDepth)))
+        return DDERR_NOZBUFFERHW;
     cSurface* s = new cSurface(shared);
     shape_depth(s, int32_t(desc->dwWidth), int32_t(desc->dwHeight), desc->dwZBufferBitDepth);
     s->caps = caps & (DDSCAPS_ZBUFFER | DDSCAPS_3DDEVICE);
@@ -139,8 +145,8 @@ HRESULT create_plain(const tShared& shared, const DDSURFACEDESC* desc, uint32_t 
                      cSurface** out) {
     if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
         return DDERR_INVALIDPARAMS;
-    DDPIXELFORMAT pf = (desc->dwFlags & DDSD_PIXELFORMAT) ? desc->ddpfPixelFormat
-                                                          : display_format(desktop_bits());
+    DDPIXELFORMAT pf =
+        (desc->dwFlags & DDSD_PIXELFORMAT) ? desc->ddpfPixelFormat : display_format(desktop_bits());
     if (!format_usable(pf)) return DDERR_INVALIDPIXELFORMAT;
     int32_t w = int32_t(desc->dwWidth), h = int32_t(desc->dwHeight);
     uint32_t levels = 1;
@@ -217,7 +223,8 @@ cSurface::~cSurface() {
     auto& list = shared->surfaces;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     if (shared->primary == this) shared->primary = nullptr;
-    if (handle != 0 && handle <= shared->textureHandles.size()) shared->textureHandles[handle - 1] = nullptr;
+    if (handle != 0 && handle <= shared->textureHandles.size())
+        shared->textureHandles[handle - 1] = nullptr;
     ReleaseStorage();
     if (palette) palette->Release();
     if (clipper) clipper->Release();
@@ -313,12 +320,15 @@ bool cSurface::AsTexture(sRaster_texture* out) const {
     if (bits == 8 && (f.dwFlags & DDPF_PALETTEINDEXED8)) {
         t.format = RASTER_TEXEL_INDEXED8;
         t.palette = palette ? palette->argb : nullptr;
-    } else if (bits == 16 && f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 && f.dwBBitMask == 0x001F) {
+    } else if (bits == 16 && f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 &&
+               f.dwBBitMask == 0x001F) {
         t.format = RASTER_TEXEL_565;
-    } else if (bits == 16 && f.dwRBitMask == 0x7C00 && f.dwGBitMask == 0x03E0 && f.dwBBitMask == 0x001F) {
-        t.format = HasAlpha() && f.dwRGBAlphaBitMask == 0x8000 ? RASTER_TEXEL_1555 : RASTER_TEXEL_555;
-    } else if (bits == 16 && f.dwRBitMask == 0x0F00 && f.dwGBitMask == 0x00F0 && f.dwBBitMask == 0x000F &&
-               f.dwRGBAlphaBitMask == 0xF000) {
+    } else if (bits == 16 && f.dwRBitMask == 0x7C00 && f.dwGBitMask == 0x03E0 &&
+               f.dwBBitMask == 0x001F) {
+        t.format =
+            HasAlpha() && f.dwRGBAlphaBitMask == 0x8000 ? RASTER_TEXEL_1555 : RASTER_TEXEL_555;
+    } else if (bits == 16 && f.dwRBitMask == 0x0F00 && f.dwGBitMask == 0x00F0 &&
+               f.dwBBitMask == 0x000F && f.dwRGBAlphaBitMask == 0xF000) {
         t.format = RASTER_TEXEL_4444;
     } else {
         return false;
@@ -565,7 +575,8 @@ HRESULT cSurface::Load(IDirect3DTexture2* source) {
     if (!from) return DDERR_INVALIDPARAMS;
     // Level by level, while both chains have one; every level must match exactly, so no copy
     // reads or writes past either surface.
-    for (cSurface *to = this, *src = from; to && src; to = to->NextMipLevel(), src = src->NextMipLevel()) {
+    for (cSurface *to = this, *src = from; to && src;
+         to = to->NextMipLevel(), src = src->NextMipLevel()) {
         if (to->lost || src->lost) return DDERR_SURFACELOST;
         if (to->width != src->width || to->height != src->height || !to->SameFormat(*src))
             return D3DERR_TEXTURE_LOAD_FAILED;

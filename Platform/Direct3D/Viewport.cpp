@@ -110,7 +110,8 @@ HRESULT cViewport::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags) {
                 raster_clear_colour(&rt, raster_pack_565(colour));
             } else if (target->bits == 8) {
                 for (int32_t y = std::max(rt.clip.y0, 0); y < rt.clip.y1; ++y)
-                    for (int32_t x = std::max(rt.clip.x0, 0); x < rt.clip.x1; ++x) target->Row(y)[x] = 0;
+                    for (int32_t x = std::max(rt.clip.x0, 0); x < rt.clip.x1; ++x)
+                        target->Row(y)[x] = 0;
             }
         }
         if (flags & D3DCLEAR_ZBUFFER) raster_clear_depth(&rt, 1.0f);
@@ -123,7 +124,8 @@ cMaterial::cMaterial(tShared s) : shared(std::move(s)) {
 }
 
 cMaterial::~cMaterial() {
-    if (handle != 0 && handle <= shared->materialHandles.size()) shared->materialHandles[handle - 1] = nullptr;
+    if (handle != 0 && handle <= shared->materialHandles.size())
+        shared->materialHandles[handle - 1] = nullptr;
 }
 
 HRESULT cMaterial::QueryInterface(const GUID&, void** out) {

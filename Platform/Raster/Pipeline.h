@@ -18,12 +18,12 @@ struct sAttrs {
 };
 
 inline sAttrs operator+(const sAttrs& x, const sAttrs& y) {
-    return {x.z + y.z,   x.q + y.q,   x.s + y.s,   x.t + y.t,   x.r + y.r,   x.g + y.g,
-            x.b + y.b,   x.a + y.a,   x.sr + y.sr, x.sg + y.sg, x.sb + y.sb, x.fog + y.fog};
+    return {x.z + y.z, x.q + y.q, x.s + y.s,   x.t + y.t,   x.r + y.r,   x.g + y.g,
+            x.b + y.b, x.a + y.a, x.sr + y.sr, x.sg + y.sg, x.sb + y.sb, x.fog + y.fog};
 }
 inline sAttrs operator*(const sAttrs& x, float k) {
-    return {x.z * k,  x.q * k,  x.s * k,  x.t * k,  x.r * k,  x.g * k,
-            x.b * k,  x.a * k,  x.sr * k, x.sg * k, x.sb * k, x.fog * k};
+    return {x.z * k, x.q * k, x.s * k,  x.t * k,  x.r * k,  x.g * k,
+            x.b * k, x.a * k, x.sr * k, x.sg * k, x.sb * k, x.fog * k};
 }
 
 // Everything a span needs, worked out once per primitive.
@@ -99,17 +99,20 @@ inline int32_t clamp255(float f) {
 bool finite_in_range(const sRaster_vertex* v);
 
 // A raw texel as 0xAARRGGBB, channels widened by bit copying.
-[[gnu::always_inline]] inline uint32_t texel_decode(eRaster_texel format, uint32_t raw, const uint32_t* palette) {
+[[gnu::always_inline]] inline uint32_t texel_decode(eRaster_texel format, uint32_t raw,
+                                                    const uint32_t* palette) {
     switch (format) {
         case RASTER_TEXEL_565: {
             uint32_t r = (raw >> 11) & 31, g = (raw >> 5) & 63, b = raw & 31;
-            return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+            return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) |
+                   (b << 3 | b >> 2);
         }
         case RASTER_TEXEL_555:
         case RASTER_TEXEL_1555: {
             uint32_t r = (raw >> 10) & 31, g = (raw >> 5) & 31, b = raw & 31;
             uint32_t a = (format == RASTER_TEXEL_555 || (raw & 0x8000)) ? 255 : 0;
-            return a << 24 | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+            return a << 24 | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) |
+                   (b << 3 | b >> 2);
         }
         case RASTER_TEXEL_4444:
             return ((raw >> 12) & 15) * 0x11000000u | ((raw >> 8) & 15) * 0x110000u |

@@ -12,14 +12,22 @@ namespace {
 
 inline bool depth_passes(eRaster_compare compare, float z, float stored) {
     switch (compare) {
-        case RASTER_NEVER: return false;
-        case RASTER_LESS: return z < stored;
-        case RASTER_EQUAL: return z == stored;
-        case RASTER_LESS_EQUAL: return z <= stored;
-        case RASTER_GREATER: return z > stored;
-        case RASTER_NOT_EQUAL: return z != stored;
-        case RASTER_GREATER_EQUAL: return z >= stored;
-        case RASTER_ALWAYS: return true;
+        case RASTER_NEVER:
+            return false;
+        case RASTER_LESS:
+            return z < stored;
+        case RASTER_EQUAL:
+            return z == stored;
+        case RASTER_LESS_EQUAL:
+            return z <= stored;
+        case RASTER_GREATER:
+            return z > stored;
+        case RASTER_NOT_EQUAL:
+            return z != stored;
+        case RASTER_GREATER_EQUAL:
+            return z >= stored;
+        case RASTER_ALWAYS:
+            return true;
     }
     return true;
 }
@@ -27,14 +35,16 @@ inline bool depth_passes(eRaster_compare compare, float z, float stored) {
 inline int32_t address(int32_t i, int32_t size, int32_t wrapMask, eRaster_address mode) {
     if (wrapMask >= 0) return i & wrapMask;
     switch (mode) {
-        case RASTER_ADDRESS_CLAMP: return i < 0 ? 0 : (i >= size ? size - 1 : i);
+        case RASTER_ADDRESS_CLAMP:
+            return i < 0 ? 0 : (i >= size ? size - 1 : i);
         case RASTER_ADDRESS_MIRROR: {
             int32_t period = 2 * size;
             int32_t m = i % period;
             if (m < 0) m += period;
             return m < size ? m : period - 1 - m;
         }
-        case RASTER_ADDRESS_WRAP: break;
+        case RASTER_ADDRESS_WRAP:
+            break;
     }
     int32_t m = i % size;
     return m < 0 ? m + size : m;
@@ -56,7 +66,8 @@ inline uint32_t lerp_colour(uint32_t a, uint32_t b, uint32_t w) {
 }
 
 // Four texels at once: one choice of format for the four.
-inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint32_t* palette, uint32_t out[4]) {
+inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint32_t* palette,
+                        uint32_t out[4]) {
     switch (format) {
         case RASTER_TEXEL_565:
             for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_565, raw[k], palette);
@@ -71,7 +82,8 @@ inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint3
             for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_4444, raw[k], palette);
             return;
         case RASTER_TEXEL_INDEXED8:
-            for (int k = 0; k < 4; ++k) out[k] = texel_decode(RASTER_TEXEL_INDEXED8, raw[k], palette);
+            for (int k = 0; k < 4; ++k)
+                out[k] = texel_decode(RASTER_TEXEL_INDEXED8, raw[k], palette);
             return;
     }
 }
@@ -107,27 +119,36 @@ inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint3
             if (raw[k] == c.key) col[k] = *out;
         }
     }
-    *out = lerp_colour(lerp_colour(col[0], col[1], uint32_t(wu)), lerp_colour(col[2], col[3], uint32_t(wu)),
-                       uint32_t(wv));
+    *out = lerp_colour(lerp_colour(col[0], col[1], uint32_t(wu)),
+                       lerp_colour(col[2], col[3], uint32_t(wu)), uint32_t(wv));
     return true;
 }
 
 inline int32_t factor(eRaster_factor f, int32_t srcChannel, int32_t srcAlpha, int32_t dstChannel) {
     switch (f) {
-        case RASTER_ZERO: return 0;
-        case RASTER_ONE: return 255;
-        case RASTER_SRC_COLOUR: return srcChannel;
-        case RASTER_INV_SRC_COLOUR: return 255 - srcChannel;
-        case RASTER_SRC_ALPHA: return srcAlpha;
-        case RASTER_INV_SRC_ALPHA: return 255 - srcAlpha;
-        case RASTER_DST_COLOUR: return dstChannel;
-        case RASTER_INV_DST_COLOUR: return 255 - dstChannel;
+        case RASTER_ZERO:
+            return 0;
+        case RASTER_ONE:
+            return 255;
+        case RASTER_SRC_COLOUR:
+            return srcChannel;
+        case RASTER_INV_SRC_COLOUR:
+            return 255 - srcChannel;
+        case RASTER_SRC_ALPHA:
+            return srcAlpha;
+        case RASTER_INV_SRC_ALPHA:
+            return 255 - srcAlpha;
+        case RASTER_DST_COLOUR:
+            return dstChannel;
+        case RASTER_INV_DST_COLOUR:
+            return 255 - dstChannel;
     }
     return 0;
 }
 
 inline int32_t blend_channel(const sRaster_state& st, int32_t s, int32_t sa, int32_t d) {
-    int32_t out = mul255(s, factor(st.srcFactor, s, sa, d)) + mul255(d, factor(st.dstFactor, s, sa, d));
+    int32_t out =
+        mul255(s, factor(st.srcFactor, s, sa, d)) + mul255(d, factor(st.dstFactor, s, sa, d));
     return out > 255 ? 255 : out;
 }
 
@@ -167,8 +188,11 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const
             int32_t ta = int32_t(texel >> 24), tr = int32_t((texel >> 16) & 0xFF),
                     tg = int32_t((texel >> 8) & 0xFF), tb = int32_t(texel & 0xFF);
             switch (st.colourOp) {
-                case RASTER_COLOUR_VERTEX: break;
-                case RASTER_COLOUR_TEXTURE: r = tr, g = tg, b = tb; break;
+                case RASTER_COLOUR_VERTEX:
+                    break;
+                case RASTER_COLOUR_TEXTURE:
+                    r = tr, g = tg, b = tb;
+                    break;
                 case RASTER_COLOUR_MODULATE:
                     r = mul255(tr, vr), g = mul255(tg, vg), b = mul255(tb, vb);
                     break;
@@ -178,13 +202,19 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const
                     b = mul255(tb, ta) + mul255(vb, 255 - ta);
                     break;
                 case RASTER_COLOUR_ADD:
-                    r = std::min(255, tr + vr), g = std::min(255, tg + vg), b = std::min(255, tb + vb);
+                    r = std::min(255, tr + vr), g = std::min(255, tg + vg),
+                    b = std::min(255, tb + vb);
                     break;
             }
             switch (st.alphaOp) {
-                case RASTER_ALPHA_VERTEX: break;
-                case RASTER_ALPHA_TEXTURE: a = ta; break;
-                case RASTER_ALPHA_MODULATE: a = mul255(ta, va); break;
+                case RASTER_ALPHA_VERTEX:
+                    break;
+                case RASTER_ALPHA_TEXTURE:
+                    a = ta;
+                    break;
+                case RASTER_ALPHA_MODULATE:
+                    a = mul255(ta, va);
+                    break;
             }
         }
         if (c.specular) {
@@ -283,8 +313,10 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
         c->key = tex->key;
         c->bilinear = st->magFilter == RASTER_FILTER_BILINEAR;
         c->perspective = st->perspective;
-        c->wrapMaskU = (st->addressU == RASTER_ADDRESS_WRAP && is_pow2(tex->width)) ? tex->width - 1 : -1;
-        c->wrapMaskV = (st->addressV == RASTER_ADDRESS_WRAP && is_pow2(tex->height)) ? tex->height - 1 : -1;
+        c->wrapMaskU =
+            (st->addressU == RASTER_ADDRESS_WRAP && is_pow2(tex->width)) ? tex->width - 1 : -1;
+        c->wrapMaskV =
+            (st->addressV == RASTER_ADDRESS_WRAP && is_pow2(tex->height)) ? tex->height - 1 : -1;
     }
     c->specular = st->specular;
     c->fogR = int32_t((st->fogColour >> 16) & 0xFF);

@@ -68,8 +68,10 @@ void BM_Triangles(benchmark::State& bench, eKind kind) {
             if (y + leg > kHeight) y = float(triangles % 7);
         }
     }
-    bench.counters["triangles/s"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
-    bench.counters["pixels/s"] = benchmark::Counter(double(triangles) * area, benchmark::Counter::kIsRate);
+    bench.counters["triangles/s"] =
+        benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
+    bench.counters["pixels/s"] =
+        benchmark::Counter(double(triangles) * area, benchmark::Counter::kIsRate);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -8,13 +8,13 @@
 namespace {
 
 // Render-state bits of the capability mask.
-constexpr uint32_t kMaskSubPixel = 0x1, kMaskSubPixelX = 0x2, kMaskHardware = 0x4, kMaskDither = 0x8,
-                   kMaskPerspective = 0x10, kMaskTexture = 0x20, kMaskTransparency = 0x40,
-                   kMaskAlpha = 0x80, kMaskDepth = 0x100, kMaskDepthAlways = 0x200,
-                   kMaskModulate = 0x400, kMaskTranslucency = 0x800, kMaskSpecular = 0x1000,
-                   kMaskFog = 0x2000, kMaskGouraud = 0x4000, kMaskAdditive = 0x8000,
-                   kMaskStippled = 0x20000, kMaskGouraudTranslucency = 0x40000,
-                   kMaskModulateAlpha = 0x80000;
+constexpr uint32_t kMaskSubPixel = 0x1, kMaskSubPixelX = 0x2, kMaskHardware = 0x4,
+                   kMaskDither = 0x8, kMaskPerspective = 0x10, kMaskTexture = 0x20,
+                   kMaskTransparency = 0x40, kMaskAlpha = 0x80, kMaskDepth = 0x100,
+                   kMaskDepthAlways = 0x200, kMaskModulate = 0x400, kMaskTranslucency = 0x800,
+                   kMaskSpecular = 0x1000, kMaskFog = 0x2000, kMaskGouraud = 0x4000,
+                   kMaskAdditive = 0x8000, kMaskStippled = 0x20000,
+                   kMaskGouraudTranslucency = 0x40000, kMaskModulateAlpha = 0x80000;
 // What copy blending leaves: no gouraud, fog, specular, translucency, modulation or alpha.
 constexpr uint32_t kMaskNotWithCopy = 0x7C80;
 
@@ -63,10 +63,12 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         return refuse("Direct 3D device capabilities not complete, unable to use");
     // 6.
     if (desc.dwDevCaps & D3DDEVCAPS_DRAWPRIMTLVERTEX) dxvid.features |= kDxFeatureTlVertex;
-    if (dxvid.dd_emulation_caps.dwCKeyCaps & DDCKEYCAPS_SRCBLT) dxvid.features |= kDxFeatureEmulatedKeyBlits;
+    if (dxvid.dd_emulation_caps.dwCKeyCaps & DDCKEYCAPS_SRCBLT)
+        dxvid.features |= kDxFeatureEmulatedKeyBlits;
     // 7.
     gfx_state.minimum_texture_size =
-        std::max({gfx_state.minimum_texture_size, int32_t(desc.dwMinTextureWidth), int32_t(desc.dwMinTextureHeight)});
+        std::max({gfx_state.minimum_texture_size, int32_t(desc.dwMinTextureWidth),
+                  int32_t(desc.dwMinTextureHeight)});
     // 8.
     if (!(desc.dwDevCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) &&
         ((desc.dwDevCaps & D3DDEVCAPS_TEXTUREVIDEOMEMORY) || hardware))
@@ -85,7 +87,8 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         C |= kDevCapRgbModel;
     }
     // 11.
-    if ((desc.dwFlags & D3DDD_LINECAPS) || desc.dpcLineCaps.dwShadeCaps != 0) C |= kDevCapLinesPoints;
+    if ((desc.dwFlags & D3DDD_LINECAPS) || desc.dpcLineCaps.dwShadeCaps != 0)
+        C |= kDevCapLinesPoints;
     // 12. Fog, for hardware devices only; vertex fog is preferred to table fog.
     dxvid.fog_table_mode = 0;
     if (hardware) {
@@ -105,7 +108,8 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         }
     }
     // 13.
-    if ((ddcaps.dwCKeyCaps & DDCKEYCAPS_SRCBLT) && (tri.dwTextureCaps & D3DPTEXTURECAPS_TRANSPARENCY)) {
+    if ((ddcaps.dwCKeyCaps & DDCKEYCAPS_SRCBLT) &&
+        (tri.dwTextureCaps & D3DPTEXTURECAPS_TRANSPARENCY)) {
         C |= kDevCapKeyedTextures;
         M |= kMaskTransparency;
         dxvid.features |= kDxFeatureTransparentTextures;
@@ -127,8 +131,10 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
          modulateAlpha = blends & D3DPTBLENDCAPS_MODULATEALPHA;
     if (!decal && !modulate && !modulateAlpha)
         return refuse("Device does not handle required texture blend modes");
-    dxvid.decal_blend = decal ? D3DTBLEND_DECAL : (modulate ? D3DTBLEND_MODULATE : D3DTBLEND_MODULATEALPHA);
-    dxvid.modulate_blend = modulate ? D3DTBLEND_MODULATE : (modulateAlpha ? D3DTBLEND_MODULATEALPHA : D3DTBLEND_DECAL);
+    dxvid.decal_blend =
+        decal ? D3DTBLEND_DECAL : (modulate ? D3DTBLEND_MODULATE : D3DTBLEND_MODULATEALPHA);
+    dxvid.modulate_blend =
+        modulate ? D3DTBLEND_MODULATE : (modulateAlpha ? D3DTBLEND_MODULATEALPHA : D3DTBLEND_DECAL);
     if (modulateAlpha) {
         dxvid.alpha_blend = D3DTBLEND_MODULATEALPHA;
         M |= kMaskModulateAlpha;
@@ -152,12 +158,13 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     }
     constexpr uint32_t kPlainSrc = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA |
                                    D3DPBLENDCAPS_BOTHSRCALPHA;
-    constexpr uint32_t kPlainDst = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_INVSRCALPHA |
-                                   D3DPBLENDCAPS_BOTHSRCALPHA;
+    constexpr uint32_t kPlainDst = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE |
+                                   D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_BOTHSRCALPHA;
     if ((dst & D3DPBLENDCAPS_ONE) && (src & ~kPlainSrc) && (dst & ~kPlainDst)) M |= kMaskAdditive;
     // 18. Translucency: blended where alpha blending works, else stippled.
     uint32_t shade = tri.dwShadeCaps;
-    if ((shade & (D3DPSHADECAPS_ALPHAFLATBLEND | D3DPSHADECAPS_ALPHAGOURAUDBLEND)) && (M & kMaskAlpha)) {
+    if ((shade & (D3DPSHADECAPS_ALPHAFLATBLEND | D3DPSHADECAPS_ALPHAGOURAUDBLEND)) &&
+        (M & kMaskAlpha)) {
         M |= kMaskTranslucency;
         if (shade & D3DPSHADECAPS_ALPHAGOURAUDBLEND) M |= kMaskGouraudTranslucency;
     } else if (shade & (D3DPSHADECAPS_ALPHAFLATSTIPPLED | D3DPSHADECAPS_ALPHAGOURAUDSTIPPLED)) {
@@ -179,10 +186,12 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     // 21.
     if (C & kDevCapRgbModel) {
         if (shade & D3DPSHADECAPS_COLORGOURAUDRGB) M |= kMaskGouraud;
-        if (shade & (D3DPSHADECAPS_SPECULARFLATRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB)) M |= kMaskSpecular;
+        if (shade & (D3DPSHADECAPS_SPECULARFLATRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB))
+            M |= kMaskSpecular;
     } else {
         if (shade & D3DPSHADECAPS_COLORGOURAUDMONO) M |= kMaskGouraud;
-        if (shade & (D3DPSHADECAPS_SPECULARFLATMONO | D3DPSHADECAPS_SPECULARGOURAUDMONO)) M |= kMaskSpecular;
+        if (shade & (D3DPSHADECAPS_SPECULARFLATMONO | D3DPSHADECAPS_SPECULARGOURAUDMONO))
+            M |= kMaskSpecular;
     }
     // 22.
     if ((flags & kModePalettised) && !(C & kDevCapPalettisedModes))
@@ -216,8 +225,8 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
                 M &= ~kMaskTransparency;
             }
             M &= ~kMaskNotWithCopy;
-            T &= ~(D3DPTFILTERCAPS_LINEAR | D3DPTFILTERCAPS_MIPLINEAR | D3DPTFILTERCAPS_LINEARMIPNEAREST |
-                   D3DPTFILTERCAPS_LINEARMIPLINEAR);
+            T &= ~(D3DPTFILTERCAPS_LINEAR | D3DPTFILTERCAPS_MIPLINEAR |
+                   D3DPTFILTERCAPS_LINEARMIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR);
             dxvid.decal_blend = dxvid.modulate_blend = dxvid.alpha_blend = D3DTBLEND_COPY;
             dxvid.texture_alpha_decal_blend = dxvid.texture_alpha_modulate_blend = D3DTBLEND_COPY;
         } else {

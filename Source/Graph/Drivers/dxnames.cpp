@@ -6,9 +6,15 @@
 
 namespace {
 
-constexpr uint32_t dd(uint32_t code) { return 0x88760000u | code; }
-constexpr uint32_t dp(uint32_t code) { return 0x88770000u | code; }
-constexpr uint32_t ds(uint32_t code) { return 0x88780000u | code; }
+constexpr uint32_t dd(uint32_t code) {
+    return 0x88760000u | code;
+}
+constexpr uint32_t dp(uint32_t code) {
+    return 0x88770000u | code;
+}
+constexpr uint32_t ds(uint32_t code) {
+    return 0x88780000u | code;
+}
 
 constexpr sDx_error_name kNames[] = {
     // Shared codes of the component model.

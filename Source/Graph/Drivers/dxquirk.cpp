@@ -20,13 +20,15 @@ void quirk_3dfx(uint32_t, sDxvid_state* s) {
 void quirk_ati(uint32_t, sDxvid_state* s) {
     if (s->has_driver_guid || !hardware(s)) return;
     s->hw_desc.dpcTriCaps.dwTextureFilterCaps &=
-        ~(D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_LINEARMIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR);
+        ~(D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_LINEARMIPNEAREST |
+          D3DPTFILTERCAPS_LINEARMIPLINEAR);
     s->hw_desc.dpcTriCaps.dwTextureBlendCaps &= ~D3DPTBLENDCAPS_DECAL;
 }
 
 int32_t ati_texture_format(DDSURFACEDESC* format) {
     // These cards offer alpha formats without saying they have alpha.
-    if (format->ddpfPixelFormat.dwRGBAlphaBitMask != 0) format->ddpfPixelFormat.dwFlags |= DDPF_ALPHAPIXELS;
+    if (format->ddpfPixelFormat.dwRGBAlphaBitMask != 0)
+        format->ddpfPixelFormat.dwFlags |= DDPF_ALPHAPIXELS;
     return 1;
 }
 
@@ -35,7 +37,8 @@ void quirk_matrox(uint32_t, sDxvid_state*) {
 }
 
 void quirk_rendition(uint32_t, sDxvid_state* s) {
-    if (!s->has_driver_guid && hardware(s)) s->hw_desc.dpcTriCaps.dwTextureBlendCaps &= ~D3DPTBLENDCAPS_DECAL;
+    if (!s->has_driver_guid && hardware(s))
+        s->hw_desc.dpcTriCaps.dwTextureBlendCaps &= ~D3DPTBLENDCAPS_DECAL;
 }
 
 void quirk_s3riva128(uint32_t, sDxvid_state* s) {
@@ -50,8 +53,8 @@ struct sCard {
 };
 // Tried in this order; the first name the text starts with decides.
 constexpr sCard kCards[] = {
-    {"3DFX", quirk_3dfx},       {"3DLABS", nullptr},          {"ATI", quirk_ati},
-    {"MATROX", quirk_matrox},   {"PVR", nullptr},             {"RENDITION", quirk_rendition},
+    {"3DFX", quirk_3dfx},           {"3DLABS", nullptr}, {"ATI", quirk_ati},
+    {"MATROX", quirk_matrox},       {"PVR", nullptr},    {"RENDITION", quirk_rendition},
     {"S3RIVA128", quirk_s3riva128},
 };
 

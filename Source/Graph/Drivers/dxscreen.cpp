@@ -80,7 +80,8 @@ int32_t screen_enum_driver(GUID* guid, const char* description, const char*, voi
     IDirectDraw* first = nullptr;
     dxvid.last_result = DirectDrawCreate(guid, &first, nullptr);
     if (SUCCEEDED(dxvid.last_result) && first) {
-        dxvid.last_result = first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dxvid.ddraw));
+        dxvid.last_result =
+            first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dxvid.ddraw));
         first->Release();
     }
     if (dxvid.ddraw) {
@@ -91,7 +92,8 @@ int32_t screen_enum_driver(GUID* guid, const char* description, const char*, voi
         dxvid.last_result = dxvid.ddraw->GetCaps(&dxvid.dd_caps, &dxvid.dd_emulation_caps);
         if (SUCCEEDED(dxvid.last_result) &&
             ((dxvid.dd_caps.dwCaps | dxvid.dd_emulation_caps.dwCaps) & DDCAPS_3D)) {
-            dxvid.last_result = dxvid.ddraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&dxvid.d3d));
+            dxvid.last_result =
+                dxvid.ddraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&dxvid.d3d));
             if (SUCCEEDED(dxvid.last_result) && dxvid.d3d)
                 dxvid.last_result = dxvid.d3d->EnumDevices(&screen_enum_device, nullptr);
         }
@@ -137,7 +139,8 @@ sList_node* screen_list_modes(uint32_t bits_mask) {
     if (!list) return nullptr;
     sMode_walk walk{bits_mask, list};
     if (bits_mask & 0x8) {
-        dxvid.last_result = dxvid.ddraw->EnumDisplayModes(DDEDM_STANDARDVGAMODES, nullptr, &walk, &screen_enum_mode);
+        dxvid.last_result = dxvid.ddraw->EnumDisplayModes(DDEDM_STANDARDVGAMODES, nullptr, &walk,
+                                                          &screen_enum_mode);
         if (dxvid.last_result == DDERR_INVALIDPARAMS)
             dxvid.last_result = dxvid.ddraw->EnumDisplayModes(0, nullptr, &walk, &screen_enum_mode);
     } else {
@@ -156,11 +159,13 @@ int32_t screen_enum_mode(DDSURFACEDESC* mode, void* context) {
     const DDPIXELFORMAT& pf = mode->ddpfPixelFormat;
     if (!(pf.dwFlags & DDPF_RGB) || (pf.dwFlags & (DDPF_FOURCC | DDPF_ALPHA))) return DDENUMRET_OK;
     int32_t bits = int32_t(pf.dwRGBBitCount);
-    bool wanted = (bits == 8 && (walk->bits_mask & 0x8)) || (bits == 16 && (walk->bits_mask & 0x10));
+    bool wanted =
+        (bits == 8 && (walk->bits_mask & 0x8)) || (bits == 16 && (walk->bits_mask & 0x10));
     if (!wanted) return DDENUMRET_OK;
     int32_t width = int32_t(mode->dwWidth), height = int32_t(mode->dwHeight);
     // Standard VGA modes only as the low-resolution modes they are meant for.
-    if ((mode->ddsCaps.dwCaps & DDSCAPS_STANDARDVGAMODE) && bits != 8 && width != 320 && height != 200)
+    if ((mode->ddsCaps.dwCaps & DDSCAPS_STANDARDVGAMODE) && bits != 8 && width != 320 &&
+        height != 200)
         return DDENUMRET_OK;
     sScreen_mode entry{width, height, bits};
     screen_add_mode(&entry, walk->list);
@@ -173,7 +178,8 @@ void screen_add_mode(const sScreen_mode* mode, sList_node* list) {
     for (sList_node* node = list->next; node != list; node = node->next) {
         const auto* entry = static_cast<const sScreen_mode*>(node->data);
         if (at_most(*entry, *mode)) {
-            if (entry->width == mode->width && entry->height == mode->height && entry->bits == mode->bits)
+            if (entry->width == mode->width && entry->height == mode->height &&
+                entry->bits == mode->bits)
                 return;
             where = node;
             break;
@@ -212,7 +218,8 @@ sScreen_device* screen_find_device_by_id(const uint8_t* identity32) {
     if (!list) return nullptr;
     for (sList_node* node = list->next; node != list; node = node->next) {
         auto* entry = static_cast<sScreen_device*>(node->data);
-        if (entry->type == kTypeDirect3D && std::memcmp(entry->identity, identity32, 32) == 0) return entry;
+        if (entry->type == kTypeDirect3D && std::memcmp(entry->identity, identity32, 32) == 0)
+            return entry;
     }
     return nullptr;
 }
@@ -241,7 +248,8 @@ int32_t screen_find_mode(sDisplay_mode* r) {
     if (!device && (f & kDxModeRamp)) device = screen_find_device_by_caps(kDevCapRamp, kDevCapRamp);
     // In a request the GDI flag stands for "a secondary driver" (matching sets it for such).
     if (!device && (f & (kDxModeHardware | kModeGdiKept)) == (kDxModeHardware | kModeGdiKept))
-        device = screen_find_device_by_caps(kDevCapSecondary | kDevCapHardware, kDevCapSecondary | kDevCapHardware);
+        device = screen_find_device_by_caps(kDevCapSecondary | kDevCapHardware,
+                                            kDevCapSecondary | kDevCapHardware);
     if (!device && (f & kDxModeHardware)) {
         device = screen_find_device_by_caps(kDevCapSecondary | kDevCapHardware, kDevCapHardware);
         if (!device)
@@ -324,10 +332,12 @@ int32_t screen_find_mode(sDisplay_mode* r) {
         s &= ~uint32_t(kFilterLinearMipNearest | kFilterLinearMipLinear);
     }
     if (r->state_mask == 0) {
-        r->state_mask = (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : 0x4000);
+        r->state_mask =
+            (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : 0x4000);
     }
     if (r->mag_filter == 0 || !(uint32_t(r->mag_filter) & s))
-        r->mag_filter = ((caps & kDevCapHardware) && (s & kFilterMipLinear)) ? kFilterMipLinear : kFilterMipNearest;
+        r->mag_filter = ((caps & kDevCapHardware) && (s & kFilterMipLinear)) ? kFilterMipLinear
+                                                                             : kFilterMipNearest;
     if (r->min_filter == 0 || !(uint32_t(r->min_filter) & s)) r->min_filter = r->mag_filter;
 
     // 10.

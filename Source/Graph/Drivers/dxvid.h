@@ -12,10 +12,10 @@
 #include "Platform/Direct3D.h"
 
 // ---- Device capability flags ---------------------------------------------------------------
-inline constexpr uint32_t kDevCapChosen = 0x1;          // list entries: picked by mode matching
-inline constexpr uint32_t kDevCapSecondary = 0x2;       // of a DirectDraw driver with its own id
+inline constexpr uint32_t kDevCapChosen = 0x1;     // list entries: picked by mode matching
+inline constexpr uint32_t kDevCapSecondary = 0x2;  // of a DirectDraw driver with its own id
 inline constexpr uint32_t kDevCapHardware = 0x4;
-inline constexpr uint32_t kDevCapWindowed = 0x40;       // of the primary display: draws in a window
+inline constexpr uint32_t kDevCapWindowed = 0x40;  // of the primary display: draws in a window
 inline constexpr uint32_t kDevCapRamp = 0x80;
 inline constexpr uint32_t kDevCapPalettisedModes = 0x100;
 inline constexpr uint32_t kDevCapNotPalettised = 0x200;  // clear on a ramp device without -FP

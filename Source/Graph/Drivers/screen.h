@@ -20,13 +20,13 @@ struct sScreen_mode {
 };
 
 struct sScreen_device {
-    int32_t type;             // 4 Glide, 5 Direct3D
-    char* name;               // owned; "device name (driver description)" for Direct3D
-    uint32_t caps;            // device capability flags (dxvid.h); kDevCapChosen when matched
-    uint32_t state_mask;      // render-state bits the device supports
-    uint32_t filter_caps;     // texture filter codes the device supports
-    sList_node* modes;        // owned list of sScreen_mode, largest first
-    uint8_t identity[64];     // DirectDraw driver id (zero: primary), Direct3D device id, zeros
+    int32_t type;          // 4 Glide, 5 Direct3D
+    char* name;            // owned; "device name (driver description)" for Direct3D
+    uint32_t caps;         // device capability flags (dxvid.h); kDevCapChosen when matched
+    uint32_t state_mask;   // render-state bits the device supports
+    uint32_t filter_caps;  // texture filter codes the device supports
+    sList_node* modes;     // owned list of sScreen_mode, largest first
+    uint8_t identity[64];  // DirectDraw driver id (zero: primary), Direct3D device id, zeros
 };
 
 struct sScreen_desktop {
@@ -35,9 +35,9 @@ struct sScreen_desktop {
     int32_t bits;
 };
 
-sList_node* screen_devices();          // the list; created on first use
-sScreen_device* screen_current();      // chosen by the last mode matching, or null
-sScreen_desktop* screen_desktop();     // the desktop mode the Direct3D driver read at set-up
+sList_node* screen_devices();       // the list; created on first use
+sScreen_device* screen_current();   // chosen by the last mode matching, or null
+sScreen_desktop* screen_desktop();  // the desktop mode the Direct3D driver read at set-up
 
 // Enumeration: every Direct3D device of every DirectDraw driver joins the list.
 void screen_enumerate();
@@ -53,7 +53,7 @@ char* screen_device_name(const char* driver_description, const char* device_name
 
 // Mode matching.
 int32_t screen_match_mode(sScreen_mode* mode, sList_node* list);  // 1: mode replaced by the entry
-int32_t screen_find_mode(sDisplay_mode* mode);                     // 1: the record rewritten
+int32_t screen_find_mode(sDisplay_mode* mode);                    // 1: the record rewritten
 sScreen_device* screen_find_device_by_id(const uint8_t* identity32);
 sScreen_device* screen_find_device_by_caps(uint32_t mask, uint32_t value);
 void screen_set_current(const sDisplay_mode* mode);

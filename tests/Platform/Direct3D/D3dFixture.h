@@ -42,8 +42,8 @@ class D3dTest : public ::testing::Test {
         ASSERT_TRUE(win_setup(WIN_BACKEND_OFFSCREEN));
         sWin_class cls{kClass, &win_def_window_proc, 0, 0, 0, nullptr, WIN_NO_BRUSH, ""};
         ASSERT_TRUE(win_register_class(&cls));
-        mWindow = win_create_window(0, kClass, "Test", WS_POPUP | WS_VISIBLE, 100, 50, 320, 240,
-                                    nullptr);
+        mWindow =
+            win_create_window(0, kClass, "Test", WS_POPUP | WS_VISIBLE, 100, 50, 320, 240, nullptr);
         ASSERT_TRUE(mWindow);
         d3d_reset();
     }
@@ -57,7 +57,8 @@ class D3dTest : public ::testing::Test {
         cRef<IDirectDraw> first;
         if (FAILED(DirectDrawCreate(nullptr, first.out(), nullptr))) return nullptr;
         IDirectDraw2* dd = nullptr;
-        if (FAILED(first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dd)))) return nullptr;
+        if (FAILED(first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dd))))
+            return nullptr;
         return dd;
     }
 

@@ -29,7 +29,8 @@ class Direct3D : public D3dTest {
         D3dTest::TearDown();
     }
 
-    void MakeDevice(uint32_t targetMemory = DDSCAPS_VIDEOMEMORY, const GUID& device = IID_IDirect3DHALDevice) {
+    void MakeDevice(uint32_t targetMemory = DDSCAPS_VIDEOMEMORY,
+                    const GUID& device = IID_IDirect3DHALDevice) {
         DDSURFACEDESC t = Plain(64, 64, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | targetMemory);
         ASSERT_EQ(mDd->CreateSurface(&t, mTarget.out(), nullptr), DD_OK);
         DDSURFACEDESC z = Plain(64, 64, DDSCAPS_ZBUFFER | targetMemory);
@@ -75,7 +76,9 @@ class Direct3D : public D3dTest {
         return mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, v, 4,
                                       D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
     }
-    void State(D3DRENDERSTATETYPE s, uint32_t v) { ASSERT_EQ(mDevice->SetRenderState(s, v), D3D_OK); }
+    void State(D3DRENDERSTATETYPE s, uint32_t v) {
+        ASSERT_EQ(mDevice->SetRenderState(s, v), D3D_OK);
+    }
     static uint32_t FloatBits(float f) {
         uint32_t b;
         std::memcpy(&b, &f, 4);
@@ -96,7 +99,8 @@ struct sSeenDevice {
     D3DDEVICEDESC hardware;
 };
 
-HRESULT CollectDevice(GUID* guid, const char*, const char*, D3DDEVICEDESC* hw, D3DDEVICEDESC*, void* context) {
+HRESULT CollectDevice(GUID* guid, const char*, const char*, D3DDEVICEDESC* hw, D3DDEVICEDESC*,
+                      void* context) {
     static_cast<std::vector<sSeenDevice>*>(context)->push_back({*guid, *hw});
     return D3DENUMRET_OK;
 }
@@ -113,15 +117,19 @@ TEST_F(Direct3D, DevicesAndTheirRules) {
     EXPECT_EQ(devices[0].guid, IID_IDirect3DHALDevice);
     EXPECT_NE(devices[0].hardware.dwFlags, 0u);
 
-    DDSURFACEDESC sys = Plain(16, 16, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
+    DDSURFACEDESC sys =
+        Plain(16, 16, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
     DDSURFACEDESC plain = Plain(16, 16, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY);
     cRef<IDirectDrawSurface> inSystem, not3d;
     ASSERT_EQ(mDd->CreateSurface(&sys, inSystem.out(), nullptr), DD_OK);
     ASSERT_EQ(mDd->CreateSurface(&plain, not3d.out(), nullptr), DD_OK);
     cRef<IDirect3DDevice2> device;
-    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DRGBDevice, inSystem.get(), device.out()), D3DERR_INVALID_DEVICE);
-    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DHALDevice, inSystem.get(), device.out()), D3DERR_SURFACENOTINVIDMEM);
-    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DHALDevice, not3d.get(), device.out()), DDERR_INVALIDCAPS);
+    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DRGBDevice, inSystem.get(), device.out()),
+              D3DERR_INVALID_DEVICE);
+    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DHALDevice, inSystem.get(), device.out()),
+              D3DERR_SURFACENOTINVIDMEM);
+    EXPECT_EQ(mD3d->CreateDevice(IID_IDirect3DHALDevice, not3d.get(), device.out()),
+              DDERR_INVALIDCAPS);
 
     MakeDevice();
     cRef<IDirect3DDevice> firstInterface;
@@ -171,10 +179,15 @@ TEST_F(Direct3D, ScenesAndDrawPrimitiveChecks) {
     ASSERT_EQ(mDevice->BeginScene(), D3D_OK);
     EXPECT_EQ(mDevice->BeginScene(), D3DERR_SCENE_IN_SCENE);
     D3DTLVERTEX v[3] = {};
-    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_LVERTEX, v, 3, 0), D3DERR_INVALIDVERTEXTYPE);
-    EXPECT_EQ(mDevice->DrawPrimitive(D3DPRIMITIVETYPE(9), D3DVT_TLVERTEX, v, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
-    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, nullptr, 3, 0), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, v, D3DMAXNUMVERTICES + 1, 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_LVERTEX, v, 3, 0),
+              D3DERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPRIMITIVETYPE(9), D3DVT_TLVERTEX, v, 3, 0),
+              D3DERR_INVALIDPRIMITIVETYPE);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, nullptr, 3, 0),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(
+        mDevice->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, v, D3DMAXNUMVERTICES + 1, 0),
+        DDERR_INVALIDPARAMS);
     EXPECT_EQ(mDevice->SetRenderState(D3DRENDERSTATETYPE(0), 1), DDERR_INVALIDPARAMS);
     EXPECT_EQ(mDevice->SetRenderState(D3DRENDERSTATETYPE(64), 1), DDERR_INVALIDPARAMS);
     DDSURFACEDESC lock{};
@@ -336,14 +349,15 @@ TEST_F(Direct3D, TextureLoadAndTextureMemory) {
     ASSERT_EQ(mDd->SetCooperativeLevel(mWindow, DDSCL_NORMAL), DD_OK);
     DDPIXELFORMAT pf = Rgb16(0xF800, 0x07E0, 0x001F, 0);
     // A mip chain of 8 x 8 and 4 x 4 in system memory, and its copy in video memory.
-    DDSURFACEDESC chain = Texture(8, 8, pf, DDSCAPS_SYSTEMMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    DDSURFACEDESC chain =
+        Texture(8, 8, pf, DDSCAPS_SYSTEMMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
     chain.dwFlags |= DDSD_MIPMAPCOUNT;
     chain.dwMipMapCount = 2;
     cRef<IDirectDrawSurface> source, copy, level1, copyLevel1;
     ASSERT_EQ(mDd->CreateSurface(&chain, source.out(), nullptr), DD_OK);
     DDSURFACEDESC video = chain;
-    video.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX |
-                           DDSCAPS_ALLOCONLOAD;
+    video.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_MIPMAP |
+                           DDSCAPS_COMPLEX | DDSCAPS_ALLOCONLOAD;
     ASSERT_EQ(mDd->CreateSurface(&video, copy.out(), nullptr), DD_OK);
     DDSCAPS mip{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
     ASSERT_EQ(source->GetAttachedSurface(&mip, level1.out()), DD_OK);

@@ -74,8 +74,11 @@ TEST_F(DirectDraw, CooperativeLevelAndDisplayMode) {
     // A mode change needs the exclusive level.
     EXPECT_EQ(dd->SetDisplayMode(640, 480, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
     EXPECT_EQ(dd->SetCooperativeLevel(mWindow, DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
-    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DDERR_INVALIDPARAMS);
-    ASSERT_EQ(dd->SetCooperativeLevel(mWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX), DD_OK);
+    EXPECT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
+              DDERR_INVALIDPARAMS);
+    ASSERT_EQ(
+        dd->SetCooperativeLevel(mWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX),
+        DD_OK);
     cRef<IDirectDraw2> other(Open());
     EXPECT_EQ(other->SetCooperativeLevel(mWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE),
               DDERR_EXCLUSIVEMODEALREADYSET);
@@ -120,7 +123,8 @@ TEST_F(DirectDraw, SurfacesAndVideoMemory) {
     EXPECT_EQ(dd->CreateSurface(&chain, front.out(), nullptr), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(dd->CreateSurface(&primary, front.out(), nullptr), DD_OK);
     cRef<IDirectDrawSurface> second;
-    EXPECT_EQ(dd->CreateSurface(&primary, second.out(), nullptr), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    EXPECT_EQ(dd->CreateSurface(&primary, second.out(), nullptr),
+              DDERR_PRIMARYSURFACEALREADYEXISTS);
     DDSURFACEDESC desc{};
     ASSERT_EQ(front->GetSurfaceDesc(&desc), DD_OK);
     EXPECT_EQ(desc.dwWidth, 1024u);
@@ -271,7 +275,8 @@ TEST_F(DirectDraw, WindowedCopyPresentsTheClientArea) {
     ASSERT_EQ(dd->CreateClipper(0, clipper.out(), nullptr), DD_OK);
     ASSERT_EQ(clipper->SetHWnd(0, mWindow), DD_OK);
     ASSERT_EQ(primary->SetClipper(clipper.get()), DD_OK);
-    DDSURFACEDESC t = Plain(320, 240, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
+    DDSURFACEDESC t =
+        Plain(320, 240, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
     ASSERT_EQ(dd->CreateSurface(&t, target.out(), nullptr), DD_OK);
     Fill16(target.get(), 0xF800);
     Put16(target.get(), 319, 239, 0x001F);
@@ -339,7 +344,8 @@ TEST_F(DirectDraw, PalettisedDesktopPresentsThroughThePalette) {
     PALETTEENTRY entries[256] = {};
     entries[5] = {10, 200, 30, 0};
     cRef<IDirectDrawPalette> palette;
-    EXPECT_EQ(dd->CreatePalette(DDPCAPS_8BIT, nullptr, palette.out(), nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(dd->CreatePalette(DDPCAPS_8BIT, nullptr, palette.out(), nullptr),
+              DDERR_INVALIDPARAMS);
     ASSERT_EQ(dd->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256 | DDPCAPS_INITIALIZE, entries,
                                 palette.out(), nullptr),
               DD_OK);

@@ -131,7 +131,8 @@ TEST(RasterCoverage, ConvexFanOfManyVerticesMatchesItsTriangles) {
     sRaster_state s = CountingState();
     raster_fan(&tf, &s, ring, kSides);
     sRaster_vertex centre = Vtx(20.3f, 19.7f, kOneCount);
-    for (int i = 0; i < kSides; ++i) raster_triangle(&ts, &s, &centre, &ring[i], &ring[(i + 1) % kSides]);
+    for (int i = 0; i < kSides; ++i)
+        raster_triangle(&ts, &s, &centre, &ring[i], &ring[(i + 1) % kSides]);
     int32_t covered = 0;
     for (int32_t y = 0; y < 40; ++y) {
         for (int32_t x = 0; x < 40; ++x) {
@@ -164,7 +165,8 @@ TEST(RasterCoverage, ClippedToTargetAndClipRectangle) {
     raster_line(&t, &s, &a, &b);
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 16; ++x)
-            ASSERT_EQ(canvas.At(x, y), (x >= 3 && x < 9 && y >= 2 && y < 7) ? 0xFFFF : 0) << x << "," << y;
+            ASSERT_EQ(canvas.At(x, y), (x >= 3 && x < 9 && y >= 2 && y < 7) ? 0xFFFF : 0)
+                << x << "," << y;
 
     // A clip rectangle larger than the target is held to the target.
     canvas.Clear(0, 1.0f);
@@ -192,7 +194,8 @@ TEST(RasterCoverage, UnusableCoordinatesDrawNothing) {
     EXPECT_EQ(canvas.Count(0), 16 * 16);
     EXPECT_TRUE(canvas.GuardIntact());
     // Garbage in the other fields still stays inside the target.
-    sRaster_vertex odd[3] = {Vtx(1, 1, 0x12345678, NAN, NAN, INFINITY, -1.0f), Vtx(15, 2, 0xFFFFFFFF, 1e30f, 1e30f, -1e30f, NAN),
+    sRaster_vertex odd[3] = {Vtx(1, 1, 0x12345678, NAN, NAN, INFINITY, -1.0f),
+                             Vtx(15, 2, 0xFFFFFFFF, 1e30f, 1e30f, -1e30f, NAN),
                              Vtx(3, 15, 0, -1e30f, 0, 0, 0)};
     s.texture = nullptr;
     s.depthTest = true;
@@ -252,7 +255,8 @@ TEST(RasterCoverage, PointsAndFillModes) {
     EXPECT_TRUE(canvas.GuardIntact());
 
     // Point fill draws the vertices, wire fill the closed outline, solid the inside.
-    sRaster_vertex tri[3] = {Vtx(1.5f, 1.5f, kOneCount), Vtx(8.5f, 1.5f, kOneCount), Vtx(1.5f, 8.5f, kOneCount)};
+    sRaster_vertex tri[3] = {Vtx(1.5f, 1.5f, kOneCount), Vtx(8.5f, 1.5f, kOneCount),
+                             Vtx(1.5f, 8.5f, kOneCount)};
     canvas.Clear(0, 1.0f);
     s.fill = RASTER_FILL_POINT;
     raster_fan(&t, &s, tri, 3);

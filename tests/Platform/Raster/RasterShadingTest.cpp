@@ -25,9 +25,9 @@ TEST(RasterDepth, CompareFunctionsAndWriteMask) {
         eRaster_compare compare;
         bool less, equal, greater;  // drawn when the new z is below, equal to, above the stored
     } kCases[] = {
-        {RASTER_NEVER, false, false, false},      {RASTER_LESS, true, false, false},
-        {RASTER_EQUAL, false, true, false},       {RASTER_LESS_EQUAL, true, true, false},
-        {RASTER_GREATER, false, false, true},     {RASTER_NOT_EQUAL, true, false, true},
+        {RASTER_NEVER, false, false, false},       {RASTER_LESS, true, false, false},
+        {RASTER_EQUAL, false, true, false},        {RASTER_LESS_EQUAL, true, true, false},
+        {RASTER_GREATER, false, false, true},      {RASTER_NOT_EQUAL, true, false, true},
         {RASTER_GREATER_EQUAL, false, true, true}, {RASTER_ALWAYS, true, true, true},
     };
     for (const auto& c : kCases) {
@@ -35,7 +35,8 @@ TEST(RasterDepth, CompareFunctionsAndWriteMask) {
         const bool kDrawn[3] = {c.less, c.equal, c.greater};
         for (int i = 0; i < 3; ++i) {
             for (bool write : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "compare " << int(c.compare) << " z " << kNew[i] << " write " << write);
+                SCOPED_TRACE(::testing::Message() << "compare " << int(c.compare) << " z "
+                                                  << kNew[i] << " write " << write);
                 cCanvas canvas(4, 4);
                 canvas.Clear(0, 0.5f);
                 sRaster_target t = canvas.Target();
@@ -60,7 +61,8 @@ TEST(RasterDepth, InterpolatedDepthAndTestOff) {
     sRaster_vertex v[4] = {Vtx(0, 0, 0xFFFFFFFF, 0.0f), Vtx(8, 0, 0xFFFFFFFF, 0.8f),
                            Vtx(8, 1, 0xFFFFFFFF, 0.8f), Vtx(0, 1, 0xFFFFFFFF, 0.0f)};
     raster_fan(&t, &s, v, 4);
-    for (int32_t x = 0; x < 8; ++x) EXPECT_NEAR(canvas.DepthAt(x, 0), 0.1f * (x + 0.5f), 1e-5f) << x;
+    for (int32_t x = 0; x < 8; ++x)
+        EXPECT_NEAR(canvas.DepthAt(x, 0), 0.1f * (x + 0.5f), 1e-5f) << x;
     // Without a depth buffer the test passes and nothing is written there.
     cCanvas plain(4, 4);
     sRaster_target noDepth = plain.Target(false);
@@ -115,9 +117,11 @@ TEST(RasterTexture, AddressModes) {
         s.colourOp = RASTER_COLOUR_TEXTURE;
         s.addressU = s.addressV = c.mode;
         Square(t, s, 0xFFFFFFFF, 0.5f, 2.0f, 2.0f, 8.0f);
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(canvas.At(x, 0), uint16_t(c.expect[x] * 4)) << "pixel " << x;
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(canvas.At(x, 0), uint16_t(c.expect[x] * 4)) << "pixel " << x;
         // Rows address the same way: pixel row 5 samples texel row 5 of a 4-row texture.
-        int rowExpect = c.mode == RASTER_ADDRESS_WRAP ? 1 : (c.mode == RASTER_ADDRESS_CLAMP ? 3 : 2);
+        int rowExpect =
+            c.mode == RASTER_ADDRESS_WRAP ? 1 : (c.mode == RASTER_ADDRESS_CLAMP ? 3 : 2);
         EXPECT_EQ(canvas.At(0, 5), uint16_t(rowExpect));
     }
 }
@@ -127,8 +131,9 @@ TEST(RasterTexture, PerspectiveAndAffine) {
     std::vector<uint16_t> texels(16);
     for (int i = 0; i < 16; ++i) texels[size_t(i)] = uint16_t(i);
     sRaster_texture tex = Texture565(texels, 16, 1);
-    sRaster_vertex strip[4] = {Vtx(0, 0, 0xFFFFFFFF, 0.5f, 0, 0, 1.0f), Vtx(16, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0.25f),
-                               Vtx(16, 1, 0xFFFFFFFF, 0.5f, 1, 1, 0.25f), Vtx(0, 1, 0xFFFFFFFF, 0.5f, 0, 1, 1.0f)};
+    sRaster_vertex strip[4] = {
+        Vtx(0, 0, 0xFFFFFFFF, 0.5f, 0, 0, 1.0f), Vtx(16, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0.25f),
+        Vtx(16, 1, 0xFFFFFFFF, 0.5f, 1, 1, 0.25f), Vtx(0, 1, 0xFFFFFFFF, 0.5f, 0, 1, 1.0f)};
     for (bool perspective : {true, false}) {
         cCanvas canvas(16, 1);
         sRaster_target t = canvas.Target(false);
@@ -166,8 +171,9 @@ TEST(RasterTexture, BilinearFilterAndMinification) {
     // Shrunk to 1 pixel the triangle minifies: the point filter of minification applies.
     cCanvas tiny(1, 1);
     sRaster_target tt = tiny.Target(false);
-    sRaster_vertex small[4] = {Vtx(0, 0, 0xFFFFFFFF, 0.5f, 0.3f, 0), Vtx(1, 0, 0xFFFFFFFF, 0.5f, 16.3f, 0),
-                               Vtx(1, 1, 0xFFFFFFFF, 0.5f, 16.3f, 16), Vtx(0, 1, 0xFFFFFFFF, 0.5f, 0.3f, 16)};
+    sRaster_vertex small[4] = {
+        Vtx(0, 0, 0xFFFFFFFF, 0.5f, 0.3f, 0), Vtx(1, 0, 0xFFFFFFFF, 0.5f, 16.3f, 0),
+        Vtx(1, 1, 0xFFFFFFFF, 0.5f, 16.3f, 16), Vtx(0, 1, 0xFFFFFFFF, 0.5f, 0.3f, 16)};
     // u at the centre is 8.3 of the texture: texel 0 when point sampled, a little of texel 1
     // when filtered.
     s.addressU = s.addressV = RASTER_ADDRESS_WRAP;
@@ -250,8 +256,7 @@ TEST(RasterShading, CombineOperations) {
         eRaster_colour_op colour;
         uint32_t rgb;
     } kCases[] = {
-        {RASTER_COLOUR_VERTEX, 0x404040},
-        {RASTER_COLOUR_TEXTURE, 0xFF8800},
+        {RASTER_COLOUR_VERTEX, 0x404040},      {RASTER_COLOUR_TEXTURE, 0xFF8800},
         {RASTER_COLOUR_MODULATE, 0x402200},     // 255 x 64 / 255, 136 x 64 / 255
         {RASTER_COLOUR_DECAL_ALPHA, 0xA6671E},  // texture x 136/255 + vertex x 119/255
         {RASTER_COLOUR_ADD, 0xFFC840},
@@ -270,7 +275,8 @@ TEST(RasterShading, CombineOperations) {
     const struct {
         eRaster_alpha_op alpha;
         int32_t a;
-    } kAlpha[] = {{RASTER_ALPHA_VERTEX, 0x40}, {RASTER_ALPHA_TEXTURE, 0x88}, {RASTER_ALPHA_MODULATE, 0x22}};
+    } kAlpha[] = {
+        {RASTER_ALPHA_VERTEX, 0x40}, {RASTER_ALPHA_TEXTURE, 0x88}, {RASTER_ALPHA_MODULATE, 0x22}};
     for (const auto& c : kAlpha) {
         cCanvas canvas(4, 4);
         canvas.Clear(0xFFFF, 1.0f);
@@ -292,7 +298,8 @@ TEST(RasterShading, FlatGouraudAndSpecular) {
     cCanvas canvas(8, 1);
     sRaster_target t = canvas.Target(false);
     sRaster_state s = raster_default_state();
-    sRaster_vertex v[4] = {Vtx(0, 0, 0xFF000000), Vtx(8, 0, 0xFFFF0000), Vtx(8, 1, 0xFFFF0000), Vtx(0, 1, 0xFF000000)};
+    sRaster_vertex v[4] = {Vtx(0, 0, 0xFF000000), Vtx(8, 0, 0xFFFF0000), Vtx(8, 1, 0xFFFF0000),
+                           Vtx(0, 1, 0xFF000000)};
     raster_fan(&t, &s, v, 4);
     for (int x = 0; x < 8; ++x) {
         uint32_t red = uint32_t(255.0f * (x + 0.5f) / 8.0f);
@@ -317,7 +324,8 @@ TEST(RasterShading, FogArithmetic) {
         cCanvas canvas(4, 4);
         sRaster_target t = canvas.Target(false);
         s.fog = RASTER_FOG_VERTEX;
-        sRaster_vertex v[4] = {Vtx(0, 0, 0xFF000000), Vtx(4, 0, 0xFF000000), Vtx(4, 4, 0xFF000000), Vtx(0, 4, 0xFF000000)};
+        sRaster_vertex v[4] = {Vtx(0, 0, 0xFF000000), Vtx(4, 0, 0xFF000000), Vtx(4, 4, 0xFF000000),
+                               Vtx(0, 4, 0xFF000000)};
         for (auto& x : v) x.fog = 0.5f;
         raster_fan(&t, &s, v, 4);
         EXPECT_EQ(canvas.Rgb(1, 1), Via565(0x7F7F7F));
@@ -329,7 +337,8 @@ TEST(RasterShading, FogArithmetic) {
     const struct {
         float z;
         uint32_t grey;
-    } kDepth[] = {{0.1f, 0x000000}, {0.2f, 0x000000}, {0.4f, 0x7F7F7F}, {0.6f, 0xFFFFFF}, {0.9f, 0xFFFFFF}};
+    } kDepth[] = {
+        {0.1f, 0x000000}, {0.2f, 0x000000}, {0.4f, 0x7F7F7F}, {0.6f, 0xFFFFFF}, {0.9f, 0xFFFFFF}};
     for (const auto& c : kDepth) {
         cCanvas canvas(4, 4);
         sRaster_target t = canvas.Target(false);

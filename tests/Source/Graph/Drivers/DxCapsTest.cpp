@@ -37,20 +37,20 @@ TEST_F(DxCaps, ProfilesArePinned) {
         uint32_t caps, mask, filters, features, flagsAfter;
         uint32_t decal, modulate, alpha, fogTable;
     } kCases[] = {
-        {D3D_PROFILE_HARDWARE, 0x07AAD65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATEALPHA, 0},
-        {D3D_PROFILE_TINY_VIDEO, 0x07EAD65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATEALPHA, 0},
-        {D3D_PROFILE_TABLE_FOG, 0x07A6D65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATEALPHA, D3DFOG_LINEAR},
-        {D3D_PROFILE_NO_BLIT, 0x07AAD65C, 0x000CFCF7, 0xF, 0x8, 0, D3DTBLEND_DECAL, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATEALPHA, 0},
-        {D3D_PROFILE_SOFTWARE, 0x07A2D658, 0x000CDCF3, 0xF, 0xB, 0, D3DTBLEND_DECAL, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATEALPHA, 0},
+        {D3D_PROFILE_HARDWARE, 0x07AAD65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA, 0},
+        {D3D_PROFILE_TINY_VIDEO, 0x07EAD65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA, 0},
+        {D3D_PROFILE_TABLE_FOG, 0x07A6D65C, 0x000CFCF7, 0xF, 0xB, 0, D3DTBLEND_DECAL,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA, D3DFOG_LINEAR},
+        {D3D_PROFILE_NO_BLIT, 0x07AAD65C, 0x000CFCF7, 0xF, 0x8, 0, D3DTBLEND_DECAL,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA, 0},
+        {D3D_PROFILE_SOFTWARE, 0x07A2D658, 0x000CDCF3, 0xF, 0xB, 0, D3DTBLEND_DECAL,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATEALPHA, 0},
         // The ramp device: palettised modes, mono model only (so -FR is forced on), no alpha
         // blend mode.
-        {D3D_PROFILE_PALETTISED, 0x07A3D9D8, 0x0000D4F3, 0xF, 0xB, kDxModeRampModel, D3DTBLEND_MODULATE,
-         D3DTBLEND_MODULATE, D3DTBLEND_MODULATE, 0},
+        {D3D_PROFILE_PALETTISED, 0x07A3D9D8, 0x0000D4F3, 0xF, 0xB, kDxModeRampModel,
+         D3DTBLEND_MODULATE, D3DTBLEND_MODULATE, D3DTBLEND_MODULATE, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(int(c.profile));
@@ -86,8 +86,10 @@ TEST_F(DxCaps, UnusableDevicesSayWhy) {
              dxvid.hw_desc.dwFlags |= D3DDD_DEVICERENDERBITDEPTH;
              dxvid.hw_desc.dwDeviceRenderBitDepth = DDBD_8;
          }},
-        {"Unable to use Direct 3D device as no hardware support", [] { dxvid.dd_caps.dwCaps |= DDCAPS_NOHARDWARE; }},
-        {"Direct 3D device capabilities not complete, unable to use", [] { dxvid.hw_desc.dwFlags &= ~D3DDD_TRICAPS; }},
+        {"Unable to use Direct 3D device as no hardware support",
+         [] { dxvid.dd_caps.dwCaps |= DDCAPS_NOHARDWARE; }},
+        {"Direct 3D device capabilities not complete, unable to use",
+         [] { dxvid.hw_desc.dwFlags &= ~D3DDD_TRICAPS; }},
         {"Driver does not support point or bi-linear filtering",
          [] { dxvid.hw_desc.dpcTriCaps.dwTextureFilterCaps = D3DPTFILTERCAPS_MIPNEAREST; }},
         {"Device does not handle required texture blend modes",

@@ -34,7 +34,8 @@ TEST_F(DxMessages, ErrorNames) {
         {0x88770000u | 310, "DPERR_SESSIONLOST"},
         {0x88780000u | 150, "DSERR_BUFFERLOST"},
     };
-    for (const auto& c : kCases) EXPECT_STREQ(dx_error_name(HRESULT(c.code)), c.name) << std::hex << c.code;
+    for (const auto& c : kCases)
+        EXPECT_STREQ(dx_error_name(HRESULT(c.code)), c.name) << std::hex << c.code;
 
     // Every result the platform layer gives is named as the layer names it.
     const struct {
@@ -121,10 +122,11 @@ TEST_F(DxMessages, ReportsLogWithAndWithoutTheErrorName) {
 
 TEST_F(DxMessages, FatalErrorStopsWithTheText) {
     dxvid.last_result = D3DERR_SCENE_IN_SCENE;
-    std::optional<std::string> message =
-        StopMessageOf([] { dxvid_error(1, "Begin scene failed attempting to render execute buffer"); });
+    std::optional<std::string> message = StopMessageOf(
+        [] { dxvid_error(1, "Begin scene failed attempting to render execute buffer"); });
     ASSERT_TRUE(message);
-    EXPECT_EQ(*message, "Begin scene failed attempting to render execute buffer: D3DERR_SCENE_IN_SCENE");
+    EXPECT_EQ(*message,
+              "Begin scene failed attempting to render execute buffer: D3DERR_SCENE_IN_SCENE");
     message = StopMessageOf([] { dxvid_error(0, "Illegal scene type requested"); });
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, "Illegal scene type requested");
@@ -135,9 +137,9 @@ TEST_F(DxMessages, CardNamesChooseTheirWorkaround) {
     const struct {
         const char* text;
         int32_t installed;
-    } kCases[] = {{"ati", 1},  {"ATI128", 1},     {"S3", 0},   {"3dlabs", 0},     {"PVR2", 0},
-                  {"", 0},     {"matrox", 1},     {"3DFX", 1}, {"Rendition", 1},  {"s3riva128", 1},
-                  {"XATI", 0}};
+    } kCases[] = {{"ati", 1},       {"ATI128", 1},    {"S3", 0},     {"3dlabs", 0},
+                  {"PVR2", 0},      {"", 0},          {"matrox", 1}, {"3DFX", 1},
+                  {"Rendition", 1}, {"s3riva128", 1}, {"XATI", 0}};
     for (const auto& c : kCases) {
         dxvid_reset_for_tests();
         EXPECT_EQ(dxvid_card_quirk(c.text), c.installed) << c.text;

@@ -17,7 +17,8 @@ class Screen : public DriverFixture {
   protected:
     static std::vector<sScreen_mode> Modes(sList_node* list) {
         std::vector<sScreen_mode> out;
-        for (sList_node* n = list->next; n != list; n = n->next) out.push_back(*static_cast<sScreen_mode*>(n->data));
+        for (sList_node* n = list->next; n != list; n = n->next)
+            out.push_back(*static_cast<sScreen_mode*>(n->data));
         return out;
     }
     static sList_node* ModeList(std::initializer_list<sScreen_mode> modes) {
@@ -46,17 +47,26 @@ class Screen : public DriverFixture {
         r.flags = flags;
         return r;
     }
-    void Desktop(int32_t width, int32_t height, int32_t bits) { *screen_desktop() = {width, height, bits}; }
+    void Desktop(int32_t width, int32_t height, int32_t bits) {
+        *screen_desktop() = {width, height, bits};
+    }
 };
 
-constexpr uint32_t kHardware = kDevCapHardware | kDevCapWindowed | kDevCapRgbModel | kDevCapNotPalettised;
+constexpr uint32_t kHardware =
+    kDevCapHardware | kDevCapWindowed | kDevCapRgbModel | kDevCapNotPalettised;
 constexpr uint32_t kSoftware = kDevCapWindowed | kDevCapRgbModel | kDevCapNotPalettised;
-constexpr uint32_t kRamp = kDevCapWindowed | kDevCapRamp | kDevCapPalettisedModes | kDevCapMonoModel;
+constexpr uint32_t kRamp =
+    kDevCapWindowed | kDevCapRamp | kDevCapPalettisedModes | kDevCapMonoModel;
 
 TEST_F(Screen, ModesAreKeptLargestFirstWithoutDuplicates) {
-    sList_node* list = ModeList({{640, 480, 16}, {800, 600, 16}, {640, 480, 8}, {640, 480, 16}, {640, 400, 16},
+    sList_node* list = ModeList({{640, 480, 16},
+                                 {800, 600, 16},
+                                 {640, 480, 8},
+                                 {640, 480, 16},
+                                 {640, 400, 16},
                                  {1024, 768, 8}});
-    std::vector<sScreen_mode> expected = {{1024, 768, 8}, {800, 600, 16}, {640, 480, 16}, {640, 480, 8}, {640, 400, 16}};
+    std::vector<sScreen_mode> expected = {
+        {1024, 768, 8}, {800, 600, 16}, {640, 480, 16}, {640, 480, 8}, {640, 400, 16}};
     EXPECT_EQ(Modes(list), expected);
     screen_free_modes(list);
 }
@@ -73,11 +83,12 @@ TEST_F(Screen, MatchingWalksFromTheLargest) {
         {{700, 500, 8}, 0, {}},  // the walk stops at 640 x 480 x 16, before the 8-bit mode
         {{640, 480, 8}, 1, {640, 480, 8}},
         {{320, 200, 16}, 1, {640, 480, 16}},  // the smallest larger one
-        {{640, 480, 32}, 0, {}},  // stops at 640 x 480 x 16 with no 32-bit mode passed
+        {{640, 480, 32}, 0, {}},              // stops at 640 x 480 x 16 with no 32-bit mode passed
     };
     sList_node* list = ModeList({{800, 600, 16}, {640, 480, 16}, {640, 480, 8}});
     for (const auto& c : kCases) {
-        SCOPED_TRACE(::testing::Message() << c.wanted.width << "x" << c.wanted.height << "x" << c.wanted.bits);
+        SCOPED_TRACE(::testing::Message()
+                     << c.wanted.width << "x" << c.wanted.height << "x" << c.wanted.bits);
         sScreen_mode m = c.wanted;
         EXPECT_EQ(screen_match_mode(&m, list), c.found);
         if (c.found) {
@@ -112,16 +123,18 @@ TEST_F(Screen, DeviceNameAndIdentityLookups) {
 
 TEST_F(Screen, FindModeAdjustsTheRecord) {
     Desktop(1024, 768, 16);
-    AddDevice(kSoftware | kDevCapDepth | kDevCapDepth16, {{1024, 768, 16}, {800, 600, 16}, {640, 480, 16}}, 1);
-    sScreen_device* hard =
-        AddDevice(kHardware | kDevCapDepth | kDevCapDepth16, {{1024, 768, 16}, {800, 600, 16}, {640, 480, 16}}, 2, 0x3);
+    AddDevice(kSoftware | kDevCapDepth | kDevCapDepth16,
+              {{1024, 768, 16}, {800, 600, 16}, {640, 480, 16}}, 1);
+    sScreen_device* hard = AddDevice(kHardware | kDevCapDepth | kDevCapDepth16,
+                                     {{1024, 768, 16}, {800, 600, 16}, {640, 480, 16}}, 2, 0x3);
 
     // A hardware device leaves 0x8 and 0x80 set and 0x40 clear; windowed 1024 x 768 on a
     // 1024 x 768 desktop does not fit and becomes 640 x 480.
     sDisplay_mode r = Request(1024, 768, 16, kDxModeHardware | kDxModeSystemTarget | kModeGdiKept);
     ASSERT_EQ(screen_find_mode(&r), 1);
     EXPECT_EQ(screen_current(), hard);
-    EXPECT_EQ(r.flags & (kDxModeHardware | kDxModeVideoTarget | kDxModeSystemTarget), kDxModeHardware | kDxModeVideoTarget);
+    EXPECT_EQ(r.flags & (kDxModeHardware | kDxModeVideoTarget | kDxModeSystemTarget),
+              kDxModeHardware | kDxModeVideoTarget);
     EXPECT_EQ(r.width, 640);
     EXPECT_EQ(r.height, 480);
     EXPECT_TRUE(r.flags & kModeDeviceData);
@@ -238,7 +251,8 @@ TEST_F(Screen, DepthRequestsChooseTheDevice) {
     screen_reset_for_tests();
     Desktop(1024, 768, 16);
     sScreen_device* soft = AddDevice(kSoftware, {{640, 480, 16}}, 1);
-    sScreen_device* second = AddDevice((kHardware & ~kDevCapWindowed) | kDevCapSecondary, {{640, 480, 16}}, 2);
+    sScreen_device* second =
+        AddDevice((kHardware & ~kDevCapWindowed) | kDevCapSecondary, {{640, 480, 16}}, 2);
     sScreen_device* primary = AddDevice(kHardware, {{640, 480, 16}}, 3);
     sDisplay_mode r = Request(640, 480, 16, kDxModeHardware);
     ASSERT_EQ(screen_find_mode(&r), 1);
@@ -259,7 +273,8 @@ TEST_F(Screen, DepthRequestsChooseTheDevice) {
 
 TEST_F(Screen, SetCurrentAndFreeing) {
     Desktop(1024, 768, 16);
-    sScreen_device* second = AddDevice((kHardware & ~kDevCapWindowed) | kDevCapSecondary, {{640, 480, 16}}, 7);
+    sScreen_device* second =
+        AddDevice((kHardware & ~kDevCapWindowed) | kDevCapSecondary, {{640, 480, 16}}, 7);
     second->identity[0] = 0x42;  // the secondary driver's id
     auto* board = static_cast<sScreen_device*>(block_calloc(sizeof(sScreen_device)));
     board->type = kScreenGlide;
@@ -292,7 +307,8 @@ class ScreenEnumeration : public Screen {
     static std::vector<sScreen_device*> Devices() {
         std::vector<sScreen_device*> out;
         sList_node* list = screen_devices();
-        for (sList_node* n = list->next; n != list; n = n->next) out.push_back(static_cast<sScreen_device*>(n->data));
+        for (sList_node* n = list->next; n != list; n = n->next)
+            out.push_back(static_cast<sScreen_device*>(n->data));
         return out;
     }
 };
@@ -311,7 +327,8 @@ TEST_F(ScreenEnumeration, DefaultMachine) {
     std::memcpy(identity + 16, &IID_IDirect3DHALDevice, 16);
     EXPECT_EQ(std::memcmp(d->identity, identity, 64), 0);
     // Sixteen-bit modes only, largest first; the desktop keeps its mode afterwards.
-    std::vector<sScreen_mode> expected = {{1024, 768, 16}, {800, 600, 16}, {640, 480, 16}, {512, 384, 16}};
+    std::vector<sScreen_mode> expected = {
+        {1024, 768, 16}, {800, 600, 16}, {640, 480, 16}, {512, 384, 16}};
     EXPECT_EQ(Modes(d->modes), expected);
     int32_t w = 0, h = 0, bits = 0;
     d3d_desktop_mode(&w, &h, &bits);
@@ -339,7 +356,8 @@ TEST_F(ScreenEnumeration, SecondaryDriversAndPalettisedDevices) {
     // Newest first: the second card's hardware device; its software device is skipped.
     ASSERT_EQ(devices.size(), 3u);
     EXPECT_STREQ(devices[0]->name, "Hardware RGB (Second card)");
-    EXPECT_EQ(devices[0]->caps & (kDevCapSecondary | kDevCapHardware | kDevCapWindowed), kDevCapSecondary | kDevCapHardware);
+    EXPECT_EQ(devices[0]->caps & (kDevCapSecondary | kDevCapHardware | kDevCapWindowed),
+              kDevCapSecondary | kDevCapHardware);
     EXPECT_EQ(std::memcmp(devices[0]->identity, &second.guid, 16), 0);
     EXPECT_STREQ(devices[1]->name, "Ramp emulation (Primary display driver)");
     EXPECT_TRUE(devices[1]->caps & kDevCapRamp);
@@ -370,7 +388,8 @@ TEST_F(ScreenEnumeration, FailuresSkipDriversAndDevices) {
         {"first driver cannot be made", "DirectDrawCreate", MakeDdResult(563), 0, 1},
         {"caps fail on the second driver", "IDirectDraw2::GetCaps", DDERR_GENERIC, 1, 1},
         {"no exclusive level for the modes", "SetCooperativeLevel", DDERR_GENERIC, 0, 1},
-        {"standard VGA modes refused: listed again without", "EnumDisplayModes", DDERR_INVALIDPARAMS, 0, 2},
+        {"standard VGA modes refused: listed again without", "EnumDisplayModes",
+         DDERR_INVALIDPARAMS, 0, 2},
         {"modes fail", "EnumDisplayModes", DDERR_GENERIC, 0, 1},
         {"no devices listed", "EnumDevices", DDERR_GENERIC, 0, 1},
     };
