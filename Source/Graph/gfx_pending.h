@@ -6,16 +6,13 @@
 // and the no-op there.
 #include <cstdint>
 
+// Modules already written whose routines graphics start calls.
+#include "Source/Graph/poly.h"
+#include "Source/Graph/project.h"
+#include "Source/Graph/view.h"
+#include "Source/World/light.h"
+
 struct sSurface;
 
-void view_setup();                           // display list: empty buckets, viewer
-void view_set_centre(int32_t x, int32_t y);  // projection centre, pixels
-void view_set_zoom(float zoom);
-void view_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1);  // pixels
-// Replaces the depth bits of the first element of each non-empty distance bucket, farthest
-// bucket first, with the depth mode of its kind.
-void view_apply_depth_modes(uint32_t shape, uint32_t polygon, uint32_t flagged);
-void light_setup();
-void poly_use_default_lighting();  // the pipeline's vertex and edge lighting routines
-void draw_select_digits();         // the line-drawn digit set for the screen width
+void draw_select_digits();  // the line-drawn digit set for the screen width
 int32_t load_surface_callback(sSurface* surface, void* descriptor);  // image loader

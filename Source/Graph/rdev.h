@@ -11,22 +11,10 @@
 
 #include "Include/sColour.h"
 #include "Include/sLock_record.h"
+#include "Include/sProjected_vertex.h"
 
 struct sSurface;
 struct sPalette;
-
-// One vertex of a 3D primitive.
-struct sProjected_vertex {
-    int32_t x;         // screen x in quarter pixels
-    int32_t y;         // screen y in quarter pixels
-    int32_t z;         // depth: view-space depth >> 12
-    int32_t u;         // 65536 = the full texture width
-    int32_t v;         // 65536 = the full texture height
-    sColour colour;    // the polygon's colour word, then the lit colour
-    sColour specular;  // alpha is the fog factor: 255 no fog
-    int32_t flags;     // bit 0 alternate blend; bit 1 colour modulates the texture
-};
-static_assert(sizeof(sProjected_vertex) == 32);
 
 // A rectangle of a surface: origin and size in pixels.
 struct sSurf_rect {

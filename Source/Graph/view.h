@@ -1,0 +1,169 @@
+#pragma once
+// Views and display lists: the scene is a list of view elements that persists from frame to
+// frame. Elements live in 1024 distance buckets around the viewer, nearest first inside each,
+// so the view render can draw them far to near without sorting the whole list every frame.
+//
+// Elements, polygons, points and view shapes come from pools that only grow. Running out of
+// memory, a polygon of more than four points, a null viewer matrix and refreshing an element
+// that is not a shape stop the engine. Main thread only.
+#include <cstdint>
+
+#include "Include/EngineHandles.h"
+#include "Include/Geometry.h"
+#include "Include/sColour.h"
+#include "Include/sView_point.h"
+
+struct sSurface;
+struct sList_node;
+struct sShape_part;
+struct sShape_polygon;
+
+// Element kinds; 0 while in the pool.
+inline constexpr uint32_t E_POLYGON = 1;
+inline constexpr uint32_t E_SHAPE = 2;
+inline constexpr uint32_t E_GROUP = 3;
+inline constexpr uint32_t E_CALLBACK = 5;
+
+// Element flags.
+inline constexpr uint32_t kElemAltBlend = 0x1;  // into bit 0 of every projected vertex
+inline constexpr uint32_t kElemHidden = 0x4;    // kept, not drawn
+inline constexpr uint32_t kElemNotLit = 0x8;    // no point lights, no sun light
+inline constexpr uint32_t kElemNotFogged = 0x10;
+inline constexpr uint32_t kElemEnvMap = 0x20;    // texture coordinates from the normals
+inline constexpr uint32_t kElemComputeU = 0x40;  // with or without kElemEnvMap
+inline constexpr uint32_t kElemComputeV = 0x80;
+inline constexpr uint32_t kElemDepthBits = 0x300;    // depth test, depth test always passes
+inline constexpr uint32_t kElemPolygonList = 0x400;  // made by view_add_polygon_list
+inline constexpr uint32_t kElemFirstPass = 0x800;    // drawn first, with depth bits 0x300
+inline constexpr uint32_t kElemLastPass = 0x1000;    // drawn last, with depth bit 0x100 only
+// Clip flags the view render sets each frame.
+inline constexpr uint32_t kElemClipNear = 0x10000;
+inline constexpr uint32_t kElemClipFar = 0x20000;
+inline constexpr uint32_t kElemClipX = 0xC0000;
+inline constexpr uint32_t kElemClipY = 0x300000;
+inline constexpr uint32_t kElemClipMask = 0x3F0000;
+
+struct sGPolygon {
+    sGPolygon* next;
+    int32_t count;  // 1..4
+    sView_point* points[4];
+    sVector normal;       // 4096 = unit, in the element's axes
+    sColour colour;       // colour word
+    sSurface* texture;    // null: untextured
+    int32_t pairs[4][2];  // (u, v) per point; 65536 = the whole texture
+};
+
+struct sView_shape {
+    int32_t point_count;    // the element's own point table, or 0
+    sView_point** points;   // null when the element shares the common table
+    sGPolygon* polygons;    // linked by next, in the current drawing order
+    sList_node* orders[8];  // drawing order per octant of the viewer, built on demand
+    sList_node* children;   // groups: their polygon elements
+};
+
+struct sView_element {
+    sView_element* next;  // the ring the element is in
+    sView_element* prev;
+    sVector position;  // world units
+    sVector centre;    // of the geometry, element units: world = position + (centre << shift)
+    int32_t box[6];    // min x, y, z, max x, y, z
+    sMatrix* matrix;   // orientation; null = world axes
+    uint32_t kind;
+    uint32_t flags;
+    int32_t shift;        // geometry in units of 2^shift world units
+    int32_t radius;       // world units
+    int32_t sort_radius;  // added to the distance when sorting (callbacks: subtracted)
+    int32_t user_value;
+    int32_t bucket;  // 1..1024; 0 when never bucketed
+    void* geometry;  // sGPolygon (kind 1) or sView_shape (kinds 2 and 3)
+    element_draw_fn draw;
+    int32_t spare;
+    void* owner;                   // set by the shape code
+    vertex_light_fn vertex_light;  // null: the scene's routine
+    edge_light_fn edge_light;
+};
+
+inline sGPolygon* view_polygon_of(const sView_element* element) {
+    return static_cast<sGPolygon*>(element->geometry);
+}
+inline sView_shape* view_shape_of(const sView_element* element) {
+    return static_cast<sView_shape*>(element->geometry);
+}
+
+inline constexpr int32_t kViewBuckets = 1024;
+
+// The view's state, readable by every graphics module and the host.
+struct sView_state {
+    sVector viewer;         // world position
+    sMatrix viewer_matrix;  // identity after set-up
+    int32_t depth;          // world units
+    int32_t bucket_shift;
+    int32_t light_shift;
+    uint32_t new_flags;       // ORed into the next element added, then cleared
+    int32_t farthest_bucket;  // the farthest bucket used so far
+    int32_t resort;           // the view render re-buckets before drawing while non-zero
+    sView_element* buckets[kViewBuckets + 1];  // ring heads, nearest first; [0] unused
+    sView_element* groups;                     // ring of groups, nearest first
+};
+
+extern sView_state view_state;
+
+// ---- Set-up, viewer, depth -----------------------------------------------------------------
+
+void view_setup();  // identity viewer, empty buckets, depth 1024000; keeps the pools
+int32_t move_viewer(const sVector* position, sMatrix* matrix);  // the matrix is tidied in place
+int32_t view_set_depth(int32_t depth);                          // the depth >> the light shift
+
+// ---- Pools ---------------------------------------------------------------------------------
+
+sView_element* view_new_element();  // cleared
+void view_free_element(sView_element* element);
+sGPolygon* view_new_polygon();  // cleared
+void view_free_polygon(sGPolygon* polygon);
+sView_point* view_new_point();  // stamp, colour and shift 0 set
+sView_point* view_new_point_at(const sVector* position, int32_t shift);
+void view_free_point(sView_point* point);  // a point already free is skipped
+sView_shape* view_new_shape();             // cleared
+void view_free_shape(sView_shape* shape);  // with its polygons, points, table and orders
+
+// ---- Adding elements -----------------------------------------------------------------------
+// With `own_points` the element keeps its own table of point slots (for parts whose points
+// move); without, a part of more than 1200 points gets one anyway.
+
+sView_element* view_add_shape(const sShape_part* shape, const sVector* position, sMatrix* matrix,
+                              int32_t user_value, int32_t own_points);
+sView_element* view_add_sorted_shape(const sShape_part* shape, const sVector* position,
+                                     sMatrix* matrix, int32_t user_value, int32_t own_points);
+sView_element* view_add_polygon_list(sGPolygon* list, const sVector* position, int32_t radius,
+                                     int32_t user_value, int32_t shift);
+sView_element* view_add_callback(element_draw_fn routine, const sVector* position, sMatrix* matrix,
+                                 int32_t radius, int32_t user_value, int32_t shift);
+// `table` has a slot for every point of the part that `points` belongs to.
+sGPolygon* view_new_gpolygon(const sShape_polygon* polygon, const sVector* points,
+                             int32_t point_count, sView_element* element, sView_point** table);
+int32_t view_polygon_bounds(const sGPolygon* polygon, sVector* centre, int32_t* box);  // radius
+
+// ---- Moving, removing, buckets -------------------------------------------------------------
+
+int32_t view_move_element(sView_element* element, const sVector* position, sMatrix* matrix);
+int32_t view_remove_element(sView_element* element);  // 0 for null
+int32_t view_bucket_of(const sView_element* element);
+void view_insert(sView_element* element);
+void view_bucket_remove(sView_element* element);
+void view_resort();
+int32_t view_sort_far_bucket();  // moves made
+// Replaces the depth bits of the first element of each non-empty bucket, farthest first.
+void view_apply_depth_modes(uint32_t shape, uint32_t polygon, uint32_t flagged);
+
+// ---- Splitting, normals --------------------------------------------------------------------
+
+sList_node* view_split_shape(sView_element* element, int32_t two_sided);  // null: not a shape
+sList_node* view_split_group(sView_element* element, int32_t two_sided);  // null: not a group
+sView_element* view_detach_polygon(const sView_element* source, const sGPolygon* polygon,
+                                   int32_t two_sided);
+int32_t view_smooth_normals(sView_element* element);
+void view_refresh_element(sView_element* element);
+
+// ---- Test seams ----------------------------------------------------------------------------
+
+int32_t view_free_points_for_tests();  // points on the pool's free list

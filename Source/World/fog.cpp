@@ -1,0 +1,59 @@
+// Fog: the settings handed to the display driver and the per-vertex fog routine.
+#include "Include/sProjected_vertex.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/project.h"
+#include "Source/Graph/rdev.h"
+#include "Source/World/light.h"
+
+void fog_vertex(sProjected_vertex* vertex) {
+    int64_t z = int64_t(vertex->z) << proj_state.element_shift;
+    int64_t start = light_state.fog_start, end = light_state.fog_end;
+    int64_t minimum = light_state.fog_minimum;
+    if (z <= start) return;
+    if (z >= end) {
+        vertex->specular.alpha = uint8_t(minimum);
+        return;
+    }
+    vertex->specular.alpha = uint8_t((end - z) * (255 - minimum) / (end - start) + minimum);
+}
+
+void light_set_fog(int32_t kind, sColour colour, int32_t start, int32_t end, int32_t minimum) {
+    if (kind == 0) {
+        gfx_set_state_bits(kStateFog, 0);
+        return;
+    }
+    int32_t mode = 0;
+    switch (gfx_state.device_caps & 0xC0000) {
+        case 0x40000:  // table fog only
+            mode = kind == 1 ? 0 : 2;
+            break;
+        case 0x80000:  // vertex fog only
+            mode = kind == 2 ? 0 : 1;
+            break;
+        case 0xC0000:
+            mode = kind == 2 ? 2 : 1;
+            break;
+        default:
+            break;
+    }
+    // A minimum outside a byte would wrap in every vertex's fog factor.
+    if (minimum < 0) minimum = 0;
+    if (minimum > 255) minimum = 255;
+    light_state.fog_kind = kind;
+    light_state.fog_colour = colour;
+    light_state.fog_start = start;
+    light_state.fog_end = end;
+    light_state.fog_minimum = minimum;
+    light_state.vertex_fog = mode == 1;
+
+    int32_t previous = gfx_set_render_mode(kRender3D);
+    rdev.render_value_prim(kRenderValueFogColour, int32_t(ColourToArgb(colour)));
+    rdev.render_value_prim(kRenderValueFogStart, start);
+    rdev.render_value_prim(kRenderValueFogEnd, end);
+    rdev.render_value_prim(kRenderValueFogDensity, minimum);
+    if (mode != 0) {
+        gfx_set_state_bits(kStateFog, 1);
+        rdev.render_value_prim(kRenderValueFogTable, mode);
+    }
+    gfx_set_render_mode(previous);
+}

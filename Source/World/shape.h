@@ -1,0 +1,57 @@
+#pragma once
+// Shape records: a shape is a chain of levels of detail, coarsest first; each level holds a part
+// (points and polygons of at most four points) and the range up to which it is used. The shape
+// reader fills these records and the view module turns a part into a view element.
+//
+// Stored coordinates, box and radius are scaled down by 2^shift; the view module scales them
+// back.
+#include <cstdint>
+
+#include "Include/Geometry.h"
+#include "Include/sColour.h"
+
+struct sSurface;
+struct sList_node;
+
+// A shape level that the view takes without its own copy of the points shares one table of
+// this many point slots; the reader refuses larger parts.
+inline constexpr int32_t kShapeMaxPoints = 1200;
+inline constexpr int32_t kShapeNameChars = 128;  // with the terminating zero
+
+// A polygon's texture mapping.
+struct sShape_texture {
+    sSurface* surface;
+    int32_t pairs[4][2];  // (u, v): 0..65535 across the texture; unused pairs 0, 0
+    int32_t half_range;   // half the level's range
+    int32_t word;         // cleared to 0
+};
+
+struct sShape_polygon {
+    sColour* colour;          // an entry of the default palette
+    int32_t count;            // points, 1..4
+    int32_t* indices;         // into the level's points
+    sVector normal;           // 4096 = unit; one or two points: the direction 0 -> 1
+    sShape_texture* texture;  // null: untextured
+    int32_t view_words[2];    // cleared to 0, for the view module
+};
+
+struct sShape_part {
+    int32_t point_count;
+    sVector* points;
+    int32_t polygon_count;
+    sShape_polygon** polygons;  // in file order
+    sSurface* last_texture;     // of the last textured polygon read
+    int32_t box[6];             // min x, y, z, max x, y, z
+    int32_t shift;              // scale shift
+    int32_t radius;
+};
+
+// One level of detail; the first level's name is the cache key and its range the shape's
+// visibility range.
+struct sShape_def {
+    char name[kShapeNameChars];
+    sShape_part part;
+    int32_t range;         // world units
+    sList_node* textures;  // texture cache entries this level uses
+    sShape_def* next;      // the next finer level, or null
+};
