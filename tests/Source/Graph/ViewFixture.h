@@ -6,6 +6,7 @@
 //
 // Polygons are made from points given in element units; with the identity on the matrix stack
 // a point (x, y, z) lands at screen x = 1282 + 2048 x / z quarter pixels at zoom 2.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
