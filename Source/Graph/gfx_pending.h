@@ -7,12 +7,10 @@
 #include <cstdint>
 
 // Modules already written whose routines graphics start calls.
+#include "Source/Graph/draw2d.h"
+#include "Source/Graph/image.h"
 #include "Source/Graph/poly.h"
 #include "Source/Graph/project.h"
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
 
-struct sSurface;
-
-void draw_select_digits();  // the line-drawn digit set for the screen width
-int32_t load_surface_callback(sSurface* surface, void* descriptor);  // image loader

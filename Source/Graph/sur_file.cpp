@@ -1,0 +1,555 @@
+// ".SUR" surface files: header and format choice, texture reduction, and the pixel readers.
+#include "Source/Graph/sur_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Include/sLock_record.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/image.h"
+#include "Source/Graph/image_io.h"
+#include "Source/Graph/palette.h"
+#include "Source/Graph/rdev.h"
+#include "Source/Graph/surface.h"
+#include "Source/block.h"
+#include "Source/cmdline.h"
+#include "Source/engine_lock.h"
+#include "Source/fileio.h"
+#include "Source/stop.h"
+
+namespace {
+
+constexpr const char* kChannel = "SUR";
+constexpr char kIdentifier[8] = {'S', 'S', 'U', 'R', 'F', 'A', 'C', 'E'};
+constexpr int kTagBytes = 6;
+constexpr int kPaletteCount = 256;
+
+// What the loader routine keeps; owned by the surface.
+struct sSur_descriptor {
+    sFolder* folder;
+    char name[kSurNameChars + 1];
+    sFile* file;   // left open by sur_load for the first loader run, then null
+    int32_t skip;  // leading file levels dropped by texture reduction
+    int32_t version;
+};
+
+uint16_t u16_at(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t u32_at(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+const char* name_of(const sFile* file) {
+    return file->path;
+}
+
+// The image name field: at most 16 characters, terminated here whatever the file holds.
+void copy_image_name(char* out, const uint8_t* field) {
+    size_t length = strnlen(reinterpret_cast<const char*>(field), kSurImageNameChars);
+    std::memcpy(out, field, length);
+    out[length] = '\0';
+}
+
+// The order in which format tags are looked for.
+const uint16_t* tag_order(uint16_t surface_flags) {
+    static constexpr uint16_t kTexture[4][4] = {
+        {3, 2, 1, 0}, {2, 3, 1, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr uint16_t kPalettised[4] = {3, 2, 1, 0};
+    static constexpr uint16_t kTrueColour[4] = {1, 0, 2, 3};
+    if (surface_flags & kSurfTexture) return kTexture[gfx_pixel_layout() & 3];
+    return gfx_is_truecolour() ? kTrueColour : kPalettised;
+}
+
+// Sizes that describe a real picture: every level at least one pixel.
+bool sane_size(const sSur_header& h, const sFile* file) {
+    if (h.width < 1 || h.height < 1 || h.width > kSurMaxSide || h.height > kSurMaxSide ||
+        h.mip_levels > kSurMaxMipLevels || (h.width >> h.mip_levels) < 1 ||
+        (h.height >> h.mip_levels) < 1) {
+        debug_log(kChannel, "Invalid size [%d x %d, %d mip levels]: %s", int(h.width),
+                  int(h.height), int(h.mip_levels), name_of(file));
+        return false;
+    }
+    return true;
+}
+
+int32_t bytes_per_pixel(const sSur_format& f) {
+    return f.pixel_type == kSurPixelIndexed ? 1 : 4;
+}
+
+// The least number of bytes the encoding's pixels of file levels 0..last_level take. A run
+// gives at most 63 bytes for two, so run-length data has a floor too.
+int64_t least_data_bytes(const sSur_header& h, const sSur_format& f, int32_t last_level) {
+    int64_t planes = bytes_per_pixel(f);
+    int64_t raw = 0;
+    if (h.version == 2) {
+        int64_t row = 0;
+        for (int32_t k = 0; k <= h.mip_levels; ++k) row += h.width >> k;
+        raw = row * h.height * planes;
+    } else {
+        for (int32_t k = 0; k <= last_level; ++k) {
+            raw += int64_t(h.width >> k) * (h.height >> k) * planes;
+        }
+    }
+    if (f.storage != kSurStorageRaw) raw = (raw + 62) / 63 * 2;
+    return raw + (f.pixel_type == kSurPixelIndexed ? 3 * kPaletteCount : 0);
+}
+
+// ---- Run-length decoding ----
+
+// A byte of 192 or less is one value; above it the low 6 bits count the next byte. A run
+// never crosses the end of the stretch being decoded: what would pass it is dropped.
+bool decode_stretch(sFile_bytes* bytes, uint8_t* out, int64_t count) {
+    for (int64_t i = 0; i < count;) {
+        int c = bytes->get();
+        if (c < 0) return false;
+        if (c <= 0xC0) {
+            out[i++] = uint8_t(c);
+            continue;
+        }
+        int v = bytes->get();
+        if (v < 0) return false;
+        int64_t n = std::min<int64_t>(c & 0x3F, count - i);
+        std::memset(out + i, v, size_t(n));
+        i += n;
+    }
+    return true;
+}
+
+// Writes `width` pixels of one row, given as planes `stride` bytes apart (blue, green, red,
+// alpha; or one plane of indices).
+void write_row(sLock_record* lock, int32_t row, const uint8_t* first, int64_t stride, int32_t width,
+               int32_t planes, std::vector<sColour>* colours) {
+    if (planes == 1) {
+        lock->write_indices(lock, 0, row, width, first);
+        return;
+    }
+    colours->resize(size_t(width));
+    for (int32_t i = 0; i < width; ++i) {
+        (*colours)[size_t(i)] =
+            sColour{first[i], first[stride + i], first[2 * stride + i], first[3 * stride + i]};
+    }
+    lock->write_colours(lock, 0, row, width, colours->data());
+}
+
+// Writes `width` interleaved pixels (4 bytes blue, green, red, alpha; or 1 index byte).
+void write_interleaved(sLock_record* lock, int32_t row, const uint8_t* pixels, int32_t width,
+                       int32_t planes) {
+    if (planes == 1) {
+        lock->write_indices(lock, 0, row, width, pixels);
+    } else {
+        lock->write_colours(lock, 0, row, width, reinterpret_cast<const sColour*>(pixels));
+    }
+}
+
+bool lock_level(sSurface* surface, int32_t level, int32_t flags, sLock_record* lock) {
+    *lock = sLock_record{};
+    lock->flags = flags;
+    lock->level = level;
+    return rdev.lock_prim(surface, lock) != 0;
+}
+
+// ---- Version 2: rows of every level side by side ----
+
+int32_t read_version2(sSurface* surface, const sSur_header& h, const sSur_format& f, int32_t skip,
+                      sFile_bytes* bytes, const char* name) {
+    if (f.storage != kSurStorageRaw) {
+        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+        return 0;
+    }
+    const int32_t planes = bytes_per_pixel(f);
+    const int32_t levels = (surface->flags & kSurfTexture) ? surface->mip_levels + 1 : 1;
+    // Every file row holds a part for each of the file's levels.
+    int64_t before = 0, kept = 0, after = 0;
+    for (int32_t k = 0; k <= h.mip_levels; ++k) {
+        int64_t part = int64_t(h.width >> k) * planes;
+        if (k < skip)
+            before += part;
+        else if (k < skip + levels)
+            kept += part;
+        else
+            after += part;
+    }
+    std::vector<sLock_record> locks(static_cast<size_t>(levels));
+    for (int32_t s = 0; s < levels; ++s) {
+        if (!lock_level(surface, s, kLockWholeLevel | kLockWrite, &locks[size_t(s)])) {
+            for (int32_t u = 0; u < s; ++u) rdev.unlock_prim(&locks[size_t(u)]);
+            debug_log(kChannel, "Cannot lock level %d: %s", int(s), name);
+            return 0;
+        }
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(kept));
+    int32_t result = 1;
+    for (int32_t j = 0; j < surface->height && result; ++j) {
+        if (!bytes->skip(before) || !bytes->read(row.data(), row.size()) || !bytes->skip(after)) {
+            debug_log(kChannel, "Pixel data ends early: %s", name);
+            result = 0;
+            break;
+        }
+        const uint8_t* part = row.data();
+        for (int32_t s = 0; s < levels; ++s) {
+            int32_t width = surface->width >> s;
+            if (j < (surface->height >> s)) {
+                write_interleaved(&locks[size_t(s)], j, part, width, planes);
+            }
+            part += int64_t(width) * planes;
+        }
+    }
+    for (sLock_record& lock : locks) rdev.unlock_prim(&lock);
+    return result;
+}
+
+// ---- Versions 0, 1 and 3: the levels one after another ----
+
+int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& f, int32_t skip,
+                    sFile_bytes* bytes, const char* name) {
+    if (f.storage > kSurStorageRleRows) {
+        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+        return 0;
+    }
+    const int32_t planes = bytes_per_pixel(f);
+    const int32_t levels = (surface->flags & kSurfTexture) ? surface->mip_levels + 1 : 1;
+    std::vector<uint8_t> pixels;
+    std::vector<sColour> colours;
+    for (int32_t i = 0; i < skip + levels; ++i) {
+        const int32_t width = h.width >> i, height = h.height >> i;
+        const int64_t plane_bytes = int64_t(width) * height;
+        const bool keep = i >= skip;
+        if (f.storage == kSurStorageRleRows) {
+            pixels.resize(size_t(width) * planes);
+            for (int32_t y = 0; y < height; ++y) {
+                for (int32_t p = 0; p < planes; ++p) {
+                    if (!decode_stretch(bytes, pixels.data() + int64_t(p) * width, width)) {
+                        debug_log(kChannel, "Pixel data ends early: %s", name);
+                        return 0;
+                    }
+                }
+                if (!keep) continue;
+                sLock_record lock{};
+                lock.flags = 0x4 | kLockWrite;
+                lock.level = i - skip;
+                lock.y = y;
+                lock.width = width;
+                lock.height = 1;
+                if (!rdev.lock_prim(surface, &lock)) {
+                    debug_log(kChannel, "Cannot lock row %d of level %d: %s", int(y), int(i - skip),
+                              name);
+                    return 0;
+                }
+                write_row(&lock, 0, pixels.data(), width, width, planes, &colours);
+                rdev.unlock_prim(&lock);
+            }
+            continue;
+        }
+        pixels.resize(size_t(plane_bytes * planes));
+        for (int32_t p = 0; p < planes; ++p) {
+            uint8_t* plane = pixels.data() + p * plane_bytes;
+            bool ok = f.storage == kSurStorageRaw ? bytes->read(plane, size_t(plane_bytes))
+                                                  : decode_stretch(bytes, plane, plane_bytes);
+            if (!ok) {
+                debug_log(kChannel, "Pixel data ends early: %s", name);
+                return 0;
+            }
+        }
+        if (!keep) continue;
+        sLock_record lock;
+        if (!lock_level(surface, i - skip, kLockWholeLevel | 0x4 | kLockWrite, &lock)) {
+            debug_log(kChannel, "Cannot lock level %d: %s", int(i - skip), name);
+            return 0;
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            write_row(&lock, y, pixels.data() + int64_t(y) * width, plane_bytes, width, planes,
+                      &colours);
+        }
+        rdev.unlock_prim(&lock);
+    }
+    return 1;
+}
+
+// Pixels this reader can take; a message for the others.
+bool format_usable(const sSur_header& h, const sSur_format& f, const char* name) {
+    if (f.storage >= 3 && f.storage <= 6) {
+        debug_log(kChannel, "cannot load PSX surfaces on PC: %s", name);
+    } else if (f.pixel_type == kSurPixelIndexed && f.pixel_bits != 8) {
+        debug_log(kChannel, "Invalid Indexed Pixel Size [%d]: %s", int(f.pixel_bits), name);
+    } else if (f.pixel_type == kSurPixelBgra && f.pixel_bits != 32) {
+        debug_log(kChannel, "Invalid BGRA8888 Pixel Size [%d]: %s", int(f.pixel_bits), name);
+    } else if (f.pixel_type != kSurPixelIndexed && f.pixel_type != kSurPixelBgra) {
+        debug_log(kChannel, "Invalid Pixel Type [%d]: %s", int(f.pixel_type), name);
+    } else if (f.storage > kSurStorageRleRows || (h.version == 2 && f.storage != 0)) {
+        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool is_sur_descriptor(const sSurface* surface) {
+    return surface->loader == sur_loader && surface->loader_argument;
+}
+
+void free_descriptor(sSur_descriptor* d) {
+    if (d->file) sfclose(d->file);
+    block_free(d, sizeof(sSur_descriptor));
+}
+
+}  // namespace
+
+int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_format* format,
+                        uint16_t surface_flags) {
+    const char* name = name_of(file);
+    uint8_t h[kSurVersion1DataOffset];
+    if (!sfread(file, h, kSurHeaderBytes, 1)) {
+        debug_log(kChannel, "Error reading header: %s", name);
+        return 0;
+    }
+    *header = sSur_header{};
+    *format = sSur_format{};
+    header->version = u16_at(h + 8);
+    if (header->version == 1) {
+        // One encoding at fixed places; the identifier is not checked.
+        if (!sfread(file, h + kSurHeaderBytes, kSurVersion1DataOffset - kSurHeaderBytes, 1)) {
+            debug_log(kChannel, "Error reading SurfFormat: %s", name);
+            return 0;
+        }
+        header->width = u16_at(h + 18);
+        header->height = u16_at(h + 20);
+        header->mip_levels = u16_at(h + 22);
+        header->mip_distance = u16_at(h + 24);
+        header->tag_count = 1;
+        uint16_t tag = uint16_t(u32_at(h + 256));
+        // The tag joins the surface flags: anything but a tag would set flags at random.
+        if (tag > 3) {
+            debug_log(kChannel, "Invalid format tag [%d]: %s", int(tag), name);
+            return 0;
+        }
+        header->flags = uint16_t(u16_at(h + 28) | tag);
+        tags[0] = sSur_tag{tag, uint32_t(kSurHeaderBytes)};
+        format->pixel_type = uint16_t(u32_at(h + 264));
+        format->pixel_bits = u16_at(h + 268);
+        copy_image_name(format->image, h + 270);
+        format->storage = u16_at(h + 286);
+        return sane_size(*header, file) ? 1 : 0;
+    }
+    if (std::memcmp(h, kIdentifier, sizeof kIdentifier) != 0) {
+        debug_log(kChannel, "Invalid ID [%d]: %s", int(int32_t(u32_at(h))), name);
+        return 0;
+    }
+    if (header->version > 3) {
+        debug_log(kChannel, "Unsupported version [%d]: %s", int(header->version), name);
+        return 0;
+    }
+    header->width = u16_at(h + 26);
+    header->height = u16_at(h + 28);
+    header->mip_levels = u16_at(h + 30);
+    header->mip_distance = u16_at(h + 32);
+    header->tag_count = u16_at(h + 34);
+    header->flags = u16_at(h + 36);  // the 16 bits after them stay in the file
+    if (header->tag_count > kSurMaxTags) {
+        debug_log(kChannel, "Invalid Tag-Table Size [%d]: %s", int(header->tag_count), name);
+        return 0;
+    }
+    if (!sane_size(*header, file)) return 0;
+    uint8_t table[kSurMaxTags * kTagBytes];
+    if (header->tag_count && !sfread(file, table, kTagBytes, header->tag_count)) {
+        debug_log(kChannel, "Error reading Tag-Table: %s", name);
+        return 0;
+    }
+    for (int i = 0; i < header->tag_count; ++i) {
+        tags[i] = sSur_tag{u16_at(table + kTagBytes * i), u32_at(table + kTagBytes * i + 2)};
+    }
+    const sSur_tag* chosen = nullptr;
+    const uint16_t* order = tag_order(surface_flags);
+    for (int k = 0; k < 4 && !chosen; ++k) {
+        for (int i = 0; i < header->tag_count; ++i) {
+            if (tags[i].tag == order[k]) {
+                chosen = &tags[i];
+                break;
+            }
+        }
+    }
+    if (!chosen) {
+        debug_log(kChannel, "No usable format tag: %s", name);
+        return 0;
+    }
+    if (chosen->offset > uint32_t(INT32_MAX) || !sfseek(file, long(chosen->offset), SEEK_SET)) {
+        debug_log(kChannel, "Error seeking to SurfFormat: %s", name);
+        return 0;
+    }
+    uint8_t f[kSurFormatBytes];
+    if (!sfread(file, f, sizeof f, 1)) {
+        debug_log(kChannel, "Error reading SurfFormat: %s", name);
+        return 0;
+    }
+    format->pixel_type = u16_at(f);
+    format->pixel_bits = u16_at(f + 2);
+    copy_image_name(format->image, f + 4);
+    format->storage = u16_at(f + 20);
+    return 1;
+}
+
+sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags) {
+    ENGINE_LOCKED();
+    if (!name) return nullptr;
+    if (strnlen(name, kSurNameChars + 1) > size_t(kSurNameChars)) {
+        debug_log(kChannel, "File name too long: %.64s", name);
+        return nullptr;
+    }
+    sFile* file = sfopen(folder, name, "rb");
+    if (!file) {
+        debug_log(kChannel, "Error opening file: %s", name);
+        return nullptr;
+    }
+    sSur_header h;
+    sSur_tag tags[kSurMaxTags];
+    sSur_format format;
+    if (!sur_read_header(file, &h, tags, &format, flags)) {
+        sfclose(file);
+        return nullptr;
+    }
+    uint16_t surface_flags = (flags & kSurCallerKind)
+                                 ? uint16_t((h.flags & ~kSurfKindMask) | flags)
+                                 : uint16_t((flags & ~kSurfKindMask) | h.flags);
+    const int32_t minimum = gfx_state.minimum_texture_size;
+    int32_t width = h.width, height = h.height, mips = h.mip_levels;
+    uint32_t distance = h.mip_distance;
+    if (width < minimum) {
+        debug_log(kChannel, "Texture width [%d] smaller than legal minimum [%d] in %s", int(width),
+                  int(minimum), name);
+        sfclose(file);
+        return nullptr;
+    }
+
+    // Texture reduction drops leading levels.
+    int32_t skip = 0;
+    if (mips > 0) {
+        const int32_t wanted = std::max(0, engine_options.texture_reduction);
+        if (h.version <= 2) {
+            skip = std::min(wanted, mips);
+            mips -= skip;
+        } else {
+            int32_t halvings = 0;
+            while ((width >> (halvings + 1)) >= minimum && (width >> (halvings + 1)) > 0) {
+                ++halvings;
+            }
+            if (halvings >= wanted + mips)
+                skip = wanted;
+            else if (halvings >= mips)
+                skip = halvings - mips;
+        }
+        width >>= skip;
+        height >>= skip;
+        distance <<= skip;
+    }
+    while (mips > 0 && (width >> mips) < minimum) --mips;
+    // A version-3 file holds levels below its mip count; none of them may vanish.
+    if ((height >> mips) < 1 || (width >> mips) < 1) {
+        debug_log(kChannel, "Invalid size [%d x %d, %d mip levels]: %s", int(width), int(height),
+                  int(mips), name);
+        sfclose(file);
+        return nullptr;
+    }
+
+    if (format.image[0]) {
+        sfclose(file);
+        int32_t image_x = 0;
+        for (int32_t k = 0; k < skip; ++k) image_x += h.width >> k;
+        return surf_create_from_file(surface_flags, width, height, mips, distance * 1024, 256,
+                                     folder, format.image, image_x, 0);
+    }
+    // Checked here as well as by the loader, so the sizes below are sizes of pixels it reads.
+    if (!format_usable(h, format, name)) {
+        sfclose(file);
+        return nullptr;
+    }
+    const int32_t last_level =
+        skip + ((surface_flags & kSurfTexture) ? mips : 0);  // the deepest file level read
+    if (least_data_bytes(h, format, last_level) > file_bytes_left(file)) {
+        debug_log(kChannel, "Pixel data shorter than the header says: %s", name);
+        sfclose(file);
+        return nullptr;
+    }
+    auto* d = static_cast<sSur_descriptor*>(block_calloc(sizeof(sSur_descriptor)));
+    if (!d) stop("No memory for new surface");
+    d->folder = folder;
+    std::memcpy(d->name, name, std::strlen(name) + 1);
+    d->file = file;
+    d->skip = skip;
+    d->version = h.version;
+    sSurface* surface =
+        surf_create(surface_flags, width, height, mips, distance * 1024, 256, sur_loader, d);
+    if (!surface) free_descriptor(d);
+    return surface;
+}
+
+int32_t sur_loader(sSurface* surface, void* argument) {
+    ENGINE_LOCKED();
+    auto* d = static_cast<sSur_descriptor*>(argument);
+    if (!surface || !d) return 0;
+    sFile* file = d->file;
+    d->file = nullptr;
+    if (!file || !sfseek(file, 0, SEEK_SET)) {
+        if (file) sfclose(file);
+        file = sfopen(d->folder, d->name, "rb");
+    }
+    if (!file) {
+        debug_log(kChannel, "Error opening file: %s", d->name);
+        return 0;
+    }
+    sSur_header h;
+    sSur_tag tags[kSurMaxTags];
+    sSur_format f;
+    int32_t result = 0;
+    const int32_t levels = (surface->flags & kSurfTexture) ? surface->mip_levels + 1 : 1;
+    if (!sur_read_header(file, &h, tags, &f, surface->flags) || !format_usable(h, f, d->name)) {
+        result = 0;
+    } else if ((h.width >> d->skip) != surface->width || (h.height >> d->skip) != surface->height ||
+               (h.version == 2 && d->skip + levels - 1 > h.mip_levels)) {
+        // The file changed since the surface was made from it.
+        debug_log(kChannel, "Header no longer matches the surface: %s", d->name);
+    } else if (f.image[0]) {
+        debug_log(kChannel, "Pixels moved to an image file: %s", d->name);
+    } else {
+        sFile_bytes bytes(file);
+        bool palette_ok = true;
+        if (f.pixel_type == kSurPixelIndexed) {
+            uint8_t planes[3 * kPaletteCount];
+            if (!bytes.read(planes, sizeof planes)) {
+                debug_log(kChannel, "Error reading Palette: %s", d->name);
+                palette_ok = false;
+            } else {
+                sColour colours[kPaletteCount];
+                for (int i = 0; i < kPaletteCount; ++i) {
+                    colours[i] = sColour{planes[2 * kPaletteCount + i], planes[kPaletteCount + i],
+                                         planes[i], uint8_t(i == 0 ? 0 : 255)};
+                }
+                pal_set_entries(surface, 0, kPaletteCount, colours);
+            }
+        }
+        if (palette_ok) {
+            result = h.version == 2 ? read_version2(surface, h, f, d->skip, &bytes, d->name)
+                                    : read_levels(surface, h, f, d->skip, &bytes, d->name);
+        }
+    }
+    sfclose(file);
+    return result;
+}
+
+void sur_free(sSurface* surface) {
+    ENGINE_LOCKED();
+    if (!surface || surface == surf_render_target()) return;
+    if (is_sur_descriptor(surface)) {
+        auto* d = static_cast<sSur_descriptor*>(surface->loader_argument);
+        surface->loader_argument = nullptr;
+        free_descriptor(d);
+        surf_free(surface);
+        return;
+    }
+    if (surface->loader == load_surface_callback) {
+        surf_free_file(surface);
+        return;
+    }
+    surf_free(surface);
+}
