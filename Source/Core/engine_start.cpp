@@ -7,6 +7,7 @@
 #include "Source/Core/engine_internal.h"
 #include "Source/Core/pending_modules.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/image.h"
 #include "Source/block.h"
 #include "Source/devio.h"
 #include "Source/engine.h"
@@ -121,7 +122,7 @@ int engine_setup() {
     devio_init(0);
     pending_world_setup();
     timer_setup();
-    pending_image_setup();
+    image_setup();
     symbol_setup_constants();
     frame_functions_setup();
     devio_setup();
@@ -179,7 +180,7 @@ void engine_exit() {
     fileio_tidyup();
     devio_tidyup();
     symbol_tidyup();
-    pending_image_tidyup();
+    image_tidyup();
     flash_bitmap_close();
     win_post_quit(engine.exit_code);
     flush_messages();

@@ -4,5 +4,3 @@
 void pending_world_setup() {}
 void pending_world_start() {}
 void pending_shape_setup(const char*) {}
-void pending_image_setup() {}
-void pending_image_tidyup() {}

@@ -8,8 +8,6 @@
 void pending_world_setup();              // world object classes: tables
 void pending_world_start();              // world object classes: the base classes
 void pending_shape_setup(const char* folder);
-void pending_image_setup();              // image work buffers
-void pending_image_tidyup();
 
 // ---- Input: the real module, and a record of its calls for tests ---------------------------
 #include "Source/devinput.h"
