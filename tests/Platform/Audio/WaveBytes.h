@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct sWave_spec {
+struct sWave_format {
     uint16_t tag = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -21,7 +21,7 @@ inline void PutU32(std::string* out, uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-inline std::string FmtChunk(const sWave_spec& s) {
+inline std::string FmtChunk(const sWave_format& s) {
     std::string c = "fmt ";
     PutU32(&c, 16);
     PutU16(&c, s.tag);
@@ -53,10 +53,10 @@ inline std::string Wave16(const std::vector<int16_t>& samples, uint16_t channels
                           uint32_t rate = 22050) {
     std::string data;
     for (int16_t s : samples) PutU16(&data, uint16_t(s));
-    sWave_spec spec;
-    spec.channels = channels;
-    spec.rate = rate;
-    return Riff(FmtChunk(spec) + Chunk("data", data));
+    sWave_format format;
+    format.channels = channels;
+    format.rate = rate;
+    return Riff(FmtChunk(format) + Chunk("data", data));
 }
 
 // `frames` frames of one mono 16-bit value.

@@ -50,15 +50,15 @@ TEST_F(WaveFileTest, MalformedAndUnsupportedFilesAreRefused) {
     std::string fmt_short = "fmt ";
     PutU32(&fmt_short, 12);
     fmt_short += std::string(12, '\0');
-    sWave_spec compressed;
+    sWave_format compressed;
     compressed.tag = 2;
-    sWave_spec three_channels;
+    sWave_format three_channels;
     three_channels.channels = 3;
-    sWave_spec bits24;
+    sWave_format bits24;
     bits24.bits = 24;
-    sWave_spec bad_block;
+    sWave_format bad_block;
     bad_block.block = 3;
-    sWave_spec zero_rate;
+    sWave_format zero_rate;
     zero_rate.rate = 0;
 
     const struct {
@@ -95,7 +95,7 @@ TEST_F(WaveFileTest, MalformedAndUnsupportedFilesAreRefused) {
 }
 
 TEST_F(WaveFileTest, SupportedLayoutsDecodeToTheirSamples) {
-    sWave_spec mono8;
+    sWave_format mono8;
     mono8.bits = 8;
     std::string eight_bit = Riff(FmtChunk(mono8) + Chunk("data", std::string("\x00\x80\xFF", 3)));
     // Unknown chunks are skipped, odd ones with their pad byte.
