@@ -18,26 +18,6 @@ void set_flat(sContext* ctx, const sRaster_vertex* flat) {
 
 namespace {
 
-sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
-    float q = perspective ? v->rhw : 1.0f;
-    return {v->z,
-            q,
-            v->u * q,
-            v->v * q,
-            float((v->colour >> 16) & 0xFF),
-            float((v->colour >> 8) & 0xFF),
-            float(v->colour & 0xFF),
-            float(v->colour >> 24),
-            float((v->specular >> 16) & 0xFF),
-            float((v->specular >> 8) & 0xFF),
-            float(v->specular & 0xFF),
-            v->fog};
-}
-
-bool rhw_usable(const sRaster_vertex* v) {
-    return v->rhw > 0.0f && v->rhw < 1e30f;
-}
-
 int64_t floor_div(int64_t n, int64_t d) {  // d > 0
     int64_t q = n / d;
     return (n % d != 0 && n < 0) ? q - 1 : q;

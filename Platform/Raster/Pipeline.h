@@ -26,6 +26,29 @@ inline sAttrs operator*(const sAttrs& x, float k) {
             x.b * k, x.a * k, x.sr * k, x.sg * k, x.sb * k, x.fog * k};
 }
 
+// A vertex's attributes as spans interpolate them: texture coordinates and q divided through
+// by w when the primitive is perspective-correct.
+inline sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
+    float q = perspective ? v->rhw : 1.0f;
+    return {v->z,
+            q,
+            v->u * q,
+            v->v * q,
+            float((v->colour >> 16) & 0xFF),
+            float((v->colour >> 8) & 0xFF),
+            float(v->colour & 0xFF),
+            float(v->colour >> 24),
+            float((v->specular >> 16) & 0xFF),
+            float((v->specular >> 8) & 0xFF),
+            float(v->specular & 0xFF),
+            v->fog};
+}
+
+// Garbage rhw falls back to affine interpolation rather than dividing by it.
+inline bool rhw_usable(const sRaster_vertex* v) {
+    return v->rhw > 0.0f && v->rhw < 1e30f;
+}
+
 // Everything a span needs, worked out once per primitive.
 struct sContext {
     uint8_t* colour;

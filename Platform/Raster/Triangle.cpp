@@ -61,26 +61,6 @@ struct sEdge {
     }
 };
 
-sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
-    float q = perspective ? v->rhw : 1.0f;
-    return {v->z,
-            q,
-            v->u * q,
-            v->v * q,
-            float((v->colour >> 16) & 0xFF),
-            float((v->colour >> 8) & 0xFF),
-            float(v->colour & 0xFF),
-            float(v->colour >> 24),
-            float((v->specular >> 16) & 0xFF),
-            float((v->specular >> 8) & 0xFF),
-            float(v->specular & 0xFF),
-            v->fog};
-}
-
-bool rhw_usable(const sRaster_vertex* v) {
-    return v->rhw > 0.0f && v->rhw < 1e30f;
-}
-
 void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* a,
                    const sRaster_vertex* b, const sRaster_vertex* c) {
     sSnapped p[3];
