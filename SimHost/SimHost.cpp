@@ -131,6 +131,7 @@ SimHost::SimHost(const std::filesystem::path& workFolder) : mWorkFolder(workFold
 }
 
 SimHost::~SimHost() {
+    JoinLoadThread();
     bool done = false;
     EndGame(&done);
     cINetworker* networker = mNetworker.load();
@@ -260,13 +261,6 @@ int32_t SimHost::LoadPlugins() {
         break;
     }
     return StartLoadThread();
-}
-
-// ---- Pending: the load thread ----------------------------------------------------------------
-// The "Plugins" tree, the factories and the chained services are loaded on a thread of their
-// own, which is not written yet: nothing is started.
-int32_t SimHost::StartLoadThread() {
-    return 0;
 }
 
 void SimHost::UnloadPlugins() {

@@ -16,12 +16,17 @@
 #include <vector>
 
 #include "Include/cISimHost.h"
+#include "Platform/Kernel.h"
 #include "SimHost/CommandWords.h"
 
 class cIEffectsService;
 class cISoundListener;
 class cISoundService;
 class cIWindowManager;
+
+// The fatal pair posted when loading cannot go on: the title and the general failure text.
+inline constexpr int32_t kLoadFailedTitle = 1001;
+inline constexpr int32_t kLoadFailedText = 1002;
 
 // Where the host writes its profile when the run ends.
 inline constexpr const char* kProfileReportFile = "C:\\PROFILE.TXT";
@@ -449,6 +454,17 @@ class SimHost : public cISimHost {
     void CentreViewOnScreen();             // the projection centre in the middle of the screen
 
     int32_t StartLoadThread();  // the result of starting the load thread
+    void JoinLoadThread();      // before anything the load thread fills is torn down
+    void RunLoadThread();       // the load thread's body
+    // The load thread's work on the "Plugins" list: factories, chain, networker, local user,
+    // registration and publication.
+    void JoinPlugins();
+    // A required plug-in missing or a creation failed: logged by name, the fatal pair posted
+    // and loading ended, so the program never waits on the progress screen in silence.
+    void LoadFailed(const char* what);
+    template <class tFactory, class tService>
+    bool CreateLink(const GUID& id, const char* what, cIPlugin** held, tService** service,
+                    bool (tFactory::*create)(tService**));
     // The game's end (the destructor's too): every call checks that its object exists.
     bool EndGame(bool* done);
     // The depth-buffer flag applied to the requested mode and the graphics core.
@@ -539,6 +555,7 @@ class SimHost : public cISimHost {
     bool mCursorVisible = false;
     cIWindowManager* mWindowManager = nullptr;
     cIEffectsService* mEffects = nullptr;
+    cKernelThread mLoadThread;
 
     // Host-side state of the operations.
     bool mDepthBuffer = true;

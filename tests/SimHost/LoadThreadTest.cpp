@@ -1,0 +1,246 @@
+// The load thread's work on a "Plugins" list of fakes: the networker chosen by name, the chain
+// and its failures, the networker's Init and AddPlayer failures with their fatal pairs, and the
+// local user's registration.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Include/sPilotRecord.h"
+#include "SimHost/SimHost.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class cTestHost : public SimHost {
+  public:
+    using SimHost::JoinPlugins;
+    using SimHost::mFatalBody;
+    using SimHost::mFatalPending;
+    using SimHost::mFatalTitle;
+    using SimHost::mFrontEndPublished;
+    using SimHost::mHostPlayer;
+    using SimHost::mJoined;
+    using SimHost::mLoading;
+    using SimHost::mLocalUser;
+    using SimHost::mNetworker;
+    using SimHost::mPluginsCount;
+    using SimHost::mPluginsList;
+    using SimHost::mSink;
+    using SimHost::mSolo;
+    using SimHost::SimHost;
+    ~cTestHost() override { mPluginsList = nullptr; }
+};
+
+// A chained factory that makes `service`, or fails when it is null.
+template <class tFactory, class tService>
+class cChainFactory : public cFake<tFactory> {
+  public:
+    bool Make(tService** out) {
+        *out = service;
+        return service != nullptr;
+    }
+    tService* service = nullptr;
+};
+struct cRegistryFactory : cChainFactory<cINetPlayerRegistryFactory, cINetPlayerRegistry> {
+    bool CreateRegistry(cINetPlayerRegistry** out) override { return Make(out); }
+};
+struct cTextBankFactory : cChainFactory<cITextBankFactory, cITextBank> {
+    bool Create(cITextBank** out) override { return Make(out); }
+};
+struct cPhraseBookFactory : cChainFactory<cIPhraseBookFactory, cISentenceBuilder> {
+    bool Create(cISentenceBuilder** out) override { return Make(out); }
+};
+struct cFrontEndFactory : cChainFactory<cIFrontEndFactory, cIFrontEnd> {
+    bool CreateInstance(cIFrontEnd** out) override { return Make(out); }
+};
+struct cWorldFactory : cChainFactory<cIWorldFactory, cIWorldService> {
+    bool Create(cIWorldService** out) override { return Make(out); }
+};
+
+class cNetworker : public cFakeNetworker {
+  public:
+    int32_t Init(cINetEventSink*, int32_t, const char* const*) override { return initResult; }
+    int32_t AddPlayer(const sPilotRecord* record, uint32_t* playerId) override {
+        addedName = record->name;
+        *playerId = 33;
+        return addResult;
+    }
+    int32_t GetLastErrorTextId() override { return errorText; }
+    uint32_t GetHostPlayerID() override { return 33; }
+    int32_t initResult = 0, addResult = 0, errorText = 0;
+    std::string addedName = "(none)";
+};
+
+class cNetworkerFactory : public cFakeNetworkerFactory {
+  public:
+    explicit cNetworkerFactory(const char* name) : mName(name) {}
+    const char* GetName() override { return mName; }
+    bool CreateNetworker(cINetworker** out) override {
+        *out = &networker;
+        return true;
+    }
+    const char* mName;
+    cNetworker networker;
+};
+
+class cUser : public cFakeLocalUser {
+  public:
+    const char* GetPlayerName() override { return "Ace"; }
+    void SetPlayerId(uint32_t id) override { mId = id; }
+    uint32_t GetPlayerId() override { return mId; }
+    uint32_t mId = 0;
+};
+class cUserFactory : public cFake<cILocalUserFactory> {
+  public:
+    bool Create(cILocalUser** out) override {
+        *out = &user;
+        return true;
+    }
+    cUser user;
+};
+
+// The plug-ins of a complete "Plugins" list and a host to load them into.
+struct sRig {
+    sRig() {
+        registry.service = &registryService;
+        textBank.service = &textBankService;
+        phraseBook.service = &phraseBookService;
+        frontEnd.service = &frontEndService;
+        world.service = &worldService;
+        registry.AnswerAs(IID_NetPlayerRegistryFactory, &registry);
+        textBank.AnswerAs(IID_TextBankFactory, &textBank);
+        phraseBook.AnswerAs(IID_PhraseBookFactory, &phraseBook);
+        frontEnd.AnswerAs(IID_FrontEndFactory, &frontEnd);
+        world.AnswerAs(IID_WorldFactory, &world);
+        solo.AnswerAs(IID_NetworkerFactory, &solo);
+        dplay.AnswerAs(IID_NetworkerFactory, &dplay);
+        userFactory.AnswerAs(IID_LocalUser, &userFactory);
+        list = {&registry, &textBank, &phraseBook, &frontEnd, &world, &solo, &dplay, &userFactory};
+    }
+    void Run(const char* networkerWord) {
+        if (networkerWord) host.OnCommandWord(networkerWord);
+        host.mPluginsList = list.data();
+        host.mPluginsCount = int32_t(list.size());
+        host.mLoading = true;
+        host.JoinPlugins();
+    }
+    std::pair<int32_t, int32_t> Fatal() {
+        return host.mFatalPending ? std::pair{host.mFatalTitle, host.mFatalBody}
+                                  : std::pair{0, 0};
+    }
+
+    cFakeNetPlayerRegistry registryService;
+    cFakeTextBank textBankService;
+    cFakeSentenceBuilder phraseBookService;
+    cFakeFrontEnd frontEndService;
+    cFakeWorldService worldService;
+    cRegistryFactory registry;
+    cTextBankFactory textBank;
+    cPhraseBookFactory phraseBook;
+    cFrontEndFactory frontEnd;
+    cWorldFactory world;
+    cNetworkerFactory solo{"NETWORKSOLO"}, dplay{"NETWORKDPLAY"};
+    cUserFactory userFactory;
+    std::vector<cIPlugin*> list;
+    cTempDir temp;
+    cTestHost host{temp.Path()};
+};
+
+TEST(LoadThreadTest, TheNetworkerIsChosenByNameWithoutRegardToCase) {
+    struct {
+        const char* word;
+        bool dplay;
+        bool solo;
+    } cases[] = {
+        {"networkdplay", true, false},
+        {"networksolo", false, true},
+        {"NETWORKOTHER", false, false},
+    };
+    for (const auto& c : cases) {
+        sRig fresh;
+        fresh.Run(c.word);
+        cIPlugin* made = fresh.host.mNetworker.load();
+        cIPlugin* expected = c.dplay ? &fresh.dplay.networker : &fresh.solo.networker;
+        EXPECT_EQ(made, expected) << c.word;
+        EXPECT_EQ(fresh.host.mSolo, c.solo) << c.word;
+    }
+}
+
+TEST(LoadThreadTest, ANormalLoadRegistersTheUserAndPublishes) {
+    sRig rig;
+    cTestHost& host = rig.host;
+    rig.Run(nullptr);
+    EXPECT_EQ(rig.Fatal(), (std::pair{0, 0}));
+    EXPECT_EQ(rig.solo.networker.addedName, "Ace");
+    EXPECT_EQ(rig.userFactory.user.mId, 33u);
+    EXPECT_TRUE(host.mHostPlayer);
+    EXPECT_NE(host.mSink.load(), nullptr);
+    EXPECT_TRUE(host.mFrontEndPublished.load());
+    EXPECT_TRUE(host.mJoined.load());
+    EXPECT_FALSE(host.mLoading.load());
+    EXPECT_EQ(host.GetFrontEnd(), &rig.frontEndService);
+}
+
+TEST(LoadThreadTest, NetworkerFailuresPostTheirFatalPairAndLoadingGoesOn) {
+    struct {
+        int32_t init, add, text;
+        std::pair<int32_t, int32_t> fatal;
+        bool networkerKept;
+    } cases[] = {
+        {1, 0, 1015, {1001, 1015}, false},
+        {1, 0, 0, {1001, 1002}, false},
+        {0, 1, 1020, {1001, 1020}, true},
+        {0, 1, 0, {1001, 1003}, true},
+    };
+    for (const auto& c : cases) {
+        sRig fresh;
+        fresh.solo.networker.initResult = c.init;
+        fresh.solo.networker.addResult = c.add;
+        fresh.solo.networker.errorText = c.text;
+        fresh.Run(nullptr);
+        EXPECT_EQ(fresh.Fatal(), c.fatal) << c.init << c.add << c.text;
+        EXPECT_EQ(fresh.host.mNetworker.load() != nullptr, c.networkerKept);
+        EXPECT_TRUE(fresh.host.mFrontEndPublished.load());
+        EXPECT_TRUE(fresh.host.mJoined.load());
+    }
+}
+
+TEST(LoadThreadTest, WithoutALocalUserNoPlayerIsRegistered) {
+    sRig rig;
+    rig.list.pop_back();
+    rig.Run(nullptr);
+    EXPECT_EQ(rig.solo.networker.addedName, "(none)");
+    EXPECT_FALSE(rig.host.mHostPlayer);
+    EXPECT_EQ(rig.host.GetLocalUserId(), -1);
+}
+
+TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
+    for (size_t link = 0; link < 5; ++link) {
+        for (bool missing : {true, false}) {
+            sRig fresh;
+            if (missing)
+                fresh.list.erase(fresh.list.begin() + long(link));
+            else
+                (link == 0 ? static_cast<void>(fresh.registry.service = nullptr)
+                 : link == 1 ? static_cast<void>(fresh.textBank.service = nullptr)
+                 : link == 2 ? static_cast<void>(fresh.phraseBook.service = nullptr)
+                 : link == 3 ? static_cast<void>(fresh.frontEnd.service = nullptr)
+                             : static_cast<void>(fresh.world.service = nullptr));
+            fresh.Run(nullptr);
+            EXPECT_EQ(fresh.Fatal(), (std::pair{kLoadFailedTitle, kLoadFailedText}))
+                << link << missing;
+            EXPECT_FALSE(fresh.host.mFrontEndPublished.load());
+            EXPECT_FALSE(fresh.host.mLoading.load());
+            EXPECT_EQ(fresh.host.mNetworker.load(), nullptr);
+        }
+    }
+    sRig noNetworker;
+    noNetworker.list.erase(noNetworker.list.begin() + 5, noNetworker.list.begin() + 7);
+    noNetworker.Run(nullptr);
+    EXPECT_EQ(noNetworker.Fatal(), (std::pair{kLoadFailedTitle, kLoadFailedText}));
+}
+
+}  // namespace
