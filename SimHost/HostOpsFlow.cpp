@@ -7,19 +7,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/stop.h"
 
-// ---- Pending: the frame, the game flow and the load thread -----------------------------------
-// The frame, its game-flow step, the modal query and the load thread are not written yet: the
-// frame only measures itself, a query answers "no", and there is no load thread to end.
-
-void SimHost::AppFrame() {
-    ProfileBegin("SimHost::AppFrame()");
-    ProfileEnd("SimHost::AppFrame()");
-}
-
-void SimHost::RunModalQuery(int32_t, int32_t, int32_t, int32_t* answer) {
-    if (answer) *answer = 0;
-}
-
+// The load thread ends by itself after its last step; the host joins it before teardown.
 void SimHost::ExitLoadThread() {}
 
 // ---- Application and game flow ---------------------------------------------------------------

@@ -453,6 +453,20 @@ class SimHost : public cISimHost {
     void SetViewFarClip(int32_t depth);    // the far clip of the view element being drawn
     void CentreViewOnScreen();             // the projection centre in the middle of the screen
 
+    // One engine frame inside a modal query: a seam for the tests.
+    virtual int32_t RunEngineFrame();
+    void NormalFrame();
+    void ModalFrame();
+    void GameFlowStep(cIFrontEnd* frontEnd);
+    // The handlers of the front end's requests: false posts the fatal pair.
+    bool StartFlight(bool* done);
+    bool SetUpGame(cIFrontEnd* frontEnd);
+    bool ChooseMap(bool* done);
+    bool PassUserRequest(bool* done);
+    void TypedKeyStep(int32_t key);
+    void KeyStep(int32_t key, cIFrontEnd* frontEnd);
+    void SaveScreenShot();
+    void FatalStep();
     int32_t StartLoadThread();  // the result of starting the load thread
     void JoinLoadThread();      // before anything the load thread fills is torn down
     void RunLoadThread();       // the load thread's body
@@ -556,6 +570,8 @@ class SimHost : public cISimHost {
     cIWindowManager* mWindowManager = nullptr;
     cIEffectsService* mEffects = nullptr;
     cKernelThread mLoadThread;
+    char mTypedKeys[64] = {};  // the latest typed keys, for the hidden codes
+    int32_t mScreenShots = 0;
 
     // Host-side state of the operations.
     bool mDepthBuffer = true;

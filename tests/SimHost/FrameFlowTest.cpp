@@ -1,0 +1,218 @@
+// The frame against recording fakes: the order of a normal frame, the game-flow requests, the
+// pending fatal message with and without a front end, and screen shots that never overwrite.
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SimHost/SimHost.h"
+#include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using tLog = std::vector<std::string>;
+
+class cTestHost : public SimHost {
+  public:
+    using SimHost::GameFlowStep;
+    using SimHost::mFatalPending;
+    using SimHost::mFrontEnd;
+    using SimHost::mFrontEndPublished;
+    using SimHost::mGame;
+    using SimHost::mJoined;
+    using SimHost::mLoading;
+    using SimHost::mLocalUser;
+    using SimHost::mNetworker;
+    using SimHost::mNetworkReady;
+    using SimHost::mSolo;
+    using SimHost::mWindowManager;
+    using SimHost::SimHost;
+    ~cTestHost() override {
+        // The fakes belong to the test.
+        mFrontEnd = nullptr;
+        mGame = nullptr;
+        mLocalUser = nullptr;
+        mNetworker = nullptr;
+        mWindowManager = nullptr;
+    }
+    int32_t RunEngineFrame() override {
+        log->push_back("engine frame");
+        return 1;
+    }
+    void RequestQuit(int32_t) override { log->push_back("quit"); }
+    int32_t IsQuitRequested() override { return 0; }
+    bool IsKeyDown(int32_t code) override { return code == 17 && ctrl; }
+    void SaveScreenPCX(sFolder*, const char* name) override {
+        log->push_back(std::string("save ") + name);
+    }
+    tLog* log = nullptr;
+    bool ctrl = false;
+};
+
+class cFrontEnd : public cFakeFrontEnd {
+  public:
+    bool Update() override { return Note("Update"), true; }
+    bool Draw() override { return Note("Draw"), true; }
+    bool HandleInput(int32_t) override { return Note("HandleInput"), true; }
+    bool SetNetworkReady(bool) override { return Note("SetNetworkReady"), true; }
+    bool ShowQueryDialog(int32_t, int32_t title, int32_t body) override {
+        Note("ShowQueryDialog " + std::to_string(title) + "," + std::to_string(body));
+        return true;
+    }
+    bool IsQueryDialogShown(bool* shown) override { return *shown = false, true; }
+    bool GetStartRequest(bool* on) override { return *on = start, true; }
+    bool SetStartRequest(bool on) override { return start = on, true; }
+    bool GetEndRequest(bool* on) override { return *on = end, true; }
+    bool SetEndRequest(bool on) override { return end = on, true; }
+    bool GetPrepareRequest(bool* on) override { return *on = prepare, true; }
+    bool SetPrepareRequest(bool on) override { return prepare = on, true; }
+    bool GetUserRequest(bool* on) override { return *on = user, true; }
+    bool SetUserRequest(bool on) override { return user = on, true; }
+    bool RemovePlayerOccupant() override { return Note("RemovePlayerOccupant"), true; }
+    bool start = false, end = false, prepare = false, user = false;
+};
+
+class cWindowManager : public cFakeWindowManager {
+  public:
+    bool Update() override { return Note("Update"), true; }
+    bool Draw() override { return Note("Draw"), true; }
+    bool HandleInput(int32_t) override { return Note("HandleInput"), true; }
+};
+
+class cGame : public cFakeGame {
+  public:
+    bool BeginFrame() override { return Note("BeginFrame"), true; }
+    bool UpdateFrame() override { return Note("UpdateFrame"), true; }
+    bool HandleKey(int32_t) override { return Note("HandleKey"), true; }
+};
+
+class cNetworker : public cFakeNetworker {
+  public:
+    int32_t Work() override { return Note("Work"), 0; }
+};
+
+class cUser : public cFakeLocalUser {
+  public:
+    void HandleUserRequest() override { Note("HandleUserRequest"); }
+    void UsePilotRecord(sPilotRecord*) override { Note("UsePilotRecord"); }
+};
+
+struct sRig {
+    sRig() {
+        frontEnd.log = windowManager.log = game.log = networker.log = user.log = &log;
+        frontEnd.label = "frontEnd";
+        windowManager.label = "windowManager";
+        game.label = "game";
+        networker.label = "networker";
+        user.label = "user";
+        host.log = &log;
+        host.mFrontEnd = &frontEnd;
+        host.mFrontEndPublished = true;
+        host.mWindowManager = &windowManager;
+        host.mNetworker = &networker;
+        host.mLocalUser = &user;
+        host.mSolo = true;
+    }
+    tLog log;
+    cTempDir temp;
+    cTestHost host{temp.Path()};
+    cFrontEnd frontEnd;
+    cWindowManager windowManager;
+    cGame game;
+    cNetworker networker;
+    cUser user;
+};
+
+TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
+    sRig rig;
+    rig.host.mGame = &rig.game;
+    rig.host.OnKeyDown('A');
+    rig.host.AppFrame();
+    EXPECT_EQ(rig.log, (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update",
+                             "windowManager.Update", "game.UpdateFrame", "frontEnd.Draw",
+                             "windowManager.Draw", "windowManager.HandleInput",
+                             "frontEnd.HandleInput", "game.HandleKey"}));
+}
+
+TEST(FrameFlowTest, SoloJoinThenTheFourRequests) {
+    struct {
+        const char* what;
+        void (*set)(cFrontEnd&);
+        bool (*pending)(const cFrontEnd&);
+        tLog expected;
+        bool fatal;
+    } cases[] = {
+        {"user request", [](cFrontEnd& f) { f.user = true; },
+         [](const cFrontEnd& f) { return f.user; }, {"user.HandleUserRequest"}, false},
+        {"end request", [](cFrontEnd& f) { f.end = true; },
+         [](const cFrontEnd& f) { return f.end; }, {"frontEnd.RemovePlayerOccupant"}, false},
+        // Without a world factory no flight can start.
+        {"start request", [](cFrontEnd& f) { f.start = true; },
+         [](const cFrontEnd& f) { return f.start; }, {}, true},
+        // The front end names no scenario.
+        {"prepare request", [](cFrontEnd& f) { f.prepare = true; },
+         [](const cFrontEnd& f) { return f.prepare; }, {}, true},
+    };
+    for (const auto& c : cases) {
+        sRig rig;
+        rig.host.mJoined = true;
+        rig.host.AppFrame();
+        EXPECT_TRUE(rig.host.mNetworkReady) << c.what;
+        rig.log.clear();
+        c.set(rig.frontEnd);
+        rig.host.GameFlowStep(&rig.frontEnd);
+        tLog calls;
+        for (const auto& line : rig.log)
+            if (line != "frontEnd.Update") calls.push_back(line);
+        EXPECT_EQ(calls, c.expected) << c.what;
+        EXPECT_EQ(c.pending(rig.frontEnd), c.fatal) << c.what;
+        EXPECT_EQ(rig.host.mFatalPending, c.fatal) << c.what;
+    }
+}
+
+TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
+    sRig rig;
+    rig.host.mLocalUser = nullptr;
+    rig.host.mJoined = true;
+    rig.host.mFrontEnd = &rig.frontEnd;
+    rig.host.AppFrame();
+    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 7,8") !=
+                rig.log.end());
+    EXPECT_EQ(rig.log.back(), "quit");
+}
+
+TEST(FrameFlowTest, AFatalPairPostedBeforeTheFrontEndWaitsForIt) {
+    sRig rig;
+    rig.host.mFrontEndPublished = false;
+    rig.host.QuitWithMessage(1001, 1015);
+    rig.host.QuitWithMessage(1001, 1002);  // only the first pair counts
+    rig.host.AppFrame();
+    EXPECT_TRUE(rig.host.mFatalPending);
+    rig.host.mFrontEndPublished = true;
+    rig.log.clear();
+    rig.host.AppFrame();
+    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 1001,1015") !=
+                rig.log.end());
+    EXPECT_EQ(rig.log.back(), "quit");
+    EXPECT_FALSE(rig.host.mFatalPending);
+}
+
+TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
+    sRig rig;
+    std::ofstream(rig.temp.Path() / "SaveScreen1.PCX") << "earlier";
+    rig.host.ctrl = true;
+    for (int i = 0; i < 2; ++i) {
+        rig.host.OnKeyDown(83);
+        rig.host.AppFrame();
+    }
+    tLog saves;
+    for (const auto& line : rig.log)
+        if (line.rfind("save ", 0) == 0) saves.push_back(line);
+    EXPECT_EQ(saves, (tLog{"save SaveScreen2.PCX", "save SaveScreen3.PCX"}));
+}
+
+}  // namespace
