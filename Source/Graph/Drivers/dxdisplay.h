@@ -1,0 +1,80 @@
+#pragma once
+// The Direct3D display driver's life: set-up, tidy-up and mode changes in four levels
+// (DirectDraw, display mode, device, render state), the buffers it draws into, the device and
+// viewport, and presenting a frame. Registered as screen type 5 by dxvid_register.
+//
+// Lower levels are taken down first and brought up last, so a mode change rebuilds only as deep
+// as the change needs. Main thread only.
+#include <cstdint>
+
+#include "Platform/Direct3D.h"
+#include "Source/Graph/surface.h"
+
+struct sDisplay_mode;
+
+// How the frame reaches the display.
+inline constexpr int32_t kDxPageFlip = 0;      // the device draws into the flip chain's back buffer
+inline constexpr int32_t kDxWindowCopy = 1;    // windowed: off-screen target copied to the client area
+inline constexpr int32_t kDxScreenCopy = 2;    // off-screen target copied to the whole primary
+inline constexpr int32_t kDxSystemFlip = 3;    // system-memory target copied to the back buffer, flipped
+
+// Which surface storage a render-state tidy-up frees.
+inline constexpr uint32_t kDxRestartSurfaces = 0x1;
+inline constexpr uint32_t kDxRestartSystemTextures = 0x2;
+inline constexpr uint32_t kDxRestartVideoTextures = 0x4;
+inline constexpr uint32_t kDxRestartPalettes = 0x8;
+
+// The driver's record of a surface's storage. For the screen surface level 0 is the driver's
+// render-target slot itself, so an exchange of front and back buffers shows through.
+struct sDx_surface {
+    IDirectDrawSurface** level0;
+    int32_t video_memory;  // 1: the storage lies in video memory
+};
+
+struct sDx_display {
+    int32_t set_up;
+    IDirectDrawClipper* clipper;  // bound to the main window
+    IDirect3DDevice2* device;
+    IDirect3DDevice* device1;  // held from creation to tidy-up, used for nothing else
+    IDirect3DViewport2* viewport;
+    IDirect3DViewport* viewport1;
+    IDirect3DMaterial2* material;  // the viewport's background
+    uint32_t background;           // 0xAARRGGBB last set
+    IDirectDrawSurface* primary;
+    IDirectDrawSurface* target;  // the surface the device draws into
+    IDirectDrawSurface* third;   // kDxSystemFlip only: the chain's back buffer
+    IDirectDrawSurface* depth;
+    int32_t arrangement;  // kDxPageFlip ..
+    int32_t parity;       // flips since the last flip to the GDI surface, modulo 2
+    int32_t front;        // drawing straight into the front buffer
+    int32_t front_saved_video;
+    sSurface* front_surface;
+    sSurface screen;  // the display as a surface; not in the surface list
+    sDx_surface screen_record;
+    uint32_t restart_mask;       // kDxRestart*
+    uint32_t cooperative_level;  // last set, 0: none
+    uint32_t style;              // of the main window at set-up
+    sWin_rect saved_window;
+    sWin_rect saved_client;  // screen coordinates
+    sWin_rect window_rect;
+    sWin_rect client_rect;  // screen coordinates
+    PALETTEENTRY system_palette[256];
+    int32_t palette_read;
+    int32_t ramp_size = 8;  // 2..32
+};
+
+extern sDx_display dxdisp;
+
+int32_t dxvid_setup(sDisplay_mode* mode);  // 1 or 0; may rewrite the record
+void dxvid_tidyup();
+// 1: the mode changed, nothing had to change, or the old mode was set up again after a failure.
+int32_t dxvid_config(sDisplay_mode* mode);
+void dxvid_set_ramp_size(int32_t n);  // kept when 1 < n <= 32
+int32_t dxvid_set_cooperative_level();
+void dxvid_palette_rebuild();  // after the display palette changed; stops the program on failure
+
+// Enters the driver as screen type 5; the previous registration is returned.
+const struct sScreen_driver* dxvid_register();
+
+// Tests only: every object released, the record back to its start.
+void dxdisp_reset_for_tests();
