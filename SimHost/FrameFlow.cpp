@@ -20,7 +20,9 @@
 #include "Include/cIWindowManager.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
+#include "SimHost/CommandWords.h"
 #include "SimHost/SimHost.h"
+#include "Source/Graph/gfx.h"
 #include "Source/engine.h"
 #include "Source/stop.h"
 
@@ -32,6 +34,12 @@ constexpr int32_t kFlowFailedText = 8;
 constexpr int32_t kKeyCtrl = 17;
 constexpr int32_t kKeyPadPlus = 107;
 constexpr int32_t kKeyS = 83;
+constexpr int32_t kKeyZ = 90;
+constexpr int32_t kKeyC = 67;
+constexpr int32_t kKeyW = 87;
+constexpr int32_t kKey6 = 54;
+constexpr int32_t kKey8 = 56;
+constexpr int32_t kKey1 = 49;
 constexpr int32_t kKeyF8 = 0x77;
 
 }  // namespace
@@ -59,7 +67,7 @@ void SimHost::NormalFrame() {
     if (mAutoFlip) FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
         TypedKeyStep(key);
-        KeyStep(key, frontEnd);
+        if (!KeyStep(key, frontEnd)) return;
     }
     FatalStep();
 }
@@ -266,19 +274,38 @@ void SimHost::TypedKeyStep(int32_t key) {
     }
 }
 
-void SimHost::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
+bool SimHost::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
     const bool ctrl = IsKeyDown(kKeyCtrl);
+    // The load thread draws too while loading: the display mode stays as it is until then.
+    const bool loading = mLoading.load(std::memory_order_acquire);
     if (key == kKeyPadPlus) {
         SetKeyToggle(!GetKeyToggle());
+    } else if (ctrl && key == kKeyZ) {
+        if (!loading) SetDepthBuffer(!GetDepthBuffer());
+        return false;  // the key goes no further and the frame ends here
     } else if (ctrl && key == kKeyS) {
         SaveScreenShot();
+    } else if (ctrl && key == kKeyC) {
+        checkpoint_flag = !checkpoint_flag;
+    } else if (ctrl && !loading &&
+               (key == kKeyW || key == kKey6 || key == kKey8 || key == kKey1)) {
+        if (sDisplay_mode* current = GetScreenModeRecord()) {
+            sDisplay_mode mode = *current;
+            if (key == kKeyW) {
+                mode.flags ^= kModeFullScreen;
+            } else {
+                mode.width = key == kKey6 ? 640 : key == kKey8 ? 800 : 1024;
+                mode.height = key == kKey6 ? 480 : key == kKey8 ? 600 : 768;
+            }
+            SetScreenMode(&mode);
+        }
+        SetDepthBuffer(GetDepthBuffer());
     }
-    // The display-mode keys (Ctrl+Z, W, 6, 8, 1) wait for the display layer; while loading
-    // they must stay ignored, since the load thread draws too.
     bool passed = true;
     if (mWindowManager && !mWindowManager->HandleInput(key)) passed = false;
     if (frontEnd && !frontEnd->HandleInput(key)) passed = false;
     if (mGame && passed) mGame->HandleKey(key);
+    return true;
 }
 
 void SimHost::SaveScreenShot() {

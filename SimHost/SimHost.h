@@ -464,7 +464,7 @@ class SimHost : public cISimHost {
     bool ChooseMap(bool* done);
     bool PassUserRequest(bool* done);
     void TypedKeyStep(int32_t key);
-    void KeyStep(int32_t key, cIFrontEnd* frontEnd);
+    bool KeyStep(int32_t key, cIFrontEnd* frontEnd);  // false: the frame ends here
     void SaveScreenShot();
     void FatalStep();
     int32_t StartLoadThread();  // the result of starting the load thread

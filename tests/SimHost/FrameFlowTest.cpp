@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SimHost/CommandWords.h"
 #include "SimHost/SimHost.h"
+#include "Source/Graph/gfx.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -49,8 +51,16 @@ class cTestHost : public SimHost {
     void SaveScreenPCX(sFolder*, const char* name) override {
         log->push_back(std::string("save ") + name);
     }
+    void SetDepthBuffer(bool on) override { log->push_back(on ? "depth on" : "depth off"); }
+    bool GetDepthBuffer() override { return true; }
+    sDisplay_mode* GetScreenModeRecord() override { return &mode; }
+    void SetScreenMode(const sDisplay_mode* wanted) override {
+        log->push_back("mode " + std::to_string(wanted->width) + " " +
+                       std::to_string(wanted->flags));
+    }
     tLog* log = nullptr;
     bool ctrl = false;
+    sDisplay_mode mode{};
 };
 
 class cFrontEnd : public cFakeFrontEnd {
@@ -213,6 +223,42 @@ TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
     for (const auto& line : rig.log)
         if (line.rfind("save ", 0) == 0) saves.push_back(line);
     EXPECT_EQ(saves, (tLog{"save SaveScreen2.PCX", "save SaveScreen3.PCX"}));
+}
+
+TEST(FrameFlowTest, ControlKeysAndTheDisplayModeKeysIgnoredWhileLoading) {
+    struct {
+        int32_t key;
+        bool loading;
+        tLog expected;
+    } cases[] = {
+        {'Z', false, {"depth off"}},  // ends the frame: the key goes no further
+        {'Z', true, {}},
+        {'W', false, {"mode 0 2", "depth on", "windowManager.HandleInput", "frontEnd.HandleInput"}},
+        {'W', true, {"windowManager.HandleInput", "frontEnd.HandleInput"}},
+        {'8', false, {"mode 800 0", "depth on", "windowManager.HandleInput",
+                      "frontEnd.HandleInput"}},
+        {'6', true, {"windowManager.HandleInput", "frontEnd.HandleInput"}},
+    };
+    for (const auto& c : cases) {
+        sRig rig;
+        rig.host.ctrl = true;
+        rig.host.mLoading = c.loading;
+        rig.host.OnKeyDown(c.key);
+        rig.host.AppFrame();
+        tLog calls;
+        for (const auto& line : rig.log)
+            if (line.find("Update") == std::string::npos && line.find("Draw") == std::string::npos &&
+                line != "networker.Work")
+                calls.push_back(line);
+        EXPECT_EQ(calls, c.expected) << char(c.key) << c.loading;
+    }
+    sRig rig;
+    const bool before = checkpoint_flag;
+    rig.host.ctrl = true;
+    rig.host.OnKeyDown('C');
+    rig.host.AppFrame();
+    EXPECT_NE(checkpoint_flag, before);
+    checkpoint_flag = before;
 }
 
 }  // namespace
