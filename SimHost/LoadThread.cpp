@@ -19,6 +19,7 @@
 #include "Include/cISoundService.h"
 #include "Include/cITextBank.h"
 #include "Include/cIWorldService.h"
+#include "Include/sColour.h"
 #include "Include/sPilotRecord.h"
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/CrashLog.h"
@@ -55,7 +56,27 @@ void Collect(cIPlugin** list, int32_t count, const GUID& id, std::vector<tInterf
 }  // namespace
 
 int32_t SimHost::StartLoadThread() {
+    ShowSplash();
     return mLoadThread.Start("Load Thread", [this] { RunLoadThread(); }) ? 1 : 0;
+}
+
+// Drawn here on the main thread, before the load thread starts: presentation stays on the
+// thread that owns the window.
+void SimHost::ShowSplash() {
+    sFolder* folder = OpenFolder("Plugins\\FrontEnd", GetCurrentPath(0), 0);
+    if (!folder) return;
+    sSurface* image = LoadSurface(0, 640, 480, 0, 0, 0, folder, "AppStartSplash.pcx", 0, 0);
+    sSurface* screen = GetScreenSurface();
+    if (image && screen) {
+        ClearScreenBuffers(sColour{0, 0, 0, 255});
+        const int32_t x = (GetScreenWidth() - 640) / 2;
+        const int32_t y = (GetScreenHeight() - 480) / 2;
+        BlitSurface(image, GetScreenSurface(), x, y, 0);
+        FlipScreen();
+        BlitSurface(image, GetScreenSurface(), x, y, 0);
+    }
+    if (image) FreeSurface(image);
+    CloseFolder(folder);
 }
 
 void SimHost::JoinLoadThread() {

@@ -469,6 +469,7 @@ class SimHost : public cISimHost {
     void FatalStep();
     int32_t StartLoadThread();  // the result of starting the load thread
     void JoinLoadThread();      // before anything the load thread fills is torn down
+    void ShowSplash();          // the start-up picture from "Plugins\FrontEnd", when there
     void RunLoadThread();       // the load thread's body
     // The load thread's work on the "Plugins" list: factories, chain, networker, local user,
     // registration and publication.
