@@ -1,6 +1,8 @@
 // The load thread's work on a "Plugins" list of fakes: the networker chosen by name, the chain
 // and its failures, the networker's Init and AddPlayer failures with their fatal pairs, and the
 // local user's registration.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Include/sPilotRecord.h"
+#include "SimHost/CrashLog.h"
 #include "SimHost/SimHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -104,7 +107,9 @@ class cUserFactory : public cFake<cILocalUserFactory> {
 
 // The plug-ins of a complete "Plugins" list and a host to load them into.
 struct sRig {
+    ~sRig() { crash_log_set_folder({}); }
     sRig() {
+        crash_log_set_folder(temp.Path());  // failures are logged there
         registry.service = &registryService;
         textBank.service = &textBankService;
         phraseBook.service = &phraseBookService;
@@ -235,6 +240,9 @@ TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
             EXPECT_FALSE(fresh.host.mFrontEndPublished.load());
             EXPECT_FALSE(fresh.host.mLoading.load());
             EXPECT_EQ(fresh.host.mNetworker.load(), nullptr);
+            std::ifstream logFile(crash_log_path());
+            const std::string logged((std::istreambuf_iterator<char>(logFile)), {});
+            EXPECT_NE(logged.find("Loading failed: "), std::string::npos) << link << missing;
         }
     }
     sRig noNetworker;
