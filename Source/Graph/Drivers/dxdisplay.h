@@ -78,3 +78,31 @@ const struct sScreen_driver* dxvid_register();
 
 // Tests only: every object released, the record back to its start.
 void dxdisp_reset_for_tests();
+
+// ---- Render states and 3D drawing ----------------------------------------------------------
+// Render states 1 .. 41 as last sent; every change goes through here so none is sent twice.
+inline constexpr int32_t kDxStateCount = 42;
+struct sDx_3d {
+    uint32_t cache[kDxStateCount];
+    int32_t render_mode;         // kRender*: 3 idle after set-up
+    int32_t engine_level_choice;  // no mipmaps and a mip minification: the engine picks the level
+    uint32_t blend_state;         // 0x1 translucent, 0x2 modulate, 0x4 keyed texture, 0x8 alpha
+    uint32_t base_pairs[4][2];    // source and destination blend
+    int32_t active_pair[2];       // base pair for opaque and translucent use
+    struct {
+        uint32_t alpha_enable;
+        int32_t translucent;  // uses the translucent-use pair
+        uint32_t texture_blend;
+    } table[16];
+    double near_z;
+    double far_factor;  // far / (far - near)
+    int32_t depth_shift;
+};
+extern sDx_3d dx3d;
+
+// At device level up, with the device in place: effective mask, filters, blend state and every
+// render state sent once.
+void dx3d_render_state_setup();
+void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
+HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs
+

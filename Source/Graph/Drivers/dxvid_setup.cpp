@@ -321,7 +321,9 @@ bool device_up() {
              ok(dxdisp.device->GetCaps(&dxvid.hw_desc, &dxvid.emulation_desc)) &&
              dxvid_analyse_caps(&gfx_state.flags, &gfx_state.device_caps,
                                 &gfx_state.capability_mask, &gfx_state.filter_caps) &&
-             viewport_up() && render_state_up();
+             viewport_up();
+        if (up) dx3d_render_state_setup();
+        up = up && render_state_up();
     }
     if (!up) {
         release_viewport();
@@ -446,6 +448,7 @@ void render_state_down() {
 }
 
 bool render_state_up() {
+    dx3d_entries_setup();
     rdev.wait_vblank_prim = wait_vblank;
     rdev.flip_prim = flip;
     rdev.clip_prim = clip;
