@@ -24,11 +24,34 @@ inline constexpr uint32_t kDxRestartSystemTextures = 0x2;
 inline constexpr uint32_t kDxRestartVideoTextures = 0x4;
 inline constexpr uint32_t kDxRestartPalettes = 0x8;
 
+struct sPixel_rows;
+
+// One mip level's storage and what the device knows it by.
+struct sDx_level {
+    IDirectDrawSurface* surface;
+    IDirectDrawSurface* video;  // the video-memory copy, or null
+    IDirect3DTexture2* texture;
+    IDirect3DTexture2* video_texture;
+    IDirect3DMaterial2* material;
+    uint32_t material_handle;
+    uint32_t texture_handle;
+};
+
+inline constexpr uint32_t kDxSurfVideo = 0x1;       // the storage itself lies in video memory
+inline constexpr uint32_t kDxSurfKeyed = 0x4;       // colour-keyed texture
+inline constexpr uint32_t kDxSurfAlpha = 0x8;       // texture with alpha
+inline constexpr uint32_t kDxSurfLoadFailed = 0x10;  // with the surface's last-used frame
+
 // The driver's record of a surface's storage. For the screen surface level 0 is the driver's
 // render-target slot itself, so an exchange of front and back buffers shows through.
 struct sDx_surface {
-    IDirectDrawSurface** level0;
-    int32_t video_memory;  // 1: the storage lies in video memory
+    IDirectDrawSurface** level0;  // the screen surface only
+    int32_t video_memory;         // the screen surface: its target lies in video memory
+    DDPIXELFORMAT format;
+    uint32_t flags;  // kDxSurf*
+    const sPixel_rows* rows;
+    int32_t level_count;
+    sDx_level* levels;
 };
 
 struct sDx_display {
@@ -106,3 +129,31 @@ void dx3d_render_state_setup();
 void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
 HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs
 
+
+// ---- Surface storage and textures ---------------------------------------------------------
+// The pixel formats of the draw buffer and the 12 texture slots (kind x 4 + palette class).
+struct sDx_format {
+    uint32_t code;  // with kDxFormatKeyed when keyed through a source colour key of pixel 0
+    sPixel_layout layout;
+    DDPIXELFORMAT format;
+};
+inline constexpr uint32_t kDxFormatKeyed = 0x80;
+inline constexpr int32_t kDxTextureSlots = 12;
+struct sDx_formats {
+    sDx_format draw;
+    sDx_format keyed_draw;
+    sDx_format slots[kDxTextureSlots];
+    int32_t enumerated;
+};
+extern sDx_formats dxformats;
+
+int32_t dxsurf_choose_formats();  // 1 or 0 (reported)
+void dxsurf_forget_formats();
+// The engine's format of a DirectDraw one; 0 when unusable.
+uint32_t dxsurf_convert_format(const DDPIXELFORMAT& format, sPixel_layout* layout);
+void dxsurf_set_format(sSurface* surface, sDx_surface* record);
+void dxsurf_entries_setup();             // surface slots, and every surface given storage again
+void dxsurf_release_storage(uint32_t mask);  // kDxRestart*
+int32_t dxsurf_texture_setup();          // texture slots; 1 or 0
+void dxsurf_texture_tidyup();
+IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level);

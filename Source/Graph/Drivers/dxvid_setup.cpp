@@ -205,7 +205,8 @@ bool create_buffers() {
     dxdisp.screen.height = uint16_t(gfx_state.height);
     dxdisp.screen.palette = pal_default();
     dxdisp.screen.locks = list_create();
-    dxdisp.screen_record = {&dxdisp.target, 0};
+    dxdisp.screen_record = sDx_surface{};
+    dxdisp.screen_record.level0 = &dxdisp.target;
     dxdisp.screen.driver_data = &dxdisp.screen_record;
     dxdisp.front = 0;
     surf_set_render_target(&dxdisp.screen);
@@ -321,8 +322,11 @@ bool device_up() {
              ok(dxdisp.device->GetCaps(&dxvid.hw_desc, &dxvid.emulation_desc)) &&
              dxvid_analyse_caps(&gfx_state.flags, &gfx_state.device_caps,
                                 &gfx_state.capability_mask, &gfx_state.filter_caps) &&
-             viewport_up();
-        if (up) dx3d_render_state_setup();
+             viewport_up() && dxsurf_choose_formats();
+        if (up) {
+            dxsurf_set_format(&dxdisp.screen, &dxdisp.screen_record);
+            dx3d_render_state_setup();
+        }
         up = up && render_state_up();
     }
     if (!up) {
@@ -444,10 +448,19 @@ void activate(int32_t deactivated) {
 void render_state_down() {
     if (rdev.draw_buffer_prim == draw_buffer) draw_buffer(0);
     if (sScreen_device* device = screen_current()) device->caps &= ~kDevCapChosen;
+    dxsurf_texture_tidyup();
+    dxsurf_release_storage(dxdisp.restart_mask);
     null_driver_reset();
 }
 
 bool render_state_up() {
+    dxsurf_entries_setup();
+    if (!dxsurf_texture_setup()) {
+        dxsurf_texture_tidyup();
+        dxsurf_release_storage(kDxRestartSurfaces | kDxRestartSystemTextures |
+                               kDxRestartVideoTextures);
+        return false;
+    }
     dx3d_entries_setup();
     rdev.wait_vblank_prim = wait_vblank;
     rdev.flip_prim = flip;
@@ -619,6 +632,7 @@ void dxvid_tidyup() {
     win_set_window_pos(window, WIN_Z_TOP, w.left, w.top, width_of(w), height_of(w),
                        SWP_NOZORDER | SWP_NOACTIVATE);
     win_set_style(window, dxdisp.style);
+    dxsurf_forget_formats();
     dxdisp.set_up = 0;
 }
 
@@ -640,6 +654,7 @@ int32_t dxvid_config(sDisplay_mode* mode) {
     }
     if ((d & kDxModeCopyBlend) ||
         (current && std::memcmp(old.device_data + 16, current->identity + 16, 16) != 0)) {
+        dxsurf_forget_formats();
         mask |= kDxRestartSystemTextures | kDxRestartVideoTextures;
         level = kLevelDevice;
     }
@@ -654,6 +669,7 @@ int32_t dxvid_config(sDisplay_mode* mode) {
     }
     if (current && std::memcmp(old.device_data, current->identity, 16) != 0) {
         mask = kDxRestartSurfaces | kDxRestartSystemTextures | kDxRestartVideoTextures;
+        dxsurf_forget_formats();
         level = kLevelDirectDraw;
     }
     if (level == kLevelNone) return 1;

@@ -1,0 +1,197 @@
+// Surface storage under the Direct3D driver: format choice, creation and freeing, locks of mip
+// levels, storage kept or freed across mode changes, and textures made current.
+#include "Source/Graph/Drivers/dxdisplay.h"
+#include "Source/Graph/palette.h"
+#include "Source/Graph/rdev.h"
+#include "tests/Source/Graph/Drivers/DriverFixture.h"
+
+namespace {
+
+class DxSurface : public DriverFixture {
+  protected:
+    void SetUp() override {
+        DriverFixture::SetUp();
+        dxdisp_reset_for_tests();
+        dxsurf_forget_formats();
+        null_driver_reset();
+        pal_setup();
+        surf_setup();
+        MainWindow();
+    }
+    void TearDown() override {
+        dxdisp_reset_for_tests();
+        surf_free_all();
+        pal_tidyup();
+        null_driver_reset();
+        DriverFixture::TearDown();
+    }
+    static int32_t Start(int32_t width = 640, uint32_t flags = 0) {
+        gfx_state.near_z = 256;
+        gfx_state.far_z = 1 << 20;
+        gfx_state.requested_bits = kStateDefaultRequest;
+        screen_enumerate();
+        sDisplay_mode m{};
+        m.type = kScreenDirect3D;
+        m.width = width;
+        m.height = width * 3 / 4;
+        m.bits = 16;
+        m.flags = flags | kDxModeHardware;
+        return dxvid_setup(&m);
+    }
+    static sDx_surface* Record(sSurface* s) { return static_cast<sDx_surface*>(s->driver_data); }
+};
+
+DDPIXELFORMAT Rgb16(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0) {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+    f.dwRGBBitCount = 16;
+    f.dwRBitMask = r;
+    f.dwGBitMask = g;
+    f.dwBBitMask = b;
+    f.dwRGBAlphaBitMask = a;
+    return f;
+}
+
+TEST_F(DxSurface, FormatConversion) {
+    const struct {
+        DDPIXELFORMAT format;
+        uint32_t code;
+        sPixel_layout layout;
+    } kCases[] = {
+        {Rgb16(0xF800, 0x07E0, 0x001F), 0x10, kLayoutRgb565},
+        {Rgb16(0x7C00, 0x03E0, 0x001F), 0x10, kLayoutRgb555},
+        {Rgb16(0x7C00, 0x03E0, 0x001F, 0x8000), 0x110, {15, 1, 10, 5, 5, 5, 0, 5}},
+        {Rgb16(0x0F00, 0x00F0, 0x000F, 0xF000), 0x210, {12, 4, 8, 4, 4, 4, 0, 4}},
+        {[] { DDPIXELFORMAT f{}; f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8; f.dwRGBBitCount = 8;
+              return f; }(), 0x48, {}},
+        {[] { DDPIXELFORMAT f = Rgb16(0xF800, 0x07E0, 0x001F); f.dwRGBBitCount = 32;
+              return f; }(), 0, {}},
+        {[] { DDPIXELFORMAT f = Rgb16(0xF800, 0x07E0, 0x001F); f.dwFlags |= DDPF_FOURCC;
+              return f; }(), 0, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.code);
+        sPixel_layout layout{};
+        EXPECT_EQ(dxsurf_convert_format(c.format, &layout), c.code);
+        EXPECT_EQ(layout, c.layout);
+    }
+}
+
+TEST_F(DxSurface, OpaqueSlotPrefersTheDrawBufferLayout) {
+    sD3d_profile profile = d3d_make_profile(D3D_PROFILE_HARDWARE);
+    profile.drivers[0].devices[0].textureFormats.insert(
+        profile.drivers[0].devices[0].textureFormats.begin(), Rgb16(0x7C00, 0x03E0, 0x001F));
+    ASSERT_TRUE(d3d_set_profile(profile));
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(dxformats.draw.layout, kLayoutRgb565);
+    EXPECT_EQ(dxformats.slots[0].code & 0x3FF, 0x10u);
+    EXPECT_EQ(dxformats.slots[0].layout, kLayoutRgb565);  // 565 scores 0 against 555's 1
+    EXPECT_EQ(dxdisp.screen.format_code, dxformats.draw.code);
+}
+
+TEST_F(DxSurface, CopyBlendingWithoutTheDrawFormatFails) {
+    sD3d_profile profile = d3d_make_profile(D3D_PROFILE_HARDWARE);
+    profile.drivers[0].devices[0].textureFormats = {Rgb16(0x7C00, 0x03E0, 0x001F)};
+    ASSERT_TRUE(d3d_set_profile(profile));
+    EXPECT_EQ(Start(640, kDxModeCopyBlend), 0);
+    EXPECT_EQ(LastLog("DXVID"), "Unable to find texture format type: 0");
+}
+
+TEST_F(DxSurface, SurfacesGetStorageAndLockWholeLevels) {
+    ASSERT_EQ(Start(), 1);
+    sSurface* texture = surf_create(kSurfTexture, 64, 32, 2, 0, 0, nullptr, nullptr);
+    ASSERT_NE(texture, nullptr);
+    sDx_surface* record = Record(texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->level_count, 3);
+    sLock_record lock{};
+    lock.flags = kLockWholeLevel | kLockWrite;
+    lock.level = 2;
+    ASSERT_EQ(rdev.lock_prim(texture, &lock), 1);
+    EXPECT_EQ(lock.x, 0);
+    EXPECT_EQ(lock.y, 0);
+    EXPECT_EQ(lock.width, 16);
+    EXPECT_EQ(lock.height, 8);
+    ASSERT_NE(lock.data, nullptr);
+    const sColour red = ColourFromArgb(0xFFFF0000u);
+    EXPECT_NE(lock.write_colours(&lock, 0, 0, 1, &red), 0);
+    EXPECT_EQ(rdev.unlock_prim(&lock), 1);
+    EXPECT_EQ(rdev.unlock_prim(&lock), 1);  // a second unlock does nothing
+
+    // A lock still held when the storage goes is given back first.
+    sLock_record held{};
+    held.flags = kLockWholeLevel;
+    ASSERT_EQ(rdev.lock_prim(texture, &held), 1);
+    EXPECT_EQ(surf_free(texture), 1);
+    EXPECT_NE(held.flags & kLockUnlocked, 0);
+
+    // 2D surfaces are made a multiple of 4 pixels wide.
+    sSurface* odd = surf_create(0, 13, 5, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(odd, nullptr);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(Record(odd)->levels[0].surface->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.dwWidth, 16u);
+}
+
+int32_t CountLoads(sSurface*, void* argument) {
+    ++*static_cast<int*>(argument);
+    return 1;
+}
+
+TEST_F(DxSurface, ModeChangesFreeAndRebuildStorage) {
+    ASSERT_EQ(Start(), 1);
+    int loads = 0;
+    sSurface* picture = surf_create(0, 32, 32, 0, 0, 0, CountLoads, &loads);
+    sSurface* texture = surf_create(kSurfTexture, 32, 32, 0, 0, 0, CountLoads, &loads);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(texture, nullptr);
+    const int after_create = loads;
+    sDisplay_mode mode{};
+    gfx_get_mode(&mode);
+    mode.width = 800;
+    mode.height = 600;
+    ASSERT_EQ(dxvid_config(&mode), 1);
+    // Same depth: 2D storage kept, the system-memory texture kept too.
+    EXPECT_EQ(loads, after_create);
+    ASSERT_NE(picture->driver_data, nullptr);
+    ASSERT_NE(texture->driver_data, nullptr);
+
+    dxvid_tidyup();
+    EXPECT_EQ(picture->driver_data, nullptr);
+    EXPECT_EQ(texture->driver_data, nullptr);
+    ASSERT_EQ(Start(), 1);
+    EXPECT_NE(picture->driver_data, nullptr);
+    EXPECT_NE(texture->driver_data, nullptr);
+    EXPECT_EQ(loads, after_create + 2);
+}
+
+TEST_F(DxSurface, UsingATextureSetsItsHandle) {
+    ASSERT_EQ(Start(), 1);
+    rdev.state_bit_prim(kStateTexture, 1);
+    gfx_state.applied_bits |= kStateTexture;
+    sSurface* texture = surf_create(kSurfTexture | kSurfRepeat, 32, 32, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(rdev.use_texture_prim(texture, 0), 1);
+    EXPECT_NE(texture->flags & kSurfResident, 0);
+    EXPECT_EQ(gfx_state.driver_texture, texture);
+    uint32_t handle = 0;
+    ASSERT_EQ(dxdisp.device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &handle), D3D_OK);
+    EXPECT_EQ(handle, Record(texture)->levels[0].texture_handle);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(rdev.use_texture_prim(nullptr, 0), 1);
+    ASSERT_EQ(dxdisp.device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &handle), D3D_OK);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(gfx_state.driver_texture, nullptr);
+
+    // A failed load is not tried again in the same frame.
+    rdev.release_texture_prim(texture);
+    d3d_fail("IDirect3DTexture2::GetHandle", E_FAIL);
+    EXPECT_EQ(rdev.use_texture_prim(texture, 0), 0);
+    EXPECT_EQ(rdev.use_texture_prim(texture, 0), 0);
+    gfx_state.frame_counter++;
+    EXPECT_EQ(rdev.use_texture_prim(texture, 0), 1);
+}
+
+}  // namespace
