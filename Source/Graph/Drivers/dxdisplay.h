@@ -157,3 +157,9 @@ void dxsurf_release_storage(uint32_t mask);  // kDxRestart*
 int32_t dxsurf_texture_setup();          // texture slots; 1 or 0
 void dxsurf_texture_tidyup();
 IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level);
+
+// ---- 2D drawing and blits -------------------------------------------------------------------
+void dx2d_release_lock();   // the lock 2D drawing holds on the render target, when held
+void dx2d_entries_setup();  // the 2D slots of the table
+void dx2d_blit_selection();  // fills and blits by DirectDraw where its caps offer them
+void dx2d_software_only_for_tests();

@@ -114,6 +114,7 @@ void blend_bits_from_texture() {
 }
 
 void end_scene() {
+    dx2d_release_lock();
     if (!ok(dxdisp.device->EndScene()))
         dxvid_error(1, "End scene failed attempting to render execute buffer");
 }
@@ -125,8 +126,11 @@ int32_t set_render_mode(int32_t mode) {
             if (previous == kRender3D) end_scene();
             break;
         case kRender3D:
-            if (previous != kRender3D && !ok(dxdisp.device->BeginScene()))
-                dxvid_error(1, "Begin scene failed attempting to render execute buffer");
+            if (previous != kRender3D) {
+                dx2d_release_lock();
+                if (!ok(dxdisp.device->BeginScene()))
+                    dxvid_error(1, "Begin scene failed attempting to render execute buffer");
+            }
             break;
         case kRenderIdle:
             if (previous == kRender3D)

@@ -349,6 +349,7 @@ void wait_vblank() {
 }
 
 int32_t flip() {
+    dx2d_release_lock();
     if (dxdisp.front) {
         wait_vblank();
         return 1;
@@ -375,6 +376,7 @@ int32_t flip() {
 int32_t draw_buffer(int32_t front) {
     front = front ? 1 : 0;
     if (front == dxdisp.front) return 1;
+    dx2d_release_lock();
     // The primary takes the render target's slot, so the device and the screen surface follow.
     IDirectDrawSurface* swap = dxdisp.primary;
     dxdisp.primary = dxdisp.target;
@@ -446,6 +448,7 @@ void activate(int32_t deactivated) {
 }
 
 void render_state_down() {
+    if (dxdisp.target) dx2d_release_lock();
     if (rdev.draw_buffer_prim == draw_buffer) draw_buffer(0);
     if (sScreen_device* device = screen_current()) device->caps &= ~kDevCapChosen;
     dxsurf_texture_tidyup();
@@ -461,6 +464,8 @@ bool render_state_up() {
                                kDxRestartVideoTextures);
         return false;
     }
+    dx2d_blit_selection();
+    dx2d_entries_setup();
     dx3d_entries_setup();
     rdev.wait_vblank_prim = wait_vblank;
     rdev.flip_prim = flip;
