@@ -430,6 +430,14 @@ int32_t restore() {
             for (sList_node* node = list->next; node != list; node = node->next) {
                 auto* surface = static_cast<sSurface*>(node->data);
                 if (surface->flags) rdev.release_texture_prim(surface);
+                auto* record = static_cast<sDx_surface*>(surface->driver_data);
+                if (!(surface->flags & kSurfVideoMemory) || !record || record->level0) continue;
+                // A mip chain is restored through its top level.
+                const int32_t levels = dxvid.no_mipmaps ? record->level_count : 1;
+                bool lost = false;
+                for (int32_t i = 0; i < levels; ++i)
+                    if (!restore_one(record->levels[i].surface, &lost)) return 0;
+                if (lost && surface->loader) surface->loader(surface, surface->loader_argument);
             }
     }
     return 1;

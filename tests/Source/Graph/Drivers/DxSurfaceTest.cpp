@@ -195,3 +195,22 @@ TEST_F(DxSurface, UsingATextureSetsItsHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxSurface, LostVideoSurfacesAreRestoredAndReloaded) {
+    ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_TINY_VIDEO)));
+    ASSERT_EQ(Start(), 1);
+    if (!(gfx_state.device_caps & kDevCapVideoTextures)) GTEST_SKIP() << "textures anywhere";
+    int loads = 0;
+    sSurface* picture =
+        surf_create(kSurfVideoMemory, 32, 32, 0, 0, 0, CountLoads, &loads);
+    ASSERT_NE(picture, nullptr);
+    const int before = loads;
+    d3d_lose_surfaces();
+    EXPECT_EQ(rdev.restore_prim(), 1);
+    EXPECT_EQ(Record(picture)->levels[0].surface->IsLost(), DD_OK);
+    EXPECT_EQ(loads, before + 1);
+}
+
+}  // namespace
