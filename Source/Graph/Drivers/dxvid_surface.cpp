@@ -17,6 +17,7 @@ sDx_formats dxformats;
 namespace {
 
 sList_node* resident = nullptr;  // resident textures, newest first
+sList_node* video_queue = nullptr;  // textures with video copies, least recently used first
 
 bool ok(HRESULT result) {
     dxvid.last_result = result;
@@ -271,10 +272,26 @@ int32_t unlock(sLock_record* lock) {
 
 // ---- Textures --------------------------------------------------------------------------------
 
+bool has_video_copies(const sSurface* surface, const sDx_surface* record) {
+    return video_queue && record && !(record->flags & kDxSurfVideo) && is_texture(surface);
+}
+
 void release_texture(sSurface* surface) {
     if (!(surface->flags & kSurfResident)) return;
     auto* record = static_cast<sDx_surface*>(surface->driver_data);
-    if (record) {
+    if (has_video_copies(surface, record)) {
+        for (int32_t i = record->level_count - 1; i >= 0; --i) {
+            sDx_level& level = record->levels[i];
+            if (level.video) level.video->Release();
+            if (level.video_texture) level.video_texture->Release();
+            if (level.texture) level.texture->Release();
+            level.video = nullptr;
+            level.video_texture = nullptr;
+            level.texture = nullptr;
+            level.texture_handle = 0;
+        }
+        list_remove(surface, video_queue);
+    } else if (record) {
         const int32_t count = dxvid.no_mipmaps ? record->level_count : 1;
         for (int32_t i = count - 1; i >= 0; --i) {
             sDx_level& level = record->levels[i];
@@ -288,6 +305,104 @@ void release_texture(sSurface* surface) {
     }
     if (resident) list_remove(surface, resident);
     surface->flags &= ~(kSurfResident | kSurfChanged);
+}
+
+// Frees the video copies of one texture so that T's fit: one of the same shape when there is
+// one, else the least recently used. Textures of the current frame are never taken.
+bool evict_for(const sSurface* t) {
+    sSurface* fallback = nullptr;
+    for (sList_node* node = video_queue->next; node != video_queue; node = node->next) {
+        auto* candidate = static_cast<sSurface*>(node->data);
+        if (candidate->last_used == gfx_state.frame_counter) break;
+        if (candidate->flags & kSurfPinned) continue;
+        if ((candidate->format_code & kPixfmtBitsMask) == (t->format_code & kPixfmtBitsMask) &&
+            candidate->width_shift == t->width_shift && candidate->mip_levels == t->mip_levels) {
+            release_texture(candidate);
+            return true;
+        }
+        if (!fallback) fallback = candidate;
+    }
+    if (!fallback) {
+        dxvid_report(0, "Unable to allocate texture video memory, nothing to unload");
+        return false;
+    }
+    release_texture(fallback);
+    return true;
+}
+
+bool video_texture_interface(sDx_level* level, bool handle) {
+    if (!ok(level->video->QueryInterface(IID_IDirect3DTexture2,
+                                         reinterpret_cast<void**>(&level->video_texture)))) {
+        level->video_texture = nullptr;
+        return dxvid_report(1, "Unable to get video texture interface") != 0;
+    }
+    if (handle && !ok(level->video_texture->GetHandle(dxdisp.device, &level->texture_handle)))
+        return dxvid_report(1, "Unable to get texture surface handle") != 0;
+    return true;
+}
+
+bool create_video_copies(sSurface* surface, sDx_surface* record) {
+    const bool chain = surface->mip_levels && !dxvid.no_mipmaps;
+    const bool keyed = (surface->format_code & kDxFormatKeyed) != 0;
+    for (;;) {
+        HRESULT failure = DD_OK;
+        const int32_t count = chain ? 1 : record->level_count;
+        for (int32_t i = 0; i < count && failure == DD_OK; ++i) {
+            DDSURFACEDESC desc;
+            std::memset(&desc, 0, sizeof desc);
+            desc.dwSize = sizeof desc;
+            desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
+            desc.dwWidth = uint32_t(surface->width >> i);
+            desc.dwHeight = uint32_t(surface->height >> i);
+            desc.ddpfPixelFormat = record->format;
+            desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ALLOCONLOAD;
+            if (chain) {
+                desc.dwFlags |= DDSD_MIPMAPCOUNT;
+                desc.dwMipMapCount = uint32_t(record->level_count);
+                desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+            }
+            if (keyed) desc.dwFlags |= DDSD_CKSRCBLT;
+            const HRESULT result = dxvid.ddraw->CreateSurface(&desc, &record->levels[i].video,
+                                                              nullptr);
+            dxvid.last_result = result;
+            if (FAILED(result)) {
+                record->levels[i].video = nullptr;
+                failure = result;
+            }
+        }
+        if (failure == DD_OK) break;
+        for (int32_t i = 0; i < record->level_count; ++i) {
+            if (record->levels[i].video) record->levels[i].video->Release();
+            record->levels[i].video = nullptr;
+        }
+        if (failure != DDERR_OUTOFVIDEOMEMORY)
+            return dxvid_report(1, "Unable to allocate texture video memory") != 0;
+        if (!evict_for(surface)) return false;
+    }
+    if (chain) {
+        if (!video_texture_interface(&record->levels[0], true)) return false;
+        for (int32_t i = 1; i < record->level_count; ++i) {
+            DDSCAPS next{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
+            if (!ok(record->levels[i - 1].video->GetAttachedSurface(&next,
+                                                                    &record->levels[i].video)))
+                return dxvid_report(1, "Unable to get video texture interface") != 0;
+            if (!video_texture_interface(&record->levels[i], false)) return false;
+        }
+    } else {
+        for (int32_t i = 0; i < record->level_count; ++i)
+            if (!video_texture_interface(&record->levels[i], true)) return false;
+    }
+    return true;
+}
+
+bool copy_to_video(sSurface* surface, sDx_surface* record) {
+    for (int32_t i = 0; i < record->level_count; ++i) {
+        sDx_level& level = record->levels[i];
+        if (level.video_texture && level.texture && !ok(level.video_texture->Load(level.texture)))
+            return dxvid_report(1, "Unable to copy texture into video memory") != 0;
+    }
+    surface->flags &= ~kSurfChanged;
+    return true;
 }
 
 bool texture_interface(sDx_level* level) {
@@ -310,8 +425,32 @@ int32_t load_texture(sSurface* surface) {
     if (!record) return 0;
     if ((record->flags & kDxSurfLoadFailed) && surface->last_used == gfx_state.frame_counter)
         return 0;
-    surface->flags |= kSurfResident;
     bool loaded = true;
+    if (has_video_copies(surface, record)) {
+        surface->flags |= kSurfResident | kSurfChanged;
+        for (int32_t i = 0; loaded && i < record->level_count; ++i) {
+            sDx_level& level = record->levels[i];
+            loaded = ok(level.surface->QueryInterface(IID_IDirect3DTexture2,
+                                                      reinterpret_cast<void**>(&level.texture)));
+            if (!loaded) {
+                level.texture = nullptr;
+                dxvid_report(1, "Unable to get surface texture interface");
+            }
+        }
+        loaded = loaded && create_video_copies(surface, record);
+        list_add_tail(surface, video_queue);
+        if (resident) list_add_head(surface, resident);
+        loaded = loaded && copy_to_video(surface, record);
+        if (!loaded) {
+            release_texture(surface);
+            record->flags |= kDxSurfLoadFailed;
+            surface->last_used = gfx_state.frame_counter;
+            return 0;
+        }
+        record->flags &= ~kDxSurfLoadFailed;
+        return 1;
+    }
+    surface->flags |= kSurfResident;
     if (!record->levels[0].texture) {
         const int32_t count = dxvid.no_mipmaps ? record->level_count : 1;
         for (int32_t i = count - 1; loaded && i >= 0; --i)
@@ -341,10 +480,19 @@ int32_t use_texture(sSurface* surface, int32_t level) {
         rdev.state_bit_prim(kStateTransparency, (gfx_state.applied_bits & kStateTransparency) != 0);
         return 1;
     }
-    if (surface->flags & kSurfResident) surface->flags &= ~kSurfChanged;
+    const bool video = has_video_copies(surface, record);
+    if (surface->flags & kSurfResident) {
+        if (video && (surface->flags & kSurfChanged)) copy_to_video(surface, record);
+        surface->flags &= ~kSurfChanged;
+    }
     if (!(surface->flags & kSurfResident) && !load_texture(surface)) {
         no_texture();
         return 0;
+    }
+    if (video && surface->last_used != gfx_state.frame_counter) {
+        // The most recently used stand at the tail, out of the way of eviction.
+        list_remove(surface, video_queue);
+        list_add_tail(surface, video_queue);
     }
     surface->last_used = gfx_state.frame_counter;
     if (level < 0 || level >= record->level_count || !dx3d.engine_level_choice) level = 0;
@@ -482,6 +630,7 @@ int32_t dxsurf_texture_setup() {
     rdev.release_texture_prim = release_texture;
     rdev.surface_palette_prim = surface_palette;
     resident = list_create();
+    if (textures_in_video()) video_queue = list_create();
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
     return resident != nullptr;
@@ -494,6 +643,8 @@ void dxsurf_texture_tidyup() {
         list_destroy(resident);
     }
     resident = nullptr;
+    if (video_queue) list_destroy(video_queue);
+    video_queue = nullptr;
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
 }

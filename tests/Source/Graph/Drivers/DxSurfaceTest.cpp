@@ -214,3 +214,38 @@ TEST_F(DxSurface, LostVideoSurfacesAreRestoredAndReloaded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxSurface, VideoMemoryHoldsTheRecentlyUsedTextures) {
+    ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_TINY_VIDEO)));
+    ASSERT_EQ(Start(), 1);
+    ASSERT_TRUE(gfx_state.device_caps & kDevCapVideoTextures);
+    gfx_state.applied_bits |= kStateTexture;
+    // 32 KB each: two fill the 64 KB of texture memory.
+    sSurface* t[3];
+    for (sSurface*& s : t) {
+        s = surf_create(kSurfTexture, 128, 128, 0, 0, 0, nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+    }
+    gfx_state.frame_counter = 1;
+    EXPECT_EQ(rdev.use_texture_prim(t[0], 0), 1);
+    EXPECT_EQ(rdev.use_texture_prim(t[1], 0), 1);
+    EXPECT_NE(Record(t[0])->levels[0].video, nullptr);
+    // Both others are in use this frame: nothing may go.
+    EXPECT_EQ(rdev.use_texture_prim(t[2], 0), 0);
+    EXPECT_EQ(LastLog("DXVID"), "Unable to allocate texture video memory, nothing to unload");
+    EXPECT_EQ(rdev.use_texture_prim(t[2], 0), 0);  // not tried again this frame
+
+    gfx_state.frame_counter = 2;
+    EXPECT_EQ(rdev.use_texture_prim(t[1], 0), 1);  // t[0] is now the least recently used
+    EXPECT_EQ(rdev.use_texture_prim(t[2], 0), 1);
+    EXPECT_EQ(t[0]->flags & kSurfResident, 0);
+    EXPECT_NE(t[1]->flags & kSurfResident, 0);
+    EXPECT_NE(t[2]->flags & kSurfResident, 0);
+    uint32_t handle = 0;
+    ASSERT_EQ(dxdisp.device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &handle), D3D_OK);
+    EXPECT_EQ(handle, Record(t[2])->levels[0].texture_handle);
+}
+
+}  // namespace
