@@ -206,3 +206,28 @@ TEST_F(DxDisplay, RegisteredAsScreenTypeFive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxDisplay, PaletteRebuildMakesNewBuffersAndDevice) {
+    ASSERT_EQ(Setup(640, 480, 0), 1);
+    const uint32_t devices = d3d_call_count("CreateDevice");
+    dxvid_palette_rebuild();
+    EXPECT_EQ(d3d_call_count("CreateDevice"), devices + 1);
+    EXPECT_EQ(dxdisp.arrangement, kDxWindowCopy);
+    EXPECT_EQ(*dxdisp.screen_record.level0, dxdisp.target);
+    EXPECT_EQ(rdev.flip_prim(), 1);
+}
+
+TEST_F(DxDisplay, RampSizeKeepsItsBounds) {
+    const struct {
+        int32_t asked;
+        int32_t kept;
+    } kCases[] = {{1, 8}, {2, 2}, {32, 32}, {33, 32}, {-5, 32}};
+    for (const auto& c : kCases) {
+        dxvid_set_ramp_size(c.asked);
+        EXPECT_EQ(dxdisp.ramp_size, c.kept) << c.asked;
+    }
+}
+
+}  // namespace
