@@ -127,9 +127,9 @@ void span_between(int32_t a, int32_t b, int32_t y, uint32_t pixel) {
     span_pixels(a, b, y, pixel);
 }
 
+// 65536 / (n + 1) rounded, worked out for any height so that tall edges need no table.
 int32_t reciprocal(int32_t n) {
-    // 65536 / n rounded; the same for every height, so tall edges need no table.
-    return (65536 + n / 2) / n;
+    return (65536 + (n + 1) / 2) / (n + 1);
 }
 
 void poly2d(int32_t count, const sScreen_point* vertices, const sColour* colour) {
