@@ -202,9 +202,12 @@ int32_t SimHost::VectorToAngles(const sVector* vector, sAspect* out) {
     return vector && out ? vector_to_angles(vector, out) : 0;
 }
 
+namespace {
+
 // The top matrix turns a vector of any length: it is scaled to unit length for the turn and
 // back afterwards. A vector too short to have a direction stays as it is.
-void SimHost::RotateVector(const sVector* in, sVector* out) {
+void TurnAnyLength(const sVector* in, sVector* out,
+                   void (*turn)(const sVector* unit, sVector* turned)) {
     if (!in || !out) return;
     const double length =
         std::sqrt(double(in->x) * in->x + double(in->y) * in->y + double(in->z) * in->z);
@@ -215,23 +218,18 @@ void SimHost::RotateVector(const sVector* in, sVector* out) {
     const double scale = 4096.0 / length;
     const sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
     sVector turned{};
-    matrix_top_mul_vector(&unit, &turned);
+    turn(&unit, &turned);
     *out = sVector{int32_t(turned.x / scale), int32_t(turned.y / scale), int32_t(turned.z / scale)};
 }
 
+}  // namespace
+
+void SimHost::RotateVector(const sVector* in, sVector* out) {
+    TurnAnyLength(in, out, matrix_top_mul_vector);
+}
+
 void SimHost::RotateVectorInverse(const sVector* in, sVector* out) {
-    if (!in || !out) return;
-    const double length =
-        std::sqrt(double(in->x) * in->x + double(in->y) * in->y + double(in->z) * in->z);
-    if (length < 0.00001) {
-        *out = *in;
-        return;
-    }
-    const double scale = 4096.0 / length;
-    const sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
-    sVector turned{};
-    matrix_top_tmul_vector(&unit, &turned);
-    *out = sVector{int32_t(turned.x / scale), int32_t(turned.y / scale), int32_t(turned.z / scale)};
+    TurnAnyLength(in, out, matrix_top_tmul_vector);
 }
 
 sMatrix* SimHost::MatrixTranspose(const sMatrix* source, sMatrix* target) {
