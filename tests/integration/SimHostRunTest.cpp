@@ -1,5 +1,7 @@
 // Whole-program runs of SimHost: it starts, runs frames, refuses a second copy and quits
-// cleanly when asked by a signal; a bad command line ends it with a failure code.
+// cleanly when asked by a signal; a bad command line ends it with a failure code. The runs
+// use the stand-in run tree, whose front end never asks to quit: loading succeeds and the
+// program keeps running frames until it is told to end.
 #include <signal.h>
 
 #include <chrono>
@@ -14,6 +16,8 @@
 
 #include "Platform/Kernel.h"
 #include "Platform/Window.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -53,42 +57,16 @@ sLoopSigns MainThreadSigns(int pid) {
     return signs;
 }
 
-class cSimHostRun {
-public:
-    // Runs SimHost in the test's folder with the given environment and arguments. The
-    // single-instance search is kept to that folder, so parallel tests do not meet.
-    cSimHostRun(const std::filesystem::path& folder, const std::string& environment,
-                const std::string& arguments) {
-        std::string command = "cd '" + folder.string() + "' && XDG_RUNTIME_DIR='" +
-                              folder.string() + "' " + environment + " exec '" SIMHOST_PATH "' " +
-                              arguments;
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, nullptr);
+// True once the program's window is up (its single-instance answer is the sign), its main
+// loop has shown work since then and loading has ended with the front end drawing. A slow
+// machine only takes longer to get there; a loop that blocks never does.
+bool FrontEndDrew(const std::filesystem::path& folder) {
+    for (const std::string& line : ReadLines(folder / kStandInLogFile)) {
+        if (line == "FrontEnd first frame") return true;
     }
-    ~cSimHostRun() {
-        if (mPid > 0 && !Wait(0)) {
-            kill(mPid, SIGKILL);
-            Wait(kWaitMs);
-        }
-    }
-    int Pid() const { return mPid; }
-    bool Wait(uint32_t ms) {
-        if (mEnded) return true;
-        mEnded = kernel_process_wait(mPid, ms, &mExitCode);
-        return mEnded;
-    }
-    int ExitCode() const { return mExitCode; }
+    return false;
+}
 
-private:
-    int mPid = -1;
-    bool mEnded = false;
-    int mExitCode = -1;
-};
-
-// True once the program's window is up (its single-instance answer is the sign) and its main
-// loop has shown work since then. A slow machine only takes longer to get there; a loop that
-// blocks never does.
 bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kWaitMs);
@@ -101,7 +79,8 @@ bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
             start = MainThreadSigns(run.Pid());
         } else if (window) {
             sLoopSigns now = MainThreadSigns(run.Pid());
-            if (now.waits - start.waits >= 10 || now.cpuTicks - start.cpuTicks >= 10) {
+            if ((now.waits - start.waits >= 10 || now.cpuTicks - start.cpuTicks >= 10) &&
+                FrontEndDrew(folder)) {
                 return std::filesystem::exists(folder / "SimHostException.log");
             }
         }
@@ -112,6 +91,7 @@ bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
 
 void StartRefuseSecondAndQuitOnSignal(const std::filesystem::path& folder,
                                       const std::string& environment, int signal_number) {
+    CopyStandInTree(STANDIN_TREE_Full, folder);
     cSimHostRun first(folder, environment, "-W");
     ASSERT_GT(first.Pid(), 0);
     ASSERT_TRUE(RunsFrames(first, folder)) << "ended with " << first.ExitCode();
