@@ -83,3 +83,82 @@ bool RasteriseUfn(const sFontRasterRequest& request, sUfnFont* font, std::string
     }
     return true;
 }
+
+bool RasteriseTextCoverage(const std::string& fontFile, int pixelSize, const std::string& text,
+                           sTextCoverage* out, std::string* error) {
+    cLibrary ft;
+    if (FT_Init_FreeType(&ft.library) != 0) {
+        *error = "FreeType did not start";
+        return false;
+    }
+    if (FT_New_Face(ft.library, fontFile.c_str(), 0, &ft.face) != 0) {
+        *error = "cannot open " + fontFile;
+        return false;
+    }
+    if (FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(pixelSize)) != 0) {
+        *error = "cannot size " + fontFile;
+        return false;
+    }
+    const int ascender = int(ft.face->size->metrics.ascender >> 6);
+    // Negative: the descender lies below the base line.
+    const int descender = int(ft.face->size->metrics.descender >> 6);
+
+    struct sPlaced {
+        int x, y, width, rows;
+        std::vector<uint8_t> grey;
+    };
+    std::vector<sPlaced> placed;
+    int pen = 0;  // 26.6 fixed point, so kerning and advances add up without rounding drift
+    FT_UInt previous = 0;
+    int right = 0;
+    for (unsigned char c : text) {
+        const FT_UInt index = FT_Get_Char_Index(ft.face, c);
+        if (index == 0) continue;
+        if (previous != 0 && FT_HAS_KERNING(ft.face)) {
+            FT_Vector kern{};
+            if (FT_Get_Kerning(ft.face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) {
+                pen += int(kern.x);
+            }
+        }
+        previous = index;
+        if (FT_Load_Glyph(ft.face, index, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot slot = ft.face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.num_grays == 256) {
+            sPlaced g{((pen + 32) >> 6) + slot->bitmap_left,
+                      ascender - slot->bitmap_top,
+                      int(bitmap.width),
+                      int(bitmap.rows),
+                      {}};
+            for (int y = 0; y < g.rows; ++y) {
+                const uint8_t* row = bitmap.buffer + y * bitmap.pitch;
+                g.grey.insert(g.grey.end(), row, row + g.width);
+            }
+            right = std::max(right, g.x + g.width);
+            placed.push_back(std::move(g));
+        }
+        pen += int(slot->advance.x);
+    }
+    *out = sTextCoverage{};
+    out->width = std::max(right, (pen + 32) >> 6);
+    out->height = ascender - descender;
+    if (out->width < 1 || out->height < 1) {
+        *error = "nothing to draw in " + fontFile;
+        return false;
+    }
+    out->alpha.assign(size_t(out->width) * out->height, 0);
+    for (const sPlaced& g : placed) {
+        for (int y = 0; y < g.rows; ++y) {
+            const int oy = g.y + y;
+            if (oy < 0 || oy >= out->height) continue;
+            for (int x = 0; x < g.width; ++x) {
+                const int ox = g.x + x;
+                if (ox < 0 || ox >= out->width) continue;
+                // Neighbouring glyphs may overlap by a pixel: keep the stronger ink.
+                uint8_t& a = out->alpha[size_t(oy) * out->width + ox];
+                a = std::max(a, g.grey[size_t(y) * g.width + x]);
+            }
+        }
+    }
+    return true;
+}

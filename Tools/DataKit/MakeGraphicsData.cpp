@@ -1,6 +1,7 @@
 // Generates the graphics data of the run tree: the colour file "COLS.FCD" with its inverse
 // table "COLS.FPI" (working folder), and the front end's fonts rasterised from the Debian
-// DejaVu fonts ("san8", "8pt", "sys10", "14pt" in Plugins/FrontEnd).
+// DejaVu fonts ("san8", "8pt", "sys10", "14pt" in Plugins/FrontEnd) and the start-up splash
+// "AppStartSplash.pcx" beside them.
 //
 // MakeGraphicsData <run tree folder> <folder of the DejaVu TrueType fonts>
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/PaletteWriter.h"
+#include "Tools/DataKit/SplashImage.h"
 #include "Tools/DataKit/UfnWriter.h"
 
 namespace {
@@ -74,6 +76,16 @@ int main(int argc, char** argv) {
         ok = WriteFile(tree / "Plugins" / "FrontEnd" / (std::string(choice.name) + ".ufn"),
                        UfnBytes(font)) &&
              ok;
+    }
+
+    sPcxImage splash;
+    std::string error;
+    if (DrawSplashImage(fonts.string(), &splash, &error)) {
+        ok =
+            WriteFile(tree / "Plugins" / "FrontEnd" / "AppStartSplash.pcx", PcxBytes(splash)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeGraphicsData: splash: %s\n", error.c_str());
+        ok = false;
     }
     return ok ? 0 : 1;
 }
