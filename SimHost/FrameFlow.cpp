@@ -17,9 +17,11 @@
 #include "Include/cINetEventSink.h"
 #include "Include/cINetworker.h"
 #include "Include/cIOccupant.h"
+#include "Include/cISentenceBuilder.h"
 #include "Include/cIWindowManager.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
+#include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
@@ -89,11 +91,12 @@ void SimHost::GameFlowStep(cIFrontEnd* frontEnd) {
     cINetworker* networker = mNetworker.load(std::memory_order_acquire);
     if (mJoined.load(std::memory_order_acquire) && !mNetworkReady) {
         if (mSolo) {
-            ok = mLocalUser != nullptr;
+            cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+            ok = user != nullptr;
             if (ok) {
                 sPilotRecordBuffer record{};
-                record.record.playerId = mLocalUser->GetPlayerId();
-                mLocalUser->UsePilotRecord(&record.record);
+                record.record.playerId = user->GetPlayerId();
+                user->UsePilotRecord(&record.record);
                 frontEnd->PlayerJoined(&record.record);
                 mNetworkReady = true;
                 frontEnd->SetNetworkReady(true);
@@ -139,7 +142,9 @@ bool SimHost::StartFlight(bool* done) {
     cINetworker* networker = mNetworker.load(std::memory_order_acquire);
     cINetEventSink* sink = mSink.load(std::memory_order_acquire);
     cIFrontEnd* frontEnd = GetFrontEnd();
-    if (!mWorldFactory || !sink || !networker || !mLocalUser || !frontEnd) return false;
+    if (!mWorldFactory || !sink || !networker || !mLocalUser.load(std::memory_order_acquire) ||
+        !frontEnd)
+        return false;
     if (mGame) {
         if (!mSolo) *done = networker->ConsumeObjectListComplete();
         return true;
@@ -161,8 +166,11 @@ bool SimHost::StartFlight(bool* done) {
     if (ok) ok = mMap->SetUpWorld();
     if (ok) ok = frontEnd->CreatePlayerOccupant();
     if (ok) {
+        cIGame* game = nullptr;
         ok = mSelectedGameMode >= 0 && size_t(mSelectedGameMode) < mGameModeFactories.size() &&
-             mGameModeFactories[size_t(mSelectedGameMode)]->CreateGame(&mGame) && mGame;
+             mGameModeFactories[size_t(mSelectedGameMode)]->CreateGame(&game) && game;
+        std::lock_guard hold(mGameLock);
+        mGame = ok ? game : nullptr;
     }
     if (ok) ok = SetUpGame(frontEnd);
     if (!ok) {
@@ -198,7 +206,7 @@ bool SimHost::ChooseMap(bool* done) {
     *done = false;
     cINetworker* networker = mNetworker.load(std::memory_order_acquire);
     cIFrontEnd* frontEnd = GetFrontEnd();
-    if (!networker || !mLocalUser || !frontEnd) return false;
+    if (!networker || !mLocalUser.load(std::memory_order_acquire) || !frontEnd) return false;
     char name[256] = {};
     bool found = false;
     bool flag = false;
@@ -233,7 +241,7 @@ bool SimHost::ChooseMap(bool* done) {
 
 bool SimHost::PassUserRequest(bool* done) {
     *done = true;
-    if (mLocalUser) mLocalUser->HandleUserRequest();
+    if (cILocalUser* user = mLocalUser.load(std::memory_order_acquire)) user->HandleUserRequest();
     if (!mSolo) mMapSent = false;
     return true;
 }
@@ -287,8 +295,7 @@ bool SimHost::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
         SaveScreenShot();
     } else if (ctrl && key == kKeyC) {
         checkpoint_flag = !checkpoint_flag;
-    } else if (ctrl && !loading &&
-               (key == kKeyW || key == kKey6 || key == kKey8 || key == kKey1)) {
+    } else if (ctrl && !loading && (key == kKeyW || key == kKey6 || key == kKey8 || key == kKey1)) {
         if (sDisplay_mode* current = GetScreenModeRecord()) {
             sDisplay_mode mode = *current;
             if (key == kKeyW) {
@@ -331,14 +338,49 @@ void SimHost::FatalStep() {
         body = mFatalBody;
     }
     // Kept until a front end is published to show it: the load thread may post it first.
-    if (!GetFrontEnd()) return;
-    int32_t answer = 0;
-    RunModalQuery(1, title, body, &answer);
+    // When loading ended without one, nothing else could ever show it.
+    const bool box = !GetFrontEnd();
+    if (box && mLoading.load(std::memory_order_acquire)) return;
+    if (box) {
+        ShowFatalBox(title, body);
+        engine_set_exit_code(1);
+    } else {
+        int32_t answer = 0;
+        RunModalQuery(1, title, body, &answer);
+    }
     {
         std::lock_guard hold(mFatalLock);
         mFatalPending = false;
     }
     RequestQuit(1);
+}
+
+std::string SimHost::TextOf(int32_t textId) {
+    std::u16string wide;
+    if (!mPhraseBook || !mPhraseBook->LoadText(textId, &wide) || wide.empty())
+        return "Text " + std::to_string(textId);
+    std::string text;
+    for (char16_t c : wide) {
+        // Texts are Latin-1 at most: two UTF-8 bytes cover them.
+        if (c < 0x80) {
+            text += char(c);
+        } else if (c < 0x800) {
+            text += char(0xC0 | (c >> 6));
+            text += char(0x80 | (c & 0x3F));
+        } else {
+            text += '?';
+        }
+    }
+    return text;
+}
+
+void SimHost::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+    std::string body = TextOf(bodyTextId);
+    {
+        std::lock_guard hold(mFatalLock);
+        if (!mLoadFailure.empty()) body += "\n(" + mLoadFailure + ")";
+    }
+    win_message_box(nullptr, body.c_str(), TextOf(titleTextId).c_str(), MB_OK | MB_ICONERROR);
 }
 
 int32_t SimHost::RunEngineFrame() {

@@ -78,18 +78,18 @@ cIOccupantFactory** SimHost::GetFlyableFactories(int32_t* count) {
 }
 
 cIOccupant* SimHost::GetPlayerOccupant() {
-    return mLocalUser ? mLocalUser->GetPlayerOccupant() : nullptr;
+    cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+    return user ? user->GetPlayerOccupant() : nullptr;
 }
 
 cILocalUser* SimHost::GetLocalUser() {
-    return mLocalUser;
+    return mLocalUser.load(std::memory_order_acquire);
 }
 
 void SimHost::SetLocalUser(cILocalUser* user) {
     // The new one is held before the old one goes, so setting the same user keeps it alive.
     if (user) user->AddRef();
-    cILocalUser* old = mLocalUser;
-    mLocalUser = user;
+    cILocalUser* old = mLocalUser.exchange(user, std::memory_order_acq_rel);
     if (old) old->Release();
 }
 
@@ -156,11 +156,12 @@ bool SimHost::GetAutoFlip() {
 }
 
 int32_t SimHost::GetLocalUserId() {
-    if (!mLocalUser) {
+    cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+    if (!user) {
         debug_log("SimHost", "Warning! Asked for user id when we didn't have one!");
         return -1;
     }
-    return int32_t(mLocalUser->GetPlayerId());
+    return int32_t(user->GetPlayerId());
 }
 
 void SimHost::Reserved56(int32_t value) {

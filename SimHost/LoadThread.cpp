@@ -96,6 +96,10 @@ void SimHost::RunLoadThread() {
 void SimHost::LoadFailed(const char* what) {
     debug_log("SimHost", "Loading failed: %s", what);
     crash_log_print("Loading failed: %s\n", what);
+    {
+        std::lock_guard hold(mFatalLock);
+        if (mLoadFailure.empty()) mLoadFailure = what;
+    }
     QuitWithMessage(kLoadFailedTitle, kLoadFailedText);
     ProfileEnd(kProfileName);
     mLoading.store(false, std::memory_order_release);
@@ -173,7 +177,8 @@ void SimHost::JoinPlugins() {
         mSoundService = AnswerOf<cISoundService>(list[i], IID_SoundService);
 
     if (!mSink.load(std::memory_order_acquire))
-        mSink.store(new cNetEventSink(this), std::memory_order_release);
+        mSink.store(new cNetEventSink(this, [this] { return IsGameFlying(); }),
+                    std::memory_order_release);
 
     mSolo = strcasecmp(wanted.c_str(), kSoloNetworker) == 0;
     mFrontEnd->SetSoloMode(mSolo);
@@ -208,20 +213,22 @@ void SimHost::JoinPlugins() {
         mNetworker.store(networker, std::memory_order_release);
     }
 
-    mLocalUser = nullptr;
+    // The user stays private to this thread until it is done with it: the frame and the
+    // sink's callbacks may ask for it as soon as it is published.
+    cILocalUser* user = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         if (auto* factory = AnswerOf<cILocalUserFactory>(list[i], IID_LocalUser)) {
             cILocalUser* made = nullptr;
-            if (factory->Create(&made)) mLocalUser = made;
+            if (factory->Create(&made)) user = made;
             break;
         }
     }
     const char* playerName = mWords.PlayerName();
-    if (mLocalUser && playerName && *playerName) mLocalUser->SetPlayerName(playerName);
+    if (user && playerName && *playerName) user->SetPlayerName(playerName);
 
     sPilotRecordBuffer record{};
-    if (networker && mLocalUser) {
-        if (const char* name = mLocalUser->GetPlayerName())
+    if (networker && user) {
+        if (const char* name = user->GetPlayerName())
             std::snprintf(record.record.name, sizeof record.record.name, "%s", name);
         if (networker->AddPlayer(&record.record, &record.record.playerId) != 0) {
             const int32_t text = networker->GetLastErrorTextId();
@@ -233,14 +240,14 @@ void SimHost::JoinPlugins() {
     HideStartupText();
     mFrontEndPublished.store(true, std::memory_order_release);
 
-    if (mLocalUser) {
-        mLocalUser->SetPlayerId(record.record.playerId);
-        mLocalUser->AfterRegistration();
-        mLocalUser->UsePilotRecord(&record.record);
+    if (user) {
+        user->SetPlayerId(record.record.playerId);
+        user->AfterRegistration();
+        user->UsePilotRecord(&record.record);
     }
-    if (networker && mLocalUser)
-        mHostPlayer = mLocalUser->GetPlayerId() == networker->GetHostPlayerID();
-    if (mLocalUser && mWords.IsServer()) mLocalUser->OnServerRole();
+    if (networker && user) mHostPlayer = user->GetPlayerId() == networker->GetHostPlayerID();
+    if (user && mWords.IsServer()) user->OnServerRole();
+    if (cILocalUser* old = mLocalUser.exchange(user, std::memory_order_acq_rel)) old->Release();
 
     mJoined.store(true, std::memory_order_release);
     if (!mSolo && networker) networker->SendReadyForPlayerData(true);

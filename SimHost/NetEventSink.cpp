@@ -27,7 +27,6 @@ constexpr uint32_t kRawFrontEndMessage = 3;
 constexpr uint32_t kRawDamagePoint = 4;
 constexpr uint32_t kRawOccupantData = 5;
 
-constexpr int32_t kGameStateFlying = 18;
 constexpr int32_t kDieTitle = 1001;
 
 uint32_t ReadU32(const uint8_t* bytes) {
@@ -51,7 +50,9 @@ void CopyRecord(const sPilotRecord* record, sPilotRecordBuffer* out) {
 }
 
 // Adds without overflow faults: statistics wrap like the 32-bit values they are.
-int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t WrapAdd(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
 
 }  // namespace
 
@@ -91,9 +92,8 @@ void cNetEventSink::OnObjectRemoved(uint32_t netId) {
     if (cIWorld* world = World()) world->RemoveOccupant(netId);
 }
 
-void cNetEventSink::OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1,
-                                uint32_t netId2, uint32_t owner2, uint32_t count,
-                                const uint8_t* bytes, int32_t) {
+void cNetEventSink::OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1, uint32_t netId2,
+                                uint32_t owner2, uint32_t count, const uint8_t* bytes, int32_t) {
     cIWorld* world = World();
     if (!world) return;
     // The damage-point name travels as at most four bytes without a terminator.
@@ -184,7 +184,8 @@ void cNetEventSink::OnAssignScore(uint32_t, uint32_t toPlayer, uint32_t count,
     }
     if (cILocalUser* user = mHost->GetLocalUser()) {
         user->ScoreChanged(record);
-        if (cINetworker* networker = mHost->GetNetworker()) networker->ChangePlayer(toPlayer, record);
+        if (cINetworker* networker = mHost->GetNetworker())
+            networker->ChangePlayer(toPlayer, record);
     }
 }
 
@@ -202,9 +203,14 @@ void cNetEventSink::OnObjectStack(uint32_t netId, uint32_t length, const uint8_t
     if (cIOccupant* occupant = world->FindOccupant(netId)) occupant->SetAIStack(image, length);
 }
 
-void cNetEventSink::OnDie(int32_t kind, int32_t reason) {
+bool cNetEventSink::IsFlying() {
+    if (mFlying) return mFlying();
     cIGame* game = mHost->GetGame();
-    if (!game || game->GetGameState() != kGameStateFlying) return;
+    return game && game->GetGameState() == kGameStateFlying;
+}
+
+void cNetEventSink::OnDie(int32_t kind, int32_t reason) {
+    if (!IsFlying()) return;
     int32_t text = 1004;
     if (kind == 1) {
         text = 1005;
@@ -251,7 +257,8 @@ void cNetEventSink::OnMapName(const char* name, int32_t) {
 
 void cNetEventSink::OnPlayerLeft(uint32_t playerId, bool hostLeft) {
     mPlayers.erase(playerId);
-    if (cIFrontEnd* frontEnd = mHost->GetFrontEnd()) frontEnd->PlayerLeft(int32_t(playerId), hostLeft);
+    if (cIFrontEnd* frontEnd = mHost->GetFrontEnd())
+        frontEnd->PlayerLeft(int32_t(playerId), hostLeft);
 }
 
 void cNetEventSink::OnNetworkError(int32_t titleTextId, int32_t bodyTextId) {

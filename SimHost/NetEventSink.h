@@ -4,6 +4,7 @@
 // and the host. Every record comes from another machine, so each one is checked against its
 // own length and bounds before it is read, and nothing the networker passes is kept by pointer.
 #include <cstdint>
+#include <functional>
 #include <map>
 
 #include "Include/cINetEventSink.h"
@@ -14,13 +15,18 @@ class cIWorld;
 
 class cNetEventSink : public cINetEventSink {
   public:
-    explicit cNetEventSink(cISimHost* host) : mHost(host) {}
+    // Asks whether a game is flying, safely against the game ending on another thread;
+    // without one the sink asks the host's game directly (single-threaded hosts).
+    using tFlyingQuery = std::function<bool()>;
+    static constexpr int32_t kGameStateFlying = 18;
+
+    explicit cNetEventSink(cISimHost* host, tFlyingQuery flying = {})
+        : mHost(host), mFlying(std::move(flying)) {}
 
     void OnObjectUpdate(uint32_t time, cNetObject* object) override;
     void OnObjectRemoved(uint32_t netId) override;
     void OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1, uint32_t netId2,
-                     uint32_t owner2, uint32_t count, const uint8_t* bytes,
-                     int32_t value) override;
+                     uint32_t owner2, uint32_t count, const uint8_t* bytes, int32_t value) override;
     void OnCollisionNotice(int32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                            const uint8_t*, int32_t) override {}
     void OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_t* data) override;
@@ -55,7 +61,10 @@ class cNetEventSink : public cINetEventSink {
     // The local player's id, or false when there is no local user to have one.
     bool LocalId(uint32_t* id);
 
+    bool IsFlying();
+
     cISimHost* mHost;
+    tFlyingQuery mFlying;
     // Copies: a networker's records live in buffers it reuses.
     std::map<uint32_t, sPilotRecordBuffer> mPlayers;
     int32_t mUpdates = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "Include/cICodedTextFile.h"
 #include "Include/cIEffectsService.h"
@@ -28,6 +29,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Window.h"
 #include "SimHost/CodedTextFile.h"
+#include "SimHost/NetEventSink.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/Profiler.h"
 #include "Source/Graph/gfx.h"
@@ -140,9 +142,9 @@ SimHost::~SimHost() {
         networker->SendReadyForPlayerData(false);
     }
     // The user is told and let go whatever the server flag: its module is unloaded below.
-    if (mLocalUser) {
-        mLocalUser->Shutdown();
-        ReleaseAndForget(mLocalUser);
+    if (cILocalUser* user = mLocalUser.exchange(nullptr, std::memory_order_acq_rel)) {
+        user->Shutdown();
+        user->Release();
     }
     if (networker) {
         networker->Shutdown();
@@ -301,6 +303,11 @@ void SimHost::UnloadPlugins() {
     ProfileEnd("SimHost::UnloadPlugins()");
 }
 
+bool SimHost::IsGameFlying() {
+    std::lock_guard hold(mGameLock);
+    return mGame && mGame->GetGameState() == cNetEventSink::kGameStateFlying;
+}
+
 bool SimHost::EndGame(bool* done) {
     if (done) *done = true;
     cINetworker* networker = mNetworker.load();
@@ -311,7 +318,13 @@ bool SimHost::EndGame(bool* done) {
     }
     if (mEffects) mEffects->StopAll();
     ReleaseAndForget(mMap);
-    ReleaseAndForget(mGame);
+    cIGame* game = nullptr;
+    {
+        // A receive-thread callback asking for the game's state finishes before it goes.
+        std::lock_guard hold(mGameLock);
+        game = std::exchange(mGame, nullptr);
+    }
+    ReleaseAndForget(game);
     mGameRunning = false;
     return true;
 }

@@ -467,6 +467,8 @@ class SimHost : public cISimHost {
     bool KeyStep(int32_t key, cIFrontEnd* frontEnd);  // false: the frame ends here
     void SaveScreenShot();
     void FatalStep();
+    // Whether a game is flying, asked from the receive thread: holds the game while asking.
+    bool IsGameFlying();
     int32_t StartLoadThread();  // the result of starting the load thread
     void JoinLoadThread();      // before anything the load thread fills is torn down
     void ShowSplash();          // the start-up picture from "Plugins\FrontEnd", when there
@@ -477,6 +479,10 @@ class SimHost : public cISimHost {
     // A required plug-in missing or a creation failed: logged by name, the fatal pair posted
     // and loading ended, so the program never waits on the progress screen in silence.
     void LoadFailed(const char* what);
+    // Shows the pending fatal pair in the platform message box: the way out when loading ended
+    // without a front end to show it.
+    void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
+    std::string TextOf(int32_t textId);
     template <class tFactory, class tService>
     bool CreateLink(const GUID& id, const char* what, cIPlugin** held, tService** service,
                     bool (tFactory::*create)(tService**));
@@ -524,7 +530,9 @@ class SimHost : public cISimHost {
 
     std::vector<cIGameModeFactory*> mGameModeFactories;
     int32_t mSelectedGameMode = 0;
+    // Written on the main thread under mGameLock; the receive thread reads it under the lock.
     cIGame* mGame = nullptr;
+    std::mutex mGameLock;
     std::vector<cINetworkerFactory*> mNetworkerFactories;
     int32_t mSelectedNetworker = 0;
     std::atomic<cINetworker*> mNetworker{nullptr};
@@ -536,7 +544,8 @@ class SimHost : public cISimHost {
     std::vector<cIOccupantFactory*> mOccupantFactories;
     std::vector<cIOccupantFactory*> mFlyableFactories;
 
-    cILocalUser* mLocalUser = nullptr;
+    // Published by the load thread once it has finished with the user (release/acquire).
+    std::atomic<cILocalUser*> mLocalUser{nullptr};
 
     bool mSoundEnabled = true;
     std::atomic<bool> mTextEntry{false};
@@ -549,7 +558,7 @@ class SimHost : public cISimHost {
 
     bool mUserFlag = false;
     std::atomic<int32_t> mLastKey{0};
-    bool mHostPlayer = false;
+    std::atomic<bool> mHostPlayer{false};
     bool mGameRunning = false;
     bool mModal = false;
     // The pending fatal message: the load thread and the network sink post it too.
@@ -557,6 +566,7 @@ class SimHost : public cISimHost {
     bool mFatalPending = false;
     int32_t mFatalTitle = 0;
     int32_t mFatalBody = 0;
+    std::string mLoadFailure;  // why loading stopped, for the message box; under mFatalLock
     cProfiler* mProfiler = nullptr;
 
     bool mSolo = true;

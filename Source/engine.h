@@ -88,6 +88,7 @@ int appwin_activate_running();   // 1 when another copy was found and brought to
 bool engine_is_running();
 bool engine_quit_requested();
 void engine_request_quit();      // the main loop ends at the next frame boundary
+void engine_set_exit_code(int32_t code);  // what the program ends with, unless a quit message says
 int32_t engine_exit_code();      // 0 until the quit message brings one
 bool engine_graphics_on();
 

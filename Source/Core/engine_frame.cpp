@@ -2,7 +2,6 @@
 #include <mutex>
 
 #include "Platform/Window.h"
-#include "Source/Core/engine_internal.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/devio.h"

@@ -4,7 +4,6 @@
 
 #include "Platform/Random.h"
 #include "Platform/Window.h"
-#include "Source/Core/engine_internal.h"
 #include "Source/Core/pending_modules.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/image.h"

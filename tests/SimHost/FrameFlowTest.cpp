@@ -1,16 +1,20 @@
 // The frame against recording fakes: the order of a normal frame, the game-flow requests, the
 // pending fatal message with and without a front end, and screen shots that never overwrite.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "SimHost/CommandWords.h"
+#include "SimHost/NetEventSink.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
+#include "Source/engine.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -31,6 +35,8 @@ class cTestHost : public SimHost {
     using SimHost::mNetworker;
     using SimHost::mNetworkReady;
     using SimHost::mSolo;
+    using SimHost::EndGame;
+    using SimHost::IsGameFlying;
     using SimHost::mWindowManager;
     using SimHost::SimHost;
     ~cTestHost() override {
@@ -198,6 +204,7 @@ TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
 TEST(FrameFlowTest, AFatalPairPostedBeforeTheFrontEndWaitsForIt) {
     sRig rig;
     rig.host.mFrontEndPublished = false;
+    rig.host.mLoading = true;
     rig.host.QuitWithMessage(1001, 1015);
     rig.host.QuitWithMessage(1001, 1002);  // only the first pair counts
     rig.host.AppFrame();
@@ -209,6 +216,52 @@ TEST(FrameFlowTest, AFatalPairPostedBeforeTheFrontEndWaitsForIt) {
                 rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
     EXPECT_FALSE(rig.host.mFatalPending);
+}
+
+TEST(FrameFlowTest, AFatalPairLeftWhenLoadingEndedWithoutAFrontEndIsShownInABox) {
+    sRig rig;
+    rig.host.mFrontEndPublished = false;
+    rig.host.QuitWithMessage(1001, 1002);
+    testing::internal::CaptureStderr();
+    rig.host.AppFrame();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    // No sentence builder was made, so the texts are named by id.
+    EXPECT_NE(shown.find("Text 1001: Text 1002"), std::string::npos) << shown;
+    EXPECT_EQ(rig.log.back(), "quit");
+    EXPECT_FALSE(rig.host.mFatalPending);
+    EXPECT_EQ(engine_exit_code(), 1);
+    engine_set_exit_code(0);
+}
+
+// A networker's receive thread may report a death while the main thread ends the game: the
+// game asked for its state must not be released under the question.
+TEST(FrameFlowTest, ADeathReportedWhileTheGameEndsNeverMeetsAReleasedGame) {
+    class cOwnedGame : public cFakeGame {
+      public:
+        int32_t GetGameState() override { return cNetEventSink::kGameStateFlying; }
+        uint32_t Release() override {
+            const uint32_t left = --mRefCount;
+            if (left == 0) delete this;
+            return left;
+        }
+    };
+    for (int round = 0; round < 50; ++round) {
+        sRig rig;
+        auto* game = new cOwnedGame();
+        game->AddRef();
+        rig.host.mGame = game;
+        cNetEventSink sink(&rig.host, [&] { return rig.host.IsGameFlying(); });
+        std::atomic<bool> stop{false};
+        std::thread receiver([&] {
+            while (!stop.load()) sink.OnDie(1, 0);
+        });
+        bool done = false;
+        rig.host.EndGame(&done);
+        stop = true;
+        receiver.join();
+        EXPECT_EQ(rig.host.mGame, nullptr);
+        EXPECT_FALSE(rig.host.IsGameFlying());
+    }
 }
 
 TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
