@@ -163,3 +163,44 @@ void dx2d_release_lock();   // the lock 2D drawing holds on the render target, w
 void dx2d_entries_setup();  // the 2D slots of the table
 void dx2d_blit_selection();  // fills and blits by DirectDraw where its caps offer them
 void dx2d_software_only_for_tests();
+
+// ---- DirectDraw palettes ---------------------------------------------------------------------
+// On a palettised display the default palette's driver palette is the display palette, attached
+// to the primary and the render target; indexed surfaces take one shared texture palette on a
+// palettised device, or a palette object of their own elsewhere. Entries handed to DirectDraw are
+// (red, green, blue, flags).
+struct sPalette;
+
+inline constexpr uint8_t kDdpalSystemEntry = 0x40;  // read-only: the system's colour
+inline constexpr uint8_t kDdpalOwnEntry = 0x41;     // read-only, and ours to animate
+inline constexpr uint8_t kDdpalReserved = 0x80;     // never drawn: the key colour, unusable ones
+
+struct sDx_palettes {
+    IDirectDrawPalette* texture;  // shared by indexed surfaces on a palettised device
+    PALETTEENTRY shown[256];      // what the display palette holds while the program is active
+};
+extern sDx_palettes ddpal;
+
+// Capability 0x80 set and 0x200 clear: the display shows one palette that textures index.
+bool ddpal_palettised_device();
+// Display entries first .. first + count - 1 into out[0 .. count - 1]: the system's colours
+// outside the usable range (1..254 full screen, else 10..245), the default palette's inside.
+void ddpal_display_entries(int32_t first, int32_t count, PALETTEENTRY* out);
+// Palettised modes only (elsewhere the default palette is left without a driver palette): 1, or
+// 0 when the object could not be made.
+int32_t ddpal_create_display();
+void ddpal_release_display();  // the system's colours are put back first
+// Render-state level: the palette slots, and the texture palette on a palettised device; 1 or 0.
+int32_t ddpal_entries_setup();
+// Indexed surfaces sharing the texture palette lose it (their levels too), then it is released.
+void ddpal_texture_free();
+void ddpal_texture_entries(int32_t first, int32_t count);
+int32_t ddpal_new(sPalette* palette);  // the surface palette's driver palette; 1 or 0
+void ddpal_free(sPalette* palette);    // forgets the shared palette, releases one of its own
+void ddpal_changed(sPalette* palette, int32_t first, int32_t count);
+void ddpal_deactivate();  // the system's colours are handed back
+void ddpal_activate();    // and taken again
+
+// The palette set on an indexed surface's level 0, or on every level without mipmaps (null: taken
+// off). A failure is reported; the surface goes on without it.
+void dxsurf_set_palette(sSurface* surface, IDirectDrawPalette* palette);

@@ -240,6 +240,10 @@ bool create_buffers() {
     if (dxdisp.arrangement == kDxScreenCopy && !(flags & kModeFullScreen))
         dxdisp.arrangement = kDxWindowCopy;
     dxdisp.parity = 0;
+    if (auto* shown = static_cast<IDirectDrawPalette*>(pal_default()->driver_palette)) {
+        for (IDirectDrawSurface* buffer : {dxdisp.primary, dxdisp.target, dxdisp.third})
+            if (buffer && !ok(buffer->SetPalette(shown))) return false;
+    }
     return create_depth();
 }
 
@@ -450,8 +454,10 @@ void activate(int32_t deactivated) {
             ok(dxvid.ddraw->FlipToGDISurface());
             dxdisp.parity = 0;
         }
-    } else if ((gfx_state.flags & kModeGdiKept) && dxdisp.front) {
-        flip_primary();
+        ddpal_deactivate();
+    } else {
+        if ((gfx_state.flags & kModeGdiKept) && dxdisp.front) flip_primary();
+        ddpal_activate();
     }
 }
 
@@ -461,15 +467,18 @@ void render_state_down() {
     if (sScreen_device* device = screen_current()) device->caps &= ~kDevCapChosen;
     dxsurf_texture_tidyup();
     dxsurf_release_storage(dxdisp.restart_mask);
+    ddpal_texture_free();
     null_driver_reset();
 }
 
 bool render_state_up() {
+    if (!ddpal_entries_setup()) return false;
     dxsurf_entries_setup();
     if (!dxsurf_texture_setup()) {
         dxsurf_texture_tidyup();
         dxsurf_release_storage(kDxRestartSurfaces | kDxRestartSystemTextures |
                                kDxRestartVideoTextures);
+        ddpal_texture_free();
         return false;
     }
     dx2d_blit_selection();
@@ -490,14 +499,15 @@ bool render_state_up() {
 void mode_down() {
     device_down();
     release_buffers();
+    ddpal_release_display();
     normal_level();
 }
 
 bool mode_up() {
     const uint32_t flags = gfx_state.flags;
     if (!dxvid_set_cooperative_level()) return false;
-    bool up = true;
-    if (flags & kModeFullScreen) {
+    bool up = ddpal_create_display() != 0;
+    if (up && (flags & kModeFullScreen)) {
         IDirectDraw2* ddraw = dxvid.ddraw;
         bool set = false;
         if (gfx_state.width == 320 && gfx_state.height == 200 && gfx_state.bits == 8)
@@ -512,7 +522,7 @@ bool mode_up() {
         if (up && (flags & (kModeGdiKept | kDxModeKeepWindow)) !=
                       (kModeGdiKept | kDxModeKeepWindow))
             cover_screen();
-    } else {
+    } else if (up) {
         size_window(gfx_state.width, gfx_state.height);
     }
     up = up && create_buffers();
@@ -520,6 +530,7 @@ bool mode_up() {
     up = up && device_up();
     if (!up) {
         release_buffers();
+        ddpal_release_display();
         normal_level();
     }
     return up;

@@ -139,6 +139,22 @@ IDirectDrawSurface* create_one(int32_t width, int32_t height, int32_t mips,
 
 void free_surface(sSurface* surface);
 
+bool is_indexed(const sSurface* surface) {
+    return (surface->format_code & kPixfmtIndexed) != 0;
+}
+
+IDirectDrawPalette* driver_palette(const sSurface* surface) {
+    return surface->palette ? static_cast<IDirectDrawPalette*>(surface->palette->driver_palette)
+                            : nullptr;
+}
+
+constexpr const char* kAttachFailed = "Unable to attach palette to new surface";
+
+// A surface that lacks its palette still works; its colours are wrong, so say so.
+void attach_palette(IDirectDrawSurface* level, IDirectDrawPalette* palette, const char* failure) {
+    if (level && !ok(level->SetPalette(palette)) && palette) dxvid_report(1, "%s", failure);
+}
+
 int32_t create_surface(sSurface* surface) {
     auto* record = static_cast<sDx_surface*>(block_calloc(sizeof(sDx_surface)));
     if (!record) return 0;
@@ -152,11 +168,12 @@ int32_t create_surface(sSurface* surface) {
     surface->driver_data = record;
     surface->last_used = 0;
     dxsurf_set_format(surface, record);
-    // Palettised storage waits for the display palette objects; not offered here.
-    if (surface->format_code & kPixfmtIndexed) {
+    const bool indexed = is_indexed(surface);
+    if (indexed && !ddpal_new(surface->palette)) {
         free_surface(surface);
         return 0;
     }
+    IDirectDrawPalette* palette = indexed ? driver_palette(surface) : nullptr;
 
     const bool texture = is_texture(surface);
     uint32_t caps = DDSCAPS_SYSTEMMEMORY;
@@ -180,6 +197,7 @@ int32_t create_surface(sSurface* surface) {
             create_one(width, surface->height, levels, record->format,
                        caps | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, keyed);
         made = record->levels[0].surface != nullptr;
+        if (made && indexed) attach_palette(record->levels[0].surface, palette, kAttachFailed);
         for (int32_t i = 1; made && i < levels; ++i) {
             DDSCAPS next{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
             made = ok(record->levels[i - 1].surface->GetAttachedSurface(&next,
@@ -190,6 +208,7 @@ int32_t create_surface(sSurface* surface) {
             record->levels[i].surface =
                 create_one(width >> i, surface->height >> i, 0, record->format, caps, keyed);
             made = record->levels[i].surface != nullptr;
+            if (made && indexed) attach_palette(record->levels[i].surface, palette, kAttachFailed);
         }
     }
     if (!made) {
@@ -216,8 +235,14 @@ void free_surface(sSurface* surface) {
     if (!record) return;
     unlock_all(surface);
     if (surface->flags & kSurfResident) rdev.release_texture_prim(surface);
-    for (int32_t i = record->level_count - 1; i >= 0; --i)
-        if (record->levels[i].surface) record->levels[i].surface->Release();
+    const bool indexed = is_indexed(surface);
+    for (int32_t i = record->level_count - 1; i >= 0; --i) {
+        IDirectDrawSurface* level = record->levels[i].surface;
+        if (!level) continue;
+        if (indexed) ok(level->SetPalette(nullptr));
+        level->Release();
+    }
+    if (surface->palette) ddpal_free(surface->palette);
     block_free(record->levels, sizeof(sDx_level) * size_t(record->level_count));
     block_free(record, sizeof(sDx_surface));
     surface->flags &= ~kSurfResident;
@@ -379,6 +404,11 @@ bool create_video_copies(sSurface* surface, sDx_surface* record) {
             return dxvid_report(1, "Unable to allocate texture video memory") != 0;
         if (!evict_for(surface)) return false;
     }
+    if (is_indexed(surface)) {
+        for (int32_t i = 0; i < (chain ? 1 : record->level_count); ++i)
+            attach_palette(record->levels[i].video, driver_palette(surface),
+                           "Unable to attach palette to top video surface");
+    }
     if (chain) {
         if (!video_texture_interface(&record->levels[0], true)) return false;
         for (int32_t i = 1; i < record->level_count; ++i) {
@@ -506,7 +536,15 @@ int32_t use_texture(sSurface* surface, int32_t level) {
     return 1;
 }
 
-void surface_palette(sSurface*, int32_t, int32_t) {}
+// The device copies a texture's colours at load time; tell it they changed.
+void surface_palette(sSurface* surface, int32_t first, int32_t count) {
+    auto* record = static_cast<sDx_surface*>(surface->driver_data);
+    if (!record || !is_texture(surface) || !is_indexed(surface) || !driver_palette(surface)) return;
+    const sDx_level& top = record->levels[0];
+    if (!top.texture) return;
+    ok(top.texture->PaletteChanged(uint32_t(first), uint32_t(count)));
+    if (top.video_texture) ok(top.video_texture->PaletteChanged(uint32_t(first), uint32_t(count)));
+}
 
 }  // namespace
 
@@ -600,7 +638,13 @@ void dxsurf_entries_setup() {
     if (!list) return;
     for (sList_node* node = list->next; node != list; node = node->next) {
         auto* surface = static_cast<sSurface*>(node->data);
-        if (surface->driver_data) continue;
+        if (surface->driver_data) {
+            // Its palette was taken off with the level below; the new one goes on again.
+            if (is_indexed(surface) && surface->palette && !surface->palette->driver_palette &&
+                ddpal_new(surface->palette))
+                dxsurf_set_palette(surface, driver_palette(surface));
+            continue;
+        }
         if (create_surface(surface) && surface->loader)
             surface->loader(surface, surface->loader_argument);
     }
@@ -618,9 +662,21 @@ void dxsurf_release_storage(uint32_t mask) {
         const bool video = (record->flags & kDxSurfVideo) != 0;
         if ((!texture && (mask & kDxRestartSurfaces)) ||
             (texture && !video && (mask & kDxRestartSystemTextures)) ||
-            (texture && video && (mask & kDxRestartVideoTextures)))
+            (texture && video && (mask & kDxRestartVideoTextures))) {
             free_surface(surface);
+        } else if ((mask & kDxRestartPalettes) && is_indexed(surface)) {
+            dxsurf_set_palette(surface, nullptr);
+            ddpal_free(surface->palette);
+        }
     }
+}
+
+void dxsurf_set_palette(sSurface* surface, IDirectDrawPalette* palette) {
+    auto* record = static_cast<sDx_surface*>(surface->driver_data);
+    if (!record) return;
+    const int32_t count = dxvid.no_mipmaps ? record->level_count : 1;
+    for (int32_t i = 0; i < count; ++i)
+        attach_palette(record->levels[i].surface, palette, kAttachFailed);
 }
 
 int32_t dxsurf_texture_setup() {
