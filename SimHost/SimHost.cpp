@@ -218,7 +218,7 @@ int32_t SimHost::OnCommandWord(const char* word) {
 }
 
 int32_t SimHost::OnEngineSetup() {
-    engine_requested_mode()->flags |= kModeDepth16 | kModeDepth24;
+    engine_requested_mode()->flags |= kModeDepthWanted | kModeDepth16;
     return 1;
 }
 
