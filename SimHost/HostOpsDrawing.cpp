@@ -8,17 +8,24 @@
 
 #include "Include/sLock_record.h"
 #include "SimHost/SimHost.h"
+#include "Source/Graph/draw2d.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/image.h"
 #include "Source/Graph/palette.h"
+#include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
+#include "Source/Graph/view.h"
+#include "Source/Graph/view_render.h"
+#include "Source/World/light.h"
 #include "Source/engine.h"
 #include "Source/fileio.h"
 
 namespace {
 
-constexpr uint32_t kDepthBufferModeFlags = kModeDepth16 | kModeDepth24;
+// A depth buffer wanted, and the width the driver tries for it: 16 bits.
+constexpr uint32_t kDepthBufferModeFlags = kModeDepthWanted | kModeDepth16;
 
 // The part of row y, from x for count pixels, that lies inside the locked region; false when
 // none does. *skip is the number of pixels cut from the front.
@@ -436,116 +443,223 @@ void SimHost::ApplyDepthBuffer() {
     }
 }
 
-// ---- Pending: 2D drawing, image loaders, views, projection and lighting ----------------------
-// Their engine routines are not written yet: drawing draws nothing, queries answer 0 or a
-// record of zeros (never null, so a caller that reads it reads zeros), setters keep nothing.
+// ---- 2D drawing, images and the screen shot -------------------------------------------------
+// The engine's drawing routines take the engine lock themselves, so these are safe from the
+// load thread, which draws the splash and the progress meter through them.
+
+void SimHost::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour colour) {
+    draw_line(x0, y0, x1, y1, &colour);
+}
+
+void SimHost::DrawHLine(int32_t x0, int32_t x1, int32_t y, sColour colour) {
+    draw_hline(x0, x1, y, &colour);
+}
+
+void SimHost::DrawVLine(int32_t y0, int32_t y1, int32_t x, sColour colour) {
+    draw_vline(y0, y1, x, &colour);
+}
+
+void SimHost::DrawCircle(int32_t x, int32_t y, int32_t radius, sColour colour) {
+    draw_circle(x, y, radius, &colour);
+}
+
+void SimHost::DrawPoint(int32_t x, int32_t y, sColour colour) {
+    draw_point(x, y, &colour);
+}
+
+void SimHost::FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour colour) {
+    draw_fill_rect(x0, y0, x1, y1, &colour);
+}
+
+int32_t SimHost::LoadSurfaceImage(sSurface* surface, sImage_descriptor* image) {
+    return load_surface_callback(surface, image);
+}
+
+int32_t SimHost::LoadImageAt(sSurface* surface, sImage_descriptor* image, int32_t x, int32_t y) {
+    return load_surface_callback_at(surface, image, x, y);
+}
+
+void SimHost::SaveScreenPCX(sFolder* folder, const char* name) {
+    image_save_pcx(folder, name);
+}
+
+// ---- Views, projection and lighting ----------------------------------------------------------
+// The view module keeps these records for the element being drawn; plug-ins read and write
+// them from their element callbacks, on the main thread.
+
+static_assert(sizeof(sVector) == 3 * sizeof(int32_t),
+              "clip-plane vectors are handed out as int[3]");
+
+void SimHost::SetViewFarClip(int32_t depth) {
+    proj_state.far_clip = depth;
+}
+
+void SimHost::CentreViewOnScreen() {
+    view_set_centre(gfx_state.width / 2, gfx_state.height / 2);
+}
+
+int32_t SimHost::GetNearZ() {
+    return proj_state.near_clip_z;
+}
+int32_t SimHost::GetFarZ() {
+    return proj_state.far_clip;
+}
+int32_t SimHost::GetLodShift() {
+    return proj_state.lod;
+}
+void SimHost::SetLodShift(int32_t shift) {
+    proj_state.lod = shift;
+}
+int32_t SimHost::GetDepthShift() {
+    return proj_state.element_shift;
+}
+void SimHost::SetDepthShift(int32_t shift) {
+    proj_state.element_shift = shift;
+}
+
+int32_t* SimHost::GetSideClipPlane() {
+    return &proj_state.right_edge.x;
+}
+
+void SimHost::SetSideClipPlane(const int32_t* plane3) {
+    if (plane3) proj_state.right_edge = sVector{plane3[0], plane3[1], plane3[2]};
+}
+
+int32_t* SimHost::GetVerticalClipPlane() {
+    return &proj_state.top_edge.x;
+}
+
+void SimHost::SetVerticalClipPlane(const int32_t* plane3) {
+    if (plane3) proj_state.top_edge = sVector{plane3[0], plane3[1], plane3[2]};
+}
+
+sVector* SimHost::GetViewerPosition() {
+    return &view_state.viewer;
+}
+
+sMatrix* SimHost::GetViewerMatrix() {
+    return &view_state.viewer_matrix;
+}
+
+int32_t SimHost::DrawShapeElement(sView_element* element, int32_t viewDepth, int32_t viewRadius) {
+    return element ? gfx_draw_shape(element, viewDepth, viewRadius) : 0;
+}
+
+// The engine tidies the viewer's matrix in place, so it works on a copy: the caller's record
+// may be read-only. A null matrix still reaches the engine, which stops with its message.
+void SimHost::MoveViewer(const sMatrix* matrix, const sVector* position) {
+    if (!matrix) {
+        move_viewer(position, nullptr);
+        return;
+    }
+    sMatrix tidied = *matrix;
+    move_viewer(position, &tidied);
+}
+
+void SimHost::RenderView() {
+    view_render(nullptr, mPostRender);
+}
+
+void SimHost::SetViewDepth(int32_t depth) {
+    view_set_depth(depth);
+}
+
+sColour* SimHost::GetFogColour() {
+    return &light_state.fog_colour;
+}
+
+// A null routine puts the default back: the drawing code calls the routine in force for every
+// vertex and line without asking.
+void SimHost::SetPolygonLighting(edge_light_fn routine) {
+    light_state.edge_routine = routine ? routine : light_edge;
+}
+
+edge_light_fn SimHost::GetDefaultPolygonLighting() {
+    return light_edge;
+}
+
+void SimHost::SetVertexLighting(vertex_light_fn routine) {
+    light_state.vertex_routine = routine ? routine : light_vertex;
+}
+
+vertex_light_fn SimHost::GetDefaultVertexLighting() {
+    return light_vertex;
+}
+
+void SimHost::ResetLighting() {
+    light_setup();
+}
+
+// The direction from the viewer to the record's point, made 4096 long, turned into view space
+// by the viewer's matrix and projected; a direction that does not reach the screen is flagged.
+void SimHost::ProjectDirection(sView_point* point) {
+    if (!point) return;
+    sVector d{point->local.x - view_state.viewer.x, point->local.y - view_state.viewer.y,
+              point->local.z - view_state.viewer.z};
+    if (d.x == 0 && d.y == 0 && d.z == 0) {
+        point->clip_flags = kClipNear;
+        return;
+    }
+    vector_normalise(&d);
+    point->view = d;
+    sVector view{};  // the view render's rotation: the viewer matrix's rows
+    matrix_mul_vector(&d, &view, &view_state.viewer_matrix);
+    point->stamp = gfx_state.frame_counter;
+    if (view.z <= 0) {
+        point->clip_flags = kClipNear;
+        return;
+    }
+    // 4096 x the direction, as a point of the view whose depth is the direction's z.
+    const int64_t vx = int64_t(view.x) << 12, vy = int64_t(view.y) << 12,
+                  vz = int64_t(view.z) << 12;
+    point->screen_x = proj_screen_x(vx, vz);
+    point->screen_y = proj_screen_y(vy, vz);
+    point->depth = view.z;
+    point->clip_flags = proj_side_flags(point->screen_x, point->screen_y);
+}
+
+int32_t SimHost::GetProjectionCentreY() {
+    return proj_state.centre_y;
+}
+int32_t SimHost::GetProjectionCentreX() {
+    return proj_state.centre_x;
+}
+const sClip_rect* SimHost::GetViewClipRect() {
+    return &gfx_state.viewport_qp;
+}
+int32_t SimHost::GetProjectionShift() {
+    return proj_state.shift;
+}
 
 namespace {
 
-struct sPendingViewRecords {
-    int32_t sidePlane[3];
-    int32_t verticalPlane[3];
-    sVector viewerPosition;
-    sMatrix viewerMatrix;
-    sColour fogColour;
-    sClip_rect viewClip;
-};
-sPendingViewRecords pending_views{};
-
-int32_t DrawShapeCallback(sView_element*, int32_t, int32_t) {
+int32_t DrawShapeCallback(sView_element* element, int32_t viewDepth, int32_t viewRadius) {
+    if (element) gfx_draw_shape(element, viewDepth, viewRadius);
     return 1;
 }
 
 }  // namespace
 
-void SimHost::SetViewFarClip(int32_t) {}
-void SimHost::CentreViewOnScreen() {}
-void SimHost::DrawLine(int32_t, int32_t, int32_t, int32_t, sColour) {}
-void SimHost::DrawHLine(int32_t, int32_t, int32_t, sColour) {}
-void SimHost::DrawVLine(int32_t, int32_t, int32_t, sColour) {}
-void SimHost::DrawCircle(int32_t, int32_t, int32_t, sColour) {}
-void SimHost::DrawPoint(int32_t, int32_t, sColour) {}
-void SimHost::FillRect(int32_t, int32_t, int32_t, int32_t, sColour) {}
-int32_t SimHost::LoadSurfaceImage(sSurface*, sImage_descriptor*) {
-    return 0;
+element_draw_fn SimHost::GetDrawShapeCallback() {
+    return DrawShapeCallback;
 }
-int32_t SimHost::GetNearZ() {
-    return 0;
-}
-int32_t SimHost::GetFarZ() {
-    return 0;
-}
-int32_t SimHost::GetLodShift() {
-    return 0;
-}
-void SimHost::SetLodShift(int32_t) {}
-int32_t SimHost::GetDepthShift() {
-    return 0;
-}
-void SimHost::SetDepthShift(int32_t) {}
-int32_t* SimHost::GetSideClipPlane() {
-    return pending_views.sidePlane;
-}
-void SimHost::SetSideClipPlane(const int32_t*) {}
-int32_t* SimHost::GetVerticalClipPlane() {
-    return pending_views.verticalPlane;
-}
-void SimHost::SetVerticalClipPlane(const int32_t*) {}
-sVector* SimHost::GetViewerPosition() {
-    return &pending_views.viewerPosition;
-}
-sMatrix* SimHost::GetViewerMatrix() {
-    return &pending_views.viewerMatrix;
-}
-int32_t SimHost::DrawShapeElement(sView_element*, int32_t, int32_t) {
-    return 1;
-}
+
+// ---- Pending: world distances, shape collisions and copies -----------------------------------
+// Their engine routines are not written yet: no distance, no hit, no copy.
+
 int32_t SimHost::DistanceFromAxis(const sVector*, const sMatrix*, sVector*, int32_t) {
     return -1;
 }
-void SimHost::MoveViewer(const sMatrix*, const sVector*) {}
-void SimHost::RenderView() {}
-void SimHost::SetViewDepth(int32_t) {}
-sColour* SimHost::GetFogColour() {
-    return &pending_views.fogColour;
-}
-void SimHost::SetPolygonLighting(edge_light_fn) {}
-edge_light_fn SimHost::GetDefaultPolygonLighting() {
-    return nullptr;
-}
-void SimHost::SetVertexLighting(vertex_light_fn) {}
-vertex_light_fn SimHost::GetDefaultVertexLighting() {
-    return nullptr;
-}
-void SimHost::ResetLighting() {}
 int32_t SimHost::CollideShapeRay(sView_element*, const sVector*, const sVector*, int32_t, sVector*,
                                  sVector*, int32_t) {
     return 0;
 }
-void SimHost::ProjectPoint(int32_t, int32_t, int32_t* screenX, int32_t* screenY) {
-    if (screenX) *screenX = 0;
-    if (screenY) *screenY = 0;
-}
-void SimHost::ProjectDirection(sView_point*) {}
 sShape_def* SimHost::CopyShape(sShape_def*, bool, bool) {
     return nullptr;
 }
-int32_t SimHost::GetProjectionCentreY() {
-    return 0;
-}
-int32_t SimHost::GetProjectionCentreX() {
-    return 0;
-}
-const sClip_rect* SimHost::GetViewClipRect() {
-    return &pending_views.viewClip;
-}
-int32_t SimHost::GetProjectionShift() {
-    return 0;
-}
-element_draw_fn SimHost::GetDrawShapeCallback() {
-    return DrawShapeCallback;
-}
-void SimHost::SaveScreenPCX(sFolder*, const char*) {}
-int32_t SimHost::LoadImageAt(sSurface*, sImage_descriptor*, int32_t, int32_t) {
-    return 0;
+// Nothing in the system calls it and nothing says how its two values make a point: it
+// projects nothing.
+void SimHost::ProjectPoint(int32_t, int32_t, int32_t* screenX, int32_t* screenY) {
+    if (screenX) *screenX = 0;
+    if (screenY) *screenY = 0;
 }

@@ -8,6 +8,8 @@
 #include "Include/cIWorldService.h"
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
+#include "Source/Graph/view.h"
+#include "Source/World/light.h"
 
 namespace {
 
@@ -125,8 +127,77 @@ int32_t SimHost::ScaleShift(int32_t value, int32_t limit) {
     return halvings;
 }
 
-// ---- Pending: terrain, sky, sun, fog, lens flare, shapes, view elements, lights, shadows,
-// animation and the world module ----------------------------------------------------------------
+// ---- Sun light, fog and point lights ---------------------------------------------------------
+
+void SimHost::SetSunColour(sColour colour) {
+    light_set_colour(colour);
+}
+
+// Fog is always set up as either kind, so the driver picks the fog it has; the caller's kind
+// is not used.
+void SimHost::SetFog(int32_t, sColour colour, int32_t start, int32_t end, int32_t minimum) {
+    light_set_fog(3, colour, start, end, minimum);
+}
+
+// The colour word only: the driver hears of it at the next SetFog.
+void SimHost::SetFogColour(sColour colour) {
+    light_state.fog_colour = colour;
+}
+
+int32_t SimHost::AddLight(const sVector* position, sColour colour, int32_t rangeShift,
+                          const sVector* direction) {
+    return position ? light_add_point(position, colour, rangeShift, direction) : 0;
+}
+
+void SimHost::MoveLight(int32_t id, const sVector* position) {
+    if (position) light_move_point(id, position);
+}
+
+void SimHost::RemoveLight(int32_t id) {
+    light_remove_point(id);
+}
+
+// ---- View elements ---------------------------------------------------------------------------
+// An element keeps the caller's matrix and the engine tidies it in place each time it is
+// given, so the caller's record is the one handed on.
+
+int32_t SimHost::MoveElement(sView_element* element, const sVector* position,
+                             const sMatrix* matrix) {
+    if (element && !position) return 0;
+    return view_move_element(element, position, const_cast<sMatrix*>(matrix));
+}
+
+void SimHost::RemoveElement(sView_element* element) {
+    view_remove_element(element);
+}
+
+// Every element is drawn through its routine and sorted by its position: without either
+// there is no element to make.
+sView_element* SimHost::AddCallbackElement(element_draw_fn routine, const sVector* position,
+                                           const sMatrix* matrix, int32_t radius, int32_t userValue,
+                                           int32_t shift) {
+    if (!routine || !position) return nullptr;
+    return view_add_callback(routine, position, const_cast<sMatrix*>(matrix), radius, userValue,
+                             shift);
+}
+
+sList_node* SimHost::SplitGroupElement(sView_element* element, int32_t twoSided) {
+    return view_split_group(element, twoSided);
+}
+
+sList_node* SimHost::SplitShapeElement(sView_element* element, int32_t twoSided) {
+    return view_split_shape(element, twoSided);
+}
+
+void SimHost::SmoothElementNormals(sView_element* element) {
+    view_smooth_normals(element);
+}
+
+void SimHost::RefreshElement(sView_element* element) {
+    view_refresh_element(element);
+}
+
+// ---- Pending: terrain, sky, sun, lens flare, shapes, shadows, animation and the world module --
 // Their engine routines are not written yet: creators give null, queries 0, the rest nothing.
 
 int32_t SimHost::TerrainHeightAt(int32_t, int32_t) {
@@ -151,7 +222,6 @@ void SimHost::SetSkyTexture(const char*) {}
 void SimHost::SetSkyAbove(int32_t, int32_t, const char*, bool) {}
 void SimHost::SetSkyColour(sColour, int32_t, int32_t, int32_t, bool) {}
 void SimHost::SetSunDirection(int32_t, int32_t) {}
-void SimHost::SetSunColour(sColour) {}
 void SimHost::SetTerrainColour(sColour) {}
 void SimHost::SetHorizonColour(sColour) {}
 bool SimHost::ShowSky(bool) {
@@ -159,7 +229,6 @@ bool SimHost::ShowSky(bool) {
 }
 void SimHost::ApplyHorizonColours(int32_t) {}
 void SimHost::SetupTerrain() {}
-void SimHost::SetFog(int32_t, sColour, int32_t, int32_t, int32_t) {}
 void SimHost::FreeSun() {}
 sFolder* SimHost::SetGroundShapeFolder(sFolder*) {
     return nullptr;
@@ -171,7 +240,6 @@ sFolder* SimHost::SetTerrainFolder(sFolder*) {
     return nullptr;
 }
 void SimHost::SetupGround(const sVector*) {}
-void SimHost::SetFogColour(sColour) {}
 void SimHost::UpdateSkyBackground(const sVector*) {}
 void SimHost::UpdateTerrain(const sVector*) {}
 void SimHost::UpdateSky(const sVector*) {}
@@ -201,10 +269,6 @@ int32_t SimHost::RandomPercent() {
     return 0;
 }
 
-int32_t SimHost::MoveElement(sView_element*, const sVector*, const sMatrix*) {
-    return 0;
-}
-void SimHost::RemoveElement(sView_element*) {}
 sView_element* SimHost::PlaceShape(sShape_def*, const sVector*, const sMatrix*, sView_element*) {
     return nullptr;
 }
@@ -212,13 +276,6 @@ sView_element* SimHost::AddSortedShape(sShape_def*, const sVector*, const sMatri
                                        int32_t) {
     return nullptr;
 }
-sList_node* SimHost::SplitGroupElement(sView_element*, int32_t) {
-    return nullptr;
-}
-sList_node* SimHost::SplitShapeElement(sView_element*, int32_t) {
-    return nullptr;
-}
-void SimHost::SmoothElementNormals(sView_element*) {}
 void SimHost::FreeShape(sShape_def*) {}
 sFolder* SimHost::SetShapeFolder(sFolder*) {
     return nullptr;
@@ -230,20 +287,10 @@ sView_element* SimHost::PlaceAnimatedShape(sShape_def*, const sVector*, const sM
                                            sView_element*) {
     return nullptr;
 }
-int32_t SimHost::AddLight(const sVector*, sColour, int32_t, const sVector*) {
-    return 0;
-}
-void SimHost::MoveLight(int32_t, const sVector*) {}
-void SimHost::RemoveLight(int32_t) {}
-sView_element* SimHost::AddCallbackElement(element_draw_fn, const sVector*, const sMatrix*, int32_t,
-                                           int32_t, int32_t) {
-    return nullptr;
-}
 void SimHost::FreeShapeAnimation(sAnim_node*) {}
 void SimHost::ApplyShapeAnimation(sAnim_node*, sView_element*) {}
 void SimHost::SetAnimationFrame(sAnim_node*, int32_t) {}
 void SimHost::SetAnimationTime(sAnim_node*, int32_t) {}
-void SimHost::RefreshElement(sView_element*) {}
 int32_t SimHost::GetAnimationLength(sAnim_node*) {
     return 1;
 }

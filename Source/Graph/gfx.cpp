@@ -1,11 +1,15 @@
 // Graphics start and stop, screen types and the driver dispatch, mode changes and presentation.
 #include "Source/Graph/gfx.h"
 
+#include "Source/Graph/draw2d.h"
 #include "Source/Graph/fixmath.h"
-#include "Source/Graph/gfx_pending.h"
 #include "Source/Graph/palette.h"
+#include "Source/Graph/poly.h"
+#include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
+#include "Source/Graph/view.h"
+#include "Source/World/light.h"
 #include "Source/engine_lock.h"
 #include "Source/stop.h"
 

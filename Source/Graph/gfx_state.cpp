@@ -1,8 +1,9 @@
 // Render modes, render-state bits, filters, clears, depth modes, the clip rectangle and the
 // depths handed to the driver. Each sends the driver only what differs from its current state.
 #include "Source/Graph/gfx.h"
-#include "Source/Graph/gfx_pending.h"
+#include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
+#include "Source/Graph/view.h"
 #include "Source/engine_lock.h"
 #include "Source/stop.h"
 

@@ -6,7 +6,7 @@
 
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/gfx.h"
-#include "Source/Graph/gfx_pending.h"
+#include "Source/Graph/image.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
 #include "Source/block.h"
