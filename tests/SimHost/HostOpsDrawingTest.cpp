@@ -3,6 +3,7 @@
 // are the ones the view render uses, and null inputs do no harm.
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ class HostDrawingTest : public TempDirTest {
         ASSERT_EQ(gfx_setup(&mode), 1);
         view_state.viewer = {0, 0, 0};
         mDevice.Clear();
+        mHost = std::make_unique<SimHost>(mTemp.Path());
     }
     void TearDown() override {
+        mHost.reset();  // its profile goes into the test's folder
         font_tidyup();
         gfx_tidyup();
         gfx_reset_for_tests();
@@ -54,7 +57,7 @@ class HostDrawingTest : public TempDirTest {
     }
 
     cRecordingDevice mDevice;
-    SimHost mHost{mTemp.Path()};
+    std::unique_ptr<SimHost> mHost;
 };
 
 TEST_F(HostDrawingTest, TwoDimensionalDrawingReachesTheDriverInTheEnginesOrder) {
@@ -89,7 +92,7 @@ TEST_F(HostDrawingTest, TwoDimensionalDrawingReachesTheDriverInTheEnginesOrder) 
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         mDevice.Clear();
-        c.draw(mHost);
+        c.draw(*mHost);
         EXPECT_EQ(mDevice.Texts(), c.expected);
     }
 }
@@ -103,29 +106,29 @@ TEST_F(HostDrawingTest, AFontHandleIsTheFontTheGlyphCacheTakesAndTextHangsFromY)
     sFolder* folder = fileio_define_dir(mTemp.Path().string().c_str(), nullptr);
     ASSERT_NE(folder, nullptr);
 
-    EXPECT_EQ(mHost.GetCurrentFont(), nullptr);  // before set-up
-    mHost.SetupFonts(folder);
-    sFont* current = mHost.GetCurrentFont();
+    EXPECT_EQ(mHost->GetCurrentFont(), nullptr);  // before set-up
+    mHost->SetupFonts(folder);
+    sFont* current = mHost->GetCurrentFont();
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(mHost.LoadFont(folder, "san8"), current);
-    EXPECT_EQ(mHost.LoadFont(folder, "missing"), nullptr);
-    EXPECT_EQ(mHost.GetCharWidth('A'), 3);
+    EXPECT_EQ(mHost->LoadFont(folder, "san8"), current);
+    EXPECT_EQ(mHost->LoadFont(folder, "missing"), nullptr);
+    EXPECT_EQ(mHost->GetCharWidth('A'), 3);
     int32_t width = -1, height = -1;
-    mHost.GetTextExtent("AA", &width, &height);
+    mHost->GetTextExtent("AA", &width, &height);
     EXPECT_EQ(width, 6);
     EXPECT_EQ(height, 2);
 
     mDevice.Clear();
-    mHost.DrawText("A", 10, 20, kInk);
+    mHost->DrawText("A", 10, 20, kInk);
     EXPECT_EQ(mDevice.TextsOf("point_prim"), Texts{"point_prim(10,21," + kInkWord + ")"});
 
-    EXPECT_EQ(mHost.CreateGlyphCache(current, 0, 4, 4), 0);
-    EXPECT_EQ(mHost.CreateGlyphCache(current, 0, 4, 4), kGlyphCacheExists);
-    EXPECT_NE(mHost.CreateGlyphCache(nullptr, 0, 4, 4), 0);
+    EXPECT_EQ(mHost->CreateGlyphCache(current, 0, 4, 4), 0);
+    EXPECT_EQ(mHost->CreateGlyphCache(current, 0, 4, 4), kGlyphCacheExists);
+    EXPECT_NE(mHost->CreateGlyphCache(nullptr, 0, 4, 4), 0);
 
-    mHost.FreeFont("san8");
-    EXPECT_EQ(mHost.GetCurrentFont(), nullptr);
-    mHost.DrawText("A", 10, 20, kInk);  // no font: nothing, and no harm
+    mHost->FreeFont("san8");
+    EXPECT_EQ(mHost->GetCurrentFont(), nullptr);
+    mHost->DrawText("A", 10, 20, kInk);  // no font: nothing, and no harm
 }
 
 TEST_F(HostDrawingTest, TheViewerTakesATidiedCopyOfTheMatrixAndANullOneIsFatal) {
@@ -133,14 +136,14 @@ TEST_F(HostDrawingTest, TheViewerTakesATidiedCopyOfTheMatrixAndANullOneIsFatal) 
     stretched.r[0] = stretched.r[4] = stretched.r[8] = 8192;
     const sMatrix given = stretched;
     const sVector position{100, 200, 300};
-    mHost.MoveViewer(&stretched, &position);
-    EXPECT_EQ(*mHost.GetViewerPosition(), position);
-    EXPECT_NEAR(mHost.GetViewerMatrix()->r[0], 4096, 2);  // tidied to unit rows
-    EXPECT_NEAR(mHost.GetViewerMatrix()->r[8], 4096, 2);
+    mHost->MoveViewer(&stretched, &position);
+    EXPECT_EQ(*mHost->GetViewerPosition(), position);
+    EXPECT_NEAR(mHost->GetViewerMatrix()->r[0], 4096, 2);  // tidied to unit rows
+    EXPECT_NEAR(mHost->GetViewerMatrix()->r[8], 4096, 2);
     EXPECT_EQ(0, std::memcmp(&stretched, &given, sizeof given));  // the caller's stays as it was
 
     std::optional<std::string> message =
-        StopMessageOf([&] { mHost.MoveViewer(nullptr, &position); });
+        StopMessageOf([&] { mHost->MoveViewer(nullptr, &position); });
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(*message, "viewer matrix cannot be NULL in move_viewer");
 }
@@ -168,17 +171,17 @@ void AfterView() {
 TEST_F(HostDrawingTest, CallbackElementsAreDrawnByTheViewRenderBeforeThePostRenderRoutine) {
     seen.clear();
     order.clear();
-    drawing_host = &mHost;
+    drawing_host = mHost.get();
     const sVector ahead{0, 0, 40000}, behind{0, 0, -40000};
-    sView_element* shown = mHost.AddCallbackElement(RecordElement, &ahead, nullptr, 500, 42, 2);
-    sView_element* hidden = mHost.AddCallbackElement(RecordElement, &behind, nullptr, 500, 7, 0);
+    sView_element* shown = mHost->AddCallbackElement(RecordElement, &ahead, nullptr, 500, 42, 2);
+    sView_element* hidden = mHost->AddCallbackElement(RecordElement, &behind, nullptr, 500, 7, 0);
     ASSERT_NE(shown, nullptr);
     ASSERT_NE(hidden, nullptr);
-    EXPECT_EQ(mHost.AddCallbackElement(nullptr, &ahead, nullptr, 500, 1, 0), nullptr);
-    EXPECT_EQ(mHost.AddCallbackElement(RecordElement, nullptr, nullptr, 500, 1, 0), nullptr);
+    EXPECT_EQ(mHost->AddCallbackElement(nullptr, &ahead, nullptr, 500, 1, 0), nullptr);
+    EXPECT_EQ(mHost->AddCallbackElement(RecordElement, nullptr, nullptr, 500, 1, 0), nullptr);
 
-    mHost.SetPostRenderCallback(AfterView);
-    mHost.RenderView();
+    mHost->SetPostRenderCallback(AfterView);
+    mHost->RenderView();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].userValue, 42);
     EXPECT_EQ(seen[0].depthShift, 2);                             // the element's shift
@@ -186,18 +189,18 @@ TEST_F(HostDrawingTest, CallbackElementsAreDrawnByTheViewRenderBeforeThePostRend
     EXPECT_EQ(order, (Texts{"element", "post"}));
 
     const sVector moved{0, 0, -30000};
-    EXPECT_EQ(mHost.MoveElement(shown, &moved, nullptr), 1);
-    EXPECT_EQ(mHost.MoveElement(shown, nullptr, nullptr), 0);  // kept where it was moved
+    EXPECT_EQ(mHost->MoveElement(shown, &moved, nullptr), 1);
+    EXPECT_EQ(mHost->MoveElement(shown, nullptr, nullptr), 0);  // kept where it was moved
     seen.clear();
-    mHost.SetPostRenderCallback(nullptr);
-    mHost.RenderView();
+    mHost->SetPostRenderCallback(nullptr);
+    mHost->RenderView();
     EXPECT_TRUE(seen.empty());
 
-    mHost.RemoveElement(shown);
-    mHost.RemoveElement(hidden);
-    mHost.RemoveElement(nullptr);
-    EXPECT_EQ(mHost.DrawShapeElement(nullptr, 0, 0), 0);
-    EXPECT_EQ(mHost.GetDrawShapeCallback()(nullptr, 0, 0), 1);
+    mHost->RemoveElement(shown);
+    mHost->RemoveElement(hidden);
+    mHost->RemoveElement(nullptr);
+    EXPECT_EQ(mHost->DrawShapeElement(nullptr, 0, 0), 0);
+    EXPECT_EQ(mHost->GetDrawShapeCallback()(nullptr, 0, 0), 1);
     drawing_host = nullptr;
 }
 
@@ -206,40 +209,40 @@ void MyEdgeLight(sView_point*, sView_point*, const sVector*, sProjected_vertex*,
                  sProjected_vertex*) {}
 
 TEST_F(HostDrawingTest, LightingRoutinesAreReplacedAndANullOneBringsBackTheDefault) {
-    EXPECT_EQ(mHost.GetDefaultVertexLighting(), light_vertex);
-    EXPECT_EQ(mHost.GetDefaultPolygonLighting(), light_edge);
-    mHost.SetVertexLighting(MyVertexLight);
-    mHost.SetPolygonLighting(MyEdgeLight);
+    EXPECT_EQ(mHost->GetDefaultVertexLighting(), light_vertex);
+    EXPECT_EQ(mHost->GetDefaultPolygonLighting(), light_edge);
+    mHost->SetVertexLighting(MyVertexLight);
+    mHost->SetPolygonLighting(MyEdgeLight);
     EXPECT_EQ(light_state.vertex_routine, MyVertexLight);
     EXPECT_EQ(light_state.edge_routine, MyEdgeLight);
-    mHost.ResetLighting();
+    mHost->ResetLighting();
     EXPECT_EQ(light_state.vertex_routine, light_vertex);
     EXPECT_EQ(light_state.edge_routine, light_edge);
-    mHost.SetVertexLighting(MyVertexLight);
-    mHost.SetVertexLighting(nullptr);
-    mHost.SetPolygonLighting(nullptr);
+    mHost->SetVertexLighting(MyVertexLight);
+    mHost->SetVertexLighting(nullptr);
+    mHost->SetPolygonLighting(nullptr);
     EXPECT_EQ(light_state.vertex_routine, light_vertex);
     EXPECT_EQ(light_state.edge_routine, light_edge);
 
     const sVector at{1, 2, 3};
-    const int32_t id = mHost.AddLight(&at, kInk, 4, nullptr);
+    const int32_t id = mHost->AddLight(&at, kInk, 4, nullptr);
     EXPECT_EQ(id, 1);
-    EXPECT_EQ(mHost.AddLight(nullptr, kInk, 4, nullptr), 0);
-    mHost.MoveLight(id, nullptr);
+    EXPECT_EQ(mHost->AddLight(nullptr, kInk, 4, nullptr), 0);
+    mHost->MoveLight(id, nullptr);
     EXPECT_EQ(light_state.lights[0].position, at);
-    mHost.RemoveLight(id);
+    mHost->RemoveLight(id);
     EXPECT_EQ(light_state.count, 0);
 }
 
 TEST_F(HostDrawingTest, FogIsSetUpForEitherKindAndItsColourAloneReachesNoDriver) {
     const sColour grey{100, 110, 120, 255};
     mDevice.Clear();
-    mHost.SetFog(1, grey, 1000, 5000, 40);
+    mHost->SetFog(1, grey, 1000, 5000, 40);
     EXPECT_EQ(light_state.fog_kind, 3);
     EXPECT_EQ(light_state.fog_start, 1000);
     EXPECT_EQ(light_state.fog_end, 5000);
     EXPECT_EQ(light_state.fog_minimum, 40);
-    EXPECT_EQ(*mHost.GetFogColour(), grey);
+    EXPECT_EQ(*mHost->GetFogColour(), grey);
     const std::string word = std::to_string(int32_t(ColourToArgb(grey)));
     Texts fogValues;  // the render-mode switches around them aside
     for (const std::string& text : mDevice.TextsOf("render_value_prim")) {
@@ -251,52 +254,52 @@ TEST_F(HostDrawingTest, FogIsSetUpForEitherKindAndItsColourAloneReachesNoDriver)
                                 "render_value_prim(5,5000)", "render_value_prim(6,40)"}));
 
     mDevice.Clear();
-    mHost.SetFogColour(kInk);
-    EXPECT_EQ(*mHost.GetFogColour(), kInk);
+    mHost->SetFogColour(kInk);
+    EXPECT_EQ(*mHost->GetFogColour(), kInk);
     EXPECT_TRUE(mDevice.Texts().empty());
 }
 
 TEST_F(HostDrawingTest, ProjectionValuesAndClipPlanesAreTheViews) {
-    EXPECT_EQ(mHost.GetProjectionCentreX(), 320);
-    EXPECT_EQ(mHost.GetProjectionCentreY(), 240);
-    const sClip_rect* clip = mHost.GetViewClipRect();
+    EXPECT_EQ(mHost->GetProjectionCentreX(), 320);
+    EXPECT_EQ(mHost->GetProjectionCentreY(), 240);
+    const sClip_rect* clip = mHost->GetViewClipRect();
     EXPECT_EQ(clip->x1, 639 * 4 + 3);
     EXPECT_EQ(clip->y1, 479 * 4 + 3);
-    EXPECT_EQ(mHost.GetProjectionShift(), proj_state.shift);
+    EXPECT_EQ(mHost->GetProjectionShift(), proj_state.shift);
 
-    const int32_t* side = mHost.GetSideClipPlane();  // the right edge: right and forward
+    const int32_t* side = mHost->GetSideClipPlane();  // the right edge: right and forward
     EXPECT_GT(side[0], 0);
     EXPECT_EQ(side[1], 0);
     EXPECT_GT(side[2], 0);
     const int32_t narrow[3] = {1000, 0, 3973};
-    mHost.SetSideClipPlane(narrow);
+    mHost->SetSideClipPlane(narrow);
     EXPECT_EQ(proj_state.right_edge, (sVector{1000, 0, 3973}));
-    mHost.SetSideClipPlane(nullptr);
-    mHost.SetVerticalClipPlane(narrow);
+    mHost->SetSideClipPlane(nullptr);
+    mHost->SetVerticalClipPlane(narrow);
     EXPECT_EQ(proj_state.top_edge, (sVector{1000, 0, 3973}));
 
-    mHost.SetFarZ(123456);
-    EXPECT_EQ(mHost.GetFarZ(), 123456);
-    mHost.SetLodShift(3);
-    EXPECT_EQ(mHost.GetLodShift(), 3);
-    mHost.SetDepthShift(5);
-    EXPECT_EQ(mHost.GetDepthShift(), 5);
+    mHost->SetFarZ(123456);
+    EXPECT_EQ(mHost->GetFarZ(), 123456);
+    mHost->SetLodShift(3);
+    EXPECT_EQ(mHost->GetLodShift(), 3);
+    mHost->SetDepthShift(5);
+    EXPECT_EQ(mHost->GetDepthShift(), 5);
 
     // The frame's centre goes back to the middle of the screen before each flip.
     view_set_centre(10, 10);
-    mHost.FlipScreen();
-    EXPECT_EQ(mHost.GetProjectionCentreX(), 320);
+    mHost->FlipScreen();
+    EXPECT_EQ(mHost->GetProjectionCentreX(), 320);
 }
 
 TEST_F(HostDrawingTest, ADirectionIsProjectedFromTheViewerThroughItsMatrix) {
     sMatrix identity;
     matrix_identity(&identity);
     const sVector viewer{1000, 0, 0};
-    mHost.MoveViewer(&identity, &viewer);
+    mHost->MoveViewer(&identity, &viewer);
 
     sView_point ahead{};
     ahead.local = {1000, 0, 50000};
-    mHost.ProjectDirection(&ahead);
+    mHost->ProjectDirection(&ahead);
     EXPECT_EQ(ahead.clip_flags, 0);
     EXPECT_EQ(ahead.screen_x, proj_state.cx);
     EXPECT_EQ(ahead.screen_y, proj_state.cy);
@@ -304,42 +307,42 @@ TEST_F(HostDrawingTest, ADirectionIsProjectedFromTheViewerThroughItsMatrix) {
 
     sView_point rightUp{};
     rightUp.local = {2000, 500, 5000};  // x right, y up: right of and above the centre
-    mHost.ProjectDirection(&rightUp);
+    mHost->ProjectDirection(&rightUp);
     EXPECT_EQ(rightUp.clip_flags, 0);
     EXPECT_GT(rightUp.screen_x, proj_state.cx);
     EXPECT_LT(rightUp.screen_y, proj_state.cy);
 
     sView_point behind{};
     behind.local = {1000, 0, -50000};
-    mHost.ProjectDirection(&behind);
+    mHost->ProjectDirection(&behind);
     EXPECT_NE(behind.clip_flags, 0);
 
     // Turned half round, the viewer sees what was behind it.
     sAspect turned{0, 0x8000, 0};
     sMatrix back;
     matrix_from_angles(&back, &turned);
-    mHost.MoveViewer(&back, &viewer);
+    mHost->MoveViewer(&back, &viewer);
     behind.clip_flags = 0;
-    mHost.ProjectDirection(&behind);
+    mHost->ProjectDirection(&behind);
     EXPECT_EQ(behind.clip_flags, 0);
     EXPECT_EQ(behind.screen_x, proj_state.cx);
 
     sView_point here{};
     here.local = viewer;  // no direction at all
-    mHost.ProjectDirection(&here);
+    mHost->ProjectDirection(&here);
     EXPECT_NE(here.clip_flags, 0);
-    mHost.ProjectDirection(nullptr);
+    mHost->ProjectDirection(nullptr);
 }
 
 TEST_F(HostDrawingTest, TheDepthBufferAsksForABufferAndItsWidth) {
     sDisplay_mode* requested = engine_requested_mode();
     const uint32_t depthBits = kModeDepthWanted | kModeDepth16 | kModeDepth24 | kModeDepth32;
     requested->flags &= ~depthBits;
-    mHost.OnEngineSetup();
+    mHost->OnEngineSetup();
     EXPECT_EQ(requested->flags & depthBits, kModeDepthWanted | kModeDepth16);
-    mHost.SetDepthBuffer(false);
+    mHost->SetDepthBuffer(false);
     EXPECT_EQ(requested->flags & depthBits, 0u);
-    mHost.SetDepthBuffer(true);
+    mHost->SetDepthBuffer(true);
     EXPECT_EQ(requested->flags & depthBits, kModeDepthWanted | kModeDepth16);
 }
 
