@@ -343,11 +343,12 @@ void SimHost::FatalStep() {
     if (box && mLoading.load(std::memory_order_acquire)) return;
     if (box) {
         ShowFatalBox(title, body);
-        engine_set_exit_code(1);
     } else {
         int32_t answer = 0;
         RunModalQuery(1, title, body, &answer);
     }
+    // The program ends because something failed: it says so to whoever started it.
+    engine_set_exit_code(1);
     {
         std::lock_guard hold(mFatalLock);
         mFatalPending = false;

@@ -238,6 +238,7 @@ TEST_F(StandInChainTest, NetworkerFailureShowsTheFatalQueryAndEnds) {
         cTempDir folder;
         const sRunResult run = RunOnTree(folder, STANDIN_TREE_Full, c.settings);
         ASSERT_TRUE(run.ended) << "SimHost did not end:\n" << Dump(run.log);
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(InOrder(run.log, {"Networker Init*", "FrontEnd first frame", c.query}));
         EXPECT_EQ(Find(run.log, "Networker AddPlayer*") != std::string::npos, c.registers);
         EXPECT_TRUE(AllDestroyed(run.log));
