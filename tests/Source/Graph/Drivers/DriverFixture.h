@@ -7,9 +7,13 @@
 
 #include "Platform/Direct3D.h"
 #include "Platform/Window.h"
+#include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/Drivers/screen.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/palette.h"
+#include "Source/Graph/rdev.h"
+#include "Source/Graph/surface.h"
 #include "Source/engine.h"
 #include "Source/mainwin.h"
 #include "Source/stop.h"
@@ -67,4 +71,26 @@ class DriverFixture : public ::testing::Test {
 
     cTempDir mTemp;
     sAppHooks mSavedHooks{};
+};
+
+// With the display, surface and palette modules of the engine set up on the main window, for
+// tests that make surfaces through the driver.
+class SurfaceDriverFixture : public DriverFixture {
+  protected:
+    void SetUp() override {
+        DriverFixture::SetUp();
+        dxdisp_reset_for_tests();
+        dxsurf_forget_formats();
+        null_driver_reset();
+        pal_setup();
+        surf_setup();
+        MainWindow();
+    }
+    void TearDown() override {
+        dxdisp_reset_for_tests();
+        surf_free_all();
+        pal_tidyup();
+        null_driver_reset();
+        DriverFixture::TearDown();
+    }
 };

@@ -9,16 +9,10 @@
 
 namespace {
 
-class Dx2d : public DriverFixture {
+class Dx2d : public SurfaceDriverFixture {
   protected:
     void SetUp() override {
-        DriverFixture::SetUp();
-        dxdisp_reset_for_tests();
-        dxsurf_forget_formats();
-        null_driver_reset();
-        pal_setup();
-        surf_setup();
-        MainWindow();
+        SurfaceDriverFixture::SetUp();
         gfx_state.near_z = 256;
         gfx_state.far_z = 1 << 20;
         gfx_state.requested_bits = kStateDefaultRequest;
@@ -30,13 +24,6 @@ class Dx2d : public DriverFixture {
         m.bits = 16;
         m.flags = kDxModeHardware;
         ASSERT_EQ(dxvid_setup(&m), 1);
-    }
-    void TearDown() override {
-        dxdisp_reset_for_tests();
-        surf_free_all();
-        pal_tidyup();
-        null_driver_reset();
-        DriverFixture::TearDown();
     }
     // Raw 16-bit pixels of level 0; the 2D lock is given back first.
     static uint16_t Get(sSurface* s, int32_t x, int32_t y) {

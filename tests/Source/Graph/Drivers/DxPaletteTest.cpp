@@ -13,25 +13,12 @@ namespace {
 
 using tEntries = std::array<PALETTEENTRY, 256>;
 
-class DxPalette : public DriverFixture {
+class DxPalette : public SurfaceDriverFixture {
   protected:
     void SetUp() override {
-        DriverFixture::SetUp();
-        dxdisp_reset_for_tests();
-        dxsurf_forget_formats();
-        null_driver_reset();
-        pal_setup();
-        surf_setup();
-        MainWindow();
+        SurfaceDriverFixture::SetUp();
         ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_PALETTISED)));
         ASSERT_TRUE(d3d_system_palette(mSystem.data()));
-    }
-    void TearDown() override {
-        dxdisp_reset_for_tests();
-        surf_free_all();
-        pal_tidyup();
-        null_driver_reset();
-        DriverFixture::TearDown();
     }
     // The ramp device of the palettised machine, or the default machine's hardware device.
     static int32_t Start(int32_t bits, uint32_t flags, uint32_t device = kDxModeRamp) {

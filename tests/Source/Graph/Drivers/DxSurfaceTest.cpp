@@ -7,24 +7,8 @@
 
 namespace {
 
-class DxSurface : public DriverFixture {
+class DxSurface : public SurfaceDriverFixture {
   protected:
-    void SetUp() override {
-        DriverFixture::SetUp();
-        dxdisp_reset_for_tests();
-        dxsurf_forget_formats();
-        null_driver_reset();
-        pal_setup();
-        surf_setup();
-        MainWindow();
-    }
-    void TearDown() override {
-        dxdisp_reset_for_tests();
-        surf_free_all();
-        pal_tidyup();
-        null_driver_reset();
-        DriverFixture::TearDown();
-    }
     static int32_t Start(int32_t width = 640, uint32_t flags = 0) {
         gfx_state.near_z = 256;
         gfx_state.far_z = 1 << 20;
