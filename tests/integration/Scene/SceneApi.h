@@ -1,0 +1,10 @@
+#pragma once
+// What the scene test and its front end share: the files in the run's working folder and the
+// setting the front end reads from the stand-ins' settings file.
+
+// The texture of both quads: a 32 x 32 32-bit TARGA image the test writes.
+inline constexpr const char* kSceneTexture = "CHECKER.TGA";
+// The screen shot the front end saves.
+inline constexpr const char* kSceneShotFile = "SCENE.PCX";
+// The frame at whose end the screen is saved and the front end asks to quit (default 3).
+inline constexpr const char* kSceneShotFrame = "SceneShotFrame";

@@ -1,0 +1,175 @@
+// SimHost draws a scene on its default screen (Direct3D, 640 x 480, 16 bits) through the host
+// interface: the scene front end's screen shot matches the golden image within a small
+// tolerance. Set VANTOREL_UPDATE_GOLDEN=1 to write the golden image from this run instead.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tools/DataKit/ImageWriters.h"
+#include "Tools/DataKit/UfnWriter.h"
+#include "tests/integration/Scene/SceneApi.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/integration/StandIns/StandInsApi.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr uint32_t kEndMs = 60000;   // only a run that hangs waits it out
+constexpr int kLevels = 8;           // a pixel is off when a channel differs by more
+constexpr double kOffShare = 0.005;  // of the pixels that may be off
+
+// Red and white squares of 8 pixels.
+std::string CheckerTexture() {
+    std::vector<uint8_t> bgra;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool red = ((x / 8) + (y / 8)) % 2 == 0;
+            bgra.insert(bgra.end(), {uint8_t(red ? 40 : 250), uint8_t(red ? 40 : 250), 250, 255});
+        }
+    }
+    return TgaBytes(32, 32, bgra);
+}
+
+// "O" and "K" in 5 x 7 pixels, doubled to 10 x 14 so the text is plain to see.
+std::string TextFont() {
+    auto doubled = [](std::vector<std::string> rows) {
+        std::vector<std::string> out;
+        for (const std::string& row : rows) {
+            std::string wide;
+            for (char c : row) wide += std::string(2, c);
+            out.push_back(wide);
+            out.push_back(wide);
+        }
+        return out;
+    };
+    sUfnFont font;
+    font.kind = 2;  // 1 bit a pixel
+    font.spacing = 2;
+    font.glyphs.push_back(UfnGlyphFromRows(
+        'O', 0, doubled({".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."})));
+    font.glyphs.push_back(UfnGlyphFromRows(
+        'K', 0, doubled({"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"})));
+    return UfnBytes(font);
+}
+
+struct sImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;  // rows from the top
+};
+
+// A 24-bit, run-length encoded PCX file as the engine writes it; empty on any fault.
+sImage ReadPcx(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (bytes.size() < 128 || bytes[0] != 10 || bytes[2] != 1 || bytes[3] != 8 || bytes[65] != 3)
+        return {};
+    auto u16 = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8); };
+    sImage image;
+    image.width = u16(8) - u16(4) + 1;
+    image.height = u16(10) - u16(6) + 1;
+    const int32_t lineBytes = u16(66);
+    if (image.width < 1 || image.height < 1 || lineBytes < image.width) return {};
+    image.rgb.resize(size_t(image.width) * image.height * 3);
+    size_t at = 128;
+    std::vector<uint8_t> row(size_t(lineBytes) * 3);
+    for (int32_t y = 0; y < image.height; ++y) {
+        size_t filled = 0;
+        while (filled < row.size()) {
+            if (at >= bytes.size()) return {};
+            uint8_t b = bytes[at++];
+            size_t count = 1;
+            if ((b & 0xC0) == 0xC0) {
+                count = b & 0x3F;
+                if (at >= bytes.size() || count > row.size() - filled) return {};
+                b = bytes[at++];
+            }
+            for (size_t i = 0; i < count; ++i) row[filled++] = b;
+        }
+        for (int32_t x = 0; x < image.width; ++x) {
+            uint8_t* pixel = &image.rgb[(size_t(y) * image.width + x) * 3];
+            for (int plane = 0; plane < 3; ++plane) pixel[plane] = row[plane * lineBytes + x];
+        }
+    }
+    return image;
+}
+
+struct sBox {
+    int32_t x0, y0, x1, y1;  // inclusive
+};
+
+// The pixels of the box where a channel differs from the golden image by more than kLevels.
+size_t OffPixels(const sImage& image, const sImage& golden, const sBox& box) {
+    size_t off = 0;
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        for (int32_t x = box.x0; x <= box.x1; ++x) {
+            const size_t at = (size_t(y) * image.width + x) * 3;
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(int(image.rgb[at + c]) - int(golden.rgb[at + c])) > kLevels) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    return off;
+}
+
+class SceneTest : public TempDirTest {};
+
+TEST_F(SceneTest, TheSceneDrawnThroughTheHostMatchesTheGoldenImage) {
+    CopyStandInTree(STANDIN_TREE_Scene, mTemp.Path());
+    mTemp.Write(kSceneTexture, CheckerTexture());
+    mTemp.Write("san8.ufn", TextFont());
+    mTemp.Write(kStandInConfigFile, std::string(kSceneShotFrame) + "=3\n");
+    {
+        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
+        ASSERT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
+        EXPECT_EQ(run.ExitCode(), 0);
+    }
+    std::string log;
+    for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile)) log += line + "\n";
+    EXPECT_NE(log.find("FrontEnd scene saved after 3 frames"), std::string::npos) << log;
+
+    const std::filesystem::path shot = mTemp.Path() / kSceneShotFile;
+    const sImage image = ReadPcx(shot);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    if (const char* update = std::getenv("VANTOREL_UPDATE_GOLDEN"); update && *update == '1') {
+        std::filesystem::create_directories(std::filesystem::path(SCENE_GOLDEN).parent_path());
+        std::filesystem::copy_file(shot, SCENE_GOLDEN,
+                                   std::filesystem::copy_options::overwrite_existing);
+        GTEST_SKIP() << "golden image written to " << SCENE_GOLDEN;
+    }
+
+    const sImage golden = ReadPcx(SCENE_GOLDEN);
+    ASSERT_EQ(golden.width, image.width);
+    ASSERT_EQ(golden.height, image.height);
+    // The whole screen within the tolerance, and the small things on their own, so that a
+    // missing line or text shows too: the text "OK" and a piece of the line.
+    const struct {
+        const char* what;
+        sBox box;
+        double share;
+    } kParts[] = {
+        {"screen", {0, 0, 639, 479}, kOffShare},
+        {"text", {536, 26, 580, 50}, 0.01},
+        {"line", {300, 376, 340, 394}, 0.01},
+    };
+    for (const auto& part : kParts) {
+        const sBox& b = part.box;
+        const size_t pixels = size_t(b.x1 - b.x0 + 1) * size_t(b.y1 - b.y0 + 1);
+        const size_t off = OffPixels(image, golden, b);
+        EXPECT_LE(double(off), part.share * double(pixels))
+            << part.what << ": " << off << " of " << pixels << " pixels differ from "
+            << SCENE_GOLDEN;
+    }
+}
+
+}  // namespace
