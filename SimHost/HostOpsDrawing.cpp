@@ -507,14 +507,15 @@ int32_t SimHost::GetFarZ() {
 int32_t SimHost::GetLodShift() {
     return proj_state.lod;
 }
+// Both are shift counts of the projection's arithmetic: held to the ranges that stay defined.
 void SimHost::SetLodShift(int32_t shift) {
-    proj_state.lod = shift;
+    proj_state.lod = std::clamp(shift, 0, 5);
 }
 int32_t SimHost::GetDepthShift() {
     return proj_state.element_shift;
 }
 void SimHost::SetDepthShift(int32_t shift) {
-    proj_state.element_shift = shift;
+    proj_state.element_shift = std::clamp(shift, 0, 31);
 }
 
 int32_t* SimHost::GetSideClipPlane() {

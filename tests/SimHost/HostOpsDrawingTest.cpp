@@ -280,10 +280,16 @@ TEST_F(HostDrawingTest, ProjectionValuesAndClipPlanesAreTheViews) {
 
     mHost->SetFarZ(123456);
     EXPECT_EQ(mHost->GetFarZ(), 123456);
-    mHost->SetLodShift(3);
-    EXPECT_EQ(mHost->GetLodShift(), 3);
-    mHost->SetDepthShift(5);
-    EXPECT_EQ(mHost->GetDepthShift(), 5);
+    const struct {
+        int32_t given, lod, depth;
+    } kShifts[] = {{3, 3, 3}, {-4, 0, 0}, {40, 5, 31}};  // shift counts stay defined
+    for (const auto& c : kShifts) {
+        SCOPED_TRACE(c.given);
+        mHost->SetLodShift(c.given);
+        mHost->SetDepthShift(c.given);
+        EXPECT_EQ(mHost->GetLodShift(), c.lod);
+        EXPECT_EQ(mHost->GetDepthShift(), c.depth);
+    }
 
     // The frame's centre goes back to the middle of the screen before each flip.
     view_set_centre(10, 10);
