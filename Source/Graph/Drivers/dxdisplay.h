@@ -119,7 +119,6 @@ struct sDx_3d {
     } table[16];
     double near_z;
     double far_factor;  // far / (far - near)
-    int32_t depth_shift;
 };
 extern sDx_3d dx3d;
 

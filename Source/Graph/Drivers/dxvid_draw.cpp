@@ -1,5 +1,6 @@
 // The Direct3D driver's render states and 3D drawing: render modes, state bits, filters, blending
 // and the engine's projected polygons, points and lines as pre-transformed vertices.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/stop.h"
 
@@ -288,7 +290,9 @@ uint32_t colour_word(const sColour& c) {
 
 // rhw and sz of a vertex; false when the depth lies behind the eye or on it.
 bool depth_of_vertex(const sProjected_vertex& v, D3DTLVERTEX* out) {
-    const int32_t d = int32_t(uint32_t(v.z) << dx3d.depth_shift);
+    // Vertex depths are in the drawn element's units: its shift makes them world units.
+    const int32_t shift = std::clamp(proj_state.element_shift, 0, 31);
+    const int32_t d = int32_t(uint32_t(v.z) << shift);
     if (d < 1) return false;
     const double rhw = dx3d.near_z / double(d);
     double sz = dx3d.far_factor * (1.0 - rhw);
@@ -414,7 +418,6 @@ void dx3d_render_state_setup() {
     gfx_state.applied_bits = gfx_state.requested_bits & gfx_state.effective_mask;
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
-    dx3d.depth_shift = 8;
     set_volume(uint32_t(gfx_state.near_z), gfx_state.far_z);
 
     const uint32_t caps = gfx_state.filter_caps;

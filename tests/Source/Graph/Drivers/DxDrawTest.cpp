@@ -5,6 +5,7 @@
 
 #include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/rdev.h"
+#include "Source/Graph/project.h"
 #include "tests/Source/Graph/Drivers/DriverFixture.h"
 
 namespace {
@@ -213,6 +214,24 @@ TEST_F(DxDraw, PointsAndLinesCarryTheirOwnDepth) {
     EXPECT_EQ(Pixel(50, 50), kRed565);
     EXPECT_EQ(Pixel(50, 60), kRed565);
     EXPECT_EQ(Pixel(300, 300), kGreen565);
+}
+
+// Vertex depths are in the units of the element being drawn: a large element's small depth can
+// lie beyond a small element's larger one.
+TEST_F(DxDraw, DepthsAreScaledByTheDrawnElementsShift) {
+    ASSERT_EQ(Start(kModeDepthWanted | kModeDepth16), 1);
+    rdev.state_bit_prim(kStateDepthTest, 1);
+    rdev.state_bit_prim(kStateDepthAlways, 0);
+    rdev.render_value_prim(kRenderValueMode, kRender3D);
+    Clear();
+    proj_state.element_shift = 12;  // 200 << 12: 819200 world units away
+    std::vector<sProjected_vertex> far_square = Square(4, 200, 0xFFFF0000u);
+    rdev.poly3d_prim(4, far_square.data());
+    proj_state.element_shift = 8;  // 1000 << 8: 256000 world units away, so in front
+    std::vector<sProjected_vertex> near_square = Square(4, 1000, 0xFF00FF00u);
+    rdev.poly3d_prim(4, near_square.data());
+    rdev.render_value_prim(kRenderValueMode, kRender2D);
+    EXPECT_EQ(Pixel(50, 50), kGreen565);
 }
 
 TEST_F(DxDraw, ClearSetsTheBackgroundOnlyWhenItChanges) {
