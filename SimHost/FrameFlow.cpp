@@ -21,6 +21,7 @@
 #include "Include/cIWindowManager.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
+#include "Platform/Strings.h"
 #include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
 #include "SimHost/SimHost.h"
@@ -358,8 +359,15 @@ void SimHost::FatalStep() {
 
 std::string SimHost::TextOf(int32_t textId) {
     std::u16string wide;
-    if (!mPhraseBook || !mPhraseBook->LoadText(textId, &wide) || wide.empty())
-        return "Text " + std::to_string(textId);
+    if (mPhraseBook) mPhraseBook->LoadText(textId, &wide);
+    if (wide.empty()) {
+        // Loading may have stopped before the sentence builder was made; the string table's
+        // module was loaded with the rest of the tree all the same.
+        char buffer[512];
+        if (strings_load(strings_find_module("TextBank"), textId, buffer, sizeof buffer) > 0)
+            for (const char* c = buffer; *c; ++c) wide += char16_t(uint8_t(*c));
+    }
+    if (wide.empty()) return "Text " + std::to_string(textId);
     std::string text;
     for (char16_t c : wide) {
         // Texts are Latin-1 at most: two UTF-8 bytes cover them.

@@ -44,7 +44,9 @@ uint16_t ReadU16(const uint8_t* bytes) {
 // so a hostile length never reads or writes past a record buffer.
 void CopyRecord(const sPilotRecord* record, sPilotRecordBuffer* out) {
     std::memset(out, 0, sizeof *out);
-    const uint32_t blob = std::min<uint32_t>(record->blobLength, uint32_t(kMaxPilotBlobBytes));
+    // Read by value: the packed field is not aligned for a reference.
+    const uint32_t length = record->blobLength;
+    const uint32_t blob = std::min<uint32_t>(length, uint32_t(kMaxPilotBlobBytes));
     std::memcpy(out, record, kPilotRecordBytes + blob - (blob ? 1 : 0));
     out->record.blobLength = blob;
 }
@@ -179,8 +181,9 @@ void cNetEventSink::OnAssignScore(uint32_t, uint32_t toPlayer, uint32_t count,
         const sScoreDelta& delta = deltas[i];
         // Entries outside the three tables of 64 would write past the record.
         if (delta.table >= kPilotStatTables || delta.index >= kPilotStatEntries) continue;
-        int32_t& stat = record->stats[delta.table][delta.index];
-        stat = WrapAdd(stat, delta.increment);
+        // Assigned in place: the packed record's fields take no references.
+        record->stats[delta.table][delta.index] =
+            WrapAdd(record->stats[delta.table][delta.index], delta.increment);
     }
     if (cILocalUser* user = mHost->GetLocalUser()) {
         user->ScoreChanged(record);

@@ -247,9 +247,7 @@ TEST(FrameFlowTest, ADeathReportedWhileTheGameEndsNeverMeetsAReleasedGame) {
     };
     for (int round = 0; round < 50; ++round) {
         sRig rig;
-        auto* game = new cOwnedGame();
-        game->AddRef();
-        rig.host.mGame = game;
+        rig.host.mGame = new cOwnedGame();  // its one reference is the host's
         cNetEventSink sink(&rig.host, [&] { return rig.host.IsGameFlying(); });
         std::atomic<bool> stop{false};
         std::thread receiver([&] {

@@ -271,16 +271,16 @@ TEST_F(NetEventSinkTest, ScoreEntriesChangeOnlyTheLocalRecordWithinItsTables) {
         {2, 63, 4},
     };
     sink.OnAssignScore(0, kLocal, 5, deltas);
-    EXPECT_EQ(record.record.stats[1][3], 8);
-    EXPECT_EQ(record.record.stats[2][63], 4);
-    EXPECT_EQ(record.record.valueD, 0u);
+    EXPECT_EQ(int32_t(record.record.stats[1][3]), 8);
+    EXPECT_EQ(int32_t(record.record.stats[2][63]), 4);
+    EXPECT_EQ(uint32_t(record.record.valueD), 0u);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"ScoreChanged"}));
 
     log.lines.clear();
     sink.OnAssignScore(0, kRemote, 1, deltas);  // not ours
     host.user = nullptr;                        // no user: no local id
     sink.OnAssignScore(0, uint32_t(-1), 1, deltas);
-    EXPECT_EQ(record.record.stats[1][3], 8);
+    EXPECT_EQ(int32_t(record.record.stats[1][3]), 8);
     EXPECT_TRUE(log.lines.empty());
 }
 
@@ -294,11 +294,11 @@ TEST_F(NetEventSinkTest, JoinedPlayersAreCopiedRankedAndForgottenWhenTheyLeave) 
     const sPilotRecord* kept = sink.FindPlayer(kRemote);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->playerId, kRemote);
-    EXPECT_EQ(kept->stats[1][36], 4);
-    EXPECT_EQ(kept->blobLength, kMaxPilotBlobBytes);
+    EXPECT_EQ(int32_t(kept->stats[1][36]), 4);
+    EXPECT_EQ(uint32_t(kept->blobLength), uint32_t(kMaxPilotBlobBytes));
     user.rank = 12;  // not a rank
     sink.OnPlayerJoined(&incoming.record);
-    EXPECT_EQ(sink.FindPlayer(55)->stats[1][36], 0);
+    EXPECT_EQ(int32_t(sink.FindPlayer(55)->stats[1][36]), 0);
     sink.OnPlayerLeft(kRemote, false);
     EXPECT_EQ(sink.FindPlayer(kRemote), nullptr);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"PlayerJoined(9,rank 4)",

@@ -86,7 +86,7 @@ TEST_F(LocalUserTest, StatisticsRecordsAndRanks) {
     user.UsePilotRecord(&record.record);
     EXPECT_EQ(record.record.playerId, 42u);
     EXPECT_STREQ(record.record.name, "Ace");
-    EXPECT_EQ(record.record.stats[0][14], 5);
+    EXPECT_EQ(int32_t(record.record.stats[0][14]), 5);
     EXPECT_EQ(user.GetRankFor(&record.record), 1);  // a new pilot's rank
 
     record.record.stats[1][3] = 8;
