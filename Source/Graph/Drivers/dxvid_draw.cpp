@@ -10,6 +10,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
+#include "Source/World/light.h"
 #include "Source/stop.h"
 
 sDx_3d dx3d;
@@ -22,9 +23,6 @@ constexpr uint32_t kBlendKeyed = 0x4;
 constexpr uint32_t kBlendAlpha = 0x8;
 constexpr uint32_t kDrawFlags = D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS;
 constexpr int32_t kBufferVertices = 32;
-
-// The driver's own fog settings until the engine hands others through render values.
-uint32_t fog_colour_start = 0xFF000000u;
 
 D3DTLVERTEX buffer[kBufferVertices];
 
@@ -459,7 +457,7 @@ void dx3d_render_state_setup() {
     values[D3DRENDERSTATE_SUBPIXELX] = bit(applied, kStateSubPixelX);
     values[D3DRENDERSTATE_STIPPLEDALPHA] =
         ((dx3d.blend_state & kBlendTranslucent) && stippled_alpha()) ? 1 : 0;
-    values[D3DRENDERSTATE_FOGCOLOR] = fog_colour_start;
+    values[D3DRENDERSTATE_FOGCOLOR] = colour_word(light_state.fog_colour);
     // Table fog waits for the engine's fog kind; until it is told, vertex fog is used.
     values[D3DRENDERSTATE_FOGTABLEMODE] = 0;
     values[D3DRENDERSTATE_FOGTABLESTART] = float_bits(0.0f);

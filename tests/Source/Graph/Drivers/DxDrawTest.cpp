@@ -6,6 +6,7 @@
 #include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/project.h"
+#include "Source/World/light.h"
 #include "tests/Source/Graph/Drivers/DriverFixture.h"
 
 namespace {
@@ -124,6 +125,15 @@ TEST_F(DxDraw, StatesAreSentOnlyWhenTheyChange) {
     EXPECT_EQ(rdev.render_value_prim(kRenderValueFogDensity, 0), 255);
     EXPECT_EQ(rdev.render_value_prim(kRenderValueFillMode, 2), 3);
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_FILLMODE), 2u);
+}
+
+// A device made again (a mode change, say) starts from the engine's fog colour, not black.
+TEST_F(DxDraw, TheDeviceStartsWithTheEnginesFogColour) {
+    const sColour saved = light_state.fog_colour;
+    light_state.fog_colour = sColour{0x30, 0x20, 0x10, 0xFF};  // blue, green, red, alpha
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(DeviceState(D3DRENDERSTATE_FOGCOLOR), 0xFF102030u);
+    light_state.fog_colour = saved;
 }
 
 TEST_F(DxDraw, FogTableModeFollowsTheFogBit) {
