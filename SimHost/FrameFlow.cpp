@@ -26,6 +26,7 @@
 #include "SimHost/CommandWords.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/rdev.h"
 #include "Source/engine.h"
 #include "Source/stop.h"
 
@@ -44,6 +45,24 @@ constexpr int32_t kKey6 = 54;
 constexpr int32_t kKey8 = 56;
 constexpr int32_t kKey1 = 49;
 constexpr int32_t kKeyF8 = 0x77;
+
+bool CoversScreen(cIFrontEnd* frontEnd) {
+    return frontEnd && frontEnd->IsCoveringScreen();
+}
+
+// While the front end covers the screen no view is rendered, so nothing else clears what the
+// last frame left behind its pages.
+void PaintStep(SimHost& host, cIFrontEnd* frontEnd) {
+    if (!frontEnd) return;
+    if (frontEnd->IsCoveringScreen()) {
+        const sColour black = ColourFromArgb(0xFF000000);
+        rdev.clear_rows_prim(0, host.GetScreenHeight() - 1, &black);
+        host.SetRenderMode(kRender3D);
+        if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
+        host.SetRenderMode(kRender2D);
+    }
+    frontEnd->Draw();
+}
 
 }  // namespace
 
@@ -64,8 +83,8 @@ void SimHost::NormalFrame() {
     if (mGame) mGame->BeginFrame();
     GameFlowStep(frontEnd);
     if (mWindowManager) mWindowManager->Update();
-    if (mGame) mGame->UpdateFrame();
-    if (frontEnd) frontEnd->Draw();
+    if (mGame && !CoversScreen(frontEnd)) mGame->UpdateFrame();
+    PaintStep(*this, frontEnd);
     if (mWindowManager) mWindowManager->Draw();
     if (mAutoFlip) FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
@@ -78,7 +97,7 @@ void SimHost::NormalFrame() {
 void SimHost::ModalFrame() {
     cIFrontEnd* frontEnd = GetFrontEnd();
     GameFlowStep(frontEnd);
-    if (frontEnd) frontEnd->Draw();
+    PaintStep(*this, frontEnd);
     if (mAutoFlip) FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
         if (frontEnd) frontEnd->HandleInput(key);
@@ -144,8 +163,12 @@ bool SimHost::StartFlight(bool* done) {
     cINetEventSink* sink = mSink.load(std::memory_order_acquire);
     cIFrontEnd* frontEnd = GetFrontEnd();
     if (!mWorldFactory || !sink || !networker || !mLocalUser.load(std::memory_order_acquire) ||
-        !frontEnd)
+        !frontEnd) {
+        // The game-running flag is already set: a start that cannot begin leaves nothing behind.
+        bool ended = false;
+        EndGame(&ended);
         return false;
+    }
     if (mGame) {
         if (!mSolo) *done = networker->ConsumeObjectListComplete();
         return true;

@@ -2,6 +2,8 @@
 // pending fatal message with and without a front end, and screen shots that never overwrite.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "SimHost/NetEventSink.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/rdev.h"
 #include "Source/engine.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
@@ -29,12 +32,25 @@ class cTestHost : public SimHost {
     using SimHost::mFrontEnd;
     using SimHost::mFrontEndPublished;
     using SimHost::mGame;
+    using SimHost::mGameModeFactories;
+    using SimHost::mHostPlayer;
     using SimHost::mJoined;
     using SimHost::mLoading;
     using SimHost::mLocalUser;
+    using SimHost::mMap;
+    using SimHost::mMapFactories;
+    using SimHost::mMapSent;
+    using SimHost::mModal;
     using SimHost::mNetworker;
     using SimHost::mNetworkReady;
+    using SimHost::mSavedMagFilter;
+    using SimHost::mSavedMinFilter;
+    using SimHost::mSelectedMapName;
+    using SimHost::mSink;
     using SimHost::mSolo;
+    using SimHost::mTypedKeys;
+    using SimHost::mWorldFactory;
+    using SimHost::mWorldService;
     using SimHost::EndGame;
     using SimHost::IsGameFlying;
     using SimHost::mWindowManager;
@@ -46,11 +62,38 @@ class cTestHost : public SimHost {
         mLocalUser = nullptr;
         mNetworker = nullptr;
         mWindowManager = nullptr;
+        mSink = nullptr;
+        mWorldFactory = nullptr;
+        mWorldService = nullptr;
+        mMap = nullptr;
+        mMapFactories.clear();
+        mGameModeFactories.clear();
     }
+    // With a frame inside, the engine's frame calls back into AppFrame as the engine does.
     int32_t RunEngineFrame() override {
         log->push_back("engine frame");
+        if (framesInside) {
+            if (keyInside) OnKeyDown(std::exchange(keyInside, 0));
+            AppFrame();
+        }
         return 1;
     }
+    void QuitWithMessage(int32_t title, int32_t body) override {
+        posted.emplace_back(title, body);
+        gameLeftWhenPosted = IsGameRunning() || GetGame() || GetMap();
+        SimHost::QuitWithMessage(title, body);
+    }
+    void FlipScreen() override { log->push_back("flip"); }
+    int32_t GetScreenHeight() override { return 480; }
+    int32_t SetRenderMode(int32_t mode) override {
+        log->push_back("render mode " + std::to_string(mode));
+        return 0;
+    }
+    void SetTextureFilter(int32_t mag, int32_t min) override {
+        log->push_back("filter " + std::to_string(mag) + " " + std::to_string(min));
+    }
+    // The filters in force, as the driver would answer them.
+    void GetTextureFilter(int32_t* mag, int32_t* min) override { *mag = 4, *min = 5; }
     void RequestQuit(int32_t) override { log->push_back("quit"); }
     int32_t IsQuitRequested() override { return 0; }
     bool IsKeyDown(int32_t code) override { return code == 17 && ctrl; }
@@ -67,6 +110,10 @@ class cTestHost : public SimHost {
     tLog* log = nullptr;
     bool ctrl = false;
     sDisplay_mode mode{};
+    bool framesInside = false;
+    int32_t keyInside = 0;
+    std::vector<std::pair<int32_t, int32_t>> posted;
+    bool gameLeftWhenPosted = false;
 };
 
 class cFrontEnd : public cFakeFrontEnd {
@@ -79,7 +126,21 @@ class cFrontEnd : public cFakeFrontEnd {
         Note("ShowQueryDialog " + std::to_string(title) + "," + std::to_string(body));
         return true;
     }
-    bool IsQueryDialogShown(bool* shown) override { return *shown = false, true; }
+    bool IsQueryDialogShown(bool* shown) override { return *shown = --shownFrames > 0, true; }
+    bool GetQueryAnswer(int32_t* answer) override { return *answer = 1, true; }
+    bool HideQueryDialog() override { return Note("HideQueryDialog"), true; }
+    bool IsCoveringScreen() override { return covering; }
+    bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) override {
+        *found = !scenario.empty();
+        std::snprintf(name, size_t(size), "%s", scenario.c_str());
+        *flag = scenarioFlag;
+        return *found;
+    }
+    bool SelectScenario(bool check, const char* name, int32_t value) override {
+        Note("SelectScenario " + std::to_string(check) + " " + name + " " + std::to_string(value));
+        return true;
+    }
+    bool CreatePlayerOccupant() override { return Note("CreatePlayerOccupant"), true; }
     bool GetStartRequest(bool* on) override { return *on = start, true; }
     bool SetStartRequest(bool on) override { return start = on, true; }
     bool GetEndRequest(bool* on) override { return *on = end, true; }
@@ -90,6 +151,10 @@ class cFrontEnd : public cFakeFrontEnd {
     bool SetUserRequest(bool on) override { return user = on, true; }
     bool RemovePlayerOccupant() override { return Note("RemovePlayerOccupant"), true; }
     bool start = false, end = false, prepare = false, user = false;
+    int shownFrames = 0;
+    bool covering = false;
+    std::string scenario;
+    bool scenarioFlag = false;
 };
 
 class cWindowManager : public cFakeWindowManager {
@@ -109,12 +174,40 @@ class cGame : public cFakeGame {
 class cNetworker : public cFakeNetworker {
   public:
     int32_t Work() override { return Note("Work"), 0; }
+    bool ConsumePlayerListComplete() override { return playerListComplete; }
+    bool ConsumeObjectListComplete() override { return objectListComplete; }
+    bool ConsumeMapDataReceived() override { return mapReceived; }
+    bool ConsumeAllPlayersInState(int32_t state) override { return state == 1 && allReady; }
+    int32_t SendReadyForOccupantData(bool ready) override {
+        return Note("SendReadyForOccupantData " + std::to_string(ready)), 0;
+    }
+    int32_t SendMapData(const char* name, bool flag) override {
+        return Note("SendMapData " + std::string(name) + " " + std::to_string(flag)), 0;
+    }
+    int32_t GetMapName(char* buffer) override {
+        if (buffer) std::memcpy(buffer, mapName.c_str(), mapName.size() + 1);
+        return int32_t(mapName.size());
+    }
+    bool GetMapFlag() override { return mapFlag; }
+    bool playerListComplete = false, objectListComplete = false, mapReceived = false;
+    bool allReady = false, mapFlag = false;
+    std::string mapName;
+};
+
+class cOccupant : public cFakeOccupant {
+  public:
+    cIOccupant* Replace(uint32_t netId, const char* factory, const char* type) override {
+        Note("Replace " + std::to_string(netId) + " " + factory + " " + type);
+        return nullptr;
+    }
 };
 
 class cUser : public cFakeLocalUser {
   public:
     void HandleUserRequest() override { Note("HandleUserRequest"); }
     void UsePilotRecord(sPilotRecord*) override { Note("UsePilotRecord"); }
+    cIOccupant* GetPlayerOccupant() override { return occupant; }
+    cIOccupant* occupant = nullptr;
 };
 
 struct sRig {
@@ -168,7 +261,7 @@ TEST(FrameFlowTest, SoloJoinThenTheFourRequests) {
          [](const cFrontEnd& f) { return f.end; }, {"frontEnd.RemovePlayerOccupant"}, false},
         // Without a world factory no flight can start.
         {"start request", [](cFrontEnd& f) { f.start = true; },
-         [](const cFrontEnd& f) { return f.start; }, {}, true},
+         [](const cFrontEnd& f) { return f.start; }, {"frontEnd.RemovePlayerOccupant"}, true},
         // The front end names no scenario.
         {"prepare request", [](cFrontEnd& f) { f.prepare = true; },
          [](const cFrontEnd& f) { return f.prepare; }, {}, true},
@@ -310,6 +403,331 @@ TEST(FrameFlowTest, ControlKeysAndTheDisplayModeKeysIgnoredWhileLoading) {
     rig.host.AppFrame();
     EXPECT_NE(checkpoint_flag, before);
     checkpoint_flag = before;
+}
+
+// Keys in the order typed, one a frame; '~' stands for F8.
+void TypeKeys(sRig& rig, const std::string& keys) {
+    for (char key : keys) {
+        rig.host.OnKeyDown(key == '~' ? 0x77 : uint8_t(key));
+        rig.host.AppFrame();
+    }
+}
+
+tLog Only(const tLog& log, const std::vector<std::string>& prefixes) {
+    tLog kept;
+    for (const auto& line : log)
+        for (const auto& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                kept.push_back(line);
+                break;
+            }
+    return kept;
+}
+
+TEST(FrameFlowTest, AModalQueryRunsTheReducedFrameThenTheNormalFrameResumes) {
+    sRig rig;
+    rig.host.mGame = &rig.game;
+    rig.host.SetAutoFlip(true);
+    rig.host.framesInside = true;
+    rig.host.keyInside = 'A';
+    rig.frontEnd.shownFrames = 2;
+    int32_t answer = 0;
+    rig.host.RunModalQuery(1, 3, 4, &answer);
+    EXPECT_EQ(answer, 1);
+    // Neither the networker, the game nor the window manager runs under the dialog, and only
+    // the front end sees the key.
+    EXPECT_EQ(rig.log, (tLog{"frontEnd.ShowQueryDialog 3,4", "engine frame", "frontEnd.Update",
+                             "frontEnd.Draw", "flip", "frontEnd.HandleInput", "engine frame",
+                             "frontEnd.Update", "frontEnd.Draw", "flip",
+                             "frontEnd.HideQueryDialog"}));
+    rig.log.clear();
+    rig.host.OnKeyDown('B');
+    rig.host.AppFrame();
+    EXPECT_EQ(rig.log, (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update",
+                             "windowManager.Update", "game.UpdateFrame", "frontEnd.Draw",
+                             "windowManager.Draw", "flip", "windowManager.HandleInput",
+                             "frontEnd.HandleInput", "game.HandleKey"}));
+}
+
+tLog* gClearLog = nullptr;
+
+// The display's clears, recorded while a test runs.
+struct sRecordedClears {
+    explicit sRecordedClears(tLog* log) {
+        gClearLog = log;
+        gfx_state.clear_flags = 2;
+        rdev.clear_rows_prim = [](int32_t first, int32_t last, const sColour* colour) {
+            char line[64];
+            std::snprintf(line, sizeof line, "clear rows %d..%d %08x", int(first), int(last),
+                          unsigned(ColourToArgb(*colour)));
+            gClearLog->push_back(line);
+        };
+        rdev.clear_prim = [](int32_t flags, const sColour*) {
+            gClearLog->push_back("clear " + std::to_string(flags));
+        };
+    }
+    ~sRecordedClears() {
+        rdev = savedDevice;
+        gfx_state.clear_flags = savedFlags;
+        gClearLog = nullptr;
+    }
+    sRender_device savedDevice = rdev;
+    int32_t savedFlags = gfx_state.clear_flags;
+};
+
+TEST(FrameFlowTest, AFrontEndCoveringTheScreenIsPaintedOnBlackAndTheGameIsNotUpdated) {
+    const tLog painted = {"clear rows 0..479 ff000000", "render mode 2", "clear 2",
+                          "render mode 1", "frontEnd.Draw"};
+    const struct {
+        const char* why;
+        bool covering;
+        bool modal;
+        tLog expected;
+    } cases[] = {
+        {"covering", true, false, painted},
+        {"not covering", false, false, {"game.UpdateFrame", "frontEnd.Draw"}},
+        {"covering under a dialog", true, true, painted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sRig rig;
+        sRecordedClears clears(&rig.log);
+        rig.host.mGame = &rig.game;
+        rig.host.mModal = c.modal;
+        rig.frontEnd.covering = c.covering;
+        rig.host.AppFrame();
+        EXPECT_EQ(Only(rig.log, {"clear", "render", "game.UpdateFrame", "frontEnd.Draw"}),
+                  c.expected);
+    }
+}
+
+TEST(FrameFlowTest, TypedCodes) {
+    const struct {
+        const char* why;
+        bool before;
+        std::string keys;
+        bool after;
+        tLog calls;
+    } cases[] = {
+        {"after F8", false, "~ZIIFEQFBCH", true, {}},
+        {"as the last ten keys", false, "QQZIIFEQFBCH", true, {}},
+        {"case ignored", false, "ziifeqfbch", true, {}},
+        {"one letter short", false, "IIFEQFBCH", false, {}},
+        {"F8 in the middle starts again", false, "ZIIFE~QFBCH", false, {}},
+        {"cleared", true, "IPWODQRMEM", false, {}},
+        {"a later key keeps it", false, "ZIIFEQFBCHX", true, {}},
+        // The filters in force are kept at TXOFF and given back at TXON.
+        {"filters off then on", false, "TXOFFTXON", false,
+         {"filter 2 3", "filter 1 1", "filter 4 5"}},
+        {"shorter than the code", false, "XON", false, {}},
+        {"replace the occupant", false, "~UNITPLANE FIGHTER PUTUNT", false,
+         {"occupant.Replace 0 UNITPLANE FIGHTER"}},
+        {"no type named", false, "~PUTUNT", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sRig rig;
+        cOccupant occupant;
+        occupant.log = &rig.log;
+        occupant.label = "occupant";
+        rig.user.occupant = &occupant;
+        rig.host.mSavedMagFilter = 2;
+        rig.host.mSavedMinFilter = 3;
+        if (c.before) TypeKeys(rig, "~ZIIFEQFBCH");
+        rig.log.clear();
+        TypeKeys(rig, c.keys);
+        EXPECT_EQ(rig.host.GetCheatMode(), c.after);
+        EXPECT_EQ(Only(rig.log, {"filter", "occupant"}), c.calls);
+    }
+    // The buffer keeps the latest 62 keys.
+    sRig rig;
+    TypeKeys(rig, "AB" + std::string(60, 'C') + "D");
+    EXPECT_EQ(std::string(rig.host.mTypedKeys), "B" + std::string(60, 'C') + "D");
+}
+
+TEST(FrameFlowTest, AKeyPressedDuringTextEntryIsDropped) {
+    sRig rig;
+    rig.host.mGame = &rig.game;
+    rig.host.SetTextEntry(true);
+    rig.host.OnKeyDown('A');
+    rig.host.AppFrame();
+    rig.host.SetTextEntry(false);
+    rig.host.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}),
+              tLog{});
+    EXPECT_STREQ(rig.host.mTypedKeys, "");
+}
+
+TEST(FrameFlowTest, ScreenShotsAreNumberedFromOneAndLeaveTheCheckpointAlone) {
+    sRig rig;
+    const bool before = checkpoint_flag;
+    rig.host.ctrl = true;
+    TypeKeys(rig, "SS");
+    EXPECT_EQ(Only(rig.log, {"save"}), (tLog{"save SaveScreen1.PCX", "save SaveScreen2.PCX"}));
+    EXPECT_EQ(checkpoint_flag, before);
+}
+
+TEST(FrameFlowTest, CtrlZLeavesAPendingFatalMessageToTheNextFrame) {
+    sRig rig;
+    rig.host.ctrl = true;
+    rig.host.QuitWithMessage(1001, 1015);
+    rig.host.OnKeyDown('Z');
+    rig.host.AppFrame();
+    EXPECT_TRUE(rig.host.mFatalPending);
+    EXPECT_EQ(Only(rig.log, {"frontEnd.ShowQueryDialog", "quit"}), tLog{});
+    rig.host.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"frontEnd.ShowQueryDialog", "quit"}),
+              (tLog{"frontEnd.ShowQueryDialog 1001,1015", "quit"}));
+}
+
+TEST(FrameFlowTest, CtrlSixIn640By480SetsTheModeAgainAndReappliesTheDepth) {
+    sRig rig;
+    rig.host.ctrl = true;
+    rig.host.mode.width = 640;
+    rig.host.mode.height = 480;
+    TypeKeys(rig, "6");
+    EXPECT_EQ(Only(rig.log, {"mode", "depth"}), (tLog{"mode 640 0", "depth on"}));
+}
+
+// A networked game: the player list, the map and the objects arrive from the networker.
+struct sNetRig : sRig {
+    sNetRig() {
+        host.mSolo = false;
+        host.mJoined = true;
+        networker.playerListComplete = true;
+        worldFactory.made.label = "world";
+        host.mWorldFactory = &worldFactory;
+        host.mSink = &sink;
+        mapFactory.map = &map;
+        host.mMapFactories = {&mapFactory};
+        modeFactory.game = &game;
+        host.mGameModeFactories = {&modeFactory};
+    }
+    struct cWorldFactory : cFake<cIWorldFactory> {
+        bool Create(cIWorldService** out) override { return *out = &made, true; }
+        cFakeWorldService made;
+    } worldFactory;
+    struct cMap : cFakeMap {
+        bool SetUpWorld() override { return true; }
+    } map;
+    struct cMapFactory : cFakeMapFactory {
+        bool Create(cIMap** out, const char*) override { return *out = map, map != nullptr; }
+        cIMap* map = nullptr;
+    } mapFactory;
+    struct cModeFactory : cFakeGameModeFactory {
+        bool CreateGame(cIGame** out) override { return *out = game, game != nullptr; }
+        cIGame* game = nullptr;
+    } modeFactory;
+    cFakeNetEventSink sink;
+};
+
+TEST(FrameFlowTest, ANetworkedJoinWaitsForThePlayerList) {
+    sNetRig rig;
+    rig.networker.playerListComplete = false;
+    rig.frontEnd.user = true;
+    rig.host.AppFrame();
+    EXPECT_FALSE(rig.host.mNetworkReady);
+    EXPECT_EQ(Only(rig.log, {"frontEnd.SetNetworkReady", "user."}), tLog{});
+    rig.networker.playerListComplete = true;
+    rig.host.AppFrame();
+    EXPECT_TRUE(rig.host.mNetworkReady);
+    EXPECT_EQ(Only(rig.log, {"frontEnd.SetNetworkReady", "user."}),
+              (tLog{"frontEnd.SetNetworkReady", "user.HandleUserRequest"}));
+    EXPECT_FALSE(rig.frontEnd.user);
+}
+
+TEST(FrameFlowTest, ANetworkedStartIsDoneWhenTheObjectListIsComplete) {
+    sNetRig rig;
+    rig.frontEnd.start = true;
+    rig.host.AppFrame();
+    EXPECT_EQ(rig.host.GetGame(), &rig.game);
+    EXPECT_EQ(Only(rig.log, {"frontEnd.CreatePlayerOccupant", "networker.SendReady"}),
+              (tLog{"frontEnd.CreatePlayerOccupant", "networker.SendReadyForOccupantData 1"}));
+    EXPECT_TRUE(rig.frontEnd.start);
+    rig.host.AppFrame();
+    EXPECT_TRUE(rig.frontEnd.start);
+    rig.networker.objectListComplete = true;
+    rig.host.AppFrame();
+    EXPECT_FALSE(rig.frontEnd.start);
+    EXPECT_TRUE(rig.host.IsGameRunning());
+    EXPECT_TRUE(rig.host.posted.empty());
+}
+
+TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {
+    const struct {
+        const char* why;
+        void (*remove)(sNetRig&);
+    } cases[] = {
+        {"no world factory", [](sNetRig& r) { r.host.mWorldFactory = nullptr; }},
+        {"no local user", [](sNetRig& r) { r.host.mLocalUser = nullptr; }},
+        {"no sink", [](sNetRig& r) { r.host.mSink = nullptr; }},
+        {"no map", [](sNetRig& r) { r.mapFactory.map = nullptr; }},
+        {"no game", [](sNetRig& r) { r.modeFactory.game = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sNetRig rig;
+        c.remove(rig);
+        rig.frontEnd.start = true;
+        rig.host.GameFlowStep(&rig.frontEnd);
+        EXPECT_EQ(rig.host.posted, (std::vector<std::pair<int32_t, int32_t>>{{7, 8}}));
+        EXPECT_FALSE(rig.host.gameLeftWhenPosted);
+        EXPECT_EQ(Only(rig.log, {"frontEnd.RemovePlayerOccupant", "networker.SendReady"}),
+                  (tLog{"networker.SendReadyForOccupantData 0", "frontEnd.RemovePlayerOccupant"}));
+        EXPECT_TRUE(rig.frontEnd.start);
+    }
+    // Without a networker the join itself fails.
+    sNetRig rig;
+    rig.host.mNetworker = nullptr;
+    rig.host.GameFlowStep(&rig.frontEnd);
+    EXPECT_EQ(rig.host.posted, (std::vector<std::pair<int32_t, int32_t>>{{7, 8}}));
+}
+
+TEST(FrameFlowTest, TheHostPlayerSendsTheMapOnceUntilAUserRequest) {
+    sNetRig rig;
+    rig.host.mHostPlayer = true;
+    rig.networker.allReady = true;
+    rig.frontEnd.scenario = "Coast";
+    rig.frontEnd.scenarioFlag = true;
+    rig.frontEnd.prepare = true;
+    rig.host.AppFrame();
+    rig.host.AppFrame();
+    EXPECT_TRUE(rig.frontEnd.prepare);  // done only once the map data came back
+    EXPECT_EQ(Only(rig.log, {"networker.SendMapData", "frontEnd.SelectScenario"}),
+              tLog{"networker.SendMapData Coast 0"});
+    rig.networker.mapReceived = true;
+    rig.networker.mapName = "Coast";
+    rig.host.AppFrame();
+    EXPECT_FALSE(rig.frontEnd.prepare);
+    EXPECT_STREQ(rig.host.mSelectedMapName, "Coast");
+    EXPECT_EQ(Only(rig.log, {"networker.SendMapData", "frontEnd.SelectScenario"}),
+              (tLog{"networker.SendMapData Coast 0", "frontEnd.SelectScenario 1 Coast 1"}));
+    // A user request lets the next choice be sent again.
+    rig.log.clear();
+    rig.frontEnd.user = true;
+    rig.host.AppFrame();
+    EXPECT_FALSE(rig.host.mMapSent);
+    rig.frontEnd.prepare = true;
+    rig.host.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"networker.SendMapData"}), tLog{"networker.SendMapData Coast 0"});
+}
+
+TEST(FrameFlowTest, AReceivedMapNameMustFitTheSelectedName) {
+    const struct {
+        size_t length;
+        bool taken;
+    } cases[] = {{255, true}, {256, false}, {1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        sNetRig rig;
+        rig.networker.mapReceived = true;
+        rig.networker.mapName = std::string(c.length, 'm');
+        rig.frontEnd.prepare = true;
+        rig.host.AppFrame();
+        EXPECT_EQ(std::string(rig.host.mSelectedMapName) == rig.networker.mapName, c.taken);
+        EXPECT_EQ(rig.frontEnd.prepare, !c.taken);
+        EXPECT_EQ(rig.host.posted.empty(), c.taken);
+    }
 }
 
 }  // namespace
