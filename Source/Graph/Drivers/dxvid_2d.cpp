@@ -1,6 +1,7 @@
 // The Direct3D driver's 2D drawing and blits: points, spans, lines and polygons written straight
 // into the render target through one lock held across calls, and fills and copies between
 // surfaces by DirectDraw where the driver offers them, in software otherwise.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -303,8 +304,9 @@ void rect2d(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColour* colou
     rdev.fill_prim(surf_render_target(), 0, &rect, colour);
 }
 
-// Source and target locked for a software copy. One surface and level: one lock of the whole
-// level serves both, so overlapping rectangles are addressed in the same pixels.
+// Source and target locked for a software copy. One surface and level: one lock of the
+// smallest rectangle holding both serves both, so overlapping rectangles are addressed in the
+// same pixels, and a rectangle reaching outside the level fails the lock as it does apart.
 struct sPair_lock {
     sLock_record source{};
     sLock_record target{};
@@ -323,12 +325,17 @@ bool lock_pair(sSurface* source, int32_t source_level, const sSurf_rect& from, s
                int32_t target_level, const sSurf_rect& to, sPair_lock* pair) {
     if (source == target && source_level == target_level) {
         pair->shared = true;
-        pair->target.flags = kLockRead | kLockWrite | kLockWholeLevel;
+        const int32_t left = std::min(from.x, to.x), top = std::min(from.y, to.y);
+        pair->target.flags = kLockRead | kLockWrite;
         pair->target.level = target_level;
-        pair->sx = from.x;
-        pair->sy = from.y;
-        pair->tx = to.x;
-        pair->ty = to.y;
+        pair->target.x = left;
+        pair->target.y = top;
+        pair->target.width = std::max(from.x + from.width, to.x + to.width) - left;
+        pair->target.height = std::max(from.y + from.height, to.y + to.height) - top;
+        pair->sx = from.x - left;
+        pair->sy = from.y - top;
+        pair->tx = to.x - left;
+        pair->ty = to.y - top;
         return rdev.lock_prim(target, &pair->target) != 0;
     }
     auto region = [](sLock_record* lock, int32_t flags, int32_t level, const sSurf_rect& r) {
