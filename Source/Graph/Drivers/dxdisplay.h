@@ -161,7 +161,6 @@ IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level);
 void dx2d_release_lock();   // the lock 2D drawing holds on the render target, when held
 void dx2d_entries_setup();  // the 2D slots of the table
 void dx2d_blit_selection();  // fills and blits by DirectDraw where its caps offer them
-void dx2d_software_only_for_tests();
 
 // ---- DirectDraw palettes ---------------------------------------------------------------------
 // On a palettised display the default palette's driver palette is the display palette, attached

@@ -586,7 +586,3 @@ void dx2d_blit_selection() {
     rdev.blit_stretch_prim = blit_stretch;
     rdev.blit_fx_prim = blit_fx;
 }
-
-void dx2d_software_only_for_tests() {
-    for (sBlit_choice& c : hardware) c = sBlit_choice{};
-}
