@@ -45,6 +45,23 @@ class DriverFixture : public ::testing::Test {
         win_tidyup();
     }
 
+    // Sets the driver up in a mode of the machine's profile, with the depth range and the state
+    // request every driver test uses.
+    static int32_t StartMode(int32_t width, int32_t height, int32_t bits, uint32_t flags) {
+        gfx_state.near_z = 256;  // world units: a vertex z of 1 at depth shift 8 lies on it
+        gfx_state.far_z = 1 << 20;
+        gfx_state.requested_bits = kStateDefaultRequest;
+        screen_enumerate();
+        sDisplay_mode m{};
+        m.type = kScreenDirect3D;
+        m.width = width;
+        m.height = height;
+        m.bits = bits;
+        m.flags = flags;
+        m.state_mask = int32_t(kStateDefaultRequest);
+        return dxvid_setup(&m);
+    }
+
     // The engine's main window, which display modes are listed on.
     void MainWindow() { ASSERT_EQ(window_create(SW_SHOWNORMAL), 1); }
 

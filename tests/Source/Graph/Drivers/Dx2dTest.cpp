@@ -41,18 +41,8 @@ class Dx2dBase : public SurfaceDriverFixture {
             }
         }
         if (!d3d_set_profile(profile)) return 0;
-        gfx_state.near_z = 256;
-        gfx_state.far_z = 1 << 20;
-        gfx_state.requested_bits = kStateDefaultRequest;
-        screen_enumerate();
-        sDisplay_mode m{};
-        m.type = kScreenDirect3D;
-        m.width = 640;
-        m.height = 480;
-        m.bits = bits;
-        m.flags = flags | (which == D3D_PROFILE_PALETTISED ? kDxModeRamp : kDxModeHardware);
-        m.state_mask = int32_t(kStateDefaultRequest);
-        return dxvid_setup(&m);
+        return StartMode(640, 480, bits,
+                         flags | (which == D3D_PROFILE_PALETTISED ? kDxModeRamp : kDxModeHardware));
     }
 
     static int32_t Bytes(const sSurface* s) {

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNear = 256;  // world units; a vertex z of 1 lies on the near plane
-constexpr int32_t kFar = 1 << 20;
-
 class DxDraw : public DriverFixture {
   protected:
     void SetUp() override {
@@ -28,18 +25,8 @@ class DxDraw : public DriverFixture {
         DriverFixture::TearDown();
     }
     static int32_t Start(uint32_t flags = 0) {
-        gfx_state.near_z = kNear;
-        gfx_state.far_z = kFar;
-        gfx_state.requested_bits = kStateDefaultRequest;
         gfx_state.blend_override = -1;
-        screen_enumerate();
-        sDisplay_mode m{};
-        m.type = kScreenDirect3D;
-        m.width = 640;
-        m.height = 480;
-        m.bits = 16;
-        m.flags = flags | kDxModeHardware;
-        return dxvid_setup(&m);
+        return StartMode(640, 480, 16, flags | kDxModeHardware);
     }
     static uint32_t DeviceState(D3DRENDERSTATETYPE state) {
         uint32_t value = 0;

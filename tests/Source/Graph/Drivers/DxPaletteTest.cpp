@@ -22,18 +22,7 @@ class DxPalette : public SurfaceDriverFixture {
     }
     // The ramp device of the palettised machine, or the default machine's hardware device.
     static int32_t Start(int32_t bits, uint32_t flags, uint32_t device = kDxModeRamp) {
-        gfx_state.near_z = 256;
-        gfx_state.far_z = 1 << 20;
-        gfx_state.requested_bits = kStateDefaultRequest;
-        screen_enumerate();
-        sDisplay_mode m{};
-        m.type = kScreenDirect3D;
-        m.width = 640;
-        m.height = 480;
-        m.bits = bits;
-        m.flags = flags | device;
-        m.state_mask = int32_t(kStateDefaultRequest);
-        return dxvid_setup(&m);
+        return StartMode(640, 480, bits, flags | device);
     }
     static int32_t Change(int32_t bits, bool full) {
         sDisplay_mode m{};

@@ -10,17 +10,7 @@ namespace {
 class DxSurface : public SurfaceDriverFixture {
   protected:
     static int32_t Start(int32_t width = 640, uint32_t flags = 0) {
-        gfx_state.near_z = 256;
-        gfx_state.far_z = 1 << 20;
-        gfx_state.requested_bits = kStateDefaultRequest;
-        screen_enumerate();
-        sDisplay_mode m{};
-        m.type = kScreenDirect3D;
-        m.width = width;
-        m.height = width * 3 / 4;
-        m.bits = 16;
-        m.flags = flags | kDxModeHardware;
-        return dxvid_setup(&m);
+        return StartMode(width, width * 3 / 4, 16, flags | kDxModeHardware);
     }
     static sDx_surface* Record(sSurface* s) { return static_cast<sDx_surface*>(s->driver_data); }
 };
