@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
 #include "Source/engine.h"
 #include "Source/stop.h"
@@ -43,6 +44,9 @@ int option_driver_flags(const char* word, sDisplay_mode* mode) {
         case 'D':
             std::snprintf(engine_options.card_workaround, sizeof engine_options.card_workaround,
                           "%s", text + 1);
+            // Installed now, before the display driver looks at the card's capabilities; an
+            // unknown name installs nothing.
+            dxvid_card_quirk(engine_options.card_workaround);
             break;
         case 'F': app_hooks.no_startup_bitmap = 1; break;
         case 'I': mode->flags &= ~0x4u; break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
 #include "Source/cmdline.h"
 #include "Source/engine.h"
@@ -79,10 +80,18 @@ TEST_F(CmdlineTest, OptionsFillTheRequestedModeAndTheOptionValues) {
     EXPECT_TRUE(options.empty());
 }
 
+TEST_F(CmdlineTest, ACardWorkaroundIsInstalledForTheDisplayDriver) {
+    dxvid_reset_for_tests();
+    ASSERT_EQ(parse_command_line("-FDMatrox2"), 1);
+    EXPECT_NE(dxvid.caps_hook, nullptr);
+    dxvid_reset_for_tests();
+}
+
 TEST_F(CmdlineTest, OptionValuesForLaterModules) {
     ASSERT_EQ(parse_command_line("-FT16 -FDCardName -GM3 -GT -T2 -FF"), 1);
     EXPECT_EQ(engine_options.material_ramp_size, 16);
     EXPECT_STREQ(engine_options.card_workaround, "CardName");
+    EXPECT_EQ(dxvid.caps_hook, nullptr);  // an unknown card installs nothing
     EXPECT_EQ(engine_options.ground_mode, 3);
     EXPECT_EQ(engine_options.ground_texture, 1);
     EXPECT_EQ(engine_options.texture_reduction, 2);
