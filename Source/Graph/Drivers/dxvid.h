@@ -94,6 +94,12 @@ struct sDxvid_state {
 
 extern sDxvid_state dxvid;
 
+// Keeps the result where messages name it; true on success.
+inline bool dxvid_ok(HRESULT result) {
+    dxvid.last_result = result;
+    return SUCCEEDED(result);
+}
+
 // ---- Card workarounds, messages, error names -------------------------------------------------
 // The text after -FD: 1 when a workaround was installed. Names are matched at the start of the
 // text without regard to case; digits after the name are read and not used.

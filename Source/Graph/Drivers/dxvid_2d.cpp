@@ -21,11 +21,6 @@ bool held = false;
 // past its usual size for edges taller than the usual screen.
 std::vector<int32_t> edge_stack;
 
-bool ok(HRESULT result) {
-    dxvid.last_result = result;
-    return SUCCEEDED(result);
-}
-
 bool take_lock() {
     if (held) return true;
     sSurface* target = surf_render_target();
@@ -257,8 +252,8 @@ bool fill_rect(sSurface* surface, int32_t level, const sSurf_rect* rect, const s
         fx.dwSize = sizeof fx;
         fx.dwFillColor = pixel;
         const sWin_rect r = to_rect(surface, rect->x, rect->y, rect->width, rect->height);
-        return ok(level_surface->Blt(&r, nullptr, nullptr,
-                                     DDBLT_COLORFILL | DDBLT_ASYNC | DDBLT_WAIT, &fx));
+        return dxvid_ok(level_surface->Blt(&r, nullptr, nullptr,
+                                           DDBLT_COLORFILL | DDBLT_ASYNC | DDBLT_WAIT, &fx));
     }
     if (!size_ok(surface)) return false;
     sLock_record lock{};
@@ -409,8 +404,8 @@ void blit(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurfa
         if (!from_surface || !to_surface) return;
         const sWin_rect r = to_rect(target, x, y, from->width, from->height);
         const sWin_rect sr = to_rect(source, from->x, from->y, from->width, from->height);
-        done = ok(to_surface->Blt(&r, from_surface, &sr, DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0),
-                                  nullptr));
+        done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr,
+                                        DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr));
     } else {
         if (!size_ok(target)) return;
         done = soft_blit(source, source_level, from, target, target_level, x, y, keyed);
@@ -503,7 +498,7 @@ void blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from
         if (!from_surface || !to_surface) return;
         const sWin_rect r = to_rect(target, to->x, to->y, to->width, to->height);
         const sWin_rect sr = to_rect(source, from->x, from->y, from->width, from->height);
-        done = ok(to_surface->Blt(&r, from_surface, &sr, DDBLT_WAIT, nullptr));
+        done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr, DDBLT_WAIT, nullptr));
     } else {
         if (!size_ok(target)) return;
         done = soft_stretch(source, source_level, from, target, target_level, to);
@@ -544,7 +539,7 @@ void dx2d_blit_selection() {
     for (sBlit_choice& c : hardware) c = sBlit_choice{};
     DDCAPS driver{}, emulation{};
     driver.dwSize = emulation.dwSize = sizeof(DDCAPS);
-    if (!ok(dxvid.ddraw->GetCaps(&driver, &emulation))) {
+    if (!dxvid_ok(dxvid.ddraw->GetCaps(&driver, &emulation))) {
         dxvid_report(1, "Unable to get Direct Draw driver capabilities for blit selection");
         return;
     }

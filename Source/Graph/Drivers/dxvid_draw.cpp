@@ -26,11 +26,6 @@ constexpr int32_t kBufferVertices = 32;
 
 D3DTLVERTEX buffer[kBufferVertices];
 
-bool ok(HRESULT result) {
-    dxvid.last_result = result;
-    return SUCCEEDED(result);
-}
-
 uint32_t bit(uint32_t bits, uint32_t mask) {
     return (bits & mask) ? 1 : 0;
 }
@@ -115,7 +110,7 @@ void blend_bits_from_texture() {
 
 void end_scene() {
     dx2d_release_lock();
-    if (!ok(dxdisp.device->EndScene()))
+    if (!dxvid_ok(dxdisp.device->EndScene()))
         dxvid_error(1, "End scene failed attempting to render execute buffer");
 }
 
@@ -128,7 +123,7 @@ int32_t set_render_mode(int32_t mode) {
         case kRender3D:
             if (previous != kRender3D) {
                 dx2d_release_lock();
-                if (!ok(dxdisp.device->BeginScene()))
+                if (!dxvid_ok(dxdisp.device->BeginScene()))
                     dxvid_error(1, "Begin scene failed attempting to render execute buffer");
             }
             break;
@@ -327,8 +322,8 @@ void poly3d(int32_t count, sProjected_vertex* vertices) {
             out.tv = float(uint32_t(v.v)) / 65536.0f;
         }
     }
-    ok(dxdisp.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, buffer, uint32_t(count),
-                                    kDrawFlags));
+    dxvid_ok(dxdisp.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DVT_TLVERTEX, buffer,
+                                          uint32_t(count), kDrawFlags));
 }
 
 // Points and lines carry their own depth, so a previous polygon's depth never shows through.
@@ -347,8 +342,8 @@ void points3d(int32_t count, sProjected_vertex* vertices) {
     for (int32_t first = 0; first < count; first += kBufferVertices) {
         const int32_t batch = count - first < kBufferVertices ? count - first : kBufferVertices;
         for (int32_t i = 0; i < batch; ++i) point_vertex(vertices[first + i], &buffer[i]);
-        ok(dxdisp.device->DrawPrimitive(D3DPT_POINTLIST, D3DVT_TLVERTEX, buffer, uint32_t(batch),
-                                        kDrawFlags));
+        dxvid_ok(dxdisp.device->DrawPrimitive(D3DPT_POINTLIST, D3DVT_TLVERTEX, buffer,
+                                              uint32_t(batch), kDrawFlags));
     }
 }
 
@@ -357,7 +352,7 @@ void line3d(sProjected_vertex* a, sProjected_vertex* b) {
     blend_for(a->flags, false);
     point_vertex(*a, &buffer[0]);
     point_vertex(*b, &buffer[1]);
-    ok(dxdisp.device->DrawPrimitive(D3DPT_LINELIST, D3DVT_TLVERTEX, buffer, 2, kDrawFlags));
+    dxvid_ok(dxdisp.device->DrawPrimitive(D3DPT_LINELIST, D3DVT_TLVERTEX, buffer, 2, kDrawFlags));
 }
 
 void view_volume(int32_t, int32_t, int32_t, int32_t, int32_t near_z, int32_t far_z) {
@@ -373,10 +368,10 @@ void clear(int32_t flags, const sColour* colour) {
         material.diffuse = {float(colour->red) / 255.0f, float(colour->green) / 255.0f,
                             float(colour->blue) / 255.0f, 1.0f};
         material.dwRampSize = 1;
-        if (ok(dxdisp.material->SetMaterial(&material))) dxdisp.background = word;
+        if (dxvid_ok(dxdisp.material->SetMaterial(&material))) dxdisp.background = word;
     }
     D3DRECT rect{0, 0, gfx_state.width, gfx_state.height};
-    ok(dxdisp.viewport->Clear(1, &rect, uint32_t(flags)));
+    dxvid_ok(dxdisp.viewport->Clear(1, &rect, uint32_t(flags)));
 }
 
 void lines_and_points_off(int32_t, sProjected_vertex*) {}
@@ -407,7 +402,7 @@ HRESULT dx3d_set_state(uint32_t state, uint32_t value) {
     if (dx3d.cache[state] == value) return D3D_OK;
     const HRESULT result =
         dxdisp.device->SetRenderState(D3DRENDERSTATETYPE(state), value);
-    if (ok(result)) dx3d.cache[state] = value;
+    if (dxvid_ok(result)) dx3d.cache[state] = value;
     return result;
 }
 
@@ -467,7 +462,7 @@ void dx3d_render_state_setup() {
     dx3d.render_mode = kRenderIdle;
     set_render_mode(kRender3D);
     for (uint32_t state = 1; state < uint32_t(kDxStateCount); ++state) {
-        ok(dxdisp.device->SetRenderState(D3DRENDERSTATETYPE(state), values[state]));
+        dxvid_ok(dxdisp.device->SetRenderState(D3DRENDERSTATETYPE(state), values[state]));
         dx3d.cache[state] = values[state];
     }
     set_render_mode(kRenderIdle);

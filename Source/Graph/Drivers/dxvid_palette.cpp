@@ -17,11 +17,6 @@ namespace {
 
 constexpr uint32_t kCreateFlags = DDPCAPS_8BIT | DDPCAPS_INITIALIZE | DDPCAPS_ALLOW256;
 
-bool ok(HRESULT result) {
-    dxvid.last_result = result;
-    return SUCCEEDED(result);
-}
-
 bool in_range(int32_t first, int32_t count) {
     return first >= 0 && count > 0 && first <= kPalEntries && count <= kPalEntries - first;
 }
@@ -92,7 +87,8 @@ int32_t ddpal_create_display() {
     if (!(gfx_state.flags & kModePalettised)) return 1;
     ddpal_display_entries(0, kPalEntries, ddpal.shown);
     IDirectDrawPalette* palette = nullptr;
-    if (!ok(dxvid.ddraw->CreatePalette(kCreateFlags, ddpal.shown, &palette, nullptr))) return 0;
+    if (!dxvid_ok(dxvid.ddraw->CreatePalette(kCreateFlags, ddpal.shown, &palette, nullptr)))
+        return 0;
     pal_default()->driver_palette = palette;
     return 1;
 }
@@ -100,7 +96,7 @@ int32_t ddpal_create_display() {
 void ddpal_release_display() {
     IDirectDrawPalette* palette = display();
     if (!palette) return;
-    ok(palette->SetEntries(0, 0, kPalEntries, dxdisp.system_palette));
+    dxvid_ok(palette->SetEntries(0, 0, kPalEntries, dxdisp.system_palette));
     palette->Release();
     pal_default()->driver_palette = nullptr;
 }
@@ -113,7 +109,7 @@ int32_t ddpal_entries_setup() {
     if (!ddpal_palettised_device()) return 1;
     PALETTEENTRY entries[kPalEntries];
     texture_entries(0, kPalEntries, entries);
-    if (!ok(dxvid.ddraw->CreatePalette(kCreateFlags, entries, &ddpal.texture, nullptr))) {
+    if (!dxvid_ok(dxvid.ddraw->CreatePalette(kCreateFlags, entries, &ddpal.texture, nullptr))) {
         ddpal.texture = nullptr;
         return 0;
     }
@@ -140,7 +136,7 @@ void ddpal_texture_entries(int32_t first, int32_t count) {
     if (!ddpal.texture || !in_range(first, count)) return;
     PALETTEENTRY entries[kPalEntries];
     texture_entries(first, count, entries);
-    ok(ddpal.texture->SetEntries(0, uint32_t(first), uint32_t(count), entries));
+    dxvid_ok(ddpal.texture->SetEntries(0, uint32_t(first), uint32_t(count), entries));
 }
 
 int32_t ddpal_new(sPalette* palette) {
@@ -153,7 +149,7 @@ int32_t ddpal_new(sPalette* palette) {
     PALETTEENTRY entries[kPalEntries];
     own_entries(palette, 0, kPalEntries, entries);
     IDirectDrawPalette* object = nullptr;
-    if (!ok(dxvid.ddraw->CreatePalette(kCreateFlags, entries, &object, nullptr))) return 0;
+    if (!dxvid_ok(dxvid.ddraw->CreatePalette(kCreateFlags, entries, &object, nullptr))) return 0;
     palette->driver_palette = object;
     return 1;
 }
@@ -174,7 +170,7 @@ void ddpal_changed(sPalette* palette, int32_t first, int32_t count) {
         const bool shared = !(gfx_state.device_caps & kDevCapNotPalettised);
         if (IDirectDrawPalette* shown = display()) {
             ddpal_display_entries(first, count, ddpal.shown + first);
-            ok(shown->SetEntries(0, uint32_t(first), uint32_t(count), ddpal.shown + first));
+            dxvid_ok(shown->SetEntries(0, uint32_t(first), uint32_t(count), ddpal.shown + first));
             if (shared) ddpal_texture_entries(first, count);
             // The device built its colour ramps from the old colours.
             dxvid_palette_rebuild();
@@ -190,24 +186,24 @@ void ddpal_changed(sPalette* palette, int32_t first, int32_t count) {
     if (!own || own == ddpal.texture) return;
     PALETTEENTRY entries[kPalEntries];
     own_entries(palette, first, count, entries);
-    ok(own->SetEntries(0, uint32_t(first), uint32_t(count), entries));
+    dxvid_ok(own->SetEntries(0, uint32_t(first), uint32_t(count), entries));
 }
 
 void ddpal_deactivate() {
     IDirectDrawPalette* shown = display();
     if (!shown || !ddpal.texture) return;
     PALETTEENTRY read[kPalEntries];
-    if (ok(shown->GetEntries(0, 0, kPalEntries, read)))
+    if (dxvid_ok(shown->GetEntries(0, 0, kPalEntries, read)))
         std::memcpy(ddpal.shown, read, sizeof ddpal.shown);
     // Other programs draw with the system's static colours; ours stay in between.
     PALETTEENTRY handed[kPalEntries];
     std::memcpy(handed, dxdisp.system_palette, sizeof handed);
     std::memcpy(handed + 10, ddpal.shown + 10, sizeof(PALETTEENTRY) * 236);
-    ok(shown->SetEntries(0, 0, kPalEntries, handed));
+    dxvid_ok(shown->SetEntries(0, 0, kPalEntries, handed));
 }
 
 void ddpal_activate() {
     IDirectDrawPalette* shown = display();
     if (!shown || !ddpal.texture) return;
-    ok(shown->SetEntries(0, 0, kPalEntries, ddpal.shown));
+    dxvid_ok(shown->SetEntries(0, 0, kPalEntries, ddpal.shown));
 }

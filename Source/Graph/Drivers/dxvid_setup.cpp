@@ -19,11 +19,6 @@ namespace {
 // The palette flag that keeps an entry out of the system's colour matching.
 constexpr uint8_t kPcNoCollapse = 0x04;
 
-bool ok(HRESULT result) {
-    dxvid.last_result = result;
-    return SUCCEEDED(result);
-}
-
 template <class T>
 void release(T*& object) {
     if (object) object->Release();
@@ -93,7 +88,7 @@ void size_window(int32_t width, int32_t height) {
 
 void normal_level() {
     if (dxdisp.cooperative_level == DDSCL_NORMAL || !dxvid.ddraw) return;
-    if (ok(dxvid.ddraw->SetCooperativeLevel(window_handle(), DDSCL_NORMAL)))
+    if (dxvid_ok(dxvid.ddraw->SetCooperativeLevel(window_handle(), DDSCL_NORMAL)))
         dxdisp.cooperative_level = DDSCL_NORMAL;
 }
 
@@ -101,7 +96,7 @@ void normal_level() {
 
 IDirectDrawSurface* create_surface(const DDSURFACEDESC& desc) {
     IDirectDrawSurface* surface = nullptr;
-    if (!ok(dxvid.ddraw->CreateSurface(&desc, &surface, nullptr))) return nullptr;
+    if (!dxvid_ok(dxvid.ddraw->CreateSurface(&desc, &surface, nullptr))) return nullptr;
     return surface;
 }
 
@@ -138,7 +133,7 @@ bool create_chain() {
     dxdisp.primary = create_surface(desc);
     if (!dxdisp.primary) return false;
     DDSCAPS back{DDSCAPS_BACKBUFFER};
-    if (!ok(dxdisp.primary->GetAttachedSurface(&back, &dxdisp.target))) {
+    if (!dxvid_ok(dxdisp.primary->GetAttachedSurface(&back, &dxdisp.target))) {
         dxdisp.target = nullptr;
         release(dxdisp.primary);
         return false;
@@ -178,7 +173,7 @@ bool create_depth() {
                                                                            : DDSCAPS_SYSTEMMEMORY);
         IDirectDrawSurface* surface = create_surface(desc);
         if (!surface) continue;
-        if (!ok(dxdisp.target->AddAttachedSurface(surface))) {
+        if (!dxvid_ok(dxdisp.target->AddAttachedSurface(surface))) {
             surface->Release();
             continue;
         }
@@ -242,7 +237,7 @@ bool create_buffers() {
     dxdisp.parity = 0;
     if (auto* shown = static_cast<IDirectDrawPalette*>(pal_default()->driver_palette)) {
         for (IDirectDrawSurface* buffer : {dxdisp.primary, dxdisp.target, dxdisp.third})
-            if (buffer && !ok(buffer->SetPalette(shown))) return false;
+            if (buffer && !dxvid_ok(buffer->SetPalette(shown))) return false;
     }
     return create_depth();
 }
@@ -250,7 +245,7 @@ bool create_buffers() {
 // ---- Device level ----------------------------------------------------------------------------
 
 void release_viewport() {
-    if (dxdisp.viewport && dxdisp.device) ok(dxdisp.device->DeleteViewport(dxdisp.viewport));
+    if (dxdisp.viewport && dxdisp.device) dxvid_ok(dxdisp.device->DeleteViewport(dxdisp.viewport));
     release(dxdisp.viewport1);
     release(dxdisp.viewport);
     release(dxdisp.material);
@@ -258,19 +253,19 @@ void release_viewport() {
 
 bool viewport_up() {
     IDirect3D2* d3d = dxvid.d3d;
-    if (!ok(d3d->CreateMaterial(&dxdisp.material, nullptr))) return false;
+    if (!dxvid_ok(d3d->CreateMaterial(&dxdisp.material, nullptr))) return false;
     D3DMATERIAL material;
     std::memset(&material, 0, sizeof material);
     material.dwSize = sizeof material;
     material.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
     material.dwRampSize = 1;
-    if (!ok(dxdisp.material->SetMaterial(&material))) return false;
+    if (!dxvid_ok(dxdisp.material->SetMaterial(&material))) return false;
 
-    if (!ok(d3d->CreateViewport(&dxdisp.viewport, nullptr))) return false;
-    if (!ok(dxdisp.viewport->QueryInterface(IID_IDirect3DViewport,
-                                            reinterpret_cast<void**>(&dxdisp.viewport1))))
+    if (!dxvid_ok(d3d->CreateViewport(&dxdisp.viewport, nullptr))) return false;
+    if (!dxvid_ok(dxdisp.viewport->QueryInterface(IID_IDirect3DViewport,
+                                                  reinterpret_cast<void**>(&dxdisp.viewport1))))
         return false;
-    if (!ok(dxdisp.device->AddViewport(dxdisp.viewport))) {
+    if (!dxvid_ok(dxdisp.device->AddViewport(dxdisp.viewport))) {
         // Nothing to delete from the device.
         release(dxdisp.viewport1);
         release(dxdisp.viewport);
@@ -288,11 +283,11 @@ bool viewport_up() {
     view.dvClipY = view.dvClipHeight / 2.0f;
     view.dvMinZ = 0.0f;
     view.dvMaxZ = 1.0f;
-    if (!ok(dxdisp.viewport->SetViewport2(&view))) return false;
-    if (!ok(dxdisp.device->SetCurrentViewport(dxdisp.viewport))) return false;
+    if (!dxvid_ok(dxdisp.viewport->SetViewport2(&view))) return false;
+    if (!dxvid_ok(dxdisp.device->SetCurrentViewport(dxdisp.viewport))) return false;
     D3DMATERIALHANDLE handle = 0;
-    if (!ok(dxdisp.material->GetHandle(dxdisp.device, &handle))) return false;
-    if (!ok(dxdisp.viewport->SetBackground(handle))) return false;
+    if (!dxvid_ok(dxdisp.material->GetHandle(dxdisp.device, &handle))) return false;
+    if (!dxvid_ok(dxdisp.viewport->SetBackground(handle))) return false;
     dxdisp.background = 0xFF000000u;
     return true;
 }
@@ -308,12 +303,12 @@ void device_down() {
 }
 
 bool device_up() {
-    if (!ok(dxvid.d3d->CreateDevice(dxvid.device_guid, dxdisp.target, &dxdisp.device))) {
+    if (!dxvid_ok(dxvid.d3d->CreateDevice(dxvid.device_guid, dxdisp.target, &dxdisp.device))) {
         dxdisp.device = nullptr;
         return false;
     }
-    bool up = ok(dxdisp.device->QueryInterface(IID_IDirect3DDevice,
-                                               reinterpret_cast<void**>(&dxdisp.device1)));
+    bool up = dxvid_ok(dxdisp.device->QueryInterface(IID_IDirect3DDevice,
+                                                     reinterpret_cast<void**>(&dxdisp.device1)));
     if (up) {
         gfx_state.minimum_texture_size = 1;
         std::memset(&dxvid.dd_caps, 0, sizeof dxvid.dd_caps);
@@ -322,8 +317,8 @@ bool device_up() {
         std::memset(&dxvid.hw_desc, 0, sizeof dxvid.hw_desc);
         std::memset(&dxvid.emulation_desc, 0, sizeof dxvid.emulation_desc);
         dxvid.hw_desc.dwSize = dxvid.emulation_desc.dwSize = sizeof(D3DDEVICEDESC);
-        up = ok(dxvid.ddraw->GetCaps(&dxvid.dd_caps, &dxvid.dd_emulation_caps)) &&
-             ok(dxdisp.device->GetCaps(&dxvid.hw_desc, &dxvid.emulation_desc)) &&
+        up = dxvid_ok(dxvid.ddraw->GetCaps(&dxvid.dd_caps, &dxvid.dd_emulation_caps)) &&
+             dxvid_ok(dxdisp.device->GetCaps(&dxvid.hw_desc, &dxvid.emulation_desc)) &&
              dxvid_analyse_caps(&gfx_state.flags, &gfx_state.device_caps,
                                 &gfx_state.capability_mask, &gfx_state.filter_caps) &&
              viewport_up() && dxsurf_choose_formats();
@@ -344,12 +339,12 @@ bool device_up() {
 // ---- Render-state level ----------------------------------------------------------------------
 
 void flip_primary() {
-    ok(dxdisp.primary->Flip(nullptr, DDFLIP_WAIT));
+    dxvid_ok(dxdisp.primary->Flip(nullptr, DDFLIP_WAIT));
     dxdisp.parity ^= 1;
 }
 
 void wait_vblank() {
-    if (dxvid.ddraw) ok(dxvid.ddraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr));
+    if (dxvid.ddraw) dxvid_ok(dxvid.ddraw->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr));
 }
 
 int32_t flip() {
@@ -363,14 +358,14 @@ int32_t flip() {
             flip_primary();
             break;
         case kDxWindowCopy:
-            ok(dxdisp.primary->Blt(&dxdisp.client_rect, dxdisp.target, nullptr, DDBLT_WAIT,
-                                   nullptr));
+            dxvid_ok(dxdisp.primary->Blt(&dxdisp.client_rect, dxdisp.target, nullptr, DDBLT_WAIT,
+                                         nullptr));
             break;
         case kDxScreenCopy:
-            ok(dxdisp.primary->Blt(nullptr, dxdisp.target, nullptr, DDBLT_WAIT, nullptr));
+            dxvid_ok(dxdisp.primary->Blt(nullptr, dxdisp.target, nullptr, DDBLT_WAIT, nullptr));
             break;
         case kDxSystemFlip:
-            ok(dxdisp.third->Blt(nullptr, dxdisp.target, nullptr, DDBLT_WAIT, nullptr));
+            dxvid_ok(dxdisp.third->Blt(nullptr, dxdisp.target, nullptr, DDBLT_WAIT, nullptr));
             flip_primary();
             break;
     }
@@ -400,7 +395,7 @@ int32_t texture_memory() {
     if (!(gfx_state.device_caps & kDevCapVideoTextures)) return 0;
     DDSCAPS caps{DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY};
     uint32_t total = 0, free_bytes = 0;
-    if (!ok(dxvid.ddraw->GetAvailableVidMem(&caps, &total, &free_bytes)))
+    if (!dxvid_ok(dxvid.ddraw->GetAvailableVidMem(&caps, &total, &free_bytes)))
         return dxvid_report(1, "Unable to determine amount of available texture memory");
     return int32_t(total);
 }
@@ -411,7 +406,7 @@ void clip(int32_t, int32_t, int32_t, int32_t) {}
 bool restore_one(IDirectDrawSurface* surface, bool* restored) {
     if (!surface) return true;
     if (surface->IsLost() != DDERR_SURFACELOST) return true;
-    if (!ok(surface->Restore())) return false;
+    if (!dxvid_ok(surface->Restore())) return false;
     *restored = true;
     return true;
 }
@@ -451,7 +446,7 @@ void activate(int32_t deactivated) {
     if (!dxdisp.set_up) return;
     if (deactivated) {
         if ((gfx_state.flags & kModeGdiKept) || dxdisp.parity == 1) {
-            ok(dxvid.ddraw->FlipToGDISurface());
+            dxvid_ok(dxvid.ddraw->FlipToGDISurface());
             dxdisp.parity = 0;
         }
         ddpal_deactivate();
@@ -511,10 +506,11 @@ bool mode_up() {
         IDirectDraw2* ddraw = dxvid.ddraw;
         bool set = false;
         if (gfx_state.width == 320 && gfx_state.height == 200 && gfx_state.bits == 8)
-            set = ok(ddraw->SetDisplayMode(320, 200, 8, 0, DDSDM_STANDARDVGAMODE));
+            set = dxvid_ok(ddraw->SetDisplayMode(320, 200, 8, 0, DDSDM_STANDARDVGAMODE));
         if (!set)
-            up = ok(ddraw->SetDisplayMode(uint32_t(gfx_state.width), uint32_t(gfx_state.height),
-                                          uint32_t(gfx_state.bits), 0, 0));
+            up = dxvid_ok(ddraw->SetDisplayMode(uint32_t(gfx_state.width),
+                                                uint32_t(gfx_state.height),
+                                                uint32_t(gfx_state.bits), 0, 0));
         if (up && gfx_state.bits == 8 && !dxdisp.palette_read) {
             dxdisp.palette_read = d3d_system_palette(dxdisp.system_palette) ? 1 : 0;
             for (PALETTEENTRY& entry : dxdisp.system_palette) entry.peFlags = kPcNoCollapse;
@@ -526,7 +522,7 @@ bool mode_up() {
         size_window(gfx_state.width, gfx_state.height);
     }
     up = up && create_buffers();
-    if (up && !(flags & kModeFullScreen)) up = ok(dxdisp.primary->SetClipper(dxdisp.clipper));
+    if (up && !(flags & kModeFullScreen)) up = dxvid_ok(dxdisp.primary->SetClipper(dxdisp.clipper));
     up = up && device_up();
     if (!up) {
         release_buffers();
@@ -552,15 +548,17 @@ void ddraw_down() {
 
 bool ddraw_up() {
     IDirectDraw* first = nullptr;
-    bool up = ok(DirectDrawCreate(dxvid.has_driver_guid ? &dxvid.driver_guid : nullptr, &first,
-                                  nullptr));
+    bool up = dxvid_ok(
+        DirectDrawCreate(dxvid.has_driver_guid ? &dxvid.driver_guid : nullptr, &first, nullptr));
     if (up) {
-        up = ok(first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dxvid.ddraw)));
+        up = dxvid_ok(
+            first->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&dxvid.ddraw)));
         first->Release();
     }
-    up = up && ok(dxvid.ddraw->CreateClipper(0, &dxdisp.clipper, nullptr)) &&
-         ok(dxdisp.clipper->SetHWnd(0, window_handle())) &&
-         ok(dxvid.ddraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&dxvid.d3d))) &&
+    up = up && dxvid_ok(dxvid.ddraw->CreateClipper(0, &dxdisp.clipper, nullptr)) &&
+         dxvid_ok(dxdisp.clipper->SetHWnd(0, window_handle())) &&
+         dxvid_ok(
+             dxvid.ddraw->QueryInterface(IID_IDirect3D2, reinterpret_cast<void**>(&dxvid.d3d))) &&
          mode_up();
     if (!up) ddraw_release();
     return up;
@@ -617,7 +615,7 @@ int32_t dxvid_set_cooperative_level() {
         if (flags & kDxModeKeepWindow) level |= DDSCL_NOWINDOWCHANGES;
     }
     if (level == dxdisp.cooperative_level) return 1;
-    if (!ok(dxvid.ddraw->SetCooperativeLevel(window_handle(), level))) return 0;
+    if (!dxvid_ok(dxvid.ddraw->SetCooperativeLevel(window_handle(), level))) return 0;
     dxdisp.cooperative_level = level;
     return 1;
 }
@@ -715,7 +713,7 @@ void dxvid_palette_rebuild() {
     release_buffers();
     bool up = create_buffers();
     if (up && !(gfx_state.flags & kModeFullScreen))
-        up = ok(dxdisp.primary->SetClipper(dxdisp.clipper));
+        up = dxvid_ok(dxdisp.primary->SetClipper(dxdisp.clipper));
     if (!up || !device_up()) stop("Unable to change palette on D3D device");
 }
 

@@ -19,11 +19,6 @@ namespace {
 sList_node* resident = nullptr;  // resident textures, newest first
 sList_node* video_queue = nullptr;  // textures with video copies, least recently used first
 
-bool ok(HRESULT result) {
-    dxvid.last_result = result;
-    return SUCCEEDED(result);
-}
-
 // (lowest set bit, length of the run of set bits from there)
 void channel(uint32_t mask, uint8_t* shift, uint8_t* bits) {
     *shift = 0;
@@ -125,13 +120,13 @@ IDirectDrawSurface* create_one(int32_t width, int32_t height, int32_t mips,
     desc.ddpfPixelFormat = format;
     desc.ddsCaps.dwCaps = caps;
     IDirectDrawSurface* surface = nullptr;
-    if (!ok(dxvid.ddraw->CreateSurface(&desc, &surface, nullptr))) {
+    if (!dxvid_ok(dxvid.ddraw->CreateSurface(&desc, &surface, nullptr))) {
         dxvid_report(1, "Unable to create surface");
         return nullptr;
     }
     if (keyed) {
         DDCOLORKEY key{0, 0};
-        if (!ok(surface->SetColorKey(DDCKEY_SRCBLT, &key)))
+        if (!dxvid_ok(surface->SetColorKey(DDCKEY_SRCBLT, &key)))
             dxvid_report(1, "Unable to set source colour key on surface");
     }
     return surface;
@@ -152,7 +147,7 @@ constexpr const char* kAttachFailed = "Unable to attach palette to new surface";
 
 // A surface that lacks its palette still works; its colours are wrong, so say so.
 void attach_palette(IDirectDrawSurface* level, IDirectDrawPalette* palette, const char* failure) {
-    if (level && !ok(level->SetPalette(palette)) && palette) dxvid_report(1, "%s", failure);
+    if (level && !dxvid_ok(level->SetPalette(palette)) && palette) dxvid_report(1, "%s", failure);
 }
 
 int32_t create_surface(sSurface* surface) {
@@ -200,8 +195,8 @@ int32_t create_surface(sSurface* surface) {
         if (made && indexed) attach_palette(record->levels[0].surface, palette, kAttachFailed);
         for (int32_t i = 1; made && i < levels; ++i) {
             DDSCAPS next{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
-            made = ok(record->levels[i - 1].surface->GetAttachedSurface(&next,
-                                                                        &record->levels[i].surface));
+            made = dxvid_ok(record->levels[i - 1].surface->GetAttachedSurface(
+                &next, &record->levels[i].surface));
         }
     } else {
         for (int32_t i = 0; made && i < levels; ++i) {
@@ -239,7 +234,7 @@ void free_surface(sSurface* surface) {
     for (int32_t i = record->level_count - 1; i >= 0; --i) {
         IDirectDrawSurface* level = record->levels[i].surface;
         if (!level) continue;
-        if (indexed) ok(level->SetPalette(nullptr));
+        if (indexed) dxvid_ok(level->SetPalette(nullptr));
         level->Release();
     }
     if (surface->palette) ddpal_free(surface->palette);
@@ -274,7 +269,7 @@ int32_t lock(sSurface* surface, sLock_record* lock) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
-    if (!ok(level->Lock(&rect, &desc, flags, nullptr))) {
+    if (!dxvid_ok(level->Lock(&rect, &desc, flags, nullptr))) {
         dxvid_report(1, "Surface lock failed");
         lock->flags |= kLockUnlocked;
         return 0;
@@ -287,7 +282,7 @@ int32_t unlock(sLock_record* lock) {
     if (lock->flags & kLockUnlocked) return 1;
     auto* record = lock->surface ? static_cast<sDx_surface*>(lock->surface->driver_data) : nullptr;
     IDirectDrawSurface* level = record ? dxsurf_level(record, lock->level) : nullptr;
-    if (level && !ok(level->Unlock(lock->data))) {
+    if (level && !dxvid_ok(level->Unlock(lock->data))) {
         dxvid_report(1, "Unable to unlock surface");
         return 0;
     }
@@ -356,12 +351,12 @@ bool evict_for(const sSurface* t) {
 }
 
 bool video_texture_interface(sDx_level* level, bool handle) {
-    if (!ok(level->video->QueryInterface(IID_IDirect3DTexture2,
-                                         reinterpret_cast<void**>(&level->video_texture)))) {
+    if (!dxvid_ok(level->video->QueryInterface(IID_IDirect3DTexture2,
+                                               reinterpret_cast<void**>(&level->video_texture)))) {
         level->video_texture = nullptr;
         return dxvid_report(1, "Unable to get video texture interface") != 0;
     }
-    if (handle && !ok(level->video_texture->GetHandle(dxdisp.device, &level->texture_handle)))
+    if (handle && !dxvid_ok(level->video_texture->GetHandle(dxdisp.device, &level->texture_handle)))
         return dxvid_report(1, "Unable to get texture surface handle") != 0;
     return true;
 }
@@ -413,8 +408,8 @@ bool create_video_copies(sSurface* surface, sDx_surface* record) {
         if (!video_texture_interface(&record->levels[0], true)) return false;
         for (int32_t i = 1; i < record->level_count; ++i) {
             DDSCAPS next{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP};
-            if (!ok(record->levels[i - 1].video->GetAttachedSurface(&next,
-                                                                    &record->levels[i].video)))
+            if (!dxvid_ok(record->levels[i - 1].video->GetAttachedSurface(
+                    &next, &record->levels[i].video)))
                 return dxvid_report(1, "Unable to get video texture interface") != 0;
             if (!video_texture_interface(&record->levels[i], false)) return false;
         }
@@ -428,7 +423,8 @@ bool create_video_copies(sSurface* surface, sDx_surface* record) {
 bool copy_to_video(sSurface* surface, sDx_surface* record) {
     for (int32_t i = 0; i < record->level_count; ++i) {
         sDx_level& level = record->levels[i];
-        if (level.video_texture && level.texture && !ok(level.video_texture->Load(level.texture)))
+        if (level.video_texture && level.texture &&
+            !dxvid_ok(level.video_texture->Load(level.texture)))
             return dxvid_report(1, "Unable to copy texture into video memory") != 0;
     }
     surface->flags &= ~kSurfChanged;
@@ -436,13 +432,13 @@ bool copy_to_video(sSurface* surface, sDx_surface* record) {
 }
 
 bool texture_interface(sDx_level* level) {
-    if (!ok(level->surface->QueryInterface(IID_IDirect3DTexture2,
-                                           reinterpret_cast<void**>(&level->texture)))) {
+    if (!dxvid_ok(level->surface->QueryInterface(IID_IDirect3DTexture2,
+                                                 reinterpret_cast<void**>(&level->texture)))) {
         level->texture = nullptr;
         dxvid_report(1, "Unable to get surface texture interface");
         return false;
     }
-    if (!ok(level->texture->GetHandle(dxdisp.device, &level->texture_handle))) {
+    if (!dxvid_ok(level->texture->GetHandle(dxdisp.device, &level->texture_handle))) {
         dxvid_report(1, "Unable to get texture surface handle");
         return false;
     }
@@ -460,8 +456,8 @@ int32_t load_texture(sSurface* surface) {
         surface->flags |= kSurfResident | kSurfChanged;
         for (int32_t i = 0; loaded && i < record->level_count; ++i) {
             sDx_level& level = record->levels[i];
-            loaded = ok(level.surface->QueryInterface(IID_IDirect3DTexture2,
-                                                      reinterpret_cast<void**>(&level.texture)));
+            loaded = dxvid_ok(level.surface->QueryInterface(
+                IID_IDirect3DTexture2, reinterpret_cast<void**>(&level.texture)));
             if (!loaded) {
                 level.texture = nullptr;
                 dxvid_report(1, "Unable to get surface texture interface");
@@ -542,8 +538,9 @@ void surface_palette(sSurface* surface, int32_t first, int32_t count) {
     if (!record || !is_texture(surface) || !is_indexed(surface) || !driver_palette(surface)) return;
     const sDx_level& top = record->levels[0];
     if (!top.texture) return;
-    ok(top.texture->PaletteChanged(uint32_t(first), uint32_t(count)));
-    if (top.video_texture) ok(top.video_texture->PaletteChanged(uint32_t(first), uint32_t(count)));
+    dxvid_ok(top.texture->PaletteChanged(uint32_t(first), uint32_t(count)));
+    if (top.video_texture)
+        dxvid_ok(top.video_texture->PaletteChanged(uint32_t(first), uint32_t(count)));
 }
 
 }  // namespace
@@ -581,7 +578,7 @@ int32_t dxsurf_choose_formats() {
     DDPIXELFORMAT draw;
     std::memset(&draw, 0, sizeof draw);
     draw.dwSize = sizeof draw;
-    if (!ok(dxdisp.target->GetPixelFormat(&draw)))
+    if (!dxvid_ok(dxdisp.target->GetPixelFormat(&draw)))
         return dxvid_report(1, "Unable to get draw buffer pixel format");
     sPixel_layout layout{};
     const uint32_t code = dxsurf_convert_format(draw, &layout);
@@ -592,7 +589,7 @@ int32_t dxsurf_choose_formats() {
 
     if (!dxformats.enumerated) {
         for (uint32_t& b : best) b = 0xFFFFFFFFu;
-        if (!ok(dxdisp.device->EnumTextureFormats(enumerate_format, nullptr)))
+        if (!dxvid_ok(dxdisp.device->EnumTextureFormats(enumerate_format, nullptr)))
             return dxvid_report(1, "Enumerate texture formats failed");
         for (int32_t slot = 0; slot < kDxTextureSlots; ++slot)
             if (best[slot] == 0xFFFFFFFFu)
