@@ -445,45 +445,48 @@ bool texture_interface(sDx_level* level) {
     return true;
 }
 
-int32_t load_texture(sSurface* surface) {
-    if (surface->flags & kSurfResident) return 1;
-    auto* record = static_cast<sDx_surface*>(surface->driver_data);
-    if (!record) return 0;
-    if ((record->flags & kDxSurfLoadFailed) && surface->last_used == gfx_state.frame_counter)
-        return 0;
+// Resident with video-memory copies: the system-memory levels are only their source.
+bool load_with_video_copies(sSurface* surface, sDx_surface* record) {
+    surface->flags |= kSurfResident | kSurfChanged;
     bool loaded = true;
-    if (has_video_copies(surface, record)) {
-        surface->flags |= kSurfResident | kSurfChanged;
-        for (int32_t i = 0; loaded && i < record->level_count; ++i) {
-            sDx_level& level = record->levels[i];
-            loaded = dxvid_ok(level.surface->QueryInterface(
-                IID_IDirect3DTexture2, reinterpret_cast<void**>(&level.texture)));
-            if (!loaded) {
-                level.texture = nullptr;
-                dxvid_report(1, "Unable to get surface texture interface");
-            }
-        }
-        loaded = loaded && create_video_copies(surface, record);
-        list_add_tail(surface, video_queue);
-        if (resident) list_add_head(surface, resident);
-        loaded = loaded && copy_to_video(surface, record);
+    for (int32_t i = 0; loaded && i < record->level_count; ++i) {
+        sDx_level& level = record->levels[i];
+        loaded = dxvid_ok(level.surface->QueryInterface(IID_IDirect3DTexture2,
+                                                        reinterpret_cast<void**>(&level.texture)));
         if (!loaded) {
-            release_texture(surface);
-            record->flags |= kDxSurfLoadFailed;
-            surface->last_used = gfx_state.frame_counter;
-            return 0;
+            level.texture = nullptr;
+            dxvid_report(1, "Unable to get surface texture interface");
         }
-        record->flags &= ~kDxSurfLoadFailed;
-        return 1;
     }
+    loaded = loaded && create_video_copies(surface, record);
+    list_add_tail(surface, video_queue);
+    if (resident) list_add_head(surface, resident);
+    return loaded && copy_to_video(surface, record);
+}
+
+// Resident where it lies: the device textures from the storage itself.
+bool load_in_place(sSurface* surface, sDx_surface* record) {
     surface->flags |= kSurfResident;
+    bool loaded = true;
     if (!record->levels[0].texture) {
         const int32_t count = dxvid.no_mipmaps ? record->level_count : 1;
         for (int32_t i = count - 1; loaded && i >= 0; --i)
             loaded = texture_interface(&record->levels[i]);
     }
     if (resident) list_add_head(surface, resident);
+    return loaded;
+}
+
+int32_t load_texture(sSurface* surface) {
+    if (surface->flags & kSurfResident) return 1;
+    auto* record = static_cast<sDx_surface*>(surface->driver_data);
+    if (!record) return 0;
+    if ((record->flags & kDxSurfLoadFailed) && surface->last_used == gfx_state.frame_counter)
+        return 0;
+    const bool loaded = has_video_copies(surface, record) ? load_with_video_copies(surface, record)
+                                                          : load_in_place(surface, record);
     if (!loaded) {
+        // Not tried again within this frame.
         release_texture(surface);
         record->flags |= kDxSurfLoadFailed;
         surface->last_used = gfx_state.frame_counter;
