@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "Include/Units.h"
 #include "Include/cICodedTextFile.h"
 
 inline constexpr int kDataLineChars = 1000;  // longest line the key/value readers take
@@ -123,10 +124,10 @@ inline int32_t DataScaled(double value, double factor) {
 // A file's metres become world units and its degrees angle units with a half added before the
 // cut (so -1.5 m gives -1535, not -1536).
 inline int32_t DataMetresToWu(double metres) {
-    return DataScaled(metres, 1024.0);
+    return DataScaled(metres, kWuPerMetre);
 }
 inline int32_t DataDegreesToAu(double degrees) {
-    return DataScaled(degrees, 182.0);
+    return DataScaled(degrees, kAuPerDegree);
 }
 
 // The words of a text, split at blanks as repeated "%s" conversions would split it; at most

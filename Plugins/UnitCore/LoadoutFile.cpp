@@ -1,6 +1,7 @@
 // The ".LO" reader: "NAME: ", "DESCRIPTION: ", "WFPM: ", "CONVERGE: " and one "WEAPON: " line
 // per weapon point; every other line is ignored.
 #include "Include/DataFileLines.h"
+#include "Include/Units.h"
 #include "Include/cISimHost.h"
 #include "Plugins/UnitCore/Loadout.h"
 
@@ -24,7 +25,7 @@ void ReadWeapon(cLoadout* loadout, const char* value) {
 }
 
 int32_t WholeMetresToWu(const char* text) {
-    int64_t wu = int64_t(DataWhole(text)) * 1024;
+    int64_t wu = int64_t(DataWhole(text)) * kWuPerMetre;
     if (wu > INT32_MAX) return INT32_MAX;
     if (wu < INT32_MIN) return INT32_MIN;
     return int32_t(wu);

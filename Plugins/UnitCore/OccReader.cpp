@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Include/DataFileLines.h"
+#include "Include/Units.h"
 #include "Include/cISimHost.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/DamagePoint.h"
@@ -430,9 +431,9 @@ void cOccupantData::OrderNearestDamagePoints() {
         const double corner[3] = {(k & 4) ? 100.0 : -100.0, (k & 2) ? 100.0 : -100.0,
                                   (k & 1) ? 100.0 : -100.0};
         auto distance = [&](const cDamagePoint* p) {
-            double dx = p->mPosition.x / 1024.0 - corner[0];
-            double dy = p->mPosition.y / 1024.0 - corner[1];
-            double dz = p->mPosition.z / 1024.0 - corner[2];
+            double dx = WuToMetres(p->mPosition.x) - corner[0];
+            double dy = WuToMetres(p->mPosition.y) - corner[1];
+            double dz = WuToMetres(p->mPosition.z) - corner[2];
             return dx * dx + dy * dy + dz * dz;
         };
         std::stable_sort(mNearestDamagePoints[k], mNearestDamagePoints[k] + count,
