@@ -166,7 +166,6 @@ bool cSentenceBuilder::AddFloat(int32_t handle, float value) {
 }
 
 bool cSentenceBuilder::AddWideString(int32_t handle, const std::u16string& text) {
-    if (!Find(handle)) return false;
     sSentenceArgument argument = Argument(kArgWideString);
     argument.wide = text;
     return AddArgument(handle, std::move(argument));
@@ -182,13 +181,11 @@ bool cSentenceBuilder::AddOccupant(int32_t handle, int32_t netId) {
 
 bool cSentenceBuilder::AddTypeName(int32_t handle, const std::string& folder,
                                    const std::string& typeName) {
-    if (!Find(handle)) return false;
     return AddArgument(handle, NamedArgument(kArgTypeName, folder, typeName));
 }
 
 bool cSentenceBuilder::AddFactoryTypeName(int32_t handle, const std::string& mapFolder,
                                           const std::string& mapFileName) {
-    if (!Find(handle)) return false;
     return AddArgument(handle, NamedArgument(kArgMapName, mapFolder, mapFileName));
 }
 
@@ -210,7 +207,6 @@ bool cSentenceBuilder::AddTableText10(int32_t handle, int32_t orderIndex) {
 
 bool cSentenceBuilder::AddTypeDescription(int32_t handle, const std::string& mapFolder,
                                           const std::string& mapFileName, bool allied, bool axis) {
-    if (!Find(handle)) return false;
     sSentenceArgument argument = NamedArgument(kArgBriefing, mapFolder, mapFileName);
     argument.allied = allied;
     argument.axis = axis;
@@ -225,7 +221,6 @@ bool cSentenceBuilder::AddChars(int32_t handle, bool allied, bool axis) {
 }
 
 bool cSentenceBuilder::AddDamagePart(int32_t handle, const char* code) {
-    if (!Find(handle)) return false;
     sSentenceArgument argument = Argument(kArgDamagePart);
     argument.code = code ? code : "";
     return AddArgument(handle, std::move(argument));
