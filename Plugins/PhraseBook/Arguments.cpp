@@ -61,6 +61,15 @@ std::u16string PlayerName(const sPilotRecord& record) {
     return WidenField(record.name, sizeof record.name);
 }
 
+// The name of the tabled type of key; false when the table has none.
+bool TypeName(const std::map<std::string, cOccupantData*>& types, const std::string& key,
+              std::u16string* text) {
+    auto it = types.find(key);
+    if (it == types.end()) return false;
+    *text = WidenField(it->second->mName, sizeof it->second->mName);
+    return true;
+}
+
 // Appends a briefing file's lines to text. The name comes from map data and is put directly
 // behind the map's folder text, so it must stay below that folder: a name that climbs out
 // ("..") or names a drive adds nothing. A leading separator only joins it to the folder.
@@ -124,12 +133,8 @@ bool cSentenceBuilder::Convert(const sSentenceArgument& argument, std::u16string
         }
         case kArgOccupant:
             return ConvertOccupant(argument.value, text);
-        case kArgTypeName: {
-            auto it = mTypeTable.find(argument.folder + '\\' + argument.name);
-            if (it == mTypeTable.end()) return false;
-            *text = WidenField(it->second->mName, sizeof it->second->mName);
-            return true;
-        }
+        case kArgTypeName:
+            return TypeName(mTypeTable, argument.folder + '\\' + argument.name, text);
         case kArgMapName: {
             const sMapInfo* map = FindMap(argument.folder, argument.name);
             if (!map) return false;
@@ -180,10 +185,7 @@ bool cSentenceBuilder::ConvertOccupant(int32_t netId, std::u16string* text) {
     if (!occupant) return true;  // gone already: nothing to name
     cOccupantData* data = occupant->GetOccupantData();
     if (!data) return false;
-    auto it = mTypeTable.find(phrase_type_key(*data));
-    if (it == mTypeTable.end()) return false;
-    *text = WidenField(it->second->mName, sizeof it->second->mName);
-    return true;
+    return TypeName(mTypeTable, phrase_type_key(*data), text);
 }
 
 // "<rank abbreviation> <name>", made as a sentence of its own on this builder.
