@@ -37,6 +37,21 @@ bool PoolTextsFit(std::string_view a, std::string_view b) {
     return a.size() <= kMaxPoolTextBytes && b.size() <= kMaxPoolTextBytes;
 }
 
+// Both lengths first, then both texts; the caller has checked that they fit.
+void WritePoolTexts(cNetWriter& w, std::string_view a, std::string_view b) {
+    w.U8(uint8_t(a.size()));
+    w.U8(uint8_t(b.size()));
+    w.Bytes(a.data(), a.size());
+    w.Bytes(b.data(), b.size());
+}
+
+void ReadPoolTexts(cNetReader& r, std::string_view* a, std::string_view* b) {
+    uint8_t lengthA = r.U8();
+    uint8_t lengthB = r.U8();
+    *a = r.Chars(lengthA);
+    *b = r.Chars(lengthB);
+}
+
 }  // namespace
 
 uint32_t sU32List::operator[](uint32_t i) const {
@@ -539,18 +554,12 @@ void sMsgWantNewOccupant::Write(cNetWriter& w) const {
         return;
     }
     w.U32(playerId);
-    w.U8(uint8_t(textA.size()));
-    w.U8(uint8_t(textB.size()));
-    w.Bytes(textA.data(), textA.size());
-    w.Bytes(textB.data(), textB.size());
+    WritePoolTexts(w, textA, textB);
 }
 
 bool sMsgWantNewOccupant::Read(cNetReader& r) {
     playerId = r.U32();
-    uint8_t lengthA = r.U8();
-    uint8_t lengthB = r.U8();
-    textA = r.Chars(lengthA);
-    textB = r.Chars(lengthB);
+    ReadPoolTexts(r, &textA, &textB);
     return r.Ok();
 }
 
@@ -559,17 +568,11 @@ void sMsgRemoveOccFromPool::Write(cNetWriter& w) const {
         w.Fail();
         return;
     }
-    w.U8(uint8_t(textA.size()));
-    w.U8(uint8_t(textB.size()));
-    w.Bytes(textA.data(), textA.size());
-    w.Bytes(textB.data(), textB.size());
+    WritePoolTexts(w, textA, textB);
 }
 
 bool sMsgRemoveOccFromPool::Read(cNetReader& r) {
-    uint8_t lengthA = r.U8();
-    uint8_t lengthB = r.U8();
-    textA = r.Chars(lengthA);
-    textB = r.Chars(lengthB);
+    ReadPoolTexts(r, &textA, &textB);
     return r.Ok();
 }
 
