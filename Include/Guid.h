@@ -53,6 +53,23 @@ inline bool ReadHex(std::string_view text, size_t pos, int digits, uint32_t* out
     *out = v;
     return true;
 }
+// The id from its hex fields in text: the 32-bit part at at[0], the two 16-bit parts at at[1]
+// and at[2], the eight bytes at at[3] to at[10]. Nothing when a field holds a non-hex digit.
+inline std::optional<GUID> ReadFields(std::string_view text, const size_t (&at)[11]) {
+    GUID id{};
+    uint32_t v = 0;
+    if (!ReadHex(text, at[0], 8, &v)) return std::nullopt;
+    id.Data1 = v;
+    if (!ReadHex(text, at[1], 4, &v)) return std::nullopt;
+    id.Data2 = uint16_t(v);
+    if (!ReadHex(text, at[2], 4, &v)) return std::nullopt;
+    id.Data3 = uint16_t(v);
+    for (int i = 0; i < 8; ++i) {
+        if (!ReadHex(text, at[3 + i], 2, &v)) return std::nullopt;
+        id.Data4[i] = uint8_t(v);
+    }
+    return id;
+}
 }  // namespace guid_detail
 
 inline std::optional<GUID> GuidFromString(std::string_view text) {
@@ -63,19 +80,6 @@ inline std::optional<GUID> GuidFromString(std::string_view text) {
     if (text.size() != 36) return std::nullopt;
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
-    GUID id{};
-    uint32_t v = 0;
-    using guid_detail::ReadHex;
-    if (!ReadHex(text, 0, 8, &v)) return std::nullopt;
-    id.Data1 = v;
-    if (!ReadHex(text, 9, 4, &v)) return std::nullopt;
-    id.Data2 = uint16_t(v);
-    if (!ReadHex(text, 14, 4, &v)) return std::nullopt;
-    id.Data3 = uint16_t(v);
-    static constexpr size_t kBytePos[8] = {19, 21, 24, 26, 28, 30, 32, 34};
-    for (int i = 0; i < 8; ++i) {
-        if (!ReadHex(text, kBytePos[i], 2, &v)) return std::nullopt;
-        id.Data4[i] = uint8_t(v);
-    }
-    return id;
+    static constexpr size_t kFieldAt[11] = {0, 9, 14, 19, 21, 24, 26, 28, 30, 32, 34};
+    return guid_detail::ReadFields(text, kFieldAt);
 }

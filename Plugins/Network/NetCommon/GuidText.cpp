@@ -13,18 +13,6 @@ std::string GuidToHex32(const GUID& id) {
 
 std::optional<GUID> GuidFromHex32(std::string_view text) {
     if (text.size() != 32) return std::nullopt;
-    using guid_detail::ReadHex;
-    GUID id{};
-    uint32_t v = 0;
-    if (!ReadHex(text, 0, 8, &v)) return std::nullopt;
-    id.Data1 = v;
-    if (!ReadHex(text, 8, 4, &v)) return std::nullopt;
-    id.Data2 = uint16_t(v);
-    if (!ReadHex(text, 12, 4, &v)) return std::nullopt;
-    id.Data3 = uint16_t(v);
-    for (int i = 0; i < 8; ++i) {
-        if (!ReadHex(text, 16 + size_t(i) * 2, 2, &v)) return std::nullopt;
-        id.Data4[i] = uint8_t(v);
-    }
-    return id;
+    static constexpr size_t kFieldAt[11] = {0, 8, 12, 16, 18, 20, 22, 24, 26, 28, 30};
+    return guid_detail::ReadFields(text, kFieldAt);
 }
