@@ -156,6 +156,10 @@ void dxsurf_release_storage(uint32_t mask);  // kDxRestart*
 int32_t dxsurf_texture_setup();          // texture slots; 1 or 0
 void dxsurf_texture_tidyup();
 IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level);
+// A rectangle of a surface where its DirectDraw storage holds it: the front buffer drawn in a
+// window is the whole desktop, so there it lies at the client area.
+sWin_rect dxsurf_storage_rect(const sSurface* surface, int32_t x, int32_t y, int32_t width,
+                              int32_t height);
 
 // ---- 2D drawing and blits -------------------------------------------------------------------
 void dx2d_release_lock();   // the lock 2D drawing holds on the render target, when held

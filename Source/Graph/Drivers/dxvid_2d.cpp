@@ -201,18 +201,6 @@ bool in_video(const sSurface* surface) {
     return record->level0 ? record->video_memory != 0 : (record->flags & kDxSurfVideo) != 0;
 }
 
-// A rectangle of the front buffer drawn in a window lies at the client area on the desktop.
-sWin_rect to_rect(const sSurface* surface, int32_t x, int32_t y, int32_t w, int32_t h) {
-    sWin_rect r{x, y, x + w, y + h};
-    if (dxdisp.front && surface == dxdisp.front_surface && !(gfx_state.flags & kModeFullScreen)) {
-        r.left += dxdisp.client_rect.left;
-        r.right += dxdisp.client_rect.left;
-        r.top += dxdisp.client_rect.top;
-        r.bottom += dxdisp.client_rect.top;
-    }
-    return r;
-}
-
 bool same_format(const sSurface* a, const sSurface* b) {
     return ((a->format_code ^ b->format_code) & 0x7F) == 0 && a->layout == b->layout;
 }
@@ -251,7 +239,8 @@ bool fill_rect(sSurface* surface, int32_t level, const sSurf_rect* rect, const s
         DDBLTFX fx{};
         fx.dwSize = sizeof fx;
         fx.dwFillColor = pixel;
-        const sWin_rect r = to_rect(surface, rect->x, rect->y, rect->width, rect->height);
+        const sWin_rect r =
+            dxsurf_storage_rect(surface, rect->x, rect->y, rect->width, rect->height);
         return dxvid_ok(level_surface->Blt(&r, nullptr, nullptr,
                                            DDBLT_COLORFILL | DDBLT_ASYNC | DDBLT_WAIT, &fx));
     }
@@ -402,8 +391,9 @@ void blit(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurfa
         IDirectDrawSurface* from_surface = dxsurf_level(s, source_level);
         IDirectDrawSurface* to_surface = dxsurf_level(t, target_level);
         if (!from_surface || !to_surface) return;
-        const sWin_rect r = to_rect(target, x, y, from->width, from->height);
-        const sWin_rect sr = to_rect(source, from->x, from->y, from->width, from->height);
+        const sWin_rect r = dxsurf_storage_rect(target, x, y, from->width, from->height);
+        const sWin_rect sr =
+            dxsurf_storage_rect(source, from->x, from->y, from->width, from->height);
         done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr,
                                         DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr));
     } else {
@@ -496,8 +486,9 @@ void blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from
         IDirectDrawSurface* from_surface = dxsurf_level(s, source_level);
         IDirectDrawSurface* to_surface = dxsurf_level(t, target_level);
         if (!from_surface || !to_surface) return;
-        const sWin_rect r = to_rect(target, to->x, to->y, to->width, to->height);
-        const sWin_rect sr = to_rect(source, from->x, from->y, from->width, from->height);
+        const sWin_rect r = dxsurf_storage_rect(target, to->x, to->y, to->width, to->height);
+        const sWin_rect sr =
+            dxsurf_storage_rect(source, from->x, from->y, from->width, from->height);
         done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr, DDBLT_WAIT, nullptr));
     } else {
         if (!size_ok(target)) return;

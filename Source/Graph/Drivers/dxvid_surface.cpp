@@ -244,6 +244,11 @@ void free_surface(sSurface* surface) {
     surface->driver_data = nullptr;
 }
 
+// The front buffer drawn in a window: its storage is the whole desktop.
+bool on_desktop(const sSurface* surface) {
+    return dxdisp.front && surface == dxdisp.front_surface && !(gfx_state.flags & kModeFullScreen);
+}
+
 int32_t lock(sSurface* surface, sLock_record* lock) {
     auto* record = static_cast<sDx_surface*>(surface->driver_data);
     IDirectDrawSurface* level = record ? dxsurf_level(record, lock->level) : nullptr;
@@ -256,16 +261,8 @@ int32_t lock(sSurface* surface, sLock_record* lock) {
     if (access == kLockRead) flags |= DDLOCK_READONLY;
     if (access == kLockWrite) flags |= DDLOCK_WRITEONLY;
     lock_region(lock, surface);
-    sWin_rect rect{lock->x, lock->y, lock->x + lock->width, lock->y + lock->height};
-    if (dxdisp.front && surface == dxdisp.front_surface && !(gfx_state.flags & kModeFullScreen)) {
-        // The front buffer is the whole desktop: the window's pixels start at its client area.
-        rect.left += dxdisp.client_rect.left;
-        rect.right += dxdisp.client_rect.left;
-        rect.top += dxdisp.client_rect.top;
-        rect.bottom += dxdisp.client_rect.top;
-    } else {
-        flags |= DDLOCK_NOSYSLOCK;
-    }
+    sWin_rect rect = dxsurf_storage_rect(surface, lock->x, lock->y, lock->width, lock->height);
+    if (!on_desktop(surface)) flags |= DDLOCK_NOSYSLOCK;
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -552,6 +549,19 @@ IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level) {
     if (level == 0 && record->level0) return *record->level0;
     if (level < 0 || level >= record->level_count) return nullptr;
     return record->levels[level].surface;
+}
+
+sWin_rect dxsurf_storage_rect(const sSurface* surface, int32_t x, int32_t y, int32_t width,
+                              int32_t height) {
+    sWin_rect r{x, y, x + width, y + height};
+    if (on_desktop(surface)) {
+        // The window's pixels start at its client area.
+        r.left += dxdisp.client_rect.left;
+        r.right += dxdisp.client_rect.left;
+        r.top += dxdisp.client_rect.top;
+        r.bottom += dxdisp.client_rect.top;
+    }
+    return r;
 }
 
 uint32_t dxsurf_convert_format(const DDPIXELFORMAT& format, sPixel_layout* layout) {

@@ -580,4 +580,39 @@ TEST_F(Dx2dFormats, BlitsBetweenDepthsChangeNothing) {
     }
 }
 
+// Drawing into the front buffer of a window: the buffer is the whole desktop, so a fill lands at
+// the client area, by DirectDraw and through a lock alike.
+TEST_F(Dx2dFormats, WindowedFrontBufferIsDrawnAtTheClientArea) {
+    for (bool blits : {true, false}) {
+        SCOPED_TRACE(blits ? "by DirectDraw" : "in software");
+        ASSERT_EQ(Start(16, blits, D3D_PROFILE_HARDWARE), 1);
+        ASSERT_EQ(dxdisp.arrangement, kDxWindowCopy);
+        const sWin_rect client = dxdisp.client_rect;
+        ASSERT_TRUE(client.left > 0 || client.top > 0);
+        ASSERT_EQ(rdev.draw_buffer_prim(1), 1);
+        const sColour ink = ColourFromArgb(0xFF20C040u);
+        const uint32_t pixel = PixelOf(&dxdisp.screen, ink);
+        rdev.rect_prim(0, 0, 1, 1, &ink);
+        dx2d_release_lock();
+
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
+        ASSERT_EQ(dxdisp.target->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr),
+                  DD_OK);
+        auto at = [&](int32_t x, int32_t y) {
+            uint16_t v;
+            std::memcpy(&v, static_cast<const uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 2,
+                        2);
+            return uint32_t(v);
+        };
+        EXPECT_EQ(at(client.left, client.top), pixel);
+        EXPECT_EQ(at(client.left + 1, client.top + 1), pixel);
+        EXPECT_NE(at(client.left + 2, client.top + 2), pixel);
+        EXPECT_NE(at(0, 0), pixel);  // outside the client area
+        dxdisp.target->Unlock(desc.lpSurface);
+        EXPECT_EQ(LastLog("DXVID"), "");
+        dxvid_tidyup();
+    }
+}
+
 }  // namespace
