@@ -90,6 +90,23 @@ class DriverFixture : public ::testing::Test {
     sAppHooks mSavedHooks{};
 };
 
+// With the engine's main window and the driver's display record and the null driver back to
+// the start, for tests that set the driver up.
+class DisplayDriverFixture : public DriverFixture {
+  protected:
+    void SetUp() override {
+        DriverFixture::SetUp();
+        dxdisp_reset_for_tests();
+        null_driver_reset();
+        MainWindow();
+    }
+    void TearDown() override {
+        dxdisp_reset_for_tests();
+        null_driver_reset();
+        DriverFixture::TearDown();
+    }
+};
+
 // With the display, surface and palette modules of the engine set up on the main window, for
 // tests that make surfaces through the driver.
 class SurfaceDriverFixture : public DriverFixture {

@@ -6,36 +6,12 @@
 
 namespace {
 
-class DxDisplay : public DriverFixture {
+class DxDisplay : public DisplayDriverFixture {
   protected:
-    void SetUp() override {
-        DriverFixture::SetUp();
-        dxdisp_reset_for_tests();
-        null_driver_reset();
-        MainWindow();
-    }
-    void TearDown() override {
-        dxdisp_reset_for_tests();
-        null_driver_reset();
-        DriverFixture::TearDown();
-    }
-    static sDisplay_mode Mode(int32_t width, int32_t height, uint32_t flags) {
-        sDisplay_mode m{};
-        m.type = kScreenDirect3D;
-        m.width = width;
-        m.height = height;
-        m.bits = 16;
-        m.flags = flags;
-        m.state_mask = int32_t(kStateDefaultRequest);
-        return m;
-    }
     // The default machine has a hardware device only, which must be asked for.
     static int32_t Setup(int32_t width, int32_t height, uint32_t flags,
                          uint32_t device = kDxModeHardware) {
-        screen_enumerate();
-        flags |= device;
-        sDisplay_mode m = Mode(width, height, flags);
-        return dxvid_setup(&m);
+        return StartMode(width, height, 16, flags | device);
     }
 };
 
@@ -204,10 +180,6 @@ TEST_F(DxDisplay, RegisteredAsScreenTypeFive) {
     // Without the flag the device keeps textures where it likes: no memory to report.
     EXPECT_EQ(rdev.texture_memory_prim(), 0);
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(DxDisplay, PaletteRebuildMakesNewBuffersAndDevice) {
     ASSERT_EQ(Setup(640, 480, 0), 1);

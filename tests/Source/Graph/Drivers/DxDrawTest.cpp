@@ -11,19 +11,8 @@
 
 namespace {
 
-class DxDraw : public DriverFixture {
+class DxDraw : public DisplayDriverFixture {
   protected:
-    void SetUp() override {
-        DriverFixture::SetUp();
-        dxdisp_reset_for_tests();
-        null_driver_reset();
-        MainWindow();
-    }
-    void TearDown() override {
-        dxdisp_reset_for_tests();
-        null_driver_reset();
-        DriverFixture::TearDown();
-    }
     static int32_t Start(uint32_t flags = 0) {
         gfx_state.blend_override = -1;
         return StartMode(640, 480, 16, flags | kDxModeHardware);
