@@ -228,6 +228,17 @@ void release_lock() {
     held = false;
 }
 
+// A lock request for a rectangle of one level.
+void region(sLock_record* lock, int32_t flags, int32_t level, const sSurf_rect& r) {
+    *lock = sLock_record{};
+    lock->flags = flags;
+    lock->level = level;
+    lock->x = r.x;
+    lock->y = r.y;
+    lock->width = r.width;
+    lock->height = r.height;
+}
+
 bool fill_rect(sSurface* surface, int32_t level, const sSurf_rect* rect, const sColour* colour) {
     const sDx_surface* record = record_of(surface);
     if (!record || !colour) return false;
@@ -245,13 +256,8 @@ bool fill_rect(sSurface* surface, int32_t level, const sSurf_rect* rect, const s
                                            DDBLT_COLORFILL | DDBLT_ASYNC | DDBLT_WAIT, &fx));
     }
     if (!size_ok(surface)) return false;
-    sLock_record lock{};
-    lock.flags = kLockWrite;
-    lock.level = level;
-    lock.x = rect->x;
-    lock.y = rect->y;
-    lock.width = rect->width;
-    lock.height = rect->height;
+    sLock_record lock;
+    region(&lock, kLockWrite, level, *rect);
     if (!rdev.lock_prim(surface, &lock)) return false;
     const bool bytes = (surface->format_code & kPixfmtBitsMask) == 8;
     for (int32_t y = 0; y < rect->height; ++y) {
@@ -310,27 +316,15 @@ bool lock_pair(sSurface* source, int32_t source_level, const sSurf_rect& from, s
     if (source == target && source_level == target_level) {
         pair->shared = true;
         const int32_t left = std::min(from.x, to.x), top = std::min(from.y, to.y);
-        pair->target.flags = kLockRead | kLockWrite;
-        pair->target.level = target_level;
-        pair->target.x = left;
-        pair->target.y = top;
-        pair->target.width = std::max(from.x + from.width, to.x + to.width) - left;
-        pair->target.height = std::max(from.y + from.height, to.y + to.height) - top;
+        const sSurf_rect both{left, top, std::max(from.x + from.width, to.x + to.width) - left,
+                              std::max(from.y + from.height, to.y + to.height) - top};
+        region(&pair->target, kLockRead | kLockWrite, target_level, both);
         pair->sx = from.x - left;
         pair->sy = from.y - top;
         pair->tx = to.x - left;
         pair->ty = to.y - top;
         return rdev.lock_prim(target, &pair->target) != 0;
     }
-    auto region = [](sLock_record* lock, int32_t flags, int32_t level, const sSurf_rect& r) {
-        *lock = sLock_record{};
-        lock->flags = flags;
-        lock->level = level;
-        lock->x = r.x;
-        lock->y = r.y;
-        lock->width = r.width;
-        lock->height = r.height;
-    };
     region(&pair->source, kLockRead, source_level, from);
     region(&pair->target, kLockWrite, target_level, to);
     if (!rdev.lock_prim(source, &pair->source)) return false;
