@@ -87,10 +87,14 @@ bool stippled_alpha() {
     return (dxvid.features & kDxFeatureStippledAlpha) != 0;
 }
 
+// Translucency asked for with transparency, and drawable: stippled, or blended by alpha.
+bool translucent(uint32_t applied) {
+    return (applied & kStateTranslucency) && (applied & kStateTransparency) &&
+           (stippled_alpha() || (applied & kStateAlphaTextures));
+}
+
 void work_out_translucency() {
-    const uint32_t applied = gfx_state.applied_bits;
-    const bool on = (applied & kStateTranslucency) && (applied & kStateTransparency) &&
-                    (stippled_alpha() || (applied & kStateAlphaTextures));
+    const bool on = translucent(gfx_state.applied_bits);
     dx3d.blend_state = on ? (dx3d.blend_state | kBlendTranslucent)
                           : (dx3d.blend_state & ~kBlendTranslucent);
     dx3d_set_state(D3DRENDERSTATE_STIPPLEDALPHA, (on && stippled_alpha()) ? 1 : 0);
@@ -422,9 +426,7 @@ void dx3d_render_state_setup() {
 
     const uint32_t applied = gfx_state.applied_bits;
     dx3d.blend_state = 0;
-    if ((applied & kStateTranslucency) && (applied & kStateTransparency) &&
-        (stippled_alpha() || (applied & kStateAlphaTextures)))
-        dx3d.blend_state |= kBlendTranslucent;
+    if (translucent(applied)) dx3d.blend_state |= kBlendTranslucent;
     if (applied & kStateModulate) dx3d.blend_state |= kBlendModulate;
 
     uint32_t values[kDxStateCount] = {};
