@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "Include/cIFrontEnd.h"
@@ -15,6 +16,7 @@
 #include "Include/cIWorldService.h"
 #include "Include/sByteReader.h"
 #include "Include/sScoreDelta.h"
+#include "Plugins/Network/NetCommon/ByteCursor.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "SimHost/CrashLog.h"
 
@@ -28,17 +30,6 @@ constexpr uint32_t kRawDamagePoint = 4;
 constexpr uint32_t kRawOccupantData = 5;
 
 constexpr int32_t kDieTitle = 1001;
-
-uint32_t ReadU32(const uint8_t* bytes) {
-    uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
-uint16_t ReadU16(const uint8_t* bytes) {
-    uint16_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 
 // Copies a record with its blob into a buffer; a blob longer than a buffer holds is cut to fit,
 // so a hostile length never reads or writes past a record buffer.
@@ -114,10 +105,11 @@ void cNetEventSink::OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1
 }
 
 void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_t* data) {
-    if (!data || length < 4) return;
-    const uint32_t type = ReadU32(data);
-    const uint8_t* payload = data + 4;
-    const uint32_t size = length - 4;
+    cNetReader message(data, length);
+    const uint32_t type = message.U32();
+    if (!message.Ok()) return;
+    const uint8_t* payload = message.Here();
+    const uint32_t size = uint32_t(message.Left());
     switch (type) {
         case kRawGameMessage:
             if (cIFrontEnd* frontEnd = mHost->GetFrontEnd())
@@ -135,15 +127,14 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
             break;
         case kRawDamagePoint: {
             // sender, occupant, name length, name, two flags: shorter messages are dropped.
-            if (size < 10) return;
-            const uint32_t nameLength = ReadU16(payload + 8);
-            if (size < 10 + nameLength + 2) return;
-            const uint32_t sender = ReadU32(payload);
-            const uint32_t occupantId = ReadU32(payload + 4);
+            const uint32_t sender = message.U32();
+            const uint32_t occupantId = message.U32();
+            const std::span<const uint8_t> nameBytes = message.Bytes(message.U16());
+            const bool flag1 = message.U8() != 0;
+            const bool flag2 = message.U8() != 0;
+            if (!message.Ok()) return;
             char name[5] = {};
-            std::memcpy(name, payload + 10, std::min<uint32_t>(nameLength, 4));
-            const bool flag1 = payload[10 + nameLength] != 0;
-            const bool flag2 = payload[11 + nameLength] != 0;
+            std::memcpy(name, nameBytes.data(), std::min<size_t>(nameBytes.size(), 4));
             uint32_t local = 0;
             if (LocalId(&local) && sender == local) return;
             cIWorld* world = World();
@@ -153,8 +144,9 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
             break;
         }
         case kRawOccupantData: {
-            if (size < 12) return;
-            const uint32_t occupantId = ReadU32(payload + 8);
+            message.Skip(8);
+            const uint32_t occupantId = message.U32();
+            if (!message.Ok()) return;
             cIOccupant* occupant = nullptr;
             if (occupantId == 0) {
                 occupant = mHost->GetPlayerOccupant();
