@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "Include/Units.h"
 #include "Include/sLock_record.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/draw2d.h"
@@ -143,7 +144,7 @@ void SimHost::GetDefaultPalette(sPalette** out) {
 
 void SimHost::DrawRotatedLine(sColour colour, int32_t x, int32_t y, int32_t x0, int32_t y0,
                               int32_t x1, int32_t y1, float angleDegrees) {
-    const int32_t angle = int32_t(angleDegrees * 182.0f);
+    const int32_t angle = DegreesToAu(angleDegrees);
     const int32_t from[2] = {x0, y0}, to[2] = {x1, y1};
     int32_t a[2], b[2];
     vector_rotate_2d(from, a, angle);
