@@ -1,7 +1,7 @@
 // Device I/O: starts, updates and stops the input devices in their fixed order.
 #include "Source/devio.h"
 
-#include "Source/Core/pending_modules.h"
+#include "Source/devinput.h"
 #include "Source/keyboard.h"
 #include "Source/mouse.h"
 #include "Source/stop.h"

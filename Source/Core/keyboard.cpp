@@ -2,7 +2,7 @@
 #include "Source/keyboard.h"
 
 #include "Platform/Window.h"
-#include "Source/Core/pending_modules.h"
+#include "Source/devinput.h"
 #include "Source/stop.h"
 
 namespace {

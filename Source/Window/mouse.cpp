@@ -2,7 +2,7 @@
 #include "Source/mouse.h"
 
 #include "Platform/Window.h"
-#include "Source/Core/pending_modules.h"
+#include "Source/devinput.h"
 
 namespace {
 

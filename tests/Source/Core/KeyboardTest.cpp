@@ -5,19 +5,21 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Window.h"
-#include "Source/Core/pending_modules.h"
+#include "Source/devinput.h"
 #include "Source/keyboard.h"
+#include "tests/support/InputRecord.h"
 
 namespace {
 
 using tEvents = std::vector<std::pair<int, int>>;
 
 tEvents TakeButtons() {
-    sPending_input_event events[64];
-    int count = pending_input_take(events, 64);
+    sInput_record_event events[64];
+    int count = input_record_take(events, 64);
     tEvents buttons;
     for (int i = 0; i < count; ++i) {
-        if (events[i].kind == sPending_input_event::BUTTON) buttons.push_back({events[i].a, events[i].b});
+        if (events[i].kind == sInput_record_event::BUTTON)
+            buttons.push_back({events[i].a, events[i].b});
     }
     return buttons;
 }
@@ -94,9 +96,9 @@ TEST_F(KeyboardTest, KeysReleasedWhileAwayAreReleasedOnReturn) {
 
 TEST_F(KeyboardTest, CharactersGoToTheTypedRing) {
     keyboard_message(WM_CHAR, 'x', 1);
-    sPending_input_event events[4];
-    ASSERT_EQ(pending_input_take(events, 4), 1);
-    EXPECT_EQ(events[0].kind, sPending_input_event::CHARACTER);
+    sInput_record_event events[4];
+    ASSERT_EQ(input_record_take(events, 4), 1);
+    EXPECT_EQ(events[0].kind, sInput_record_event::CHARACTER);
     EXPECT_EQ(events[0].a, 'x');
 }
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Source/Core/pending_modules.h"
 #include "Source/Graph/surface.h"
 #include "Source/mouse.h"
 #include "tests/Source/Core/EngineFixture.h"
+#include "tests/support/InputRecord.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, StartUpBitmapWindowUnlessAskedForNone) {
 
 TEST_F(MainWindowTest, MouseButtonsAndPointer) {
     mouse_init();
-    pending_input_take(nullptr, 0);
+    input_record_take(nullptr, 0);
     struct sCase {
         const char* why;
         uint32_t message;
@@ -230,17 +230,17 @@ TEST_F(MainWindowTest, MouseButtonsAndPointer) {
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.why);
         mouse_message(c.message, c.wParam, win_make_lparam(c.x, c.y));
-        sPending_input_event events[4];
-        int count = pending_input_take(events, 4);
+        sInput_record_event events[4];
+        int count = input_record_take(events, 4);
         int expected = (c.button ? 1 : 0) + (c.queued ? 1 : 0);
         ASSERT_EQ(count, expected);
         if (c.button) {
-            EXPECT_EQ(events[0].kind, sPending_input_event::BUTTON);
+            EXPECT_EQ(events[0].kind, sInput_record_event::BUTTON);
             EXPECT_EQ(events[0].a, c.button);
             EXPECT_EQ(events[0].b, c.down);
         }
         if (c.queued) {
-            EXPECT_EQ(events[count - 1].kind, sPending_input_event::KEYBUF);
+            EXPECT_EQ(events[count - 1].kind, sInput_record_event::KEYBUF);
             EXPECT_EQ(uint32_t(events[count - 1].a), c.message);
         }
     }
