@@ -143,19 +143,8 @@ class cSceneFrontEnd : public cStandIn<cFakeFrontEnd> {
     int32_t mFrames = 0;  // the main thread's only
 };
 
-class cSceneFrontEndFactory : public cStandInFactory<cFake<cIFrontEndFactory>> {
-  public:
-    explicit cSceneFrontEndFactory(cISimHost* host)
-        : cStandInFactory(host, "FrontEndFactory", {IID_FrontEndFactory}) {}
-    bool CreateInstance(cIFrontEnd** out) override {
-        if (!out) return false;
-        *out = new cSceneFrontEnd(mHost);
-        return true;
-    }
-};
-
 }  // namespace
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
-    return standin_get_plugin<cSceneFrontEndFactory>("FrontEnd", host, folder);
+    return standin_get_plugin<cStandInFrontEndFactory<cSceneFrontEnd>>("FrontEnd", host, folder);
 }

@@ -45,19 +45,8 @@ class cStandInFrontEnd : public cStandIn<cFakeFrontEnd> {
     int32_t mFrames = 0;  // the main thread's only
 };
 
-class cStandInFrontEndFactory : public cStandInFactory<cFake<cIFrontEndFactory>> {
-  public:
-    explicit cStandInFrontEndFactory(cISimHost* host)
-        : cStandInFactory(host, "FrontEndFactory", {IID_FrontEndFactory}) {}
-    bool CreateInstance(cIFrontEnd** out) override {
-        if (!out) return false;
-        *out = new cStandInFrontEnd(mHost);
-        return true;
-    }
-};
-
 }  // namespace
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
-    return standin_get_plugin<cStandInFrontEndFactory>("FrontEnd", host, folder);
+    return standin_get_plugin<cStandInFrontEndFactory<cStandInFrontEnd>>("FrontEnd", host, folder);
 }

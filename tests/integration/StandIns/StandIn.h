@@ -79,6 +79,19 @@ class cStandInFactory : public cStandIn<tFake> {
     cISimHost* const mHost;
 };
 
+// A front end module's plug-in object: the factory that makes a tFrontEnd with the host.
+template <class tFrontEnd>
+class cStandInFrontEndFactory : public cStandInFactory<cFake<cIFrontEndFactory>> {
+  public:
+    explicit cStandInFrontEndFactory(cISimHost* host)
+        : cStandInFactory(host, "FrontEndFactory", {IID_FrontEndFactory}) {}
+    bool CreateInstance(cIFrontEnd** out) override {
+        if (!out) return false;
+        *out = new tFrontEnd(mHost);
+        return true;
+    }
+};
+
 // The body of a stand-in module's GetPlugin.
 template <class tPlugin>
 cIPlugin* standin_get_plugin(const char* who, cISimHost* host, const char* folder,
