@@ -70,6 +70,13 @@ void DataCopyText(char (&field)[N], const char* text) {
     DataCopyText(field, N, text);
 }
 
+// value held to the 32-bit range rather than wrapping.
+inline int32_t DataClamped(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
 // The whole number at the start of text as atoi reads it (leading blanks, a sign, decimal
 // digits; nothing else), held to the 32-bit range rather than overflowing.
 inline int32_t DataWhole(const char* text) {
@@ -80,10 +87,7 @@ inline int32_t DataWhole(const char* text) {
     for (; *text >= '0' && *text <= '9'; ++text) {
         if (value <= int64_t(1) << 32) value = value * 10 + (*text - '0');
     }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return int32_t(value);
+    return DataClamped(negative ? -value : value);
 }
 
 // The number at the start of text as atof reads it in the C locale (leading blanks, a sign,

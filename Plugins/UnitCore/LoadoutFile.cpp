@@ -25,10 +25,7 @@ void ReadWeapon(cLoadout* loadout, const char* value) {
 }
 
 int32_t WholeMetresToWu(const char* text) {
-    int64_t wu = int64_t(DataWhole(text)) * kWuPerMetre;
-    if (wu > INT32_MAX) return INT32_MAX;
-    if (wu < INT32_MIN) return INT32_MIN;
-    return int32_t(wu);
+    return DataClamped(int64_t(DataWhole(text)) * kWuPerMetre);
 }
 
 // One normalised line; lines of no key are ignored.

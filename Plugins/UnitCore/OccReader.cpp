@@ -36,10 +36,6 @@ struct sOccKey {
     tKeyHandler handle;
 };
 
-int32_t Clamped(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 // A number with its fraction cut, held to the 32-bit range.
 int32_t Truncated(double value) {
     if (std::isnan(value)) return 0;
@@ -335,7 +331,9 @@ const sOccKey kOccKeys[] = {
      [](const sOccLine& l) { l.data.mHitPointsToFailure = DataWhole(l.value); }},
     {"CONDITIONAL: ", false, [](const sOccLine& l) { l.data.mConditional = Flag(l.value); }},
     {"FIRE INTERVAL: ", false,
-     [](const sOccLine& l) { l.data.mFireInterval = Clamped(int64_t(DataWhole(l.value)) * 1000); }},
+     [](const sOccLine& l) {
+         l.data.mFireInterval = DataClamped(int64_t(DataWhole(l.value)) * 1000);
+     }},
     {"IS SPAWNED: ", false, [](const sOccLine& l) { l.data.mIsSpawned = Flag(l.value); }},
     {"MISSION FILE: ", false,
      [](const sOccLine& l) { DataCopyText(l.data.mMissionFile, l.value); }},
@@ -344,7 +342,9 @@ const sOccKey kOccKeys[] = {
     {"HEIGHT: ", false, ReadDeck},
     {"DAMAGE POINT: ", false, ReadDamagePoint},
     {"TTL: ", false,
-     [](const sOccLine& l) { l.data.mTimeToLive = Clamped(int64_t(DataWhole(l.value)) * 1000); }},
+     [](const sOccLine& l) {
+         l.data.mTimeToLive = DataClamped(int64_t(DataWhole(l.value)) * 1000);
+     }},
     {"CREATE ON NETWORK: ", false,
      [](const sOccLine& l) { l.data.mCreateOnNetwork = Flag(l.value); }},
     {"UPDATE ON NETWORK: ", false,
@@ -355,7 +355,7 @@ const sOccKey kOccKeys[] = {
      [](const sOccLine& l) { l.data.mRemoveFromNetwork = Flag(l.value); }},
     {"SEQUENCE NUMBER: ", false,
      [](const sOccLine& l) {
-         l.data.mSequenceNumber = Clamped(int64_t(DataWhole(l.value)) + 2000);
+         l.data.mSequenceNumber = DataClamped(int64_t(DataWhole(l.value)) + 2000);
      }},
     {"HARDNESS: ", false, [](const sOccLine& l) { l.data.mHardness = Number(l.value) * 0.01f; }},
     {"PENETRATION: ", false,

@@ -48,10 +48,7 @@ void CutLineEnd(char* line) {
 }
 
 int32_t AddRounds(int32_t total, int32_t rounds) {
-    int64_t sum = int64_t(total) + rounds;
-    if (sum > INT32_MAX) return INT32_MAX;
-    if (sum < INT32_MIN) return INT32_MIN;
-    return int32_t(sum);
+    return DataClamped(int64_t(total) + rounds);
 }
 
 void CopyOut(char* out, const char* name, int32_t* roundsOut, int32_t rounds) {
