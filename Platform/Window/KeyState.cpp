@@ -9,17 +9,9 @@ namespace {
 uint8_t gQueued[256];              // main thread only
 std::atomic<uint8_t> gAsync[256];  // written by the main thread, read by any
 
-uint8_t SideOf(uint8_t vk, uint16_t scan9) {
-    switch (vk) {
-        case VK_SHIFT:
-            return (scan9 & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT;
-        case VK_CONTROL:
-            return (scan9 & WIN_SCAN_EXTENDED) ? VK_RCONTROL : VK_LCONTROL;
-        case VK_MENU:
-            return (scan9 & WIN_SCAN_EXTENDED) ? VK_RMENU : VK_LMENU;
-        default:
-            return vk;
-    }
+// The left-hand key of Shift, Ctrl or Alt; the right-hand one follows it.
+uint8_t LeftOf(uint8_t generic) {
+    return generic == VK_SHIFT ? VK_LSHIFT : generic == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
 }
 
 template <typename tGet, typename tPut>
@@ -27,11 +19,11 @@ void Apply(tGet get, tPut put, uint8_t vk, uint16_t scan9, bool down) {
     auto setDown = [&](uint8_t k, bool d) {
         put(k, uint8_t(d ? (get(k) | 0x80) : (get(k) & 0x7F)));
     };
-    uint8_t side = SideOf(vk, scan9);
+    uint8_t side = win_key_side(vk, scan9);
     bool wasDown = (get(side) & 0x80) != 0;
     setDown(side, down);
     if (side != vk) {
-        uint8_t left = vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+        uint8_t left = LeftOf(vk);
         setDown(vk, ((get(left) | get(uint8_t(left + 1))) & 0x80) != 0);
     }
     // Every press flips the toggle bit; only the lock keys' bits mean anything to callers.
@@ -44,6 +36,19 @@ void ApplyQueued(uint8_t vk, uint16_t scan9, bool down) {
 }
 
 }  // namespace
+
+uint8_t win_key_side(uint8_t vk, uint16_t scan9) {
+    switch (vk) {
+        case VK_SHIFT:
+            return (scan9 & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+        case VK_CONTROL:
+            return (scan9 & WIN_SCAN_EXTENDED) ? VK_RCONTROL : VK_LCONTROL;
+        case VK_MENU:
+            return (scan9 & WIN_SCAN_EXTENDED) ? VK_RMENU : VK_LMENU;
+        default:
+            return vk;
+    }
+}
 
 intptr_t win_key_lparam(uint16_t scan9, bool wasDown, bool released, bool altDown) {
     uint32_t l = 1u | (uint32_t(scan9 & 0x1FF) << 16);
@@ -96,7 +101,7 @@ void win_keys_on_message(const sWin_msg& msg) {
 }
 
 bool win_keys_async_down(uint8_t vk, uint16_t scan9) {
-    return (gAsync[SideOf(vk, scan9)].load(std::memory_order_relaxed) & 0x80) != 0;
+    return (gAsync[win_key_side(vk, scan9)].load(std::memory_order_relaxed) & 0x80) != 0;
 }
 
 void win_keys_async_set(uint8_t vk, uint16_t scan9, bool down) {
@@ -116,9 +121,7 @@ void win_keys_sync_all(const bool down[256], bool caps, bool num, bool scroll) {
         gAsync[k].store(value, std::memory_order_relaxed);
     }
     for (uint8_t generic : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
-        uint8_t left = generic == VK_SHIFT     ? VK_LSHIFT
-                       : generic == VK_CONTROL ? VK_LCONTROL
-                                               : VK_LMENU;
+        uint8_t left = LeftOf(generic);
         bool any = ((gQueued[left] | gQueued[left + 1] | gQueued[generic]) & 0x80) != 0;
         gQueued[generic] = uint8_t((gQueued[generic] & 0x7F) | (any ? 0x80 : 0));
         gAsync[generic].store(gQueued[generic], std::memory_order_relaxed);

@@ -242,11 +242,7 @@ class cSdlBackend : public cWinBackend {
             sWin_keycode key;
             if (!keys[sc] || !win_key_from_sdl(sc, numLock, &key)) continue;
             down[key.vk] = true;
-            if (key.vk == VK_SHIFT) down[(key.scan9 & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT] = true;
-            if (key.vk == VK_CONTROL)
-                down[(key.scan9 & WIN_SCAN_EXTENDED) ? VK_RCONTROL : VK_LCONTROL] = true;
-            if (key.vk == VK_MENU)
-                down[(key.scan9 & WIN_SCAN_EXTENDED) ? VK_RMENU : VK_LMENU] = true;
+            down[win_key_side(key.vk, key.scan9)] = true;
         }
         uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
         down[VK_LBUTTON] = buttons & SDL_BUTTON(SDL_BUTTON_LEFT);

@@ -117,6 +117,8 @@ void win_fill_minmax(sWin_window* window, sWin_minmax* info);  // defaults, then
 // Key state: the queue-ordered table is changed as key messages leave the queue; the async
 // table as input arrives.
 void win_keys_reset();
+// Shift, Ctrl and Alt to their left- or right-hand key by the scan code; other keys unchanged.
+uint8_t win_key_side(uint8_t vk, uint16_t scan9);
 void win_keys_on_message(const sWin_msg& msg);
 bool win_keys_async_down(uint8_t vk, uint16_t scan9);
 void win_keys_async_set(uint8_t vk, uint16_t scan9, bool down);  // toggles on a press
