@@ -291,6 +291,15 @@ class cSdlBackend : public cWinBackend {
         }
     }
 
+    // Minimised or brought back by the user: WM_SIZE tells the program, with the size kept.
+    void Minimised(sWin_window* window, bool minimised) {
+        if (window->minimised == minimised) return;
+        window->minimised = minimised;
+        const sWin_rect& r = window->rect;
+        win_send_message(window, WM_SIZE, minimised ? SIZE_MINIMIZED : SIZE_RESTORED,
+                         win_make_lparam(r.right - r.left, r.bottom - r.top));
+    }
+
     void WindowEvent(const SDL_WindowEvent& we) {
         sWin_window* window = Find(we.windowID);
         if (!window || !win_live(window)) return;
@@ -318,21 +327,11 @@ class cSdlBackend : public cWinBackend {
                 break;
             }
             case SDL_WINDOWEVENT_MINIMIZED:
-                if (!window->minimised) {
-                    window->minimised = true;
-                    const sWin_rect& r = window->rect;
-                    win_send_message(window, WM_SIZE, SIZE_MINIMIZED,
-                                     win_make_lparam(r.right - r.left, r.bottom - r.top));
-                }
+                Minimised(window, true);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
-                if (window->minimised) {
-                    window->minimised = false;
-                    const sWin_rect& r = window->rect;
-                    win_send_message(window, WM_SIZE, SIZE_RESTORED,
-                                     win_make_lparam(r.right - r.left, r.bottom - r.top));
-                }
+                Minimised(window, false);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 // The window system may have lost the pixels: show the kept frame again, then let
