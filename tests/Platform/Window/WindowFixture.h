@@ -1,10 +1,13 @@
 #pragma once
-// Offscreen set-up per test, a class whose procedure records every message it is given, and a
-// pump that dispatches what is queued.
+// Offscreen set-up per test, a class whose procedure records every message it is given, a
+// pump that dispatches what is queued, and a wait for a post from another thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
+#include "Platform/Kernel.h"
 #include "Platform/Window.h"
 
 struct sLogged {
@@ -63,6 +66,30 @@ class WindowTest : public ::testing::Test {
                 out.push_back(l.message);
         return out;
     }
+    // Waits in win_get_message while another thread posts message (with wParam) 50 ms later.
+    // A watchdog posts a quit after 5 s, so a post that never wakes the wait ends the test
+    // instead of hanging it. skipOthers: what the window system queues meanwhile is passed over.
+    static int32_t GetPostFromAnotherThread(uint32_t message, uintptr_t wParam, bool skipOthers,
+                                            sWin_msg* msg) {
+        std::atomic<bool> done{false};
+        std::thread watchdog([&done] {
+            for (int i = 0; i < 500 && !done; ++i) kernel_sleep_ms(10);
+            if (!done) win_post_quit(99);
+        });
+        std::thread poster([message, wParam] {
+            kernel_sleep_ms(50);
+            win_post_message(nullptr, message, wParam, 0);
+        });
+        int32_t result = 1;
+        do {
+            result = win_get_message(msg);
+        } while (skipOthers && result == 1 && msg->message != message);
+        done = true;
+        poster.join();
+        watchdog.join();
+        return result;
+    }
+
     static const sLogged* Last(uint32_t message) {
         for (auto it = Log().rbegin(); it != Log().rend(); ++it)
             if (it->message == message) return &*it;

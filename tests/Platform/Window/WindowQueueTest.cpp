@@ -1,8 +1,4 @@
 // The message queue: order, peeking, blocking, the quit message and registered messages.
-#include <atomic>
-#include <thread>
-
-#include "Platform/Kernel.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -78,21 +74,8 @@ TEST_F(WindowQueue, PaintComesLastAndStaysUntilValidated) {
 }
 
 TEST_F(WindowQueue, GetWaitsForAPostFromAnotherThread) {
-    std::atomic<bool> done{false};
-    // Bounds the test: should the post never wake the wait, a quit message ends it instead.
-    std::thread watchdog([&done] {
-        for (int i = 0; i < 500 && !done; ++i) kernel_sleep_ms(10);
-        if (!done) win_post_quit(99);
-    });
-    std::thread poster([] {
-        kernel_sleep_ms(50);
-        win_post_message(nullptr, WM_USER + 5, 55, 0);
-    });
     sWin_msg msg{};
-    int32_t result = win_get_message(&msg);
-    done = true;
-    poster.join();
-    watchdog.join();
+    int32_t result = GetPostFromAnotherThread(WM_USER + 5, 55, false, &msg);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(msg.message, WM_USER + 5);
     EXPECT_EQ(msg.wParam, 55u);

@@ -1,10 +1,7 @@
 // The SDL backend on a real display (for example under xvfb-run); skipped without one.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
-#include "Platform/Kernel.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -70,23 +67,8 @@ TEST_F(WindowSdl, WindowShowsFramesAndTakesInput) {
 TEST_F(WindowSdl, PostFromAnotherThreadWakesTheWait) {
     ASSERT_TRUE(win_create_window(0, kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, nullptr));
     Settle(50);
-    std::atomic<bool> done{false};
-    std::thread watchdog([&done] {
-        for (int i = 0; i < 500 && !done; ++i) kernel_sleep_ms(10);
-        if (!done) win_post_quit(99);
-    });
-    std::thread poster([] {
-        kernel_sleep_ms(50);
-        win_post_message(nullptr, WM_USER + 7, 0, 0);
-    });
     sWin_msg msg{};
-    int32_t result = 1;
-    do {
-        result = win_get_message(&msg);
-    } while (result == 1 && msg.message != WM_USER + 7);
-    done = true;
-    poster.join();
-    watchdog.join();
+    int32_t result = GetPostFromAnotherThread(WM_USER + 7, 0, true, &msg);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(msg.message, WM_USER + 7);
 }
