@@ -48,6 +48,14 @@ bool finite(const sQmix_vector* v) {
     return v && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z);
 }
 
+// The session's entry for a wave it opened; end() for any other pointer. Under the lock.
+std::vector<std::unique_ptr<sQmix_wave>>::iterator find_wave(sQmix_session* session,
+                                                             const sQmix_wave* wave) {
+    auto& waves = session->waves;
+    return std::find_if(waves.begin(), waves.end(),
+                        [wave](const std::unique_ptr<sQmix_wave>& w) { return w.get() == wave; });
+}
+
 }  // namespace
 
 void qmix_use_backend(eQmix_backend backend) {
@@ -135,12 +143,9 @@ sQmix_wave* qmix_open_wave(sQmix_session* session, const void* bytes, size_t siz
 int qmix_free_wave(sQmix_session* session, sQmix_wave* wave) {
     if (!is_live(session)) return QMIX_ERR_BAD_SESSION;
     std::lock_guard hold(session->lock);
-    auto& waves = session->waves;
-    auto found =
-        std::find_if(waves.begin(), waves.end(),
-                     [wave](const std::unique_ptr<sQmix_wave>& w) { return w.get() == wave; });
-    if (found == waves.end()) return QMIX_ERR_BAD_WAVE;
-    waves.erase(found);
+    auto found = find_wave(session, wave);
+    if (found == session->waves.end()) return QMIX_ERR_BAD_WAVE;
+    session->waves.erase(found);
     return QMIX_OK;
 }
 
@@ -155,11 +160,8 @@ int qmix_play(const sQmix_play* play) {
     sQmix_session* session = play->session;
     return with_channel(session, play->channel, [&](sQmix_channel& ch) {
         if (!session->active) return int(QMIX_ERR_NOT_ACTIVE);
-        auto& waves = session->waves;
-        auto found = std::find_if(
-            waves.begin(), waves.end(),
-            [play](const std::unique_ptr<sQmix_wave>& w) { return w.get() == play->wave; });
-        if (found == waves.end()) return int(QMIX_ERR_BAD_WAVE);
+        auto found = find_wave(session, play->wave);
+        if (found == session->waves.end()) return int(QMIX_ERR_BAD_WAVE);
         if (play->volume < 0 || play->loops < -1) return int(QMIX_ERR_BAD_PARAM);
         ch.wave = (*found)->data;
         ch.position = 0;
