@@ -52,6 +52,12 @@ uint32_t depth_bit(uint32_t bits) {
     return 0;
 }
 
+// Every depth at the far plane, as a new or restored depth buffer holds.
+void clear_to_far(cSurface* s) {
+    const float far = 1.0f;
+    for (size_t i = 0; i + 4 <= s->pixels.size(); i += 4) std::memcpy(&s->pixels[i], &far, 4);
+}
+
 // The sizes and format of one surface; storage comes later.
 void shape(cSurface* s, int32_t width, int32_t height, const DDPIXELFORMAT& pf) {
     s->width = width;
@@ -133,10 +139,7 @@ HRESULT create_depth(const tShared& shared, const DDSURFACEDESC* desc, uint32_t 
         s->Release();
         return hr;
     }
-    for (size_t i = 0; i < s->pixels.size(); i += 4) {
-        float far = 1.0f;
-        std::memcpy(&s->pixels[i], &far, 4);
-    }
+    clear_to_far(s);
     *out = s;
     return DD_OK;
 }
@@ -495,12 +498,7 @@ HRESULT cSurface::Restore() {
     }
     std::fill(pixels.begin(), pixels.end(), 0);
     pixels.resize(size_t(pitch) * size_t(height), 0);
-    if (isDepth) {
-        for (size_t i = 0; i < pixels.size(); i += 4) {
-            float far = 1.0f;
-            std::memcpy(&pixels[i], &far, 4);
-        }
-    }
+    if (isDepth) clear_to_far(this);
     lost = false;
     if (chainBack) {
         // The back buffer takes the front's new shape, or a flip would swap unequal buffers.
