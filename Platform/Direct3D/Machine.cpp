@@ -126,9 +126,7 @@ DDCAPS driver_caps(bool blits, bool hardware3d) {
 
 // The emulation layer: blits of every kind in software, a colour-keyed blit among them.
 DDCAPS emulation_caps(bool blits) {
-    DDCAPS c = driver_caps(blits, true);
-    c.dwZBufferBitDepths = DDBD_16;
-    return c;
+    return driver_caps(blits, true);
 }
 
 std::vector<sD3d_mode> modes(bool eightBit) {
