@@ -1,23 +1,14 @@
 // Vector helpers: fast lengths, normalisation, normals and plane crossings.
 #include <cmath>
-#include <cstdlib>
 
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/fixmath_ops.h"
+#include "Source/Graph/view_length.h"
 
 namespace {
 
 int32_t rotation_sin(int32_t angle) {
     return -trig_sin(-angle);
-}
-
-int64_t fast_length(int64_t x, int64_t y, int64_t z) {
-    x = std::llabs(x);
-    y = std::llabs(y);
-    z = std::llabs(z);
-    if (x >= y && x >= z) return x + (y >> 2) + (z >> 2);
-    if (y >= z) return y + (x >> 2) + (z >> 2);
-    return z + (x >> 2) + (y >> 2);
 }
 
 int64_t dot(const sVector* a, const sVector* b) {
@@ -60,7 +51,7 @@ int32_t vector_to_angles(const sVector* v, sAspect* out) {
 }
 
 int32_t vector_length_fast(const sVector* v) {
-    return fx_narrow(fast_length(v->x, v->y, v->z));
+    return fx_narrow(view_fast_length(v->x, v->y, v->z));
 }
 
 int32_t vector_diff_length(const sVector* a, const sVector* b, sVector* out) {
@@ -70,7 +61,7 @@ int32_t vector_diff_length(const sVector* a, const sVector* b, sVector* out) {
 }
 
 void vector_normalise_fast(sVector* v) {
-    int64_t d = fast_length(v->x, v->y, v->z);
+    int64_t d = view_fast_length(v->x, v->y, v->z);
     if (d <= 0) return;
     if (d > 0x40000) {
         int64_t divisor = d >> 12;
