@@ -58,8 +58,14 @@ bool lost_by_reduction(const sVector& v) {
     return lost(v.x) || lost(v.y) || lost(v.z);
 }
 
-// Finishes a crossing point that lies on `edge` of `axis`: the other coordinate by division,
-// depth not in front of the near clip, the other side flag recomputed.
+// A crossing point lies on an edge of `axis`, so only the other axis can still flag it.
+void flag_other_axis(sView_point* p, eAxis axis) {
+    uint8_t flags = proj_side_flags(p->screen_x, p->screen_y);
+    p->clip_flags = axis == kAxisX ? (flags & kClipY) : (flags & kClipX);
+}
+
+// Puts a crossing point on `edge` of `axis`: the other coordinate by division, depth not in
+// front of the near clip. Its flag waits until the other coordinate is settled.
 void place_on_edge(sView_point* p, eAxis axis, int32_t edge) {
     int64_t vz = p->view.z;
     if (axis == kAxisX) {
@@ -71,8 +77,6 @@ void place_on_edge(sView_point* p, eAxis axis, int32_t edge) {
     }
     int64_t z = vz < proj_state.near_clip_z ? proj_state.near_clip_z : vz;
     p->depth = int32_t(z >> 12);
-    uint8_t flags = proj_side_flags(p->screen_x, p->screen_y);
-    p->clip_flags = axis == kAxisX ? (flags & kClipY) : (flags & kClipX);
     p->stamp = gfx_state.frame_counter;
 }
 
@@ -112,8 +116,7 @@ bool tex_crossing(const sClip_vertex& a, const sClip_vertex& b, const sClip_vert
     int32_t ob = axis == kAxisX ? b.point->screen_y : b.point->screen_x;
     if (other < std::min(oa, ob)) other = std::min(oa, ob);
     if (other > std::max(oa, ob)) other = std::max(oa, ob);
-    uint8_t flags = proj_side_flags(np->screen_x, np->screen_y);
-    np->clip_flags = axis == kAxisX ? (flags & kClipY) : (flags & kClipX);
+    flag_other_axis(np, axis);
     *result = out;
     return true;
 }
@@ -142,8 +145,7 @@ bool screen_crossing(const sClip_vertex& a, const sClip_vertex& b, const sClip_v
     // The view position follows, so point lights still find the vertex.
     np->view = {mix(pa->view.x, pb->view.x), mix(pa->view.y, pb->view.y),
                 mix(pa->view.z, pb->view.z)};
-    uint8_t flags = proj_side_flags(np->screen_x, np->screen_y);
-    np->clip_flags = axis == kAxisX ? (flags & kClipY) : (flags & kClipX);
+    flag_other_axis(np, axis);
     np->stamp = gfx_state.frame_counter;
     *result = sClip_vertex{np, outside.u, outside.v};
     return true;
@@ -179,8 +181,7 @@ bool gouraud_crossing(const sClip_vertex& a, const sClip_vertex& b, const sClip_
             << shift;
     }
     np->colour = colour;
-    uint8_t flags = proj_side_flags(np->screen_x, np->screen_y);
-    np->clip_flags = axis == kAxisX ? (flags & kClipY) : (flags & kClipX);
+    flag_other_axis(np, axis);
     np->stamp = gfx_state.frame_counter;
     *result = sClip_vertex{np, outside.u, outside.v};
     return true;
