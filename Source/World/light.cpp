@@ -54,6 +54,22 @@ uint8_t scaled(uint8_t channel, float factor) {
     return v > 255.0f ? 255 : uint8_t(v);
 }
 
+// The colour x the light factor. Without the RGB colour model only `blue` is written, with the
+// brightest channel: it is the one intensity then.
+template <typename Channel>
+void factor_colour(sColour colour, Channel* red, Channel* green, Channel* blue) {
+    float f = light_state.factor;
+    if (rgb()) {
+        *red = scaled(colour.red, f);
+        *green = scaled(colour.green, f);
+        *blue = scaled(colour.blue, f);
+    } else {
+        uint8_t m = colour.red > colour.green ? colour.red : colour.green;
+        if (colour.blue > m) m = colour.blue;
+        *blue = scaled(m, f);
+    }
+}
+
 // The light's distance term at v (light units from the light to the point): 0 when out of
 // range, else 256 - d.
 int32_t reach(const sPoint_light* light, const sVector& v) {
@@ -185,16 +201,7 @@ void light_setup() {
 
 void light_set_colour(sColour colour) {
     light_state.colour = colour;
-    float f = light_state.factor;
-    if (rgb()) {
-        light_state.red = scaled(colour.red, f);
-        light_state.green = scaled(colour.green, f);
-        light_state.blue = scaled(colour.blue, f);
-    } else {
-        uint8_t m = colour.red > colour.green ? colour.red : colour.green;
-        if (colour.blue > m) m = colour.blue;
-        light_state.blue = scaled(m, f);
-    }
+    factor_colour(colour, &light_state.red, &light_state.green, &light_state.blue);
 }
 
 void light_update_direction() {
@@ -218,16 +225,7 @@ int32_t light_add_point(const sVector* position, sColour colour, int32_t range_s
         light.vertex = omni_vertex;
         light.edge = omni_edge;
     }
-    float f = light_state.factor;
-    if (rgb()) {
-        light.red = scaled(colour.red, f);
-        light.green = scaled(colour.green, f);
-        light.blue = scaled(colour.blue, f);
-    } else {
-        uint8_t m = colour.red > colour.green ? colour.red : colour.green;
-        if (colour.blue > m) m = colour.blue;
-        light.blue = scaled(m, f);
-    }
+    factor_colour(colour, &light.red, &light.green, &light.blue);
     light.alpha = colour.alpha;
     light.range_shift = range_shift;
     light.range = int32_t((int64_t(256) << range_shift) >> view_state.light_shift);
