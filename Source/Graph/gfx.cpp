@@ -82,6 +82,14 @@ void reset_screen_geometry() {
     view_set_zoom(gfx_state.width >= 400 ? 2.0f : 1.0f);
 }
 
+// Another screen type starts from nothing: the null driver until its set-up installs its own.
+int32_t start_screen_type(sDisplay_mode* mode) {
+    gfx_state.minimum_texture_size = 1;
+    null_driver_reset();
+    gfx_state.type = mode->type;
+    return gfx_screen_setup(mode);
+}
+
 }  // namespace
 
 sGfx_state gfx_state = kInitialState;
@@ -208,16 +216,10 @@ int32_t gfx_set_mode(sDisplay_mode* mode) {
         sDisplay_mode kept;
         gfx_get_mode(&kept);
         gfx_screen_tidyup(kept.type);
-        gfx_state.minimum_texture_size = 1;
-        null_driver_reset();
-        gfx_state.type = mode->type;
-        result = gfx_screen_setup(mode);
+        result = start_screen_type(mode);
         if (!result) {
             // Back to the mode that worked, without a viewport reset.
-            gfx_state.minimum_texture_size = 1;
-            null_driver_reset();
-            gfx_state.type = kept.type;
-            result = gfx_screen_setup(&kept);
+            result = start_screen_type(&kept);
             gfx_state.mode_change_level = 0;
             if (!result) return 0;
         }
