@@ -9,9 +9,8 @@
 
 #include "Source/Graph/draw2d.h"
 #include "Source/Graph/gfx.h"
-#include "Source/Graph/palette.h"
 #include "Source/Graph/surface.h"
-#include "Source/block.h"
+#include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -23,10 +22,7 @@ const sColour kInk{0, 0, 0, 0};  // logs as 0
 class Draw2dTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        block_setup();
-        gfx_reset_for_tests();
-        pal_setup();
-        surf_setup();
+        StartSurfaces();
         mDevice.Install();
         mDevice.Clear();
     }
@@ -142,10 +138,7 @@ TEST_F(Draw2dTest, DigitSetFollowsTheScreenWidth) {
 
 // Pixels on a real surface: every drawn pixel inside the clip rectangle, and where expected.
 TEST(Draw2dPixels, ShapesLandOnTheExpectedPixels) {
-    block_setup();
-    gfx_reset_for_tests();
-    pal_setup();
-    surf_setup();
+    StartSurfaces();
     cMemoryDevice device;
     device.Install();
     sSurface* screen = device.Screen();

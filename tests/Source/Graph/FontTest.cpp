@@ -13,6 +13,7 @@
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/UfnWriter.h"
 #include "tests/Source/Graph/ImageFixture.h"
+#include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -326,10 +327,7 @@ TEST_F(GlyphCacheTest, CellsAreRecolouredAndRedrawnAfterARebuild) {
 
 // The bitmap font: rows through pixel_row_prim, cut to the clip rectangle.
 TEST(BitmapFontTest, RowsAreCutToTheClipRectangleAndTextAdvances) {
-    block_setup();
-    gfx_reset_for_tests();
-    pal_setup();
-    surf_setup();
+    StartSurfaces();
     cRecordingDevice device;
     device.Install();
     gfx_set_clip(0, 639, 0, 479);

@@ -14,9 +14,9 @@
 #include "Source/Graph/image.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/surface.h"
-#include "Source/block.h"
 #include "Source/fileio.h"
 #include "Source/stop.h"
+#include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/TempDir.h"
 
@@ -39,10 +39,7 @@ inline const sPixelFormatCase kPixelFormatCases[] = {
 class ImageFixture : public TempDirTest {
   protected:
     void SetUp() override {
-        block_setup();
-        gfx_reset_for_tests();
-        pal_setup();
-        surf_setup();
+        StartSurfaces();
         fileio_setup();
         mFolder = fileio_define_dir(mTemp.Path().string().c_str(), nullptr);
         ASSERT_NE(mFolder, nullptr);

@@ -12,8 +12,8 @@
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/block.h"
 #include "Source/engine_lock.h"
+#include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -34,10 +34,7 @@ int32_t CountingLoader(sSurface*, void* result) {
 class SurfaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        block_setup();
-        gfx_reset_for_tests();
-        pal_setup();
-        surf_setup();
+        StartSurfaces();
         loader_calls = 0;
     }
     void TearDown() override {

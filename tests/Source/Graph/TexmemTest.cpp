@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/gfx.h"
-#include "Source/Graph/palette.h"
 #include "Source/Graph/surface.h"
 #include "Source/Graph/texmem.h"
-#include "Source/block.h"
+#include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/RecordingDevice.h"
 
@@ -18,10 +17,7 @@ namespace {
 class TexmemTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        block_setup();
-        gfx_reset_for_tests();
-        pal_setup();
-        surf_setup();
+        StartSurfaces();
         mDevice.Install();
     }
     void TearDown() override {
