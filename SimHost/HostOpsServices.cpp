@@ -10,6 +10,7 @@
 #include "Include/sPilotRecord.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "Plugins/Network/NetCommon/Packer.h"
+#include "SimHost/PluginAnswer.h"
 #include "SimHost/SimHost.h"
 
 namespace {
@@ -37,11 +38,8 @@ cIOccupantFactory* SimHost::FindOccupantFactory(const char* name) {
     cIPlugin** list = loader->GetList(&count);
     cIOccupantFactory* found = nullptr;
     for (int32_t i = 0; i < count && !found; ++i) {
-        void* answer = nullptr;
-        if (!list[i] || list[i]->QueryInterface(IID_OccupantFactory, &answer) == 0 || !answer) {
-            continue;
-        }
-        auto* factory = static_cast<cIOccupantFactory*>(answer);
+        auto* factory = AnswerOf<cIOccupantFactory>(list[i], IID_OccupantFactory);
+        if (!factory) continue;
         const char* factoryName = factory->GetName();
         if (factoryName && std::strcmp(factoryName, name) == 0) found = factory;
     }

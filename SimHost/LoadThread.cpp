@@ -24,6 +24,7 @@
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/NetEventSink.h"
+#include "SimHost/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/SimHost.h"
 #include "Source/engine_lock.h"
@@ -34,13 +35,6 @@ namespace {
 constexpr const char* kProfileName = "SimHost::LoadPlugins()";
 constexpr const char* kSoloNetworker = "NETWORKSOLO";
 constexpr int32_t kConnectingText = 1000;
-
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
 
 // Every answer to id in load order, each with one reference added.
 template <class tInterface>

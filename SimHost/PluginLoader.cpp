@@ -8,6 +8,7 @@
 #include "Include/cIWindowManager.h"
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
+#include "SimHost/PluginAnswer.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ bool IsModuleName(const std::string& name) {
 
 cPluginLoader::cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base)
     : mBase(base), mHost(host) {
-    if (mHost) {
-        void* answer = nullptr;
-        if (mHost->QueryInterface(IID_WindowManager, &answer) != 0) {
-            mWindowManager = static_cast<cIWindowManager*>(answer);
-        }
-    }
+    mWindowManager = AnswerOf<cIWindowManager>(mHost, IID_WindowManager);
     if (mWindowManager) mWindowManager->OpenWindow(kProgressWindow);
     LoadDir(folder);
     if (mWindowManager) {

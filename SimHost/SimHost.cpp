@@ -30,6 +30,7 @@
 #include "Platform/Window.h"
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/NetEventSink.h"
+#include "SimHost/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/Profiler.h"
 #include "Source/Graph/gfx.h"
@@ -254,12 +255,10 @@ int32_t SimHost::LoadPlugins() {
     mSystemLoader = new cPluginLoader(mLoaderFolder, this, mWorkFolder);
     mSystemList = mSystemLoader->GetList(&mSystemCount);
     for (int32_t i = 0; i < mSystemCount; ++i) {
-        void* answer = nullptr;
-        if (mSystemList[i]->QueryInterface(IID_WindowManagerFactory, &answer) == 0 || !answer) {
-            continue;
-        }
+        auto* factory = AnswerOf<cIWindowManagerFactory>(mSystemList[i], IID_WindowManagerFactory);
+        if (!factory) continue;
         cIWindowManager* made = nullptr;
-        if (static_cast<cIWindowManagerFactory*>(answer)->Create(&made)) mWindowManager = made;
+        if (factory->Create(&made)) mWindowManager = made;
         break;
     }
     return StartLoadThread();
