@@ -84,6 +84,10 @@ struct sDx_display {
     PALETTEENTRY system_palette[256];
     int32_t palette_read;
     int32_t ramp_size = 8;  // 2..32
+    // Ramp devices: what textured polygons are lit with, and the material of untextured ones
+    // (texture handle 0).
+    D3DCOLORVALUE texture_colour;
+    sDx_level default_material;
 };
 
 extern sDx_display dxdisp;
@@ -119,6 +123,7 @@ struct sDx_3d {
     } table[16];
     double near_z;
     double far_factor;  // far / (far - near)
+    uint32_t material_state;  // D3DLIGHTSTATE_MATERIAL as last sent; 0, the device's default
 };
 extern sDx_3d dx3d;
 
@@ -127,6 +132,7 @@ extern sDx_3d dx3d;
 void dx3d_render_state_setup();
 void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
 HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs
+HRESULT dx3d_set_material_state(uint32_t handle);        // the same for the material light state
 
 
 // ---- Surface storage and textures ---------------------------------------------------------

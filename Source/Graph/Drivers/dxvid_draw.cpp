@@ -410,6 +410,13 @@ HRESULT dx3d_set_state(uint32_t state, uint32_t value) {
     return result;
 }
 
+HRESULT dx3d_set_material_state(uint32_t handle) {
+    if (dx3d.material_state == handle) return D3D_OK;
+    const HRESULT result = dxdisp.device->SetLightState(D3DLIGHTSTATE_MATERIAL, handle);
+    if (dxvid_ok(result)) dx3d.material_state = handle;
+    return result;
+}
+
 void dx3d_render_state_setup() {
     gfx_state.effective_mask = gfx_state.capability_mask & gfx_state.allowed_mask;
     gfx_state.applied_bits = gfx_state.requested_bits & gfx_state.effective_mask;
@@ -468,6 +475,7 @@ void dx3d_render_state_setup() {
         dx3d.cache[state] = values[state];
     }
     set_render_mode(kRenderIdle);
+    dx3d.material_state = 0;  // a new device starts without a material
 
     rdev.render_value_prim = render_value;
     rdev.state_bit_prim = state_bit;

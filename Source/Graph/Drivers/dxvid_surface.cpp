@@ -19,6 +19,10 @@ namespace {
 sList_node* resident = nullptr;  // resident textures, newest first
 sList_node* video_queue = nullptr;  // textures with video copies, least recently used first
 
+// A ramp device shades textures through materials: each loaded level has one, and untextured
+// polygons use the default one.
+bool ramp = false;
+
 // (lowest set bit, length of the run of set bits from there)
 void channel(uint32_t mask, uint8_t* shift, uint8_t* bits) {
     *shift = 0;
@@ -293,6 +297,12 @@ bool has_video_copies(const sSurface* surface, const sDx_surface* record) {
     return video_queue && record && !(record->flags & kDxSurfVideo) && is_texture(surface);
 }
 
+void release_material(sDx_level* level) {
+    if (level->material) level->material->Release();
+    level->material = nullptr;
+    level->material_handle = 0;
+}
+
 void release_texture(sSurface* surface) {
     if (!(surface->flags & kSurfResident)) return;
     auto* record = static_cast<sDx_surface*>(surface->driver_data);
@@ -315,9 +325,7 @@ void release_texture(sSurface* surface) {
             if (level.texture) level.texture->Release();
             level.texture = nullptr;
             level.texture_handle = 0;
-            if (level.material) level.material->Release();
-            level.material = nullptr;
-            level.material_handle = 0;
+            release_material(&level);
         }
     }
     if (resident) list_remove(surface, resident);
@@ -442,6 +450,31 @@ bool texture_interface(sDx_level* level) {
     return true;
 }
 
+// The material a ramp device shades the level's texture through; released again on failure.
+bool level_material(sDx_level* level) {
+    const char* failed = nullptr;
+    if (!dxvid_ok(dxvid.d3d->CreateMaterial(&level->material, nullptr))) {
+        level->material = nullptr;
+        failed = "Unable to create texture material";
+    } else {
+        D3DMATERIAL material;
+        std::memset(&material, 0, sizeof material);
+        material.dwSize = sizeof material;
+        const D3DCOLORVALUE& colour = dxdisp.texture_colour;
+        material.diffuse = {colour.r, colour.g, colour.b, 1.0f};
+        material.hTexture = level->texture_handle;
+        material.dwRampSize = uint32_t(dxdisp.ramp_size);
+        if (!dxvid_ok(level->material->SetMaterial(&material)))
+            failed = "Unable to set up texture material";
+        else if (!dxvid_ok(level->material->GetHandle(dxdisp.device, &level->material_handle)))
+            failed = "Unable to get texture material handle";
+    }
+    if (!failed) return true;
+    dxvid_report(1, failed);
+    release_material(level);
+    return false;
+}
+
 // Resident with video-memory copies: the system-memory levels are only their source.
 bool load_with_video_copies(sSurface* surface, sDx_surface* record) {
     surface->flags |= kSurfResident | kSurfChanged;
@@ -474,14 +507,30 @@ bool load_in_place(sSurface* surface, sDx_surface* record) {
     return loaded;
 }
 
+// Resident on a ramp device: each level's texture and the material that carries it.
+bool load_ramp(sSurface* surface, sDx_surface* record) {
+    surface->flags |= kSurfResident;
+    bool loaded = true;
+    const int32_t count = dxvid.no_mipmaps ? record->level_count : 1;
+    for (int32_t i = count - 1; loaded && i >= 0; --i)
+        loaded = texture_interface(&record->levels[i]) && level_material(&record->levels[i]);
+    if (resident) list_add_head(surface, resident);
+    return loaded;
+}
+
 int32_t load_texture(sSurface* surface) {
     if (surface->flags & kSurfResident) return 1;
     auto* record = static_cast<sDx_surface*>(surface->driver_data);
     if (!record) return 0;
     if ((record->flags & kDxSurfLoadFailed) && surface->last_used == gfx_state.frame_counter)
         return 0;
-    const bool loaded = has_video_copies(surface, record) ? load_with_video_copies(surface, record)
-                                                          : load_in_place(surface, record);
+    bool loaded;
+    if (ramp)
+        loaded = load_ramp(surface, record);
+    else if (has_video_copies(surface, record))
+        loaded = load_with_video_copies(surface, record);
+    else
+        loaded = load_in_place(surface, record);
     if (!loaded) {
         // Not tried again within this frame.
         release_texture(surface);
@@ -497,6 +546,7 @@ void no_texture() {
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, 0);
+    if (ramp) dx3d_set_material_state(dxdisp.default_material.material_handle);
 }
 
 int32_t use_texture(sSurface* surface, int32_t level) {
@@ -521,11 +571,13 @@ int32_t use_texture(sSurface* surface, int32_t level) {
         list_add_tail(surface, video_queue);
     }
     surface->last_used = gfx_state.frame_counter;
-    if (level < 0 || level >= record->level_count || !dx3d.engine_level_choice) level = 0;
+    if (level < 0 || level >= record->level_count || (!ramp && !dx3d.engine_level_choice))
+        level = 0;
     gfx_state.driver_texture = surface;
     gfx_state.driver_texture_level = level;
     const sDx_level& chosen = record->levels[dxvid.no_mipmaps ? level : 0];
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, chosen.texture_handle);
+    if (ramp) dx3d_set_material_state(chosen.material_handle);
     dx3d_set_state(D3DRENDERSTATE_TEXTUREADDRESS,
                    (surface->flags & kSurfRepeat) ? dxvid.wrap_address : dxvid.clamp_address);
     dx3d_set_state(D3DRENDERSTATE_COLORKEYENABLE, (record->flags & kDxSurfKeyed) ? 1 : 0);
@@ -691,12 +743,19 @@ void dxsurf_set_palette(sSurface* surface, IDirectDrawPalette* palette) {
 
 int32_t dxsurf_texture_setup() {
     if (dxdisp.ramp_size < 2 || dxdisp.ramp_size > 32) dxdisp.ramp_size = 8;
+    dxdisp.texture_colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    ramp = (gfx_state.flags & kDxModeRamp) != 0;
+    if (ramp) {
+        release_material(&dxdisp.default_material);  // none is left over from before
+        if (!level_material(&dxdisp.default_material)) return 0;
+    } else if (textures_in_video()) {
+        video_queue = list_create();
+    }
     rdev.use_texture_prim = use_texture;
     rdev.load_texture_prim = load_texture;
     rdev.release_texture_prim = release_texture;
     rdev.surface_palette_prim = surface_palette;
     resident = list_create();
-    if (textures_in_video()) video_queue = list_create();
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
     return resident != nullptr;
@@ -711,6 +770,7 @@ void dxsurf_texture_tidyup() {
     resident = nullptr;
     if (video_queue) list_destroy(video_queue);
     video_queue = nullptr;
+    release_material(&dxdisp.default_material);
     gfx_state.driver_texture = nullptr;
     gfx_state.driver_texture_level = 0;
 }

@@ -1,5 +1,9 @@
 // Surface storage under the Direct3D driver: format choice, creation and freeing, locks of mip
-// levels, storage kept or freed across mode changes, and textures made current.
+// levels, storage kept or freed across mode changes, textures made current, and the materials
+// a ramp device shades them through.
+#include <string>
+#include <vector>
+
 #include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
@@ -220,6 +224,142 @@ TEST_F(DxSurface, VideoMemoryHoldsTheRecentlyUsedTextures) {
     uint32_t handle = 0;
     ASSERT_EQ(dxdisp.device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &handle), D3D_OK);
     EXPECT_EQ(handle, Record(t[2])->levels[0].texture_handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Textures on a ramp device are shaded through one material per loaded level.
+class DxRampTexture : public SurfaceDriverFixture {
+  protected:
+    void SetUp() override {
+        SurfaceDriverFixture::SetUp();
+        ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_PALETTISED)));
+        dxvid_set_ramp_size(16);  // not the default, so the materials show where theirs came from
+        ASSERT_EQ(StartMode(640, 480, 8, kDxModeRamp), 1);
+        ASSERT_NE(gfx_state.flags & kDxModeRamp, 0u);
+        gfx_state.applied_bits |= kStateTexture;
+        mTexture = surf_create(kSurfTexture, 64, 64, 2, 0, 256, nullptr, nullptr);
+        ASSERT_NE(mTexture, nullptr);
+    }
+    sDx_surface* Record() const { return static_cast<sDx_surface*>(mTexture->driver_data); }
+    int32_t LoadedLevels() const { return dxvid.no_mipmaps ? Record()->level_count : 1; }
+    static uint32_t LightMaterial() {
+        uint32_t value = 0;
+        EXPECT_EQ(dxdisp.device->GetLightState(D3DLIGHTSTATE_MATERIAL, &value), D3D_OK);
+        return value;
+    }
+    // References held on a level's storage: the driver's texture interface is one of them.
+    static uint32_t Refs(IDirectDrawSurface* s) {
+        s->AddRef();
+        return s->Release();
+    }
+    sSurface* mTexture = nullptr;
+};
+
+TEST_F(DxRampTexture, LevelMaterialsCarryTheTextureAndTheMaterialStateIsSentOnChange) {
+    ASSERT_NE(dxdisp.default_material.material, nullptr);
+    const uint32_t fallback = dxdisp.default_material.material_handle;
+    EXPECT_NE(fallback, 0u);
+    EXPECT_EQ(LightMaterial(), 0u);  // nothing is sent before a texture is used
+
+    const uint32_t sent = d3d_call_count("SetLightState");
+    ASSERT_EQ(rdev.use_texture_prim(mTexture, 0), 1);
+    for (int32_t i = 0; i < LoadedLevels(); ++i) {
+        const sDx_level& level = Record()->levels[i];
+        ASSERT_NE(level.material, nullptr) << i;
+        EXPECT_NE(level.material_handle, 0u);
+        EXPECT_NE(level.material_handle, fallback);
+        D3DMATERIAL m{};
+        ASSERT_EQ(level.material->GetMaterial(&m), D3D_OK);
+        EXPECT_EQ(m.dwSize, sizeof(D3DMATERIAL));
+        EXPECT_NE(level.texture_handle, 0u);
+        EXPECT_EQ(m.hTexture, level.texture_handle);
+        EXPECT_EQ(m.dwRampSize, 16u);
+        EXPECT_EQ(m.diffuse.r, 1.0f);
+        EXPECT_EQ(m.diffuse.g, 1.0f);
+        EXPECT_EQ(m.diffuse.b, 1.0f);
+        EXPECT_EQ(m.diffuse.a, 1.0f);
+        EXPECT_EQ(m.ambient.r + m.specular.g + m.emissive.b + m.power, 0.0f);
+    }
+    const uint32_t handle = Record()->levels[0].material_handle;
+    EXPECT_EQ(LightMaterial(), handle);
+    EXPECT_EQ(d3d_call_count("SetLightState"), sent + 1);
+
+    // The same again: nothing more is sent.
+    EXPECT_EQ(rdev.use_texture_prim(mTexture, 0), 1);
+    EXPECT_EQ(d3d_call_count("SetLightState"), sent + 1);
+
+    // The level asked for is used, even where another device would take level 0.
+    dx3d.engine_level_choice = 0;
+    EXPECT_EQ(rdev.use_texture_prim(mTexture, 1), 1);
+    EXPECT_EQ(gfx_state.driver_texture_level, 1);
+    const sDx_level& chosen = Record()->levels[dxvid.no_mipmaps ? 1 : 0];
+    EXPECT_EQ(LightMaterial(), chosen.material_handle);
+    uint32_t texture_handle = 0;
+    ASSERT_EQ(dxdisp.device->GetRenderState(D3DRENDERSTATE_TEXTUREHANDLE, &texture_handle), D3D_OK);
+    EXPECT_EQ(texture_handle, chosen.texture_handle);
+
+    const uint32_t before = d3d_call_count("SetLightState");
+    EXPECT_EQ(rdev.use_texture_prim(nullptr, 0), 1);
+    EXPECT_EQ(LightMaterial(), fallback);
+    EXPECT_EQ(d3d_call_count("SetLightState"), before + 1);
+}
+
+TEST_F(DxRampTexture, AFailedMaterialFailsTheLoadAndKeepsNothing) {
+    struct {
+        const char* call;
+        const char* message;
+    } const cases[] = {
+        {"IDirect3D2::CreateMaterial", "Unable to create texture material"},
+        {"IDirect3DMaterial2::SetMaterial", "Unable to set up texture material"},
+        {"IDirect3DMaterial2::GetHandle", "Unable to get texture material handle"},
+    };
+    IDirectDrawSurface* top = Record()->levels[0].surface;
+    const uint32_t refs = Refs(top);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        gfx_state.frame_counter++;
+        d3d_fail(c.call, E_FAIL);
+        EXPECT_EQ(rdev.use_texture_prim(mTexture, 0), 0);
+        EXPECT_NE(LastLog("DXVID").find(c.message), std::string::npos) << LastLog("DXVID");
+        EXPECT_EQ(mTexture->flags & kSurfResident, 0);
+        EXPECT_NE(Record()->flags & kDxSurfLoadFailed, 0u);
+        for (int32_t i = 0; i < Record()->level_count; ++i) {
+            const sDx_level& level = Record()->levels[i];
+            EXPECT_EQ(level.material, nullptr);
+            EXPECT_EQ(level.material_handle, 0u);
+            EXPECT_EQ(level.texture, nullptr);
+            EXPECT_EQ(level.texture_handle, 0u);
+        }
+        EXPECT_EQ(Refs(top), refs);  // the texture interface went with the material
+        EXPECT_EQ(gfx_state.driver_texture, nullptr);
+        EXPECT_EQ(LightMaterial(), dxdisp.default_material.material_handle);
+    }
+    // The next frame loads it.
+    gfx_state.frame_counter++;
+    EXPECT_EQ(rdev.use_texture_prim(mTexture, 0), 1);
+    EXPECT_EQ(Record()->flags & kDxSurfLoadFailed, 0u);
+}
+
+TEST_F(DxRampTexture, TidyUpReleasesEveryMaterialAndTextureInterface) {
+    IDirectDrawSurface* top = Record()->levels[0].surface;
+    const uint32_t refs = Refs(top);
+    ASSERT_EQ(rdev.use_texture_prim(mTexture, 0), 1);
+    EXPECT_GT(Refs(top), refs);
+    std::vector<IDirect3DMaterial2*> held{dxdisp.default_material.material};
+    for (int32_t i = 0; i < LoadedLevels(); ++i) held.push_back(Record()->levels[i].material);
+    for (IDirect3DMaterial2* m : held) {
+        ASSERT_NE(m, nullptr);
+        m->AddRef();
+    }
+    dxsurf_texture_tidyup();
+    for (IDirect3DMaterial2* m : held) EXPECT_EQ(m->Release(), 0u);  // ours was the last
+    EXPECT_EQ(Refs(top), refs);
+    EXPECT_EQ(dxdisp.default_material.material, nullptr);
+    EXPECT_EQ(dxdisp.default_material.material_handle, 0u);
+    EXPECT_EQ(mTexture->flags & kSurfResident, 0);
 }
 
 }  // namespace
