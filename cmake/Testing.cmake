@@ -6,6 +6,22 @@ if(VANTOREL_TESTS)
   include(GoogleTest)
 endif()
 
+# Test sources are compiled for build speed: light optimisation, line tables only, and one
+# precompiled header of the test framework made by the first test target and reused by the rest.
+# The code under test keeps the project's flags.
+function(vantorel_test_compile_options name)
+  target_compile_options(${name} PRIVATE -O1 -g1)
+  get_property(pch_owner GLOBAL PROPERTY VANTOREL_TEST_PCH_OWNER)
+  if(NOT pch_owner)
+    set_property(GLOBAL PROPERTY VANTOREL_TEST_PCH_OWNER ${name})
+    target_precompile_headers(${name} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem> <memory>
+      <string> <vector>)
+  else()
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  endif()
+endfunction()
+
 # vantorel_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow])
 function(vantorel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -14,6 +30,7 @@ function(vantorel_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} TestSupport GTest::gtest GTest::gtest_main)
+  vantorel_test_compile_options(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300

@@ -19,6 +19,7 @@
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ sLoopSigns MainThreadSigns(int pid) {
     std::ifstream status(task + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) signs.waits = std::stol(line.substr(24));
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            signs.waits = std::stol(line.substr(24));
     }
     // Fields 14 and 15 of stat, counted after the parenthesised name.
     std::ifstream stat(task + "/stat");
@@ -107,7 +109,7 @@ void StartRefuseSecondAndQuitOnSignal(const std::filesystem::path& folder,
 }
 
 class SimHostRunTest : public TempDirTest {
-protected:
+  protected:
     // The probe for the program's window needs no window system of its own.
     void SetUp() override { win_setup(WIN_BACKEND_OFFSCREEN); }
 };
@@ -127,27 +129,12 @@ TEST_F(SimHostRunTest, BadCommandLineEndsWithAFailureCode) {
 }
 
 TEST_F(SimHostRunTest, RealWindowUnderAVirtualDisplay) {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (!std::filesystem::exists(xvfb)) GTEST_SKIP() << "no Xvfb on this machine";
-    // A display number of our own, from the process id.
-    std::string display = ":" + std::to_string(100 + getpid() % 400);
-    sKernelStartOptions options;
-    options.newProcessGroup = true;
-    int server = kernel_process_start({xvfb, display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                      options, nullptr);
-    ASSERT_GT(server, 0);
-    std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (std::filesystem::exists(socket)) {
-        StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display, SIGTERM);
-    } else {
-        ADD_FAILURE() << "Xvfb did not start";
-    }
-    kill(server, SIGTERM);
-    int code = 0;
-    kernel_process_wait(server, kWaitMs, &code);
+    cVirtualDisplay display;
+    if (!cVirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb on this machine";
+    ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    StartRefuseSecondAndQuitOnSignal(
+        mTemp.Path(), "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display.Name(),
+        SIGTERM);
 }
 
 }  // namespace

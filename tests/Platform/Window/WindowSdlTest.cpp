@@ -1,17 +1,18 @@
-// The SDL backend on a real display (for example under xvfb-run); skipped without one.
+// The SDL backend on a real display: the environment's, or a virtual one of the test's own;
+// skipped only when the machine has neither.
 #include <chrono>
 #include <cstdlib>
 
 #include "WindowFixture.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 class WindowSdl : public WindowTest {
   protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if (!(display && *display) && !(wayland && *wayland)) GTEST_SKIP() << "no display";
+        if (test_display().empty() && !(wayland && *wayland)) GTEST_SKIP() << "no display";
         win_tidyup();
         if (!win_setup(WIN_BACKEND_SDL)) GTEST_SKIP() << "SDL video does not start here";
         Log().clear();
