@@ -37,7 +37,7 @@ constexpr float kHealthMidFrom = 0.33f;
 constexpr int32_t kFireDamage = 5;
 constexpr int32_t kExplosionDivisor = 8;
 constexpr uint32_t kSelfHitStates =
-    kOccExploding | kOccOnFire | kOccHitGround | kOccDamaged;  // 0x1C82
+    kOccExploding | kOccOnFire | kOccCollisionPending | kOccHitGround | kOccDamaged;
 
 double Chance() {
     return double(random_rand()) / kRandomMax;
@@ -58,10 +58,21 @@ int32_t ProjectileColumn(cOccupantData* type, int32_t first) {
 
 }  // namespace
 
+// Hits and collision records carry only a name's first four characters: a point whose name is
+// longer is found by them too.
 cDamagePoint* cOccupant::GetDamagePoint(const char* name) {
     if (!name || !mDamagePoints) return nullptr;
     void* point = mDamagePoints->Find(name);
-    return point == ContainerEnd() ? nullptr : static_cast<cDamagePoint*>(point);
+    if (point != ContainerEnd()) return static_cast<cDamagePoint*>(point);
+    if (std::strlen(name) != kDamagePointKeyChars) return nullptr;
+    for (void* value = mDamagePoints->GotoStartT(); !mDamagePoints->AtEndT();
+         value = mDamagePoints->GotoNextT()) {
+        const char* key = mDamagePoints->GetCurrentKeyT();
+        if (value && std::strncmp(key, name, kDamagePointKeyChars) == 0) {
+            return static_cast<cDamagePoint*>(value);
+        }
+    }
+    return nullptr;
 }
 
 void cOccupant::SetDamagePoint(const char* name, bool hit, bool destroy) {
