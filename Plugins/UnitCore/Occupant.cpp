@@ -123,6 +123,7 @@ void cOccupant::TurnInverse(const sMatrix* matrix, sVector* v) {
 void cOccupant::Reset() {
     if (!mHost) return;
     cOccupantData* type = mData;
+    if (type) type->ReadResource();  // types read their file on first need; runs once
     // 1-2: motion, ids and times.
     mPosition = {0, 0, 0};
     mAcceleration = {0, 0, 0};
