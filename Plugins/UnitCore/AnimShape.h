@@ -20,6 +20,13 @@ class UNITCORE_API cAnimShape {
     // Removes a placed element and frees the animation; the shape stays loaded.
     ~cAnimShape();
 
+    // Switching off removes the placed element.
+    void SetActive(bool on);
+    // Places, animates and moves the shape with its occupant, or removes it when the view, the
+    // owner or the occupant's state hides it. fraction: the animation's point, 0..1, used when
+    // the shape has no cycle time; below 0: the start fraction.
+    void Draw(float fraction);
+
     char mName[64] = {};
     char mShapeFile[64] = {};     // without ".FSD"
     char mShapeFolder[256] = {};  // the type's folder, whole: a cut folder is another folder
@@ -47,4 +54,14 @@ class UNITCORE_API cAnimShape {
     int32_t mStartClock = 0;      // clock milliseconds
     uint8_t mFollowParent = 0;
     int32_t mDamageMode = 0;  // 0 always shown, 1 only while damaged, 2 only while burning
+    // The element whose normals were smoothed: the engine's element flags are not ours to read,
+    // so the shape remembers which element it smoothed.
+    sView_element* mSmoothedElement = nullptr;
+
+  private:
+    bool Hidden();
+    void Forget();
+    void LoadAnimation();
+    int32_t Frame(float fraction);
+    void MoveWithOccupant();
 };

@@ -17,6 +17,13 @@ class UNITCORE_API cOccEffectData {
     cOccEffectData& operator=(const cOccEffectData& other) = default;
     ~cOccEffectData();  // stops a started effect
 
+    // Starts the effect (attached: at mOffset in the occupant's frame; fixed: at the drawn
+    // position + mOffset) and returns its handle; 0 while inactive. Without the service or an
+    // occupant the handle already stored is returned.
+    tEffectHandle StartEffect();
+    void StopEffect();
+    void SetActive(bool on);  // switching off stops the effect
+
     cISimHost* mHost = nullptr;
     cIOccupant* mOccupant = nullptr;
     char mName[32] = {};        // the effect's key in the type
@@ -26,4 +33,7 @@ class UNITCORE_API cOccEffectData {
     uint8_t mActive = 1;
     cIEffectsService* mService = nullptr;  // looked up once
     uint8_t mAttached = 1;  // 1: follows the occupant; 0: started at a fixed world position
+
+  private:
+    cIEffectsService* Service();
 };

@@ -1,6 +1,11 @@
 #include "Plugins/UnitCore/Sound.h"
 
+#include <cstring>
+
 #include "Include/DataFileLines.h"
+#include "Include/Units.h"
+#include "Include/cIGame.h"
+#include "Include/cIGameHelper.h"
 #include "Include/cISimHost.h"
 #include "Include/cISoundService.h"
 
@@ -61,4 +66,126 @@ void cSound::StopPlaying() {
         mHost->StopSound(mInstance);
     }
     mInstance = 0;
+}
+
+namespace {
+
+constexpr double kRadiansPerAu = 0.00009587383901602732;  // 1 / 10430.374
+
+}  // namespace
+
+void SoundServiceAxes(const sVector* v, double* x, double* y, double* z) {
+    *x = WuToFeet(v->z);
+    *y = WuToFeet(v->x);
+    *z = WuToFeet(-double(v->y));
+}
+
+// The service's object is asked for once, at the first use of a 3-D sound.
+void cSound::Make3D() {
+    if (m3DCreated || !mUse3D || !mHost) return;
+    m3DCreated = 1;
+    void* service = nullptr;
+    if (mHost->QueryInterface(IID_SoundService, &service) && service) {
+        m3DSound = static_cast<cISoundService*>(service)->CreateSound(mWaveFile, mCreateFlags, 0);
+    }
+}
+
+bool cSound::LoadWave() {
+    if (mWave) return true;
+    const char* folderName = std::strcmp(mFolder, ".") == 0 || !mFolder[0] ? "WAVS" : mFolder;
+    sFolder* folder = mHost->OpenFolder(folderName, mHost->GetCurrentPath(0), 0);
+    if (folder) {
+        mHost->SetSoundFolder(folder);  // the host keeps the folder's path, not the handle
+        mWave = mHost->LoadSound(mWaveFile);
+        mHost->CloseFolder(folder);
+    }
+    return mWave != 0;
+}
+
+void cSound::Play(const sVector* position, int32_t frequency) {
+    if (!mHost || !position) return;
+    cIGame* game = mHost->GetGame();
+    cIGameHelper* helper = game ? game->GetHelper() : nullptr;
+    const sVector* listener = helper ? helper->GetViewerPosition() : nullptr;
+    if (!listener) return;
+    double dx = WuToMetres(listener->x) - WuToMetres(position->x);
+    double dy = WuToMetres(listener->y) - WuToMetres(position->y);
+    double dz = WuToMetres(listener->z) - WuToMetres(position->z);
+    if (dx * dx + dy * dy + dz * dz > double(mRange) * mRange) return;
+    Make3D();
+    if (m3DSound) {
+        if (frequency > 0) m3DSound->SetFrequency(double(frequency));
+        SetPosition(position);
+        if (m3DSound->IsPlaying()) return;
+        m3DSound->Play();
+        return;
+    }
+    if (!LoadWave()) return;
+    if (mInstance) {
+        if (!mHost->IsSoundPlaying(mInstance)) {
+            mInstance = 0;
+        } else if (frequency > 0) {
+            mHost->SetSoundFrequency(mInstance, frequency);
+        }
+    }
+    if (mInstance) return;
+    sVector relative = {listener->x - position->x, listener->y - position->y,
+                        listener->z - position->z};
+    mInstance =
+        mLoop ? mHost->PlayLoopAt(mWave, &relative) : mHost->PlaySoundAt(mWave, &relative, 1);
+}
+
+void cSound::Stop() {
+    Make3D();
+    if (m3DSound) {
+        m3DSound->Stop();
+    } else if (mInstance && mHost) {
+        mHost->StopSound(mInstance);
+    }
+}
+
+bool cSound::IsPlaying() {
+    if (mUse3D && !m3DCreated) return false;
+    if (m3DSound) {
+        if (!m3DSound->IsPlaying()) return false;
+        double length = m3DSound->GetLength();
+        if (mStopFraction > 0.0f && length > 0.0) {
+            return m3DSound->GetPlayPosition() / length < double(mStopFraction);
+        }
+        return true;
+    }
+    // A plain sound, or a 3-D one the service could not make, plays through the host.
+    if (!mInstance || !mHost) return false;
+    if (mHost->IsSoundPlaying(mInstance)) return true;
+    mHost->StopSound(mInstance);
+    mInstance = 0;
+    return false;
+}
+
+void cSound::SetPosition(const sVector* position) {
+    Make3D();
+    if (!m3DSound || !position) return;
+    double x, y, z;
+    SoundServiceAxes(position, &x, &y, &z);
+    m3DSound->SetPosition(x, y, z);
+}
+
+void cSound::SetVelocity(const sVector* velocity) {
+    Make3D();
+    if (!m3DSound || !velocity) return;
+    double x, y, z;
+    SoundServiceAxes(velocity, &x, &y, &z);
+    m3DSound->SetVelocity(x, y, z);
+}
+
+void cSound::SetOrientation(const sAspect* orientation) {
+    Make3D();
+    if (!m3DSound || !orientation) return;
+    m3DSound->SetOrientation(orientation->pitch * kRadiansPerAu, orientation->roll * kRadiansPerAu,
+                             -orientation->heading * kRadiansPerAu);
+}
+
+void cSound::SetVolume(double volume) {
+    Make3D();
+    if (m3DSound) m3DSound->SetVolume(volume);
 }

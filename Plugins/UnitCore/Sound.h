@@ -7,6 +7,9 @@
 #include "Include/Geometry.h"
 #include "Plugins/UnitCore/UnitCoreApi.h"
 
+// A world-unit vector on the sound service's axes, in feet: (z, x, -y).
+UNITCORE_API void SoundServiceAxes(const sVector* v, double* x, double* y, double* z);
+
 class cI3DSound;
 class cISimHost;
 
@@ -20,6 +23,19 @@ class UNITCORE_API cSound {
     // Stops and gives back the 3-D object, or stops the plain instance. A type's templates
     // clear m3DSound first: their copies' objects are not theirs.
     ~cSound();
+
+    // Plays at the world position when the listener (the game helper's viewer) is within
+    // mRange; frequency above 0 sets the pitch in Hz. Nothing without a game or helper.
+    void Play(const sVector* position, int32_t frequency);
+    void Stop();
+    bool IsPlaying();
+    // A 3-D sound's position and velocity (world units); plain sounds ignore them.
+    void SetPosition(const sVector* position);
+    void SetVelocity(const sVector* velocity);
+    void SetOrientation(const sAspect* orientation);
+    void SetVolume(double volume);
+    void SetHz(float hz) { mFrequency = hz; }
+    float GetHz() const { return mFrequency; }
 
     tSoundHandle mWave = 0;
     tSoundInstance mInstance = 0;
@@ -38,6 +54,8 @@ class UNITCORE_API cSound {
     float mStopFraction = 0.0f;  // a 3-D sound ends once this much has played; 0: at its end
 
   private:
+    void Make3D();
+    bool LoadWave();
     void CopyFrom(const cSound& other);
     void StopPlaying();
 };

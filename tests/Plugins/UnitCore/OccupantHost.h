@@ -1,0 +1,436 @@
+#pragma once
+// What an occupant meets in play, for tests: a host with real files, the engine's own matrix
+// maths and a settable terrain, recording shapes and sounds; and small collaborators (world,
+// networker, map, front end, sentence builder, game) that keep what they are told. Types come
+// from ".OCC" files the data kit writes into a temporary folder.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Include/sGameOptions.h"
+#include "Include/sMapInfo.h"
+#include "Include/sPilotRecord.h"
+#include "Platform/Clock.h"
+#include "Platform/Paths.h"
+#include "Platform/Random.h"
+#include "Plugins/UnitCore/Occupant.h"
+#include "Plugins/UnitCore/OccupantData.h"
+#include "Plugins/UnitCore/Table.h"
+#include "Plugins/UnitCore/ProjectileIndex.h"
+#include "Source/Graph/fixmath.h"
+#include "tests/Plugins/UnitCore/UnitCoreFakes.h"
+#include "Tools/DataKit/OccWriter.h"
+#include "tests/support/RecordingOutsidePlugins.h"
+#include "tests/support/TempDir.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+class cTestWorld : public cFakeWorld {
+  public:
+    cIOccupant* FindOccupant(uint32_t netId) override {
+        auto found = occupants.find(netId);
+        return found == occupants.end() ? nullptr : found->second;
+    }
+    cIOccupant* FindOnSegment(const sVector* from, const sVector* to, float radiusM,
+                              uint32_t skipId) override {
+        segments.push_back({*from, *to});
+        return onSegment;
+    }
+    uint32_t* FindInRadiusEx(const sVector* centre, float radiusM, uint32_t* count, uint32_t skipId,
+                             uint32_t maxCount) override {
+        *count = uint32_t(near.size());
+        if (near.empty()) return nullptr;
+        ++listsOut;
+        uint32_t* list = new uint32_t[near.size()];
+        std::copy(near.begin(), near.end(), list);
+        return list;
+    }
+    bool FreeOccupantListEx(uint32_t* list) override {
+        if (!list) return false;
+        --listsOut;
+        delete[] list;
+        return true;
+    }
+    void MarkId(uint32_t netId) override { marked.push_back(netId); }
+
+    std::map<uint32_t, cIOccupant*> occupants;
+    cIOccupant* onSegment = nullptr;
+    std::vector<std::pair<sVector, sVector>> segments;
+    std::vector<uint32_t> near;
+    std::vector<uint32_t> marked;
+    int listsOut = 0;
+};
+
+class cTestWorldService : public cFakeWorldService {
+  public:
+    cIWorld* GetWorld() override { return &world; }
+    cTestWorld world;
+};
+
+struct sTallySent {
+    uint32_t player;
+    int table;
+    int column;
+    int16_t value;
+};
+
+class cTestNetworker : public cFakeNetworker {
+  public:
+    int32_t GetServerTime() override { return serverTimeMs; }
+    int32_t SendRawData(uint32_t toPlayer, uint32_t length, const uint8_t* data, uint32_t value,
+                        bool reply) override {
+        raw.emplace_back(data, data + length);
+        return 0;
+    }
+    int32_t TallyPlayerScore(uint32_t playerId, uint8_t table, uint8_t index,
+                             int16_t increment) override {
+        tallies.push_back({playerId, table, index, increment});
+        return 0;
+    }
+    int32_t serverTimeMs = 0;
+    std::vector<std::vector<uint8_t>> raw;
+    std::vector<sTallySent> tallies;
+};
+
+class cTestMap : public cFakeMap {
+  public:
+    cTestMap() : info(new sMapInfo{}) {}
+    sMapInfo* GetMapInfo() override { return info.get(); }
+    int32_t GetTimeLeft() override { return timeLeftS; }
+    int32_t GetTileKind(int32_t x, int32_t z) override { return tileKind; }
+    void AddToGroupCount(const char* name, int32_t delta) override { groups[name] += delta; }
+    void UseAxisStart() override { starts.push_back("AXIS"); }
+    void UseAlliedStart() override { starts.push_back("ALLIED"); }
+    void AddType(const char* word) {
+        for (auto& entry : info->types) {
+            if (!entry[0]) {
+                std::strncpy(entry, word, sizeof entry - 1);
+                return;
+            }
+        }
+    }
+
+    std::unique_ptr<sMapInfo> info;
+    int32_t timeLeftS = -1;
+    int32_t tileKind = 0;
+    std::map<std::string, int32_t> groups;
+    std::vector<std::string> starts;
+};
+
+class cTestFrontEnd : public cFakeFrontEnd {
+  public:
+    sGameOptions* GetGameOptions() override { return &options; }
+    cIInputDevice* GetInputDevice() override { return device; }
+    sPilotRecord* GetPlayer(int32_t playerId) override {
+        auto found = players.find(uint32_t(playerId));
+        return found == players.end() ? nullptr : &found->second.record;
+    }
+    sPilotRecord** GetPlayers(int32_t* count) override {
+        *count = int32_t(players.size());
+        if (players.empty()) return nullptr;
+        sPilotRecord** list = new sPilotRecord*[players.size()];
+        int i = 0;
+        for (auto& [id, buffer] : players) list[i++] = &buffer.record;
+        return list;
+    }
+    void ReleasePlayers(sPilotRecord** list) override { delete[] list; }
+    void ShowMessage(const std::u16string& text) override { shown.push_back(Narrow(text)); }
+    void SendMessageToPlayer(const std::u16string& text, int32_t playerId) override {
+        toPlayer.push_back(Narrow(text) + " -> " + std::to_string(playerId));
+    }
+    void SendMessageToAll(const std::u16string& text) override { toAll.push_back(Narrow(text)); }
+    void SendAsciiMessageToAll(const char* text) override { toAll.push_back(text); }
+
+    sPilotRecord& AddPlayer(uint32_t id, const char* name, uint32_t occupantNetId) {
+        sPilotRecord& record = players[id].record;
+        record.playerId = id;
+        record.occupantNetId = occupantNetId;
+        std::strncpy(record.name, name, sizeof record.name - 1);
+        for (int32_t& word : record.acceptedOrders) word = -1;
+        return record;
+    }
+    static std::string Narrow(const std::u16string& text) {
+        return std::string(text.begin(), text.end());
+    }
+
+    sGameOptions options = kDefaultGameOptions;
+    cIInputDevice* device = nullptr;
+    std::map<uint32_t, sPilotRecordBuffer> players;
+    std::vector<std::string> shown, toPlayer, toAll;
+};
+
+// Composes "<template>:<argument>,<argument>..." so tests read what a sentence was made of.
+class cTestSentences : public cFakeSentenceBuilder {
+  public:
+    bool Begin(int32_t templateId, int32_t* handle) override {
+        text = std::to_string(templateId) + ":";
+        *handle = 1;
+        return true;
+    }
+    bool AddInt(int32_t, int32_t value) override { return Add(std::to_string(value)); }
+    bool AddOccupant(int32_t, int32_t netId) override { return Add("occ" + std::to_string(netId)); }
+    bool AddPlayerName(int32_t, int32_t playerId) override {
+        return Add("player" + std::to_string(playerId));
+    }
+    bool AddDamagePart(int32_t, const char* code) override { return Add(code ? code : ""); }
+    bool ComposeToText(int32_t, std::u16string* out) override {
+        *out = std::u16string(text.begin(), text.end());
+        return true;
+    }
+
+  private:
+    bool Add(const std::string& part) {
+        if (text.back() != ':') text += ",";
+        text += part;
+        return true;
+    }
+    std::string text;
+};
+
+class cTestGame : public cFakeGame {
+  public:
+    cIGameHelper* GetHelper() override { return helper; }
+    int32_t ReduceAlliedPoints(int32_t amount) override {
+        reduced.push_back("ALLIED " + std::to_string(amount));
+        return 0;
+    }
+    int32_t ReduceAxisPoints(int32_t amount) override {
+        reduced.push_back("AXIS " + std::to_string(amount));
+        return 0;
+    }
+    cIGameHelper* helper = nullptr;
+    std::vector<std::string> reduced;
+};
+
+// Opaque engine handles as tests hand them out: distinct addresses, never looked into.
+template <class T>
+T* Handle(uintptr_t n) {
+    return reinterpret_cast<T*>(n * 16);
+}
+
+class cOccupantHost : public cWeaponHost {
+  public:
+    cOccupantHost() {
+        trig_setup();
+        matrix_stack_reset();
+    }
+
+    // Matrices: the engine's own.
+    sMatrix* MatrixFromAngles(sMatrix* m, const sAspect* a) override {
+        return matrix_from_angles(m, a);
+    }
+    void MatrixRotateX(sMatrix* m, int32_t angle) override { matrix_rotate_x(m, angle); }
+    void MatrixRotateAngles(sMatrix* m, const sAspect* a) override { matrix_rotate_angles(m, a); }
+    bool MatrixToAngles(const sMatrix* m, sAspect* out) override {
+        return matrix_to_angles(m, out) != 0;
+    }
+    sMatrix* MatrixIdentity(sMatrix* out) override {
+        matrix_identity(out);
+        return out;
+    }
+    void PushMatrix(const sMatrix* m) override { matrix_push(m); }
+    void PopMatrix() override { matrix_pop(); }
+    void RotateVector(const sVector* in, sVector* out) override { Turn(in, out, false); }
+    void RotateVectorInverse(const sVector* in, sVector* out) override { Turn(in, out, true); }
+
+    // The world around the occupant.
+    int32_t GetTerrainHeight(int32_t x, int32_t z, uint32_t) override {
+        return terrain ? terrain(x, z) : 0;
+    }
+    cIOccupant* GetPlayerOccupant() override { return player; }
+    int32_t GetLocalUserId() override { return int32_t(localUserId); }
+    cINetworker* GetNetworker() override { return &networker; }
+    cIWorldService* GetWorldService() override { return &worlds; }
+    cIMap* GetMap() override { return map; }
+    cIFrontEnd* GetFrontEnd() override { return frontEnd; }
+    cISentenceBuilder* GetPhraseBook() override { return sentences; }
+    cIGame* GetGame() override { return game; }
+    bool IsKeyDown(int32_t code) override { return keysDown.count(code) > 0; }
+    cIOccupantFactory** GetOccupantFactories(int32_t* count) override {
+        *count = int32_t(factories.size());
+        return factories.empty() ? nullptr : factories.data();
+    }
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        if (id == IID_EffectsService && effects) return Give(effects, out);
+        if (id == IID_SoundService && sounds) return Give(sounds, out);
+        return cWeaponHost::QueryInterface(id, out);
+    }
+    uint32_t GetFrameNumber() override { return frame; }
+    void SetNearZ(int32_t depth) override { nearZ = depth; }
+
+    // Files, shapes and elements: shape files exist when the test says so.
+    FILE* FileOpen(const char* name, const char* mode) override {
+        std::filesystem::path path = name ? paths_resolve(name) : std::filesystem::path();
+        return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
+    }
+    int FileClose(FILE* stream) override { return stream ? std::fclose(stream) : 0; }
+    sFolder* OpenFolder(const char* name, sFolder*, int32_t) override {
+        openedFolders.push_back(name ? name : "");
+        return Handle<sFolder>(1000 + openedFolders.size());
+    }
+    sShape_def* LoadShape(sFolder*, const char* name, int32_t) override {
+        shapeLoads.push_back(name ? name : "");
+        return name && shapeFiles.count(name) ? Handle<sShape_def>(2000 + shapeLoads.size())
+                                              : nullptr;
+    }
+    sView_element* PlaceShape(sShape_def*, const sVector*, const sMatrix*,
+                              sView_element* current) override {
+        ++placed;
+        return current ? current : Handle<sView_element>(3000 + placed);
+    }
+    sView_element* PlaceAnimatedShape(sShape_def* s, const sVector* p, const sMatrix* m,
+                                      sView_element* current) override {
+        ++placedAnimated;
+        return PlaceShape(s, p, m, current);
+    }
+    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix*) override {
+        moves.push_back(*position);
+        return 1;
+    }
+    void RemoveElement(sView_element*) override { ++removed; }
+    void SmoothElementNormals(sView_element*) override { ++smoothed; }
+    sAnim_node* LoadShapeAnimation(sFolder*, const char*, sShape_def*) override {
+        return Handle<sAnim_node>(4000);
+    }
+    int32_t GetAnimationLength(sAnim_node*) override { return animationFrames; }
+    void SetAnimationTime(sAnim_node*, int32_t f) override { frames.push_back(f); }
+
+    // Plain sounds.
+    void SetSoundFolder(sFolder*) override { soundFolders.push_back(openedFolders.back()); }
+    tSoundHandle LoadSound(const char* name) override { return waveLoads = name ? 7 : 0; }
+    tSoundInstance PlaySoundAt(tSoundHandle, const sVector* relative, int32_t) override {
+        plays.push_back(*relative);
+        return ++lastInstance;
+    }
+    tSoundInstance PlayLoopAt(tSoundHandle, const sVector* relative) override {
+        loops.push_back(*relative);
+        return ++lastInstance;
+    }
+    bool IsSoundPlaying(tSoundInstance) override { return instancePlaying; }
+    void StopSound(tSoundInstance instance) override { stoppedInstances.push_back(instance); }
+
+    std::function<int32_t(int32_t, int32_t)> terrain;
+    cIOccupant* player = nullptr;
+    uint32_t localUserId = 1;
+    cTestNetworker networker;
+    cTestWorldService worlds;
+    cTestWorld& world = worlds.world;
+    cIMap* map = nullptr;
+    cIFrontEnd* frontEnd = nullptr;
+    cISentenceBuilder* sentences = nullptr;
+    cIGame* game = nullptr;
+    cIEffectsService* effects = nullptr;
+    cISoundService* sounds = nullptr;
+    std::set<int32_t> keysDown;
+    std::vector<cIOccupantFactory*> factories;
+    uint32_t frame = 1;
+    int32_t nearZ = 0;
+    std::set<std::string> shapeFiles;
+    std::vector<std::string> openedFolders, shapeLoads, soundFolders;
+    int placed = 0, placedAnimated = 0, removed = 0, smoothed = 0;
+    int32_t animationFrames = 1;
+    std::vector<int32_t> frames;
+    std::vector<sVector> moves, plays, loops;
+    tSoundHandle waveLoads = 0;
+    tSoundInstance lastInstance = 0;
+    bool instancePlaying = true;
+    std::vector<tSoundInstance> stoppedInstances;
+
+  private:
+    static int32_t Give(void* object, void** out) {
+        if (out) *out = object;
+        return 1;
+    }
+    // As the engine's host: the top matrix turns a vector of any length.
+    static void Turn(const sVector* in, sVector* out, bool inverse) {
+        double length =
+            std::sqrt(double(in->x) * in->x + double(in->y) * in->y + double(in->z) * in->z);
+        if (length < 0.00001) {
+            *out = *in;
+            return;
+        }
+        double scale = 4096.0 / length;
+        sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
+        sVector turned{};
+        if (inverse) {
+            matrix_top_tmul_vector(&unit, &turned);
+        } else {
+            matrix_top_mul_vector(&unit, &turned);
+        }
+        *out = {int32_t(std::lround(turned.x / scale)), int32_t(std::lround(turned.y / scale)),
+                int32_t(std::lround(turned.z / scale))};
+    }
+};
+
+// The occupant as a plug-in's class makes it: host and type stored, then Reset.
+class cTestOccupant : public cOccupant {
+  public:
+    cTestOccupant(cISimHost* host, cOccupantData* type, uint32_t netId = 0, uint32_t userId = 1) {
+        mHost = host;
+        mData = type;
+        Reset();
+        mNetID = netId;
+        mUserID = userId;
+        mParentID = netId;
+    }
+    void RestartAboutOtherPlayer() override { ++restarts; }
+    void CheckNoseOver() override { ++noseOvers; }
+    int restarts = 0;
+    int noseOvers = 0;
+};
+
+// Each test gets a host, its collaborators and types written by the data kit.
+class OccupantTest : public TempDirTest {
+  protected:
+    OccupantTest() {
+        host.map = &map;
+        host.frontEnd = &frontEnd;
+        host.sentences = &sentences;
+        host.game = &game;
+        host.effects = &effects;
+        game.helper = &helper;
+        clock_set_manual_ms(1000000);
+        random_srand(1);
+    }
+    ~OccupantTest() override {
+        clock_use_real();
+        ProjectileIndexClear();
+    }
+
+    // The type "<name>" of its own folder (and family), read from the writer's lines.
+    cOccupantData* MakeType(const std::string& name, const cOccWriter& lines,
+                            const char* family = "BUILDING") {
+        std::filesystem::path folder = mTemp.Path() / name;
+        lines.Save(folder / (name + ".OCC"));
+        factories.push_back(std::make_unique<cTestFactory>(&host, folder.string(), family));
+        cOccupantData* type = factories.back()->GetOccupantData(name.c_str());
+        if (type) type->ReadResource();
+        return type;
+    }
+
+  public:
+    // A projectile type in the host's "PROJECTILE" factory, which the index reads.
+    cOccupantData* MakeProjectile(const std::string& name, const cOccWriter& lines) {
+        cOccupantData* type = MakeType(name, lines, "PROJECTILE");
+        host.factories.push_back(factories.back().get());
+        return type;
+    }
+
+    cOccupantHost host;
+    cTestMap map;
+    cTestFrontEnd frontEnd;
+    cTestSentences sentences;
+    cTestGame game;
+    cRecordingGameHelper helper;
+    cRecordingEffects effects;
+    std::vector<std::unique_ptr<cTestFactory>> factories;
+};
+
+#pragma GCC diagnostic pop
