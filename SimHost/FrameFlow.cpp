@@ -27,8 +27,8 @@
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/engine.h"
-#include "Source/stop.h"
+#include "Source/Core/engine.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/light.h"
-#include "Source/engine.h"
-#include "Source/fileio.h"
+#include "Source/Core/engine.h"
+#include "Source/FileIO/fileio.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/HostFiles.h"
 #include "SimHost/SimHost.h"
-#include "Source/fileio.h"
+#include "Source/FileIO/fileio.h"
 
 FILE* host_file_open(const char* name, const char* mode, const std::filesystem::path& base) {
     if (!name || !name[0] || !mode) return nullptr;

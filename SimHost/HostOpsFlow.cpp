@@ -5,7 +5,7 @@
 #include "Include/cILocalUser.h"
 #include "Include/cINetworker.h"
 #include "SimHost/SimHost.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 // The load thread ends by itself after its last step; the host joins it before teardown.
 void SimHost::ExitLoadThread() {}

@@ -4,7 +4,7 @@
 // give is what CreateGlyphCache takes. The font routines take the engine lock themselves.
 #include "SimHost/SimHost.h"
 #include "Source/Graph/font.h"
-#include "Source/engine_lock.h"
+#include "Source/Core/engine_lock.h"
 
 void SimHost::DrawText(const char* text, int32_t x, int32_t y, sColour colour) {
     font_draw_text(text, x, y, &colour);

@@ -1,8 +1,8 @@
 // Host operations: keys and buttons, typed characters, the mouse, text entry and the window.
 #include "SimHost/SimHost.h"
-#include "Source/devinput.h"
-#include "Source/mainwin.h"
-#include "Source/mouse.h"
+#include "Source/Input/devinput.h"
+#include "Source/MainWindow/mainwin.h"
+#include "Source/MainWindow/mouse.h"
 
 bool SimHost::IsKeyDown(int32_t code) {
     return !mTextEntry.load() && vbutton_state(code) != 0;

@@ -6,8 +6,8 @@
 #include "Include/cISoundService.h"
 #include "Platform/Clock.h"
 #include "SimHost/SimHost.h"
-#include "Source/movie.h"
-#include "Source/sstage.h"
+#include "Source/Video/movie.h"
+#include "Source/Sstage/sstage.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "SimHost/Profiler.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
-#include "Source/engine.h"
-#include "Source/list.h"
-#include "Source/stop.h"
-#include "Source/timer.h"
+#include "Source/Core/engine.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "SimHost/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/SimHost.h"
-#include "Source/engine_lock.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include "SimHost/Profiler.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/devinput.h"
-#include "Source/engine.h"
-#include "Source/fileio.h"
+#include "Source/Input/devinput.h"
+#include "Source/Core/engine.h"
+#include "Source/FileIO/fileio.h"
 
 namespace {
 

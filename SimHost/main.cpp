@@ -5,8 +5,8 @@
 #include "SimHost/CrashLog.h"
 #include "SimHost/QuitSignals.h"
 #include "SimHost/SimHost.h"
-#include "Source/engine.h"
-#include "Source/stop.h"
+#include "Source/Core/engine.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //
 // The load thread allocates through host operations while the main thread runs frames, so
 // every call holds one mutex.
-#include "Source/block.h"
+#include "Source/Base/block.h"
 
 #include <cstdlib>
 #include <cstring>

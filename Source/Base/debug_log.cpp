@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

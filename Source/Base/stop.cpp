@@ -1,11 +1,11 @@
 // Fatal errors: stop handlers, the "Fatal Error" box and the end of the process.
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 namespace {
 

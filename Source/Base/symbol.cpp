@@ -1,11 +1,11 @@
 // Symbol table: 503 buckets of entries {next, own copy of the name, symbol}, hashed on the
 // lower-cased name.
-#include "Source/symbol.h"
+#include "Source/Base/symbol.h"
 
 #include <cstring>
 
-#include "Source/block.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

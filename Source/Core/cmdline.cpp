@@ -1,5 +1,5 @@
 // Splitting the command line and the engine's options.
-#include "Source/cmdline.h"
+#include "Source/Core/cmdline.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
-#include "Source/engine.h"
-#include "Source/stop.h"
+#include "Source/Core/engine.h"
+#include "Source/Base/stop.h"
 
 sEngine_options engine_options = {0, kGroundModeAutomatic, 0, 8, ""};
 

@@ -4,13 +4,13 @@
 #include "Platform/Window.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/devio.h"
-#include "Source/engine.h"
-#include "Source/engine_lock.h"
-#include "Source/keyboard.h"
-#include "Source/mainwin.h"
-#include "Source/mouse.h"
-#include "Source/timer.h"
+#include "Source/Input/devio.h"
+#include "Source/Core/engine.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Input/keyboard.h"
+#include "Source/MainWindow/mainwin.h"
+#include "Source/MainWindow/mouse.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The program's run after its crash log is set up.
 #include "Source/Graph/Drivers/dxdisplay.h"
-#include "Source/cmdline.h"
-#include "Source/engine.h"
+#include "Source/Core/cmdline.h"
+#include "Source/Core/engine.h"
 
 int engine_run_program(int (*register_application)(), const char* command_line,
                        int32_t show_command) {

@@ -1,8 +1,8 @@
 // Frame functions: callbacks run by frame count or by engine time.
-#include "Source/block.h"
-#include "Source/list.h"
-#include "Source/stop.h"
-#include "Source/timer.h"
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The frame timer: one clock read per frame (two when the frame came too soon).
 #include "Platform/Clock.h"
 #include "Platform/Kernel.h"
-#include "Source/timer.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

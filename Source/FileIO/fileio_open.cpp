@@ -4,8 +4,8 @@
 
 #include "Platform/Paths.h"
 #include "Source/FileIO/fileio_state.h"
-#include "Source/block.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

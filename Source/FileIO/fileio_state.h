@@ -2,7 +2,7 @@
 // Module state of the file layer and the helpers its files share.
 #include <mutex>
 
-#include "Source/fileio.h"
+#include "Source/FileIO/fileio.h"
 
 struct sFileio_state {
     bool is_setup;

@@ -6,7 +6,7 @@
 
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/engine_lock.h"
+#include "Source/Core/engine_lock.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/image_io.h"
 #include "Source/Graph/palette.h"
-#include "Source/engine_lock.h"
-#include "Source/fileio.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

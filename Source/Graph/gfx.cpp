@@ -10,8 +10,8 @@
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
-#include "Source/engine_lock.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/view.h"
-#include "Source/engine_lock.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

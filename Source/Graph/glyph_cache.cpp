@@ -7,8 +7,8 @@
 #include "Source/Graph/font_glyph.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/engine_lock.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Source/fileio.h"
+#include "Source/FileIO/fileio.h"
 
 // Bytes of an open file from its current position. Every read is checked against what the
 // file still holds, so a short file is a failed read rather than stale buffer contents.

@@ -6,9 +6,9 @@
 #include "Source/Graph/image.h"
 #include "Source/Graph/image_io.h"
 #include "Source/Graph/image_work.h"
-#include "Source/engine_lock.h"
-#include "Source/fileio.h"
-#include "Source/stop.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

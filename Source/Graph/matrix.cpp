@@ -3,8 +3,8 @@
 
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/fixmath_ops.h"
-#include "Source/block.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "Source/Graph/palette.h"
-#include "Source/block.h"
-#include "Source/engine_lock.h"
-#include "Source/fileio.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "Source/Graph/palette.h"
 #include "Source/Graph/pixfmt.h"
-#include "Source/engine_lock.h"
-#include "Source/list.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/engine_list.h"
 
 namespace {
 

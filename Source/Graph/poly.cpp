@@ -13,7 +13,7 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/light.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

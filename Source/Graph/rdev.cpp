@@ -1,7 +1,7 @@
 // The render-device table and the null driver.
 #include "Source/Graph/rdev.h"
 
-#include "Source/engine_lock.h"
+#include "Source/Core/engine_lock.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/block.h"
-#include "Source/cmdline.h"
-#include "Source/engine_lock.h"
-#include "Source/fileio.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Core/cmdline.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "Source/Graph/image.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
-#include "Source/block.h"
-#include "Source/engine_lock.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Core/engine_lock.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Include/PixelFormat.h"
 #include "Include/sColour.h"
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 struct sSurface;
 struct sPalette;

@@ -11,9 +11,9 @@
 #include "Source/Graph/view_length.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/shape.h"
-#include "Source/block.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 
 sView_state view_state = [] {
     sView_state s{};

@@ -5,9 +5,9 @@
 
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/view.h"
-#include "Source/block.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

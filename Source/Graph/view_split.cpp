@@ -4,8 +4,8 @@
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

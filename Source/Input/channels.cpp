@@ -2,8 +2,8 @@
 // physical ones. Both kinds share one shape; they differ in size, resting value and in whether
 // an unchanged value is passed on.
 #include "Source/Input/input_internal.h"
-#include "Source/devinput.h"
-#include "Source/stop.h"
+#include "Source/Input/devinput.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The typed-character ring and the key-event ring.
 #include "Source/Input/input_internal.h"
-#include "Source/devinput.h"
+#include "Source/Input/devinput.h"
 
 namespace {
 

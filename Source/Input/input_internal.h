@@ -2,7 +2,7 @@
 // What the input files tell each other beyond the public header.
 #include <cstdint>
 
-#include "Source/devinput.h"
+#include "Source/Input/devinput.h"
 
 int32_t* analog_destination(int channel);  // null: none, or a bad channel
 int32_t* pov_destination(int channel);

@@ -1,6 +1,6 @@
 // Test seams: the whole input layer back to its state before set-up, and the tap.
 #include "Source/Input/input_internal.h"
-#include "Source/devinput.h"
+#include "Source/Input/devinput.h"
 
 void devinput_reset_for_tests() {
     inputmap_reset_for_tests();

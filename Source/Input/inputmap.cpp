@@ -1,10 +1,10 @@
 // Input maps: named controls mapped to a button code, an analog channel or a POV channel.
 #include "Source/Input/input_internal.h"
-#include "Source/block.h"
-#include "Source/devinput.h"
-#include "Source/list.h"
-#include "Source/stop.h"
-#include "Source/symbol.h"
+#include "Source/Base/block.h"
+#include "Source/Input/devinput.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
+#include "Source/Base/symbol.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Joysticks over the multimedia joystick calls: presence, availability of axes, buttons and
 // the POV, use counts, and the per-frame reports of the controls in use.
 #include "Source/Input/input_internal.h"
-#include "Source/devinput.h"
-#include "Source/stop.h"
-#include "Source/timer.h"
+#include "Source/Input/devinput.h"
+#include "Source/Base/stop.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "Source/Input/input_internal.h"
-#include "Source/devinput.h"
-#include "Source/keyboard.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Input/devinput.h"
+#include "Source/Input/keyboard.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

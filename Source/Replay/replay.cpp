@@ -1,9 +1,9 @@
 // The replay writer.
 #include <cstring>
 
-#include "Source/fileio.h"
-#include "Source/replay.h"
-#include "Source/symbol.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Replay/replay.h"
+#include "Source/Base/symbol.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Source/Sstage/sstage_state.h"
-#include "Source/block.h"
-#include "Source/replay.h"
+#include "Source/Base/block.h"
+#include "Source/Replay/replay.h"
 
 namespace {
 

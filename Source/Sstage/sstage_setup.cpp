@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Source/Sstage/sstage_state.h"
-#include "Source/block.h"
-#include "Source/replay.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Replay/replay.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

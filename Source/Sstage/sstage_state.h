@@ -1,8 +1,8 @@
 #pragma once
 // The sound stage's private state, shared by its files.
-#include "Source/fileio.h"
-#include "Source/list.h"
-#include "Source/sstage.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Sstage/sstage.h"
 
 // Numbers 1..N handed out front first and given back at the back.
 template <int N>

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Source/Sstage/sstage_state.h"
-#include "Source/replay.h"
+#include "Source/Replay/replay.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Source/block.h"
-#include "Source/movie.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Video/movie.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

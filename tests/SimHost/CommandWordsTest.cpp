@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "SimHost/CommandWords.h"
-#include "Source/cmdline.h"
-#include "Source/engine.h"
+#include "Source/Core/cmdline.h"
+#include "Source/Core/engine.h"
 
 namespace {
 

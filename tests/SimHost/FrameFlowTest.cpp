@@ -17,7 +17,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/engine.h"
+#include "Source/Core/engine.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 

@@ -10,8 +10,8 @@
 
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
-#include "Source/devinput.h"
-#include "Source/engine.h"
+#include "Source/Input/devinput.h"
+#include "Source/Core/engine.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/plugins/TestPluginApi.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/block.h"
+#include "Source/Base/block.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/block.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Base/stop.h"
 #include "tests/support/FatalCapture.h"
 
 namespace {

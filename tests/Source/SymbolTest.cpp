@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/block.h"
-#include "Source/stop.h"
-#include "Source/symbol.h"
+#include "Source/Base/block.h"
+#include "Source/Base/stop.h"
+#include "Source/Base/symbol.h"
 #include "tests/support/FatalCapture.h"
 
 namespace {

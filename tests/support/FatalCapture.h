@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 // Thrown from the last step of `stop`.
 struct sStopCalled {

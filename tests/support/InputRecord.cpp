@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Source/devinput.h"
+#include "Source/Input/devinput.h"
 
 namespace {
 

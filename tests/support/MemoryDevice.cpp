@@ -8,7 +8,7 @@
 #include "Source/Graph/pixfmt.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 namespace {
 

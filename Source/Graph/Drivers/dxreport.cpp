@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Source/Graph/Drivers/dxvid.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 sDxvid_state dxvid;
 

@@ -6,8 +6,8 @@
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/Drivers/screen.h"
 #include "Source/Graph/gfx.h"
-#include "Source/block.h"
-#include "Source/mainwin.h"
+#include "Source/Base/block.h"
+#include "Source/MainWindow/mainwin.h"
 
 namespace {
 

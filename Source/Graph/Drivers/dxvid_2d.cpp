@@ -10,7 +10,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/pixfmt.h"
 #include "Source/Graph/rdev.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

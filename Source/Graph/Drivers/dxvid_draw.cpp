@@ -11,7 +11,7 @@
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/World/light.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 
 sDx_3d dx3d;
 

@@ -9,7 +9,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 sDx_palettes ddpal;
 

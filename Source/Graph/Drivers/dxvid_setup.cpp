@@ -8,9 +8,9 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
-#include "Source/list.h"
-#include "Source/mainwin.h"
-#include "Source/stop.h"
+#include "Source/Base/engine_list.h"
+#include "Source/MainWindow/mainwin.h"
+#include "Source/Base/stop.h"
 
 sDx_display dxdisp;
 

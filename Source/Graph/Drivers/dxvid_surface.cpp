@@ -9,8 +9,8 @@
 #include "Source/Graph/palette.h"
 #include "Source/Graph/pixfmt.h"
 #include "Source/Graph/rdev.h"
-#include "Source/block.h"
-#include "Source/list.h"
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
 
 sDx_formats dxformats;
 

@@ -9,7 +9,7 @@
 
 #include "Include/Guid.h"
 #include "Platform/Direct3D.h"
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 struct sDisplay_mode;
 

@@ -6,8 +6,8 @@
 
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
-#include "Source/cmdline.h"
-#include "Source/engine.h"
+#include "Source/Core/cmdline.h"
+#include "Source/Core/engine.h"
 #include "tests/support/FatalCapture.h"
 
 namespace {

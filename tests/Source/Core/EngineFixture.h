@@ -9,12 +9,12 @@
 #include "Platform/Clock.h"
 #include "Platform/Window.h"
 #include "Source/Graph/gfx.h"
-#include "Source/cmdline.h"
-#include "Source/devio.h"
-#include "Source/engine.h"
-#include "Source/mainwin.h"
-#include "Source/stop.h"
-#include "Source/timer.h"
+#include "Source/Core/cmdline.h"
+#include "Source/Input/devio.h"
+#include "Source/Core/engine.h"
+#include "Source/MainWindow/mainwin.h"
+#include "Source/Base/stop.h"
+#include "Source/Core/timer.h"
 #include "tests/support/TempDir.h"
 
 class EngineFixture : public ::testing::Test {

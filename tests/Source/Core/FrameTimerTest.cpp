@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Clock.h"
-#include "Source/stop.h"
-#include "Source/timer.h"
+#include "Source/Base/stop.h"
+#include "Source/Core/timer.h"
 
 namespace {
 

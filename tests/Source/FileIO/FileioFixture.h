@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Source/block.h"
-#include "Source/fileio.h"
+#include "Source/Base/block.h"
+#include "Source/FileIO/fileio.h"
 #include "Tools/DataKit/FastFileWriter.h"
 #include "tests/support/TempDir.h"
 

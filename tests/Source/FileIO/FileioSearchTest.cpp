@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 #include "tests/Source/FileIO/FileioFixture.h"
 
 namespace fs = std::filesystem;

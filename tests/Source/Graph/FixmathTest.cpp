@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/fixmath.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 #include "tests/support/FatalCapture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/RecordingDevice.h"
 

@@ -9,7 +9,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/pixfmt.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 
 namespace {
 

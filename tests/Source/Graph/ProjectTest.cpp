@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/surface.h"
-#include "Source/stop.h"
+#include "Source/Base/stop.h"
 #include "tests/Source/Graph/ViewFixture.h"
 
 namespace {

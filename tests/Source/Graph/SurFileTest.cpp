@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/sur_file.h"
-#include "Source/cmdline.h"
+#include "Source/Core/cmdline.h"
 #include "Tools/DataKit/ImageWriters.h"
 #include "Tools/DataKit/SurWriter.h"
 #include "tests/Source/Graph/ImageFixture.h"

@@ -4,7 +4,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/palette.h"
 #include "Source/Graph/surface.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 
 inline void StartSurfaces() {
     block_setup();

@@ -12,7 +12,7 @@
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/engine_lock.h"
+#include "Source/Core/engine_lock.h"
 #include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/RecordingDevice.h"

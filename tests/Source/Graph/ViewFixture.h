@@ -22,7 +22,7 @@
 #include "Source/Graph/view_render.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 #include "tests/support/RecordingDevice.h"
 
 struct sPrimitive {

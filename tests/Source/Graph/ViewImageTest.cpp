@@ -23,7 +23,7 @@
 #include "Source/Graph/view_render.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
-#include "Source/block.h"
+#include "Source/Base/block.h"
 #include "tests/Source/Graph/ViewFixture.h"
 #include "tests/support/MemoryDevice.h"
 

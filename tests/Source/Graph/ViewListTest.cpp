@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/palette.h"
-#include "Source/list.h"
-#include "Source/stop.h"
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
 #include "tests/Source/Graph/ViewFixture.h"
 #include "tests/support/FatalCapture.h"
 

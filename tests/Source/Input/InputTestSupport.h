@@ -8,11 +8,11 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Joystick.h"
-#include "Source/block.h"
-#include "Source/devinput.h"
-#include "Source/stop.h"
-#include "Source/symbol.h"
-#include "Source/timer.h"
+#include "Source/Base/block.h"
+#include "Source/Input/devinput.h"
+#include "Source/Base/stop.h"
+#include "Source/Base/symbol.h"
+#include "Source/Core/timer.h"
 
 class InputTest : public ::testing::Test {
   protected:

@@ -2,7 +2,7 @@
 // operations recorded while the switch is on.
 #include <gtest/gtest.h>
 
-#include "Source/replay.h"
+#include "Source/Replay/replay.h"
 #include "tests/Source/Sstage/SstageFixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Platform/Audio.h"
-#include "Source/block.h"
-#include "Source/fileio.h"
-#include "Source/sstage.h"
-#include "Source/symbol.h"
+#include "Source/Base/block.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Sstage/sstage.h"
+#include "Source/Base/symbol.h"
 #include "tests/Platform/Audio/WaveBytes.h"
 #include "tests/support/TempDir.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Audio.h"
-#include "Source/block.h"
-#include "Source/movie.h"
-#include "Source/stop.h"
+#include "Source/Base/block.h"
+#include "Source/Video/movie.h"
+#include "Source/Base/stop.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "Source/Graph/palette.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/engine.h"
-#include "Source/mainwin.h"
-#include "Source/stop.h"
+#include "Source/Core/engine.h"
+#include "Source/MainWindow/mainwin.h"
+#include "Source/Base/stop.h"
 #include "tests/support/TempDir.h"
 
 class DriverFixture : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Source/block.h"
+#include "Source/Base/block.h"
 #include "tests/Source/Graph/Drivers/DriverFixture.h"
 
 // Found by argument lookup, so at namespace scope with the record.

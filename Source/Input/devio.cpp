@@ -1,10 +1,10 @@
 // Device I/O: starts, updates and stops the input devices in their fixed order.
-#include "Source/devio.h"
+#include "Source/Input/devio.h"
 
-#include "Source/devinput.h"
-#include "Source/keyboard.h"
-#include "Source/mouse.h"
-#include "Source/stop.h"
+#include "Source/Input/devinput.h"
+#include "Source/Input/keyboard.h"
+#include "Source/MainWindow/mouse.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

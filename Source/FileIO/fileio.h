@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
 inline constexpr int kFileioPathChars = 261;   // buffers for paths; a path holds at most 260
 inline constexpr int kFastfileNameChars = 12;  // a member name without its terminator

@@ -9,7 +9,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
-#include "Source/Window/mainwin_internal.h"
+#include "Source/MainWindow/mainwin_internal.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The start-up bitmap window: the built-in picture, centred and on top, while the engine sets
 // itself up.
-#include "Source/Window/builtin_picture.h"
-#include "Source/engine.h"
-#include "Source/mainwin.h"
+#include "Source/MainWindow/builtin_picture.h"
+#include "Source/Core/engine.h"
+#include "Source/MainWindow/mainwin.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Source/block.h"
-#include "Source/list.h"
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
 
 namespace {
 
-class ListTest : public ::testing::Test {
+class EngineListTest : public ::testing::Test {
   protected:
     void SetUp() override {
         block_setup();
@@ -39,14 +39,14 @@ class ListTest : public ::testing::Test {
     int mValue[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
-TEST_F(ListTest, EmptyListIsASentinelOfItself) {
+TEST_F(EngineListTest, EmptyListIsASentinelOfItself) {
     EXPECT_EQ(mList->next, mList);
     EXPECT_EQ(mList->prev, mList);
     EXPECT_EQ(mList->data, mList);
     EXPECT_EQ(list_pop(mList), nullptr);
 }
 
-TEST_F(ListTest, AddsGoBeforeOrAfterTheGivenNode) {
+TEST_F(EngineListTest, AddsGoBeforeOrAfterTheGivenNode) {
     list_add_tail(&mValue[1], mList);
     sList_node* three = list_add_tail(&mValue[3], mList);
     list_add_head(&mValue[0], mList);
@@ -57,7 +57,7 @@ TEST_F(ListTest, AddsGoBeforeOrAfterTheGivenNode) {
     ExpectLinksConsistent();
 }
 
-TEST_F(ListTest, RemovePopContainsAndAddUnique) {
+TEST_F(EngineListTest, RemovePopContainsAndAddUnique) {
     for (int i : {1, 2, 1, 3}) list_add_tail(&mValue[i], mList);
 
     list_remove(&mValue[7], mList);  // not there: nothing changes
@@ -77,7 +77,7 @@ TEST_F(ListTest, RemovePopContainsAndAddUnique) {
     ExpectLinksConsistent();
 }
 
-TEST_F(ListTest, ClearAndDestroyIgnoreOrdinaryNodes) {
+TEST_F(EngineListTest, ClearAndDestroyIgnoreOrdinaryNodes) {
     sList_node* first = list_add_tail(&mValue[1], mList);
     list_add_tail(&mValue[2], mList);
     list_clear(first);
@@ -91,7 +91,7 @@ TEST_F(ListTest, ClearAndDestroyIgnoreOrdinaryNodes) {
     EXPECT_EQ(Data(), (std::vector<void*>{&mValue[3]}));
 }
 
-TEST_F(ListTest, RemovingDuringAWalkIsSafeWhenNextIsFetchedFirst) {
+TEST_F(EngineListTest, RemovingDuringAWalkIsSafeWhenNextIsFetchedFirst) {
     for (int i = 0; i < 8; ++i) list_add_tail(&mValue[i], mList);
     for (sList_node* n = mList->next; n != mList;) {
         sList_node* next = n->next;
@@ -102,7 +102,7 @@ TEST_F(ListTest, RemovingDuringAWalkIsSafeWhenNextIsFetchedFirst) {
     ExpectLinksConsistent();
 }
 
-TEST_F(ListTest, NoMemoryLeavesTheListUnchanged) {
+TEST_F(EngineListTest, NoMemoryLeavesTheListUnchanged) {
     list_add_tail(&mValue[1], mList);
     block_fail_after_for_tests(0);
     EXPECT_EQ(list_create(), nullptr);
@@ -128,7 +128,7 @@ int key_greater(void* a, void* b) {
     return static_cast<sItem*>(a)->key > static_cast<sItem*>(b)->key;
 }
 
-TEST_F(ListTest, SortIsStableAndKeepsTheNodes) {
+TEST_F(EngineListTest, SortIsStableAndKeepsTheNodes) {
     sItem items[] = {{3, 0}, {1, 1}, {2, 2}, {1, 3}};
     std::vector<sList_node*> nodes;
     for (auto& item : items) nodes.push_back(list_add_tail(&item, mList));
@@ -140,7 +140,7 @@ TEST_F(ListTest, SortIsStableAndKeepsTheNodes) {
     ExpectLinksConsistent();
 }
 
-TEST_F(ListTest, SortOfAnEmptyListChangesNothing) {
+TEST_F(EngineListTest, SortOfAnEmptyListChangesNothing) {
     EXPECT_EQ(list_sort(mList, key_less), mList);
     EXPECT_EQ(mList->next, mList);
     EXPECT_EQ(mList->prev, mList);
@@ -177,7 +177,7 @@ std::vector<sItem*> tree_sort_order(const std::vector<sItem*>& in, list_compare_
     return out;
 }
 
-TEST_F(ListTest, SortGivesTheTreeInsertionOrder) {
+TEST_F(EngineListTest, SortGivesTheTreeInsertionOrder) {
     std::mt19937 random(99);
     const struct {
         const char* name;
@@ -206,7 +206,7 @@ TEST_F(ListTest, SortGivesTheTreeInsertionOrder) {
 
 // An ordered input is the worst case for a tree: it must neither take quadratic time nor
 // recurse once per element.
-TEST_F(ListTest, SortOfALongOrderedListIsFine) {
+TEST_F(EngineListTest, SortOfALongOrderedListIsFine) {
     const int kCount = 100000;
     std::vector<sItem> items(kCount);
     for (int i = 0; i < kCount; ++i) {

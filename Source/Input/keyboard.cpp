@@ -1,9 +1,9 @@
 // Keyboard messages to virtual-button events.
-#include "Source/keyboard.h"
+#include "Source/Input/keyboard.h"
 
 #include "Platform/Window.h"
-#include "Source/devinput.h"
-#include "Source/stop.h"
+#include "Source/Input/devinput.h"
+#include "Source/Base/stop.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Source/Graph/surface.h"
-#include "Source/mouse.h"
+#include "Source/MainWindow/mouse.h"
 #include "tests/Source/Core/EngineFixture.h"
 #include "tests/support/InputRecord.h"
 #include "tests/support/MemoryDevice.h"

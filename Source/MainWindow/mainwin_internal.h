@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Source/mainwin.h"
+#include "Source/MainWindow/mainwin.h"
 
 extern sMainwin_state mainwin;
 

@@ -1,7 +1,7 @@
 // Engine list: nodes come from the block allocator.
-#include "Source/list.h"
+#include "Source/Base/engine_list.h"
 
-#include "Source/block.h"
+#include "Source/Base/block.h"
 
 namespace {
 

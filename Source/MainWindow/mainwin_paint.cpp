@@ -1,9 +1,9 @@
 // Painting the main window while the display driver cannot: the kept frame while inactive, the
 // built-in picture before the graphics start and after quitting.
 #include "Source/Graph/gfx.h"
-#include "Source/Window/builtin_picture.h"
-#include "Source/Window/mainwin_internal.h"
-#include "Source/engine.h"
+#include "Source/MainWindow/builtin_picture.h"
+#include "Source/MainWindow/mainwin_internal.h"
+#include "Source/Core/engine.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The mouse module: pointer position and buttons from the main window's messages.
-#include "Source/mouse.h"
+#include "Source/MainWindow/mouse.h"
 
 #include "Platform/Window.h"
-#include "Source/devinput.h"
+#include "Source/Input/devinput.h"
 
 namespace {
 

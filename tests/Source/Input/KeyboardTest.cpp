@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Window.h"
-#include "Source/devinput.h"
-#include "Source/keyboard.h"
+#include "Source/Input/devinput.h"
+#include "Source/Input/keyboard.h"
 #include "tests/support/InputRecord.h"
 
 namespace {

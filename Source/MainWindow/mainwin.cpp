@@ -1,10 +1,10 @@
 // The main window: class, creation, placement, the window procedure, activation and menu mode.
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
-#include "Source/Window/mainwin_internal.h"
-#include "Source/engine.h"
-#include "Source/keyboard.h"
-#include "Source/timer.h"
+#include "Source/MainWindow/mainwin_internal.h"
+#include "Source/Core/engine.h"
+#include "Source/Input/keyboard.h"
+#include "Source/Core/timer.h"
 
 sMainwin_state mainwin = {nullptr, false, nullptr, {0, 0, 0, 0}, false, 0, false, false, false, true};
 

@@ -1,5 +1,5 @@
 // The built-in picture, drawn by code: a sky over the sea with the sun low on the horizon.
-#include "Source/Window/builtin_picture.h"
+#include "Source/MainWindow/builtin_picture.h"
 
 #include <new>
 #include <vector>
