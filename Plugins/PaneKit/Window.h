@@ -35,6 +35,10 @@ class cWindowContainer : public cIWindowContainer {
     virtual bool DrawChildren();
 
     cSurface& Image() { return mImage; }
+    cWindowComponent* Child(const std::string& name) const {  // lent; null when none
+        const auto found = mChildren.find(name);
+        return found == mChildren.end() ? nullptr : found->second;
+    }
 
   private:
     std::string mName;

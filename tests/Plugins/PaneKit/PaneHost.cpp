@@ -42,16 +42,19 @@ cPaneHost::~cPaneHost() {
 }
 
 sSurface* cPaneHost::MakeSurface(int32_t w, int32_t h, uint32_t fill) {
+    std::lock_guard hold(mutex);
     auto* handle = reinterpret_cast<sSurface*>(new char[1]);
     mSurfaces[handle] = std::make_unique<sMemImage>(SolidImage(w, h, fill));
     return handle;
 }
 
 sMemImage& cPaneHost::Mem(sSurface* surface) {
+    std::lock_guard hold(mutex);
     return *mSurfaces.at(surface);
 }
 
 int32_t cPaneHost::LockSurface(sSurface* surface, sLock_record* lock) {
+    std::lock_guard hold(mutex);
     if (!surface || !lock || !mSurfaces.count(surface)) return 0;
     ++locks;
     sMemImage& image = Mem(surface);
@@ -68,6 +71,7 @@ int32_t cPaneHost::LockSurface(sSurface* surface, sLock_record* lock) {
 }
 
 int32_t cPaneHost::UnlockSurface(sLock_record* lock) {
+    std::lock_guard hold(mutex);
     if (!lock || (lock->flags & kLockUnlocked)) return 0;
     lock->surface = nullptr;
     lock->flags |= kLockUnlocked;
@@ -76,6 +80,7 @@ int32_t cPaneHost::UnlockSurface(sLock_record* lock) {
 
 int32_t cPaneHost::ReadPixels(sLock_record* lock, int32_t x, int32_t y, int32_t count,
                               sColour* colours) {
+    std::lock_guard hold(mutex);
     if (!lock || !lock->surface) return ++unlockedAccesses, 0;
     sMemImage& image = Mem(lock->surface);
     if (y < 0 || y >= lock->height || x < 0 || count < 0 || int64_t(x) + count > lock->width) {
@@ -90,6 +95,7 @@ int32_t cPaneHost::ReadPixels(sLock_record* lock, int32_t x, int32_t y, int32_t 
 
 int32_t cPaneHost::WritePixels(sLock_record* lock, int32_t x, int32_t y, int32_t count,
                                const sColour* colours) {
+    std::lock_guard hold(mutex);
     if (!lock || !lock->surface) return ++unlockedAccesses, 0;
     sMemImage& image = Mem(lock->surface);
     if (y < 0 || y >= lock->height || x < 0 || count < 0 || int64_t(x) + count > lock->width) {
@@ -105,6 +111,7 @@ int32_t cPaneHost::WritePixels(sLock_record* lock, int32_t x, int32_t y, int32_t
 
 void cPaneHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int32_t x1,
                                  int32_t y1) {
+    std::lock_guard hold(mutex);
     if (!mSurfaces.count(surface)) return;
     sMemImage& image = Mem(surface);
     for (int32_t y = std::max(y0, 0); y < std::min(y1, image.h); ++y) {
@@ -116,6 +123,7 @@ void cPaneHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int3
 
 sSurface* cPaneHost::LoadSurface(uint32_t flags, int32_t width, int32_t height, int32_t, int32_t,
                                  int32_t, sFolder*, const char* name, int32_t, int32_t) {
+    std::lock_guard hold(mutex);
     loads.push_back({flags, width, height, name ? name : ""});
     const auto file = mFiles.find(name ? name : "");
     if (file == mFiles.end() || width < 1 || height < 1) return nullptr;
@@ -130,6 +138,7 @@ sSurface* cPaneHost::LoadSurface(uint32_t flags, int32_t width, int32_t height, 
 }
 
 int32_t cPaneHost::LoadImageAt(sSurface* surface, sImage_descriptor* image, int32_t, int32_t) {
+    std::lock_guard hold(mutex);
     auto* request = reinterpret_cast<sImageRequest*>(image);
     const auto file = mFiles.find(request->name);
     if (file == mFiles.end() || !mSurfaces.count(surface)) return 0;
@@ -144,6 +153,7 @@ int32_t cPaneHost::LoadImageAt(sSurface* surface, sImage_descriptor* image, int3
 }
 
 void cPaneHost::FreeSurface(sSurface* surface) {
+    std::lock_guard hold(mutex);
     const auto found = mSurfaces.find(surface);
     if (found == mSurfaces.end() || surface == mScreen) return;
     mSurfaces.erase(found);
@@ -151,6 +161,7 @@ void cPaneHost::FreeSurface(sSurface* surface) {
 }
 
 sFolder* cPaneHost::OpenFolder(const char* name, sFolder*, int32_t) {
+    std::lock_guard hold(mutex);
     if (!name) return nullptr;
     ++folderOpens;
     auto* folder = reinterpret_cast<sFolder*>(new char(0));
@@ -159,11 +170,13 @@ sFolder* cPaneHost::OpenFolder(const char* name, sFolder*, int32_t) {
 }
 
 void cPaneHost::CloseFolder(sFolder* folder) {
+    std::lock_guard hold(mutex);
     if (mFolders.erase(folder)) delete reinterpret_cast<char*>(folder);
 }
 
 void cPaneHost::Copy(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h, sSurface* target,
                      int32_t tx, int32_t ty) {
+    std::lock_guard hold(mutex);
     if (!mSurfaces.count(source) || !mSurfaces.count(target)) return;
     const sMemImage& from = Mem(source);
     sMemImage& to = Mem(target);
@@ -178,6 +191,7 @@ void cPaneHost::Copy(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t 
 }
 
 void cPaneHost::BlitSurface(sSurface* source, sSurface* target, int32_t x, int32_t y, int32_t) {
+    std::lock_guard hold(mutex);
     if (!target) target = mScreen;
     const int32_t w = mSurfaces.count(source) ? Mem(source).w : 0;
     const int32_t h = mSurfaces.count(source) ? Mem(source).h : 0;
@@ -187,20 +201,24 @@ void cPaneHost::BlitSurface(sSurface* source, sSurface* target, int32_t x, int32
 
 void cPaneHost::BlitRect(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h,
                          sSurface* target, int32_t tx, int32_t ty, int32_t) {
+    std::lock_guard hold(mutex);
     if (!target) target = mScreen;
     blitRects.push_back({source, x, y, w, h, target, tx, ty});
     Copy(source, x, y, w, h, target, tx, ty);
 }
 
 poly3d_prim_fn cPaneHost::GetPolygonPrim() {
+    std::lock_guard hold(mutex);
     return withDriver ? RecordPolygon : nullptr;
 }
 
 use_texture_prim_fn cPaneHost::GetUseTexturePrim() {
+    std::lock_guard hold(mutex);
     return withDriver ? RecordTexture : nullptr;
 }
 
 int32_t cPaneHost::SetRenderMode(int32_t mode) {
+    std::lock_guard hold(mutex);
     const int32_t previous = renderMode;
     renderMode = mode;
     renderModes.push_back(mode);
@@ -208,22 +226,26 @@ int32_t cPaneHost::SetRenderMode(int32_t mode) {
 }
 
 void cPaneHost::GetTextureFilter(int32_t* mag, int32_t* min) {
+    std::lock_guard hold(mutex);
     if (mag) *mag = filters[0];
     if (min) *min = filters[1];
 }
 
 void cPaneHost::SetTextureFilter(int32_t mag, int32_t min) {
+    std::lock_guard hold(mutex);
     filters[0] = mag;
     filters[1] = min;
     filterSets.emplace_back(mag, min);
 }
 
 bool cPaneHost::GetCursorVisible(bool* visible) {
+    std::lock_guard hold(mutex);
     if (visible) *visible = cursorVisible;
     return true;
 }
 
 void cPaneHost::GetMousePosition(int16_t* x, int16_t* y) {
+    std::lock_guard hold(mutex);
     if (x) *x = mouseX;
     if (y) *y = mouseY;
 }

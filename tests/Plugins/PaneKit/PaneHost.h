@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class cPaneHost : public cFakeHost {
     ~cPaneHost() override;
 
     void AddImage(const std::string& name, const sMemImage& image) { mFiles[name] = image; }
+    void RemoveImage(const std::string& name) { mFiles.erase(name); }
     sSurface* MakeSurface(int32_t w, int32_t h, uint32_t fill = 0);
     sMemImage& Mem(sSurface* surface);
     sSurface* Screen() { return mScreen; }
@@ -101,6 +103,9 @@ class cPaneHost : public cFakeHost {
     void GetMousePosition(int16_t* x, int16_t* y) override;
     void FlipScreen() override { ++flips; }
     float GetVersion() override { return 2.5f; }
+
+    // The load thread and the main thread both reach the host, as in the program.
+    std::recursive_mutex mutex;
 
   private:
     void Copy(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h, sSurface* target,
