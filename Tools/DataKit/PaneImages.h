@@ -1,0 +1,17 @@
+#pragma once
+// The window manager's plain images: the black window background, the transparent default
+// image and the target cursor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "black.pcx": 8-bit, every index black, 640 x 480 so every window's image is covered.
+std::string BlackPcxBytes();
+// "transparent.tga": 32-bit, every pixel transparent black.
+std::string TransparentTgaBytes();
+// "TrgtCursor.tga": 32 x 32, a ring and a cross with a gap at the centre, white edged with
+// black on transparent; the centre is pixel (16, 16).
+std::vector<uint8_t> TargetCursorBgra();
+std::string TargetCursorTgaBytes();
+
+inline constexpr int32_t kTargetCursorSide = 32;
