@@ -28,7 +28,7 @@ void cMultiMessageWriter::Clear() {
     mCount = 0;
     mSize = 0;
     if (!Ok()) return;
-    cNetWriter w(mBuffer, mCapacity);
+    sByteWriter w(mBuffer, mCapacity);
     WriteNetHeader(w, kMultiMessage, mStamp);
     w.U32(0);
     w.U32(0);

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "Plugins/Network/NetCommon/ByteCursor.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Plugins/Network/NetCommon/NetMessages.h"
 
 inline constexpr size_t kMultiMessageHeaderBytes = 20;
@@ -81,7 +82,7 @@ bool cMultiMessageWriter::Add(const M& message, sNetStamp stamp) {
     static_assert(M::kType != kMultiMessage, "bundles never nest");
     size_t n = NetMessageSize(message);
     if (!Fits(n)) return false;
-    cNetWriter w(mBuffer + mSize + 4, n);
+    sByteWriter w(mBuffer + mSize + 4, n);
     if (!BuildNetMessage(w, message, stamp) || w.Size() != n) return false;
     Commit(n);
     return true;

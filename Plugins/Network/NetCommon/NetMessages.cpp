@@ -12,12 +12,12 @@ uint32_t LoadU32(const uint8_t* at) {
 }
 
 // A counted run of bytes: the u32 length, then the bytes.
-std::span<const uint8_t> ReadCounted(cNetReader& r) {
+std::span<const uint8_t> ReadCounted(sByteReader& r) {
     uint32_t length = r.U32();
     return r.Bytes(length);
 }
 
-void WriteCounted(cNetWriter& w, std::span<const uint8_t> bytes) {
+void WriteCounted(sByteWriter& w, std::span<const uint8_t> bytes) {
     if (bytes.size() > UINT32_MAX) {
         w.Fail();
         return;
@@ -38,14 +38,14 @@ bool PoolTextsFit(std::string_view a, std::string_view b) {
 }
 
 // Both lengths first, then both texts; the caller has checked that they fit.
-void WritePoolTexts(cNetWriter& w, std::string_view a, std::string_view b) {
+void WritePoolTexts(sByteWriter& w, std::string_view a, std::string_view b) {
     w.U8(uint8_t(a.size()));
     w.U8(uint8_t(b.size()));
     w.Bytes(a.data(), a.size());
     w.Bytes(b.data(), b.size());
 }
 
-void ReadPoolTexts(cNetReader& r, std::string_view* a, std::string_view* b) {
+void ReadPoolTexts(sByteReader& r, std::string_view* a, std::string_view* b) {
     uint8_t lengthA = r.U8();
     uint8_t lengthB = r.U8();
     *a = r.Chars(lengthA);
@@ -58,7 +58,7 @@ uint32_t sU32List::operator[](uint32_t i) const {
     return LoadU32(bytes + size_t(i) * 4);
 }
 
-void WriteNetHeader(cNetWriter& w, uint8_t type, sNetStamp stamp) {
+void WriteNetHeader(sByteWriter& w, uint8_t type, sNetStamp stamp) {
     w.U8(kMessageVersion);
     w.U8(uint8_t((type & kNetMessageTypeMask) | (stamp.fromServer ? kServerTypeBit : 0)));
     w.U16(0);
@@ -79,7 +79,7 @@ uint8_t NetMessageType(std::span<const uint8_t> message) {
 
 // ---- object messages -----------------------------------------------------------------------
 
-void sMsgObjectCreate::Write(cNetWriter& w) const {
+void sMsgObjectCreate::Write(sByteWriter& w) const {
     w.U32(timeStamp);
     if (customData.size() > kMaxCustomDataBytes) {
         w.Fail();
@@ -91,7 +91,7 @@ void sMsgObjectCreate::Write(cNetWriter& w) const {
     w.Bytes(customData.data(), customData.size());
 }
 
-bool sMsgObjectCreate::Read(cNetReader& r) {
+bool sMsgObjectCreate::Read(sByteReader& r) {
     timeStamp = r.U32();
     r.Copy(&header, sizeof header);
     if (!r.Ok() || header.customLength > kMaxCustomDataBytes) return false;
@@ -108,20 +108,20 @@ sMsgObjectCreate ObjectCreateFrom(uint32_t timeStamp, const cNetObject& object) 
     return m;
 }
 
-void sMsgObjectUpdate::Write(cNetWriter& w) const {
+void sMsgObjectUpdate::Write(sByteWriter& w) const {
     w.U32(timeStamp);
     w.U32(netId);
     w.Bytes(packed.data(), packed.size());
 }
 
-bool sMsgObjectUpdate::Read(cNetReader& r) {
+bool sMsgObjectUpdate::Read(sByteReader& r) {
     timeStamp = r.U32();
     netId = r.U32();
     packed = r.Bytes(r.Left());
     return r.Ok();
 }
 
-bool BuildObjectUpdate(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
+bool BuildObjectUpdate(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
                        const cNetObject& object, uint32_t mask) {
     WriteNetHeader(w, kObjectUpdate, stamp);
     w.U32(timeStamp);
@@ -133,24 +133,24 @@ bool BuildObjectUpdate(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint3
     }
     // Room for the whole record first, so a record that does not fit leaves no part behind.
     if (uint8_t* at = w.Reserve(need)) {
-        cNetWriter packed(at, need);
+        sByteWriter packed(at, need);
         PackObjectTo(packed, object, mask);
     }
     return w.Ok();
 }
 
-void sMsgObjectRemove::Write(cNetWriter& w) const {
+void sMsgObjectRemove::Write(sByteWriter& w) const {
     w.U32(firstId);
     w.U32(lastId);
 }
 
-bool sMsgObjectRemove::Read(cNetReader& r) {
+bool sMsgObjectRemove::Read(sByteReader& r) {
     firstId = r.U32();
     lastId = r.U32();
     return r.Ok();
 }
 
-void sMsgObjectCollision::Write(cNetWriter& w) const {
+void sMsgObjectCollision::Write(sByteWriter& w) const {
     w.I32(impact);
     w.U32(netId1);
     w.U32(ownerId1);
@@ -162,7 +162,7 @@ void sMsgObjectCollision::Write(cNetWriter& w) const {
     w.Bytes(extra, kMaxExtra);
 }
 
-bool sMsgObjectCollision::Read(cNetReader& r) {
+bool sMsgObjectCollision::Read(sByteReader& r) {
     impact = r.I32();
     netId1 = r.U32();
     ownerId1 = r.U32();
@@ -177,40 +177,40 @@ bool sMsgObjectCollision::Read(cNetReader& r) {
     return r.Ok();
 }
 
-void sMsgSetPlayersObject::Write(cNetWriter& w) const {
+void sMsgSetPlayersObject::Write(sByteWriter& w) const {
     w.U32(playerId);
     w.U32(netId);
 }
 
-bool sMsgSetPlayersObject::Read(cNetReader& r) {
+bool sMsgSetPlayersObject::Read(sByteReader& r) {
     playerId = r.U32();
     netId = r.U32();
     return r.Ok();
 }
 
-void sMsgObjectStackXFer::Write(cNetWriter& w) const {
+void sMsgObjectStackXFer::Write(sByteWriter& w) const {
     w.U32(netId);
     WriteCounted(w, data);
 }
 
-bool sMsgObjectStackXFer::Read(cNetReader& r) {
+bool sMsgObjectStackXFer::Read(sByteReader& r) {
     netId = r.U32();
     data = ReadCounted(r);
     return r.Ok();
 }
 
-void sMsgObjectStackPop::Write(cNetWriter& w) const {
+void sMsgObjectStackPop::Write(sByteWriter& w) const {
     w.U32(netId);
     w.U32(size);
 }
 
-bool sMsgObjectStackPop::Read(cNetReader& r) {
+bool sMsgObjectStackPop::Read(sByteReader& r) {
     netId = r.U32();
     size = r.U32();
     return r.Ok();
 }
 
-void sMsgTransferOwnership::Write(cNetWriter& w) const {
+void sMsgTransferOwnership::Write(sByteWriter& w) const {
     w.U32(fromPlayer);
     w.U32(toPlayer);
     w.U32(transfer.count);
@@ -219,7 +219,7 @@ void sMsgTransferOwnership::Write(cNetWriter& w) const {
     w.Bytes(keep.bytes, size_t(keep.count) * 4);
 }
 
-bool sMsgTransferOwnership::Read(cNetReader& r) {
+bool sMsgTransferOwnership::Read(sByteReader& r) {
     fromPlayer = r.U32();
     toPlayer = r.U32();
     uint32_t count = r.U32();
@@ -234,11 +234,11 @@ bool sMsgTransferOwnership::Read(cNetReader& r) {
 
 // ---- player messages -----------------------------------------------------------------------
 
-void sMsgPlayerJoined::Write(cNetWriter& w) const {
+void sMsgPlayerJoined::Write(sByteWriter& w) const {
     w.Bytes(&record, kPilotRecordBytes);
 }
 
-bool sMsgPlayerJoined::Read(cNetReader& r) {
+bool sMsgPlayerJoined::Read(sByteReader& r) {
     r.Copy(&record, kPilotRecordBytes);
     if (!r.Ok()) return false;
     record.name[kPilotTextBytes - 1] = 0;
@@ -247,20 +247,20 @@ bool sMsgPlayerJoined::Read(cNetReader& r) {
     return true;
 }
 
-void sMsgPlayerChanged::Write(cNetWriter& w) const {
+void sMsgPlayerChanged::Write(sByteWriter& w) const {
     w.U32(timeStamp);
     w.U32(playerId);
     WriteCounted(w, packed);
 }
 
-bool sMsgPlayerChanged::Read(cNetReader& r) {
+bool sMsgPlayerChanged::Read(sByteReader& r) {
     timeStamp = r.U32();
     playerId = r.U32();
     packed = ReadCounted(r);
     return r.Ok();
 }
 
-bool BuildPlayerChanged(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
+bool BuildPlayerChanged(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
                         const sPilotRecord& record, uint32_t changeFlags) {
     WriteNetHeader(w, kPlayerChanged, stamp);
     w.U32(timeStamp);
@@ -273,46 +273,46 @@ bool BuildPlayerChanged(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint
     w.U32(uint32_t(need));
     // Room for the whole record first, so a record that does not fit leaves no part behind.
     if (uint8_t* at = w.Reserve(need)) {
-        cNetWriter packed(at, need);
+        sByteWriter packed(at, need);
         PackPlayerTo(packed, &record, changeFlags);
     }
     return w.Ok();
 }
 
-void sMsgPlayerLeft::Write(cNetWriter& w) const {
+void sMsgPlayerLeft::Write(sByteWriter& w) const {
     w.U32(playerId);
     w.U32(newHostId);
 }
 
-bool sMsgPlayerLeft::Read(cNetReader& r) {
+bool sMsgPlayerLeft::Read(sByteReader& r) {
     playerId = r.U32();
     newHostId = r.U32();
     return r.Ok();
 }
 
-void sMsgRequestPlayerState::Write(cNetWriter& w) const {
+void sMsgRequestPlayerState::Write(sByteWriter& w) const {
     w.I32(state);
 }
 
-bool sMsgRequestPlayerState::Read(cNetReader& r) {
+bool sMsgRequestPlayerState::Read(sByteReader& r) {
     state = r.I32();
     return r.Ok();
 }
 
-void sMsgAllPlayersInState::Write(cNetWriter& w) const {
+void sMsgAllPlayersInState::Write(sByteWriter& w) const {
     w.I32(state);
 }
 
-bool sMsgAllPlayersInState::Read(cNetReader& r) {
+bool sMsgAllPlayersInState::Read(sByteReader& r) {
     state = r.I32();
     return r.Ok();
 }
 
-void sMsgPlayerReadyPlayers::Write(cNetWriter& w) const {
+void sMsgPlayerReadyPlayers::Write(sByteWriter& w) const {
     w.U8(ready);
 }
 
-bool sMsgPlayerReadyPlayers::Read(cNetReader& r) {
+bool sMsgPlayerReadyPlayers::Read(sByteReader& r) {
     ready = r.U8();
     return r.Ok();
 }
@@ -322,13 +322,13 @@ sScoreDelta sMsgAssignPoints::Delta(uint32_t i) const {
     return {at[0], at[1], int16_t(uint16_t(at[2] | at[3] << 8))};
 }
 
-void sMsgAssignPoints::Write(cNetWriter& w) const {
+void sMsgAssignPoints::Write(sByteWriter& w) const {
     w.U32(targetPlayer);
     w.U32(count);
     w.Bytes(records, size_t(count) * kScoreDeltaBytes);
 }
 
-bool sMsgAssignPoints::Read(cNetReader& r) {
+bool sMsgAssignPoints::Read(sByteReader& r) {
     targetPlayer = r.U32();
     count = r.U32();
     if (!r.Ok() || count > r.Left() / kScoreDeltaBytes) return false;
@@ -352,75 +352,75 @@ sMsgAssignPoints AssignPointsFrom(uint32_t targetPlayer, std::span<const sScoreD
 
 // ---- ids, time and game flow ---------------------------------------------------------------
 
-void sMsgRequestMapData::Write(cNetWriter& w) const {
+void sMsgRequestMapData::Write(sByteWriter& w) const {
     w.U8(0);
 }
 
-void sMsgNetIDBlock::Write(cNetWriter& w) const {
+void sMsgNetIDBlock::Write(sByteWriter& w) const {
     w.U32(firstId);
     w.U32(lastId);
 }
 
-bool sMsgNetIDBlock::Read(cNetReader& r) {
+bool sMsgNetIDBlock::Read(sByteReader& r) {
     firstId = r.U32();
     lastId = r.U32();
     return r.Ok();
 }
 
-void sMsgPing::Write(cNetWriter& w) const {
+void sMsgPing::Write(sByteWriter& w) const {
     w.U32(pingId);
 }
 
-bool sMsgPing::Read(cNetReader& r) {
+bool sMsgPing::Read(sByteReader& r) {
     pingId = r.U32();
     return r.Ok();
 }
 
-void sMsgPingResponse::Write(cNetWriter& w) const {
+void sMsgPingResponse::Write(sByteWriter& w) const {
     w.U32(pingId);
     w.U32(0);
 }
 
-bool sMsgPingResponse::Read(cNetReader& r) {
+bool sMsgPingResponse::Read(sByteReader& r) {
     pingId = r.U32();
     r.Skip(4);
     return r.Ok();
 }
 
-void sMsgSetTime::Write(cNetWriter& w) const {
+void sMsgSetTime::Write(sByteWriter& w) const {
     w.U32(pingId);
     w.U32(latencyMs);
 }
 
-bool sMsgSetTime::Read(cNetReader& r) {
+bool sMsgSetTime::Read(sByteReader& r) {
     pingId = r.U32();
     latencyMs = r.U32();
     return r.Ok();
 }
 
-void sMsgDie::Write(cNetWriter& w) const {
+void sMsgDie::Write(sByteWriter& w) const {
     w.U32(reason);
 }
 
-bool sMsgDie::Read(cNetReader& r) {
+bool sMsgDie::Read(sByteReader& r) {
     reason = r.U32();
     return r.Ok();
 }
 
-void sMsgGo::Write(cNetWriter& w) const {
+void sMsgGo::Write(sByteWriter& w) const {
     w.U32(hostPlayerId);
     w.U32(0);
     w.U32(serverTime);
 }
 
-bool sMsgGo::Read(cNetReader& r) {
+bool sMsgGo::Read(sByteReader& r) {
     hostPlayerId = r.U32();
     r.Skip(4);
     serverTime = r.U32();
     return r.Ok();
 }
 
-void sMsgGameStart::Write(cNetWriter& w) const {
+void sMsgGameStart::Write(sByteWriter& w) const {
     if (text.size() >= UINT32_MAX) {
         w.Fail();
         return;
@@ -430,7 +430,7 @@ void sMsgGameStart::Write(cNetWriter& w) const {
     w.U8(0);
 }
 
-bool sMsgGameStart::Read(cNetReader& r) {
+bool sMsgGameStart::Read(sByteReader& r) {
     uint32_t length = r.U32();
     std::string_view counted = r.Chars(length);
     // The server counts the text's zero; a client counts only the characters.
@@ -439,29 +439,29 @@ bool sMsgGameStart::Read(cNetReader& r) {
     return r.Ok();
 }
 
-void sMsgSetAlarm::Write(cNetWriter& w) const {
+void sMsgSetAlarm::Write(sByteWriter& w) const {
     w.U32(alarmId);
     w.U32(timeSet);
     w.U32(delayMs);
 }
 
-bool sMsgSetAlarm::Read(cNetReader& r) {
+bool sMsgSetAlarm::Read(sByteReader& r) {
     alarmId = r.U32();
     timeSet = r.U32();
     delayMs = r.U32();
     return r.Ok();
 }
 
-void sMsgSetGameStatus::Write(cNetWriter& w) const {
+void sMsgSetGameStatus::Write(sByteWriter& w) const {
     w.I32(status);
 }
 
-bool sMsgSetGameStatus::Read(cNetReader& r) {
+bool sMsgSetGameStatus::Read(sByteReader& r) {
     status = r.I32();
     return r.Ok();
 }
 
-void sMsgSendMapData::Write(cNetWriter& w) const {
+void sMsgSendMapData::Write(sByteWriter& w) const {
     if (name.size() >= UINT32_MAX) {
         w.Fail();
         return;
@@ -472,7 +472,7 @@ void sMsgSendMapData::Write(cNetWriter& w) const {
     w.U8(0);
 }
 
-bool sMsgSendMapData::Read(cNetReader& r) {
+bool sMsgSendMapData::Read(sByteReader& r) {
     flag = r.U8();
     nameLength = r.U32();
     // The zero after the name is not required: only the counted bytes are read.
@@ -480,75 +480,75 @@ bool sMsgSendMapData::Read(cNetReader& r) {
     return r.Ok();
 }
 
-void sMsgRawConfigData::Write(cNetWriter& w) const {
+void sMsgRawConfigData::Write(sByteWriter& w) const {
     WriteCounted(w, data);
 }
 
-bool sMsgRawConfigData::Read(cNetReader& r) {
+bool sMsgRawConfigData::Read(sByteReader& r) {
     data = ReadCounted(r);
     return r.Ok();
 }
 
 // ---- groups --------------------------------------------------------------------------------
 
-void sMsgGroupCreate::Write(cNetWriter& w) const {
+void sMsgGroupCreate::Write(sByteWriter& w) const {
     w.U32(groupId);
     w.U32(netId);
 }
 
-bool sMsgGroupCreate::Read(cNetReader& r) {
+bool sMsgGroupCreate::Read(sByteReader& r) {
     groupId = r.U32();
     netId = r.U32();
     return r.Ok();
 }
 
-void sMsgGroupDestroy::Write(cNetWriter& w) const {
+void sMsgGroupDestroy::Write(sByteWriter& w) const {
     w.U32(groupId);
 }
 
-bool sMsgGroupDestroy::Read(cNetReader& r) {
+bool sMsgGroupDestroy::Read(sByteReader& r) {
     groupId = r.U32();
     return r.Ok();
 }
 
-void sMsgGroupAssociate::Write(cNetWriter& w) const {
+void sMsgGroupAssociate::Write(sByteWriter& w) const {
     w.U32(playerId);
     w.U32(groupId);
     w.U8(join);
 }
 
-bool sMsgGroupAssociate::Read(cNetReader& r) {
+bool sMsgGroupAssociate::Read(sByteReader& r) {
     playerId = r.U32();
     groupId = r.U32();
     join = r.U8();
     return r.Ok();
 }
 
-void sMsgNominateHost::Write(cNetWriter& w) const {
+void sMsgNominateHost::Write(sByteWriter& w) const {
     w.U32(newHostId);
 }
 
-bool sMsgNominateHost::Read(cNetReader& r) {
+bool sMsgNominateHost::Read(sByteReader& r) {
     newHostId = r.U32();
     return r.Ok();
 }
 
 // ---- raw data and the occupant pool --------------------------------------------------------
 
-void sMsgRawData::Write(cNetWriter& w) const {
+void sMsgRawData::Write(sByteWriter& w) const {
     w.U32(player);
     w.U32(value);
     WriteCounted(w, data);
 }
 
-bool sMsgRawData::Read(cNetReader& r) {
+bool sMsgRawData::Read(sByteReader& r) {
     player = r.U32();
     value = r.U32();
     data = ReadCounted(r);
     return r.Ok();
 }
 
-void sMsgWantNewOccupant::Write(cNetWriter& w) const {
+void sMsgWantNewOccupant::Write(sByteWriter& w) const {
     if (!PoolTextsFit(textA, textB)) {
         w.Fail();
         return;
@@ -557,13 +557,13 @@ void sMsgWantNewOccupant::Write(cNetWriter& w) const {
     WritePoolTexts(w, textA, textB);
 }
 
-bool sMsgWantNewOccupant::Read(cNetReader& r) {
+bool sMsgWantNewOccupant::Read(sByteReader& r) {
     playerId = r.U32();
     ReadPoolTexts(r, &textA, &textB);
     return r.Ok();
 }
 
-void sMsgRemoveOccFromPool::Write(cNetWriter& w) const {
+void sMsgRemoveOccFromPool::Write(sByteWriter& w) const {
     if (!PoolTextsFit(textA, textB)) {
         w.Fail();
         return;
@@ -571,17 +571,17 @@ void sMsgRemoveOccFromPool::Write(cNetWriter& w) const {
     WritePoolTexts(w, textA, textB);
 }
 
-bool sMsgRemoveOccFromPool::Read(cNetReader& r) {
+bool sMsgRemoveOccFromPool::Read(sByteReader& r) {
     ReadPoolTexts(r, &textA, &textB);
     return r.Ok();
 }
 
-void sMsgNewOccupantAck::Write(cNetWriter& w) const {
+void sMsgNewOccupantAck::Write(sByteWriter& w) const {
     w.U32(targetPlayer);
     w.I32(value);
 }
 
-bool sMsgNewOccupantAck::Read(cNetReader& r) {
+bool sMsgNewOccupantAck::Read(sByteReader& r) {
     targetPlayer = r.U32();
     value = r.I32();
     return r.Ok();

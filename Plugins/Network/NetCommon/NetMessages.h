@@ -20,7 +20,8 @@
 #include "Include/sNetObjectHeader.h"
 #include "Include/sPilotRecord.h"
 #include "Include/sScoreDelta.h"
-#include "Plugins/Network/NetCommon/ByteCursor.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Plugins/Network/NetCommon/NetMessageTypes.h"
 
 class cNetObject;
@@ -42,7 +43,7 @@ struct sU32List {
 
 // ---- header --------------------------------------------------------------------------------
 
-void WriteNetHeader(cNetWriter& w, uint8_t type, sNetStamp stamp);
+void WriteNetHeader(sByteWriter& w, uint8_t type, sNetStamp stamp);
 // The header of a message of at least 12 bytes, as it stands (version not checked).
 bool ReadNetHeader(std::span<const uint8_t> message, sNetMessageHeader* out);
 // The message type without bit 7, or 0 when the bytes are too short to hold a header.
@@ -55,8 +56,8 @@ struct sMsgObjectCreate {
     uint32_t timeStamp = 0;               // the sender's server time when it announced the object
     sNetObjectHeader header{};            // customLength is written as customData's size
     std::span<const uint8_t> customData;  // at most kMaxCustomDataBytes
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 // The creation message of an object as it stands (header and custom data).
 sMsgObjectCreate ObjectCreateFrom(uint32_t timeStamp, const cNetObject& object);
@@ -66,20 +67,20 @@ struct sMsgObjectUpdate {
     uint32_t timeStamp = 0;
     uint32_t netId = 0;
     std::span<const uint8_t> packed;  // the packed object record (Packer.h), to the end
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 // kObjectUpdate with the object packed in place behind the net id; false when it does not fit
 // (w.Size() then tells what the whole message needs) or the object cannot be packed.
-bool BuildObjectUpdate(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
+bool BuildObjectUpdate(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
                        const cNetObject& object, uint32_t mask);
 
 struct sMsgObjectRemove {
     static constexpr uint8_t kType = kObjectRemove;
     uint32_t firstId = 0;
     uint32_t lastId = 0;  // inclusive
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgObjectCollision {
@@ -94,16 +95,16 @@ struct sMsgObjectCollision {
     uint8_t kind = 0;        // 1 collision, 0 notice
     uint8_t extraCount = 0;  // meaningful bytes of extra; a larger count read is cut to 4
     uint8_t extra[kMaxExtra] = {};
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgSetPlayersObject {
     static constexpr uint8_t kType = kSetPlayersObject;
     uint32_t playerId = 0;
     uint32_t netId = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 // The AI command stack image of an object, or one command record pushed onto it; carried
@@ -112,8 +113,8 @@ struct sMsgObjectStackXFer {
     static constexpr uint8_t kType = kObjectStackXFer;
     uint32_t netId = 0;
     std::span<const uint8_t> data;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 struct sMsgObjectStackPush : sMsgObjectStackXFer {
     static constexpr uint8_t kType = kObjectStackPush;
@@ -123,8 +124,8 @@ struct sMsgObjectStackPop {
     static constexpr uint8_t kType = kObjectStackPop;
     uint32_t netId = 0;
     uint32_t size = 0;  // bytes of the command popped
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgTransferOwnership {
@@ -133,8 +134,8 @@ struct sMsgTransferOwnership {
     uint32_t toPlayer = 0;
     sU32List transfer;  // count 0: every object of the sender except those kept
     sU32List keep;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 // ---- player messages -----------------------------------------------------------------------
@@ -144,8 +145,8 @@ struct sMsgPlayerJoined {
     // The fixed part only. Read forces both texts to end in a zero and sets blobLength to 0:
     // the blob does not travel, so nobody may copy blobLength bytes behind a joined record.
     sPilotRecord record{};
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgPlayerChanged {
@@ -153,41 +154,41 @@ struct sMsgPlayerChanged {
     uint32_t timeStamp = 0;
     uint32_t playerId = 0;
     std::span<const uint8_t> packed;  // the packed pilot record (Packer.h)
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 // kPlayerChanged with the record packed in place; false when it does not fit (w.Size() then
 // tells what the whole message needs) or the record cannot be packed. Never a cut record.
-bool BuildPlayerChanged(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
+bool BuildPlayerChanged(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
                         const sPilotRecord& record, uint32_t changeFlags);
 
 struct sMsgPlayerLeft {
     static constexpr uint8_t kType = kPlayerLeft;
     uint32_t playerId = 0;
     uint32_t newHostId = 0;  // 0: the host does not change
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgRequestPlayerState {
     static constexpr uint8_t kType = kRequestPlayerState;
     int32_t state = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgAllPlayersInState {
     static constexpr uint8_t kType = kAllPlayersInState;
     int32_t state = 0;  // -1: none
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgPlayerReadyPlayers {
     static constexpr uint8_t kType = kPlayerReadyPlayers;
     uint8_t ready = 0;  // 0xFF ready, 0 not
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 struct sMsgPlayerReadyObjects : sMsgPlayerReadyPlayers {
     static constexpr uint8_t kType = kPlayerReadyObjects;
@@ -200,8 +201,8 @@ struct sMsgAssignPoints {
     const uint8_t* records = nullptr;  // count records of kScoreDeltaBytes
     // Read refuses a message with a record whose table or index is outside the pilot record.
     sScoreDelta Delta(uint32_t i) const;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 // Builds from native records (any alignment).
 sMsgAssignPoints AssignPointsFrom(uint32_t targetPlayer, std::span<const sScoreDelta> deltas);
@@ -212,8 +213,8 @@ sMsgAssignPoints AssignPointsFrom(uint32_t targetPlayer, std::span<const sScoreD
 template <uint8_t T>
 struct sMsgHeaderOnly {
     static constexpr uint8_t kType = T;
-    void Write(cNetWriter&) const {}
-    bool Read(cNetReader& r) { return r.Ok(); }
+    void Write(sByteWriter&) const {}
+    bool Read(sByteReader& r) { return r.Ok(); }
 };
 using sMsgReqWorldDump = sMsgHeaderOnly<kReqWorldDump>;
 using sMsgReqNetIDBlock = sMsgHeaderOnly<kReqNetIDBlock>;
@@ -227,38 +228,38 @@ using sMsgResignAsHost = sMsgHeaderOnly<kResignAsHost>;
 // The header and one zero byte (13 bytes); the byte is not required on receipt.
 struct sMsgRequestMapData {
     static constexpr uint8_t kType = kRequestMapData;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r) { return r.Ok(); }
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r) { return r.Ok(); }
 };
 
 struct sMsgNetIDBlock {
     static constexpr uint8_t kType = kNetIDBlock;
     uint32_t firstId = 0;
     uint32_t lastId = 0;  // first + count - 1
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgPing {
     static constexpr uint8_t kType = kPing;
     uint32_t pingId = 0;  // MatchServer's game time when it sent the ping
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgPingResponse {
     static constexpr uint8_t kType = kPingResponse;
     uint32_t pingId = 0;
-    void Write(cNetWriter& w) const;  // then a reserved u32 of 0
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;  // then a reserved u32 of 0
+    bool Read(sByteReader& r);
 };
 
 struct sMsgSetTime {
     static constexpr uint8_t kType = kSetTime;
     uint32_t pingId = 0;
     uint32_t latencyMs = 0;  // half the round trip MatchServer measured
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgDie {
@@ -266,16 +267,16 @@ struct sMsgDie {
     // 1 wrong protocol version, 2 shutting down, 3 removed by the operator, 4 unknown or
     // illicit message
     uint32_t reason = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgGo {
     static constexpr uint8_t kType = kGo;
     uint32_t hostPlayerId = 0;
     uint32_t serverTime = 0;  // MatchServer's game time (a reserved 0 sits before it)
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgGameStart {
@@ -285,8 +286,8 @@ struct sMsgGameStart {
     // the server form when the last counted byte is a zero.
     std::string_view text;
     bool serverForm = false;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgSetAlarm {
@@ -294,31 +295,31 @@ struct sMsgSetAlarm {
     uint32_t alarmId = 0;
     uint32_t timeSet = 0;  // server time when the alarm was set
     uint32_t delayMs = 0;  // 0 cancels
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgSetGameStatus {
     static constexpr uint8_t kType = kSetGameStatus;
     int32_t status = 0;  // non-zero closes the session to joining players
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgSendMapData {
     static constexpr uint8_t kType = kSendMapData;
-    uint8_t flag = 0;                 // clients 1 or 0, MatchServer 0xFF or 0
-    uint32_t nameLength = 0;          // as sent; the map signal follows whether it is 0
-    std::string_view name;            // the counted bytes up to the first zero
-    void Write(cNetWriter& w) const;  // writes name's size as the length, then name and a zero
-    bool Read(cNetReader& r);
+    uint8_t flag = 0;                  // clients 1 or 0, MatchServer 0xFF or 0
+    uint32_t nameLength = 0;           // as sent; the map signal follows whether it is 0
+    std::string_view name;             // the counted bytes up to the first zero
+    void Write(sByteWriter& w) const;  // writes name's size as the length, then name and a zero
+    bool Read(sByteReader& r);
 };
 
 struct sMsgRawConfigData {
     static constexpr uint8_t kType = kRawConfigData;
     std::span<const uint8_t> data;  // a game-options record
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 // ---- groups --------------------------------------------------------------------------------
@@ -327,15 +328,15 @@ struct sMsgGroupCreate {
     static constexpr uint8_t kType = kGroupCreate;
     uint32_t groupId = 0;
     uint32_t netId = 0xFFFFFFFF;  // all bits from a client; MatchServer writes the group's id
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgGroupDestroy {
     static constexpr uint8_t kType = kGroupDestroy;
     uint32_t groupId = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgGroupAssociate {
@@ -343,15 +344,15 @@ struct sMsgGroupAssociate {
     uint32_t playerId = 0;
     uint32_t groupId = 0;
     uint8_t join = 0;  // 1 join, 0 resign
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgNominateHost {
     static constexpr uint8_t kType = kNominateHost;
     uint32_t newHostId = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 // ---- raw data and the occupant pool --------------------------------------------------------
@@ -361,8 +362,8 @@ struct sMsgRawData {
     uint32_t player = 0;  // the target on the way up (0 every other player), the sender down
     uint32_t value = 0;   // user value; a reply's request value
     std::span<const uint8_t> data;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 struct sMsgRawDataReply : sMsgRawData {
     static constexpr uint8_t kType = kRawDataReply;
@@ -376,24 +377,24 @@ struct sMsgWantNewOccupant {
     uint32_t playerId = 0;  // the requester's own id
     std::string_view textA;
     std::string_view textB;
-    void Write(cNetWriter& w) const;  // a text longer than 255 characters fails the writer
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;  // a text longer than 255 characters fails the writer
+    bool Read(sByteReader& r);
 };
 
 struct sMsgRemoveOccFromPool {
     static constexpr uint8_t kType = kRemoveOccFromPool;
     std::string_view textA;
     std::string_view textB;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 struct sMsgNewOccupantAck {
     static constexpr uint8_t kType = kNewOccupantAck;
     uint32_t targetPlayer = 0;
     int32_t value = 0;
-    void Write(cNetWriter& w) const;
-    bool Read(cNetReader& r);
+    void Write(sByteWriter& w) const;
+    bool Read(sByteReader& r);
 };
 
 // ---- building and parsing ------------------------------------------------------------------
@@ -401,7 +402,7 @@ struct sMsgNewOccupantAck {
 // Writes the whole message at the writer's position; false when it does not fit (w.Size()
 // then tells what it needs) or a field cannot be represented.
 template <class M>
-bool BuildNetMessage(cNetWriter& w, const M& message, sNetStamp stamp = kClientStamp) {
+bool BuildNetMessage(sByteWriter& w, const M& message, sNetStamp stamp = kClientStamp) {
     WriteNetHeader(w, M::kType, stamp);
     message.Write(w);
     return w.Ok();
@@ -410,7 +411,7 @@ bool BuildNetMessage(cNetWriter& w, const M& message, sNetStamp stamp = kClientS
 // The bytes a message takes.
 template <class M>
 size_t NetMessageSize(const M& message) {
-    cNetWriter w = cNetWriter::Measuring();
+    sByteWriter w = sByteWriter::Measuring();
     BuildNetMessage(w, message);
     return w.Size();
 }
@@ -419,7 +420,7 @@ size_t NetMessageSize(const M& message) {
 template <class M>
 std::vector<uint8_t> BuildNetMessage(const M& message, sNetStamp stamp = kClientStamp) {
     std::vector<uint8_t> bytes(NetMessageSize(message));
-    cNetWriter w(bytes.data(), bytes.size());
+    sByteWriter w(bytes.data(), bytes.size());
     if (!BuildNetMessage(w, message, stamp)) bytes.clear();
     return bytes;
 }
@@ -431,7 +432,7 @@ bool ParseNetMessage(std::span<const uint8_t> bytes, M* out) {
     if (!ReadNetHeader(bytes, &header) || header.version != kMessageVersion ||
         (header.type & kNetMessageTypeMask) != M::kType)
         return false;
-    cNetReader r(bytes.subspan(kNetMessageHeaderBytes));
+    sByteReader r(bytes.subspan(kNetMessageHeaderBytes));
     M message{};
     if (!message.Read(r) || !r.Ok()) return false;
     *out = message;
