@@ -69,8 +69,8 @@ class cMultiMessageReader {
     uint32_t Dropped() const { return mDropped; }
 
   private:
-    uint8_t* mAt = nullptr;
-    size_t mLeft = 0;
+    uint8_t* mBundle;   // fragments are handed out writable: each takes the receive time
+    sByteReader mWalk;  // over the same bytes
     uint32_t mFragmentsLeft = 0;
     uint8_t mReceiveTime[4] = {};
     bool mMalformed = false;
