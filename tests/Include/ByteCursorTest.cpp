@@ -34,6 +34,22 @@ TEST(ByteCursor, ReaderViewsAndSkipsOnlyWhatIsThere) {
     EXPECT_TRUE(none.Ok());
 }
 
+TEST(ByteCursor, ReaderSeeksOnlyInsideItsBytes) {
+    // File headers keep fields at fixed places: a seek goes there, a seek past the end fails.
+    const uint8_t bytes[] = {0, 0, 0, 0, 0x34, 0x12};
+    sByteReader r(bytes, sizeof bytes);
+    r.Seek(4);
+    EXPECT_EQ(r.U16(), 0x1234);
+    r.Seek(sizeof bytes);  // the end itself: nothing left, nothing wrong
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(r.Left(), 0u);
+    r.Seek(sizeof bytes + 1);
+    EXPECT_FALSE(r.Ok());
+    r.Seek(0);  // sticky: a failed reader stays failed
+    EXPECT_EQ(r.U8(), 0);
+    EXPECT_FALSE(r.Ok());
+}
+
 TEST(ByteCursor, WriterCountsWhatItWouldHaveNeeded) {
     std::vector<uint8_t> buffer(6, 0xCC);
     sByteWriter w(buffer.data(), buffer.size());
