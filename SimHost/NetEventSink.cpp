@@ -16,7 +16,6 @@
 #include "Include/cIWorldService.h"
 #include "Include/sByteReader.h"
 #include "Include/sScoreDelta.h"
-#include "Plugins/Network/NetCommon/ByteCursor.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "SimHost/CrashLog.h"
 
@@ -105,7 +104,7 @@ void cNetEventSink::OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1
 }
 
 void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_t* data) {
-    cNetReader message(data, length);
+    sByteReader message(data, length);
     const uint32_t type = message.U32();
     if (!message.Ok()) return;
     const uint8_t* payload = message.Here();
@@ -117,7 +116,7 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
             break;
         case kRawMapMessage:
             if (cIMap* map = mHost->GetMap()) {
-                sByteReader reader{payload, 0, size};
+                sByteReader reader(payload, size);
                 map->ReceiveMapMessage(&reader);
             }
             break;

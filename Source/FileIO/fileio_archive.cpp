@@ -9,7 +9,9 @@
 // members reach past its end is refused, not read out of bounds.
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
+#include "Include/sByteReader.h"
 #include "Platform/Paths.h"
 #include "Source/FileIO/fileio_state.h"
 #include "Source/Base/block.h"
@@ -22,11 +24,9 @@ constexpr size_t kEntryBytes = 24;
 constexpr char kMagic[8] = {'F', 'A', 'S', 'T', 'F', '1', '0', '1'};
 constexpr char kArchiveName[] = "FASTFILE.DAT";
 
-uint32_t u32_at(const unsigned char* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Size of a stream opened for reading; -1 when it cannot be told.
 long stream_size(FILE* stream) {
@@ -62,13 +62,16 @@ sFastfile* read_archive(FILE* stream, const char* path) {
     unsigned char head[kFixedHeaderBytes];
     if (size < 0 || fread(head, 1, 16, stream) != 16) return nullptr;
     if (memcmp(head, kMagic, sizeof kMagic) != 0) return nullptr;
-    uint32_t flags = u32_at(head + 12);
+    sByteReader fields(head, kFixedHeaderBytes);
+    fields.Skip(sizeof kMagic);
+    uint64_t header_length = fields.U32();
+    uint32_t flags = fields.U32();
     if (flags & 1) return nullptr;
     if (fread(head + 16, 1, kFixedHeaderBytes - 16, stream) != kFixedHeaderBytes - 16)
         return nullptr;
-    uint64_t header_length = u32_at(head + 8);
-    uint64_t skipped = u32_at(head + 20);
-    uint64_t count = u32_at(head + 24);
+    fields.Skip(4);
+    uint64_t skipped = fields.U32();
+    uint64_t count = fields.U32();
     uint64_t file_bytes = static_cast<uint64_t>(size);
     // 64-bit sums: 32-bit counts cannot overflow them.
     uint64_t directory_end = kFixedHeaderBytes + kEntryBytes * (skipped + count);
@@ -85,15 +88,16 @@ sFastfile* read_archive(FILE* stream, const char* path) {
     record->skipped_count = static_cast<uint32_t>(skipped);
     record->count = static_cast<uint32_t>(count);
     if (count > 0) {
-        record->entries = static_cast<sFastfile_entry*>(block_alloc(count * sizeof(sFastfile_entry)));
+        record->entries =
+            static_cast<sFastfile_entry*>(block_alloc(count * sizeof(sFastfile_entry)));
         if (!record->entries) {
             block_free(record, sizeof(sFastfile));
             fclose(stream);
             stop("sffopen_header(): out of memory");
         }
     }
-    bool sound = fseek(stream, static_cast<long>(kFixedHeaderBytes + kEntryBytes * skipped),
-                       SEEK_SET) == 0;
+    bool sound =
+        fseek(stream, static_cast<long>(kFixedHeaderBytes + kEntryBytes * skipped), SEEK_SET) == 0;
     for (uint64_t i = 0; sound && i < count; ++i) {
         unsigned char raw[kEntryBytes];
         if (fread(raw, 1, kEntryBytes, stream) != kEntryBytes) {
@@ -101,15 +105,14 @@ sFastfile* read_archive(FILE* stream, const char* path) {
             break;
         }
         sFastfile_entry& entry = record->entries[i];
+        sByteReader fields(raw, kEntryBytes);
         // A full-length name has no terminator in the file; the copy always gets one.
-        size_t n = 0;
-        while (n < static_cast<size_t>(kFastfileNameChars) && raw[n]) {
-            entry.name[n] = static_cast<char>(raw[n]);
-            ++n;
-        }
-        entry.name[n] = '\0';
-        entry.offset = u32_at(raw + 12);
-        entry.length = u32_at(raw + 16);
+        std::string_view name = fields.Chars(kFastfileNameChars);
+        name = name.substr(0, name.find('\0'));
+        memcpy(entry.name, name.data(), name.size());
+        entry.name[name.size()] = '\0';
+        entry.offset = fields.U32();
+        entry.length = fields.U32();
         if (uint64_t(entry.offset) + entry.length > file_bytes) sound = false;
     }
     if (!sound) {

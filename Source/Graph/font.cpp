@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "Include/sByteReader.h"
 #include "Source/Graph/draw2d.h"
 #include "Source/Graph/font_glyph.h"
 #include "Source/Graph/gfx.h"
@@ -92,16 +93,15 @@ sFont* read_font(sFile* file, const char* name) {
         debug_log(kFontLogChannel, "Font %s: header cut short", name);
         return nullptr;
     }
-    uint32_t magic =
-        uint32_t(h[0]) | uint32_t(h[1]) << 8 | uint32_t(h[2]) << 16 | uint32_t(h[3]) << 24;
-    if (magic != kFontMagic) {
+    sByteReader header(h, sizeof h);
+    if (header.U32() != kFontMagic) {
         debug_log(kFontLogChannel, "Font %s: not a font file", name);
         return nullptr;
     }
-    uint16_t kind = uint16_t(h[4] | h[5] << 8);
-    int16_t spacing = int16_t(h[6] | h[7] << 8);
-    int16_t line_gap = int16_t(h[8] | h[9] << 8);
-    int32_t count = h[10] | h[11] << 8;
+    uint16_t kind = header.U16();
+    int16_t spacing = header.I16();
+    int16_t line_gap = header.I16();
+    int32_t count = header.U16();
     if (!font_draw_routine(kind)) {
         debug_log(kFontLogChannel, "Font %s: unknown glyph kind %d", name, int(kind));
         return nullptr;
@@ -120,13 +120,14 @@ sFont* read_font(sFile* file, const char* name) {
             return nullptr;
         }
         sGlyph& g = glyphs[size_t(i)];
-        g = sGlyph{nullptr,
-                   r[2],
-                   r[3],
-                   r[4],
-                   r[5],
-                   uint16_t(r[0] | r[1] << 8),
-                   uint16_t(r[6] | r[7] << 8)};
+        sByteReader record(r, sizeof r);
+        g = sGlyph{};
+        g.code = record.U16();
+        g.row_size = record.U8();
+        g.height = record.U8();
+        g.top = record.U8();
+        g.width = record.U8();
+        g.data_size = record.U16();
         int64_t needed = glyph_bytes_needed(kind, g);
         if (needed < 0 || needed > g.data_size) {
             debug_log(kFontLogChannel, "Font %s: glyph %d has %d bytes for its rows", name,
@@ -191,8 +192,7 @@ bool font_glyph_pixel(const sFont* font, const sGlyph* g, int32_t column, int32_
             return true;
         }
         case kFont16Bit: {
-            const uint8_t* p = g->data + (row * g->width + column) * 2;
-            uint32_t v = uint32_t(p[0] | p[1] << 8);
+            uint32_t v = sByteReader(g->data + (row * g->width + column) * 2, 2).U16();
             if (!v) return false;
             *out = sColour{uint8_t((v & 31) << 3), uint8_t((v >> 5 & 31) << 3),
                            uint8_t((v >> 10 & 31) << 3), given.alpha};

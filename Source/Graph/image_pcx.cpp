@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Include/sByteReader.h"
 #include "Include/sLock_record.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/image.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr int kHeaderBytes = 128;
 constexpr int kPaletteBytes = 768;
 constexpr uint8_t kPaletteMark = 12;
-
-uint16_t u16_at(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -50,12 +47,19 @@ bool parse_header(const uint8_t* h, const char* name, sPcx_header* out) {
         debug_log(kImageLogChannel, "Bad PCX version: %d", int(h[1]));
         return false;
     }
-    out->encoding = h[2];
-    out->bits = h[3];
-    out->planes = h[65];
-    out->bytes_per_line = u16_at(h + 66);
-    out->width = int32_t(u16_at(h + 8)) - u16_at(h + 4) + 1;
-    out->height = int32_t(u16_at(h + 10)) - u16_at(h + 6) + 1;
+    sByteReader fields(h, kHeaderBytes);
+    fields.Skip(2);
+    out->encoding = fields.U8();
+    out->bits = fields.U8();
+    const int32_t x_min = fields.U16();
+    const int32_t y_min = fields.U16();
+    const int32_t x_max = fields.U16();
+    const int32_t y_max = fields.U16();
+    out->width = x_max - x_min + 1;
+    out->height = y_max - y_min + 1;
+    fields.Seek(65);
+    out->planes = fields.U8();
+    out->bytes_per_line = fields.U16();
     if (out->width < 1 || out->height < 1 || out->width > kImageMaxRowPixels) {
         debug_log(kImageLogChannel, "PCX image of %d x %d refused: %s", int(out->width),
                   int(out->height), name);

@@ -2,6 +2,7 @@
 // rows stored from the bottom of the image up.
 #include <cstring>
 
+#include "Include/sByteReader.h"
 #include "Include/sLock_record.h"
 #include "Source/Graph/image.h"
 #include "Source/Graph/image_io.h"
@@ -35,8 +36,10 @@ int32_t image_read_tga(sFolder* folder, const char* name, sLock_record* lock, in
         debug_log(kImageLogChannel, "Bad TARGA image type: %s: %d", name, int(h[2]));
         ok = false;
     }
-    const int32_t image_width = h[12] | h[13] << 8;
-    const int32_t image_height = h[14] | h[15] << 8;
+    sByteReader fields(h, sizeof h);
+    fields.Seek(12);
+    const int32_t image_width = fields.U16();
+    const int32_t image_height = fields.U16();
     if (ok && (image_width < 1 || image_height < 1 || image_width > kImageMaxRowPixels)) {
         debug_log(kImageLogChannel, "TARGA image of %d x %d refused: %s", int(image_width),
                   int(image_height), name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Include/sByteReader.h"
 #include "Include/sLock_record.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/image.h"
@@ -33,14 +34,6 @@ struct sSur_descriptor {
     int32_t skip;  // leading file levels dropped by texture reduction
     int32_t version;
 };
-
-uint16_t u16_at(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t u32_at(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 const char* name_of(const sFile* file) {
     return file->path;
@@ -307,46 +300,55 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
     }
     *header = sSur_header{};
     *format = sSur_format{};
-    header->version = u16_at(h + 8);
+    sByteReader fields(h, sizeof h);
+    fields.Seek(8);
+    header->version = fields.U16();
     if (header->version == 1) {
         // One encoding at fixed places; the identifier is not checked.
         if (!sfread(file, h + kSurHeaderBytes, kSurVersion1DataOffset - kSurHeaderBytes, 1)) {
             debug_log(kChannel, "Error reading SurfFormat: %s", name);
             return 0;
         }
-        header->width = u16_at(h + 18);
-        header->height = u16_at(h + 20);
-        header->mip_levels = u16_at(h + 22);
-        header->mip_distance = u16_at(h + 24);
+        fields.Seek(18);
+        header->width = fields.U16();
+        header->height = fields.U16();
+        header->mip_levels = fields.U16();
+        header->mip_distance = fields.U16();
+        fields.Skip(2);
+        const uint16_t file_flags = fields.U16();
         header->tag_count = 1;
-        uint16_t tag = uint16_t(u32_at(h + 256));
+        fields.Seek(256);
+        uint16_t tag = uint16_t(fields.U32());
         // The tag joins the surface flags: anything but a tag would set flags at random.
         if (tag > 3) {
             debug_log(kChannel, "Invalid format tag [%d]: %s", int(tag), name);
             return 0;
         }
-        header->flags = uint16_t(u16_at(h + 28) | tag);
+        header->flags = uint16_t(file_flags | tag);
         tags[0] = sSur_tag{tag, uint32_t(kSurHeaderBytes)};
-        format->pixel_type = uint16_t(u32_at(h + 264));
-        format->pixel_bits = u16_at(h + 268);
-        copy_image_name(format->image, h + 270);
-        format->storage = u16_at(h + 286);
+        fields.Seek(264);
+        format->pixel_type = uint16_t(fields.U32());
+        format->pixel_bits = fields.U16();
+        copy_image_name(format->image, fields.Bytes(kSurImageNameChars).data());
+        format->storage = fields.U16();
         return sane_size(*header, file) ? 1 : 0;
     }
     if (std::memcmp(h, kIdentifier, sizeof kIdentifier) != 0) {
-        debug_log(kChannel, "Invalid ID [%d]: %s", int(int32_t(u32_at(h))), name);
+        fields.Seek(0);
+        debug_log(kChannel, "Invalid ID [%d]: %s", int(fields.I32()), name);
         return 0;
     }
     if (header->version > 3) {
         debug_log(kChannel, "Unsupported version [%d]: %s", int(header->version), name);
         return 0;
     }
-    header->width = u16_at(h + 26);
-    header->height = u16_at(h + 28);
-    header->mip_levels = u16_at(h + 30);
-    header->mip_distance = u16_at(h + 32);
-    header->tag_count = u16_at(h + 34);
-    header->flags = u16_at(h + 36);  // the 16 bits after them stay in the file
+    fields.Seek(26);
+    header->width = fields.U16();
+    header->height = fields.U16();
+    header->mip_levels = fields.U16();
+    header->mip_distance = fields.U16();
+    header->tag_count = fields.U16();
+    header->flags = fields.U16();  // the 16 bits after them stay in the file
     if (header->tag_count > kSurMaxTags) {
         debug_log(kChannel, "Invalid Tag-Table Size [%d]: %s", int(header->tag_count), name);
         return 0;
@@ -357,8 +359,10 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
         debug_log(kChannel, "Error reading Tag-Table: %s", name);
         return 0;
     }
+    sByteReader entries(table, sizeof table);
     for (int i = 0; i < header->tag_count; ++i) {
-        tags[i] = sSur_tag{u16_at(table + kTagBytes * i), u32_at(table + kTagBytes * i + 2)};
+        const uint16_t tag = entries.U16();
+        tags[i] = sSur_tag{tag, entries.U32()};
     }
     const sSur_tag* chosen = nullptr;
     const uint16_t* order = tag_order(surface_flags);
@@ -383,10 +387,11 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
         debug_log(kChannel, "Error reading SurfFormat: %s", name);
         return 0;
     }
-    format->pixel_type = u16_at(f);
-    format->pixel_bits = u16_at(f + 2);
-    copy_image_name(format->image, f + 4);
-    format->storage = u16_at(f + 20);
+    sByteReader format_fields(f, sizeof f);
+    format->pixel_type = format_fields.U16();
+    format->pixel_bits = format_fields.U16();
+    copy_image_name(format->image, format_fields.Bytes(kSurImageNameChars).data());
+    format->storage = format_fields.U16();
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/sByteReader.h"
 #include "Include/sScoreDelta.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "SimHost/CrashLog.h"
@@ -121,8 +122,24 @@ class cGame : public cFakeGame {
     int32_t state = 18;
 };
 
+// Reads what a map message carries: a u16 then a u32, as far as the reader lets it.
+class cMap : public cFakeMap {
+  public:
+    explicit cMap(cLog* log) : mLog(log) {}
+    int32_t ReceiveMapMessage(sByteReader* reader) override {
+        const uint16_t kind = reader->U16();
+        const uint32_t value = reader->U32();
+        mLog->Add("MapMessage(" + std::to_string(reader->length) + "," +
+                  (reader->Ok() ? std::to_string(kind) + "," + std::to_string(value) : "short") +
+                  ")");
+        return 0;
+    }
+    cLog* mLog;
+};
+
 class cHost : public cFakeHost {
   public:
+    cIMap* GetMap() override { return map; }
     cIWorldService* GetWorldService() override { return service; }
     cIFrontEnd* GetFrontEnd() override { return frontEnd; }
     cILocalUser* GetLocalUser() override { return user; }
@@ -137,6 +154,7 @@ class cHost : public cFakeHost {
     cILocalUser* user = nullptr;
     cIGame* game = nullptr;
     cIOccupant* playerOccupant = nullptr;
+    cIMap* map = nullptr;
     std::vector<std::pair<int32_t, int32_t>> fatal;
 };
 
@@ -251,6 +269,19 @@ TEST_F(NetEventSinkTest, RawMessagesOfEveryKindAndMalformedOnesAreDropped) {
         EXPECT_EQ(log.lines, c.expected) << c.what;
     }
     sink.OnRawData(4, 100, nullptr);
+}
+
+TEST_F(NetEventSinkTest, MapMessagesReachTheMapThroughAReaderBoundedToTheirPayload) {
+    cMap map{&log};
+    auto whole = Raw(2, {3, 0, 0x78, 0x56, 0x34, 0x12});
+    auto cut = Raw(2, {3, 0, 0x78, 0x56});
+    sink.OnRawData(4, uint32_t(whole.size()), whole.data());  // no map in play: nothing
+    host.map = &map;
+    sink.OnRawData(4, uint32_t(whole.size()), whole.data());
+    // The reader ends where the message does, not where the map expects it to.
+    sink.OnRawData(4, uint32_t(cut.size()), cut.data());
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"MapMessage(6,3,305419896)", "MapMessage(4,short)"}));
 }
 
 TEST_F(NetEventSinkTest, OccupantDataForIdZeroGoesToThePlayersOccupant) {

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "Plugins/Network/NetCommon/ByteCursor.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Plugins/Network/NetCommon/NetMessages.h"
 
 inline constexpr size_t kMultiMessageHeaderBytes = 20;
@@ -68,8 +69,8 @@ class cMultiMessageReader {
     uint32_t Dropped() const { return mDropped; }
 
   private:
-    uint8_t* mAt = nullptr;
-    size_t mLeft = 0;
+    uint8_t* mBundle;   // fragments are handed out writable: each takes the receive time
+    sByteReader mWalk;  // over the same bytes
     uint32_t mFragmentsLeft = 0;
     uint8_t mReceiveTime[4] = {};
     bool mMalformed = false;
@@ -81,7 +82,7 @@ bool cMultiMessageWriter::Add(const M& message, sNetStamp stamp) {
     static_assert(M::kType != kMultiMessage, "bundles never nest");
     size_t n = NetMessageSize(message);
     if (!Fits(n)) return false;
-    cNetWriter w(mBuffer + mSize + 4, n);
+    sByteWriter w(mBuffer + mSize + 4, n);
     if (!BuildNetMessage(w, message, stamp) || w.Size() != n) return false;
     Commit(n);
     return true;

@@ -5,60 +5,7 @@
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "Plugins/Network/NetCommon/Packer.h"
 
-namespace {
-
-uint32_t LoadU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-// A counted run of bytes: the u32 length, then the bytes.
-std::span<const uint8_t> ReadCounted(cNetReader& r) {
-    uint32_t length = r.U32();
-    return r.Bytes(length);
-}
-
-void WriteCounted(cNetWriter& w, std::span<const uint8_t> bytes) {
-    if (bytes.size() > UINT32_MAX) {
-        w.Fail();
-        return;
-    }
-    w.U32(uint32_t(bytes.size()));
-    w.Bytes(bytes.data(), bytes.size());
-}
-
-// Counted characters as they travel: the text ends at its first zero, if any.
-std::string_view UpToZero(std::string_view chars) {
-    size_t zero = chars.find('\0');
-    return zero == std::string_view::npos ? chars : chars.substr(0, zero);
-}
-
-// The two pool texts, each with a one-byte length.
-bool PoolTextsFit(std::string_view a, std::string_view b) {
-    return a.size() <= kMaxPoolTextBytes && b.size() <= kMaxPoolTextBytes;
-}
-
-// Both lengths first, then both texts; the caller has checked that they fit.
-void WritePoolTexts(cNetWriter& w, std::string_view a, std::string_view b) {
-    w.U8(uint8_t(a.size()));
-    w.U8(uint8_t(b.size()));
-    w.Bytes(a.data(), a.size());
-    w.Bytes(b.data(), b.size());
-}
-
-void ReadPoolTexts(cNetReader& r, std::string_view* a, std::string_view* b) {
-    uint8_t lengthA = r.U8();
-    uint8_t lengthB = r.U8();
-    *a = r.Chars(lengthA);
-    *b = r.Chars(lengthB);
-}
-
-}  // namespace
-
-uint32_t sU32List::operator[](uint32_t i) const {
-    return LoadU32(bytes + size_t(i) * 4);
-}
-
-void WriteNetHeader(cNetWriter& w, uint8_t type, sNetStamp stamp) {
+void WriteNetHeader(sByteWriter& w, uint8_t type, sNetStamp stamp) {
     w.U8(kMessageVersion);
     w.U8(uint8_t((type & kNetMessageTypeMask) | (stamp.fromServer ? kServerTypeBit : 0)));
     w.U16(0);
@@ -77,29 +24,6 @@ uint8_t NetMessageType(std::span<const uint8_t> message) {
     return message[1] & kNetMessageTypeMask;
 }
 
-// ---- object messages -----------------------------------------------------------------------
-
-void sMsgObjectCreate::Write(cNetWriter& w) const {
-    w.U32(timeStamp);
-    if (customData.size() > kMaxCustomDataBytes) {
-        w.Fail();
-        return;
-    }
-    sNetObjectHeader copy = header;
-    copy.customLength = uint32_t(customData.size());
-    w.Bytes(&copy, sizeof copy);
-    w.Bytes(customData.data(), customData.size());
-}
-
-bool sMsgObjectCreate::Read(cNetReader& r) {
-    timeStamp = r.U32();
-    r.Copy(&header, sizeof header);
-    if (!r.Ok() || header.customLength > kMaxCustomDataBytes) return false;
-    header.typeName[kNetObjectTypeNameBytes - 1] = 0;
-    customData = r.Bytes(header.customLength);
-    return r.Ok();
-}
-
 sMsgObjectCreate ObjectCreateFrom(uint32_t timeStamp, const cNetObject& object) {
     sMsgObjectCreate m;
     m.timeStamp = timeStamp;
@@ -108,237 +32,50 @@ sMsgObjectCreate ObjectCreateFrom(uint32_t timeStamp, const cNetObject& object) 
     return m;
 }
 
-void sMsgObjectUpdate::Write(cNetWriter& w) const {
-    w.U32(timeStamp);
-    w.U32(netId);
-    w.Bytes(packed.data(), packed.size());
-}
-
-bool sMsgObjectUpdate::Read(cNetReader& r) {
-    timeStamp = r.U32();
-    netId = r.U32();
-    packed = r.Bytes(r.Left());
-    return r.Ok();
-}
-
-bool BuildObjectUpdate(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
+bool BuildObjectUpdate(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t netId,
                        const cNetObject& object, uint32_t mask) {
-    WriteNetHeader(w, kObjectUpdate, stamp);
-    w.U32(timeStamp);
-    w.U32(netId);
     size_t need = PackedObjectSize(object, mask);
+    // The packed record is the message's last field: the fields go out without it, then the
+    // record is packed in place behind them.
+    BuildNetMessage(w, sMsgObjectUpdate{timeStamp, netId, {}}, stamp);
     if (need == 0) {
         w.Fail();
         return false;
     }
     // Room for the whole record first, so a record that does not fit leaves no part behind.
     if (uint8_t* at = w.Reserve(need)) {
-        cNetWriter packed(at, need);
+        sByteWriter packed(at, need);
         PackObjectTo(packed, object, mask);
     }
     return w.Ok();
 }
 
-void sMsgObjectRemove::Write(cNetWriter& w) const {
-    w.U32(firstId);
-    w.U32(lastId);
-}
-
-bool sMsgObjectRemove::Read(cNetReader& r) {
-    firstId = r.U32();
-    lastId = r.U32();
-    return r.Ok();
-}
-
-void sMsgObjectCollision::Write(cNetWriter& w) const {
-    w.I32(impact);
-    w.U32(netId1);
-    w.U32(ownerId1);
-    w.U32(netId2);
-    w.U32(ownerId2);
-    w.I32(value);
-    w.U8(kind);
-    w.U8(extraCount);
-    w.Bytes(extra, kMaxExtra);
-}
-
-bool sMsgObjectCollision::Read(cNetReader& r) {
-    impact = r.I32();
-    netId1 = r.U32();
-    ownerId1 = r.U32();
-    netId2 = r.U32();
-    ownerId2 = r.U32();
-    value = r.I32();
-    kind = r.U8();
-    extraCount = r.U8();
-    r.Copy(extra, kMaxExtra);
-    // Receivers hand on the count with the four bytes; never more than there are.
-    if (extraCount > kMaxExtra) extraCount = kMaxExtra;
-    return r.Ok();
-}
-
-void sMsgSetPlayersObject::Write(cNetWriter& w) const {
-    w.U32(playerId);
-    w.U32(netId);
-}
-
-bool sMsgSetPlayersObject::Read(cNetReader& r) {
-    playerId = r.U32();
-    netId = r.U32();
-    return r.Ok();
-}
-
-void sMsgObjectStackXFer::Write(cNetWriter& w) const {
-    w.U32(netId);
-    WriteCounted(w, data);
-}
-
-bool sMsgObjectStackXFer::Read(cNetReader& r) {
-    netId = r.U32();
-    data = ReadCounted(r);
-    return r.Ok();
-}
-
-void sMsgObjectStackPop::Write(cNetWriter& w) const {
-    w.U32(netId);
-    w.U32(size);
-}
-
-bool sMsgObjectStackPop::Read(cNetReader& r) {
-    netId = r.U32();
-    size = r.U32();
-    return r.Ok();
-}
-
-void sMsgTransferOwnership::Write(cNetWriter& w) const {
-    w.U32(fromPlayer);
-    w.U32(toPlayer);
-    w.U32(transfer.count);
-    w.U32(keep.count);
-    w.Bytes(transfer.bytes, size_t(transfer.count) * 4);
-    w.Bytes(keep.bytes, size_t(keep.count) * 4);
-}
-
-bool sMsgTransferOwnership::Read(cNetReader& r) {
-    fromPlayer = r.U32();
-    toPlayer = r.U32();
-    uint32_t count = r.U32();
-    uint32_t count2 = r.U32();
-    // Each count against what is left, by division, so no product can wrap.
-    if (!r.Ok() || count > r.Left() / 4) return false;
-    transfer = {r.Bytes(size_t(count) * 4).data(), count};
-    if (count2 > r.Left() / 4) return false;
-    keep = {r.Bytes(size_t(count2) * 4).data(), count2};
-    return r.Ok();
-}
-
-// ---- player messages -----------------------------------------------------------------------
-
-void sMsgPlayerJoined::Write(cNetWriter& w) const {
-    w.Bytes(&record, kPilotRecordBytes);
-}
-
-bool sMsgPlayerJoined::Read(cNetReader& r) {
-    r.Copy(&record, kPilotRecordBytes);
-    if (!r.Ok()) return false;
-    record.name[kPilotTextBytes - 1] = 0;
-    record.secondText[kPilotTextBytes - 1] = 0;
-    record.blobLength = 0;
-    return true;
-}
-
-void sMsgPlayerChanged::Write(cNetWriter& w) const {
-    w.U32(timeStamp);
-    w.U32(playerId);
-    WriteCounted(w, packed);
-}
-
-bool sMsgPlayerChanged::Read(cNetReader& r) {
-    timeStamp = r.U32();
-    playerId = r.U32();
-    packed = ReadCounted(r);
-    return r.Ok();
-}
-
-bool BuildPlayerChanged(cNetWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
+bool BuildPlayerChanged(sByteWriter& w, sNetStamp stamp, uint32_t timeStamp, uint32_t playerId,
                         const sPilotRecord& record, uint32_t changeFlags) {
-    WriteNetHeader(w, kPlayerChanged, stamp);
-    w.U32(timeStamp);
-    w.U32(playerId);
     size_t need = PackedPlayerSize(&record, changeFlags);
+    // The counted record is the message's last field: the fields go out with an empty record,
+    // its length word is set to the record's size, and the record is packed in place behind.
+    BuildNetMessage(w, sMsgPlayerChanged{timeStamp, playerId, {}}, stamp);
     if (need == 0 || need > UINT32_MAX) {
         w.Fail();
         return false;
     }
-    w.U32(uint32_t(need));
+    w.PutU32At(w.Size() - 4, uint32_t(need));
     // Room for the whole record first, so a record that does not fit leaves no part behind.
     if (uint8_t* at = w.Reserve(need)) {
-        cNetWriter packed(at, need);
+        sByteWriter packed(at, need);
         PackPlayerTo(packed, &record, changeFlags);
     }
     return w.Ok();
 }
 
-void sMsgPlayerLeft::Write(cNetWriter& w) const {
-    w.U32(playerId);
-    w.U32(newHostId);
-}
-
-bool sMsgPlayerLeft::Read(cNetReader& r) {
-    playerId = r.U32();
-    newHostId = r.U32();
-    return r.Ok();
-}
-
-void sMsgRequestPlayerState::Write(cNetWriter& w) const {
-    w.I32(state);
-}
-
-bool sMsgRequestPlayerState::Read(cNetReader& r) {
-    state = r.I32();
-    return r.Ok();
-}
-
-void sMsgAllPlayersInState::Write(cNetWriter& w) const {
-    w.I32(state);
-}
-
-bool sMsgAllPlayersInState::Read(cNetReader& r) {
-    state = r.I32();
-    return r.Ok();
-}
-
-void sMsgPlayerReadyPlayers::Write(cNetWriter& w) const {
-    w.U8(ready);
-}
-
-bool sMsgPlayerReadyPlayers::Read(cNetReader& r) {
-    ready = r.U8();
-    return r.Ok();
-}
-
 sScoreDelta sMsgAssignPoints::Delta(uint32_t i) const {
-    const uint8_t* at = records + size_t(i) * kScoreDeltaBytes;
-    return {at[0], at[1], int16_t(uint16_t(at[2] | at[3] << 8))};
-}
-
-void sMsgAssignPoints::Write(cNetWriter& w) const {
-    w.U32(targetPlayer);
-    w.U32(count);
-    w.Bytes(records, size_t(count) * kScoreDeltaBytes);
-}
-
-bool sMsgAssignPoints::Read(cNetReader& r) {
-    targetPlayer = r.U32();
-    count = r.U32();
-    if (!r.Ok() || count > r.Left() / kScoreDeltaBytes) return false;
-    records = r.Bytes(size_t(count) * kScoreDeltaBytes).data();
-    // A delta outside the record's tables would be applied outside the record.
-    for (uint32_t i = 0; i < count; ++i) {
-        sScoreDelta d = Delta(i);
-        if (d.table >= kPilotStatTables || d.index >= kPilotStatEntries) return false;
-    }
-    return r.Ok();
+    sByteReader r(records + size_t(i) * kScoreDeltaBytes, kScoreDeltaBytes);
+    sScoreDelta d;
+    d.table = r.U8();
+    d.index = r.U8();
+    d.increment = r.I16();
+    return d;
 }
 
 sMsgAssignPoints AssignPointsFrom(uint32_t targetPlayer, std::span<const sScoreDelta> deltas) {
@@ -348,241 +85,4 @@ sMsgAssignPoints AssignPointsFrom(uint32_t targetPlayer, std::span<const sScoreD
     m.count = uint32_t(deltas.size());
     m.records = reinterpret_cast<const uint8_t*>(deltas.data());
     return m;
-}
-
-// ---- ids, time and game flow ---------------------------------------------------------------
-
-void sMsgRequestMapData::Write(cNetWriter& w) const {
-    w.U8(0);
-}
-
-void sMsgNetIDBlock::Write(cNetWriter& w) const {
-    w.U32(firstId);
-    w.U32(lastId);
-}
-
-bool sMsgNetIDBlock::Read(cNetReader& r) {
-    firstId = r.U32();
-    lastId = r.U32();
-    return r.Ok();
-}
-
-void sMsgPing::Write(cNetWriter& w) const {
-    w.U32(pingId);
-}
-
-bool sMsgPing::Read(cNetReader& r) {
-    pingId = r.U32();
-    return r.Ok();
-}
-
-void sMsgPingResponse::Write(cNetWriter& w) const {
-    w.U32(pingId);
-    w.U32(0);
-}
-
-bool sMsgPingResponse::Read(cNetReader& r) {
-    pingId = r.U32();
-    r.Skip(4);
-    return r.Ok();
-}
-
-void sMsgSetTime::Write(cNetWriter& w) const {
-    w.U32(pingId);
-    w.U32(latencyMs);
-}
-
-bool sMsgSetTime::Read(cNetReader& r) {
-    pingId = r.U32();
-    latencyMs = r.U32();
-    return r.Ok();
-}
-
-void sMsgDie::Write(cNetWriter& w) const {
-    w.U32(reason);
-}
-
-bool sMsgDie::Read(cNetReader& r) {
-    reason = r.U32();
-    return r.Ok();
-}
-
-void sMsgGo::Write(cNetWriter& w) const {
-    w.U32(hostPlayerId);
-    w.U32(0);
-    w.U32(serverTime);
-}
-
-bool sMsgGo::Read(cNetReader& r) {
-    hostPlayerId = r.U32();
-    r.Skip(4);
-    serverTime = r.U32();
-    return r.Ok();
-}
-
-void sMsgGameStart::Write(cNetWriter& w) const {
-    if (text.size() >= UINT32_MAX) {
-        w.Fail();
-        return;
-    }
-    w.U32(uint32_t(text.size()) + (serverForm ? 1 : 0));
-    w.Bytes(text.data(), text.size());
-    w.U8(0);
-}
-
-bool sMsgGameStart::Read(cNetReader& r) {
-    uint32_t length = r.U32();
-    std::string_view counted = r.Chars(length);
-    // The server counts the text's zero; a client counts only the characters.
-    serverForm = !counted.empty() && counted.back() == '\0';
-    text = UpToZero(counted);
-    return r.Ok();
-}
-
-void sMsgSetAlarm::Write(cNetWriter& w) const {
-    w.U32(alarmId);
-    w.U32(timeSet);
-    w.U32(delayMs);
-}
-
-bool sMsgSetAlarm::Read(cNetReader& r) {
-    alarmId = r.U32();
-    timeSet = r.U32();
-    delayMs = r.U32();
-    return r.Ok();
-}
-
-void sMsgSetGameStatus::Write(cNetWriter& w) const {
-    w.I32(status);
-}
-
-bool sMsgSetGameStatus::Read(cNetReader& r) {
-    status = r.I32();
-    return r.Ok();
-}
-
-void sMsgSendMapData::Write(cNetWriter& w) const {
-    if (name.size() >= UINT32_MAX) {
-        w.Fail();
-        return;
-    }
-    w.U8(flag);
-    w.U32(uint32_t(name.size()));
-    w.Bytes(name.data(), name.size());
-    w.U8(0);
-}
-
-bool sMsgSendMapData::Read(cNetReader& r) {
-    flag = r.U8();
-    nameLength = r.U32();
-    // The zero after the name is not required: only the counted bytes are read.
-    name = UpToZero(r.Chars(nameLength));
-    return r.Ok();
-}
-
-void sMsgRawConfigData::Write(cNetWriter& w) const {
-    WriteCounted(w, data);
-}
-
-bool sMsgRawConfigData::Read(cNetReader& r) {
-    data = ReadCounted(r);
-    return r.Ok();
-}
-
-// ---- groups --------------------------------------------------------------------------------
-
-void sMsgGroupCreate::Write(cNetWriter& w) const {
-    w.U32(groupId);
-    w.U32(netId);
-}
-
-bool sMsgGroupCreate::Read(cNetReader& r) {
-    groupId = r.U32();
-    netId = r.U32();
-    return r.Ok();
-}
-
-void sMsgGroupDestroy::Write(cNetWriter& w) const {
-    w.U32(groupId);
-}
-
-bool sMsgGroupDestroy::Read(cNetReader& r) {
-    groupId = r.U32();
-    return r.Ok();
-}
-
-void sMsgGroupAssociate::Write(cNetWriter& w) const {
-    w.U32(playerId);
-    w.U32(groupId);
-    w.U8(join);
-}
-
-bool sMsgGroupAssociate::Read(cNetReader& r) {
-    playerId = r.U32();
-    groupId = r.U32();
-    join = r.U8();
-    return r.Ok();
-}
-
-void sMsgNominateHost::Write(cNetWriter& w) const {
-    w.U32(newHostId);
-}
-
-bool sMsgNominateHost::Read(cNetReader& r) {
-    newHostId = r.U32();
-    return r.Ok();
-}
-
-// ---- raw data and the occupant pool --------------------------------------------------------
-
-void sMsgRawData::Write(cNetWriter& w) const {
-    w.U32(player);
-    w.U32(value);
-    WriteCounted(w, data);
-}
-
-bool sMsgRawData::Read(cNetReader& r) {
-    player = r.U32();
-    value = r.U32();
-    data = ReadCounted(r);
-    return r.Ok();
-}
-
-void sMsgWantNewOccupant::Write(cNetWriter& w) const {
-    if (!PoolTextsFit(textA, textB)) {
-        w.Fail();
-        return;
-    }
-    w.U32(playerId);
-    WritePoolTexts(w, textA, textB);
-}
-
-bool sMsgWantNewOccupant::Read(cNetReader& r) {
-    playerId = r.U32();
-    ReadPoolTexts(r, &textA, &textB);
-    return r.Ok();
-}
-
-void sMsgRemoveOccFromPool::Write(cNetWriter& w) const {
-    if (!PoolTextsFit(textA, textB)) {
-        w.Fail();
-        return;
-    }
-    WritePoolTexts(w, textA, textB);
-}
-
-bool sMsgRemoveOccFromPool::Read(cNetReader& r) {
-    ReadPoolTexts(r, &textA, &textB);
-    return r.Ok();
-}
-
-void sMsgNewOccupantAck::Write(cNetWriter& w) const {
-    w.U32(targetPlayer);
-    w.I32(value);
-}
-
-bool sMsgNewOccupantAck::Read(cNetReader& r) {
-    targetPlayer = r.U32();
-    value = r.I32();
-    return r.Ok();
 }

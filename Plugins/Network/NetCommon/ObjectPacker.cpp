@@ -44,7 +44,7 @@ bool CanPack(const cNetObject& object, uint32_t mask) {
 
 }  // namespace
 
-void PackObjectTo(cNetWriter& w, const cNetObject& object, uint32_t mask) {
+void PackObjectTo(sByteWriter& w, const cNetObject& object, uint32_t mask) {
     if (!CanPack(object, mask)) {
         w.Fail();
         return;
@@ -69,7 +69,7 @@ void PackObjectTo(cNetWriter& w, const cNetObject& object, uint32_t mask) {
 
 size_t PackedObjectSize(const cNetObject& object, uint32_t mask) {
     if (!CanPack(object, mask)) return 0;
-    cNetWriter w = cNetWriter::Measuring();
+    sByteWriter w = sByteWriter::Measuring();
     PackObjectTo(w, object, mask);
     return w.Size();
 }
@@ -79,7 +79,7 @@ bool PackObject(const cNetObject* object, uint8_t* buffer, size_t* size, uint32_
     size_t capacity = *size;
     *size = PackedObjectSize(*object, mask);
     if (*size == 0 || *size > capacity) return false;
-    cNetWriter w(buffer, capacity);
+    sByteWriter w(buffer, capacity);
     PackObjectTo(w, *object, mask);
     return w.Ok();
 }
@@ -87,7 +87,7 @@ bool PackObject(const cNetObject* object, uint8_t* buffer, size_t* size, uint32_
 bool UnpackObject(const uint8_t* packed, size_t length, cNetObject* object,
                   uint32_t* customLength) {
     if (!packed || !object) return false;
-    cNetReader r(packed, length);
+    sByteReader r(packed, length);
     uint32_t custom = r.U32();
     if (!r.Ok()) return false;
     if (customLength) *customLength = custom;

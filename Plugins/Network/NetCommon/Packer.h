@@ -15,7 +15,8 @@
 #include <cstdint>
 
 #include "Include/sPilotRecord.h"
-#include "Plugins/Network/NetCommon/ByteCursor.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 
 class cNetObject;
 
@@ -29,7 +30,7 @@ bool PackObject(const cNetObject* object, uint8_t* buffer, size_t* size, uint32_
 // The bytes PackObject needs; 0 when the object cannot be packed.
 size_t PackedObjectSize(const cNetObject& object, uint32_t mask);
 // Packs at the writer's position; fails the writer when the object cannot be packed.
-void PackObjectTo(cNetWriter& w, const cNetObject& object, uint32_t mask);
+void PackObjectTo(sByteWriter& w, const cNetObject& object, uint32_t mask);
 
 // Applies the length bytes of a packed record to the object through its setters; the flags
 // are not cleared first, so absent fields keep what they had (a receiver reusing one object
@@ -50,7 +51,7 @@ size_t PackPlayer(const sPilotRecord* record, uint8_t* buffer, size_t* size, uin
 // The bytes the packed record takes; 0 when it cannot be packed.
 size_t PackedPlayerSize(const sPilotRecord* record, uint32_t changeFlags);
 // Packs at the writer's position; fails the writer when the record cannot be packed.
-void PackPlayerTo(cNetWriter& w, const sPilotRecord* record, uint32_t changeFlags);
+void PackPlayerTo(sByteWriter& w, const sPilotRecord* record, uint32_t changeFlags);
 
 // Applies length bytes of a packed record to a record that lives in recordCapacity bytes
 // (kPilotRecordBufferBytes for an sPilotRecordBuffer). Texts keep at most 63 characters and a

@@ -26,13 +26,13 @@ int32_t Stat(const sPilotRecord* r, int table, int index) {
     return r->stats[table][index];
 }
 
-void WriteText(cNetWriter& w, const char* field) {
+void WriteText(sByteWriter& w, const char* field) {
     size_t length = strnlen(field, kTextChars);
     w.U16(uint16_t(length));
     w.Bytes(field, length);
 }
 
-void WriteSparse(cNetWriter& w, const sPilotRecord* r, int table) {
+void WriteSparse(sByteWriter& w, const sPilotRecord* r, int table) {
     uint32_t count = 0;
     for (int i = 0; i < kPilotStatEntries; ++i)
         if (Stat(r, table, i) != 0) ++count;
@@ -45,7 +45,7 @@ void WriteSparse(cNetWriter& w, const sPilotRecord* r, int table) {
 }
 
 // A text as it travels: keep at most 63 characters and a zero, skip the rest.
-void ReadText(cNetReader& r, char* field, bool apply) {
+void ReadText(sByteReader& r, char* field, bool apply) {
     uint16_t length = r.U16();
     std::string_view chars = r.Chars(length);
     if (!apply || !r.Ok()) return;
@@ -56,7 +56,7 @@ void ReadText(cNetReader& r, char* field, bool apply) {
 
 // One walk over a packed record. The first pass only checks (apply false); the second, run
 // only when the first found the record sound, applies it, so a bad record changes nothing.
-bool WalkPacked(cNetReader& r, sPilotRecord* rec, size_t recordCapacity, bool apply) {
+bool WalkPacked(sByteReader& r, sPilotRecord* rec, size_t recordCapacity, bool apply) {
     uint32_t playerId = r.U32();
     if (!r.Ok()) return false;
     if (apply) rec->playerId = playerId;
@@ -157,7 +157,7 @@ bool WalkPacked(cNetReader& r, sPilotRecord* rec, size_t recordCapacity, bool ap
 
 }  // namespace
 
-void PackPlayerTo(cNetWriter& w, const sPilotRecord* rec, uint32_t flags) {
+void PackPlayerTo(sByteWriter& w, const sPilotRecord* rec, uint32_t flags) {
     if (!rec || ((flags & kPilotChangeBlob) && rec->blobLength > kMaxPilotBlobBytes)) {
         w.Fail();
         return;
@@ -210,7 +210,7 @@ void PackPlayerTo(cNetWriter& w, const sPilotRecord* rec, uint32_t flags) {
 }
 
 size_t PackedPlayerSize(const sPilotRecord* record, uint32_t changeFlags) {
-    cNetWriter w = cNetWriter::Measuring();
+    sByteWriter w = sByteWriter::Measuring();
     PackPlayerTo(w, record, changeFlags);
     return w.Ok() ? w.Size() : 0;
 }
@@ -222,7 +222,7 @@ size_t PackPlayer(const sPilotRecord* record, uint8_t* buffer, size_t* size, uin
     *size = need;
     // The packed record must stay below the capacity: its last byte is never filled.
     if (need == 0 || need >= capacity) return 0;
-    cNetWriter w(buffer, capacity);
+    sByteWriter w(buffer, capacity);
     PackPlayerTo(w, record, changeFlags);
     return w.Ok() ? need : 0;
 }
@@ -230,15 +230,15 @@ size_t PackPlayer(const sPilotRecord* record, uint8_t* buffer, size_t* size, uin
 bool UnpackPlayer(const uint8_t* packed, size_t length, sPilotRecord* record,
                   size_t recordCapacity) {
     if (!packed || !record || recordCapacity < kPilotRecordBytes) return false;
-    cNetReader check(packed, length);
+    sByteReader check(packed, length);
     if (!WalkPacked(check, record, recordCapacity, false)) return false;
-    cNetReader apply(packed, length);
+    sByteReader apply(packed, length);
     return WalkPacked(apply, record, recordCapacity, true);
 }
 
 uint32_t GetPackedPlayerID(const uint8_t* packed, size_t length) {
     if (!packed) return 0;
-    cNetReader r(packed, length);
+    sByteReader r(packed, length);
     uint32_t id = r.U32();
     return r.Ok() ? id : 0;
 }

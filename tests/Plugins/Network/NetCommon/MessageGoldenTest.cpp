@@ -225,7 +225,7 @@ TEST(NetMessageGolden, BuildersPackRecordsInPlace) {
     sPilotRecordBuffer pilot;
     FillGoldenPilot(&pilot);
     std::vector<uint8_t> buffer(2048);
-    cNetWriter w(buffer.data(), buffer.size());
+    sByteWriter w(buffer.data(), buffer.size());
     ASSERT_TRUE(BuildPlayerChanged(w, kClientStamp, 0x11223344, 7, pilot.record,
                                    kPilotChangeOccupant | kPilotChangeStats0));
     buffer.resize(w.Size());
@@ -233,7 +233,7 @@ TEST(NetMessageGolden, BuildersPackRecordsInPlace) {
 
     cNetObject object = GoldenObject();
     buffer.assign(2048, 0);
-    cNetWriter u(buffer.data(), buffer.size());
+    sByteWriter u(buffer.data(), buffer.size());
     ASSERT_TRUE(BuildObjectUpdate(u, kClientStamp, 0x11223344, 0x101, object, kNetFlagsAll));
     buffer.resize(u.Size());
     EXPECT_EQ(buffer, LoadGolden("kObjectUpdate"));
@@ -252,7 +252,7 @@ TEST(NetMessageGolden, BuildersReportTheRoomTheyNeedInsteadOfACutMessage) {
     EXPECT_EQ(packed, 1210u + kMaxPilotBlobBytes);
 
     std::vector<uint8_t> buffer(2048, 0xCC);
-    cNetWriter w(buffer.data(), buffer.size());
+    sByteWriter w(buffer.data(), buffer.size());
     EXPECT_FALSE(BuildPlayerChanged(w, kClientStamp, 0, 7, pilot.record, kPilotChangeAll));
     EXPECT_EQ(w.Size(), 24 + packed);
     // Only the message's fixed fields went out: no record without its end.
@@ -260,7 +260,7 @@ TEST(NetMessageGolden, BuildersReportTheRoomTheyNeedInsteadOfACutMessage) {
 
     cNetObject object = GoldenObject();
     std::vector<uint8_t> small(30);
-    cNetWriter u(small.data(), small.size());
+    sByteWriter u(small.data(), small.size());
     EXPECT_FALSE(BuildObjectUpdate(u, kClientStamp, 0, 0x101, object, kNetFlagsAll));
     EXPECT_EQ(u.Size(), 20 + 83u);
 }
