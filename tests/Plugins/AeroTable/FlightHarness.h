@@ -9,6 +9,7 @@
 #include "Plugins/AeroTable/TableFlightModel.h"
 #include "Tools/DataKit/AeroTableWriter.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
 
 inline cMemorySource AircraftFiles(const sAeroSpec& spec) {
     cMemorySource files;
