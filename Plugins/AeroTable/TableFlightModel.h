@@ -13,6 +13,8 @@
 inline constexpr GUID CLSID_TableFlightModelFactory = {
     0xE6AA41C7, 0xD861, 0x11D1, {0xA7, 0x7A, 0x00, 0xA0, 0xC9, 0x73, 0xF4, 0x3A}};
 
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder);
+
 // "ZELT" or "P51", without regard to case.
 bool TableIsType(const char* typeName);
 

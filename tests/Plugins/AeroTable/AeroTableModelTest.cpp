@@ -230,3 +230,39 @@ TEST(AeroTableModel, TwoAircraftFlyIndependently) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug-in as the host and the aircraft use it: the folder from GetPlugin, the aircraft's
+// folder below it found without regard to case, the binary record written beside the text and
+// read when the text is gone.
+TEST(AeroTableModel, LoadsFromTheAircraftFolderOnDiskAndCachesTheRecord) {
+    cTempDir temp;
+    for (const auto& [name, text] : AeroTableFiles(AeroSpecZelt()))
+        temp.Write("Plugins/AeroTable/Zelt/" + name, text);
+    cFlatGroundHost host;
+    const std::string folder = (temp.Path() / "Plugins" / "AeroTable").string();
+    cIPlugin* plugin = GetPlugin(&host, folder.c_str());
+    ASSERT_NE(plugin, nullptr);
+    void* answer = nullptr;
+    ASSERT_EQ(plugin->QueryInterface(IID_FlightModelFactory, &answer), 1);
+    auto* factory = static_cast<cIFlightModelFactory*>(static_cast<cIPlugin*>(answer));
+    cIFlightModel* model = nullptr;
+    ASSERT_TRUE(factory->Create(&model, "ZELT"));
+    sFlightControls* c = nullptr;
+    sFlightState* s = nullptr;
+    sAirframeData* a = nullptr;
+    ASSERT_TRUE(model->Init(0, 0, 3000, 0, &c, &s, &a, 1));
+    EXPECT_STREQ(a->name, "ZELT");
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "Plugins/AeroTable/Zelt/FM.bdr"));
+
+    std::filesystem::remove(temp.Path() / "Plugins/AeroTable/Zelt/FM.dat");
+    const sAirframeData fromText = *a;
+    ASSERT_TRUE(model->Init(0, 0, 3000, 0, &c, &s, &a, 1));
+    EXPECT_EQ(std::memcmp(&fromText, a, sizeof fromText), 0);
+    model->Free(&c, &s, &a);
+    model->Release();
+    plugin->Release();
+}
+
+}  // namespace
