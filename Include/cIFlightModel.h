@@ -6,19 +6,20 @@
 #include <cstdint>
 
 #include "Include/cIPlugin.h"
-
-struct sAirframeData;
-struct sFlightControls;
-struct sFlightState;
+#include "Include/sFlightRecords.h"
 
 class cIFlightModel : public cIPlugin {
-public:
-    virtual void Init(float xFt, float yFt, float zFt, float headingRad,
-                      sFlightControls** controls, sFlightState** state, sAirframeData** airframe,
-                      int32_t flag) = 0;
+  public:
+    // Allocates the three buffers (freeing any from an earlier Init), loads and places the
+    // aircraft. False when the model cannot fly: its buffers may still be handed out, zeroed,
+    // and Step then holds the aircraft where it is. The last argument is not read.
+    virtual bool Init(float xFt, float yFt, float zFt, float headingRad, sFlightControls** controls,
+                      sFlightState** state, sAirframeData** airframe, int32_t flag) = 0;
+    // The table model answers 1 when its smoothed sub-step exceeds 0.1 s; nothing relies on it.
     virtual int32_t Step(float frameS, sFlightControls* controls, sFlightState* state,
                          sAirframeData* airframe) = 0;
-    // Both free the buffers and clear the caller's pointers; Free first runs the release mode.
+    // Both free the buffers and clear the caller's pointers; Free first runs the release mode
+    // and answers 0.
     virtual int32_t Free(sFlightControls** controls, sFlightState** state,
                          sAirframeData** airframe) = 0;
     virtual void FreeBuffers(sFlightControls** controls, sFlightState** state,

@@ -1,0 +1,64 @@
+#include "Plugins/AeroTable/DescriptionSource.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "Platform/Paths.h"
+
+bool cFolderSource::Read(std::string_view name, std::string* out) {
+    out->clear();
+    if (name.empty() || !paths_confined(name)) return false;
+    const std::filesystem::path path = paths_resolve(name, mFolder);
+    if (path.empty() || paths_is_directory(path)) return false;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxDescriptionFileBytes) return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+bool cFolderSource::Write(std::string_view name, const void* bytes, size_t size) {
+    if (name.empty() || !paths_confined(name)) return false;
+    const std::filesystem::path path = paths_resolve_new(name, mFolder);
+    if (path.empty()) return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(static_cast<const char*>(bytes), std::streamsize(size));
+    file.close();
+    return bool(file);
+}
+
+std::string cMemorySource::Key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+void cMemorySource::Put(std::string_view name, std::string bytes) {
+    mFiles[Key(name)] = std::move(bytes);
+}
+
+bool cMemorySource::Read(std::string_view name, std::string* out) {
+    out->clear();
+    const auto found = mFiles.find(Key(name));
+    if (found == mFiles.end()) return false;
+    *out = found->second;
+    return true;
+}
+
+bool cMemorySource::Write(std::string_view name, const void* bytes, size_t size) {
+    if (mFailWrites) return false;
+    mFiles[Key(name)].assign(static_cast<const char*>(bytes), size);
+    return true;
+}
+
+bool cMemorySource::Has(std::string_view name) const {
+    return mFiles.count(Key(name)) != 0;
+}
+
+void cMemorySource::Remove(std::string_view name) {
+    mFiles.erase(Key(name));
+}

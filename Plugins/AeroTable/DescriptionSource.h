@@ -1,0 +1,45 @@
+#pragma once
+// Where the table model's files come from: the aircraft's folder on disk, or memory for tests
+// and the fuzz harness. Names come from data files, so a name that would leave the folder is
+// not found; names are matched without regard to case.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+// Files bigger than this are not description files; refusing them bounds the memory a bad
+// folder can take.
+inline constexpr size_t kMaxDescriptionFileBytes = 4u << 20;
+
+class cDescriptionSource {
+  public:
+    virtual ~cDescriptionSource() = default;
+    // The whole file; false when it does not exist or cannot be read.
+    virtual bool Read(std::string_view name, std::string* out) = 0;
+    // Creates or replaces a file; false when it cannot be written whole.
+    virtual bool Write(std::string_view name, const void* bytes, size_t size) = 0;
+};
+
+class cFolderSource : public cDescriptionSource {
+  public:
+    explicit cFolderSource(std::filesystem::path folder) : mFolder(std::move(folder)) {}
+    bool Read(std::string_view name, std::string* out) override;
+    bool Write(std::string_view name, const void* bytes, size_t size) override;
+
+  private:
+    std::filesystem::path mFolder;
+};
+
+class cMemorySource : public cDescriptionSource {
+  public:
+    void Put(std::string_view name, std::string bytes);
+    bool Read(std::string_view name, std::string* out) override;
+    bool Write(std::string_view name, const void* bytes, size_t size) override;
+    bool Has(std::string_view name) const;
+    void Remove(std::string_view name);
+    bool mFailWrites = false;
+
+  private:
+    static std::string Key(std::string_view name);
+    std::map<std::string, std::string> mFiles;
+};

@@ -1,0 +1,243 @@
+#include "Plugins/AeroTable/TableFlightModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Include/FlightUnits.h"
+#include "Include/PluginEntry.h"
+#include "Include/Units.h"
+#include "Include/cISimHost.h"
+#include "Platform/Paths.h"
+#include "Plugins/AeroTable/DescriptionSource.h"
+
+namespace {
+
+constexpr size_t kMaxFolderChars = 255;
+constexpr float kGroundStartFt = 6.0f;
+
+bool EqualNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
+}
+
+bool Finite(const float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
+// The fields the aircraft reads back into the world.
+bool StateFinite(const sFlightState& s) {
+    const float angles[3] = {s.pitchRad, s.rollRad, s.headingRad};
+    return Finite(s.position, 3) && Finite(s.velocity, 3) && Finite(s.bodyVelocity, 3) &&
+           Finite(angles, 3) && Finite(s.rotation, 9);
+}
+
+}  // namespace
+
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
+    return PluginEntry<cTableFlightModelFactory>(host, pluginFolder, IID_SimHost,
+                                                 ePluginFolderCopy::kAfterCreate);
+}
+
+bool TableIsType(const char* typeName) {
+    return typeName && (EqualNoCase(typeName, "ZELT") || EqualNoCase(typeName, "P51"));
+}
+
+std::string TableAircraftFolder(const char* pluginFolder, const std::string& dataPath) {
+    if (!pluginFolder || !paths_confined(dataPath)) return {};
+    std::string folder = std::string(pluginFolder) + "\\" + dataPath;
+    size_t doubled = folder.size();
+    for (char c : folder) doubled += c == '\\' ? 1 : 0;
+    if (doubled > kMaxFolderChars) return {};
+    return folder;
+}
+
+// The factory holds its host without a reference: the host outlives every plug-in object.
+cTableFlightModelFactory::cTableFlightModelFactory(cISimHost* host) {
+    mOwner = host;
+    mGUID = CLSID_TableFlightModelFactory;
+    mVersion = host ? host->GetVersion() : 0.0f;
+}
+
+cTableFlightModelFactory::~cTableFlightModelFactory() {
+    PluginEntryForget(this);
+}
+
+int32_t cTableFlightModelFactory::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_FlightModelFactory, IID_TableFlightModelFactory, IID_Plugin});
+}
+
+bool cTableFlightModelFactory::IsType(const char* typeName) {
+    return TableIsType(typeName);
+}
+
+bool cTableFlightModelFactory::Create(cIFlightModel** out, const char* dataPath) {
+    if (!out) return false;
+    *out = new (std::nothrow) cTableFlightModel(mOwner, mVersion, dataPath);
+    return *out != nullptr;
+}
+
+cTableFlightModel::cTableFlightModel(cISimHost* host, float version, const char* dataPath)
+    : mDataPath(dataPath ? dataPath : "") {
+    mOwner = host;
+    mVersion = version;
+    if (mOwner) mOwner->AddRef();
+}
+
+cTableFlightModel::~cTableFlightModel() {
+    if (mOwner) mOwner->Release();
+}
+
+int32_t cTableFlightModel::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_FlightModel, IID_TableFlightModel, IID_Plugin});
+}
+
+bool cTableFlightModel::Init(float xFt, float yFt, float zFt, float headingRad,
+                             sFlightControls** controls, sFlightState** state,
+                             sAirframeData** airframe, int32_t flag) {
+    (void)flag;
+    mLoaded = false;
+    mBuffers.Release();
+    std::unique_ptr<cFolderSource> folder;
+    cDescriptionSource* files = mFiles;
+    if (!files) {
+        const std::string name =
+            TableAircraftFolder(PluginFolder<cTableFlightModelFactory>(), mDataPath);
+        const std::filesystem::path path =
+            name.empty() ? std::filesystem::path{} : paths_resolve(name);
+        if (path.empty() || !paths_is_directory(path)) {
+            mBuffers.HandOut(controls, state, airframe);
+            return false;
+        }
+        folder = std::make_unique<cFolderSource>(path);
+        files = folder.get();
+    }
+    if (!mBuffers.Allocate()) {
+        mBuffers.HandOut(controls, state, airframe);
+        return false;
+    }
+    mBuffers.HandOut(controls, state, airframe);
+    mWork = sTableWork{};
+    sFlightControls& c = *mBuffers.Controls();
+    sFlightState& s = *mBuffers.State();
+    sAirframeData& af = *mBuffers.Airframe();
+    if (RunTableModel(*files, mWork, c, s, af, kModeLoad) != 0) {
+        // Zeroed buffers stay handed out, as the aircraft expects, but nothing steps them.
+        c = sFlightControls{};
+        s = sFlightState{};
+        af = sAirframeData{};
+        return false;
+    }
+    if (!Place(xFt, yFt, zFt, headingRad)) return false;
+    mLoaded = true;
+    return true;
+}
+
+bool cTableFlightModel::Place(float xFt, float yFt, float zFt, float headingRad) {
+    sFlightControls& c = *mBuffers.Controls();
+    sFlightState& s = *mBuffers.State();
+    sAirframeData& af = *mBuffers.Airframe();
+    const int32_t worldX = TruncToInt32(0.5 - double(TruncToInt32(double(yFt) * kWuPerFoot)));
+    const int32_t worldZ = TruncToInt32(double(TruncToInt32(double(xFt) * kWuPerFoot)) + 0.5);
+    float terrainFt = 0.0f;
+    float normal[3] = {0.0f, 0.0f, 1.0f};
+    if (mOwner) {
+        terrainFt = float(mOwner->GetTerrainHeight(worldX, worldZ, 0) * kFeetPerWu);
+        sVector n{0, 4096, 0};
+        mOwner->GetTerrainInfo(worldX, worldZ, 1, &n);
+        normal[0] = float(n.z) / 4096.0f;
+        normal[1] = float(-n.x) / 4096.0f;
+        normal[2] = float(n.y) / 4096.0f;
+    }
+    const bool airborne = zFt - terrainFt >= kGroundStartFt;
+    s.position[0] = xFt;
+    s.position[1] = yFt;
+    s.position[2] = airborne ? zFt : zFt + kGroundStartFt;
+    s.headingRad = headingRad;
+    s.pitchRad = s.rollRad = 0.0f;
+    s.tasKnots = airborne ? 200.0f : 0.0f;
+    for (int32_t leg = 0; leg < kGearLegs; ++leg) {
+        s.gearExtension[leg] = airborne ? 0.0f : 1.0f;
+        c.gearLever[leg] = airborne ? 0 : 1;
+        if (!airborne) {
+            c.ground[leg].elevationFt = terrainFt;
+            for (int i = 0; i < 3; ++i) c.ground[leg].normal[i] = normal[i];
+        }
+    }
+    if (!airborne) {
+        for (int i = 0; i < 3; ++i) s.bodyAirVelocity[i] = s.bodyVelocity[i] = s.velocity[i] = 0.0f;
+    }
+    c.elevatorTrim = c.aileronTrim = c.rudderTrim = 0;
+    c.engineSwitch[0] = airborne ? 1 : 0;
+    c.throttle[0] = 0.0f;
+    c.superchargerGear[0] = 2;
+    c.flapCommandDeg = 0.0f;
+    c.fuelTank[0] = 0;
+    c.propRpmSetting[0] = 3000;
+    cMemorySource none;
+    RunTableModel(none, mWork, c, s, af, kModeSettle);
+    if (!airborne) {
+        for (int i = 0; i < 3; ++i) s.bodyAirVelocity[i] = s.bodyVelocity[i] = s.velocity[i] = 0.0f;
+    }
+    return StateFinite(s);
+}
+
+int32_t cTableFlightModel::Step(float frameS, sFlightControls* controls, sFlightState* state,
+                                sAirframeData* airframe) {
+    if (!mLoaded || !mBuffers.Owns(controls, state, airframe)) return 0;
+    if (!std::isfinite(frameS) || frameS < 0.0f) frameS = 0.0f;
+    // A frame of no time still smooths toward zero; the sub-step is never allowed to vanish.
+    mWork.smoothedS = std::max((frameS + 15.0f * mWork.smoothedS) / 16.0f, 1e-4f);
+    mWork.h = mWork.smoothedS / 2.0f;
+    if (state->tasKnots > 200.0f) {
+        const float scale = (650.0f - state->tasKnots) * 0.0022222223f;
+        controls->aileron = TruncToInt32(double(controls->aileron) * scale);
+        controls->elevator = TruncToInt32(double(controls->elevator) * scale);
+    }
+    const sFlightState before = *state;
+    cMemorySource none;
+    RunTableModel(none, mWork, *controls, *state, *airframe, kModeSubStep);
+    const int32_t result = RunTableModel(none, mWork, *controls, *state, *airframe, kModeSubStep);
+    // Nothing that is not a number reaches the world: a step that broke is undone.
+    if (!StateFinite(*state)) {
+        *state = before;
+        return 0;
+    }
+    return result;
+}
+
+int32_t cTableFlightModel::Free(sFlightControls** controls, sFlightState** state,
+                                sAirframeData** airframe) {
+    if (mBuffers.Controls()) {
+        cMemorySource none;
+        RunTableModel(none, mWork, *mBuffers.Controls(), *mBuffers.State(), *mBuffers.Airframe(),
+                      kModeRelease);
+    }
+    mLoaded = false;
+    mBuffers.FreeFor(controls, state, airframe);
+    return 0;
+}
+
+void cTableFlightModel::FreeBuffers(sFlightControls** controls, sFlightState** state,
+                                    sAirframeData** airframe) {
+    mLoaded = false;
+    mBuffers.FreeFor(controls, state, airframe);
+}
+
+bool cTableFlightModel::IsType(const char* typeName) {
+    return TableIsType(typeName);
+}
+
+void cTableFlightModel::GetBuffers(sFlightControls** controls, sFlightState** state,
+                                   sAirframeData** airframe) {
+    mBuffers.HandOut(controls, state, airframe);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The table-driven flight model: its working area and the operations of one sub-step. Each
+// instance keeps its own working area, so two aircraft flying this model at once do not share
+// a sub-step length or an atmosphere.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Include/sFlightRecords.h"
+
+class cDescriptionSource;
+
+struct sTableWork {
+    float h = 0.033f;          // sub-step, s
+    float smoothedS = 0.033f;  // smoothed frame time, s
+    float seaLevelTempF = 59.0f;
+    float lapseRate = -0.00356f;  // °F per ft
+    float seaLevelPressure = 29.92f;
+    float seaLevelDensity = 0.002377f;
+    float startX = 0.0f, startY = 0.0f, startAltitude = 0.0f, startAirspeedKnots = 0.0f;
+};
+
+inline constexpr float kGravityFps2 = 32.2f;
+inline constexpr float kMassPerPound = 0.031055901f;  // 1 / 32.2
+inline constexpr float kRadPerDeg = 0.01745329237161969f;
+inline constexpr float kDegPerRad = 57.29578f;
+
+enum eRunMode : int32_t { kModeLoad = 0, kModeSubStep = 1, kModeRelease = 2, kModeSettle = 3 };
+
+// Load: 0 done, 1 the description could not be read. Sub-step: 1 when h exceeds 0.1 s.
+int32_t RunTableModel(cDescriptionSource& files, sTableWork& work, sFlightControls& controls,
+                      sFlightState& state, sAirframeData& airframe, int32_t mode);
+
+// ---- loading (AirframeLoader.cpp, DescriptionReader.cpp, EngineReader.cpp)
+// 0 done; 2 the description's end marker is wrong; -1 a file the load needs is missing or short.
+int32_t LoadAirframe(cDescriptionSource& files, sAirframeData* airframe, sTableWork* work,
+                     sFlightState* state);
+// The main description and every file it names; 0, or 2 on a bad end marker or token.
+int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirframeData* af);
+// Sub-files; false when the engine description lacks its closing -999.
+bool ReadEngineDescription(cDescriptionSource& files, std::string_view name, sAirframeData* af);
+void ReadPropellerDescription(cDescriptionSource& files, std::string_view name, sAirframeData* af);
+// Initial conditions into the record's copy; false when the file is missing.
+bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af);
+// The panels' table links, which the binary file does not carry usefully.
+void RebuildPanelLinks(sAirframeData* af);
+// True when the record can be flown: end marker, engines, weights, inertias and wing present.
+bool AirframeUsable(const sAirframeData& af);
+// The record's initial conditions into the working area and the state.
+void ApplyInitialConditions(const sAirframeData& af, sTableWork* work, sFlightState* state);
+
+// ---- lookups (TableLookups.cpp)
+void Atmosphere(const sTableWork& work, sFlightState* state);
+float AngleTable(const float* table, float degrees);
+// Flap table of seven points from a field of the record, at x degrees (clamped to 0 .. 60).
+float FlapTable(const sAirframeData& af, size_t offset, float degrees);
+// The angle (degrees) at which lift table F6 reaches x, searched upward from a0 to limit.
+float InverseLift(const sAirframeData& af, float x, int32_t a0, int32_t limit);
+float MachTable(const sAirframeData& af, float mach);
+float TwoArgAngle(float y, float x);
+void IntegrateRate(float* triple, float derivative, float h);
+void RotationMatrix(float heading, float pitch, float roll, float* m);
+void MatVec(const float* m, const float* v, float* out);   // M v
+void MatTVec(const float* m, const float* v, float* out);  // Mᵀ v
+
+// ---- engines (Engines.cpp, Propeller.cpp)
+float RunEngine(int32_t engine, sFlightControls& controls, sFlightState& state,
+                const sAirframeData& af, const sTableWork& work);
+void RunPropeller(int32_t engine, float power, const sFlightControls& controls, sFlightState& state,
+                  const sAirframeData& af);
+
+// ---- wing, gear, contacts, actuators (WingPanels.cpp, Gear.cpp)
+void WingPanels(float* forceModel, float* momentBody, const sAirframeData& af, sFlightState& state,
+                const sFlightControls& controls);
+void GearForces(const float* bodyForce, float yawMoment, float* force, float* moment,
+                const sAirframeData& af, sFlightState& state, sFlightControls& controls);
+void ContactForces(float* force, float* moment, const sAirframeData& af, sFlightState& state,
+                   const sFlightControls& controls);
+void GearActuator(sFlightControls& controls, sFlightState& state, const sAirframeData& af, float h);
+void FlapActuator(const sFlightControls& controls, sFlightState& state, const sAirframeData& af,
+                  float h);
+void AutoFlaps(sFlightControls& controls, sFlightState& state, const sAirframeData& af, float h);
+float FrictionLaw(float normal, float share, float lateralSpeed, float staticMu, float slidingMu,
+                  float gain);
+
+// ---- tail and flight control system (Tail.cpp)
+float TailLift(const sFlightState& state, const sFlightControls& controls, const float* wash,
+               const float* bodyAir, float liftCoefficient, float flapFactor,
+               const sAirframeData& af);
+float FinForce(const sFlightState& state, const sFlightControls& controls, const float* wash,
+               const float* bodyAir, const sAirframeData& af);
+// Also sets the airframe's working value for the "F-16" deep-stall override.
+float FlcsPitchCommand(const sFlightControls& controls, const sFlightState& state, float weight,
+                       sAirframeData& af);
+float FlcsYawCommand(const sFlightControls& controls, const sFlightState& state);
+void FlcsRoll(sFlightControls& controls, const sFlightState& state, const sAirframeData& af);
+// The wheel of a gear leg in body axes at an extension (0 up .. 1 down).
+void WheelPoint(const sGearLeg& leg, float extension, float* out);

@@ -1,0 +1,92 @@
+#include "Plugins/AeroTable/TokenReader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Include/FlightUnits.h"
+
+namespace {
+
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The number a token spells, as the C library reads it. False when no digits start it.
+bool ParseNumber(std::string_view token, float* out) {
+    char buffer[kMaxTokenChars + 1];
+    const size_t n = token.size() < kMaxTokenChars ? token.size() : kMaxTokenChars;
+    std::memcpy(buffer, token.data(), n);
+    buffer[n] = '\0';
+    char* end = nullptr;
+    const float value = std::strtof(buffer, &end);
+    if (end == buffer) return false;
+    *out = std::isfinite(value) ? value : 0.0f;
+    return true;
+}
+
+}  // namespace
+
+bool cTokenReader::NextToken(std::string_view* token) {
+    while (mAt < mText.size() && IsSpace(mText[mAt])) ++mAt;
+    if (mAt >= mText.size()) {
+        mEnded = true;
+        return false;
+    }
+    const size_t start = mAt;
+    while (mAt < mText.size() && !IsSpace(mText[mAt])) ++mAt;
+    *token = mText.substr(start, mAt - start);
+    return true;
+}
+
+bool cTokenReader::NextNonComment(std::string_view* token) {
+    while (NextToken(token)) {
+        if (token->find('(') == std::string_view::npos) {
+            if (token->size() > kMaxTokenChars) {
+                mBad = true;
+                return false;
+            }
+            return true;
+        }
+        if (token->find(')') != std::string_view::npos) continue;
+        const size_t close = mText.find(')', mAt);
+        mAt = close == std::string_view::npos ? mText.size() : close + 1;
+    }
+    return false;
+}
+
+float cTokenReader::Value() {
+    std::string_view token;
+    float value = 0.0f;
+    if (NextNonComment(&token)) ParseNumber(token, &value);
+    return value;
+}
+
+int32_t cTokenReader::Int() {
+    return TruncToInt32(Value());
+}
+
+bool cTokenReader::Word(char* out, size_t size) {
+    if (size == 0) return false;
+    out[0] = '\0';
+    std::string_view token;
+    if (!NextNonComment(&token)) return false;
+    if (token.size() >= size) {
+        mBad = true;
+        return false;
+    }
+    std::memcpy(out, token.data(), token.size());
+    out[token.size()] = '\0';
+    return true;
+}
+
+bool cTokenReader::Raw(float* out) {
+    std::string_view token;
+    if (!NextToken(&token)) return false;
+    if (token.size() > kMaxTokenChars || !ParseNumber(token, out)) {
+        mBad = true;
+        return false;
+    }
+    return true;
+}

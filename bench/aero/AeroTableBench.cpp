@@ -1,0 +1,75 @@
+// The table flight model's frame cost: one Step per aircraft (two sub-steps) in microseconds,
+// and a world of 200 aircraft stepped at 100 Hz, reported as the share of one core it takes.
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Plugins/AeroTable/DescriptionSource.h"
+#include "Plugins/AeroTable/TableFlightModel.h"
+#include "Tools/DataKit/AeroTableWriter.h"
+#include "tests/support/FakeHost.h"
+
+namespace {
+
+struct sAircraft {
+    cMemorySource files;
+    cTableFlightModel* model = nullptr;
+    sFlightControls* c = nullptr;
+    sFlightState* s = nullptr;
+    sAirframeData* a = nullptr;
+
+    sAircraft(cISimHost* host, const sAeroSpec& spec, float altitude) {
+        for (const auto& [name, text] : AeroTableFiles(spec)) files.Put(name, text);
+        model = new cTableFlightModel(host, 1.0f, spec.name.c_str());
+        model->UseFiles(&files);
+        model->Init(0.0f, 0.0f, altitude, 0.0f, &c, &s, &a, 1);
+        c->engineSwitch[0] = 4;
+        c->throttle[0] = 80.0f;
+    }
+    ~sAircraft() {
+        model->Free(&c, &s, &a);
+        model->Release();
+    }
+};
+
+void StepOne(benchmark::State& state, const sAeroSpec& spec) {
+    cFakeHost host;
+    sAircraft aircraft(&host, spec, 5000.0f);
+    for (auto _ : state) {
+        aircraft.model->Step(0.01f, aircraft.c, aircraft.s, aircraft.a);
+        benchmark::DoNotOptimize(aircraft.s->position[0]);
+    }
+}
+
+void BM_StepP51(benchmark::State& state) {
+    StepOne(state, AeroSpecP51());
+}
+void BM_StepZelt(benchmark::State& state) {
+    StepOne(state, AeroSpecZelt());
+}
+
+// 200 aircraft, one 10 ms frame per iteration: the frame's time over 10 ms is the share of a
+// core the flight models take.
+void BM_TwoHundredAt100Hz(benchmark::State& state) {
+    cFakeHost host;
+    std::vector<std::unique_ptr<sAircraft>> world;
+    for (int i = 0; i < 200; ++i) {
+        world.push_back(std::make_unique<sAircraft>(&host, i % 2 ? AeroSpecZelt() : AeroSpecP51(),
+                                                    2000.0f + 50.0f * float(i)));
+    }
+    for (auto _ : state) {
+        for (auto& aircraft : world)
+            aircraft->model->Step(0.01f, aircraft->c, aircraft->s, aircraft->a);
+    }
+    state.counters["core_share"] =
+        benchmark::Counter(double(state.iterations()) * 0.01,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StepP51)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepZelt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoHundredAt100Hz)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,211 @@
+// The description readers: the token rules, every refusal before a write, and the binary
+// record's round trip over the authored aircraft.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Plugins/AeroTable/TokenReader.h"
+#include "tests/Plugins/AeroTable/FlightHarness.h"
+
+namespace {
+
+int32_t Load(cMemorySource& files, sAirframeData* af) {
+    sTableWork work;
+    sFlightState state{};
+    return LoadAirframe(files, af, &work, &state);
+}
+
+// Replaces the first occurrence of from in one of the folder's files.
+void Edit(cMemorySource& files, const char* name, const std::string& from, const std::string& to) {
+    std::string text;
+    ASSERT_TRUE(files.Read(name, &text));
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    files.Put(name, text);
+}
+
+TEST(AeroTableTokens, CommentsAreSkippedByValuesButNotByRawNumbers) {
+    const struct {
+        const char* text;
+        float value;
+    } kCases[] = {
+        {"(one) 5", 5.0f},       {"(several words here) 7", 7.0f},
+        {"(a) (b c) 3", 3.0f},   {"x(y) 4", 4.0f},
+        {"(unclosed 2 3", 0.0f}, {"12abc", 12.0f},
+        {"abc", 0.0f},           {"nan 1", 0.0f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        cTokenReader in(c.text);
+        EXPECT_FLOAT_EQ(in.Value(), c.value);
+    }
+    cTokenReader raw("(x) 1");
+    float value = 0.0f;
+    EXPECT_FALSE(raw.Raw(&value));
+}
+
+TEST(AeroTableTokens, OverLongTokensAreRefusedNotCut) {
+    const std::string tooLongText = std::string(80, 'A') + " 5";
+    const std::string fitsText(79, 'B');
+    cTokenReader in(tooLongText);
+    char word[kMaxTokenChars + 1];
+    EXPECT_FALSE(in.Word(word, sizeof word));
+    EXPECT_TRUE(in.Bad());
+    cTokenReader fits(fitsText);
+    EXPECT_TRUE(fits.Word(word, sizeof word));
+    EXPECT_EQ(std::strlen(word), 79u);
+    char name[20];
+    cTokenReader tooLong("ABCDEFGHIJKLMNOPQRST");
+    EXPECT_FALSE(tooLong.Word(name, sizeof name));
+}
+
+TEST(AeroTableReader, AuthoredAircraftRoundTripThroughTheBinaryRecord) {
+    for (const sAeroSpec* spec : {&AeroSpecP51(), &AeroSpecZelt()}) {
+        SCOPED_TRACE(spec->name);
+        cMemorySource files = AircraftFiles(*spec);
+        auto fromText = std::make_unique<sAirframeData>();
+        ASSERT_EQ(Load(files, fromText.get()), 0);
+        EXPECT_STREQ(fromText->name, spec->name.c_str());
+        EXPECT_FLOAT_EQ(fromText->wingArea, float(spec->wingArea));
+        EXPECT_TRUE(AirframeUsable(*fromText));
+        ASSERT_TRUE(files.Has("FM.bdr"));
+
+        files.Remove("FM.dat");
+        auto fromRecord = std::make_unique<sAirframeData>();
+        ASSERT_EQ(Load(files, fromRecord.get()), 0);
+        EXPECT_EQ(std::memcmp(fromText.get(), fromRecord.get(), sizeof(sAirframeData)), 0);
+        for (int k = 2; k <= 5; ++k) {
+            EXPECT_EQ(fromRecord->panels[k].liftTable, kTableLiftInner);
+            EXPECT_EQ(fromRecord->panels[k].dragTable, kTableDragInner);
+        }
+        EXPECT_EQ(fromRecord->panels[0].liftTable, kTableLiftOuter);
+    }
+}
+
+TEST(AeroTableReader, BinaryRecordLinksAreRebuiltAndItsEndMarkerChecked) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    auto af = std::make_unique<sAirframeData>();
+    ASSERT_EQ(Load(files, af.get()), 0);
+    files.Remove("FM.dat");
+
+    sAirframeData damaged = *af;
+    damaged.panels[3].liftTable = 0x7fffffff;  // garbage where a link is
+    files.Put("FM.bdr", std::string(reinterpret_cast<const char*>(&damaged), sizeof damaged));
+    ASSERT_EQ(Load(files, af.get()), 0);
+    EXPECT_EQ(af->panels[3].liftTable, kTableLiftInner);
+
+    damaged.endMarker = 74718;  // another layout's record
+    files.Put("FM.bdr", std::string(reinterpret_cast<const char*>(&damaged), sizeof damaged));
+    EXPECT_EQ(Load(files, af.get()), -1);
+    files.Put("FM.bdr", std::string(100, '\0'));
+    EXPECT_EQ(Load(files, af.get()), -1);
+    files.Remove("FM.bdr");
+    EXPECT_EQ(Load(files, af.get()), -1);
+}
+
+TEST(AeroTableReader, WrongEndMarkerFailsAndWritesNoRecord) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    Edit(files, "FM.dat", "74719 -999", "74719 -998");
+    auto af = std::make_unique<sAirframeData>();
+    EXPECT_EQ(Load(files, af.get()), 2);
+    EXPECT_FALSE(files.Has("FM.bdr"));
+}
+
+TEST(AeroTableReader, MissingInitialConditionsFail) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    files.Remove("FM.icd");
+    auto af = std::make_unique<sAirframeData>();
+    EXPECT_EQ(Load(files, af.get()), -1);
+}
+
+TEST(AeroTableReader, AFailedCacheWriteKeepsTheLoadedAircraft) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    files.mFailWrites = true;
+    auto af = std::make_unique<sAirframeData>();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(files, af.get()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Problem writing model data to file"),
+              std::string::npos);
+    EXPECT_STREQ(af->name, "P51");
+}
+
+TEST(AeroTableReader, EngineCountOutsideOneToFourIsRefusedBeforeItIndexesAnything) {
+    for (const char* count : {"0 (engines)", "5 (engines)", "-1 (engines)"}) {
+        SCOPED_TRACE(count);
+        cMemorySource files = AircraftFiles(AeroSpecP51());
+        Edit(files, "FM.dat", "1 (engines)", count);
+        auto af = std::make_unique<sAirframeData>();
+        EXPECT_EQ(Load(files, af.get()), 2);
+        EXPECT_EQ(af->engineCount, 0);
+    }
+}
+
+TEST(AeroTableReader, OversizedTablesAreRefusedBeforeAnyValueIsStored) {
+    // 26 rows would write row 25 over the thrust-angle factor that follows the table.
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    Edit(files, "PROP.DAT", "25 13 0.125", "26 13 0.125");
+    std::string table;
+    files.Read("PROPCT.TBL", &table);
+    files.Put("PROPCT.TBL", table + std::string(13 * 2, ' ') + "1 1 1 1 1 1 1 1 1 1 1 1 1");
+    auto af = std::make_unique<sAirframeData>();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Load(files, af.get()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("prop table returned an error"),
+              std::string::npos);
+    EXPECT_FLOAT_EQ(af->thrustAngle, 200.0f);
+    EXPECT_FLOAT_EQ(af->propTable[0][1], 0.0f);
+}
+
+TEST(AeroTableReader, TurbopropTorqueTableWiderThanTwelveColumnsIsRefused) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    // A turboprop: 13 temperature columns (-60 .. 60 by 10).
+    files.Put("ENGINE.DAT",
+              "TP 4 6 0.5 5 1 1000 1000 200 1 80 70 16 0 0 0 0.1 0.05 1 1 1 0.5 "
+              "30000 10000 -60 60 10 TORQUE.TBL -999");
+    std::string torque;
+    for (int i = 0; i < 4 * 13; ++i) torque += "500 ";
+    files.Put("TORQUE.TBL", torque);
+    auto af = std::make_unique<sAirframeData>();
+    testing::internal::CaptureStderr();
+    Load(files, af.get());
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("TurboProp data tables returned an error"),
+        std::string::npos);
+    EXPECT_EQ(af->engineType, 4);
+    EXPECT_FLOAT_EQ(af->torqueTable[0][0], 0.0f);
+
+    // Twelve columns fit and fill the table by altitude rows.
+    Edit(files, "ENGINE.DAT", "-60 60 10", "-60 50 10");
+    ASSERT_EQ(Load(files, af.get()), 0);
+    EXPECT_FLOAT_EQ(af->torqueTable[3][11], 500.0f);
+}
+
+TEST(AeroTableReader, ShortEngineProfileIsAnEngineTableError) {
+    cMemorySource files = AircraftFiles(AeroSpecP51());
+    std::string profile;
+    files.Read("PROFILE.TBL", &profile);
+    profile.resize(profile.rfind("100 "));  // 100 lines
+    files.Put("PROFILE.TBL", profile);
+    auto af = std::make_unique<sAirframeData>();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(files, af.get()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Engine data tables returned an error"),
+              std::string::npos);
+    EXPECT_FLOAT_EQ(af->profile3[50], 0.0f);
+}
+
+TEST(AeroTableReader, NamesThatLeaveTheFolderAreNotOpened) {
+    cTempDir temp;
+    temp.Write("secret.tbl", "1 2 3");
+    temp.Write("craft/fm.dat", "x");
+    cFolderSource folder(temp.Path() / "craft");
+    std::string text;
+    EXPECT_FALSE(folder.Read("..\\secret.tbl", &text));
+    EXPECT_FALSE(folder.Read((temp.Path() / "secret.tbl").string(), &text));
+    EXPECT_TRUE(folder.Read("FM.DAT", &text));  // any case
+    EXPECT_EQ(text, "x");
+}
+
+}  // namespace
