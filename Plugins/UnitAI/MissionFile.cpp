@@ -160,7 +160,7 @@ void ParseMissionText(const char* text, size_t size, tAICommandCallback callback
 void ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
                       const sAICommandDef* table, int32_t rowCount) {
     if (!path || !*path) return;
-    const std::filesystem::path file = paths_resolve(path);
+    const std::filesystem::path file = paths_resolve(path, paths_root());
     if (file.empty() || paths_is_directory(file)) return;
     std::FILE* in = std::fopen(file.c_str(), "rb");
     if (!in) return;
