@@ -199,7 +199,13 @@ class cRecordingSoundService : public cFakeSoundService {
     std::vector<int32_t> values;
 };
 
-// The host a controller asks for the networker and the 3-D sound service.
+class cAIWorldService : public cFakeWorldService {
+  public:
+    cIWorld* GetWorld() override { return world; }
+    cIWorld* world = nullptr;
+};
+
+// The host a controller asks for the networker, the world and the 3-D sound service.
 class cAIHost : public cFakeHost {
   public:
     int32_t QueryInterface(const GUID& id, void** out) override {
@@ -210,8 +216,10 @@ class cAIHost : public cFakeHost {
         return cFakeHost::QueryInterface(id, out);
     }
     cINetworker* GetNetworker() override { return networker; }
+    cIWorldService* GetWorldService() override { return worldService; }
 
     cINetworker* networker = nullptr;
+    cIWorldService* worldService = nullptr;
     cISoundService* sounds = nullptr;
 };
 
