@@ -152,6 +152,10 @@ void cBoatController::Step() {
     uint8_t* args = GetCommandArgs();
     mIdle = 0;
     RunCommand(code, args);
+    // Blocks from other machines may hold any double: never steer for a course or a speed
+    // that is not a number.
+    if (!std::isfinite(mDesiredHeading)) mDesiredHeading = mHeading;
+    if (!std::isfinite(mDesiredSpeed)) mDesiredSpeed = 0;
 
     mHeadingStep = ClampSymmetric(HeadingError(mDesiredHeading, mHeading), mTurnRate * kBoatStepS);
 
