@@ -40,8 +40,8 @@ void CopyTextField(const uint8_t* args, char (&name)[kAITextFieldBytes]) {
     if (args) std::memcpy(name, args, sizeof name - 1);
 }
 
-// Names from a command may have come from another machine: only plain relative names, which
-// stay inside the folder they are resolved in.
+// Mission and sound names may have come from another machine (in a command, or in an occupant's
+// record): only plain relative names, which stay inside the folder they are resolved in.
 bool AcceptableName(const char* name) {
     return name[0] != '\0' && paths_confined(name);
 }
@@ -150,7 +150,8 @@ void cAIController::AppendParsed(int32_t code, const uint8_t* block, int32_t len
 }
 
 void cAIController::LoadMissionFile(const char* path) {
-    ParseMissionFile(path, AppendParsed, this, kAICommandTable, kAICommandRows);
+    if (!path || !AcceptableName(path)) return;
+    if (!ParseMissionFile(path, AppendParsed, this, kAICommandTable, kAICommandRows)) return;
     if (!mOccupant || !mHost) return;
     cINetworker* networker = mHost->GetNetworker();
     if (!networker) return;
@@ -193,7 +194,7 @@ void cAIController::HandleGenericCommands() {
     CopyTextField(GetCommandArgs(), name);
     if (code == kAICodeLoadMissionFile) {
         PopAll();
-        if (AcceptableName(name)) LoadMissionFile(name);
+        LoadMissionFile(name);
         return;
     }
     if (AcceptableName(name)) {

@@ -50,7 +50,9 @@ class UNITAI_API cAIController {
     void PushCommand(sAICommand* entry);
     void PushCommand(int32_t code, const void* block, uint32_t length);
     void PopCommand();  // nothing on an empty stack
-    // Appends the script's commands below the stack, then reports the whole stack.
+    // Appends the script's commands below the stack, then reports the whole stack. The path is
+    // a plain relative name below the game's root folder (no "..", no drive, not absolute);
+    // any other path, or a script that cannot be read, changes and sends nothing.
     void LoadMissionFile(const char* path);
     void RelayToWingmen(const sAICommand* command);
     void AcceptRelayedCommand(uint32_t senderId, const sAICommand* command);

@@ -157,13 +157,13 @@ void ParseMissionText(const char* text, size_t size, tAICommandCallback callback
     if (!line.empty()) ParseLine(line, callback, context, table, rowCount);
 }
 
-void ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
+bool ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
                       const sAICommandDef* table, int32_t rowCount) {
-    if (!path || !*path) return;
+    if (!path || !*path) return false;
     const std::filesystem::path file = paths_resolve(path, paths_root());
-    if (file.empty() || paths_is_directory(file)) return;
+    if (file.empty() || paths_is_directory(file)) return false;
     std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) return;
+    if (!in) return false;
     std::string text;
     char chunk[4096];
     bool tooLarge = false;
@@ -176,6 +176,7 @@ void ParseMissionFile(const char* path, tAICommandCallback callback, void* conte
     }
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
-    if (tooLarge || failed) return;
+    if (tooLarge || failed) return false;
     ParseMissionText(text.data(), text.size(), callback, context, table, rowCount);
+    return true;
 }

@@ -15,10 +15,10 @@
 using tAICommandCallback = void (*)(int32_t code, const uint8_t* block, int32_t length,
                                     void* context);
 
-// A file that cannot be found or read, or is larger than kAIMaxMissionFileBytes, gives no
-// command. The path is taken as the occupant holds it: either separator, any case, relative
-// to the game's root folder (Platform/Paths; the working folder unless set otherwise).
-UNITAI_API void ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
+// False, and no command, for a file that cannot be found or read or is larger than
+// kAIMaxMissionFileBytes. The path is taken as the occupant holds it: either separator, any case,
+// relative to the game's root folder (Platform/Paths; the working folder unless set otherwise).
+UNITAI_API bool ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
                                  const sAICommandDef* table, int32_t rowCount);
 UNITAI_API void ParseMissionText(const char* text, size_t size, tAICommandCallback callback,
                                  void* context, const sAICommandDef* table, int32_t rowCount);

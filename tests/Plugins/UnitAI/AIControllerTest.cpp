@@ -126,13 +126,23 @@ TEST_F(AIControllerTest, ScriptLoadsBelowAndReportsTheWholeStack) {
     EXPECT_EQ(networker.reports[0].size, 12 + abc.size() + 24);
 }
 
-TEST_F(AIControllerTest, ScriptsThatGiveNothingSendNothing) {
+TEST_F(AIControllerTest, ScriptsThatCannotBeReadSendNothing) {
     mTemp.Write("EMPTY.MIS", "// nothing here\r\n\r\n");
+    mTemp.Write("Missions/NEXT.MIS", "aiWAIT 3\n");
     cAIController ai(eAIFamily::kBoat, Links());
-    for (const char* path : {"EMPTY.MIS", "NONE.MIS", "", "Missions"}) ai.LoadMissionFile(path);
+    ai.LoadMissionFile("EMPTY.MIS");  // read, but nothing on the stack to send
+    ai.PushCommand(kAICodeWait, WaitBlock(1).data(), 16);
+    networker.reports.clear();
+    const std::string outside = (mTemp.Path() / "Missions" / "NEXT.MIS").string();
+    for (const char* path : {"NONE.MIS", "", "Missions", "../Missions/NEXT.MIS", "/etc/passwd",
+                             "C:\\Missions\\NEXT.MIS", outside.c_str()})
+        ai.LoadMissionFile(path);
     ai.LoadMissionFile(nullptr);
     EXPECT_TRUE(networker.reports.empty());
-    EXPECT_EQ(ai.GetCommandCode(), -1);
+    EXPECT_EQ(Image(ai), cImage().Record(kAICodeWait, WaitBlock(1)).Get());
+
+    ai.LoadMissionFile("EMPTY.MIS");  // an empty script still reports what the stack holds
+    EXPECT_EQ(networker.reports, (std::vector<sReport>{{"xfer", 41, 24, Image(ai)}}));
 }
 
 TEST_F(AIControllerTest, EveryPopIsReportedWhileTheOccupantIsAnnounced) {
