@@ -1,0 +1,251 @@
+#include "Plugins/UnitAI/AIController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Include/cIAircraftOccupant.h"
+#include "Include/cINetworker.h"
+#include "Include/cISimHost.h"
+#include "Include/cISoundService.h"
+#include "Include/cIWorld.h"
+#include "Platform/Paths.h"
+#include "Plugins/UnitAI/MissionFile.h"
+
+namespace {
+
+template <class tInterface>
+tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
+    void* answer = nullptr;
+    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
+    return static_cast<tInterface*>(answer);
+}
+
+void PutU32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+void PutRecord(uint8_t* at, const sAICommand& entry) {
+    PutU32(at, uint32_t(entry.code));
+    PutU32(at + 4, entry.length);
+    if (entry.length) std::memcpy(at + kAIRecordHeaderBytes, entry.args, entry.length);
+}
+
+// A text field of a block as a terminated name; the padded block always holds the field.
+void CopyTextField(const uint8_t* args, char (&name)[kAITextFieldBytes]) {
+    std::memset(name, 0, sizeof name);
+    if (args) std::memcpy(name, args, sizeof name - 1);
+}
+
+// Mission and sound names may have come from another machine (in a command, or in an occupant's
+// record): only plain relative names, which stay inside the folder they are resolved in.
+bool AcceptableName(const char* name) {
+    return name[0] != '\0' && paths_confined(name);
+}
+
+double GetDouble(const uint8_t* at) {
+    double value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+cAIController::cAIController(eAIFamily family, const sAIControllerLinks& links)
+    : mOccupant(links.occupant),
+      mHost(links.host),
+      mWorld(links.world),
+      mFamily(family),
+      mRemovalAnnounced(links.removalAnnounced) {}
+
+cAIController::~cAIController() {
+    PopAll();
+    mCommands.Destroy();
+}
+
+int32_t cAIController::GetCommandCode() {
+    const sAICommand* top = mCommands.GotoFirst();
+    return top ? top->code : -1;
+}
+
+uint8_t* cAIController::GetCommandArgs() {
+    const sAICommand* top = mCommands.GotoFirst();
+    return top ? top->args : nullptr;
+}
+
+sAICommand* cAIController::MakeEntry(int32_t code, const void* block, uint32_t length) {
+    auto* entry = new sAICommand{code, length, nullptr};
+    if (length > 0) {
+        entry->args = new uint8_t[length]();
+        if (block) std::memcpy(entry->args, block, length);
+    }
+    PadBlock(entry);
+    return entry;
+}
+
+void cAIController::PadBlock(sAICommand* entry) {
+    const sAICommandDef* row = FindAICommandByCode(mFamily, entry->code);
+    const uint32_t rowLength = row ? uint32_t(AIBlockLength(row->format)) : 0;
+    if (entry->args && entry->length >= rowLength) return;
+    if (!entry->args && entry->length == 0 && rowLength == 0) return;
+    const uint32_t size = std::max(rowLength, entry->length);
+    auto* padded = new uint8_t[size]();
+    if (entry->args) std::memcpy(padded, entry->args, entry->length);
+    delete[] entry->args;
+    entry->args = padded;
+}
+
+void cAIController::PushCommand(sAICommand* entry) {
+    if (!entry) return;
+    PadBlock(entry);
+    mCommands.GotoFirst();
+    mCommands.InsertBefore(entry);
+    mNewCommand = 1;
+    if (!mOccupant || !mHost) return;
+    cINetworker* networker = mHost->GetNetworker();
+    if (!networker) return;
+    const uint32_t size = kAIRecordHeaderBytes + entry->length;
+    auto* record = new uint8_t[size];
+    PutRecord(record, *entry);
+    networker->ObjectStackPush(mOccupant->GetNetID(), size, record);
+    delete[] record;
+}
+
+void cAIController::PushCommand(int32_t code, const void* block, uint32_t length) {
+    PushCommand(MakeEntry(code, block, length));
+}
+
+// Every pop is reported, an empty block's too: the server's image holds those records as well,
+// and would otherwise keep them for ever.
+void cAIController::PopCommand() {
+    sAICommand* top = mCommands.GotoFirst();
+    if (!top) return;
+    const bool removed = mRemovalAnnounced && *mRemovalAnnounced;
+    if (mOccupant && mHost && !removed) {
+        if (cINetworker* networker = mHost->GetNetworker())
+            networker->ObjectStackPop(mOccupant->GetNetID(), kAIRecordHeaderBytes + top->length);
+    }
+    mCommands.RemoveCurrent();
+    delete[] top->args;
+    delete top;
+    mNewCommand = 1;
+}
+
+void cAIController::PopAll() {
+    while (!mCommands.IsEmpty()) PopCommand();
+}
+
+void cAIController::Append(sAICommand* entry) {
+    mCommands.GotoLast();
+    mCommands.InsertAfter(entry);
+}
+
+void cAIController::AppendParsed(int32_t code, const uint8_t* block, int32_t length,
+                                 void* context) {
+    auto* self = static_cast<cAIController*>(context);
+    self->Append(self->MakeEntry(code, block, uint32_t(std::max(length, 0))));
+}
+
+void cAIController::LoadMissionFile(const char* path) {
+    if (!path || !AcceptableName(path)) return;
+    if (!ParseMissionFile(path, AppendParsed, this, kAICommandTable, kAICommandRows)) return;
+    if (!mOccupant || !mHost) return;
+    cINetworker* networker = mHost->GetNetworker();
+    if (!networker) return;
+    uint8_t* image = nullptr;
+    const uint32_t size = SaveCommands(&image);
+    if (size > 0) networker->ObjectStackXFer(mOccupant->GetNetID(), size, image);
+    FreeCommandBuffer(image);
+}
+
+void cAIController::RelayToWingmen(const sAICommand* command) {
+    mNewCommand = 0;
+    if (!command || !mOccupant || !mWorld) return;
+    const sVector* position = mOccupant->GetPosition();
+    if (!position) return;
+    const uint32_t ownId = mOccupant->GetNetID();
+    uint32_t count = 0;
+    uint32_t* ids = mWorld->FindInRadius(&count, position, kAIRelayRadiusM);
+    if (!ids) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] == ownId) continue;
+        auto* aircraft =
+            AnswerOf<cIAircraftOccupant>(mWorld->FindOccupant(ids[i]), IID_AircraftOccupant);
+        if (!aircraft) continue;
+        if (cAIController* wingman = aircraft->GetAIController())
+            wingman->AcceptRelayedCommand(ownId, command);
+    }
+    mWorld->FreeOccupantList(ids);
+}
+
+void cAIController::AcceptRelayedCommand(uint32_t senderId, const sAICommand* command) {
+    if (!command || senderId != mLeaderID) return;
+    PushCommand(command->code, command->args, command->args ? command->length : 0);
+}
+
+void cAIController::HandleGenericCommands() {
+    const int32_t code = GetCommandCode();
+    if (code != kAICodeLoadMissionFile && code != kAICodePlaySound) return;
+    // Copied out first: the pops free the block.
+    char name[kAITextFieldBytes];
+    CopyTextField(GetCommandArgs(), name);
+    if (code == kAICodeLoadMissionFile) {
+        PopAll();
+        LoadMissionFile(name);
+        return;
+    }
+    if (AcceptableName(name)) {
+        if (auto* sounds = AnswerOf<cISoundService>(mHost, IID_SoundService))
+            sounds->PlaySound(name, 0, 0);
+    }
+    PopCommand();
+}
+
+void cAIController::DoWait(uint8_t* args, bool popAllowed) {
+    if (!args) return;
+    if (mNewCommand) {
+        mNewCommand = 0;
+        std::memcpy(args + 8, &mClock, sizeof mClock);
+    }
+    if (GetDouble(args + 8) + GetDouble(args) < mClock && popAllowed) PopCommand();
+}
+
+uint32_t cAIController::SaveCommands(uint8_t** image) {
+    if (image) *image = nullptr;
+    uint64_t total = 0;
+    for (const sAICommand* entry = mCommands.GotoFirst(); entry; entry = mCommands.GotoNext())
+        total += kAIRecordHeaderBytes + uint64_t(entry->length);
+    if (total == 0 || total > UINT32_MAX || !image) return 0;
+    auto* bytes = new uint8_t[total];
+    uint8_t* at = bytes;
+    for (const sAICommand* entry = mCommands.GotoFirst(); entry; entry = mCommands.GotoNext()) {
+        PutRecord(at, *entry);
+        at += kAIRecordHeaderBytes + entry->length;
+    }
+    *image = bytes;
+    return uint32_t(total);
+}
+
+void cAIController::FreeCommandBuffer(uint8_t* image) {
+    delete[] image;
+}
+
+bool cAIController::LoadCommands(const void* image, uint32_t size) {
+    PopAll();
+    if (!image) return true;
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    uint32_t at = 0;
+    while (at < size) {
+        const uint32_t left = size - at;
+        if (left < kAIRecordHeaderBytes) return false;
+        const int32_t code = int32_t(GetU32(bytes + at));
+        const uint32_t length = GetU32(bytes + at + 4);
+        if (length > left - kAIRecordHeaderBytes) return false;
+        Append(MakeEntry(code, bytes + at + kAIRecordHeaderBytes, length));
+        at += kAIRecordHeaderBytes + length;
+    }
+    return true;
+}
