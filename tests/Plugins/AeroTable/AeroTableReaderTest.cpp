@@ -47,7 +47,8 @@ TEST(AeroTableTokens, CommentsAreSkippedByValuesButNotByRawNumbers) {
 }
 
 TEST(AeroTableTokens, OverLongTokensAreRefusedNotCut) {
-    const std::string tooLongText = std::string(80, 'A') + " 5";
+    std::string tooLongText(80, 'A');
+    tooLongText.append(" 5");
     const std::string fitsText(79, 'B');
     cTokenReader in(tooLongText);
     char word[kMaxTokenChars + 1];
