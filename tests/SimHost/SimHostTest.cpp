@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Paths.h"
+#include "Include/cIPluginLoader.h"
+#include "SimHost/CrashLog.h"
 #include "SimHost/SimHost.h"
 #include "Source/devinput.h"
 #include "Source/engine.h"
@@ -23,8 +25,14 @@ namespace {
 // Each place of the profile report and of the options files is the temporary folder.
 class SimHostTest : public TempDirTest {
   protected:
-    void SetUp() override { paths_set_root(mTemp.Path()); }
-    void TearDown() override { paths_set_root({}); }
+    void SetUp() override {
+        paths_set_root(mTemp.Path());
+        crash_log_set_folder(mTemp.Path());  // a load that fails logs why
+    }
+    void TearDown() override {
+        crash_log_set_folder({});
+        paths_set_root({});
+    }
 };
 
 TEST_F(SimHostTest, RestoresAMissingOptionsFileFromItsBackup) {
@@ -183,6 +191,32 @@ TEST_F(SimHostTest, LoadsSystemAndMakesTheWindowManagerOfTheFirstThatAnswers) {
         EXPECT_EQ(test->GivenHost(), static_cast<cISimHost*>(host));
         EXPECT_STREQ(test->GivenFolder(), "System");
     }
+    delete host;
+}
+
+// Plug-ins on the main thread may ask for the loader or show the start-up text while the load
+// thread makes them: every look-up sees nothing yet or the finished object.
+TEST_F(SimHostTest, LookUpsWhileLoadingSeeNothingOrTheFinishedLoader) {
+    fs::path target = mTemp.Path() / "Plugins/Answer/Answer.dll";
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(kTestPluginDir) / kTestPluginAnswer, target);
+    auto* host = new SimHost(mTemp.Path());
+    host->LoadPlugins();
+    do {
+        void* answer = nullptr;
+        host->QueryInterface(IID_PluginLoader, &answer);
+        if (auto* loader = static_cast<cIPluginLoader*>(answer)) {
+            int32_t count = 0;
+            loader->FreeList(loader->GetList(&count));
+            EXPECT_EQ(count, 1);
+        }
+        host->GetPluginLoader();
+        host->ShowStartupText(1000);
+        host->HideStartupText();
+    } while (host->Services().loading.load());
+    host->StopLoading();
+    EXPECT_NE(host->GetPluginLoader(), nullptr);
+    EXPECT_TRUE(host->Fatal().Pending());  // the chain's plug-ins are missing
     delete host;
 }
 
