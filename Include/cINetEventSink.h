@@ -1,8 +1,10 @@
 #pragma once
-// The host's side of the network: a networker reports through these callbacks what arrived,
-// from its Work on the main thread. The networker neither adds a reference to the sink nor
-// frees it. Every pointer argument is valid only during the call: the caller keeps
-// ownership of objects, records, texts and byte blocks.
+// The host's side of the network: a networker reports through these callbacks what arrived.
+// Every callback comes on the main thread, from the networker's Work: a networker that learns
+// something on another thread (its receive thread) queues it for the next Work, so the host
+// reads its game, world and front end without locks. The networker neither adds a reference
+// to the sink nor frees it. Every pointer argument is valid only during the call: the caller
+// keeps ownership of objects, records, texts and byte blocks.
 #include <cstdint>
 
 class cNetObject;
@@ -10,7 +12,7 @@ struct sPilotRecord;
 struct sScoreDelta;
 
 class cINetEventSink {
-public:
+  public:
     virtual void OnObjectUpdate(uint32_t time, cNetObject* object) = 0;
     virtual void OnObjectRemoved(uint32_t netId) = 0;
     // count extra bytes (at most 4) at bytes.

@@ -3,6 +3,14 @@
 // server clock, alarms, groups and the signals the game flow waits on. Operations answer 0
 // or a negative networker error code unless their name says otherwise; the codes and their
 // text ids are the networker's (GetLastErrorTextId).
+//
+// Threads. The host calls every operation on the main thread, with two exceptions: its load
+// thread creates the networker and calls Init; once Init succeeded the networker's Work runs
+// every main-thread frame, while the load thread still calls AddPlayer, GetLastErrorTextId,
+// GetHostPlayerID and SendReadyForPlayerData (in that order, once each). A networker makes
+// those four safe against a Work running at the same time. The sink's callbacks reach the
+// host on the main thread only, from Work: what a receive thread (or AddPlayer on the load
+// thread) learns is queued and delivered by the next Work.
 #include <cstdint>
 
 #include "Include/cIPlugin.h"
@@ -13,7 +21,7 @@ struct sPilotRecord;
 struct sScoreDelta;
 
 class cINetworker : public cIPlugin {
-public:
+  public:
     // words: the host's command words; the networker keeps neither array nor texts.
     virtual int32_t Init(cINetEventSink* sink, int32_t wordCount, const char* const* words) = 0;
     virtual int32_t AddPlayer(const sPilotRecord* record, uint32_t* playerId) = 0;
@@ -42,8 +50,7 @@ public:
     virtual int32_t TallyPlayerScore(uint32_t playerId, uint8_t table, uint8_t index,
                                      int16_t increment) = 0;
     virtual int32_t ObjectStackXFer(uint32_t netId, uint32_t length, const uint8_t* image) = 0;
-    virtual int32_t ObjectStackPush(uint32_t netId, uint32_t length,
-                                    const uint8_t* command) = 0;
+    virtual int32_t ObjectStackPush(uint32_t netId, uint32_t length, const uint8_t* command) = 0;
     virtual int32_t ObjectStackPop(uint32_t netId, uint32_t bytes) = 0;
     virtual int32_t SetGameStatus(int32_t status) = 0;  // non-zero closes the game to joiners
     virtual int32_t SendRawConfigData(const uint8_t* data, uint32_t length) = 0;

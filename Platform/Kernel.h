@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -137,3 +138,10 @@ int kernel_process_end_by_name(std::string_view name);  // how many ended; never
 
 std::filesystem::path kernel_program_path();    // this program's file
 std::filesystem::path kernel_program_folder();  // the folder holding it
+
+// ---- The machine, the user and the wall clock ----
+std::optional<std::string> kernel_user_name();  // none when it cannot be had
+int kernel_processor_count();                   // at least 1
+uint64_t kernel_physical_memory_bytes();        // 0 when unknown
+int64_t kernel_wall_clock_seconds();            // seconds since 1970-01-01 UTC
+long kernel_utc_offset_seconds();               // local time minus UTC, now

@@ -3,13 +3,6 @@
 // at set-up instead of the time-zone code.
 #include "SimHost/CrashLog.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/ucontext.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +10,7 @@
 #include <ctime>
 
 #include "Platform/Kernel.h"
+#include "Platform/Signals.h"
 
 namespace {
 
@@ -29,22 +23,14 @@ char log_path[kPathBytes] = "SimHostException.log";
 char last_crash_path[kPathBytes] = "SimHostExceptionLastCrash.log";
 std::filesystem::path folder_set;
 
-long utc_offset_seconds = 0;   // local time minus UTC, taken at set-up
+long utc_offset_seconds = 0;  // local time minus UTC, taken at set-up
 std::atomic<int> nesting{0};
 char thread_name_kept[32] = "";
-
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
-struct sigaction previous_actions[kSignalCount];
-bool installed = false;
-
-constexpr size_t kAltStackBytes = 64 * 1024;
-alignas(16) char alt_stack[kAltStackBytes];
 
 // ---- Text without stdio ----------------------------------------------------------------------
 
 class cText {
-public:
+  public:
     cText& Add(const char* text) {
         while (*text && mLength < sizeof mBuffer - 1) mBuffer[mLength++] = *text++;
         mBuffer[mLength] = 0;
@@ -82,27 +68,26 @@ public:
     }
     const char* Get() const { return mBuffer; }
     size_t Length() const { return mLength; }
-    void Clear() { mLength = 0; mBuffer[0] = 0; }
+    void Clear() {
+        mLength = 0;
+        mBuffer[0] = 0;
+    }
 
-private:
+  private:
     char mBuffer[512] = "";
     size_t mLength = 0;
 };
 
 void append_bytes(const char* bytes, size_t length) {
-    int fd = ::open(log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    while (length > 0) {
-        ssize_t written = ::write(fd, bytes, length);
-        if (written <= 0) break;
-        bytes += written;
-        length -= size_t(written);
-    }
-    ::close(fd);
+    signals_file_append(log_path, bytes, length);
 }
 
-void append(const char* text) { append_bytes(text, std::strlen(text)); }
-void append(const cText& text) { append_bytes(text.Get(), text.Length()); }
+void append(const char* text) {
+    append_bytes(text, std::strlen(text));
+}
+void append(const cText& text) {
+    append_bytes(text.Get(), text.Length());
+}
 
 // ---- Time ------------------------------------------------------------------------------------
 
@@ -120,15 +105,7 @@ void civil_from_days(int64_t days, int* year, int* month, int* day) {
 }
 
 void take_utc_offset() {
-    time_t now = std::time(nullptr);
-    struct tm local {};
-    if (localtime_r(&now, &local)) utc_offset_seconds = local.tm_gmtoff;
-}
-
-int64_t now_seconds() {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return int64_t(now.tv_sec);
+    utc_offset_seconds = kernel_utc_offset_seconds();
 }
 
 // ---- Memory map ------------------------------------------------------------------------------
@@ -136,7 +113,7 @@ int64_t now_seconds() {
 struct sRegion {
     uintptr_t start, end;
     bool readable;
-    const char* path;   // into map_text; "" for an anonymous region
+    const char* path;  // into map_text; "" for an anonymous region
 };
 constexpr int kMaxRegions = 8192;
 constexpr size_t kMapBytes = 1 << 20;
@@ -157,16 +134,7 @@ uintptr_t parse_hex(const char*& p) {
 // A snapshot of /proc/self/maps in fixed storage.
 void read_memory_map() {
     region_count = 0;
-    int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    size_t length = 0;
-    while (length < kMapBytes - 1) {
-        ssize_t got = ::read(fd, map_text + length, kMapBytes - 1 - length);
-        if (got <= 0) break;
-        length += size_t(got);
-    }
-    ::close(fd);
-    map_text[length] = 0;
+    if (signals_memory_map(map_text, kMapBytes) == 0) return;
 
     char* line = map_text;
     while (*line && region_count < kMaxRegions) {
@@ -216,43 +184,10 @@ const char* module_of(uintptr_t address) {
 
 // ---- The report ------------------------------------------------------------------------------
 
-struct sRegisters {
-    bool present;
-    uint64_t ax, bx, cx, dx, si, di, bp, sp, ip, flags;
-    uint16_t cs, ss, ds, es, fs, gs;
-};
-
-sRegisters registers_of(const void* context) {
-    sRegisters r{};
-    if (!context) return r;
-#if defined(__x86_64__)
-    const auto* uc = static_cast<const ucontext_t*>(context);
-    const greg_t* g = uc->uc_mcontext.gregs;
-    r.present = true;
-    r.ax = uint64_t(g[REG_RAX]); r.bx = uint64_t(g[REG_RBX]); r.cx = uint64_t(g[REG_RCX]);
-    r.dx = uint64_t(g[REG_RDX]); r.si = uint64_t(g[REG_RSI]); r.di = uint64_t(g[REG_RDI]);
-    r.bp = uint64_t(g[REG_RBP]); r.sp = uint64_t(g[REG_RSP]); r.ip = uint64_t(g[REG_RIP]);
-    r.flags = uint64_t(g[REG_EFL]);
-    uint64_t segments = uint64_t(g[REG_CSGSFS]);   // cs, gs, fs, then ss on newer kernels
-    r.cs = uint16_t(segments);
-    r.gs = uint16_t(segments >> 16);
-    r.fs = uint16_t(segments >> 32);
-    r.ss = uint16_t(segments >> 48);
-#elif defined(__aarch64__)
-    const auto* uc = static_cast<const ucontext_t*>(context);
-    r.present = true;
-    r.ax = uc->uc_mcontext.regs[0]; r.bx = uc->uc_mcontext.regs[1];
-    r.cx = uc->uc_mcontext.regs[2]; r.dx = uc->uc_mcontext.regs[3];
-    r.bp = uc->uc_mcontext.regs[29];
-    r.sp = uc->uc_mcontext.sp; r.ip = uc->uc_mcontext.pc; r.flags = uc->uc_mcontext.pstate;
-#endif
-    return r;
-}
-
 void write_call_stack(uintptr_t ip) {
     append("\r\n\r\nCall Stack:\r\n");
     void* frames[64];
-    int count = backtrace(frames, 64);
+    int count = signals_backtrace(frames, 64);
     // Start at the faulting frame: the ones above it are this handler's.
     int first = 0;
     for (int i = 0; i < count; ++i) {
@@ -263,16 +198,15 @@ void write_call_stack(uintptr_t ip) {
     }
     for (int i = first; i < count; ++i) {
         cText line;
-        line.Add("   0x").Hex(uintptr_t(frames[i]), 8).Add(" ").Add(module_of(uintptr_t(frames[i])));
+        line.Add("   0x")
+            .Hex(uintptr_t(frames[i]), 8)
+            .Add(" ")
+            .Add(module_of(uintptr_t(frames[i])));
         line.Add("\r\n");
         append(line);
     }
     // The same frames with their symbols, as far as the program exports them.
-    int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        if (count > first) backtrace_symbols_fd(frames + first, count - first, fd);
-        ::close(fd);
-    }
+    signals_backtrace_symbols_append(frames + first, count - first, log_path);
 }
 
 void write_modules() {
@@ -305,7 +239,7 @@ __attribute__((no_sanitize("address", "undefined"))) uint32_t peek_word(uintptr_
 
 void write_time_stamp() {
     char stamp[32];
-    crash_log_time_stamp(now_seconds(), stamp);
+    crash_log_time_stamp(kernel_wall_clock_seconds(), stamp);
     append(stamp);
 }
 
@@ -320,21 +254,37 @@ void crash_log_set_folder(const std::filesystem::path& folder) {
     std::snprintf(last_crash_path, sizeof last_crash_path, "%s%s", base.c_str(), kLastCrashName);
 }
 
-std::filesystem::path crash_log_path() { return log_path; }
-std::filesystem::path crash_log_last_crash_path() { return last_crash_path; }
+std::filesystem::path crash_log_path() {
+    return log_path;
+}
+std::filesystem::path crash_log_last_crash_path() {
+    return last_crash_path;
+}
 
 const char* crash_exception_name(int code) {
-    static const char* const kNames[] = {
-        "EXCEPTION_ACCESS_VIOLATION", "EXCEPTION_DATATYPE_MISALIGNMENT",
-        "EXCEPTION_BREAKPOINT", "EXCEPTION_SINGLE_STEP", "EXCEPTION_ARRAY_BOUNDS_EXCEEDED",
-        "EXCEPTION_FLT_DENORMAL_OPERAND", "EXCEPTION_FLT_DIVIDE_BY_ZERO",
-        "EXCEPTION_FLT_INEXACT_RESULT", "EXCEPTION_FLT_INVALID_OPERATION",
-        "EXCEPTION_FLT_OVERFLOW", "EXCEPTION_FLT_STACK_CHECK", "EXCEPTION_FLT_UNDERFLOW",
-        "EXCEPTION_INT_DIVIDE_BY_ZERO", "EXCEPTION_INT_OVERFLOW", "EXCEPTION_PRIV_INSTRUCTION",
-        "EXCEPTION_IN_PAGE_ERROR", "EXCEPTION_ILLEGAL_INSTRUCTION",
-        "EXCEPTION_NONCONTINUABLE_EXCEPTION", "EXCEPTION_STACK_OVERFLOW",
-        "EXCEPTION_INVALID_DISPOSITION", "EXCEPTION_GUARD_PAGE", "EXCEPTION_INVALID_HANDLE",
-        "CONTROL_C_EXIT"};
+    static const char* const kNames[] = {"EXCEPTION_ACCESS_VIOLATION",
+                                         "EXCEPTION_DATATYPE_MISALIGNMENT",
+                                         "EXCEPTION_BREAKPOINT",
+                                         "EXCEPTION_SINGLE_STEP",
+                                         "EXCEPTION_ARRAY_BOUNDS_EXCEEDED",
+                                         "EXCEPTION_FLT_DENORMAL_OPERAND",
+                                         "EXCEPTION_FLT_DIVIDE_BY_ZERO",
+                                         "EXCEPTION_FLT_INEXACT_RESULT",
+                                         "EXCEPTION_FLT_INVALID_OPERATION",
+                                         "EXCEPTION_FLT_OVERFLOW",
+                                         "EXCEPTION_FLT_STACK_CHECK",
+                                         "EXCEPTION_FLT_UNDERFLOW",
+                                         "EXCEPTION_INT_DIVIDE_BY_ZERO",
+                                         "EXCEPTION_INT_OVERFLOW",
+                                         "EXCEPTION_PRIV_INSTRUCTION",
+                                         "EXCEPTION_IN_PAGE_ERROR",
+                                         "EXCEPTION_ILLEGAL_INSTRUCTION",
+                                         "EXCEPTION_NONCONTINUABLE_EXCEPTION",
+                                         "EXCEPTION_STACK_OVERFLOW",
+                                         "EXCEPTION_INVALID_DISPOSITION",
+                                         "EXCEPTION_GUARD_PAGE",
+                                         "EXCEPTION_INVALID_HANDLE",
+                                         "CONTROL_C_EXIT"};
     static_assert(sizeof kNames / sizeof kNames[0] == CRASH_CONTROL_C_EXIT);
     if (code < CRASH_ACCESS_VIOLATION || code > CRASH_CONTROL_C_EXIT) return "UNKNOWN EXCEPTION!";
     return kNames[code - 1];
@@ -365,15 +315,8 @@ sCrash_host_facts crash_log_host_facts() {
     std::string program = kernel_program_path().filename().string();
     facts.program = program.empty() ? "?" : program;
 
-    char buffer[1024];
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_name && found->pw_name[0]) {
-        facts.user = std::string(found->pw_name).substr(0, 199);
-    }
-    long processors = sysconf(_SC_NPROCESSORS_ONLN);
-    facts.processors = processors > 0 ? int(processors) : 1;
+    if (std::optional<std::string> user = kernel_user_name()) facts.user = user->substr(0, 199);
+    facts.processors = kernel_processor_count();
 #if defined(__x86_64__)
     facts.processor_type = 8664;
 #elif defined(__i386__)
@@ -381,15 +324,12 @@ sCrash_host_facts crash_log_host_facts() {
 #else
     facts.processor_type = 0;
 #endif
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long page_bytes = sysconf(_SC_PAGESIZE);
-    facts.memory_bytes = pages > 0 && page_bytes > 0 ? uint64_t(pages) * uint64_t(page_bytes) : 0;
+    facts.memory_bytes = kernel_physical_memory_bytes();
     return facts;
 }
 
 void crash_log_write_header(const sCrash_host_facts& facts) {
-    int fd = ::open(log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    signals_file_empty(log_path);
     crash_log_print("%s %d.%d%s started up at: ", facts.program.c_str(), 0, 109, "D");
     write_time_stamp();
     append("\r\n");
@@ -414,11 +354,12 @@ void crash_log_print(const char* format, ...) {
     append(text);
 }
 
-void crash_log_line(const char* text) { crash_log_print("%s\n", text ? text : ""); }
+void crash_log_line(const char* text) {
+    crash_log_print("%s\n", text ? text : "");
+}
 
-void crash_log_write_report(int code, const void* context) {
+void crash_log_write_report(int code, const sSignalRegisters& r) {
     read_memory_map();
-    sRegisters r = registers_of(context);
 
     char hyphens[85];
     std::memset(hyphens, '-', 84);
@@ -457,8 +398,10 @@ void crash_log_write_report(int code, const void* context) {
         text.Add("Bytes at CS:EIP:\r\n");
         for (int i = 0; i < 32; ++i) {
             uintptr_t at = uintptr_t(r.ip) + uintptr_t(i);
-            if (readable(at, 1)) text.Hex(peek_byte(at), 2).Add(" ");
-            else text.Add("?? ");
+            if (readable(at, 1))
+                text.Hex(peek_byte(at), 2).Add(" ");
+            else
+                text.Add("?? ");
         }
         text.Add("\r\n\r\n");
         append(text);
@@ -479,68 +422,56 @@ void crash_log_write_report(int code, const void* context) {
 }
 
 void crash_log_copy_last_crash() {
-    int in = ::open(log_path, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return;
-    int out = ::open(last_crash_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out >= 0) {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(in, buffer, sizeof buffer)) > 0) {
-            if (::write(out, buffer, size_t(got)) != got) break;
-        }
-        ::close(out);
-    }
-    ::close(in);
+    signals_file_copy(log_path, last_crash_path);
 }
 
 namespace {
 
-int exception_code_of(int signal_number, const siginfo_t* info, const void* context) {
-    int code = info ? info->si_code : 0;
-    switch (signal_number) {
-        case SIGSEGV: {
-            // A fault just below the stack pointer is the stack running out.
-            sRegisters r = registers_of(context);
-            uintptr_t fault = info ? uintptr_t(info->si_addr) : 0;
-            if (r.present && fault + 65536 >= r.sp && fault < r.sp + 65536) return CRASH_STACK_OVERFLOW;
+// The exception code of each fault kind.
+int exception_code_of(eSignalFault kind) {
+    switch (kind) {
+        case kFaultAccessViolation:
             return CRASH_ACCESS_VIOLATION;
-        }
-        case SIGBUS: return code == BUS_ADRALN ? CRASH_DATATYPE_MISALIGNMENT : CRASH_IN_PAGE_ERROR;
-        case SIGFPE:
-            switch (code) {
-                case FPE_INTDIV: return CRASH_INT_DIVIDE_BY_ZERO;
-                case FPE_INTOVF: return CRASH_INT_OVERFLOW;
-                case FPE_FLTDIV: return CRASH_FLT_DIVIDE_BY_ZERO;
-                case FPE_FLTOVF: return CRASH_FLT_OVERFLOW;
-                case FPE_FLTUND: return CRASH_FLT_UNDERFLOW;
-                case FPE_FLTRES: return CRASH_FLT_INEXACT_RESULT;
-                case FPE_FLTINV: return CRASH_FLT_INVALID_OPERATION;
-                case FPE_FLTSUB: return CRASH_ARRAY_BOUNDS_EXCEEDED;
-                default: return 0;
-            }
-        case SIGILL:
-            return code == ILL_PRVOPC || code == ILL_PRVREG ? CRASH_PRIV_INSTRUCTION
-                                                            : CRASH_ILLEGAL_INSTRUCTION;
-        default: return 0;   // an abort has no name of its own
+        case kFaultStackOverflow:
+            return CRASH_STACK_OVERFLOW;
+        case kFaultMisaligned:
+            return CRASH_DATATYPE_MISALIGNMENT;
+        case kFaultInPage:
+            return CRASH_IN_PAGE_ERROR;
+        case kFaultIntDivideByZero:
+            return CRASH_INT_DIVIDE_BY_ZERO;
+        case kFaultIntOverflow:
+            return CRASH_INT_OVERFLOW;
+        case kFaultFltDivideByZero:
+            return CRASH_FLT_DIVIDE_BY_ZERO;
+        case kFaultFltOverflow:
+            return CRASH_FLT_OVERFLOW;
+        case kFaultFltUnderflow:
+            return CRASH_FLT_UNDERFLOW;
+        case kFaultFltInexact:
+            return CRASH_FLT_INEXACT_RESULT;
+        case kFaultFltInvalid:
+            return CRASH_FLT_INVALID_OPERATION;
+        case kFaultFltSubscript:
+            return CRASH_ARRAY_BOUNDS_EXCEEDED;
+        case kFaultPrivilegedInstruction:
+            return CRASH_PRIV_INSTRUCTION;
+        case kFaultIllegalInstruction:
+            return CRASH_ILLEGAL_INSTRUCTION;
+        case kFaultOther:
+            break;
     }
+    return 0;  // an abort has no name of its own
 }
 
-void filter(int signal_number, siginfo_t* info, void* context) {
+void filter(const sSignalFault& fault) {
     // A fault while the report is written is not reported again; the first report simply
     // ends where it stopped, and no copy is made.
-    if (nesting.fetch_add(1) == 0 && info && context) {
-        crash_log_write_report(exception_code_of(signal_number, info, context), context);
+    if (nesting.fetch_add(1) == 0) {
+        crash_log_write_report(exception_code_of(fault.kind), fault.registers);
         crash_log_copy_last_crash();
     }
     nesting.fetch_sub(1);
-
-    // Let the signal do what it would have done without us: end the process (and leave a
-    // core where the system keeps them). It is blocked until this handler returns.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal_number, &fallback, nullptr);
-    raise(signal_number);
 }
 
 }  // namespace
@@ -548,31 +479,9 @@ void filter(int signal_number, siginfo_t* info, void* context) {
 bool crash_log_filter_install(const char* thread_name) {
     std::snprintf(thread_name_kept, sizeof thread_name_kept, "%s", thread_name ? thread_name : "");
     take_utc_offset();
-    // The unwinder loads on its first use; do that now rather than inside a crash.
-    void* warm[2];
-    backtrace(warm, 2);
-
-    stack_t stack{};
-    stack.ss_sp = alt_stack;
-    stack.ss_size = sizeof alt_stack;
-    sigaltstack(&stack, nullptr);
-
-    struct sigaction action {};
-    action.sa_sigaction = filter;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    bool ok = true;
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (sigaction(kSignals[i], &action, installed ? nullptr : &previous_actions[i]) != 0) {
-            ok = false;
-        }
-    }
-    installed = true;
-    return ok;
+    return signals_fault_filter_install(filter);
 }
 
 void crash_log_filter_remove() {
-    if (!installed) return;
-    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous_actions[i], nullptr);
-    installed = false;
+    signals_fault_filter_remove();
 }

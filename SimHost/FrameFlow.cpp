@@ -1,10 +1,12 @@
 // The application's part of every engine frame: the networker, the game, the front end and
 // the window manager in a fixed order, the game-flow state machine on the front end's four
 // requests, the last key, and the pending fatal message.
+#include "SimHost/FrameFlow.h"
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <strings.h>
+#include <utility>
 
 #include "Include/cIEffectsService.h"
 #include "Include/cIFrontEnd.h"
@@ -18,13 +20,16 @@
 #include "Include/cINetworker.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISentenceBuilder.h"
+#include "Include/cISimHost.h"
 #include "Include/cIWindowManager.h"
+#include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
 #include "Platform/Strings.h"
 #include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
-#include "SimHost/SimHost.h"
+#include "SimHost/FatalMessage.h"
+#include "SimHost/HostServices.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Core/engine.h"
@@ -33,60 +38,60 @@
 namespace {
 
 constexpr const char* kFrameProfileName = "SimHost::AppFrame()";
-constexpr int32_t kFlowFailedTitle = 7;
-constexpr int32_t kFlowFailedText = 8;
-constexpr int32_t kKeyCtrl = 17;
-constexpr int32_t kKeyPadPlus = 107;
-constexpr int32_t kKeyS = 83;
-constexpr int32_t kKeyZ = 90;
-constexpr int32_t kKeyC = 67;
-constexpr int32_t kKeyW = 87;
-constexpr int32_t kKey6 = 54;
-constexpr int32_t kKey8 = 56;
-constexpr int32_t kKey1 = 49;
-constexpr int32_t kKeyF8 = 0x77;
+
+// The keys the frame acts on, as virtual-key codes: letters and digits are their characters.
+constexpr int32_t kKeyCtrl = VK_CONTROL;
+constexpr int32_t kKeyPadPlus = VK_ADD;
+constexpr int32_t kKeyF8 = VK_F1 + 7;
+constexpr int32_t kKeyScreenShot = 'S';
+constexpr int32_t kKeyDepthBuffer = 'Z';
+constexpr int32_t kKeyCheckpoint = 'C';
+constexpr int32_t kKeyFullScreen = 'W';
+constexpr int32_t kKeyMode640 = '6';
+constexpr int32_t kKeyMode800 = '8';
+constexpr int32_t kKeyMode1024 = '1';
+
+// The typed-key buffer keeps the latest keys; F8 fills it with blanks.
+constexpr size_t kTypedKeysKept = 62;
+constexpr size_t kTypedKeysBlank = 63;
 
 bool CoversScreen(cIFrontEnd* frontEnd) {
     return frontEnd && frontEnd->IsCoveringScreen();
 }
 
-// While the front end covers the screen no view is rendered, so nothing else clears what the
-// last frame left behind its pages.
-void PaintStep(SimHost& host, cIFrontEnd* frontEnd) {
-    if (!frontEnd) return;
-    if (frontEnd->IsCoveringScreen()) {
-        const sColour black = ColourFromArgb(0xFF000000);
-        rdev.clear_rows_prim(0, host.GetScreenHeight() - 1, &black);
-        host.SetRenderMode(kRender3D);
-        if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
-        host.SetRenderMode(kRender2D);
-    }
-    frontEnd->Draw();
+template <class tInterface>
+void ReleaseAndForget(tInterface*& service) {
+    if (service) service->Release();
+    service = nullptr;
 }
 
 }  // namespace
 
-void SimHost::AppFrame() {
-    ProfileBegin(kFrameProfileName);
+cFrameFlow::cFrameFlow(sFrameFlowServices services)
+    : mServices(std::move(services)), mHost(mServices.host), mLoaded(*mServices.loaded) {}
+
+void cFrameFlow::AppFrame() {
+    mHost->ProfileBegin(kFrameProfileName);
     if (mModal) {
         ModalFrame();
     } else {
         NormalFrame();
     }
-    ProfileEnd(kFrameProfileName);
+    mHost->ProfileEnd(kFrameProfileName);
 }
 
-void SimHost::NormalFrame() {
-    cINetworker* networker = mNetworker.load(std::memory_order_acquire);
-    cIFrontEnd* frontEnd = GetFrontEnd();
+void cFrameFlow::NormalFrame() {
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    cIWindowManager* windowManager = mLoaded.windowManager;
     if (networker) networker->Work();
     if (mGame) mGame->BeginFrame();
     GameFlowStep(frontEnd);
-    if (mWindowManager) mWindowManager->Update();
+    if (windowManager) windowManager->Update();
     if (mGame && !CoversScreen(frontEnd)) mGame->UpdateFrame();
-    PaintStep(*this, frontEnd);
-    if (mWindowManager) mWindowManager->Draw();
-    if (mAutoFlip) FlipScreen();
+    PaintStep(frontEnd);
+    if (windowManager) windowManager->Draw();
+    if (mHost->GetAutoFlip()) mHost->FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
         TypedKeyStep(key);
         if (!KeyStep(key, frontEnd)) return;
@@ -94,24 +99,38 @@ void SimHost::NormalFrame() {
     FatalStep();
 }
 
-void SimHost::ModalFrame() {
-    cIFrontEnd* frontEnd = GetFrontEnd();
+void cFrameFlow::ModalFrame() {
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
     GameFlowStep(frontEnd);
-    PaintStep(*this, frontEnd);
-    if (mAutoFlip) FlipScreen();
+    PaintStep(frontEnd);
+    if (mHost->GetAutoFlip()) mHost->FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
         if (frontEnd) frontEnd->HandleInput(key);
     }
 }
 
-void SimHost::GameFlowStep(cIFrontEnd* frontEnd) {
+// While the front end covers the screen no view is rendered, so nothing else clears what the
+// last frame left behind its pages.
+void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
+    if (!frontEnd) return;
+    if (frontEnd->IsCoveringScreen()) {
+        const sColour black = ColourFromArgb(0xFF000000);
+        rdev.clear_rows_prim(0, mHost->GetScreenHeight() - 1, &black);
+        mHost->SetRenderMode(kRender3D);
+        if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
+        mHost->SetRenderMode(kRender2D);
+    }
+    frontEnd->Draw();
+}
+
+void cFrameFlow::GameFlowStep(cIFrontEnd* frontEnd) {
     if (!frontEnd) return;
     bool ok = true;
     frontEnd->Update();
-    cINetworker* networker = mNetworker.load(std::memory_order_acquire);
-    if (mJoined.load(std::memory_order_acquire) && !mNetworkReady) {
-        if (mSolo) {
-            cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
+    if (mLoaded.joined.load(std::memory_order_acquire) && !mNetworkReady) {
+        if (mLoaded.solo.load()) {
+            cILocalUser* user = mLoaded.localUser.load(std::memory_order_acquire);
             ok = user != nullptr;
             if (ok) {
                 sPilotRecordBuffer record{};
@@ -132,16 +151,18 @@ void SimHost::GameFlowStep(cIFrontEnd* frontEnd) {
     if (ok && mNetworkReady) {
         using tGetter = bool (cIFrontEnd::*)(bool*);
         using tSetter = bool (cIFrontEnd::*)(bool);
-        using tHandler = bool (SimHost::*)(bool*);
+        using tHandler = bool (cFrameFlow::*)(bool*);
         const struct {
             tGetter get;
             tSetter set;
             tHandler handle;
         } requests[] = {
-            {&cIFrontEnd::GetStartRequest, &cIFrontEnd::SetStartRequest, &SimHost::StartFlight},
-            {&cIFrontEnd::GetEndRequest, &cIFrontEnd::SetEndRequest, &SimHost::EndGame},
-            {&cIFrontEnd::GetPrepareRequest, &cIFrontEnd::SetPrepareRequest, &SimHost::ChooseMap},
-            {&cIFrontEnd::GetUserRequest, &cIFrontEnd::SetUserRequest, &SimHost::PassUserRequest},
+            {&cIFrontEnd::GetStartRequest, &cIFrontEnd::SetStartRequest, &cFrameFlow::StartFlight},
+            {&cIFrontEnd::GetEndRequest, &cIFrontEnd::SetEndRequest, &cFrameFlow::EndGame},
+            {&cIFrontEnd::GetPrepareRequest, &cIFrontEnd::SetPrepareRequest,
+             &cFrameFlow::ChooseMap},
+            {&cIFrontEnd::GetUserRequest, &cIFrontEnd::SetUserRequest,
+             &cFrameFlow::PassUserRequest},
         };
         for (const auto& request : requests) {
             if (!ok) break;
@@ -153,47 +174,49 @@ void SimHost::GameFlowStep(cIFrontEnd* frontEnd) {
             if (ok && done) ok = (frontEnd->*request.set)(false);
         }
     }
-    if (!ok) QuitWithMessage(kFlowFailedTitle, kFlowFailedText);
+    if (!ok) mHost->QuitWithMessage(kFlowFailedTitle, kFlowFailedText);
 }
 
-bool SimHost::StartFlight(bool* done) {
+bool cFrameFlow::StartFlight(bool* done) {
     *done = false;
     mGameRunning = true;
-    cINetworker* networker = mNetworker.load(std::memory_order_acquire);
-    cINetEventSink* sink = mSink.load(std::memory_order_acquire);
-    cIFrontEnd* frontEnd = GetFrontEnd();
-    if (!mWorldFactory || !sink || !networker || !mLocalUser.load(std::memory_order_acquire) ||
-        !frontEnd) {
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
+    cINetEventSink* sink = mLoaded.sink.load(std::memory_order_acquire);
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    if (!mLoaded.worldFactory || !sink || !networker ||
+        !mLoaded.localUser.load(std::memory_order_acquire) || !frontEnd) {
         // The game-running flag is already set: a start that cannot begin leaves nothing behind.
         bool ended = false;
         EndGame(&ended);
         return false;
     }
+    const bool solo = mLoaded.solo.load();
     if (mGame) {
-        if (!mSolo) *done = networker->ConsumeObjectListComplete();
+        if (!solo) *done = networker->ConsumeObjectListComplete();
         return true;
     }
     bool ok = true;
-    if (!mWorldService) {
+    if (!mLoaded.worldService.load(std::memory_order_acquire)) {
         cIWorldService* made = nullptr;
-        ok = static_cast<cIWorldFactory*>(mWorldFactory)->Create(&made) && made;
-        if (ok) mWorldService = made;
+        ok = static_cast<cIWorldFactory*>(mLoaded.worldFactory)->Create(&made) && made;
+        if (ok) mLoaded.worldService.store(made, std::memory_order_release);
     }
     if (ok) {
         sink->SetUpdatesReceived(0);
         sink->SetCollisionsReceived(0);
         networker->SetUpdateCount(0);
         networker->SetCollisionCount(0);
-        ok = mSelectedMap >= 0 && size_t(mSelectedMap) < mMapFactories.size() &&
-             mMapFactories[size_t(mSelectedMap)]->Create(&mMap, mSelectedMapName) && mMap;
+        const auto& maps = mLoaded.mapFactories;
+        ok = mSelectedMap >= 0 && size_t(mSelectedMap) < maps.size() &&
+             maps[size_t(mSelectedMap)]->Create(&mMap, mSelectedMapName) && mMap;
     }
     if (ok) ok = mMap->SetUpWorld();
     if (ok) ok = frontEnd->CreatePlayerOccupant();
     if (ok) {
+        const auto& modes = mLoaded.gameModeFactories;
         cIGame* game = nullptr;
-        ok = mSelectedGameMode >= 0 && size_t(mSelectedGameMode) < mGameModeFactories.size() &&
-             mGameModeFactories[size_t(mSelectedGameMode)]->CreateGame(&game) && game;
-        std::lock_guard hold(mGameLock);
+        ok = mSelectedGameMode >= 0 && size_t(mSelectedGameMode) < modes.size() &&
+             modes[size_t(mSelectedGameMode)]->CreateGame(&game) && game;
         mGame = ok ? game : nullptr;
     }
     if (ok) ok = SetUpGame(frontEnd);
@@ -203,7 +226,7 @@ bool SimHost::StartFlight(bool* done) {
         EndGame(&ended);
         return false;
     }
-    if (mSolo) {
+    if (solo) {
         *done = true;
     } else {
         networker->SendReadyForOccupantData(true);
@@ -211,13 +234,13 @@ bool SimHost::StartFlight(bool* done) {
     return true;
 }
 
-bool SimHost::SetUpGame(cIFrontEnd* frontEnd) {
+bool cFrameFlow::SetUpGame(cIFrontEnd* frontEnd) {
     cIGameHelper* helper = mGame->GetHelper();
     if (!helper) return true;
     sVector position{};
     helper->GetPosition(&position);
     helper->Reset(0);
-    UpdateTerrain(&position);
+    mHost->UpdateTerrain(&position);
     cIOccupant* occupant = nullptr;
     if (frontEnd->GetPlayerOccupant(&occupant) && occupant) {
         helper->SetFollowedOccupant(occupant->GetNetID());
@@ -226,15 +249,34 @@ bool SimHost::SetUpGame(cIFrontEnd* frontEnd) {
     return true;
 }
 
-bool SimHost::ChooseMap(bool* done) {
+bool cFrameFlow::EndGame(bool* done) {
+    if (done) *done = true;
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
+    if (!mLoaded.solo.load() && networker) networker->SendReadyForOccupantData(false);
+    // The front end as made: the host's destructor ends the game after a load that stopped
+    // before publishing it.
+    if (cIFrontEnd* frontEnd = mLoaded.frontEnd.load(std::memory_order_acquire))
+        frontEnd->RemovePlayerOccupant();
+    if (cIWorldService* service = mLoaded.worldService.load(std::memory_order_acquire)) {
+        if (cIWorld* world = service->GetWorld()) world->ClearWorld();
+    }
+    if (cIEffectsService* effects = mLoaded.effects.load(std::memory_order_acquire))
+        effects->StopAll();
+    ReleaseAndForget(mMap);
+    ReleaseAndForget(mGame);
+    mGameRunning = false;
+    return true;
+}
+
+bool cFrameFlow::ChooseMap(bool* done) {
     *done = false;
-    cINetworker* networker = mNetworker.load(std::memory_order_acquire);
-    cIFrontEnd* frontEnd = GetFrontEnd();
-    if (!networker || !mLocalUser.load(std::memory_order_acquire) || !frontEnd) return false;
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    if (!networker || !mLoaded.localUser.load(std::memory_order_acquire) || !frontEnd) return false;
     char name[256] = {};
     bool found = false;
     bool flag = false;
-    if (mSolo) {
+    if (mLoaded.solo.load()) {
         *done = true;
         if (!frontEnd->GetScenarioToFly(&found, int32_t(sizeof name), name, &flag) || !found)
             return false;
@@ -243,7 +285,7 @@ bool SimHost::ChooseMap(bool* done) {
         frontEnd->SelectScenario(true, mSelectedMapName, mMapFlag);
         return true;
     }
-    if (mHostPlayer && !mMapSent && networker->ConsumeAllPlayersInState(1)) {
+    if (mLoaded.hostPlayer.load() && !mMapSent && networker->ConsumeAllPlayersInState(1)) {
         if (!frontEnd->GetScenarioToFly(&found, int32_t(sizeof name), name, &flag) || !found)
             return false;
         name[sizeof name - 1] = '\0';
@@ -263,24 +305,46 @@ bool SimHost::ChooseMap(bool* done) {
     return true;
 }
 
-bool SimHost::PassUserRequest(bool* done) {
+bool cFrameFlow::PassUserRequest(bool* done) {
     *done = true;
-    if (cILocalUser* user = mLocalUser.load(std::memory_order_acquire)) user->HandleUserRequest();
-    if (!mSolo) mMapSent = false;
+    if (cILocalUser* user = mLoaded.localUser.load(std::memory_order_acquire))
+        user->HandleUserRequest();
+    if (!mLoaded.solo.load()) mMapSent = false;
     return true;
 }
 
-void SimHost::TypedKeyStep(int32_t key) {
+void cFrameFlow::GetSelectedMap(int32_t* index, std::string* name, bool* flag) const {
+    if (index) *index = mSelectedMap;
+    if (name) *name = mSelectedMapName;
+    if (flag) *flag = mMapFlag;
+}
+
+void cFrameFlow::SetSelectedMap(int32_t index, const std::string& name, bool flag) {
+    mSelectedMap = index;
+    std::snprintf(mSelectedMapName, sizeof mSelectedMapName, "%s", name.c_str());
+    mMapFlag = flag;
+}
+
+void cFrameFlow::KeepTextureFilters(int32_t mag, int32_t min) {
+    mSavedMagFilter = mag;
+    mSavedMinFilter = min;
+}
+
+void cFrameFlow::OnKeyDown(int32_t key) {
+    if (!mTextEntry.load()) mLastKey = key;
+}
+
+void cFrameFlow::TypedKeyStep(int32_t key) {
     size_t length = std::strlen(mTypedKeys);
-    if (length >= 62) {
+    if (length >= kTypedKeysKept) {
         std::memmove(mTypedKeys, mTypedKeys + 1, length);
         --length;
     }
     mTypedKeys[length] = char(key & 0xFF);
     mTypedKeys[length + 1] = '\0';
     if ((key & 0xFF) == kKeyF8) {
-        std::memset(mTypedKeys, ' ', 63);
-        mTypedKeys[63] = '\0';
+        std::memset(mTypedKeys, ' ', kTypedKeysBlank);
+        mTypedKeys[kTypedKeysBlank] = '\0';
     }
     auto endsWith = [this](const char* code) {
         const size_t have = std::strlen(mTypedKeys);
@@ -292,79 +356,78 @@ void SimHost::TypedKeyStep(int32_t key) {
     } else if (endsWith("IPWODQRMEM")) {
         mTypedCode = false;
     } else if (endsWith("TXOFF")) {
-        SetTextureFilter(mSavedMagFilter, mSavedMinFilter);
-        GetTextureFilter(&mSavedMagFilter, &mSavedMinFilter);
-        SetTextureFilter(1, 1);
+        mHost->SetTextureFilter(mSavedMagFilter, mSavedMinFilter);
+        mHost->GetTextureFilter(&mSavedMagFilter, &mSavedMinFilter);
+        mHost->SetTextureFilter(1, 1);
     } else if (endsWith("TXON")) {
-        SetTextureFilter(mSavedMagFilter, mSavedMinFilter);
+        mHost->SetTextureFilter(mSavedMagFilter, mSavedMinFilter);
     } else if (endsWith("PUTUNT")) {
         char first[64] = {};
         char second[64] = {};
         if (std::sscanf(mTypedKeys, "%63s %63s", first, second) == 2) {
-            if (cIOccupant* occupant = GetPlayerOccupant()) occupant->Replace(0, first, second);
+            if (cIOccupant* occupant = mHost->GetPlayerOccupant())
+                occupant->Replace(0, first, second);
         }
     }
 }
 
-bool SimHost::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
-    const bool ctrl = IsKeyDown(kKeyCtrl);
+bool cFrameFlow::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
+    const bool ctrl = mHost->IsKeyDown(kKeyCtrl);
     // The load thread draws too while loading: the display mode stays as it is until then.
-    const bool loading = mLoading.load(std::memory_order_acquire);
+    const bool loading = mLoaded.loading.load(std::memory_order_acquire);
+    const bool modeKey =
+        key == kKeyFullScreen || key == kKeyMode640 || key == kKeyMode800 || key == kKeyMode1024;
     if (key == kKeyPadPlus) {
-        SetKeyToggle(!GetKeyToggle());
-    } else if (ctrl && key == kKeyZ) {
-        if (!loading) SetDepthBuffer(!GetDepthBuffer());
+        mHost->SetKeyToggle(!mHost->GetKeyToggle());
+    } else if (ctrl && key == kKeyDepthBuffer) {
+        if (!loading) mHost->SetDepthBuffer(!mHost->GetDepthBuffer());
         return false;  // the key goes no further and the frame ends here
-    } else if (ctrl && key == kKeyS) {
+    } else if (ctrl && key == kKeyScreenShot) {
         SaveScreenShot();
-    } else if (ctrl && key == kKeyC) {
+    } else if (ctrl && key == kKeyCheckpoint) {
         checkpoint_flag = !checkpoint_flag;
-    } else if (ctrl && !loading && (key == kKeyW || key == kKey6 || key == kKey8 || key == kKey1)) {
-        if (sDisplay_mode* current = GetScreenModeRecord()) {
+    } else if (ctrl && !loading && modeKey) {
+        if (sDisplay_mode* current = mHost->GetScreenModeRecord()) {
             sDisplay_mode mode = *current;
-            if (key == kKeyW) {
+            if (key == kKeyFullScreen) {
                 mode.flags ^= kModeFullScreen;
             } else {
-                mode.width = key == kKey6 ? 640 : key == kKey8 ? 800 : 1024;
-                mode.height = key == kKey6 ? 480 : key == kKey8 ? 600 : 768;
+                mode.width = key == kKeyMode640 ? 640 : key == kKeyMode800 ? 800 : 1024;
+                mode.height = key == kKeyMode640 ? 480 : key == kKeyMode800 ? 600 : 768;
             }
-            SetScreenMode(&mode);
+            mHost->SetScreenMode(&mode);
         }
-        SetDepthBuffer(GetDepthBuffer());
+        mHost->SetDepthBuffer(mHost->GetDepthBuffer());
     }
     bool passed = true;
-    if (mWindowManager && !mWindowManager->HandleInput(key)) passed = false;
+    cIWindowManager* windowManager = mLoaded.windowManager;
+    if (windowManager && !windowManager->HandleInput(key)) passed = false;
     if (frontEnd && !frontEnd->HandleInput(key)) passed = false;
     if (mGame && passed) mGame->HandleKey(key);
     return true;
 }
 
-void SimHost::SaveScreenShot() {
+void cFrameFlow::SaveScreenShot() {
     // Counting on from an earlier run's shots: a shot never overwrites one already there.
     char name[32];
     std::error_code error;
     do {
         ++mScreenShots;
         std::snprintf(name, sizeof name, "SaveScreen%d.PCX", mScreenShots);
-    } while (std::filesystem::exists(mWorkFolder / name, error));
-    sFolder* folder = OpenFolder(".", GetCurrentPath(0), 0);
-    SaveScreenPCX(folder, name);
-    if (folder) CloseFolder(folder);
+    } while (std::filesystem::exists(mServices.workFolder / name, error));
+    sFolder* folder = mHost->OpenFolder(".", mHost->GetCurrentPath(0), 0);
+    mHost->SaveScreenPCX(folder, name);
+    if (folder) mHost->CloseFolder(folder);
 }
 
-void SimHost::FatalStep() {
+void cFrameFlow::FatalStep() {
     int32_t title = 0;
     int32_t body = 0;
-    {
-        std::lock_guard hold(mFatalLock);
-        if (!mFatalPending) return;
-        title = mFatalTitle;
-        body = mFatalBody;
-    }
+    if (!mServices.fatal->Pending(&title, &body)) return;
     // Kept until a front end is published to show it: the load thread may post it first.
     // When loading ended without one, nothing else could ever show it.
-    const bool box = !GetFrontEnd();
-    if (box && mLoading.load(std::memory_order_acquire)) return;
+    const bool box = !mLoaded.PublishedFrontEnd();
+    if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
     if (box) {
         ShowFatalBox(title, body);
     } else {
@@ -373,16 +436,14 @@ void SimHost::FatalStep() {
     }
     // The program ends because something failed: it says so to whoever started it.
     engine_set_exit_code(1);
-    {
-        std::lock_guard hold(mFatalLock);
-        mFatalPending = false;
-    }
-    RequestQuit(1);
+    mServices.fatal->Clear();
+    mHost->RequestQuit(1);
 }
 
-std::string SimHost::TextOf(int32_t textId) {
+std::string cFrameFlow::TextOf(int32_t textId) {
     std::u16string wide;
-    if (mPhraseBook) mPhraseBook->LoadText(textId, &wide);
+    if (cISentenceBuilder* phrases = mLoaded.phraseBook.load(std::memory_order_acquire))
+        phrases->LoadText(textId, &wide);
     if (wide.empty()) {
         // Loading may have stopped before the sentence builder was made; the string table's
         // module was loaded with the rest of the tree all the same.
@@ -406,31 +467,30 @@ std::string SimHost::TextOf(int32_t textId) {
     return text;
 }
 
-void SimHost::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
     std::string body = TextOf(bodyTextId);
-    {
-        std::lock_guard hold(mFatalLock);
-        if (!mLoadFailure.empty()) body += "\n(" + mLoadFailure + ")";
-    }
+    const std::string why = mServices.fatal->LoadFailure();
+    if (!why.empty()) body += "\n(" + why + ")";
     win_message_box(nullptr, body.c_str(), TextOf(titleTextId).c_str(), MB_OK | MB_ICONERROR);
 }
 
-int32_t SimHost::RunEngineFrame() {
-    return engine_frame();
-}
-
-void SimHost::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,
-                            int32_t* answer) {
+void cFrameFlow::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,
+                               int32_t* answer) {
     if (answer) *answer = 0;
-    cIFrontEnd* frontEnd = GetFrontEnd();
-    if (!frontEnd || IsQuitRequested()) return;
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    if (!frontEnd || !mServices.runEngineFrame || mHost->IsQuitRequested()) return;
     mModal = true;
     frontEnd->ShowQueryDialog(mode, titleTextId, bodyTextId);
     bool shown = false;
     do {
         shown = false;
-        const int32_t running = RunEngineFrame();
-        if (running == 0 || IsQuitRequested()) break;
+        if (mServices.runEngineFrame() == 0) {
+            // The nested frame took the quit message (the close box, a quit signal): the main
+            // loop would never see it again, so the quit is passed on as a request.
+            mHost->RequestQuit(1);
+            break;
+        }
+        if (mHost->IsQuitRequested()) break;
         frontEnd->IsQueryDialogShown(&shown);
     } while (shown);
     int32_t given = 0;

@@ -23,7 +23,7 @@ FILE* host_file_open(const char* name, const char* mode, const std::filesystem::
 }
 
 cICodedTextFile* SimHost::GetCodedFileService() {
-    return mCodedFiles;
+    return mServices.codedFiles.load(std::memory_order_acquire);
 }
 
 FILE* SimHost::FileOpen(const char* name, const char* mode) {

@@ -1,5 +1,4 @@
 // Host operations: application and game flow, the services the host keeps and the selections.
-#include <cstdio>
 
 #include "Include/cIFrontEnd.h"
 #include "Include/cILocalUser.h"
@@ -12,136 +11,139 @@ void SimHost::ExitLoadThread() {}
 
 // ---- Application and game flow ---------------------------------------------------------------
 
+void SimHost::AppFrame() {
+    mFlow.AppFrame();
+}
+
+void SimHost::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,
+                            int32_t* answer) {
+    mFlow.RunModalQuery(mode, titleTextId, bodyTextId, answer);
+}
+
 void SimHost::QuitWithMessage(int32_t titleTextId, int32_t bodyTextId) {
-    std::lock_guard hold(mFatalLock);
-    if (mFatalPending) return;
-    mFatalPending = true;
-    mFatalTitle = titleTextId;
-    mFatalBody = bodyTextId;
+    mFatal.Post(titleTextId, bodyTextId);
 }
 
 void SimHost::OnKeyDown(int32_t key) {
-    if (!mTextEntry.load()) mLastKey = key;
+    mFlow.OnKeyDown(key);
 }
 
+// The load thread shows it while the front end is still held back from the frame.
 void SimHost::ShowStartupText(int32_t textId) {
-    // The load thread shows it while the front end is still held back from the frame.
-    if (mFrontEnd) mFrontEnd->ShowStartupMessage(textId);
+    if (cIFrontEnd* frontEnd = mServices.frontEnd.load(std::memory_order_acquire))
+        frontEnd->ShowStartupMessage(textId);
 }
 
 void SimHost::HideStartupText() {
-    if (mFrontEnd) mFrontEnd->HideStartupMessage();
+    if (cIFrontEnd* frontEnd = mServices.frontEnd.load(std::memory_order_acquire))
+        frontEnd->HideStartupMessage();
 }
 
 cIPluginLoader* SimHost::GetPluginLoader() {
-    return mPluginsLoader;
+    return mServices.pluginsLoader.load(std::memory_order_acquire);
 }
 cIPlugin* SimHost::GetFrontEndFactory() {
-    return mFrontEndFactory;
+    return mServices.frontEndFactory;
 }
 cIFrontEnd* SimHost::GetFrontEnd() {
-    return mFrontEndPublished.load() ? mFrontEnd : nullptr;
+    return mServices.PublishedFrontEnd();
 }
 cIPlugin* SimHost::GetTextBankFactory() {
-    return mTextBankFactory;
+    return mServices.textBankFactory;
 }
 cITextBank* SimHost::GetTextBank() {
-    return mTextBank;
+    return mServices.textBank.load(std::memory_order_acquire);
 }
 cIPlugin* SimHost::GetPhraseBookFactory() {
-    return mPhraseBookFactory;
+    return mServices.phraseBookFactory;
 }
 cISentenceBuilder* SimHost::GetPhraseBook() {
-    return mPhraseBook;
+    return mServices.phraseBook.load(std::memory_order_acquire);
 }
 cIPlugin* SimHost::GetNetPlayerRegistryFactory() {
-    return mRegistryFactory;
+    return mServices.registryFactory;
 }
 cINetPlayerRegistry* SimHost::GetNetPlayerRegistry() {
-    return mRegistry;
+    return mServices.registry.load(std::memory_order_acquire);
 }
 cIPlugin* SimHost::GetWorldFactory() {
-    return mWorldFactory;
+    return mServices.worldFactory;
 }
 cIWorldService* SimHost::GetWorldService() {
-    return mWorldService;
+    return mServices.worldService.load(std::memory_order_acquire);
 }
 
 cIOccupantFactory** SimHost::GetOccupantFactories(int32_t* count) {
-    if (count) *count = int32_t(mOccupantFactories.size());
-    return mOccupantFactories.empty() ? nullptr : mOccupantFactories.data();
+    if (count) *count = int32_t(mServices.occupantFactories.size());
+    return mServices.occupantFactories.empty() ? nullptr : mServices.occupantFactories.data();
 }
 
 cIOccupantFactory** SimHost::GetFlyableFactories(int32_t* count) {
-    if (count) *count = int32_t(mFlyableFactories.size());
-    return mFlyableFactories.empty() ? nullptr : mFlyableFactories.data();
+    if (count) *count = int32_t(mServices.flyableFactories.size());
+    return mServices.flyableFactories.empty() ? nullptr : mServices.flyableFactories.data();
 }
 
 cIOccupant* SimHost::GetPlayerOccupant() {
-    cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+    cILocalUser* user = mServices.localUser.load(std::memory_order_acquire);
     return user ? user->GetPlayerOccupant() : nullptr;
 }
 
 cILocalUser* SimHost::GetLocalUser() {
-    return mLocalUser.load(std::memory_order_acquire);
+    return mServices.localUser.load(std::memory_order_acquire);
 }
 
 void SimHost::SetLocalUser(cILocalUser* user) {
     // The new one is held before the old one goes, so setting the same user keeps it alive.
     if (user) user->AddRef();
-    cILocalUser* old = mLocalUser.exchange(user, std::memory_order_acq_rel);
+    cILocalUser* old = mServices.localUser.exchange(user, std::memory_order_acq_rel);
     if (old) old->Release();
 }
 
 cIGameModeFactory** SimHost::GetGameModeFactories(int32_t* count) {
-    if (count) *count = int32_t(mGameModeFactories.size());
-    return mGameModeFactories.empty() ? nullptr : mGameModeFactories.data();
+    if (count) *count = int32_t(mServices.gameModeFactories.size());
+    return mServices.gameModeFactories.empty() ? nullptr : mServices.gameModeFactories.data();
 }
 
 int32_t SimHost::GetSelectedGameMode() {
-    return mSelectedGameMode;
+    return mFlow.SelectedGameMode();
 }
 void SimHost::SetSelectedGameMode(int32_t index) {
-    mSelectedGameMode = index;
+    mFlow.SetSelectedGameMode(index);
 }
 cIGame* SimHost::GetGame() {
-    return mGame;
+    return mFlow.Game();
 }
 
 cINetworkerFactory** SimHost::GetNetworkerFactories(int32_t* count) {
-    if (count) *count = int32_t(mNetworkerFactories.size());
-    return mNetworkerFactories.empty() ? nullptr : mNetworkerFactories.data();
+    if (count) *count = int32_t(mServices.networkerFactories.size());
+    return mServices.networkerFactories.empty() ? nullptr : mServices.networkerFactories.data();
 }
 
 int32_t SimHost::GetSelectedNetworker() {
-    return mSelectedNetworker;
+    return mServices.selectedNetworker;
 }
 void SimHost::SetSelectedNetworker(int32_t index) {
-    mSelectedNetworker = index;
+    mServices.selectedNetworker = index;
 }
 cINetworker* SimHost::GetNetworker() {
-    return mNetworker.load();
+    return mServices.networker.load(std::memory_order_acquire);
 }
 
 cIMapFactory** SimHost::GetMapFactories(int32_t* count) {
-    if (count) *count = int32_t(mMapFactories.size());
-    return mMapFactories.empty() ? nullptr : mMapFactories.data();
+    if (count) *count = int32_t(mServices.mapFactories.size());
+    return mServices.mapFactories.empty() ? nullptr : mServices.mapFactories.data();
 }
 
 void SimHost::GetSelectedMap(int32_t* index, std::string* name, bool* flag) {
-    if (index) *index = mSelectedMap;
-    if (name) *name = mSelectedMapName;
-    if (flag) *flag = mMapFlag;
+    mFlow.GetSelectedMap(index, name, flag);
 }
 
 void SimHost::SetSelectedMap(int32_t index, const std::string& name, bool flag) {
-    mSelectedMap = index;
-    std::snprintf(mSelectedMapName, sizeof mSelectedMapName, "%s", name.c_str());
-    mMapFlag = flag;
+    mFlow.SetSelectedMap(index, name, flag);
 }
 
 cIMap* SimHost::GetMap() {
-    return mMap;
+    return mFlow.Map();
 }
 
 bool SimHost::IsLoading() {
@@ -156,7 +158,7 @@ bool SimHost::GetAutoFlip() {
 }
 
 int32_t SimHost::GetLocalUserId() {
-    cILocalUser* user = mLocalUser.load(std::memory_order_acquire);
+    cILocalUser* user = mServices.localUser.load(std::memory_order_acquire);
     if (!user) {
         debug_log("SimHost", "Warning! Asked for user id when we didn't have one!");
         return -1;
@@ -181,19 +183,19 @@ bool SimHost::GetUserFlag() {
     return mUserFlag;
 }
 cINetEventSink* SimHost::GetNetEventSink() {
-    return mSink.load();
+    return mServices.sink.load(std::memory_order_acquire);
 }
 bool SimHost::IsGameRunning() {
-    return mGameRunning;
+    return mFlow.IsGameRunning();
 }
 void SimHost::SetGameRunning(bool on) {
-    mGameRunning = on;
+    mFlow.SetGameRunning(on);
 }
 bool SimHost::IsSessionHost() {
-    return mHostPlayer;
+    return mServices.hostPlayer.load();
 }
 bool SimHost::GetCheatMode() {
-    return mTypedCode;
+    return mFlow.TypedCode();
 }
 void SimHost::Reserved86(int32_t) {}
 bool SimHost::Reserved96() {

@@ -5,14 +5,14 @@
 #include "Source/MainWindow/mouse.h"
 
 bool SimHost::IsKeyDown(int32_t code) {
-    return !mTextEntry.load() && vbutton_state(code) != 0;
+    return !mFlow.TextEntry() && vbutton_state(code) != 0;
 }
 
 void SimHost::SetTextEntry(bool on) {
-    mTextEntry = on;
+    mFlow.SetTextEntry(on);
 }
 bool SimHost::GetTextEntry() {
-    return mTextEntry.load();
+    return mFlow.TextEntry();
 }
 
 void SimHost::GetMousePosition(int16_t* x, int16_t* y) {

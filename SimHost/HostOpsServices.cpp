@@ -32,8 +32,8 @@ tEntry** HandOut(const std::vector<tEntry*>& entries, int32_t* count) {
 }  // namespace
 
 cIOccupantFactory* SimHost::FindOccupantFactory(const char* name) {
-    if (!name || !mPluginsLoader) return nullptr;
     cIPluginLoader* loader = GetPluginLoader();
+    if (!name || !loader) return nullptr;
     int32_t count = 0;
     cIPlugin** list = loader->GetList(&count);
     cIOccupantFactory* found = nullptr;
@@ -49,7 +49,7 @@ cIOccupantFactory* SimHost::FindOccupantFactory(const char* name) {
 
 cIOccupantFactory** SimHost::GetOccupantTypeFactories(int32_t* count) {
     std::vector<cIOccupantFactory*> entries;
-    for (cIOccupantFactory* factory : mOccupantFactories) {
+    for (cIOccupantFactory* factory : mServices.occupantFactories) {
         int32_t types = 0;
         cOccupantData** list = factory->GetOccupantDataList(&types);
         for (int32_t i = 0; list && i < types; ++i) entries.push_back(factory);
@@ -60,7 +60,7 @@ cIOccupantFactory** SimHost::GetOccupantTypeFactories(int32_t* count) {
 
 cOccupantData** SimHost::GetOccupantTypes(int32_t* count) {
     std::vector<cOccupantData*> entries;
-    for (cIOccupantFactory* factory : mOccupantFactories) {
+    for (cIOccupantFactory* factory : mServices.occupantFactories) {
         int32_t types = 0;
         cOccupantData** list = factory->GetOccupantDataList(&types);
         for (int32_t i = 0; list && i < types; ++i) entries.push_back(list[i]);
@@ -71,7 +71,7 @@ cOccupantData** SimHost::GetOccupantTypes(int32_t* count) {
 
 sMapInfo** SimHost::GetMapCatalogue(int32_t* count) {
     std::vector<sMapInfo*> entries;
-    for (cIMapFactory* factory : mMapFactories) {
+    for (cIMapFactory* factory : mServices.mapFactories) {
         int32_t maps = 0;
         sMapInfo** list = factory->GetMapList(&maps);
         for (int32_t i = 0; list && i < maps; ++i) entries.push_back(list[i]);

@@ -35,13 +35,13 @@ int32_t SimHost::StartSound() {
     sstage_configure(&output);
     sstage_setup();
     sstage_set_listener();
-    if (mSoundService) {
+    if (cISoundService* service = mServices.soundService.load(std::memory_order_acquire)) {
         const sWaveFormat format{output.format_tag,         output.channels,
                                  output.samples_per_second, output.bytes_per_second,
                                  output.block_align,        output.bits_per_sample};
-        mSoundService->Setup(GetEngineWindow(), 0, 10, 10, 1, 1, 200, 100, &format, 0);
-        mSoundListener = mSoundService->CreateListener();
-        mSoundService->ActivateListener(mSoundListener);
+        service->Setup(GetEngineWindow(), 0, 10, 10, 1, 1, 200, 100, &format, 0);
+        mSoundListener = service->CreateListener();
+        service->ActivateListener(mSoundListener);
         if (mSoundListener) mSoundListener->SetFactors(0.3048, 0.035, 0.3);
     }
     return 1;
@@ -67,7 +67,8 @@ void SimHost::PlaySound(tSoundInstance instance) {
 
 void SimHost::UpdateSound() {
     // The viewer comes from the game helper, an outside plug-in that may be missing.
-    cIGameHelper* helper = mGame && mSoundListener ? mGame->GetHelper() : nullptr;
+    cIGame* game = mFlow.Game();
+    cIGameHelper* helper = game && mSoundListener ? game->GetHelper() : nullptr;
     if (helper) {
         if (const sVector* at = helper->GetViewerPosition()) {
             mSoundListener->SetPosition(at->z * kFeetPerWorldUnit, at->x * kFeetPerWorldUnit,
@@ -80,11 +81,13 @@ void SimHost::UpdateSound() {
         }
     }
     sstage_update_replay();
-    if (mSoundService) mSoundService->Tick(clock_ms());
+    if (cISoundService* service = mServices.soundService.load(std::memory_order_acquire))
+        service->Tick(clock_ms());
 }
 
 bool SimHost::StopAllSounds() {
-    bool stopped = mSoundService && mSoundService->StopAll();
+    cISoundService* service = mServices.soundService.load(std::memory_order_acquire);
+    bool stopped = service && service->StopAll();
     sstage_kill_all();
     return stopped;
 }

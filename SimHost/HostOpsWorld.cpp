@@ -34,7 +34,8 @@ int32_t SimHost::FastGetTerrainHeight(int32_t x, int32_t z) {
 int32_t SimHost::GetTerrainHeight(int32_t x, int32_t z, uint32_t skipId) {
     ProfileBegin("SimHost::GetTerrainHeight()");
     int32_t height = TerrainHeightAt(x, z);
-    cIWorld* world = skipId && mWorldService ? mWorldService->GetWorld() : nullptr;
+    cIWorldService* service = GetWorldService();
+    cIWorld* world = skipId && service ? service->GetWorld() : nullptr;
     if (world) {
         const sVector at{x, height, z};
         uint32_t count = 0;

@@ -1,10 +1,12 @@
 // The load thread: the "Plugins" tree, the game's factories, the chained services, the
-// networker and the local user, then the front end published to the frame loop. The main
-// thread keeps running frames meanwhile; what it reads from here is announced by the atomic
-// flags and pointers, each stored (release) only after what it announces is complete.
+// networker and the local user, then the front end published to the frame loop.
+#include "SimHost/LoadThread.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <utility>
 
 #include "Include/cIEffectsService.h"
 #include "Include/cIFrontEnd.h"
@@ -16,25 +18,26 @@
 #include "Include/cINetworkerFactory.h"
 #include "Include/cIOccupantFactory.h"
 #include "Include/cISentenceBuilder.h"
+#include "Include/cISimHost.h"
 #include "Include/cISoundService.h"
 #include "Include/cITextBank.h"
 #include "Include/cIWorldService.h"
-#include "Include/sColour.h"
 #include "Include/sPilotRecord.h"
 #include "SimHost/CodedTextFile.h"
+#include "SimHost/CommandWords.h"
 #include "SimHost/CrashLog.h"
+#include "SimHost/FatalMessage.h"
+#include "SimHost/HostServices.h"
 #include "SimHost/NetEventSink.h"
 #include "SimHost/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
-#include "SimHost/SimHost.h"
-#include "Source/Core/engine_lock.h"
 #include "Source/Base/stop.h"
+#include "Source/Core/engine_lock.h"
 
 namespace {
 
 constexpr const char* kProfileName = "SimHost::LoadPlugins()";
 constexpr const char* kSoloNetworker = "NETWORKSOLO";
-constexpr int32_t kConnectingText = 1000;
 
 // Every answer to id in load order, each with one reference added.
 template <class tInterface>
@@ -49,113 +52,113 @@ void Collect(cIPlugin** list, int32_t count, const GUID& id, std::vector<tInterf
 
 }  // namespace
 
-int32_t SimHost::StartLoadThread() {
-    ShowSplash();
-    return mLoadThread.Start("Load Thread", [this] { RunLoadThread(); }) ? 1 : 0;
+cLoadThread::cLoadThread(sLoadThreadServices services)
+    : mServices(std::move(services)), mHost(mServices.host), mLoaded(*mServices.loaded) {}
+
+cLoadThread::~cLoadThread() {
+    Stop();
 }
 
-// Drawn here on the main thread, before the load thread starts: presentation stays on the
-// thread that owns the window.
-void SimHost::ShowSplash() {
-    sFolder* folder = OpenFolder("Plugins\\FrontEnd", GetCurrentPath(0), 0);
-    if (!folder) return;
-    sSurface* image = LoadSurface(0, 640, 480, 0, 0, 0, folder, "AppStartSplash.pcx", 0, 0);
-    sSurface* screen = GetScreenSurface();
-    if (image && screen) {
-        ClearScreenBuffers(sColour{0, 0, 0, 255});
-        const int32_t x = (GetScreenWidth() - 640) / 2;
-        const int32_t y = (GetScreenHeight() - 480) / 2;
-        BlitSurface(image, GetScreenSurface(), x, y, 0);
-        FlipScreen();
-        BlitSurface(image, GetScreenSurface(), x, y, 0);
-    }
-    if (image) FreeSurface(image);
-    CloseFolder(folder);
+bool cLoadThread::Start() {
+    return mThread.Start("Load Thread", [this] { Run(); });
 }
 
-void SimHost::JoinLoadThread() {
-    mLoadThread.Join();
+void cLoadThread::Stop() {
+    mStop.store(true, std::memory_order_release);
+    mThread.Join();
 }
 
-void SimHost::RunLoadThread() {
-    if (!mCodedFiles) mCodedFiles = new cCodedTextFile();
+void cLoadThread::Run() {
+    if (!mLoaded.codedFiles.load(std::memory_order_acquire))
+        mLoaded.codedFiles.store(new cCodedTextFile(), std::memory_order_release);
     // The loader drives the progress meter, which the main thread's frames draw: engine work
     // inside the loader takes the engine lock operation by operation.
-    std::snprintf(mLoaderFolder, sizeof mLoaderFolder, "%s", "Plugins");
-    mPluginsLoader = new cPluginLoader(mLoaderFolder, this, mWorkFolder);
-    mPluginsList = mPluginsLoader->GetList(&mPluginsCount);
+    auto* loader = new cPluginLoader("Plugins", mHost, mServices.workFolder, &mStop);
+    mLoaded.pluginsList = loader->GetList(&mLoaded.pluginsCount);
+    mLoaded.pluginsLoader.store(loader, std::memory_order_release);
     JoinPlugins();
 }
 
-void SimHost::LoadFailed(const char* what) {
+void cLoadThread::LoadFailed(const char* what) {
     debug_log("SimHost", "Loading failed: %s", what);
     crash_log_print("Loading failed: %s\n", what);
-    {
-        std::lock_guard hold(mFatalLock);
-        if (mLoadFailure.empty()) mLoadFailure = what;
-    }
-    QuitWithMessage(kLoadFailedTitle, kLoadFailedText);
-    ProfileEnd(kProfileName);
-    mLoading.store(false, std::memory_order_release);
+    mServices.fatal->NoteLoadFailure(what);
+    mHost->QuitWithMessage(kLoadFailedTitle, kLoadFailedText);
+    mHost->ProfileEnd(kProfileName);
+    mLoaded.loading.store(false, std::memory_order_release);
+}
+
+void cLoadThread::Stopped() {
+    debug_log("SimHost", "Loading stopped: the program is quitting");
+    mHost->ProfileEnd(kProfileName);
+    mLoaded.loading.store(false, std::memory_order_release);
 }
 
 template <class tFactory, class tService>
-bool SimHost::CreateLink(const GUID& id, const char* what, cIPlugin** held, tService** service,
-                         bool (tFactory::*create)(tService**)) {
+bool cLoadThread::CreateLink(const GUID& id, const char* what, cIPlugin** held,
+                             std::atomic<tService*>* service,
+                             bool (tFactory::*create)(tService**)) {
+    if (IsStopping()) {
+        Stopped();
+        return false;
+    }
     tFactory* factory = nullptr;
-    for (int32_t i = 0; i < mPluginsCount && !factory; ++i)
-        factory = AnswerOf<tFactory>(mPluginsList[i], id);
+    for (int32_t i = 0; i < mLoaded.pluginsCount && !factory; ++i)
+        factory = AnswerOf<tFactory>(mLoaded.pluginsList[i], id);
     if (!factory) {
         LoadFailed((std::string("no plug-in provides the ") + what).c_str());
         return false;
     }
     factory->AddRef();
     *held = factory;
-    bool made;
+    tService* made = nullptr;
+    bool ok;
     {
         // Constructors reach engine modules the main thread's frames use too.
         ENGINE_LOCKED();
-        made = (factory->*create)(service);
+        ok = (factory->*create)(&made);
     }
-    if (!made || !*service) {
-        *service = nullptr;
+    if (!ok || !made) {
         LoadFailed((std::string("the ") + what + " could not be created").c_str());
         return false;
     }
+    service->store(made, std::memory_order_release);
     return true;
 }
 
-void SimHost::JoinPlugins() {
-    cIPlugin** list = mPluginsList;
-    const int32_t count = mPluginsCount;
+void cLoadThread::JoinPlugins() {
+    if (IsStopping()) return Stopped();
+    cIPlugin** list = mLoaded.pluginsList;
+    const int32_t count = mLoaded.pluginsCount;
 
-    Collect(list, count, IID_GameModeFactory, &mGameModeFactories);
-    Collect(list, count, IID_NetworkerFactory, &mNetworkerFactories);
-    const std::string& wanted = mWords.NetworkerName();
-    for (size_t i = 0; i < mNetworkerFactories.size(); ++i) {
-        const char* name = mNetworkerFactories[i]->GetName();
-        if (name && strcasecmp(name, wanted.c_str()) == 0) mSelectedNetworker = int32_t(i);
+    Collect(list, count, IID_GameModeFactory, &mLoaded.gameModeFactories);
+    Collect(list, count, IID_NetworkerFactory, &mLoaded.networkerFactories);
+    const std::string& wanted = mServices.words->NetworkerName();
+    for (size_t i = 0; i < mLoaded.networkerFactories.size(); ++i) {
+        const char* name = mLoaded.networkerFactories[i]->GetName();
+        if (name && strcasecmp(name, wanted.c_str()) == 0) mLoaded.selectedNetworker = int32_t(i);
     }
-    Collect(list, count, IID_MapFactory, &mMapFactories);
+    Collect(list, count, IID_MapFactory, &mLoaded.mapFactories);
     for (int32_t i = 0; i < count; ++i) {
         auto* factory = AnswerOf<cIOccupantFactory>(list[i], IID_OccupantFactory);
         if (factory && AnswerOf<cIPlugin>(factory, IID_FlyableFactory)) {
             factory->AddRef();
-            mFlyableFactories.push_back(factory);
+            mLoaded.flyableFactories.push_back(factory);
         }
     }
-    Collect(list, count, IID_OccupantFactory, &mOccupantFactories);
+    Collect(list, count, IID_OccupantFactory, &mLoaded.occupantFactories);
 
-    if (!CreateLink(IID_NetPlayerRegistryFactory, "network player registry", &mRegistryFactory,
-                    &mRegistry, &cINetPlayerRegistryFactory::CreateRegistry) ||
-        !CreateLink(IID_TextBankFactory, "text bank", &mTextBankFactory, &mTextBank,
+    if (!CreateLink(IID_NetPlayerRegistryFactory, "network player registry",
+                    &mLoaded.registryFactory, &mLoaded.registry,
+                    &cINetPlayerRegistryFactory::CreateRegistry) ||
+        !CreateLink(IID_TextBankFactory, "text bank", &mLoaded.textBankFactory, &mLoaded.textBank,
                     &cITextBankFactory::Create) ||
-        !CreateLink(IID_PhraseBookFactory, "phrase book", &mPhraseBookFactory, &mPhraseBook,
-                    &cIPhraseBookFactory::Create) ||
-        !CreateLink(IID_FrontEndFactory, "front end", &mFrontEndFactory, &mFrontEnd,
+        !CreateLink(IID_PhraseBookFactory, "phrase book", &mLoaded.phraseBookFactory,
+                    &mLoaded.phraseBook, &cIPhraseBookFactory::Create) ||
+        !CreateLink(IID_FrontEndFactory, "front end", &mLoaded.frontEndFactory, &mLoaded.frontEnd,
                     &cIFrontEndFactory::CreateInstance) ||
-        !CreateLink(IID_WorldFactory, "world registry", &mWorldFactory, &mWorldService,
-                    &cIWorldFactory::Create)) {
+        !CreateLink(IID_WorldFactory, "world registry", &mLoaded.worldFactory,
+                    &mLoaded.worldService, &cIWorldFactory::Create)) {
         return;
     }
 
@@ -163,49 +166,57 @@ void SimHost::JoinPlugins() {
         if (auto* factory = AnswerOf<cIEffectsServiceFactory>(list[i], IID_EffectsServiceFactory)) {
             cIEffectsService* made = nullptr;
             ENGINE_LOCKED();
-            mEffects = factory->Create(&made) ? made : nullptr;
+            if (factory->Create(&made)) mLoaded.effects.store(made, std::memory_order_release);
             break;
         }
     }
-    for (int32_t i = 0; i < count && !mSoundService; ++i)
-        mSoundService = AnswerOf<cISoundService>(list[i], IID_SoundService);
+    for (int32_t i = 0; i < count; ++i) {
+        if (auto* sound = AnswerOf<cISoundService>(list[i], IID_SoundService)) {
+            mLoaded.soundService.store(sound, std::memory_order_release);
+            break;
+        }
+    }
 
-    if (!mSink.load(std::memory_order_acquire))
-        mSink.store(new cNetEventSink(this, [this] { return IsGameFlying(); }),
-                    std::memory_order_release);
+    // Its callbacks reach the host on the main thread only (networkers marshal them there).
+    if (!mLoaded.sink.load(std::memory_order_acquire))
+        mLoaded.sink.store(new cNetEventSink(mHost), std::memory_order_release);
 
-    mSolo = strcasecmp(wanted.c_str(), kSoloNetworker) == 0;
-    mFrontEnd->SetSoloMode(mSolo);
-    if (!mSolo) ShowStartupText(kConnectingText);
+    const bool solo = strcasecmp(wanted.c_str(), kSoloNetworker) == 0;
+    mLoaded.solo.store(solo, std::memory_order_release);
+    mLoaded.frontEnd.load(std::memory_order_acquire)->SetSoloMode(solo);
+    if (!solo) mHost->ShowStartupText(kConnectingText);
 
-    if (mNetworkerFactories.empty()) {
+    if (mLoaded.networkerFactories.empty()) {
         LoadFailed("no plug-in provides a networker");
         return;
     }
+    if (IsStopping()) return Stopped();
     // The networker stays private to this thread until its Init succeeded: the frame calls
     // its Work as soon as it is published.
-    cINetworker* networker = mNetworker.load(std::memory_order_acquire);
+    cINetworker* networker = mLoaded.networker.load(std::memory_order_acquire);
     const bool own = !networker;
     if (own) {
         // The reference the factory gives is the host's; the destructor releases it.
         ENGINE_LOCKED();
-        if (!mNetworkerFactories[size_t(mSelectedNetworker)]->CreateNetworker(&networker))
-            networker = nullptr;
+        cINetworkerFactory* factory = mLoaded.networkerFactories[size_t(mLoaded.selectedNetworker)];
+        if (!factory->CreateNetworker(&networker)) networker = nullptr;
     }
     if (!networker) {
         LoadFailed((std::string("the networker \"") + wanted + "\" could not be created").c_str());
         return;
     }
-    if (networker->Init(mSink.load(), int32_t(mTokenTexts.size()), mTokenTexts.data()) != 0) {
+    const std::vector<const char*>& tokens = *mServices.tokens;
+    if (networker->Init(mLoaded.sink.load(), int32_t(tokens.size()), tokens.data()) != 0) {
         const int32_t text = networker->GetLastErrorTextId();
         debug_log("SimHost", "The networker could not start: text %d", int(text));
         networker->Release();
         networker = nullptr;
-        mNetworker.store(nullptr, std::memory_order_release);
-        QuitWithMessage(kLoadFailedTitle, text ? text : 1002);
+        mLoaded.networker.store(nullptr, std::memory_order_release);
+        mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kLoadFailedText);
     } else if (own) {
-        mNetworker.store(networker, std::memory_order_release);
+        mLoaded.networker.store(networker, std::memory_order_release);
     }
+    if (IsStopping()) return Stopped();
 
     // The user stays private to this thread until it is done with it: the frame and the
     // sink's callbacks may ask for it as soon as it is published.
@@ -217,7 +228,7 @@ void SimHost::JoinPlugins() {
             break;
         }
     }
-    const char* playerName = mWords.PlayerName();
+    const char* playerName = mServices.words->PlayerName();
     if (user && playerName && *playerName) user->SetPlayerName(playerName);
 
     sPilotRecordBuffer record{};
@@ -227,24 +238,25 @@ void SimHost::JoinPlugins() {
         if (networker->AddPlayer(&record.record, &record.record.playerId) != 0) {
             const int32_t text = networker->GetLastErrorTextId();
             debug_log("SimHost", "The player could not be registered: text %d", int(text));
-            QuitWithMessage(kLoadFailedTitle, text ? text : 1003);
+            mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kPlayerNotRegisteredText);
         }
     }
 
-    HideStartupText();
-    mFrontEndPublished.store(true, std::memory_order_release);
+    mHost->HideStartupText();
+    mLoaded.frontEndPublished.store(true, std::memory_order_release);
 
     if (user) {
         user->SetPlayerId(record.record.playerId);
         user->AfterRegistration();
         user->UsePilotRecord(&record.record);
     }
-    if (networker && user) mHostPlayer = user->GetPlayerId() == networker->GetHostPlayerID();
-    if (user && mWords.IsServer()) user->OnServerRole();
-    if (cILocalUser* old = mLocalUser.exchange(user, std::memory_order_acq_rel)) old->Release();
+    if (networker && user) mLoaded.hostPlayer = user->GetPlayerId() == networker->GetHostPlayerID();
+    if (user && mServices.words->IsServer()) user->OnServerRole();
+    if (cILocalUser* old = mLoaded.localUser.exchange(user, std::memory_order_acq_rel))
+        old->Release();
 
-    mJoined.store(true, std::memory_order_release);
-    if (!mSolo && networker) networker->SendReadyForPlayerData(true);
-    mLoading.store(false, std::memory_order_release);
-    ProfileEnd(kProfileName);
+    mLoaded.joined.store(true, std::memory_order_release);
+    if (!solo && networker) networker->SendReadyForPlayerData(true);
+    mLoaded.loading.store(false, std::memory_order_release);
+    mHost->ProfileEnd(kProfileName);
 }

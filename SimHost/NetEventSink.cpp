@@ -198,7 +198,6 @@ void cNetEventSink::OnObjectStack(uint32_t netId, uint32_t length, const uint8_t
 }
 
 bool cNetEventSink::IsFlying() {
-    if (mFlying) return mFlying();
     cIGame* game = mHost->GetGame();
     return game && game->GetGameState() == kGameStateFlying;
 }

@@ -3,8 +3,9 @@
 // the sink passes it on to the world registry, the front end, the map in play, the local user
 // and the host. Every record comes from another machine, so each one is checked against its
 // own length and bounds before it is read, and nothing the networker passes is kept by pointer.
+// Its callbacks come on the main thread (from the networker's Work), like the frame's own
+// calls, so it reads the host's game, map and front end without locks.
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "Include/cINetEventSink.h"
@@ -15,13 +16,9 @@ class cIWorld;
 
 class cNetEventSink : public cINetEventSink {
   public:
-    // Asks whether a game is flying, safely against the game ending on another thread;
-    // without one the sink asks the host's game directly (single-threaded hosts).
-    using tFlyingQuery = std::function<bool()>;
     static constexpr int32_t kGameStateFlying = 18;
 
-    explicit cNetEventSink(cISimHost* host, tFlyingQuery flying = {})
-        : mHost(host), mFlying(std::move(flying)) {}
+    explicit cNetEventSink(cISimHost* host) : mHost(host) {}
 
     void OnObjectUpdate(uint32_t time, cNetObject* object) override;
     void OnObjectRemoved(uint32_t netId) override;
@@ -64,7 +61,6 @@ class cNetEventSink : public cINetEventSink {
     bool IsFlying();
 
     cISimHost* mHost;
-    tFlyingQuery mFlying;
     // Copies: a networker's records live in buffers it reuses.
     std::map<uint32_t, sPilotRecordBuffer> mPlayers;
     int32_t mUpdates = 0;

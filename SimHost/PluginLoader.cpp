@@ -20,8 +20,9 @@ bool IsModuleName(const std::string& name) {
 
 }  // namespace
 
-cPluginLoader::cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base)
-    : mBase(base), mHost(host) {
+cPluginLoader::cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base,
+                             const std::atomic<bool>* stop)
+    : mBase(base), mHost(host), mStop(stop) {
     mWindowManager = AnswerOf<cIWindowManager>(mHost, IID_WindowManager);
     if (mWindowManager) mWindowManager->OpenWindow(kProgressWindow);
     LoadDir(folder);
@@ -60,6 +61,7 @@ bool cPluginLoader::LoadDir(const char* folder) {
     ++mDepth;
     bool result = true;
     for (const sPathsEntry& entry : entries) {
+        if (Stopping()) break;
         if (entry.isDirectory) {
             if (entry.name.empty() || entry.name[0] == '.') continue;
             std::string inner = std::string(folder) + "\\" + entry.name;

@@ -8,6 +8,7 @@
 // layer's order (case-insensitive names), so the load order is the same on every run. A module
 // that does not load, or whose GetPlugin refuses, ends the scan of its folder; a module without
 // GetPlugin is skipped.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,8 +28,10 @@ inline constexpr const char* kProgressWindow = "progress meter";
 class cPluginLoader : public cIPluginLoader {
   public:
     // Loads the tree at once. `base` is the folder relative names are taken below (empty: the
-    // working folder); the folder text given to the plug-ins stays as written.
-    cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base = {});
+    // working folder); the folder text given to the plug-ins stays as written. Once *stop is
+    // set (the program quits while it loads) no further module is loaded.
+    cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base = {},
+                  const std::atomic<bool>* stop = nullptr);
     ~cPluginLoader() override;  // releases every plug-in, then unloads its module
 
     int32_t QueryInterface(const GUID& id, void** out) override {
@@ -44,6 +47,7 @@ class cPluginLoader : public cIPluginLoader {
   private:
     bool LoadModule(const char* folder, const std::string& fileName);
     void Progress(uint32_t message, uint32_t value, void* text);
+    bool Stopping() const { return mStop && mStop->load(std::memory_order_acquire); }
 
     // The progress meter, a plug-in calling LoadDir and the main thread reading the list may
     // meet; recursive because GetPlugin may call LoadDir itself.
@@ -55,6 +59,7 @@ class cPluginLoader : public cIPluginLoader {
     std::filesystem::path mBase;
     cISimHost* mHost;
     cIWindowManager* mWindowManager = nullptr;
+    const std::atomic<bool>* mStop;
     int32_t mDepth = 0;  // folders being scanned, one inside the other
     // The meter may keep the label's address: it stays valid for the loader's life.
     char mLabel[512] = {};

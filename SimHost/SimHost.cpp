@@ -2,6 +2,7 @@
 // service look-up, the engine hooks and the plug-ins' loading and unloading.
 #include "SimHost/SimHost.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -70,6 +71,8 @@ void key_hook(int code) {
 }
 void exit_hook() {
     if (!the_host) return;
+    // The load thread may still be calling into the host: it ends before destruction begins.
+    the_host->StopLoading();
     the_host->OnExit();
     delete the_host;
     the_host = nullptr;
@@ -92,6 +95,11 @@ template <class tInterface>
 void ReleaseAndForget(tInterface*& service) {
     if (service) service->Release();
     service = nullptr;
+}
+
+template <class tInterface>
+void ReleaseAndForget(std::atomic<tInterface*>& service) {
+    if (tInterface* held = service.exchange(nullptr, std::memory_order_acq_rel)) held->Release();
 }
 
 template <class tInterface>
@@ -127,38 +135,43 @@ SimHost* simhost_application() {
     return the_host;
 }
 
-SimHost::SimHost(const std::filesystem::path& workFolder) : mWorkFolder(workFolder) {
+SimHost::SimHost(const std::filesystem::path& workFolder)
+    : mWorkFolder(workFolder),
+      mFlow(
+          sFrameFlowServices{this, &mServices, &mFatal, workFolder, [] { return engine_frame(); }}),
+      mLoadThread(
+          sLoadThreadServices{this, &mServices, &mFatal, &mWords, &mTokenTexts, workFolder}) {
     mVersion = 0.01f;
     for (const auto& [file, backup] : kOptionsFiles) RestoreOptionsFile(mWorkFolder, file, backup);
     mProfiler = new cProfiler;
 }
 
 SimHost::~SimHost() {
-    JoinLoadThread();
+    StopLoading();
     bool done = false;
-    EndGame(&done);
-    cINetworker* networker = mNetworker.load();
-    if (!mSolo && networker && mJoined.load()) {
-        mJoined = false;
+    mFlow.EndGame(&done);
+    cINetworker* networker = mServices.networker.load();
+    if (!mServices.solo.load() && networker && mServices.joined.load()) {
+        mServices.joined = false;
         networker->SendReadyForPlayerData(false);
     }
     // The user is told and let go whatever the server flag: its module is unloaded below.
-    if (cILocalUser* user = mLocalUser.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (cILocalUser* user = mServices.localUser.exchange(nullptr, std::memory_order_acq_rel)) {
         user->Shutdown();
         user->Release();
     }
     if (networker) {
         networker->Shutdown();
         networker->Release();
-        mNetworker = nullptr;
+        mServices.networker = nullptr;
     }
     mTokenTexts.clear();
-    if (mSoundService) {
+    if (cISoundService* sound = mServices.soundService.load()) {
         // The service's interface has no operation that gives a listener back: it goes with
         // the service.
         mSoundListener = nullptr;
-        mSoundService->StopAll();
-        mSoundService = nullptr;
+        sound->StopAll();
+        mServices.soundService = nullptr;
     }
     if (mProfiler) {
         mProfiler->Report(kProfileReportFile);
@@ -171,6 +184,10 @@ SimHost::~SimHost() {
     fileio_free_dir(mCurrentFolder);
 }
 
+void SimHost::StopLoading() {
+    mLoadThread.Stop();
+}
+
 template <class tInterface>
 int32_t SimHost::AnswerWith(tInterface* service, void** out) {
     if (out) *out = service;
@@ -180,15 +197,16 @@ int32_t SimHost::AnswerWith(tInterface* service, void** out) {
 int32_t SimHost::QueryInterface(const GUID& id, void** out) {
     if (id == IID_SimHost || id == IID_Plugin)
         return AnswerWith(static_cast<cISimHost*>(this), out);
-    if (id == IID_EffectsService) return AnswerWith(mEffects, out);
-    if (id == IID_SoundService) return AnswerWith(mSoundService, out);
-    if (id == IID_PluginLoader) return AnswerWith(mPluginsLoader, out);
-    if (id == IID_Networker) return AnswerWith(mNetworker.load(), out);
-    if (id == IID_WindowManager) return AnswerWith(mWindowManager, out);
-    if (id == IID_NetEventSink) return AnswerWith(mSink.load(), out);
-    if (id == IID_CodedTextFile) return AnswerWith(mCodedFiles, out);
-    if (id == IID_PhraseBook) return AnswerWith(mPhraseBook, out);
-    if (id == IID_TextBank) return AnswerWith(mTextBank, out);
+    constexpr auto acquire = std::memory_order_acquire;
+    if (id == IID_EffectsService) return AnswerWith(mServices.effects.load(acquire), out);
+    if (id == IID_SoundService) return AnswerWith(mServices.soundService.load(acquire), out);
+    if (id == IID_PluginLoader) return AnswerWith(mServices.pluginsLoader.load(acquire), out);
+    if (id == IID_Networker) return AnswerWith(mServices.networker.load(acquire), out);
+    if (id == IID_WindowManager) return AnswerWith(mServices.windowManager, out);
+    if (id == IID_NetEventSink) return AnswerWith(mServices.sink.load(acquire), out);
+    if (id == IID_CodedTextFile) return AnswerWith(mServices.codedFiles.load(acquire), out);
+    if (id == IID_PhraseBook) return AnswerWith(mServices.phraseBook.load(acquire), out);
+    if (id == IID_TextBank) return AnswerWith(mServices.textBank.load(acquire), out);
     if (out) *out = nullptr;
     return 0;
 }
@@ -232,7 +250,10 @@ int32_t SimHost::OnGraphicsStart() {
     gfx_set_clear(kClearDepth, &black);
     gfx_apply_depth_flags(kStateDepthTest);
     win_show_cursor(false);
-    GetTextureFilter(&mSavedMagFilter, &mSavedMinFilter);
+    int32_t mag = 0;
+    int32_t min = 0;
+    GetTextureFilter(&mag, &min);
+    mFlow.KeepTextureFilters(mag, min);
     LoadColours("COLS.FCD", nullptr);
     LoadPlugins();
     return 1;
@@ -246,84 +267,79 @@ void SimHost::OnIdle() {}
 
 int32_t SimHost::LoadPlugins() {
     ProfileBegin("SimHost::LoadPlugins()");
-    mLoading = true;
+    mServices.loading = true;
 
     // "System" loads at once on this thread: the window manager must exist before the
     // "Plugins" loader opens its progress meter.
-    mWindowManager = nullptr;
-    std::snprintf(mLoaderFolder, sizeof mLoaderFolder, "%s", "System");
-    mSystemLoader = new cPluginLoader(mLoaderFolder, this, mWorkFolder);
-    mSystemList = mSystemLoader->GetList(&mSystemCount);
-    for (int32_t i = 0; i < mSystemCount; ++i) {
-        auto* factory = AnswerOf<cIWindowManagerFactory>(mSystemList[i], IID_WindowManagerFactory);
+    mServices.windowManager = nullptr;
+    mServices.systemLoader = new cPluginLoader("System", this, mWorkFolder);
+    mServices.systemList = mServices.systemLoader->GetList(&mServices.systemCount);
+    for (int32_t i = 0; i < mServices.systemCount; ++i) {
+        auto* factory =
+            AnswerOf<cIWindowManagerFactory>(mServices.systemList[i], IID_WindowManagerFactory);
         if (!factory) continue;
         cIWindowManager* made = nullptr;
-        if (factory->Create(&made)) mWindowManager = made;
+        if (factory->Create(&made)) mServices.windowManager = made;
         break;
     }
-    return StartLoadThread();
+    ShowSplash();
+    return mLoadThread.Start() ? 1 : 0;
+}
+
+// Drawn here on the main thread, before the load thread starts: presentation stays on the
+// thread that owns the window.
+void SimHost::ShowSplash() {
+    sFolder* folder = OpenFolder("Plugins\\FrontEnd", GetCurrentPath(0), 0);
+    if (!folder) return;
+    sSurface* image = LoadSurface(0, 640, 480, 0, 0, 0, folder, "AppStartSplash.pcx", 0, 0);
+    sSurface* screen = GetScreenSurface();
+    if (image && screen) {
+        ClearScreenBuffers(sColour{0, 0, 0, 255});
+        const int32_t x = (GetScreenWidth() - 640) / 2;
+        const int32_t y = (GetScreenHeight() - 480) / 2;
+        BlitSurface(image, GetScreenSurface(), x, y, 0);
+        FlipScreen();
+        BlitSurface(image, GetScreenSurface(), x, y, 0);
+    }
+    if (image) FreeSurface(image);
+    CloseFolder(folder);
 }
 
 void SimHost::UnloadPlugins() {
     ProfileBegin("SimHost::UnloadPlugins()");
-    mSoundService = nullptr;
-    ReleaseAndForget(mEffects);
-    ReleaseAndForget(mWorldFactory);
-    ReleaseAndForget(mWorldService);
-    ReleaseAndForget(mFrontEndFactory);
-    mFrontEndPublished = false;
-    ReleaseAndForget(mFrontEnd);
-    ReleaseAndForget(mPhraseBookFactory);
-    ReleaseAndForget(mPhraseBook);
-    ReleaseAndForget(mTextBankFactory);
-    ReleaseAndForget(mTextBank);
-    ReleaseAndForget(mRegistryFactory);
-    ReleaseAndForget(mRegistry);
-    ReleaseAll(mOccupantFactories);
-    ReleaseAll(mFlyableFactories);
-    ReleaseAll(mMapFactories);
-    ReleaseAll(mNetworkerFactories);
-    ReleaseAll(mGameModeFactories);
-    if (mPluginsLoader) {
-        mPluginsLoader->FreeList(mPluginsList);
-        mPluginsList = nullptr;
-        mPluginsCount = 0;
-        ReleaseAndForget(mPluginsLoader);
+    sHostServices& s = mServices;
+    s.soundService = nullptr;
+    ReleaseAndForget(s.effects);
+    ReleaseAndForget(s.worldFactory);
+    ReleaseAndForget(s.worldService);
+    ReleaseAndForget(s.frontEndFactory);
+    s.frontEndPublished = false;
+    ReleaseAndForget(s.frontEnd);
+    ReleaseAndForget(s.phraseBookFactory);
+    ReleaseAndForget(s.phraseBook);
+    ReleaseAndForget(s.textBankFactory);
+    ReleaseAndForget(s.textBank);
+    ReleaseAndForget(s.registryFactory);
+    ReleaseAndForget(s.registry);
+    ReleaseAll(s.occupantFactories);
+    ReleaseAll(s.flyableFactories);
+    ReleaseAll(s.mapFactories);
+    ReleaseAll(s.networkerFactories);
+    ReleaseAll(s.gameModeFactories);
+    if (cIPluginLoader* loader = s.pluginsLoader.exchange(nullptr)) {
+        loader->FreeList(s.pluginsList);
+        s.pluginsList = nullptr;
+        s.pluginsCount = 0;
+        loader->Release();
     }
-    ReleaseAndForget(mCodedFiles);
-    delete mSink.exchange(nullptr);
-    ReleaseAndForget(mWindowManager);
-    if (mSystemLoader) {
-        mSystemLoader->FreeList(mSystemList);
-        mSystemList = nullptr;
-        mSystemCount = 0;
-        ReleaseAndForget(mSystemLoader);
+    ReleaseAndForget(s.codedFiles);
+    delete s.sink.exchange(nullptr);
+    ReleaseAndForget(s.windowManager);
+    if (s.systemLoader) {
+        s.systemLoader->FreeList(s.systemList);
+        s.systemList = nullptr;
+        s.systemCount = 0;
+        ReleaseAndForget(s.systemLoader);
     }
     ProfileEnd("SimHost::UnloadPlugins()");
-}
-
-bool SimHost::IsGameFlying() {
-    std::lock_guard hold(mGameLock);
-    return mGame && mGame->GetGameState() == cNetEventSink::kGameStateFlying;
-}
-
-bool SimHost::EndGame(bool* done) {
-    if (done) *done = true;
-    cINetworker* networker = mNetworker.load();
-    if (!mSolo && networker) networker->SendReadyForOccupantData(false);
-    if (mFrontEnd) mFrontEnd->RemovePlayerOccupant();
-    if (mWorldService) {
-        if (cIWorld* world = mWorldService->GetWorld()) world->ClearWorld();
-    }
-    if (mEffects) mEffects->StopAll();
-    ReleaseAndForget(mMap);
-    cIGame* game = nullptr;
-    {
-        // A receive-thread callback asking for the game's state finishes before it goes.
-        std::lock_guard hold(mGameLock);
-        game = std::exchange(mGame, nullptr);
-    }
-    ReleaseAndForget(game);
-    mGameRunning = false;
-    return true;
 }

@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "Include/cISimHost.h"
-#include "Platform/Kernel.h"
 #include "SimHost/CommandWords.h"
+#include "SimHost/FatalMessage.h"
+#include "SimHost/FrameFlow.h"
+#include "SimHost/HostServices.h"
+#include "SimHost/LoadThread.h"
 
 class cIEffectsService;
 class cISoundListener;
 class cISoundService;
 class cIWindowManager;
-
-// The fatal pair posted when loading cannot go on: the title and the general failure text.
-inline constexpr int32_t kLoadFailedTitle = 1001;
-inline constexpr int32_t kLoadFailedText = 1002;
 
 // Where the host writes its profile when the run ends.
 inline constexpr const char* kProfileReportFile = "C:\\PROFILE.TXT";
@@ -442,6 +441,16 @@ class SimHost : public cISimHost {
     // loaders ("Plugins" first, so that every "System" plug-in outlives the others).
     void UnloadPlugins();
 
+    // Ends loading at its next step and joins the load thread: before the host is destroyed,
+    // from a thread that does not hold the engine lock (the load thread may be waiting for it).
+    void StopLoading();
+
+    // What loading brought in, which the frame and the look-ups read; tests fill it in place
+    // of loading. The frame and game flow, with the state the host operations reach.
+    sHostServices& Services() { return mServices; }
+    cFrameFlow& Flow() { return mFlow; }
+    cFatalMessage& Fatal() { return mFatal; }
+
   protected:
     // ---- Engine routines of later families, reached through these seams ----
     // Loads a shape or an animation file from a folder; null when it is not there.
@@ -453,41 +462,7 @@ class SimHost : public cISimHost {
     void SetViewFarClip(int32_t depth);    // the far clip of the view element being drawn
     void CentreViewOnScreen();             // the projection centre in the middle of the screen
 
-    // One engine frame inside a modal query: a seam for the tests.
-    virtual int32_t RunEngineFrame();
-    void NormalFrame();
-    void ModalFrame();
-    void GameFlowStep(cIFrontEnd* frontEnd);
-    // The handlers of the front end's requests: false posts the fatal pair.
-    bool StartFlight(bool* done);
-    bool SetUpGame(cIFrontEnd* frontEnd);
-    bool ChooseMap(bool* done);
-    bool PassUserRequest(bool* done);
-    void TypedKeyStep(int32_t key);
-    bool KeyStep(int32_t key, cIFrontEnd* frontEnd);  // false: the frame ends here
-    void SaveScreenShot();
-    void FatalStep();
-    // Whether a game is flying, asked from the receive thread: holds the game while asking.
-    bool IsGameFlying();
-    int32_t StartLoadThread();  // the result of starting the load thread
-    void JoinLoadThread();      // before anything the load thread fills is torn down
-    void ShowSplash();          // the start-up picture from "Plugins\FrontEnd", when there
-    void RunLoadThread();       // the load thread's body
-    // The load thread's work on the "Plugins" list: factories, chain, networker, local user,
-    // registration and publication.
-    void JoinPlugins();
-    // A required plug-in missing or a creation failed: logged by name, the fatal pair posted
-    // and loading ended, so the program never waits on the progress screen in silence.
-    void LoadFailed(const char* what);
-    // Shows the pending fatal pair in the platform message box: the way out when loading ended
-    // without a front end to show it.
-    void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
-    std::string TextOf(int32_t textId);
-    template <class tFactory, class tService>
-    bool CreateLink(const GUID& id, const char* what, cIPlugin** held, tService** service,
-                    bool (tFactory::*create)(tService**));
-    // The game's end (the destructor's too): every call checks that its object exists.
-    bool EndGame(bool* done);
+    void ShowSplash();  // the start-up picture from "Plugins\FrontEnd", when there
     // The depth-buffer flag applied to the requested mode and the graphics core.
     void ApplyDepthBuffer();
     // The folder a name beginning with '.' carries, opened under the working folder; null when
@@ -501,93 +476,27 @@ class SimHost : public cISimHost {
     std::filesystem::path mWorkFolder;
     std::mutex mRefLock;
 
-    // 3-D sound service (not referenced) and its listener.
-    cISoundService* mSoundService = nullptr;
-    cISoundListener* mSoundListener = nullptr;
-    std::atomic<bool> mLoading{false};
-    char mLoaderFolder[256] = {};
-
-    cIPluginLoader* mPluginsLoader = nullptr;
-    cIPlugin** mPluginsList = nullptr;
-    int32_t mPluginsCount = 0;
-    cIPluginLoader* mSystemLoader = nullptr;
-    cIPlugin** mSystemList = nullptr;
-    int32_t mSystemCount = 0;
-
-    // The five chained services: the factory that made each and the service. The front end is
-    // held from its creation and seen by the frame only once it is published.
-    cIPlugin* mFrontEndFactory = nullptr;
-    cIFrontEnd* mFrontEnd = nullptr;
-    std::atomic<bool> mFrontEndPublished{false};
-    cIPlugin* mTextBankFactory = nullptr;
-    cITextBank* mTextBank = nullptr;
-    cIPlugin* mPhraseBookFactory = nullptr;
-    cISentenceBuilder* mPhraseBook = nullptr;
-    cIPlugin* mRegistryFactory = nullptr;
-    cINetPlayerRegistry* mRegistry = nullptr;
-    cIPlugin* mWorldFactory = nullptr;
-    cIWorldService* mWorldService = nullptr;
-
-    std::vector<cIGameModeFactory*> mGameModeFactories;
-    int32_t mSelectedGameMode = 0;
-    // Written on the main thread under mGameLock; the receive thread reads it under the lock.
-    cIGame* mGame = nullptr;
-    std::mutex mGameLock;
-    std::vector<cINetworkerFactory*> mNetworkerFactories;
-    int32_t mSelectedNetworker = 0;
-    std::atomic<cINetworker*> mNetworker{nullptr};
-    std::atomic<cINetEventSink*> mSink{nullptr};  // the host's own; deleted at unloading
-    std::vector<cIMapFactory*> mMapFactories;
-    int32_t mSelectedMap = 0;
-    char mSelectedMapName[256] = {};
-    cIMap* mMap = nullptr;
-    std::vector<cIOccupantFactory*> mOccupantFactories;
-    std::vector<cIOccupantFactory*> mFlyableFactories;
-
-    // Published by the load thread once it has finished with the user (release/acquire).
-    std::atomic<cILocalUser*> mLocalUser{nullptr};
-
-    bool mSoundEnabled = true;
-    std::atomic<bool> mTextEntry{false};
-    post_render_fn mPostRender = nullptr;
-    bool mAutoFlip = false;
-
+    // What loading brought in, the pending fatal message and the command words: the frame and
+    // the load thread share them with the host's look-ups.
+    sHostServices mServices;
+    cFatalMessage mFatal;
     cCommandWords mWords;                  // networker name, player name, server flag, token list
     std::vector<const char*> mTokenTexts;  // the token list as texts for the plug-ins
+    cFrameFlow mFlow;
+    cLoadThread mLoadThread;
+
+    cISoundListener* mSoundListener = nullptr;  // the 3-D sound service's listener
+    bool mSoundEnabled = true;
+    post_render_fn mPostRender = nullptr;
+    bool mAutoFlip = false;
     bool mKeyToggle = false;
-
     bool mUserFlag = false;
-    std::atomic<int32_t> mLastKey{0};
-    std::atomic<bool> mHostPlayer{false};
-    bool mGameRunning = false;
-    bool mModal = false;
-    // The pending fatal message: the load thread and the network sink post it too.
-    std::mutex mFatalLock;
-    bool mFatalPending = false;
-    int32_t mFatalTitle = 0;
-    int32_t mFatalBody = 0;
-    std::string mLoadFailure;  // why loading stopped, for the message box; under mFatalLock
     cProfiler* mProfiler = nullptr;
-
-    bool mSolo = true;
-    std::atomic<bool> mJoined{false};
-    bool mNetworkReady = false;
-    bool mMapSent = false;
-    bool mMapFlag = false;
-    bool mTypedCode = false;
-    cICodedTextFile* mCodedFiles = nullptr;
     bool mPlayerSoundOff = false;
     bool mCursorVisible = false;
-    cIWindowManager* mWindowManager = nullptr;
-    cIEffectsService* mEffects = nullptr;
-    cKernelThread mLoadThread;
-    char mTypedKeys[64] = {};  // the latest typed keys, for the hidden codes
-    int32_t mScreenShots = 0;
 
     // Host-side state of the operations.
     bool mDepthBuffer = true;
-    int32_t mSavedMagFilter = 0;  // the filters in force at graphics start (typed codes)
-    int32_t mSavedMinFilter = 0;
     int32_t mReserved56 = 0;
     sFolder* mCurrentFolder = nullptr;            // the working folder's handle, made on first use
     std::map<std::string, sFolder*> mOwnFolders;  // folders that shape names carried

@@ -163,10 +163,13 @@ int engine_graphics_start() {
 }
 
 void engine_exit() {
-    ENGINE_LOCKED();
     engine.running = false;
+    // The application's exit hook runs before the engine lock is taken: it first stops and
+    // joins the application's own threads, which may be waiting for that lock. The main loop
+    // has ended, so no frame runs meanwhile.
     if (engine.after_graphics_ran && app_hooks.exit_hook) app_hooks.exit_hook();
     engine.after_graphics_ran = false;
+    ENGINE_LOCKED();
     if (engine.graphics_on) {
         engine.graphics_on = false;
         gfx_tidyup();

@@ -2,7 +2,6 @@
 // process, and the report's bounds on memory that cannot be read.
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/ucontext.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,7 +16,7 @@
 namespace {
 
 class CrashLogTest : public TempDirTest {
-protected:
+  protected:
     void SetUp() override { crash_log_set_folder(mTemp.Path()); }
     void TearDown() override { crash_log_set_folder({}); }
     std::string Log() const { return mTemp.Read("SimHostException.log"); }
@@ -58,10 +57,14 @@ TEST_F(CrashLogTest, HeaderNamesProgramUserProcessorsAndMemory) {
         sCrash_host_facts facts;
         std::string user_line, memory_line;
     } cases[] = {
-        {"user known", {"SimHost", std::string("pilot"), 4, 8664, 64ull << 20},
-         "Run by pilot.\r\n", "64 MBytes physical memory.\r\n\r\n"},
-        {"user unknown, memory rounded up", {"SimHost", std::nullopt, 1, 586, (64ull << 20) + 1},
-         "Run by Unknown.\r\n", "65 MBytes physical memory.\r\n\r\n"},
+        {"user known",
+         {"SimHost", std::string("pilot"), 4, 8664, 64ull << 20},
+         "Run by pilot.\r\n",
+         "64 MBytes physical memory.\r\n\r\n"},
+        {"user unknown, memory rounded up",
+         {"SimHost", std::nullopt, 1, 586, (64ull << 20) + 1},
+         "Run by Unknown.\r\n",
+         "65 MBytes physical memory.\r\n\r\n"},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -80,8 +83,8 @@ TEST_F(CrashLogTest, HeaderNamesProgramUserProcessorsAndMemory) {
 }
 
 TEST_F(CrashLogTest, TimeStampIsLocalWithEvenSeconds) {
-    crash_log_setup();   // takes the local time offset
-    time_t when = 1700000001;   // an odd second
+    crash_log_setup();         // takes the local time offset
+    time_t when = 1700000001;  // an odd second
     struct tm local {};
     localtime_r(&when, &local);
     char expected[64];
@@ -91,7 +94,7 @@ TEST_F(CrashLogTest, TimeStampIsLocalWithEvenSeconds) {
     char stamp[32];
     crash_log_time_stamp(when, stamp);
     EXPECT_STREQ(stamp, expected);
-    crash_log_time_stamp(86400 * 365, stamp);   // 1971: before the packed dates begin
+    crash_log_time_stamp(86400 * 365, stamp);  // 1971: before the packed dates begin
     EXPECT_STREQ(stamp, "?? ??:??:??");
 }
 
@@ -132,7 +135,8 @@ TEST_F(CrashLogTest, CrashInAChildWritesBothLogsAndEndsIt) {
     EXPECT_EQ(log, mTemp.Read("SimHostExceptionLastCrash.log"));
     EXPECT_NE(log.find("Run by "), std::string::npos);
     EXPECT_NE(log.find(std::string(84, '-') + "\r\n\n"), std::string::npos);
-    EXPECT_NE(log.find("Exception Code EXCEPTION_ACCESS_VIOLATION occurred at: "), std::string::npos);
+    EXPECT_NE(log.find("Exception Code EXCEPTION_ACCESS_VIOLATION occurred at: "),
+              std::string::npos);
     EXPECT_TRUE(HasShaped(log, "Exception Address: \r\n0x", "xxxxxxx+ CrashLogTest\r\n"));
     EXPECT_NE(log.find("Call Stack:\r\n   0x"), std::string::npos);
     EXPECT_TRUE(HasShaped(log, "EAX=", "xxxxxxx+ CS=xxxx EIP="));
@@ -149,32 +153,33 @@ TEST_F(CrashLogTest, CleanStartLeavesTheLastCrashAlone) {
     EXPECT_EQ(mTemp.Read("SimHostExceptionLastCrash.log"), "an older crash");
 }
 
-#if defined(__x86_64__)
 TEST_F(CrashLogTest, ReportStopsAtMemoryThatCannotBeRead) {
     long page = sysconf(_SC_PAGESIZE);
-    auto* pages = static_cast<uint8_t*>(
-        mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* pages = static_cast<uint8_t*>(mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE,
+                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, size_t(page), PROT_NONE), 0);
 
-    ucontext_t context{};
-    context.uc_mcontext.gregs[REG_RIP] = greg_t(0x10);                    // nothing there
-    context.uc_mcontext.gregs[REG_RSP] = greg_t(pages + page - 10 * 4);   // ten words left
+    sSignalRegisters registers;
+    registers.present = true;
+    registers.ip = 0x10;                                        // nothing there
+    registers.sp = uint64_t(uintptr_t(pages + page - 10 * 4));  // ten words left
     crash_log_write_header({"SimHost", std::string("x"), 1, 0, 0});
-    crash_log_write_report(CRASH_ACCESS_VIOLATION, &context);
+    crash_log_write_report(CRASH_ACCESS_VIOLATION, registers);
     munmap(pages, size_t(page) * 2);
 
     std::string log = Log();
-    EXPECT_NE(log.find("Bytes at CS:EIP:\r\n" + [] {
-        std::string unknown;
-        for (int i = 0; i < 32; ++i) unknown += "?? ";
-        return unknown;
-    }()), std::string::npos);
+    EXPECT_NE(log.find("Bytes at CS:EIP:\r\n" +
+                       [] {
+                           std::string unknown;
+                           for (int i = 0; i < 32; ++i) unknown += "?? ";
+                           return unknown;
+                       }()),
+              std::string::npos);
     std::string stack = log.substr(log.find("\r\n\r\nStack:\r\n"));
     stack = stack.substr(0, stack.find("Modules:"));
     EXPECT_EQ(Count(stack, "  0x"), 10u);
     EXPECT_NE(log.find("Exception Address: \r\n0x00000010 \r\n"), std::string::npos);
 }
-#endif
 
 }  // namespace

@@ -1,23 +1,25 @@
 // The frame against recording fakes: the order of a normal frame, the game-flow requests, the
 // pending fatal message with and without a front end, and screen shots that never overwrite.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
+#include "SimHost/FatalMessage.h"
+#include "SimHost/FrameFlow.h"
+#include "SimHost/HostServices.h"
 #include "SimHost/NetEventSink.h"
-#include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Core/engine.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
@@ -25,63 +27,13 @@ namespace {
 
 using tLog = std::vector<std::string>;
 
-class cTestHost : public SimHost {
+// The host operations the frame uses, recorded; the frame's own state is the flow's.
+class cFlowHost : public cFakeHost {
   public:
-    using SimHost::GameFlowStep;
-    using SimHost::mFatalPending;
-    using SimHost::mFrontEnd;
-    using SimHost::mFrontEndPublished;
-    using SimHost::mGame;
-    using SimHost::mGameModeFactories;
-    using SimHost::mHostPlayer;
-    using SimHost::mJoined;
-    using SimHost::mLoading;
-    using SimHost::mLocalUser;
-    using SimHost::mMap;
-    using SimHost::mMapFactories;
-    using SimHost::mMapSent;
-    using SimHost::mModal;
-    using SimHost::mNetworker;
-    using SimHost::mNetworkReady;
-    using SimHost::mSavedMagFilter;
-    using SimHost::mSavedMinFilter;
-    using SimHost::mSelectedMapName;
-    using SimHost::mSink;
-    using SimHost::mSolo;
-    using SimHost::mTypedKeys;
-    using SimHost::mWorldFactory;
-    using SimHost::mWorldService;
-    using SimHost::EndGame;
-    using SimHost::IsGameFlying;
-    using SimHost::mWindowManager;
-    using SimHost::SimHost;
-    ~cTestHost() override {
-        // The fakes belong to the test.
-        mFrontEnd = nullptr;
-        mGame = nullptr;
-        mLocalUser = nullptr;
-        mNetworker = nullptr;
-        mWindowManager = nullptr;
-        mSink = nullptr;
-        mWorldFactory = nullptr;
-        mWorldService = nullptr;
-        mMap = nullptr;
-        mMapFactories.clear();
-        mGameModeFactories.clear();
-    }
-    // With a frame inside, the engine's frame calls back into AppFrame as the engine does.
-    int32_t RunEngineFrame() override {
-        log->push_back("engine frame");
-        if (framesInside) {
-            if (keyInside) OnKeyDown(std::exchange(keyInside, 0));
-            AppFrame();
-        }
-        return 1;
-    }
     void QuitWithMessage(int32_t title, int32_t body) override {
         posted.emplace_back(title, body);
-        gameLeftWhenPosted = IsGameRunning() || GetGame() || GetMap();
-        SimHost::QuitWithMessage(title, body);
+        gameLeftWhenPosted = flow->IsGameRunning() || flow->Game() || flow->Map();
+        fatal->Post(title, body);
     }
     void FlipScreen() override { log->push_back("flip"); }
     int32_t GetScreenHeight() override { return 480; }
@@ -96,7 +48,7 @@ class cTestHost : public SimHost {
     void GetTextureFilter(int32_t* mag, int32_t* min) override { *mag = 4, *min = 5; }
     void RequestQuit(int32_t) override { log->push_back("quit"); }
     int32_t IsQuitRequested() override { return 0; }
-    bool IsKeyDown(int32_t code) override { return code == 17 && ctrl; }
+    bool IsKeyDown(int32_t code) override { return code == VK_CONTROL && ctrl; }
     void SaveScreenPCX(sFolder*, const char* name) override {
         log->push_back(std::string("save ") + name);
     }
@@ -107,11 +59,17 @@ class cTestHost : public SimHost {
         log->push_back("mode " + std::to_string(wanted->width) + " " +
                        std::to_string(wanted->flags));
     }
+    void SetAutoFlip(bool on) override { autoFlip = on; }
+    bool GetAutoFlip() override { return autoFlip; }
+    cIOccupant* GetPlayerOccupant() override { return occupant; }
+    cIGame* GetGame() override { return flow->Game(); }
     tLog* log = nullptr;
+    cFrameFlow* flow = nullptr;
+    cFatalMessage* fatal = nullptr;
     bool ctrl = false;
+    bool autoFlip = false;
+    cIOccupant* occupant = nullptr;
     sDisplay_mode mode{};
-    bool framesInside = false;
-    int32_t keyInside = 0;
     std::vector<std::pair<int32_t, int32_t>> posted;
     bool gameLeftWhenPosted = false;
 };
@@ -206,8 +164,6 @@ class cUser : public cFakeLocalUser {
   public:
     void HandleUserRequest() override { Note("HandleUserRequest"); }
     void UsePilotRecord(sPilotRecord*) override { Note("UsePilotRecord"); }
-    cIOccupant* GetPlayerOccupant() override { return occupant; }
-    cIOccupant* occupant = nullptr;
 };
 
 struct sRig {
@@ -219,16 +175,35 @@ struct sRig {
         networker.label = "networker";
         user.label = "user";
         host.log = &log;
-        host.mFrontEnd = &frontEnd;
-        host.mFrontEndPublished = true;
-        host.mWindowManager = &windowManager;
-        host.mNetworker = &networker;
-        host.mLocalUser = &user;
-        host.mSolo = true;
+        host.flow = &flow;
+        host.fatal = &fatal;
+        loaded.frontEnd = &frontEnd;
+        loaded.frontEndPublished = true;
+        loaded.windowManager = &windowManager;
+        loaded.networker = &networker;
+        loaded.localUser = &user;
+        loaded.solo = true;
+    }
+    // The engine's frame inside a modal query: with framesInside it calls back into the flow
+    // as the engine does.
+    int32_t EngineFrame() {
+        log.push_back("engine frame");
+        if (framesInside) {
+            if (keyInside) flow.OnKeyDown(std::exchange(keyInside, 0));
+            flow.AppFrame();
+        }
+        return frameResult;
     }
     tLog log;
     cTempDir temp;
-    cTestHost host{temp.Path()};
+    cFlowHost host;
+    sHostServices loaded;
+    cFatalMessage fatal;
+    cFrameFlow flow{
+        sFrameFlowServices{&host, &loaded, &fatal, temp.Path(), [this] { return EngineFrame(); }}};
+    bool framesInside = false;
+    int32_t keyInside = 0;
+    int32_t frameResult = 1;
     cFrontEnd frontEnd;
     cWindowManager windowManager;
     cGame game;
@@ -238,13 +213,13 @@ struct sRig {
 
 TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
     sRig rig;
-    rig.host.mGame = &rig.game;
-    rig.host.OnKeyDown('A');
-    rig.host.AppFrame();
-    EXPECT_EQ(rig.log, (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update",
-                             "windowManager.Update", "game.UpdateFrame", "frontEnd.Draw",
-                             "windowManager.Draw", "windowManager.HandleInput",
-                             "frontEnd.HandleInput", "game.HandleKey"}));
+    rig.flow.AdoptGame(&rig.game);
+    rig.flow.OnKeyDown('A');
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.log,
+              (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update", "windowManager.Update",
+                    "game.UpdateFrame", "frontEnd.Draw", "windowManager.Draw",
+                    "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
 }
 
 TEST(FrameFlowTest, SoloJoinThenTheFourRequests) {
@@ -255,40 +230,52 @@ TEST(FrameFlowTest, SoloJoinThenTheFourRequests) {
         tLog expected;
         bool fatal;
     } cases[] = {
-        {"user request", [](cFrontEnd& f) { f.user = true; },
-         [](const cFrontEnd& f) { return f.user; }, {"user.HandleUserRequest"}, false},
-        {"end request", [](cFrontEnd& f) { f.end = true; },
-         [](const cFrontEnd& f) { return f.end; }, {"frontEnd.RemovePlayerOccupant"}, false},
+        {"user request",
+         [](cFrontEnd& f) { f.user = true; },
+         [](const cFrontEnd& f) { return f.user; },
+         {"user.HandleUserRequest"},
+         false},
+        {"end request",
+         [](cFrontEnd& f) { f.end = true; },
+         [](const cFrontEnd& f) { return f.end; },
+         {"frontEnd.RemovePlayerOccupant"},
+         false},
         // Without a world factory no flight can start.
-        {"start request", [](cFrontEnd& f) { f.start = true; },
-         [](const cFrontEnd& f) { return f.start; }, {"frontEnd.RemovePlayerOccupant"}, true},
+        {"start request",
+         [](cFrontEnd& f) { f.start = true; },
+         [](const cFrontEnd& f) { return f.start; },
+         {"frontEnd.RemovePlayerOccupant"},
+         true},
         // The front end names no scenario.
-        {"prepare request", [](cFrontEnd& f) { f.prepare = true; },
-         [](const cFrontEnd& f) { return f.prepare; }, {}, true},
+        {"prepare request",
+         [](cFrontEnd& f) { f.prepare = true; },
+         [](const cFrontEnd& f) { return f.prepare; },
+         {},
+         true},
     };
     for (const auto& c : cases) {
         sRig rig;
-        rig.host.mJoined = true;
-        rig.host.AppFrame();
-        EXPECT_TRUE(rig.host.mNetworkReady) << c.what;
+        rig.loaded.joined = true;
+        rig.flow.AppFrame();
+        EXPECT_TRUE(rig.flow.IsNetworkReady()) << c.what;
         rig.log.clear();
         c.set(rig.frontEnd);
-        rig.host.GameFlowStep(&rig.frontEnd);
+        rig.flow.GameFlowStep(&rig.frontEnd);
         tLog calls;
         for (const auto& line : rig.log)
             if (line != "frontEnd.Update") calls.push_back(line);
         EXPECT_EQ(calls, c.expected) << c.what;
         EXPECT_EQ(c.pending(rig.frontEnd), c.fatal) << c.what;
-        EXPECT_EQ(rig.host.mFatalPending, c.fatal) << c.what;
+        EXPECT_EQ(rig.fatal.Pending(), c.fatal) << c.what;
     }
 }
 
 TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
     sRig rig;
-    rig.host.mLocalUser = nullptr;
-    rig.host.mJoined = true;
-    rig.host.mFrontEnd = &rig.frontEnd;
-    rig.host.AppFrame();
+    rig.loaded.localUser = nullptr;
+    rig.loaded.joined = true;
+    rig.loaded.frontEnd = &rig.frontEnd;
+    rig.flow.AppFrame();
     EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 7,8") !=
                 rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
@@ -296,39 +283,40 @@ TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
 
 TEST(FrameFlowTest, AFatalPairPostedBeforeTheFrontEndWaitsForIt) {
     sRig rig;
-    rig.host.mFrontEndPublished = false;
-    rig.host.mLoading = true;
+    rig.loaded.frontEndPublished = false;
+    rig.loaded.loading = true;
     rig.host.QuitWithMessage(1001, 1015);
     rig.host.QuitWithMessage(1001, 1002);  // only the first pair counts
-    rig.host.AppFrame();
-    EXPECT_TRUE(rig.host.mFatalPending);
-    rig.host.mFrontEndPublished = true;
+    rig.flow.AppFrame();
+    EXPECT_TRUE(rig.fatal.Pending());
+    rig.loaded.frontEndPublished = true;
     rig.log.clear();
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 1001,1015") !=
                 rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
-    EXPECT_FALSE(rig.host.mFatalPending);
+    EXPECT_FALSE(rig.fatal.Pending());
 }
 
 TEST(FrameFlowTest, AFatalPairLeftWhenLoadingEndedWithoutAFrontEndIsShownInABox) {
     sRig rig;
-    rig.host.mFrontEndPublished = false;
+    rig.loaded.frontEndPublished = false;
     rig.host.QuitWithMessage(1001, 1002);
     testing::internal::CaptureStderr();
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     const std::string shown = testing::internal::GetCapturedStderr();
     // No sentence builder was made, so the texts are named by id.
     EXPECT_NE(shown.find("Text 1001: Text 1002"), std::string::npos) << shown;
     EXPECT_EQ(rig.log.back(), "quit");
-    EXPECT_FALSE(rig.host.mFatalPending);
+    EXPECT_FALSE(rig.fatal.Pending());
     EXPECT_EQ(engine_exit_code(), 1);
     engine_set_exit_code(0);
 }
 
-// A networker's receive thread may report a death while the main thread ends the game: the
-// game asked for its state must not be released under the question.
-TEST(FrameFlowTest, ADeathReportedWhileTheGameEndsNeverMeetsAReleasedGame) {
+// Network callbacks reach the host on the main thread, from the networker's Work at the start
+// of a frame: a death reported while the game flies posts its pair, and one reported after the
+// game ended finds no game to ask.
+TEST(FrameFlowTest, ADeathReportedFromTheNetworkersWorkMeetsTheGameOfThatFrame) {
     class cOwnedGame : public cFakeGame {
       public:
         int32_t GetGameState() override { return cNetEventSink::kGameStateFlying; }
@@ -338,21 +326,27 @@ TEST(FrameFlowTest, ADeathReportedWhileTheGameEndsNeverMeetsAReleasedGame) {
             return left;
         }
     };
-    for (int round = 0; round < 50; ++round) {
-        sRig rig;
-        rig.host.mGame = new cOwnedGame();  // its one reference is the host's
-        cNetEventSink sink(&rig.host, [&] { return rig.host.IsGameFlying(); });
-        std::atomic<bool> stop{false};
-        std::thread receiver([&] {
-            while (!stop.load()) sink.OnDie(1, 0);
-        });
-        bool done = false;
-        rig.host.EndGame(&done);
-        stop = true;
-        receiver.join();
-        EXPECT_EQ(rig.host.mGame, nullptr);
-        EXPECT_FALSE(rig.host.IsGameFlying());
-    }
+    class cDyingNetworker : public cFakeNetworker {
+      public:
+        int32_t Work() override {
+            sink->OnDie(1, 0);
+            return 0;
+        }
+        cINetEventSink* sink = nullptr;
+    };
+    sRig rig;
+    cNetEventSink sink(&rig.host);
+    cDyingNetworker networker;
+    networker.sink = &sink;
+    rig.loaded.networker = &networker;
+    rig.flow.AdoptGame(new cOwnedGame());  // its one reference is the flow's
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.host.posted, (std::vector<std::pair<int32_t, int32_t>>{{1001, 1005}}));
+    bool done = false;
+    rig.flow.EndGame(&done);
+    EXPECT_EQ(rig.flow.Game(), nullptr);
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.host.posted.size(), 1u);
 }
 
 TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
@@ -360,8 +354,8 @@ TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
     std::ofstream(rig.temp.Path() / "SaveScreen1.PCX") << "earlier";
     rig.host.ctrl = true;
     for (int i = 0; i < 2; ++i) {
-        rig.host.OnKeyDown(83);
-        rig.host.AppFrame();
+        rig.flow.OnKeyDown('S');
+        rig.flow.AppFrame();
     }
     tLog saves;
     for (const auto& line : rig.log)
@@ -379,28 +373,29 @@ TEST(FrameFlowTest, ControlKeysAndTheDisplayModeKeysIgnoredWhileLoading) {
         {'Z', true, {}},
         {'W', false, {"mode 0 2", "depth on", "windowManager.HandleInput", "frontEnd.HandleInput"}},
         {'W', true, {"windowManager.HandleInput", "frontEnd.HandleInput"}},
-        {'8', false, {"mode 800 0", "depth on", "windowManager.HandleInput",
-                      "frontEnd.HandleInput"}},
+        {'8',
+         false,
+         {"mode 800 0", "depth on", "windowManager.HandleInput", "frontEnd.HandleInput"}},
         {'6', true, {"windowManager.HandleInput", "frontEnd.HandleInput"}},
     };
     for (const auto& c : cases) {
         sRig rig;
         rig.host.ctrl = true;
-        rig.host.mLoading = c.loading;
-        rig.host.OnKeyDown(c.key);
-        rig.host.AppFrame();
+        rig.loaded.loading = c.loading;
+        rig.flow.OnKeyDown(c.key);
+        rig.flow.AppFrame();
         tLog calls;
         for (const auto& line : rig.log)
-            if (line.find("Update") == std::string::npos && line.find("Draw") == std::string::npos &&
-                line != "networker.Work")
+            if (line.find("Update") == std::string::npos &&
+                line.find("Draw") == std::string::npos && line != "networker.Work")
                 calls.push_back(line);
         EXPECT_EQ(calls, c.expected) << char(c.key) << c.loading;
     }
     sRig rig;
     const bool before = checkpoint_flag;
     rig.host.ctrl = true;
-    rig.host.OnKeyDown('C');
-    rig.host.AppFrame();
+    rig.flow.OnKeyDown('C');
+    rig.flow.AppFrame();
     EXPECT_NE(checkpoint_flag, before);
     checkpoint_flag = before;
 }
@@ -408,8 +403,8 @@ TEST(FrameFlowTest, ControlKeysAndTheDisplayModeKeysIgnoredWhileLoading) {
 // Keys in the order typed, one a frame; '~' stands for F8.
 void TypeKeys(sRig& rig, const std::string& keys) {
     for (char key : keys) {
-        rig.host.OnKeyDown(key == '~' ? 0x77 : uint8_t(key));
-        rig.host.AppFrame();
+        rig.flow.OnKeyDown(key == '~' ? VK_F1 + 7 : uint8_t(key));
+        rig.flow.AppFrame();
     }
 }
 
@@ -426,27 +421,38 @@ tLog Only(const tLog& log, const std::vector<std::string>& prefixes) {
 
 TEST(FrameFlowTest, AModalQueryRunsTheReducedFrameThenTheNormalFrameResumes) {
     sRig rig;
-    rig.host.mGame = &rig.game;
+    rig.flow.AdoptGame(&rig.game);
     rig.host.SetAutoFlip(true);
-    rig.host.framesInside = true;
-    rig.host.keyInside = 'A';
+    rig.framesInside = true;
+    rig.keyInside = 'A';
     rig.frontEnd.shownFrames = 2;
     int32_t answer = 0;
-    rig.host.RunModalQuery(1, 3, 4, &answer);
+    rig.flow.RunModalQuery(1, 3, 4, &answer);
     EXPECT_EQ(answer, 1);
     // Neither the networker, the game nor the window manager runs under the dialog, and only
     // the front end sees the key.
-    EXPECT_EQ(rig.log, (tLog{"frontEnd.ShowQueryDialog 3,4", "engine frame", "frontEnd.Update",
-                             "frontEnd.Draw", "flip", "frontEnd.HandleInput", "engine frame",
-                             "frontEnd.Update", "frontEnd.Draw", "flip",
-                             "frontEnd.HideQueryDialog"}));
+    EXPECT_EQ(rig.log,
+              (tLog{"frontEnd.ShowQueryDialog 3,4", "engine frame", "frontEnd.Update",
+                    "frontEnd.Draw", "flip", "frontEnd.HandleInput", "engine frame",
+                    "frontEnd.Update", "frontEnd.Draw", "flip", "frontEnd.HideQueryDialog"}));
     rig.log.clear();
-    rig.host.OnKeyDown('B');
-    rig.host.AppFrame();
-    EXPECT_EQ(rig.log, (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update",
-                             "windowManager.Update", "game.UpdateFrame", "frontEnd.Draw",
-                             "windowManager.Draw", "flip", "windowManager.HandleInput",
-                             "frontEnd.HandleInput", "game.HandleKey"}));
+    rig.flow.OnKeyDown('B');
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.log,
+              (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update", "windowManager.Update",
+                    "game.UpdateFrame", "frontEnd.Draw", "windowManager.Draw", "flip",
+                    "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
+}
+
+// The close box or a quit signal under a modal query: the nested frame takes the quit message,
+// which the main loop would then never see, so the query passes the quit on.
+TEST(FrameFlowTest, AQuitTakenInsideAModalQueryIsPassedOn) {
+    sRig rig;
+    rig.frameResult = 0;
+    rig.frontEnd.shownFrames = 5;
+    rig.flow.RunModalQuery(1, 3, 4, nullptr);
+    EXPECT_EQ(Only(rig.log, {"engine frame", "quit", "frontEnd.HideQueryDialog"}),
+              (tLog{"engine frame", "quit", "frontEnd.HideQueryDialog"}));
 }
 
 tLog* gClearLog = nullptr;
@@ -476,8 +482,8 @@ struct sRecordedClears {
 };
 
 TEST(FrameFlowTest, AFrontEndCoveringTheScreenIsPaintedOnBlackAndTheGameIsNotUpdated) {
-    const tLog painted = {"clear rows 0..479 ff000000", "render mode 2", "clear 2",
-                          "render mode 1", "frontEnd.Draw"};
+    const tLog painted = {"clear rows 0..479 ff000000", "render mode 2", "clear 2", "render mode 1",
+                          "frontEnd.Draw"};
     const struct {
         const char* why;
         bool covering;
@@ -492,10 +498,15 @@ TEST(FrameFlowTest, AFrontEndCoveringTheScreenIsPaintedOnBlackAndTheGameIsNotUpd
         SCOPED_TRACE(c.why);
         sRig rig;
         sRecordedClears clears(&rig.log);
-        rig.host.mGame = &rig.game;
-        rig.host.mModal = c.modal;
+        rig.flow.AdoptGame(&rig.game);
         rig.frontEnd.covering = c.covering;
-        rig.host.AppFrame();
+        if (c.modal) {
+            rig.framesInside = true;
+            rig.frontEnd.shownFrames = 1;
+            rig.flow.RunModalQuery(1, 3, 4, nullptr);
+        } else {
+            rig.flow.AppFrame();
+        }
         EXPECT_EQ(Only(rig.log, {"clear", "render", "game.UpdateFrame", "frontEnd.Draw"}),
                   c.expected);
     }
@@ -517,10 +528,16 @@ TEST(FrameFlowTest, TypedCodes) {
         {"cleared", true, "IPWODQRMEM", false, {}},
         {"a later key keeps it", false, "ZIIFEQFBCHX", true, {}},
         // The filters in force are kept at TXOFF and given back at TXON.
-        {"filters off then on", false, "TXOFFTXON", false,
+        {"filters off then on",
+         false,
+         "TXOFFTXON",
+         false,
          {"filter 2 3", "filter 1 1", "filter 4 5"}},
         {"shorter than the code", false, "XON", false, {}},
-        {"replace the occupant", false, "~UNITPLANE FIGHTER PUTUNT", false,
+        {"replace the occupant",
+         false,
+         "~UNITPLANE FIGHTER PUTUNT",
+         false,
          {"occupant.Replace 0 UNITPLANE FIGHTER"}},
         {"no type named", false, "~PUTUNT", false, {}},
     };
@@ -530,32 +547,32 @@ TEST(FrameFlowTest, TypedCodes) {
         cOccupant occupant;
         occupant.log = &rig.log;
         occupant.label = "occupant";
-        rig.user.occupant = &occupant;
-        rig.host.mSavedMagFilter = 2;
-        rig.host.mSavedMinFilter = 3;
+        rig.host.occupant = &occupant;
+        rig.flow.KeepTextureFilters(2, 3);
         if (c.before) TypeKeys(rig, "~ZIIFEQFBCH");
         rig.log.clear();
         TypeKeys(rig, c.keys);
-        EXPECT_EQ(rig.host.GetCheatMode(), c.after);
+        EXPECT_EQ(rig.flow.TypedCode(), c.after);
         EXPECT_EQ(Only(rig.log, {"filter", "occupant"}), c.calls);
     }
     // The buffer keeps the latest 62 keys.
     sRig rig;
     TypeKeys(rig, "AB" + std::string(60, 'C') + "D");
-    EXPECT_EQ(std::string(rig.host.mTypedKeys), "B" + std::string(60, 'C') + "D");
+    EXPECT_EQ(std::string(rig.flow.TypedKeys()), "B" + std::string(60, 'C') + "D");
 }
 
 TEST(FrameFlowTest, AKeyPressedDuringTextEntryIsDropped) {
     sRig rig;
-    rig.host.mGame = &rig.game;
-    rig.host.SetTextEntry(true);
-    rig.host.OnKeyDown('A');
-    rig.host.AppFrame();
-    rig.host.SetTextEntry(false);
-    rig.host.AppFrame();
-    EXPECT_EQ(Only(rig.log, {"windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}),
-              tLog{});
-    EXPECT_STREQ(rig.host.mTypedKeys, "");
+    rig.flow.AdoptGame(&rig.game);
+    rig.flow.SetTextEntry(true);
+    rig.flow.OnKeyDown('A');
+    rig.flow.AppFrame();
+    rig.flow.SetTextEntry(false);
+    rig.flow.AppFrame();
+    EXPECT_EQ(
+        Only(rig.log, {"windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}),
+        tLog{});
+    EXPECT_STREQ(rig.flow.TypedKeys(), "");
 }
 
 TEST(FrameFlowTest, ScreenShotsAreNumberedFromOneAndLeaveTheCheckpointAlone) {
@@ -571,11 +588,11 @@ TEST(FrameFlowTest, CtrlZLeavesAPendingFatalMessageToTheNextFrame) {
     sRig rig;
     rig.host.ctrl = true;
     rig.host.QuitWithMessage(1001, 1015);
-    rig.host.OnKeyDown('Z');
-    rig.host.AppFrame();
-    EXPECT_TRUE(rig.host.mFatalPending);
+    rig.flow.OnKeyDown('Z');
+    rig.flow.AppFrame();
+    EXPECT_TRUE(rig.fatal.Pending());
     EXPECT_EQ(Only(rig.log, {"frontEnd.ShowQueryDialog", "quit"}), tLog{});
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_EQ(Only(rig.log, {"frontEnd.ShowQueryDialog", "quit"}),
               (tLog{"frontEnd.ShowQueryDialog 1001,1015", "quit"}));
 }
@@ -589,19 +606,25 @@ TEST(FrameFlowTest, CtrlSixIn640By480SetsTheModeAgainAndReappliesTheDepth) {
     EXPECT_EQ(Only(rig.log, {"mode", "depth"}), (tLog{"mode 640 0", "depth on"}));
 }
 
+std::string SelectedMapName(const cFrameFlow& flow) {
+    std::string name;
+    flow.GetSelectedMap(nullptr, &name, nullptr);
+    return name;
+}
+
 // A networked game: the player list, the map and the objects arrive from the networker.
 struct sNetRig : sRig {
     sNetRig() {
-        host.mSolo = false;
-        host.mJoined = true;
+        loaded.solo = false;
+        loaded.joined = true;
         networker.playerListComplete = true;
         worldFactory.made.label = "world";
-        host.mWorldFactory = &worldFactory;
-        host.mSink = &sink;
+        loaded.worldFactory = &worldFactory;
+        loaded.sink = &sink;
         mapFactory.map = &map;
-        host.mMapFactories = {&mapFactory};
+        loaded.mapFactories = {&mapFactory};
         modeFactory.game = &game;
-        host.mGameModeFactories = {&modeFactory};
+        loaded.gameModeFactories = {&modeFactory};
     }
     struct cWorldFactory : cFake<cIWorldFactory> {
         bool Create(cIWorldService** out) override { return *out = &made, true; }
@@ -625,12 +648,12 @@ TEST(FrameFlowTest, ANetworkedJoinWaitsForThePlayerList) {
     sNetRig rig;
     rig.networker.playerListComplete = false;
     rig.frontEnd.user = true;
-    rig.host.AppFrame();
-    EXPECT_FALSE(rig.host.mNetworkReady);
+    rig.flow.AppFrame();
+    EXPECT_FALSE(rig.flow.IsNetworkReady());
     EXPECT_EQ(Only(rig.log, {"frontEnd.SetNetworkReady", "user."}), tLog{});
     rig.networker.playerListComplete = true;
-    rig.host.AppFrame();
-    EXPECT_TRUE(rig.host.mNetworkReady);
+    rig.flow.AppFrame();
+    EXPECT_TRUE(rig.flow.IsNetworkReady());
     EXPECT_EQ(Only(rig.log, {"frontEnd.SetNetworkReady", "user."}),
               (tLog{"frontEnd.SetNetworkReady", "user.HandleUserRequest"}));
     EXPECT_FALSE(rig.frontEnd.user);
@@ -639,17 +662,17 @@ TEST(FrameFlowTest, ANetworkedJoinWaitsForThePlayerList) {
 TEST(FrameFlowTest, ANetworkedStartIsDoneWhenTheObjectListIsComplete) {
     sNetRig rig;
     rig.frontEnd.start = true;
-    rig.host.AppFrame();
-    EXPECT_EQ(rig.host.GetGame(), &rig.game);
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.flow.Game(), &rig.game);
     EXPECT_EQ(Only(rig.log, {"frontEnd.CreatePlayerOccupant", "networker.SendReady"}),
               (tLog{"frontEnd.CreatePlayerOccupant", "networker.SendReadyForOccupantData 1"}));
     EXPECT_TRUE(rig.frontEnd.start);
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_TRUE(rig.frontEnd.start);
     rig.networker.objectListComplete = true;
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_FALSE(rig.frontEnd.start);
-    EXPECT_TRUE(rig.host.IsGameRunning());
+    EXPECT_TRUE(rig.flow.IsGameRunning());
     EXPECT_TRUE(rig.host.posted.empty());
 }
 
@@ -658,9 +681,9 @@ TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {
         const char* why;
         void (*remove)(sNetRig&);
     } cases[] = {
-        {"no world factory", [](sNetRig& r) { r.host.mWorldFactory = nullptr; }},
-        {"no local user", [](sNetRig& r) { r.host.mLocalUser = nullptr; }},
-        {"no sink", [](sNetRig& r) { r.host.mSink = nullptr; }},
+        {"no world factory", [](sNetRig& r) { r.loaded.worldFactory = nullptr; }},
+        {"no local user", [](sNetRig& r) { r.loaded.localUser = nullptr; }},
+        {"no sink", [](sNetRig& r) { r.loaded.sink = nullptr; }},
         {"no map", [](sNetRig& r) { r.mapFactory.map = nullptr; }},
         {"no game", [](sNetRig& r) { r.modeFactory.game = nullptr; }},
     };
@@ -669,7 +692,7 @@ TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {
         sNetRig rig;
         c.remove(rig);
         rig.frontEnd.start = true;
-        rig.host.GameFlowStep(&rig.frontEnd);
+        rig.flow.GameFlowStep(&rig.frontEnd);
         EXPECT_EQ(rig.host.posted, (std::vector<std::pair<int32_t, int32_t>>{{7, 8}}));
         EXPECT_FALSE(rig.host.gameLeftWhenPosted);
         EXPECT_EQ(Only(rig.log, {"frontEnd.RemovePlayerOccupant", "networker.SendReady"}),
@@ -678,37 +701,37 @@ TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {
     }
     // Without a networker the join itself fails.
     sNetRig rig;
-    rig.host.mNetworker = nullptr;
-    rig.host.GameFlowStep(&rig.frontEnd);
+    rig.loaded.networker = nullptr;
+    rig.flow.GameFlowStep(&rig.frontEnd);
     EXPECT_EQ(rig.host.posted, (std::vector<std::pair<int32_t, int32_t>>{{7, 8}}));
 }
 
 TEST(FrameFlowTest, TheHostPlayerSendsTheMapOnceUntilAUserRequest) {
     sNetRig rig;
-    rig.host.mHostPlayer = true;
+    rig.loaded.hostPlayer = true;
     rig.networker.allReady = true;
     rig.frontEnd.scenario = "Coast";
     rig.frontEnd.scenarioFlag = true;
     rig.frontEnd.prepare = true;
-    rig.host.AppFrame();
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_TRUE(rig.frontEnd.prepare);  // done only once the map data came back
     EXPECT_EQ(Only(rig.log, {"networker.SendMapData", "frontEnd.SelectScenario"}),
               tLog{"networker.SendMapData Coast 0"});
     rig.networker.mapReceived = true;
     rig.networker.mapName = "Coast";
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_FALSE(rig.frontEnd.prepare);
-    EXPECT_STREQ(rig.host.mSelectedMapName, "Coast");
+    EXPECT_EQ(SelectedMapName(rig.flow), "Coast");
     EXPECT_EQ(Only(rig.log, {"networker.SendMapData", "frontEnd.SelectScenario"}),
               (tLog{"networker.SendMapData Coast 0", "frontEnd.SelectScenario 1 Coast 1"}));
     // A user request lets the next choice be sent again.
     rig.log.clear();
     rig.frontEnd.user = true;
-    rig.host.AppFrame();
-    EXPECT_FALSE(rig.host.mMapSent);
+    rig.flow.AppFrame();
+    EXPECT_FALSE(rig.flow.IsMapSent());
     rig.frontEnd.prepare = true;
-    rig.host.AppFrame();
+    rig.flow.AppFrame();
     EXPECT_EQ(Only(rig.log, {"networker.SendMapData"}), tLog{"networker.SendMapData Coast 0"});
 }
 
@@ -723,8 +746,8 @@ TEST(FrameFlowTest, AReceivedMapNameMustFitTheSelectedName) {
         rig.networker.mapReceived = true;
         rig.networker.mapName = std::string(c.length, 'm');
         rig.frontEnd.prepare = true;
-        rig.host.AppFrame();
-        EXPECT_EQ(std::string(rig.host.mSelectedMapName) == rig.networker.mapName, c.taken);
+        rig.flow.AppFrame();
+        EXPECT_EQ(SelectedMapName(rig.flow) == rig.networker.mapName, c.taken);
         EXPECT_EQ(rig.frontEnd.prepare, !c.taken);
         EXPECT_EQ(rig.host.posted.empty(), c.taken);
     }

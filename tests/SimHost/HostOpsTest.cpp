@@ -34,17 +34,6 @@
 
 namespace {
 
-class cTestHost : public SimHost {
-  public:
-    using SimHost::mGame;
-    using SimHost::mMapFactories;
-    using SimHost::mOccupantFactories;
-    using SimHost::mPluginsLoader;
-    using SimHost::mSoundService;
-    using SimHost::mWorldService;
-    using SimHost::SimHost;
-};
-
 class HostOpsTest : public TempDirTest {
   protected:
     void SetUp() override {
@@ -55,7 +44,7 @@ class HostOpsTest : public TempDirTest {
 };
 
 TEST_F(HostOpsTest, TheLocalUsersIdIsMinusOneWithoutAUser) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     debug_log_clear();
     EXPECT_EQ(host.GetLocalUserId(), -1);
     std::vector<sDebug_log_line> lines = debug_log_recent();
@@ -78,7 +67,7 @@ TEST_F(HostOpsTest, TheLocalUsersIdIsMinusOneWithoutAUser) {
 }
 
 TEST_F(HostOpsTest, TheNearDepthIsHeldBetween33And200) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     const struct {
         int32_t asked, set;
     } kCases[] = {{10, 33}, {500, 200}, {120, 120}, {33, 33}, {200, 200}};
@@ -93,7 +82,7 @@ TEST_F(HostOpsTest, TheNearDepthIsHeldBetween33And200) {
 }
 
 TEST_F(HostOpsTest, TheScaleShiftCountsHalvingsAndEndsForANegativeLimit) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     const struct {
         int32_t value, limit, halvings;
     } kCases[] = {
@@ -109,7 +98,7 @@ TEST_F(HostOpsTest, TheScaleShiftCountsHalvingsAndEndsForANegativeLimit) {
 }
 
 TEST_F(HostOpsTest, RotatesAPointInFloatingPointAndRoundsUpwardByHalf) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     const struct {
         int32_t angle;
         int32_t in[2];
@@ -130,7 +119,7 @@ TEST_F(HostOpsTest, RotatesAPointInFloatingPointAndRoundsUpwardByHalf) {
 }
 
 TEST_F(HostOpsTest, AnglesBetweenPointsFollowTheEnginesSense) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     // Radians x 10427.832, truncated; heading from -x and z as the engine's vector angles.
     const struct {
         sVector d;  // from the second point to the first
@@ -188,7 +177,7 @@ class cListLoader : public cFakePluginLoader {
 };
 
 TEST_F(HostOpsTest, FindsTheFirstLoadedOccupantFactoryOfAName) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     EXPECT_EQ(host.FindOccupantFactory("PLANE"), nullptr);  // nothing loaded yet
 
     cNamedFactory ships, firstPlanes, laterPlanes;
@@ -201,17 +190,17 @@ TEST_F(HostOpsTest, FindsTheFirstLoadedOccupantFactoryOfAName) {
     c.AnswerAs(IID_OccupantFactory, static_cast<cIOccupantFactory*>(&laterPlanes));
     cListLoader loader;
     loader.plugins = {&other, &a, &b, &c};
-    host.mPluginsLoader = &loader;
+    host.Services().pluginsLoader = &loader;
 
     EXPECT_EQ(host.FindOccupantFactory("PLANE"), &firstPlanes);
     EXPECT_EQ(loader.freed, loader.plugins.data());  // the list was given back
     EXPECT_EQ(host.FindOccupantFactory("plane"), nullptr);
     EXPECT_EQ(host.FindOccupantFactory("SHIP"), &ships);
-    host.mPluginsLoader = nullptr;
+    host.Services().pluginsLoader = nullptr;
 }
 
 TEST_F(HostOpsTest, JoinsTheTypesOfEveryFactoryInOrder) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     std::vector<std::string> log;
     auto* t1 = reinterpret_cast<cOccupantData*>(0x1010);
     auto* t2 = reinterpret_cast<cOccupantData*>(0x2020);
@@ -225,7 +214,7 @@ TEST_F(HostOpsTest, JoinsTheTypesOfEveryFactoryInOrder) {
         factory->log = &log;
         factory->label = label;
     }
-    host.mOccupantFactories = {&planes, &empty, &ships};
+    host.Services().occupantFactories = {&planes, &empty, &ships};
 
     int32_t count = 0;
     cOccupantData** types = host.GetOccupantTypes(&count);
@@ -246,14 +235,14 @@ TEST_F(HostOpsTest, JoinsTheTypesOfEveryFactoryInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"planes.ReleaseList", "empty.ReleaseList",
                                              "ships.ReleaseList", "planes.ReleaseList",
                                              "empty.ReleaseList", "ships.ReleaseList"}));
-    host.mOccupantFactories.clear();
+    host.Services().occupantFactories.clear();
     EXPECT_EQ(host.GetOccupantTypes(&count), nullptr);
     EXPECT_EQ(count, 0);
     host.FreeOccupantTypes(nullptr);
 }
 
 TEST_F(HostOpsTest, JoinsTheMapCataloguesOfEveryMapFactory) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     struct cMaps : cFakeMapFactory {
         using cFakeMapFactory::GetMapList;
         sMapInfo** GetMapList(int32_t* count) override {
@@ -265,21 +254,21 @@ TEST_F(HostOpsTest, JoinsTheMapCataloguesOfEveryMapFactory) {
     } first, second;
     first.maps = {reinterpret_cast<sMapInfo*>(0x100)};
     second.maps = {reinterpret_cast<sMapInfo*>(0x200)};
-    host.mMapFactories = {&first, &second};
+    host.Services().mapFactories = {&first, &second};
     int32_t count = 0;
     sMapInfo** catalogue = host.GetMapCatalogue(&count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(catalogue[0], first.maps[0]);
     EXPECT_EQ(catalogue[1], second.maps[0]);
     host.FreeMapCatalogue(catalogue);
-    host.mMapFactories.clear();
+    host.Services().mapFactories.clear();
 }
 
 // ---- Terrain, sun and shapes -----------------------------------------------------------------
 
-class cWorldHost : public cTestHost {
+class cWorldHost : public SimHost {
   public:
-    using cTestHost::cTestHost;
+    using SimHost::SimHost;
     int32_t TerrainHeightAt(int32_t, int32_t) override { return 500; }
     void CreateSun(int32_t size, int32_t distance, const char* name) override {
         calls.push_back("CreateSun " + std::to_string(size) + " " + std::to_string(distance) + " " +
@@ -356,7 +345,7 @@ TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere
 
     cWorldHost host(mTemp.Path());
     EXPECT_EQ(host.GetTerrainHeight(100, 200, 5), 500);  // no world registry yet
-    host.mWorldService = &service;
+    host.Services().worldService = &service;
     EXPECT_EQ(host.GetTerrainHeight(100, 200, 0), 500);  // key 0: the ground alone
     EXPECT_FALSE(world.freed);
 
@@ -365,7 +354,7 @@ TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere
     EXPECT_FLOAT_EQ(world.radius, 2.0f);
     EXPECT_EQ(deck.at, (sVector{100, 500, 200}));
     EXPECT_TRUE(world.freed);
-    host.mWorldService = nullptr;
+    host.Services().worldService = nullptr;
 }
 
 TEST_F(HostOpsTest, TheSunsNamesLitAndNotLitOnlySetItsFlag) {
@@ -419,7 +408,7 @@ TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
 
 TEST_F(HostOpsTest, AFatalErrorIsLoggedAndEndsTheProcessAsAFailure) {
     block_setup();
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     mTemp.Write("log", "earlier\n");
     std::optional<int> code;
     {
@@ -435,7 +424,7 @@ TEST_F(HostOpsTest, AFatalErrorIsLoggedAndEndsTheProcessAsAFailure) {
     EXPECT_EQ(mTemp.Read("log"), "earlier\nOut of fuel\n");
 
     cTempDir quiet;
-    cTestHost silent(quiet.Path());
+    SimHost silent(quiet.Path());
     code.reset();
     {
         cFatalCapture capture;
@@ -478,7 +467,7 @@ class PixelOpsTest : public HostOpsTest {
 };
 
 TEST_F(PixelOpsTest, ClearingARectangleStaysInsideTheSurface) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     host.ClearSurfaceRect(mSurface, -3, 1, 100, 3);  // columns -3..99, rows 1..2
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 8; ++x) {
@@ -491,7 +480,7 @@ TEST_F(PixelOpsTest, ClearingARectangleStaysInsideTheSurface) {
 }
 
 TEST_F(PixelOpsTest, PixelSpansAreCutToTheLockedRegion) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     sLock_record lock{};
     lock.flags = kLockRead | kLockWrite | kLockWholeLevel;
     ASSERT_NE(host.LockSurface(mSurface, &lock), 0);
@@ -573,9 +562,9 @@ class SoundOpsTest : public HostOpsTest {
 };
 
 TEST_F(SoundOpsTest, StartingSoundSetsUpTheServiceAndItsListener) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     cSoundService service;
-    host.mSoundService = &service;
+    host.Services().soundService = &service;
     EXPECT_EQ(host.StartSound(), 1);
     EXPECT_EQ(service.values, (std::vector<int32_t>{0, 10, 10, 1, 1, 200, 100, 0}));
     EXPECT_EQ(service.wave.formatTag, 1);
@@ -587,11 +576,11 @@ TEST_F(SoundOpsTest, StartingSoundSetsUpTheServiceAndItsListener) {
     EXPECT_EQ(service.activated, &service.listener);
     EXPECT_EQ(service.listener.calls,
               (std::vector<std::string>{"Factors 0.304800 0.035000 0.300000"}));
-    host.mSoundService = nullptr;
+    host.Services().soundService = nullptr;
 }
 
 TEST_F(SoundOpsTest, AKeptLoopPlaysWhileSoundIsOnAndStopsWhenItGoesOff) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     host.StartSound();
     mTemp.Write("wavs/engine.wav", ConstantWave(1000, 2000));
     sBase_path* base = fileio_define_path(mTemp.Path().string().c_str());
@@ -617,9 +606,9 @@ TEST_F(SoundOpsTest, AKeptLoopPlaysWhileSoundIsOnAndStopsWhenItGoesOff) {
 }
 
 TEST_F(SoundOpsTest, TheListenerFollowsTheViewerOnlyWhenTheGameHasAHelper) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     cSoundService service;
-    host.mSoundService = &service;
+    host.Services().soundService = &service;
     host.StartSound();
     service.listener.calls.clear();
 
@@ -634,7 +623,7 @@ TEST_F(SoundOpsTest, TheListenerFollowsTheViewerOnlyWhenTheGameHasAHelper) {
         cIGameHelper* GetHelper() override { return helper; }
         cIGameHelper* helper = nullptr;
     } game;
-    host.mGame = &game;
+    host.Flow().AdoptGame(&game);
 
     host.UpdateSound();  // a game without a helper (an outside plug-in): nothing to follow
     EXPECT_TRUE(service.listener.calls.empty());
@@ -649,8 +638,8 @@ TEST_F(SoundOpsTest, TheListenerFollowsTheViewerOnlyWhenTheGameHasAHelper) {
     EXPECT_NEAR(x, 10.0, 0.01);  // the listener's axes are the world's z, x and -y, in feet
     EXPECT_NEAR(y, 0.0, 0.01);
     EXPECT_NEAR(z, 10.0, 0.01);
-    host.mGame = nullptr;
-    host.mSoundService = nullptr;
+    host.Flow().AdoptGame(nullptr);
+    host.Services().soundService = nullptr;
 }
 
 }  // namespace

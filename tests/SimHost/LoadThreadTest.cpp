@@ -10,31 +10,23 @@
 #include <gtest/gtest.h>
 
 #include "Include/sPilotRecord.h"
+#include "SimHost/CommandWords.h"
 #include "SimHost/CrashLog.h"
-#include "SimHost/SimHost.h"
+#include "SimHost/FatalMessage.h"
+#include "SimHost/HostServices.h"
+#include "SimHost/LoadThread.h"
+#include "SimHost/NetEventSink.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class cTestHost : public SimHost {
+// The host the plug-ins are given: the fatal pair and the start-up text go to the records.
+class cLoadHost : public cFakeHost {
   public:
-    using SimHost::JoinPlugins;
-    using SimHost::mFatalBody;
-    using SimHost::mFatalPending;
-    using SimHost::mFatalTitle;
-    using SimHost::mFrontEndPublished;
-    using SimHost::mHostPlayer;
-    using SimHost::mJoined;
-    using SimHost::mLoading;
-    using SimHost::mLocalUser;
-    using SimHost::mNetworker;
-    using SimHost::mPluginsCount;
-    using SimHost::mPluginsList;
-    using SimHost::mSink;
-    using SimHost::mSolo;
-    using SimHost::SimHost;
-    ~cTestHost() override { mPluginsList = nullptr; }
+    void QuitWithMessage(int32_t title, int32_t body) override { fatal->Post(title, body); }
+    cFatalMessage* fatal = nullptr;
 };
 
 // A chained factory that makes `service`, or fails when it is null.
@@ -105,11 +97,12 @@ class cUserFactory : public cFake<cILocalUserFactory> {
     cUser user;
 };
 
-// The plug-ins of a complete "Plugins" list and a host to load them into.
+// The plug-ins of a complete "Plugins" list and a load thread to join them.
 struct sRig {
     ~sRig() { crash_log_set_folder({}); }
     sRig() {
         crash_log_set_folder(temp.Path());  // failures are logged there
+        host.fatal = &fatal;
         registry.service = &registryService;
         textBank.service = &textBankService;
         phraseBook.service = &phraseBookService;
@@ -126,15 +119,16 @@ struct sRig {
         list = {&registry, &textBank, &phraseBook, &frontEnd, &world, &solo, &dplay, &userFactory};
     }
     void Run(const char* networkerWord) {
-        if (networkerWord) host.OnCommandWord(networkerWord);
-        host.mPluginsList = list.data();
-        host.mPluginsCount = int32_t(list.size());
-        host.mLoading = true;
-        host.JoinPlugins();
+        if (networkerWord) words.OnCommandWord(networkerWord);
+        loaded.pluginsList = list.data();
+        loaded.pluginsCount = int32_t(list.size());
+        loaded.loading = true;
+        thread.JoinPlugins();
     }
     std::pair<int32_t, int32_t> Fatal() {
-        return host.mFatalPending ? std::pair{host.mFatalTitle, host.mFatalBody}
-                                  : std::pair{0, 0};
+        int32_t title = 0, body = 0;
+        fatal.Pending(&title, &body);
+        return {title, body};
     }
 
     cFakeNetPlayerRegistry registryService;
@@ -151,7 +145,17 @@ struct sRig {
     cUserFactory userFactory;
     std::vector<cIPlugin*> list;
     cTempDir temp;
-    cTestHost host{temp.Path()};
+    cLoadHost host;
+    sHostServices loaded;
+    cFatalMessage fatal;
+    cCommandWords words;
+    std::vector<const char*> tokens;
+    cLoadThread thread{sLoadThreadServices{&host, &loaded, &fatal, &words, &tokens, temp.Path()}};
+    // The sink is the host's to delete; the fakes are the test's.
+    struct sSinkOwner {
+        sHostServices& loaded;
+        ~sSinkOwner() { delete loaded.sink.exchange(nullptr); }
+    } sinkOwner{loaded};
 };
 
 TEST(LoadThreadTest, TheNetworkerIsChosenByNameWithoutRegardToCase) {
@@ -167,26 +171,26 @@ TEST(LoadThreadTest, TheNetworkerIsChosenByNameWithoutRegardToCase) {
     for (const auto& c : cases) {
         sRig fresh;
         fresh.Run(c.word);
-        cIPlugin* made = fresh.host.mNetworker.load();
+        cIPlugin* made = fresh.loaded.networker.load();
         cIPlugin* expected = c.dplay ? &fresh.dplay.networker : &fresh.solo.networker;
         EXPECT_EQ(made, expected) << c.word;
-        EXPECT_EQ(fresh.host.mSolo, c.solo) << c.word;
+        EXPECT_EQ(fresh.loaded.solo.load(), c.solo) << c.word;
     }
 }
 
 TEST(LoadThreadTest, ANormalLoadRegistersTheUserAndPublishes) {
     sRig rig;
-    cTestHost& host = rig.host;
+    sHostServices& loaded = rig.loaded;
     rig.Run(nullptr);
     EXPECT_EQ(rig.Fatal(), (std::pair{0, 0}));
     EXPECT_EQ(rig.solo.networker.addedName, "Ace");
     EXPECT_EQ(rig.userFactory.user.mId, 33u);
-    EXPECT_TRUE(host.mHostPlayer);
-    EXPECT_NE(host.mSink.load(), nullptr);
-    EXPECT_TRUE(host.mFrontEndPublished.load());
-    EXPECT_TRUE(host.mJoined.load());
-    EXPECT_FALSE(host.mLoading.load());
-    EXPECT_EQ(host.GetFrontEnd(), &rig.frontEndService);
+    EXPECT_TRUE(loaded.hostPlayer);
+    EXPECT_NE(loaded.sink.load(), nullptr);
+    EXPECT_TRUE(loaded.frontEndPublished.load());
+    EXPECT_TRUE(loaded.joined.load());
+    EXPECT_FALSE(loaded.loading.load());
+    EXPECT_EQ(loaded.PublishedFrontEnd(), &rig.frontEndService);
 }
 
 TEST(LoadThreadTest, NetworkerFailuresPostTheirFatalPairAndLoadingGoesOn) {
@@ -207,9 +211,9 @@ TEST(LoadThreadTest, NetworkerFailuresPostTheirFatalPairAndLoadingGoesOn) {
         fresh.solo.networker.errorText = c.text;
         fresh.Run(nullptr);
         EXPECT_EQ(fresh.Fatal(), c.fatal) << c.init << c.add << c.text;
-        EXPECT_EQ(fresh.host.mNetworker.load() != nullptr, c.networkerKept);
-        EXPECT_TRUE(fresh.host.mFrontEndPublished.load());
-        EXPECT_TRUE(fresh.host.mJoined.load());
+        EXPECT_EQ(fresh.loaded.networker.load() != nullptr, c.networkerKept);
+        EXPECT_TRUE(fresh.loaded.frontEndPublished.load());
+        EXPECT_TRUE(fresh.loaded.joined.load());
     }
 }
 
@@ -218,8 +222,8 @@ TEST(LoadThreadTest, WithoutALocalUserNoPlayerIsRegistered) {
     rig.list.pop_back();
     rig.Run(nullptr);
     EXPECT_EQ(rig.solo.networker.addedName, "(none)");
-    EXPECT_FALSE(rig.host.mHostPlayer);
-    EXPECT_EQ(rig.host.GetLocalUserId(), -1);
+    EXPECT_FALSE(rig.loaded.hostPlayer);
+    EXPECT_EQ(rig.loaded.localUser.load(), nullptr);
 }
 
 TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
@@ -229,7 +233,7 @@ TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
             if (missing)
                 fresh.list.erase(fresh.list.begin() + long(link));
             else
-                (link == 0 ? static_cast<void>(fresh.registry.service = nullptr)
+                (link == 0   ? static_cast<void>(fresh.registry.service = nullptr)
                  : link == 1 ? static_cast<void>(fresh.textBank.service = nullptr)
                  : link == 2 ? static_cast<void>(fresh.phraseBook.service = nullptr)
                  : link == 3 ? static_cast<void>(fresh.frontEnd.service = nullptr)
@@ -237,9 +241,9 @@ TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
             fresh.Run(nullptr);
             EXPECT_EQ(fresh.Fatal(), (std::pair{kLoadFailedTitle, kLoadFailedText}))
                 << link << missing;
-            EXPECT_FALSE(fresh.host.mFrontEndPublished.load());
-            EXPECT_FALSE(fresh.host.mLoading.load());
-            EXPECT_EQ(fresh.host.mNetworker.load(), nullptr);
+            EXPECT_FALSE(fresh.loaded.frontEndPublished.load());
+            EXPECT_FALSE(fresh.loaded.loading.load());
+            EXPECT_EQ(fresh.loaded.networker.load(), nullptr);
             std::ifstream logFile(crash_log_path());
             const std::string logged((std::istreambuf_iterator<char>(logFile)), {});
             EXPECT_NE(logged.find("Loading failed: "), std::string::npos) << link << missing;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Paths.h"
+#include "Include/cIPluginLoader.h"
+#include "SimHost/CrashLog.h"
 #include "SimHost/SimHost.h"
 #include "Source/Input/devinput.h"
 #include "Source/Core/engine.h"
@@ -20,48 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The host with its members in reach of the test.
-class cTestHost : public SimHost {
-  public:
-    using SimHost::mCodedFiles;
-    using SimHost::mEffects;
-    using SimHost::mFatalBody;
-    using SimHost::mFatalPending;
-    using SimHost::mFatalTitle;
-    using SimHost::mFlyableFactories;
-    using SimHost::mFrontEnd;
-    using SimHost::mFrontEndFactory;
-    using SimHost::mGame;
-    using SimHost::mGameModeFactories;
-    using SimHost::mJoined;
-    using SimHost::mLocalUser;
-    using SimHost::mMap;
-    using SimHost::mMapFactories;
-    using SimHost::mNetworker;
-    using SimHost::mNetworkerFactories;
-    using SimHost::mOccupantFactories;
-    using SimHost::mPhraseBook;
-    using SimHost::mPhraseBookFactory;
-    using SimHost::mPluginsLoader;
-    using SimHost::mRegistry;
-    using SimHost::mRegistryFactory;
-    using SimHost::mSink;
-    using SimHost::mSolo;
-    using SimHost::mSoundService;
-    using SimHost::mSystemLoader;
-    using SimHost::mTextBank;
-    using SimHost::mTextBankFactory;
-    using SimHost::mWindowManager;
-    using SimHost::mWorldFactory;
-    using SimHost::mWorldService;
-    using SimHost::SimHost;
-};
-
 // Each place of the profile report and of the options files is the temporary folder.
 class SimHostTest : public TempDirTest {
   protected:
-    void SetUp() override { paths_set_root(mTemp.Path()); }
-    void TearDown() override { paths_set_root({}); }
+    void SetUp() override {
+        paths_set_root(mTemp.Path());
+        crash_log_set_folder(mTemp.Path());  // a load that fails logs why
+    }
+    void TearDown() override {
+        crash_log_set_folder({});
+        paths_set_root({});
+    }
 };
 
 TEST_F(SimHostTest, RestoresAMissingOptionsFileFromItsBackup) {
@@ -82,7 +53,7 @@ TEST_F(SimHostTest, RestoresAMissingOptionsFileFromItsBackup) {
             if (c.net) folder.Write(std::string(stem) + ".NET", c.net);
             if (c.bak) folder.Write(std::string(stem) + ".BAK", c.bak);
         }
-        { cTestHost host(folder.Path()); }
+        { SimHost host(folder.Path()); }
         for (const char* stem : {"GAMEOPTS", "PLAYEROPTS"}) {
             const fs::path net = folder.Path() / (std::string(stem) + ".NET");
             ASSERT_EQ(fs::exists(net), c.after != nullptr) << stem;
@@ -94,7 +65,8 @@ TEST_F(SimHostTest, RestoresAMissingOptionsFileFromItsBackup) {
 }
 
 TEST_F(SimHostTest, AnswersTheServicesItKeepsAndNothingForTheOnesItLacks) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
+    sHostServices& loaded = host.Services();
     cFakeEffectsService effects;
     cFakeSoundService sound;
     cFakePluginLoader loader;
@@ -112,23 +84,23 @@ TEST_F(SimHostTest, AnswersTheServicesItKeepsAndNothingForTheOnesItLacks) {
         std::function<void(void*)> keep;
     } kCases[] = {
         {"effects", IID_EffectsService, &effects,
-         [&](void* p) { host.mEffects = static_cast<cIEffectsService*>(p); }},
+         [&](void* p) { loaded.effects = static_cast<cIEffectsService*>(p); }},
         {"sound", IID_SoundService, &sound,
-         [&](void* p) { host.mSoundService = static_cast<cISoundService*>(p); }},
+         [&](void* p) { loaded.soundService = static_cast<cISoundService*>(p); }},
         {"loader", IID_PluginLoader, &loader,
-         [&](void* p) { host.mPluginsLoader = static_cast<cIPluginLoader*>(p); }},
+         [&](void* p) { loaded.pluginsLoader = static_cast<cIPluginLoader*>(p); }},
         {"networker", IID_Networker, &networker,
-         [&](void* p) { host.mNetworker = static_cast<cINetworker*>(p); }},
+         [&](void* p) { loaded.networker = static_cast<cINetworker*>(p); }},
         {"windows", IID_WindowManager, &windows,
-         [&](void* p) { host.mWindowManager = static_cast<cIWindowManager*>(p); }},
+         [&](void* p) { loaded.windowManager = static_cast<cIWindowManager*>(p); }},
         {"sink", IID_NetEventSink, &sink,
-         [&](void* p) { host.mSink = static_cast<cINetEventSink*>(p); }},
+         [&](void* p) { loaded.sink = static_cast<cINetEventSink*>(p); }},
         {"coded", IID_CodedTextFile, &coded,
-         [&](void* p) { host.mCodedFiles = static_cast<cICodedTextFile*>(p); }},
+         [&](void* p) { loaded.codedFiles = static_cast<cICodedTextFile*>(p); }},
         {"phrases", IID_PhraseBook, &phrases,
-         [&](void* p) { host.mPhraseBook = static_cast<cISentenceBuilder*>(p); }},
+         [&](void* p) { loaded.phraseBook = static_cast<cISentenceBuilder*>(p); }},
         {"texts", IID_TextBank, &texts,
-         [&](void* p) { host.mTextBank = static_cast<cITextBank*>(p); }},
+         [&](void* p) { loaded.textBank = static_cast<cITextBank*>(p); }},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -154,7 +126,7 @@ TEST_F(SimHostTest, AnswersTheServicesItKeepsAndNothingForTheOnesItLacks) {
 }
 
 TEST_F(SimHostTest, APluginsReleaseNeverDestroysTheHost) {
-    auto* host = new cTestHost(mTemp.Path());
+    auto* host = new SimHost(mTemp.Path());
     EXPECT_EQ(host->Release(), 0u);
     EXPECT_EQ(host->Release(), 0u);  // never below 0, and the host is still there
     EXPECT_EQ(host->AddRef(), 1u);
@@ -163,12 +135,13 @@ TEST_F(SimHostTest, APluginsReleaseNeverDestroysTheHost) {
 }
 
 TEST_F(SimHostTest, OnlyTheFirstFatalMessageCounts) {
-    cTestHost host(mTemp.Path());
+    SimHost host(mTemp.Path());
     host.QuitWithMessage(1001, 1015);
     host.QuitWithMessage(7, 8);
-    EXPECT_TRUE(host.mFatalPending);
-    EXPECT_EQ(host.mFatalTitle, 1001);
-    EXPECT_EQ(host.mFatalBody, 1015);
+    int32_t title = 0, body = 0;
+    EXPECT_TRUE(host.Fatal().Pending(&title, &body));
+    EXPECT_EQ(title, 1001);
+    EXPECT_EQ(body, 1015);
 }
 
 TEST_F(SimHostTest, RegistrationFillsTheHooksAndTheExitHookDestroysTheHost) {
@@ -201,22 +174,49 @@ TEST_F(SimHostTest, LoadsSystemAndMakesTheWindowManagerOfTheFirstThatAnswers) {
         fs::create_directories(target.parent_path());
         fs::copy_file(fs::path(kTestPluginDir) / kTestPluginAnswer, target);
     }
-    auto* host = new cTestHost(mTemp.Path());
+    auto* host = new SimHost(mTemp.Path());
     host->LoadPlugins();
 
-    ASSERT_NE(host->mSystemLoader, nullptr);
+    cIPluginLoader* system = host->Services().systemLoader;
+    ASSERT_NE(system, nullptr);
     void* answer = nullptr;
     ASSERT_EQ(host->QueryInterface(IID_WindowManager, &answer), 1);
-    EXPECT_EQ(answer, host->mWindowManager);
+    EXPECT_EQ(answer, host->Services().windowManager);
     for (const char* name : {"Other", "PaneKit"}) {
         SCOPED_TRACE(name);
-        cIPlugin* plugin = host->mSystemLoader->FindByName(name);
+        cIPlugin* plugin = system->FindByName(name);
         ASSERT_NE(plugin, nullptr);
         ASSERT_EQ(plugin->QueryInterface(IID_TestPlugin, &answer), 1);
         auto* test = static_cast<cITestPlugin*>(answer);
         EXPECT_EQ(test->GivenHost(), static_cast<cISimHost*>(host));
         EXPECT_STREQ(test->GivenFolder(), "System");
     }
+    delete host;
+}
+
+// Plug-ins on the main thread may ask for the loader or show the start-up text while the load
+// thread makes them: every look-up sees nothing yet or the finished object.
+TEST_F(SimHostTest, LookUpsWhileLoadingSeeNothingOrTheFinishedLoader) {
+    fs::path target = mTemp.Path() / "Plugins/Answer/Answer.dll";
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(kTestPluginDir) / kTestPluginAnswer, target);
+    auto* host = new SimHost(mTemp.Path());
+    host->LoadPlugins();
+    do {
+        void* answer = nullptr;
+        host->QueryInterface(IID_PluginLoader, &answer);
+        if (auto* loader = static_cast<cIPluginLoader*>(answer)) {
+            int32_t count = 0;
+            loader->FreeList(loader->GetList(&count));
+            EXPECT_EQ(count, 1);
+        }
+        host->GetPluginLoader();
+        host->ShowStartupText(1000);
+        host->HideStartupText();
+    } while (host->Services().loading.load());
+    host->StopLoading();
+    EXPECT_NE(host->GetPluginLoader(), nullptr);
+    EXPECT_TRUE(host->Fatal().Pending());  // the chain's plug-ins are missing
     delete host;
 }
 
@@ -308,37 +308,37 @@ TEST_F(SimHostTest, LetsEverythingGoInItsFixedOrderAndTheUserBeforeItsModule) {
     auto* sink = new cFakeNetEventSink;
     sink->log = &log;
 
-    auto* host = new cTestHost(mTemp.Path());
-    host->mSolo = false;
-    host->mJoined = true;
-    host->mNetworker = Logged(&networker, "net", &log);
-    host->mFrontEnd = Logged(&frontEnd, "frontEnd", &log);
+    auto* host = new SimHost(mTemp.Path());
+    sHostServices& loaded = host->Services();
+    loaded.solo = false;
+    loaded.joined = true;
+    loaded.networker = Logged(&networker, "net", &log);
+    loaded.frontEnd = Logged(&frontEnd, "frontEnd", &log);
     worldService.world = Logged(&world, "world", &log);
-    host->mWorldService = Logged(&worldService, "worldService", &log);
-    host->mEffects = Logged(&effects, "effects", &log);
-    host->mLocalUser = Logged(&user, "user", &log);  // no server role: still shut down
-    host->mSoundService = Logged(&sound, "sound", &log);
-    host->mMap = Logged(&map, "map", &log);
-    host->mGame = Logged(&game, "game", &log);
-    host->mWorldFactory = Logged(&worldFactory, "worldFactory", &log);
-    host->mFrontEndFactory = Logged(&frontEndFactory, "frontEndFactory", &log);
-    host->mPhraseBookFactory = Logged(&phraseFactory, "phraseFactory", &log);
-    host->mPhraseBook = Logged(&phrases, "phrases", &log);
-    host->mTextBankFactory = Logged(&textFactory, "textFactory", &log);
-    host->mTextBank = Logged(&texts, "texts", &log);
-    host->mRegistryFactory = Logged(&registryFactory, "registryFactory", &log);
-    host->mRegistry = Logged(&registry, "registry", &log);
-    host->mOccupantFactories = {Logged(&occupantA, "occupantA", &log),
+    loaded.worldService = Logged(&worldService, "worldService", &log);
+    loaded.effects = Logged(&effects, "effects", &log);
+    loaded.localUser = Logged(&user, "user", &log);  // no server role: still shut down
+    loaded.soundService = Logged(&sound, "sound", &log);
+    host->Flow().AdoptGame(Logged(&game, "game", &log), Logged(&map, "map", &log));
+    loaded.worldFactory = Logged(&worldFactory, "worldFactory", &log);
+    loaded.frontEndFactory = Logged(&frontEndFactory, "frontEndFactory", &log);
+    loaded.phraseBookFactory = Logged(&phraseFactory, "phraseFactory", &log);
+    loaded.phraseBook = Logged(&phrases, "phrases", &log);
+    loaded.textBankFactory = Logged(&textFactory, "textFactory", &log);
+    loaded.textBank = Logged(&texts, "texts", &log);
+    loaded.registryFactory = Logged(&registryFactory, "registryFactory", &log);
+    loaded.registry = Logged(&registry, "registry", &log);
+    loaded.occupantFactories = {Logged(&occupantA, "occupantA", &log),
                                 Logged(&occupantB, "occupantB", &log)};
-    host->mFlyableFactories = {&occupantB};
-    host->mMapFactories = {Logged(&mapFactory, "mapFactory", &log)};
-    host->mNetworkerFactories = {Logged(&networkerFactory, "networkerFactory", &log)};
-    host->mGameModeFactories = {Logged(&modeFactory, "modeFactory", &log)};
-    host->mPluginsLoader = Logged(&plugins, "plugins", &log);
-    host->mCodedFiles = Logged(&coded, "coded", &log);
-    host->mSink = sink;
-    host->mWindowManager = Logged(&windows, "windows", &log);
-    host->mSystemLoader = Logged(&system, "system", &log);
+    loaded.flyableFactories = {&occupantB};
+    loaded.mapFactories = {Logged(&mapFactory, "mapFactory", &log)};
+    loaded.networkerFactories = {Logged(&networkerFactory, "networkerFactory", &log)};
+    loaded.gameModeFactories = {Logged(&modeFactory, "modeFactory", &log)};
+    loaded.pluginsLoader = Logged(&plugins, "plugins", &log);
+    loaded.codedFiles = Logged(&coded, "coded", &log);
+    loaded.sink = sink;
+    loaded.windowManager = Logged(&windows, "windows", &log);
+    loaded.systemLoader = Logged(&system, "system", &log);
 
     delete host;
 

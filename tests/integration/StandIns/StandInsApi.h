@@ -18,3 +18,5 @@ inline constexpr const char* kStandInQuitAfterFrames = "QuitAfterFrames";
 // The networker's Init, or AddPlayer, fails (answers -1) and reports this error text id.
 inline constexpr const char* kStandInInitFailText = "InitFailText";
 inline constexpr const char* kStandInAddPlayerFailText = "AddPlayerFailText";
+// The slow plug-in's GetPlugin takes this many milliseconds.
+inline constexpr const char* kStandInGetPluginDelayMs = "GetPluginDelayMs";

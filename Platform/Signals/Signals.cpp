@@ -1,0 +1,299 @@
+// Faults and quit requests from outside over POSIX signals, and the async-signal-safe file
+// calls a fault filter may make.
+#include "Platform/Signals.h"
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/Kernel.h"
+
+namespace {
+
+// ---- Fault filter ----------------------------------------------------------------------------
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFaultSignalCount = sizeof kFaultSignals / sizeof kFaultSignals[0];
+struct sigaction previous_fault_actions[kFaultSignalCount];
+bool fault_installed = false;
+tSignalFaultFilter fault_filter = nullptr;
+
+constexpr size_t kAltStackBytes = 64 * 1024;
+alignas(16) char alt_stack[kAltStackBytes];
+
+sSignalRegisters registers_of(const void* context) {
+    sSignalRegisters r{};
+    if (!context) return r;
+#if defined(__x86_64__)
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    const greg_t* g = uc->uc_mcontext.gregs;
+    r.present = true;
+    r.ax = uint64_t(g[REG_RAX]);
+    r.bx = uint64_t(g[REG_RBX]);
+    r.cx = uint64_t(g[REG_RCX]);
+    r.dx = uint64_t(g[REG_RDX]);
+    r.si = uint64_t(g[REG_RSI]);
+    r.di = uint64_t(g[REG_RDI]);
+    r.bp = uint64_t(g[REG_RBP]);
+    r.sp = uint64_t(g[REG_RSP]);
+    r.ip = uint64_t(g[REG_RIP]);
+    r.flags = uint64_t(g[REG_EFL]);
+    uint64_t segments = uint64_t(g[REG_CSGSFS]);  // cs, gs, fs, then ss on newer kernels
+    r.cs = uint16_t(segments);
+    r.gs = uint16_t(segments >> 16);
+    r.fs = uint16_t(segments >> 32);
+    r.ss = uint16_t(segments >> 48);
+#elif defined(__aarch64__)
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    r.present = true;
+    r.ax = uc->uc_mcontext.regs[0];
+    r.bx = uc->uc_mcontext.regs[1];
+    r.cx = uc->uc_mcontext.regs[2];
+    r.dx = uc->uc_mcontext.regs[3];
+    r.bp = uc->uc_mcontext.regs[29];
+    r.sp = uc->uc_mcontext.sp;
+    r.ip = uc->uc_mcontext.pc;
+    r.flags = uc->uc_mcontext.pstate;
+#endif
+    return r;
+}
+
+eSignalFault kind_of(int signal_number, const siginfo_t* info, const sSignalRegisters& r) {
+    int code = info ? info->si_code : 0;
+    switch (signal_number) {
+        case SIGSEGV: {
+            // A fault just below the stack pointer is the stack running out.
+            uintptr_t fault = info ? uintptr_t(info->si_addr) : 0;
+            if (r.present && fault + 65536 >= r.sp && fault < r.sp + 65536)
+                return kFaultStackOverflow;
+            return kFaultAccessViolation;
+        }
+        case SIGBUS:
+            return code == BUS_ADRALN ? kFaultMisaligned : kFaultInPage;
+        case SIGFPE:
+            switch (code) {
+                case FPE_INTDIV:
+                    return kFaultIntDivideByZero;
+                case FPE_INTOVF:
+                    return kFaultIntOverflow;
+                case FPE_FLTDIV:
+                    return kFaultFltDivideByZero;
+                case FPE_FLTOVF:
+                    return kFaultFltOverflow;
+                case FPE_FLTUND:
+                    return kFaultFltUnderflow;
+                case FPE_FLTRES:
+                    return kFaultFltInexact;
+                case FPE_FLTINV:
+                    return kFaultFltInvalid;
+                case FPE_FLTSUB:
+                    return kFaultFltSubscript;
+                default:
+                    return kFaultOther;
+            }
+        case SIGILL:
+            return code == ILL_PRVOPC || code == ILL_PRVREG ? kFaultPrivilegedInstruction
+                                                            : kFaultIllegalInstruction;
+        default:
+            return kFaultOther;
+    }
+}
+
+void on_fault(int signal_number, siginfo_t* info, void* context) {
+    if (fault_filter && info && context) {
+        sSignalFault fault;
+        fault.registers = registers_of(context);
+        fault.kind = kind_of(signal_number, info, fault.registers);
+        fault_filter(fault);
+    }
+    // Let the signal do what it would have done without us. It is blocked until this
+    // handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, nullptr);
+    raise(signal_number);
+}
+
+// ---- Quit requests ---------------------------------------------------------------------------
+
+constexpr char kQuitByte = 'q';
+constexpr char kEndByte = 'e';
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+constexpr int kQuitSignalCount = sizeof kQuitSignals / sizeof kQuitSignals[0];
+
+int pipe_fds[2] = {-1, -1};
+struct sigaction previous_quit_actions[kQuitSignalCount];
+cKernelThread* watcher = nullptr;
+tSignalQuitRoutine quit_routine = nullptr;
+
+// The handler only writes a byte; the watcher thread does the rest.
+void on_quit_signal(int) {
+    int saved = errno;
+    char byte = kQuitByte;
+    if (pipe_fds[1] >= 0) (void)::write(pipe_fds[1], &byte, 1);
+    errno = saved;
+}
+
+void watch() {
+    for (;;) {
+        char byte = 0;
+        ssize_t got = ::read(pipe_fds[0], &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || byte == kEndByte) return;
+        if (quit_routine) quit_routine();
+    }
+}
+
+void close_pipe() {
+    for (int& fd : pipe_fds) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+bool write_all(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool signals_fault_filter_install(tSignalFaultFilter filter) {
+    fault_filter = filter;
+    // The unwinder loads on its first use; do that now rather than inside a fault.
+    void* warm[2];
+    backtrace(warm, 2);
+
+    stack_t stack{};
+    stack.ss_sp = alt_stack;
+    stack.ss_size = sizeof alt_stack;
+    sigaltstack(&stack, nullptr);
+
+    struct sigaction action {};
+    action.sa_sigaction = on_fault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    bool ok = true;
+    for (int i = 0; i < kFaultSignalCount; ++i) {
+        if (sigaction(kFaultSignals[i], &action,
+                      fault_installed ? nullptr : &previous_fault_actions[i]) != 0)
+            ok = false;
+    }
+    fault_installed = true;
+    return ok;
+}
+
+void signals_fault_filter_remove() {
+    if (!fault_installed) return;
+    for (int i = 0; i < kFaultSignalCount; ++i)
+        sigaction(kFaultSignals[i], &previous_fault_actions[i], nullptr);
+    fault_installed = false;
+    fault_filter = nullptr;
+}
+
+bool signals_quit_install(tSignalQuitRoutine routine) {
+    if (watcher) return true;
+    quit_routine = routine;
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    watcher = new cKernelThread;
+    if (!watcher->Start("Quit Signals", watch)) {
+        delete watcher;
+        watcher = nullptr;
+        close_pipe();
+        return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kQuitSignalCount; ++i)
+        sigaction(kQuitSignals[i], &action, &previous_quit_actions[i]);
+    return true;
+}
+
+void signals_quit_remove() {
+    if (!watcher) return;
+    for (int i = 0; i < kQuitSignalCount; ++i)
+        sigaction(kQuitSignals[i], &previous_quit_actions[i], nullptr);
+    char byte = kEndByte;
+    (void)::write(pipe_fds[1], &byte, 1);
+    watcher->Join();
+    delete watcher;
+    watcher = nullptr;
+    close_pipe();
+}
+
+bool signals_file_append(const char* path, const char* bytes, size_t length) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = write_all(fd, bytes, length);
+    ::close(fd);
+    return ok;
+}
+
+bool signals_file_empty(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool signals_file_copy(const char* from, const char* to) {
+    int in = ::open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    if (ok) {
+        char buffer[4096];
+        ssize_t got;
+        while (ok && (got = ::read(in, buffer, sizeof buffer)) > 0)
+            ok = write_all(out, buffer, size_t(got));
+        ::close(out);
+    }
+    ::close(in);
+    return ok;
+}
+
+size_t signals_file_read(const char* path, char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return 0;
+    buffer[0] = 0;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t length = 0;
+    while (length < capacity - 1) {
+        ssize_t got = ::read(fd, buffer + length, capacity - 1 - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        length += size_t(got);
+    }
+    ::close(fd);
+    buffer[length] = 0;
+    return length;
+}
+
+size_t signals_memory_map(char* buffer, size_t capacity) {
+    return signals_file_read("/proc/self/maps", buffer, capacity);
+}
+
+int signals_backtrace(void** frames, int capacity) {
+    return backtrace(frames, capacity);
+}
+
+void signals_backtrace_symbols_append(void* const* frames, int count, const char* path) {
+    int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return;
+    if (count > 0) backtrace_symbols_fd(frames, count, fd);
+    ::close(fd);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// cFrameFlow: the application's part of every engine frame. It drives the networker, the
+// running game, the front end and the window manager in a fixed order, runs the game-flow
+// state machine on the front end's four requests, routes the last key, watches the typed keys
+// for hidden codes, handles the developer Ctrl keys and shows a pending fatal message before
+// the program ends. A reduced frame runs while a modal query is shown.
+//
+// Main thread only. It reaches the host only through the host operations of its services
+// record, and what loading brought in only through the services record; the load thread's
+// values are read as they become visible.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class cFatalMessage;
+class cIFrontEnd;
+class cIGame;
+class cIMap;
+class cISimHost;
+struct sHostServices;
+
+// The fatal pair the game flow posts when a request cannot be carried out.
+inline constexpr int32_t kFlowFailedTitle = 7;
+inline constexpr int32_t kFlowFailedText = 8;
+
+struct sFrameFlowServices {
+    cISimHost* host = nullptr;         // drawing, keys, display mode, quit, fatal messages
+    sHostServices* loaded = nullptr;   // what loading brought in; the flow adds the world service
+    cFatalMessage* fatal = nullptr;    // read at the end of each frame
+    std::filesystem::path workFolder;  // where screen shots are counted
+    // One engine frame inside a modal query: 0 when it took the quit message.
+    std::function<int32_t()> runEngineFrame;
+};
+
+class cFrameFlow {
+  public:
+    explicit cFrameFlow(sFrameFlowServices services);
+    cFrameFlow(const cFrameFlow&) = delete;
+    cFrameFlow& operator=(const cFrameFlow&) = delete;
+
+    void AppFrame();
+    void RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId, int32_t* answer);
+    void OnKeyDown(int32_t key);  // dropped while text entry is on
+    // The game-flow step of a frame: the join, then the front end's four requests.
+    void GameFlowStep(cIFrontEnd* frontEnd);
+    // The game's end (the host's destructor's too): every call checks that its object exists.
+    bool EndGame(bool* done);
+
+    // The running game and the map in play: the flow holds one reference on each and releases
+    // it when the game ends. AdoptGame hands it a game (and its map) made elsewhere.
+    cIGame* Game() const { return mGame; }
+    cIMap* Map() const { return mMap; }
+    void AdoptGame(cIGame* game, cIMap* map = nullptr) {
+        mGame = game;
+        mMap = map;
+    }
+
+    int32_t SelectedGameMode() const { return mSelectedGameMode; }
+    void SetSelectedGameMode(int32_t index) { mSelectedGameMode = index; }
+    void GetSelectedMap(int32_t* index, std::string* name, bool* flag) const;
+    void SetSelectedMap(int32_t index, const std::string& name, bool flag);
+    bool IsGameRunning() const { return mGameRunning; }
+    void SetGameRunning(bool on) { mGameRunning = on; }
+    bool IsNetworkReady() const { return mNetworkReady; }
+    bool IsMapSent() const { return mMapSent; }
+    bool TypedCode() const { return mTypedCode; }
+    const char* TypedKeys() const { return mTypedKeys; }
+    bool TextEntry() const { return mTextEntry.load(); }
+    void SetTextEntry(bool on) { mTextEntry = on; }
+    // The texture filters that "TXON" gives back; the host keeps those in force at graphics
+    // start.
+    void KeepTextureFilters(int32_t mag, int32_t min);
+
+  private:
+    void NormalFrame();
+    void ModalFrame();
+    void PaintStep(cIFrontEnd* frontEnd);
+    // The handlers of the front end's requests: false posts the fatal pair.
+    bool StartFlight(bool* done);
+    bool SetUpGame(cIFrontEnd* frontEnd);
+    bool ChooseMap(bool* done);
+    bool PassUserRequest(bool* done);
+    void TypedKeyStep(int32_t key);
+    bool KeyStep(int32_t key, cIFrontEnd* frontEnd);  // false: the frame ends here
+    void SaveScreenShot();
+    void FatalStep();
+    // Shows the pending fatal pair in the platform message box: the way out when loading ended
+    // without a front end to show it.
+    void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
+    std::string TextOf(int32_t textId);
+
+    sFrameFlowServices mServices;
+    cISimHost* mHost;
+    sHostServices& mLoaded;
+
+    cIGame* mGame = nullptr;
+    cIMap* mMap = nullptr;
+    int32_t mSelectedGameMode = 0;
+    int32_t mSelectedMap = 0;
+    char mSelectedMapName[256] = {};
+    bool mMapFlag = false;
+    bool mGameRunning = false;
+    bool mModal = false;
+    bool mNetworkReady = false;
+    bool mMapSent = false;
+    bool mTypedCode = false;
+    // Set through host operations, which a plug-in may call from a thread of its own.
+    std::atomic<int32_t> mLastKey{0};
+    std::atomic<bool> mTextEntry{false};
+    char mTypedKeys[64] = {};  // the latest typed keys, for the hidden codes
+    int32_t mScreenShots = 0;
+    int32_t mSavedMagFilter = 0;
+    int32_t mSavedMinFilter = 0;
+};

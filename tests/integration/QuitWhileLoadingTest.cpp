@@ -1,0 +1,85 @@
+// Quit may come at any moment of the start: a quit signal sent while the plug-ins load, at
+// many points of the load and while a plug-in's GetPlugin is slow and drawing through the
+// host, ends loading promptly and the program cleanly, with exit code 0.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/integration/SimHostRun.h"
+#include "tests/integration/StandIns/StandInsApi.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Generous: only a run that hangs waits it out, and sanitizer builds are slow.
+constexpr uint32_t kEndMs = 30000;
+
+// True once the process has its own handler for the signal: from then on the signal is the
+// program's to act on, not the shell's that started it or the default action's.
+bool WaitUntilCaught(int pid, int signalNumber) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+            if (caught & (1ull << (signalNumber - 1))) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+bool LogHas(const std::filesystem::path& folder, const std::string& wanted) {
+    for (const std::string& line : ReadLines(folder / kStandInLogFile))
+        if (line.rfind(wanted, 0) == 0) return true;
+    return false;
+}
+
+TEST(QuitWhileLoadingTest, ATermAtAnyPointOfTheStartEndsTheProgramCleanly) {
+    for (int delayMs : {0, 5, 10, 20, 30, 45, 60, 100, 200}) {
+        SCOPED_TRACE("TERM " + std::to_string(delayMs) + " ms after the handlers are set");
+        cTempDir folder;
+        CopyStandInTree(STANDIN_TREE_Full, folder.Path());
+        cSimHostRun run(folder.Path(), "SDL_VIDEODRIVER=offscreen", "");
+        ASSERT_GT(run.Pid(), 0);
+        ASSERT_TRUE(WaitUntilCaught(run.Pid(), SIGTERM));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(run.Wait(kEndMs)) << "still running after the signal";
+        EXPECT_EQ(run.ExitCode(), 0);
+    }
+}
+
+TEST(QuitWhileLoadingTest, AQuitWhileAPluginIsSlowToStartLoadsNothingAfterIt) {
+    for (int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        cTempDir folder;
+        CopyStandInTree(STANDIN_TREE_SlowLoad, folder.Path());
+        folder.Write(kStandInConfigFile, std::string(kStandInGetPluginDelayMs) + "=1500\n");
+        cSimHostRun run(folder.Path(), "SDL_VIDEODRIVER=offscreen", "");
+        ASSERT_GT(run.Pid(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMs);
+        while (!LogHas(folder.Path(), "Delay GetPlugin begins") &&
+               std::chrono::steady_clock::now() < deadline && !run.Wait(0)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(LogHas(folder.Path(), "Delay GetPlugin begins"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(kill(run.Pid(), signalNumber), 0);
+        ASSERT_TRUE(run.Wait(kEndMs)) << "still running after the signal";
+        EXPECT_EQ(run.ExitCode(), 0);
+        // The slow plug-in ran to its end; the modules after it were never loaded.
+        EXPECT_TRUE(LogHas(folder.Path(), "Delay GetPlugin ends"));
+        EXPECT_FALSE(LogHas(folder.Path(), "FrontEndFactory GetPlugin"));
+    }
+}
+
+}  // namespace
