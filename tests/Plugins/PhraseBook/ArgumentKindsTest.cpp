@@ -196,7 +196,7 @@ TEST_F(Briefings, FilesThatCannotBeReadAddNothing) {
 TEST_F(Briefings, LinesEndAsInTextModeAndOverlongLinesEndTheFile) {
     mTemp.Write("maps/CRLF.TXT", "One\r\nTwo\r\n");
     mTemp.Write("maps/LONG.TXT", "Short\n" + std::string(32767, 'L') + "\nNever read\n");
-    mTemp.Write("maps/FITS.TXT", std::string(32766, 'F') + "\nEnd");
+    mTemp.Write("maps/FITS.TXT", std::string(32766, 'F').append("\nEnd"));
     Map("CRLF.TXT", "LONG.TXT");
     EXPECT_EQ(Brief(true, true), u"One\nTwo\nShort\n");
     mMaps.mMaps.clear();
