@@ -235,9 +235,9 @@ int32_t gfx_is_truecolour() {
 }
 
 int32_t gfx_pixel_layout() {
-    if (gfx_state.device_caps & 0x80) return 0;
-    if (gfx_state.device_caps & 0x10000) return 1;
-    return (gfx_state.device_caps & 0x8000) ? 3 : 2;
+    if (gfx_state.device_caps & kDevCapRamp) return 0;
+    if (gfx_state.device_caps & kDevCapIndexedTextures) return 1;
+    return (gfx_state.device_caps & kDevCapAlphaTextures) ? 3 : 2;
 }
 
 void gfx_flip() {
