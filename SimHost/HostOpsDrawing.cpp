@@ -293,13 +293,13 @@ int32_t SimHost::GetScreenHeight() {
     return gfx_state.height;
 }
 void SimHost::SetScreenHeight(int32_t height) {
-    gfx_state.height = height;
+    gfx_set_screen_height(height);
 }
 int32_t SimHost::GetScreenWidth() {
     return gfx_state.width;
 }
 void SimHost::SetScreenWidth(int32_t width) {
-    gfx_state.width = width;
+    gfx_set_screen_width(width);
 }
 const sClip_rect* SimHost::GetClipRect() {
     return &gfx_state.clip;
@@ -346,7 +346,7 @@ uint32_t SimHost::GetDisplayFlags() {
     return gfx_state.flags;
 }
 void SimHost::SetDisplayFlags(uint32_t flags) {
-    gfx_state.flags = flags;
+    gfx_set_mode_flags(flags);
 }
 void SimHost::SetStateMask(uint32_t mask) {
     gfx_set_state_mask(mask);
@@ -370,7 +370,7 @@ uint32_t SimHost::GetDeviceCaps() {
     return gfx_state.device_caps;
 }
 void SimHost::SetDeviceCaps(uint32_t caps) {
-    gfx_state.device_caps = caps;
+    gfx_set_device_caps(caps);
 }
 
 void SimHost::ClearScreenBuffers(sColour colour) {

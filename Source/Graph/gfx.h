@@ -111,8 +111,8 @@ struct sClip_rect {
 struct sSurface;
 
 // ---- State ---------------------------------------------------------------------------------
-// The core's state, readable by every graphics module. Fields marked "driver" are written by
-// the display driver at its set-up and while it runs; the rest only by the core.
+// The core's state, readable by every module. Fields marked "driver" are reported by the display
+// driver at its set-up and while it runs, through the functions below; the rest are the core's.
 struct sGfx_state {
     // The current display mode (driver: stored by the driver's set-up and mode changes).
     int32_t type;
@@ -213,6 +213,32 @@ void gfx_set_near_z(int32_t depth);
 // A depth at or below the near clip distance is refused; the far depth keeps its value.
 void gfx_set_far_z(int32_t depth);
 int32_t gfx_set_near_clip(int32_t depth);  // returns depth
+
+// ---- What drivers report and the host sets ------------------------------------------------
+// Drivers and the host keep the core's record through these, never by writing gfx_state.
+
+// A driver's set-up stores the mode it granted, as granted; the effective mask follows.
+void gfx_store_mode(const sDisplay_mode* mode);
+// The same for a driver with no device behind it: a width or height of 0 becomes 640 x 480,
+// bits 0 become 16, filters 0 nearest (minification as magnification); the device-data flag is
+// dropped.
+void gfx_store_granted_mode(const sDisplay_mode* mode);
+void gfx_set_mode_change_level(int32_t level);  // 0, 1 or 2
+void gfx_set_minimum_texture_size(int32_t size);
+// What the device can do: capability flags, render-state bits (the effective mask follows) and
+// filter codes.
+void gfx_set_device(uint32_t device_caps, uint32_t capability_mask, uint32_t filter_caps);
+void gfx_set_device_caps(uint32_t device_caps);
+void gfx_set_mode_flags(uint32_t flags);
+void gfx_set_screen_width(int32_t width);
+void gfx_set_screen_height(int32_t height);
+// Filters the device can do, chosen at its set-up: the core's and the driver's alike.
+void gfx_grant_filters(int32_t mag_filter, int32_t min_filter);
+// The driver's own copy of what it applied.
+int32_t gfx_note_state_bit(uint32_t bit, int32_t on);  // whether the bit was applied before
+void gfx_note_state_bits(uint32_t bits);
+void gfx_note_filters(int32_t mag_filter, int32_t min_filter);
+void gfx_note_texture(sSurface* texture, int32_t level);  // null: none
 
 // ---- Test seams ----------------------------------------------------------------------------
 

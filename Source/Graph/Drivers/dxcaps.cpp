@@ -66,9 +66,9 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     if (dxvid.dd_emulation_caps.dwCKeyCaps & DDCKEYCAPS_SRCBLT)
         dxvid.features |= kDxFeatureEmulatedKeyBlits;
     // 7.
-    gfx_state.minimum_texture_size =
+    gfx_set_minimum_texture_size(
         std::max({gfx_state.minimum_texture_size, int32_t(desc.dwMinTextureWidth),
-                  int32_t(desc.dwMinTextureHeight)});
+                  int32_t(desc.dwMinTextureHeight)}));
     // 8.
     if (!(desc.dwDevCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) &&
         ((desc.dwDevCaps & D3DDEVCAPS_TEXTUREVIDEOMEMORY) || hardware))

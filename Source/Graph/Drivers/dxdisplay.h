@@ -128,8 +128,8 @@ struct sDx_3d {
 };
 extern sDx_3d dx3d;
 
-// At device level up, with the device in place: effective mask, filters, blend state and every
-// render state sent once.
+// At device level up, with the device in place and its capabilities reported: applied bits,
+// filters, blend state and every render state sent once.
 void dx3d_render_state_setup();
 void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
 HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs

@@ -155,12 +155,14 @@ int32_t dxsurf_choose_formats() {
                 return dxvid_report(0, "Unable to find texture format type: %d", int(slot));
         dxformats.enumerated = 1;
     }
+    uint32_t caps = gfx_state.device_caps;
     for (const sDx_format& slot : dxformats.slots)
-        if (slot.code & kPixfmtIndexed) gfx_state.device_caps |= kDevCapIndexedTextures;
+        if (slot.code & kPixfmtIndexed) caps |= kDevCapIndexedTextures;
     if (!(dxformats.slots[kSurfKeyed * kPaletteClasses].code & (kDxFormatKeyed | kPixfmtAlphaBit)))
-        gfx_state.device_caps &= ~kDevCapKeyedTextures;
+        caps &= ~kDevCapKeyedTextures;
     if (!(dxformats.slots[kSurfAlpha * kPaletteClasses].code & kPixfmtAlphaBits))
-        gfx_state.device_caps &= ~kDevCapAlphaTextures;
+        caps &= ~kDevCapAlphaTextures;
+    gfx_set_device_caps(caps);
     return 1;
 }
 

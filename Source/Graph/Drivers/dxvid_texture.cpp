@@ -268,8 +268,7 @@ int32_t load_texture(sSurface* surface) {
 }
 
 void no_texture() {
-    gfx_state.driver_texture = nullptr;
-    gfx_state.driver_texture_level = 0;
+    gfx_note_texture(nullptr, 0);
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, 0);
     if (ramp) dx3d_set_material_state(dxdisp.default_material.material_handle);
 }
@@ -298,8 +297,7 @@ int32_t use_texture(sSurface* surface, int32_t level) {
     surface->last_used = gfx_state.frame_counter;
     if (level < 0 || level >= record->level_count || (!ramp && !dx3d.engine_level_choice))
         level = 0;
-    gfx_state.driver_texture = surface;
-    gfx_state.driver_texture_level = level;
+    gfx_note_texture(surface, level);
     const sDx_level& chosen = record->levels[dxvid.no_mipmaps ? level : 0];
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, chosen.texture_handle);
     if (ramp) dx3d_set_material_state(chosen.material_handle);
@@ -339,8 +337,7 @@ int32_t dxsurf_texture_setup() {
     rdev.release_texture_prim = release_texture;
     rdev.surface_palette_prim = surface_palette;
     resident = list_create();
-    gfx_state.driver_texture = nullptr;
-    gfx_state.driver_texture_level = 0;
+    gfx_note_texture(nullptr, 0);
     return resident != nullptr;
 }
 
@@ -354,6 +351,5 @@ void dxsurf_texture_tidyup() {
     if (video_queue) list_destroy(video_queue);
     video_queue = nullptr;
     release_material(&dxdisp.default_material);
-    gfx_state.driver_texture = nullptr;
-    gfx_state.driver_texture_level = 0;
+    gfx_note_texture(nullptr, 0);
 }
