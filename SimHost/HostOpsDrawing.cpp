@@ -158,11 +158,11 @@ int32_t SimHost::RotateVector2D(const int32_t* in2, int32_t* out2, int32_t angle
 
 void SimHost::RotatePoint2D(int32_t angleAu, int32_t* point2) {
     if (!point2) return;
-    const double radians = double(angleAu) * 0.0054945 * std::numbers::pi / 180.0;
-    const double x = point2[0] / 1024.0, y = point2[1] / 1024.0;
+    const double radians = double(angleAu) * kDegreesPerAu * std::numbers::pi / 180.0;
+    const double x = point2[0] / double(kWuPerMetre), y = point2[1] / double(kWuPerMetre);
     const double c = std::cos(radians), s = std::sin(radians);
-    point2[0] = int32_t((x * c - y * s) * 1024.0 + 0.5);
-    point2[1] = int32_t((x * s + y * c) * 1024.0 + 0.5);
+    point2[0] = int32_t((x * c - y * s) * kWuPerMetre + 0.5);
+    point2[1] = int32_t((x * s + y * c) * kWuPerMetre + 0.5);
 }
 
 sMatrix* SimHost::MatrixFromAngles(sMatrix* matrix, const sAspect* angles) {
@@ -283,8 +283,8 @@ void SimHost::AnglesBetween(const sVector* from, const sVector* to, sAspect* out
     const double dz = double(from->z) - to->z;
     const double heading = std::atan2(-dx, dz);
     const double pitch = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
-    out->pitch = int32_t(pitch * 10427.832) % 65520;
-    out->heading = int32_t(heading * 10427.832) % 65520;
+    out->pitch = int32_t(pitch * kAuPerRadian) % kAuPerTurn;
+    out->heading = int32_t(heading * kAuPerRadian) % kAuPerTurn;
 }
 
 // ---- Display and render state ----------------------------------------------------------------
