@@ -70,6 +70,12 @@ inline constexpr uint32_t kStateTranslucency = 0x800;
 inline constexpr uint32_t kStateSpecular = 0x1000;
 inline constexpr uint32_t kStateFog = 0x2000;
 inline constexpr uint32_t kStateGouraud = 0x4000;
+// Bits of a device's capability mask only: what it can do beyond the states above.
+inline constexpr uint32_t kStateHardware = 0x4;
+inline constexpr uint32_t kStateAdditive = 0x8000;  // adds the source to the target
+inline constexpr uint32_t kStateStippled = 0x20000;
+inline constexpr uint32_t kStateGouraudTranslucency = 0x40000;
+inline constexpr uint32_t kStateModulateAlpha = 0x80000;
 inline constexpr uint32_t kStateDepthBits = 0x300;
 inline constexpr uint32_t kStateDefaultRequest = 0xCCFF;
 

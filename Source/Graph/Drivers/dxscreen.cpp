@@ -333,7 +333,7 @@ int32_t screen_find_mode(sDisplay_mode* r) {
     }
     if (r->state_mask == 0) {
         r->state_mask =
-            (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : 0x4000);
+            (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : kStateGouraud);
     }
     if (r->mag_filter == 0 || !(uint32_t(r->mag_filter) & s))
         r->mag_filter = ((caps & kDevCapHardware) && (s & kFilterMipLinear)) ? kFilterMipLinear

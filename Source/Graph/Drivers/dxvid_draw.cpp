@@ -490,8 +490,7 @@ void dx3d_entries_setup() {
     else
         set_pair(1, D3DBLEND_ONE, D3DBLEND_ZERO);
     set_pair(2, dx3d.base_pairs[1][0], dx3d.base_pairs[1][1]);
-    // Mask bit 0x8000: the device can add the source to the target.
-    if ((mask & kStateAlphaTextures) && (mask & 0x8000u))
+    if ((mask & kStateAlphaTextures) && (mask & kStateAdditive))
         set_pair(3, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
     else
         set_pair(3, dx3d.base_pairs[1][0], dx3d.base_pairs[1][1]);
