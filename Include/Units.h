@@ -3,6 +3,7 @@
 //   Wu: world units, 1/1024 m.           Au: angle units, 182 a degree, 65520 a turn.
 //   Ru: 65536-a-turn angles of the AI and flight models (10430.374 a radian).
 //   Ft: feet, 312.1152 world units each.  Fx: 4.12 fixed point, 4096 = 1.0.
+//   Ms: milliseconds.  Mps: metres a second; the data files' miles an hour are 0.447 Mps each.
 #include <cmath>
 #include <cstdint>
 
@@ -13,6 +14,11 @@ inline constexpr int32_t kRuPerTurn = 65536;
 inline constexpr double kRuPerRadian = 10430.374;
 inline constexpr double kWuPerFoot = 312.1152;
 inline constexpr int32_t kFxOne = 4096;
+inline constexpr int32_t kMsPerSecond = 1000;
+inline constexpr float kMpsPerMph = 0.447f;
+// The host's own rounded forms of 1/182 and 65520 / 2 pi: results depend on these digits.
+inline constexpr double kDegreesPerAu = 0.0054945;
+inline constexpr double kAuPerRadian = 10427.832;
 
 constexpr int32_t MetresToWu(double metres) { return int32_t(metres * kWuPerMetre); }
 constexpr double WuToMetres(int32_t wu) { return double(wu) / kWuPerMetre; }
@@ -26,3 +32,5 @@ constexpr double RuToRadians(int32_t ru) { return double(ru) / kRuPerRadian; }
 
 constexpr int32_t FloatToFx(double value) { return int32_t(value * kFxOne); }
 constexpr double FxToFloat(int32_t fx) { return double(fx) / kFxOne; }
+
+constexpr float PercentToFraction(float percent) { return percent * 0.01f; }

@@ -609,6 +609,9 @@ enum eD3d_profile {
     D3D_PROFILE_NO_BLIT,     // the driver offers no blits (Blt still works, emulated)
 };
 sD3d_profile d3d_make_profile(eD3d_profile which);
+// A 16-bit RGB pixel format with these channel masks, for profiles' texture formats; alpha 0:
+// no alpha channel.
+DDPIXELFORMAT d3d_rgb16_format(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha = 0);
 // false while a DirectDraw object exists. The desktop keeps its size and takes the bits.
 bool d3d_set_profile(const sD3d_profile& profile);
 const sD3d_profile& d3d_profile();

@@ -158,11 +158,11 @@ int32_t SimHost::RotateVector2D(const int32_t* in2, int32_t* out2, int32_t angle
 
 void SimHost::RotatePoint2D(int32_t angleAu, int32_t* point2) {
     if (!point2) return;
-    const double radians = double(angleAu) * 0.0054945 * std::numbers::pi / 180.0;
-    const double x = point2[0] / 1024.0, y = point2[1] / 1024.0;
+    const double radians = double(angleAu) * kDegreesPerAu * std::numbers::pi / 180.0;
+    const double x = point2[0] / double(kWuPerMetre), y = point2[1] / double(kWuPerMetre);
     const double c = std::cos(radians), s = std::sin(radians);
-    point2[0] = int32_t((x * c - y * s) * 1024.0 + 0.5);
-    point2[1] = int32_t((x * s + y * c) * 1024.0 + 0.5);
+    point2[0] = int32_t((x * c - y * s) * kWuPerMetre + 0.5);
+    point2[1] = int32_t((x * s + y * c) * kWuPerMetre + 0.5);
 }
 
 sMatrix* SimHost::MatrixFromAngles(sMatrix* matrix, const sAspect* angles) {
@@ -283,8 +283,8 @@ void SimHost::AnglesBetween(const sVector* from, const sVector* to, sAspect* out
     const double dz = double(from->z) - to->z;
     const double heading = std::atan2(-dx, dz);
     const double pitch = std::atan2(dy, std::sqrt(dx * dx + dz * dz));
-    out->pitch = int32_t(pitch * 10427.832) % 65520;
-    out->heading = int32_t(heading * 10427.832) % 65520;
+    out->pitch = int32_t(pitch * kAuPerRadian) % kAuPerTurn;
+    out->heading = int32_t(heading * kAuPerRadian) % kAuPerTurn;
 }
 
 // ---- Display and render state ----------------------------------------------------------------
@@ -293,13 +293,13 @@ int32_t SimHost::GetScreenHeight() {
     return gfx_state.height;
 }
 void SimHost::SetScreenHeight(int32_t height) {
-    gfx_state.height = height;
+    gfx_set_screen_height(height);
 }
 int32_t SimHost::GetScreenWidth() {
     return gfx_state.width;
 }
 void SimHost::SetScreenWidth(int32_t width) {
-    gfx_state.width = width;
+    gfx_set_screen_width(width);
 }
 const sClip_rect* SimHost::GetClipRect() {
     return &gfx_state.clip;
@@ -346,7 +346,7 @@ uint32_t SimHost::GetDisplayFlags() {
     return gfx_state.flags;
 }
 void SimHost::SetDisplayFlags(uint32_t flags) {
-    gfx_state.flags = flags;
+    gfx_set_mode_flags(flags);
 }
 void SimHost::SetStateMask(uint32_t mask) {
     gfx_set_state_mask(mask);
@@ -370,7 +370,7 @@ uint32_t SimHost::GetDeviceCaps() {
     return gfx_state.device_caps;
 }
 void SimHost::SetDeviceCaps(uint32_t caps) {
-    gfx_state.device_caps = caps;
+    gfx_set_device_caps(caps);
 }
 
 void SimHost::ClearScreenBuffers(sColour colour) {

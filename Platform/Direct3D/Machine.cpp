@@ -27,22 +27,22 @@ const GUID IID_IDirect3DRGBDevice = {
 const GUID IID_IDirect3DRampDevice = {
     0x5A1E0103, 0x7C3B, 0x4E21, {0x9D, 0x10, 0x3A, 0x6F, 0x21, 0x40, 0x01, 0x03}};
 
+DDPIXELFORMAT d3d_rgb16_format(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    DDPIXELFORMAT pf{};
+    pf.dwSize = sizeof pf;
+    pf.dwFlags = DDPF_RGB | (alpha ? DDPF_ALPHAPIXELS : 0);
+    pf.dwRGBBitCount = 16;
+    pf.dwRBitMask = red;
+    pf.dwGBitMask = green;
+    pf.dwBBitMask = blue;
+    pf.dwRGBAlphaBitMask = alpha;
+    return pf;
+}
+
 namespace d3d_detail {
 void reset_calls();
 
 namespace {
-
-DDPIXELFORMAT rgb16(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    DDPIXELFORMAT pf{};
-    pf.dwSize = sizeof pf;
-    pf.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-    pf.dwRGBBitCount = 16;
-    pf.dwRBitMask = r;
-    pf.dwGBitMask = g;
-    pf.dwBBitMask = b;
-    pf.dwRGBAlphaBitMask = a;
-    return pf;
-}
 
 DDPIXELFORMAT indexed8() {
     DDPIXELFORMAT pf{};
@@ -159,8 +159,9 @@ sD3d_device_profile hardware_device(bool vertexFog, bool tableFog, uint32_t text
     dev.hardware = rgb_description(vertexFog, tableFog, textureMemory);
     dev.emulation = D3DDEVICEDESC{};
     dev.emulation.dwSize = sizeof(D3DDEVICEDESC);
-    dev.textureFormats = {rgb16(0xF800, 0x07E0, 0x001F, 0), rgb16(0x7C00, 0x03E0, 0x001F, 0x8000),
-                          rgb16(0x0F00, 0x00F0, 0x000F, 0xF000)};
+    dev.textureFormats = {d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0),
+                          d3d_rgb16_format(0x7C00, 0x03E0, 0x001F, 0x8000),
+                          d3d_rgb16_format(0x0F00, 0x00F0, 0x000F, 0xF000)};
     return dev;
 }
 
@@ -238,7 +239,7 @@ void lose_video_surfaces() {
 }
 
 DDPIXELFORMAT display_format(uint32_t bits) {
-    return bits == 8 ? indexed8() : rgb16(0xF800, 0x07E0, 0x001F, 0);
+    return bits == 8 ? indexed8() : d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0);
 }
 
 }  // namespace d3d_detail

@@ -332,7 +332,7 @@ const sOccKey kOccKeys[] = {
     {"CONDITIONAL: ", false, [](const sOccLine& l) { l.data.mConditional = Flag(l.value); }},
     {"FIRE INTERVAL: ", false,
      [](const sOccLine& l) {
-         l.data.mFireInterval = DataClamped(int64_t(DataWhole(l.value)) * 1000);
+         l.data.mFireInterval = DataClamped(int64_t(DataWhole(l.value)) * kMsPerSecond);
      }},
     {"IS SPAWNED: ", false, [](const sOccLine& l) { l.data.mIsSpawned = Flag(l.value); }},
     {"MISSION FILE: ", false,
@@ -343,7 +343,7 @@ const sOccKey kOccKeys[] = {
     {"DAMAGE POINT: ", false, ReadDamagePoint},
     {"TTL: ", false,
      [](const sOccLine& l) {
-         l.data.mTimeToLive = DataClamped(int64_t(DataWhole(l.value)) * 1000);
+         l.data.mTimeToLive = DataClamped(int64_t(DataWhole(l.value)) * kMsPerSecond);
      }},
     {"CREATE ON NETWORK: ", false,
      [](const sOccLine& l) { l.data.mCreateOnNetwork = Flag(l.value); }},
@@ -357,18 +357,21 @@ const sOccKey kOccKeys[] = {
      [](const sOccLine& l) {
          l.data.mSequenceNumber = DataClamped(int64_t(DataWhole(l.value)) + 2000);
      }},
-    {"HARDNESS: ", false, [](const sOccLine& l) { l.data.mHardness = Number(l.value) * 0.01f; }},
+    {"HARDNESS: ", false,
+     [](const sOccLine& l) { l.data.mHardness = PercentToFraction(Number(l.value)); }},
     {"PENETRATION: ", false,
-     [](const sOccLine& l) { l.data.mPenetration = Number(l.value) * 0.01f; }},
+     [](const sOccLine& l) { l.data.mPenetration = PercentToFraction(Number(l.value)); }},
     {"FLAMABILITY: ", false,
-     [](const sOccLine& l) { l.data.mFlamability = Number(l.value) * 0.01f; }},
-    {"HEAT:", false, [](const sOccLine& l) { l.data.mHeat = Number(l.value) * 0.01f; }},
+     [](const sOccLine& l) { l.data.mFlamability = PercentToFraction(Number(l.value)); }},
+    {"HEAT:", false, [](const sOccLine& l) { l.data.mHeat = PercentToFraction(Number(l.value)); }},
     {"VOLATILITY: ", false,
-     [](const sOccLine& l) { l.data.mVolatility = Number(l.value) * 0.01f; }},
+     [](const sOccLine& l) { l.data.mVolatility = PercentToFraction(Number(l.value)); }},
     {"EXPLOSIVENESS: ", false,
-     [](const sOccLine& l) { l.data.mExplosiveness = Number(l.value) * 0.01f; }},
+     [](const sOccLine& l) { l.data.mExplosiveness = PercentToFraction(Number(l.value)); }},
     {"NETWORK UPDATE INTERVAL: ", false,
-     [](const sOccLine& l) { l.data.mNetworkUpdateInterval = Number(l.value) * 1000.0f; }},
+     [](const sOccLine& l) {
+         l.data.mNetworkUpdateInterval = Number(l.value) * float(kMsPerSecond);
+     }},
     {"GRAVITY: ", false, [](const sOccLine& l) { l.data.mGravity = Flag(l.value); }},
     {"COLLISION INTERVAL: ", false,
      [](const sOccLine& l) { l.data.mCollisionInterval = Number(l.value); }},
@@ -390,7 +393,7 @@ const sOccKey kOccKeys[] = {
     {"ICON SIZE: ", false, [](const sOccLine& l) { l.data.mIconSize = DataWhole(l.value); }},
     {"OBSERVER RANGE: ", false, [](const sOccLine& l) { l.data.mObserverRange = Number(l.value); }},
     {"SPEED OF FLAP DAMAGE: ", false,
-     [](const sOccLine& l) { l.data.mFlapDamageSpeed = Number(l.value) * 0.447f; }},
+     [](const sOccLine& l) { l.data.mFlapDamageSpeed = Number(l.value) * kMpsPerMph; }},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ int option_debug(const char* word) {
 int option_driver_flags(const char* word, sDisplay_mode* mode) {
     const char* text = word + 2;   // after "-F"
     switch (upper(text[0])) {
-        case 'C': mode->flags |= 0x100; break;
+        case 'C': mode->flags |= kDxModeCopyBlend; break;
         case 'D':
             std::snprintf(engine_options.card_workaround, sizeof engine_options.card_workaround,
                           "%s", text + 1);
@@ -49,17 +49,17 @@ int option_driver_flags(const char* word, sDisplay_mode* mode) {
             dxvid_card_quirk(engine_options.card_workaround);
             break;
         case 'F': app_hooks.no_startup_bitmap = 1; break;
-        case 'I': mode->flags &= ~0x4u; break;
-        case 'M': mode->flags |= 0x400; break;
-        case 'P': mode->flags |= 0x2000; break;
-        case 'R': mode->flags |= 0x200; break;
-        case 'S': mode->flags |= 0x40; break;
+        case 'I': mode->flags &= ~kModeGdiKept; break;
+        case 'M': mode->flags |= kDxModeNoMipmaps; break;
+        case 'P': mode->flags |= kDxModeRampPalette; break;
+        case 'R': mode->flags |= kDxModeRampModel; break;
+        case 'S': mode->flags |= kDxModeSystemTarget; break;
         case 'T': {
             int size = std::atoi(text + 1);
             if (size >= 2 && size <= 32) engine_options.material_ramp_size = size;
             break;
         }
-        case 'V': mode->flags |= 0x80; break;
+        case 'V': mode->flags |= kDxModeVideoTarget; break;
         default: break;
     }
     return 1;
@@ -122,20 +122,20 @@ int option_resolution(const char* word, sDisplay_mode* mode) {
 int option_video(const char* word, sDisplay_mode* mode) {
     const char* text = word + 2;   // after "-V"
     switch (upper(text[0])) {
-        case 'S': mode->type = 1; return 1;
-        case 'A': mode->type = 3; return 1;
-        case 'F': mode->type = 4; return 1;
+        case 'S': mode->type = kScreenSoftware; return 1;
+        case 'A': mode->type = kScreenAlt; return 1;
+        case 'F': mode->type = kScreenGlide; return 1;
         case 'D':
-            mode->type = 5;
+            mode->type = kScreenDirect3D;
             switch (upper(text[1])) {
-                case 'H': mode->flags = (mode->flags | 0x8) & ~0x10u; break;
-                case 'M': mode->flags = (mode->flags | 0x10) & ~0x8u; break;
-                default: mode->flags &= ~0x18u; break;
+                case 'H': mode->flags = (mode->flags | kDxModeHardware) & ~kDxModeRamp; break;
+                case 'M': mode->flags = (mode->flags | kDxModeRamp) & ~kDxModeHardware; break;
+                default: mode->flags &= ~(kDxModeHardware | kDxModeRamp); break;
             }
             return 1;
         case 'R':
             if (upper(text[1]) == 'R') {
-                mode->type = 2;
+                mode->type = kScreenRealRes;
                 mode->width = 640;
                 mode->height = 480;
                 mode->bits = 16;
@@ -172,8 +172,8 @@ int parse_option(const char* word) {
             return 1;
         }
         case 'V': return option_video(word, mode);
-        case 'W': mode->flags &= ~0x2u; return 1;
-        case '~': mode->flags |= 0x1000; return 1;
+        case 'W': mode->flags &= ~kModeFullScreen; return 1;
+        case '~': mode->flags |= kDxModeKeepWindow; return 1;
         default: break;
     }
     if (!app_hooks.option_hook) stop("Unknown option on command line %s", word);

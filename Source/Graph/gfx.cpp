@@ -58,14 +58,7 @@ bool is_driver_type(int32_t type) {
 // driver would store it and nothing is drawn.
 int32_t null_screen_mode(const sDisplay_mode* mode) {
     debug_log("WARNING", "No display driver for screen type %d: nothing is drawn", int(mode->type));
-    gfx_state.type = mode->type;
-    gfx_state.width = mode->width > 0 ? mode->width : 640;
-    gfx_state.height = mode->height > 0 ? mode->height : 480;
-    gfx_state.bits = mode->bits > 0 ? mode->bits : 16;
-    gfx_state.flags = mode->flags & ~kModeDeviceData;
-    gfx_state.allowed_mask = uint32_t(mode->state_mask);
-    gfx_state.mag_filter = mode->mag_filter > 0 ? mode->mag_filter : kFilterNearest;
-    gfx_state.min_filter = mode->min_filter > 0 ? mode->min_filter : gfx_state.mag_filter;
+    gfx_store_granted_mode(mode);
     gfx_state.mode_change_level = 2;
     return 1;
 }
@@ -235,9 +228,9 @@ int32_t gfx_is_truecolour() {
 }
 
 int32_t gfx_pixel_layout() {
-    if (gfx_state.device_caps & 0x80) return 0;
-    if (gfx_state.device_caps & 0x10000) return 1;
-    return (gfx_state.device_caps & 0x8000) ? 3 : 2;
+    if (gfx_state.device_caps & kDevCapRamp) return 0;
+    if (gfx_state.device_caps & kDevCapIndexedTextures) return 1;
+    return (gfx_state.device_caps & kDevCapAlphaTextures) ? 3 : 2;
 }
 
 void gfx_flip() {

@@ -70,8 +70,41 @@ inline constexpr uint32_t kStateTranslucency = 0x800;
 inline constexpr uint32_t kStateSpecular = 0x1000;
 inline constexpr uint32_t kStateFog = 0x2000;
 inline constexpr uint32_t kStateGouraud = 0x4000;
+// Bits of a device's capability mask only: what it can do beyond the states above.
+inline constexpr uint32_t kStateHardware = 0x4;
+inline constexpr uint32_t kStateAdditive = 0x8000;  // adds the source to the target
+inline constexpr uint32_t kStateStippled = 0x20000;
+inline constexpr uint32_t kStateGouraudTranslucency = 0x40000;
+inline constexpr uint32_t kStateModulateAlpha = 0x80000;
 inline constexpr uint32_t kStateDepthBits = 0x300;
 inline constexpr uint32_t kStateDefaultRequest = 0xCCFF;
+
+// Device capability flags (sGfx_state::device_caps), as a display driver finds them.
+inline constexpr uint32_t kDevCapChosen = 0x1;     // list entries: picked by mode matching
+inline constexpr uint32_t kDevCapSecondary = 0x2;  // of a DirectDraw driver with its own id
+inline constexpr uint32_t kDevCapHardware = 0x4;
+inline constexpr uint32_t kDevCapWindowed = 0x40;  // of the primary display: draws in a window
+inline constexpr uint32_t kDevCapRamp = 0x80;
+inline constexpr uint32_t kDevCapPalettisedModes = 0x100;
+inline constexpr uint32_t kDevCapNotPalettised = 0x200;  // clear on a ramp device without -FP
+inline constexpr uint32_t kDevCapRgbModel = 0x400;
+inline constexpr uint32_t kDevCapMonoModel = 0x800;
+inline constexpr uint32_t kDevCapKeyedTextures = 0x4000;
+inline constexpr uint32_t kDevCapAlphaTextures = 0x8000;
+inline constexpr uint32_t kDevCapIndexedTextures = 0x10000;
+inline constexpr uint32_t kDevCapLinesPoints = 0x20000;
+inline constexpr uint32_t kDevCapTableFog = 0x40000;
+inline constexpr uint32_t kDevCapVertexFog = 0x80000;
+inline constexpr uint32_t kDevCapMipmaps = 0x100000;
+inline constexpr uint32_t kDevCapCopyBlend = 0x200000;
+inline constexpr uint32_t kDevCapVideoTextures = 0x400000;  // textures must be in video memory
+inline constexpr uint32_t kDevCapWrap = 0x800000;
+inline constexpr uint32_t kDevCapDepth = 0x2000000;
+inline constexpr uint32_t kDevCapDepth16 = 0x4000000;
+inline constexpr uint32_t kDevCapDepth24 = 0x8000000;
+inline constexpr uint32_t kDevCapDepth32 = 0x10000000;
+// Set on every device; they carry no meaning the system tests.
+inline constexpr uint32_t kDevCapAlways = 0x1001018;
 
 // Inclusive pixel rectangle.
 struct sClip_rect {
@@ -84,8 +117,8 @@ struct sClip_rect {
 struct sSurface;
 
 // ---- State ---------------------------------------------------------------------------------
-// The core's state, readable by every graphics module. Fields marked "driver" are written by
-// the display driver at its set-up and while it runs; the rest only by the core.
+// The core's state, readable by every module. Fields marked "driver" are reported by the display
+// driver at its set-up and while it runs, through the functions below; the rest are the core's.
 struct sGfx_state {
     // The current display mode (driver: stored by the driver's set-up and mode changes).
     int32_t type;
@@ -186,6 +219,32 @@ void gfx_set_near_z(int32_t depth);
 // A depth at or below the near clip distance is refused; the far depth keeps its value.
 void gfx_set_far_z(int32_t depth);
 int32_t gfx_set_near_clip(int32_t depth);  // returns depth
+
+// ---- What drivers report and the host sets ------------------------------------------------
+// Drivers and the host keep the core's record through these, never by writing gfx_state.
+
+// A driver's set-up stores the mode it granted, as granted; the effective mask follows.
+void gfx_store_mode(const sDisplay_mode* mode);
+// The same for a driver with no device behind it: a width or height of 0 becomes 640 x 480,
+// bits 0 become 16, filters 0 nearest (minification as magnification); the device-data flag is
+// dropped.
+void gfx_store_granted_mode(const sDisplay_mode* mode);
+void gfx_set_mode_change_level(int32_t level);  // 0, 1 or 2
+void gfx_set_minimum_texture_size(int32_t size);
+// What the device can do: capability flags, render-state bits (the effective mask follows) and
+// filter codes.
+void gfx_set_device(uint32_t device_caps, uint32_t capability_mask, uint32_t filter_caps);
+void gfx_set_device_caps(uint32_t device_caps);
+void gfx_set_mode_flags(uint32_t flags);
+void gfx_set_screen_width(int32_t width);
+void gfx_set_screen_height(int32_t height);
+// Filters the device can do, chosen at its set-up: the core's and the driver's alike.
+void gfx_grant_filters(int32_t mag_filter, int32_t min_filter);
+// The driver's own copy of what it applied.
+int32_t gfx_note_state_bit(uint32_t bit, int32_t on);  // whether the bit was applied before
+void gfx_note_state_bits(uint32_t bits);
+void gfx_note_filters(int32_t mag_filter, int32_t min_filter);
+void gfx_note_texture(sSurface* texture, int32_t level);  // null: none
 
 // ---- Test seams ----------------------------------------------------------------------------
 

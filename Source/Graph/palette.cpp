@@ -155,7 +155,7 @@ uint8_t palette_nearest(const sPalette* palette, const sColour* colour) {
         return search(palette->entries, full ? 1 : 10, full ? 254 : 245, kPalMatch, *colour);
     }
     // A palettised display shows one hardware palette: match against it.
-    if ((gfx_state.device_caps & 0x80) && !(gfx_state.device_caps & 0x200)) {
+    if ((gfx_state.device_caps & kDevCapRamp) && !(gfx_state.device_caps & kDevCapNotPalettised)) {
         return search(default_palette.entries, 0, kPalEntries - 1, kPalUsable, *colour);
     }
     int last = (palette->count < kPalEntries ? palette->count : kPalEntries) - 1;

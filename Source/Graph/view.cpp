@@ -124,7 +124,7 @@ void keep_table(sView_shape* view_shape, sView_point** table, int32_t own_points
 // carry their index in byte 2, which selects a fixed blend.
 sColour colour_word(const sColour* colour, int32_t count) {
     sColour word = colour ? *colour : sColour{0, 0, 0, 255};
-    bool rgb = (gfx_state.device_caps & 0x400) != 0;
+    bool rgb = (gfx_state.device_caps & kDevCapRgbModel) != 0;
     if (!rgb) {
         uint8_t m = word.blue;
         if (word.green > m) m = word.green;

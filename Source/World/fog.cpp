@@ -23,14 +23,14 @@ void light_set_fog(int32_t kind, sColour colour, int32_t start, int32_t end, int
         return;
     }
     int32_t mode = 0;
-    switch (gfx_state.device_caps & 0xC0000) {
-        case 0x40000:  // table fog only
+    switch (gfx_state.device_caps & (kDevCapTableFog | kDevCapVertexFog)) {
+        case kDevCapTableFog:
             mode = kind == 1 ? 0 : 2;
             break;
-        case 0x80000:  // vertex fog only
+        case kDevCapVertexFog:
             mode = kind == 2 ? 0 : 1;
             break;
-        case 0xC0000:
+        case kDevCapTableFog | kDevCapVertexFog:
             mode = kind == 2 ? 2 : 1;
             break;
         default:

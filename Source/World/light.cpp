@@ -38,7 +38,7 @@ int32_t attenuation[256];
 sLight_sums polygon_sun = {};
 
 bool rgb() {
-    return (gfx_state.device_caps & 0x400) != 0;
+    return (gfx_state.device_caps & kDevCapRgbModel) != 0;
 }
 
 int64_t dot(const sVector& a, const sVector& b) {
@@ -163,7 +163,7 @@ uint8_t texture_light(int32_t sum) {
 
 void fog_if_wanted(sProjected_vertex* vertex) {
     vertex->specular = sColour{0, 0, 0, 255};
-    if (!(view_draw.element_flags & 0x10) && (gfx_state.applied_bits & kStateFog) &&
+    if (!(view_draw.element_flags & kElemNotFogged) && (gfx_state.applied_bits & kStateFog) &&
         light_state.vertex_fog && light_state.fog_routine) {
         light_state.fog_routine(vertex);
     }

@@ -6,14 +6,15 @@
 #include "Source/Graph/gfx.h"
 
 struct sDriver_profile {
-    uint32_t capabilityMask = 0xFFFFFFFF;  // render-state bits the device supports
-    uint32_t deviceCaps = 0x400;           // device capability flags (RGB colour model)
-    uint32_t filterCaps = 0x3;             // nearest and linear, no mip-maps
+    uint32_t capabilityMask = 0xFFFFFFFF;                  // render-state bits the device supports
+    uint32_t deviceCaps = kDevCapRgbModel;                 // device capability flags
+    uint32_t filterCaps = kFilterNearest | kFilterLinear;  // no mip-maps
     int32_t modeChangeLevel = 1;
 };
 
-// Stores the mode as granted (a width or height of 0 becomes 640 x 480, bits 0 become 16) and
-// the profile's capabilities; applied bits = requested & capability, as a driver's set-up does.
+// Stores the mode as granted through the core (a width or height of 0 becomes 640 x 480, bits 0
+// become 16) and the profile's capabilities; applied bits = requested & capability, as a
+// driver's set-up does.
 void EmulateDriverSetup(const sDisplay_mode* mode, const sDriver_profile& profile);
 
 // Render-device entries with a driver's bookkeeping and no device behind them.

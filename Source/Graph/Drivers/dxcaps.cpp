@@ -7,16 +7,9 @@
 
 namespace {
 
-// Render-state bits of the capability mask.
-constexpr uint32_t kMaskSubPixel = 0x1, kMaskSubPixelX = 0x2, kMaskHardware = 0x4,
-                   kMaskDither = 0x8, kMaskPerspective = 0x10, kMaskTexture = 0x20,
-                   kMaskTransparency = 0x40, kMaskAlpha = 0x80, kMaskDepth = 0x100,
-                   kMaskDepthAlways = 0x200, kMaskModulate = 0x400, kMaskTranslucency = 0x800,
-                   kMaskSpecular = 0x1000, kMaskFog = 0x2000, kMaskGouraud = 0x4000,
-                   kMaskAdditive = 0x8000, kMaskStippled = 0x20000,
-                   kMaskGouraudTranslucency = 0x40000, kMaskModulateAlpha = 0x80000;
 // What copy blending leaves: no gouraud, fog, specular, translucency, modulation or alpha.
-constexpr uint32_t kMaskNotWithCopy = 0x7C80;
+constexpr uint32_t kMaskNotWithCopy = kStateGouraud | kStateFog | kStateSpecular |
+                                      kStateTranslucency | kStateModulate | kStateAlphaTextures;
 
 constexpr uint32_t kMipFilters = D3DPTFILTERCAPS_MIPNEAREST | D3DPTFILTERCAPS_MIPLINEAR |
                                  D3DPTFILTERCAPS_LINEARMIPNEAREST | D3DPTFILTERCAPS_LINEARMIPLINEAR;
@@ -38,7 +31,7 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     // 2.
     dxvid.features = 0;
     uint32_t C = kDevCapAlways | kDevCapNotPalettised;
-    uint32_t M = kMaskTexture;
+    uint32_t M = kStateTexture;
     C |= dxvid.has_driver_guid ? kDevCapSecondary : kDevCapWindowed;
 
     bool hardware = dxvid.hw_desc.dwFlags != 0;
@@ -52,7 +45,7 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         if ((dxvid.hw_desc.dwFlags & D3DDD_DEVICERENDERBITDEPTH) &&
             !(dxvid.hw_desc.dwDeviceRenderBitDepth & DDBD_16))
             return refuse("Hardware driver does not support 16 bits per pixel modes");
-        M |= kMaskHardware;
+        M |= kStateHardware;
     }
     // 4. Whatever the device kind.
     if (dxvid.dd_caps.dwCaps & DDCAPS_NOHARDWARE)
@@ -66,9 +59,9 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     if (dxvid.dd_emulation_caps.dwCKeyCaps & DDCKEYCAPS_SRCBLT)
         dxvid.features |= kDxFeatureEmulatedKeyBlits;
     // 7.
-    gfx_state.minimum_texture_size =
+    gfx_set_minimum_texture_size(
         std::max({gfx_state.minimum_texture_size, int32_t(desc.dwMinTextureWidth),
-                  int32_t(desc.dwMinTextureHeight)});
+                  int32_t(desc.dwMinTextureHeight)}));
     // 8.
     if (!(desc.dwDevCaps & D3DDEVCAPS_TEXTURESYSTEMMEMORY) &&
         ((desc.dwDevCaps & D3DDEVCAPS_TEXTUREVIDEOMEMORY) || hardware))
@@ -95,11 +88,11 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         if ((tri.dwRasterCaps & D3DPRASTERCAPS_FOGVERTEX) &&
             (tri.dwShadeCaps & (D3DPSHADECAPS_FOGFLAT | D3DPSHADECAPS_FOGGOURAUD))) {
             C |= kDevCapVertexFog;
-            M |= kMaskFog;
+            M |= kStateFog;
         }
         if (tri.dwRasterCaps & D3DPRASTERCAPS_FOGTABLE) {
             C |= kDevCapTableFog;
-            M |= kMaskFog;
+            M |= kStateFog;
         }
         if ((C & kDevCapVertexFog) && (C & kDevCapTableFog)) {
             C &= ~kDevCapTableFog;
@@ -111,7 +104,7 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     if ((ddcaps.dwCKeyCaps & DDCKEYCAPS_SRCBLT) &&
         (tri.dwTextureCaps & D3DPTEXTURECAPS_TRANSPARENCY)) {
         C |= kDevCapKeyedTextures;
-        M |= kMaskTransparency;
+        M |= kStateTransparency;
         dxvid.features |= kDxFeatureTransparentTextures;
     }
     // 14.
@@ -121,10 +114,10 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     if (!(ddcaps.ddsCaps.dwCaps & DDSCAPS_MIPMAP) || !hardware) T &= ~kMipFilters;
     if (T & kMipFilters) C |= kDevCapMipmaps;
     // 15.
-    if (tri.dwRasterCaps & D3DPRASTERCAPS_SUBPIXEL) M |= kMaskSubPixel;
-    if (tri.dwRasterCaps & D3DPRASTERCAPS_SUBPIXELX) M |= kMaskSubPixelX;
-    if (tri.dwRasterCaps & D3DPRASTERCAPS_DITHER) M |= kMaskDither;
-    if (tri.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE) M |= kMaskPerspective;
+    if (tri.dwRasterCaps & D3DPRASTERCAPS_SUBPIXEL) M |= kStateSubPixel;
+    if (tri.dwRasterCaps & D3DPRASTERCAPS_SUBPIXELX) M |= kStateSubPixelX;
+    if (tri.dwRasterCaps & D3DPRASTERCAPS_DITHER) M |= kStateDither;
+    if (tri.dwTextureCaps & D3DPTEXTURECAPS_PERSPECTIVE) M |= kStatePerspective;
     // 16. Texture blend modes, each from the best the device offers.
     uint32_t blends = tri.dwTextureBlendCaps;
     bool decal = blends & D3DPTBLENDCAPS_DECAL, modulate = blends & D3DPTBLENDCAPS_MODULATE,
@@ -137,7 +130,7 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         modulate ? D3DTBLEND_MODULATE : (modulateAlpha ? D3DTBLEND_MODULATEALPHA : D3DTBLEND_DECAL);
     if (modulateAlpha) {
         dxvid.alpha_blend = D3DTBLEND_MODULATEALPHA;
-        M |= kMaskModulateAlpha;
+        M |= kStateModulateAlpha;
     } else {
         dxvid.alpha_blend = modulate ? D3DTBLEND_MODULATE : D3DTBLEND_DECAL;
     }
@@ -148,29 +141,29 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         dxvid.texture_alpha_decal_blend = dxvid.alpha_blend;
         dxvid.texture_alpha_modulate_blend = dxvid.alpha_blend;
     }
-    if (dxvid.modulate_blend != D3DTBLEND_DECAL) M |= kMaskModulate;
+    if (dxvid.modulate_blend != D3DTBLEND_DECAL) M |= kStateModulate;
     // 17. Alpha blending, and additive blending as a further choice.
     uint32_t src = tri.dwSrcBlendCaps, dst = tri.dwDestBlendCaps;
     if (((src & D3DPBLENDCAPS_SRCALPHA) && (dst & D3DPBLENDCAPS_INVSRCALPHA)) ||
         (src & D3DPBLENDCAPS_BOTHSRCALPHA)) {
-        M |= kMaskTransparency | kMaskAlpha;
+        M |= kStateTransparency | kStateAlphaTextures;
         C |= kDevCapKeyedTextures | kDevCapAlphaTextures;
     }
     constexpr uint32_t kPlainSrc = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE | D3DPBLENDCAPS_SRCALPHA |
                                    D3DPBLENDCAPS_BOTHSRCALPHA;
     constexpr uint32_t kPlainDst = D3DPBLENDCAPS_ZERO | D3DPBLENDCAPS_ONE |
                                    D3DPBLENDCAPS_INVSRCALPHA | D3DPBLENDCAPS_BOTHSRCALPHA;
-    if ((dst & D3DPBLENDCAPS_ONE) && (src & ~kPlainSrc) && (dst & ~kPlainDst)) M |= kMaskAdditive;
+    if ((dst & D3DPBLENDCAPS_ONE) && (src & ~kPlainSrc) && (dst & ~kPlainDst)) M |= kStateAdditive;
     // 18. Translucency: blended where alpha blending works, else stippled.
     uint32_t shade = tri.dwShadeCaps;
     if ((shade & (D3DPSHADECAPS_ALPHAFLATBLEND | D3DPSHADECAPS_ALPHAGOURAUDBLEND)) &&
-        (M & kMaskAlpha)) {
-        M |= kMaskTranslucency;
-        if (shade & D3DPSHADECAPS_ALPHAGOURAUDBLEND) M |= kMaskGouraudTranslucency;
+        (M & kStateAlphaTextures)) {
+        M |= kStateTranslucency;
+        if (shade & D3DPSHADECAPS_ALPHAGOURAUDBLEND) M |= kStateGouraudTranslucency;
     } else if (shade & (D3DPSHADECAPS_ALPHAFLATSTIPPLED | D3DPSHADECAPS_ALPHAGOURAUDSTIPPLED)) {
-        M |= kMaskStippled | kMaskTranslucency;
+        M |= kStateStippled | kStateTranslucency;
         dxvid.features |= kDxFeatureStippledAlpha;
-        if (shade & D3DPSHADECAPS_ALPHAGOURAUDSTIPPLED) M |= kMaskGouraudTranslucency;
+        if (shade & D3DPSHADECAPS_ALPHAGOURAUDSTIPPLED) M |= kStateGouraudTranslucency;
     }
     // 19.
     if (blends & D3DPTBLENDCAPS_COPY) C |= kDevCapCopyBlend;
@@ -185,13 +178,13 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
     if (!(flags & kDxModeRampModel) && !(C & kDevCapRgbModel)) flags |= kDxModeRampModel;
     // 21.
     if (C & kDevCapRgbModel) {
-        if (shade & D3DPSHADECAPS_COLORGOURAUDRGB) M |= kMaskGouraud;
+        if (shade & D3DPSHADECAPS_COLORGOURAUDRGB) M |= kStateGouraud;
         if (shade & (D3DPSHADECAPS_SPECULARFLATRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB))
-            M |= kMaskSpecular;
+            M |= kStateSpecular;
     } else {
-        if (shade & D3DPSHADECAPS_COLORGOURAUDMONO) M |= kMaskGouraud;
+        if (shade & D3DPSHADECAPS_COLORGOURAUDMONO) M |= kStateGouraud;
         if (shade & (D3DPSHADECAPS_SPECULARFLATMONO | D3DPSHADECAPS_SPECULARGOURAUDMONO))
-            M |= kMaskSpecular;
+            M |= kStateSpecular;
     }
     // 22.
     if ((flags & kModePalettised) && !(C & kDevCapPalettisedModes))
@@ -222,7 +215,7 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         if (C & kDevCapCopyBlend) {
             if (!(dxvid.features & kDxFeatureTransparentTextures)) {
                 C &= ~kDevCapKeyedTextures;
-                M &= ~kMaskTransparency;
+                M &= ~kStateTransparency;
             }
             M &= ~kMaskNotWithCopy;
             T &= ~(D3DPTFILTERCAPS_LINEAR | D3DPTFILTERCAPS_MIPLINEAR |
@@ -247,8 +240,8 @@ int32_t dxvid_analyse_caps(uint32_t* flagsIn, uint32_t* capsOut, uint32_t* maskO
         }
         if (C & kDevCapDepth) {
             if (flags & kModeDepthWanted) {
-                M |= kMaskDepth;
-                if (zcmp & D3DPCMPCAPS_ALWAYS) M |= kMaskDepthAlways;
+                M |= kStateDepthTest;
+                if (zcmp & D3DPCMPCAPS_ALWAYS) M |= kStateDepthAlways;
             }
             dxvid.depth_compare = (zcmp & D3DPCMPCAPS_LESSEQUAL) ? D3DCMP_LESSEQUAL : D3DCMP_LESS;
         }

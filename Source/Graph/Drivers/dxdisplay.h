@@ -13,10 +13,10 @@
 struct sDisplay_mode;
 
 // How the frame reaches the display.
-inline constexpr int32_t kDxPageFlip = 0;      // the device draws into the flip chain's back buffer
-inline constexpr int32_t kDxWindowCopy = 1;    // windowed: off-screen target copied to the client area
-inline constexpr int32_t kDxScreenCopy = 2;    // off-screen target copied to the whole primary
-inline constexpr int32_t kDxSystemFlip = 3;    // system-memory target copied to the back buffer, flipped
+inline constexpr int32_t kDxPageFlip = 0;    // the device draws into the flip chain's back buffer
+inline constexpr int32_t kDxWindowCopy = 1;  // windowed: off-screen target to the client area
+inline constexpr int32_t kDxScreenCopy = 2;  // off-screen target copied to the whole primary
+inline constexpr int32_t kDxSystemFlip = 3;  // system-memory target to the back buffer, flipped
 
 // Which surface storage a render-state tidy-up frees.
 inline constexpr uint32_t kDxRestartSurfaces = 0x1;
@@ -25,6 +25,7 @@ inline constexpr uint32_t kDxRestartVideoTextures = 0x4;
 inline constexpr uint32_t kDxRestartPalettes = 0x8;
 
 struct sPixel_rows;
+struct sLock_record;
 
 // One mip level's storage and what the device knows it by.
 struct sDx_level {
@@ -37,9 +38,9 @@ struct sDx_level {
     uint32_t texture_handle;
 };
 
-inline constexpr uint32_t kDxSurfVideo = 0x1;       // the storage itself lies in video memory
-inline constexpr uint32_t kDxSurfKeyed = 0x4;       // colour-keyed texture
-inline constexpr uint32_t kDxSurfAlpha = 0x8;       // texture with alpha
+inline constexpr uint32_t kDxSurfVideo = 0x1;        // the storage itself lies in video memory
+inline constexpr uint32_t kDxSurfKeyed = 0x4;        // colour-keyed texture
+inline constexpr uint32_t kDxSurfAlpha = 0x8;        // texture with alpha
 inline constexpr uint32_t kDxSurfLoadFailed = 0x10;  // with the surface's last-used frame
 
 // The driver's record of a surface's storage. For the screen surface level 0 is the driver's
@@ -111,7 +112,7 @@ void dxdisp_reset_for_tests();
 inline constexpr int32_t kDxStateCount = 42;
 struct sDx_3d {
     uint32_t cache[kDxStateCount];
-    int32_t render_mode;         // kRender*: 3 idle after set-up
+    int32_t render_mode;          // kRender*: 3 idle after set-up
     int32_t engine_level_choice;  // no mipmaps and a mip minification: the engine picks the level
     uint32_t blend_state;         // 0x1 translucent, 0x2 modulate, 0x4 keyed texture, 0x8 alpha
     uint32_t base_pairs[4][2];    // source and destination blend
@@ -122,18 +123,17 @@ struct sDx_3d {
         uint32_t texture_blend;
     } table[16];
     double near_z;
-    double far_factor;  // far / (far - near)
+    double far_factor;        // far / (far - near)
     uint32_t material_state;  // D3DLIGHTSTATE_MATERIAL as last sent; 0, the device's default
 };
 extern sDx_3d dx3d;
 
-// At device level up, with the device in place: effective mask, filters, blend state and every
-// render state sent once.
+// At device level up, with the device in place and its capabilities reported: applied bits,
+// filters, blend state and every render state sent once.
 void dx3d_render_state_setup();
 void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
 HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs
 HRESULT dx3d_set_material_state(uint32_t handle);        // the same for the material light state
-
 
 // ---- Surface storage and textures ---------------------------------------------------------
 // The pixel formats of the draw buffer and the 12 texture slots (kind x 4 + palette class).
@@ -157,19 +157,29 @@ void dxsurf_forget_formats();
 // The engine's format of a DirectDraw one; 0 when unusable.
 uint32_t dxsurf_convert_format(const DDPIXELFORMAT& format, sPixel_layout* layout);
 void dxsurf_set_format(sSurface* surface, sDx_surface* record);
-void dxsurf_entries_setup();             // surface slots, and every surface given storage again
+void dxsurf_entries_setup();                 // surface slots, and every surface given storage again
 void dxsurf_release_storage(uint32_t mask);  // kDxRestart*
-int32_t dxsurf_texture_setup();          // texture slots; 1 or 0
+int32_t dxsurf_texture_setup();              // texture slots; 1 or 0
 void dxsurf_texture_tidyup();
 IDirectDrawSurface* dxsurf_level(const sDx_surface* record, int32_t level);
+bool dxsurf_is_texture(const sSurface* surface);
+bool dxsurf_is_indexed(const sSurface* surface);
+bool dxsurf_textures_in_video();  // the device draws textures only from video memory
+IDirectDrawPalette* dxsurf_driver_palette(const sSurface* surface);  // null: none
+// A failure is reported with `failure` when there was a palette to attach.
+void dxsurf_attach_palette(IDirectDrawSurface* level, IDirectDrawPalette* palette,
+                           const char* failure);
+int32_t dxsurf_lock(sSurface* surface, sLock_record* lock);  // the lock slot; 1 or 0
+int32_t dxsurf_unlock(sLock_record* lock);                   // the unlock slot; 1 or 0
+void dxsurf_unlock_all(sSurface* surface);
 // A rectangle of a surface where its DirectDraw storage holds it: the front buffer drawn in a
 // window is the whole desktop, so there it lies at the client area.
 sWin_rect dxsurf_storage_rect(const sSurface* surface, int32_t x, int32_t y, int32_t width,
                               int32_t height);
 
 // ---- 2D drawing and blits -------------------------------------------------------------------
-void dx2d_release_lock();   // the lock 2D drawing holds on the render target, when held
-void dx2d_entries_setup();  // the 2D slots of the table
+void dx2d_release_lock();    // the lock 2D drawing holds on the render target, when held
+void dx2d_entries_setup();   // the 2D slots of the table
 void dx2d_blit_selection();  // fills and blits by DirectDraw where its caps offer them
 
 // ---- DirectDraw palettes ---------------------------------------------------------------------
@@ -189,7 +199,8 @@ struct sDx_palettes {
 };
 extern sDx_palettes ddpal;
 
-// Capability 0x80 set and 0x200 clear: the display shows one palette that textures index.
+// A ramp device without kDevCapNotPalettised: the display shows one palette that textures
+// index.
 bool ddpal_palettised_device();
 // Display entries first .. first + count - 1 into out[0 .. count - 1]: the system's colours
 // outside the usable range (1..254 full screen, else 10..245), the default palette's inside.

@@ -33,7 +33,7 @@ int32_t ati_texture_format(DDSURFACEDESC* format) {
 }
 
 void quirk_matrox(uint32_t, sDxvid_state*) {
-    gfx_state.minimum_texture_size = 8;
+    gfx_set_minimum_texture_size(8);
 }
 
 void quirk_rendition(uint32_t, sDxvid_state* s) {

@@ -316,7 +316,7 @@ int32_t screen_find_mode(sDisplay_mode* r) {
     bool same = (r->width == 0 || r->width == width) && (r->height == 0 || r->height == height) &&
                 (r->bits == 0 || r->bits == bits) && ((r->flags ^ f) & 0x3A) == 0 &&
                 (!(f & kModeDeviceData) || std::memcmp(r->device_data, device->identity, 32) == 0);
-    gfx_state.mode_change_level = same ? 1 : 2;
+    gfx_set_mode_change_level(same ? 1 : 2);
 
     // 8.
     f |= kModeDeviceData;
@@ -333,7 +333,7 @@ int32_t screen_find_mode(sDisplay_mode* r) {
     }
     if (r->state_mask == 0) {
         r->state_mask =
-            (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : 0x4000);
+            (caps & kDevCapHardware) ? 0x6CFF : 0xC70 | ((caps & kDevCapRamp) ? 0 : kStateGouraud);
     }
     if (r->mag_filter == 0 || !(uint32_t(r->mag_filter) & s))
         r->mag_filter = ((caps & kDevCapHardware) && (s & kFilterMipLinear)) ? kFilterMipLinear
@@ -355,16 +355,7 @@ void screen_set_current(const sDisplay_mode* r) {
     dxvid.device_guid = kNullGuid;
     if (dxvid.has_driver_guid) std::memcpy(&dxvid.driver_guid, device->identity, 16);
     if (device) std::memcpy(&dxvid.device_guid, device->identity + 16, 16);
-    gfx_state.type = r->type;
-    gfx_state.width = r->width;
-    gfx_state.height = r->height;
-    gfx_state.bits = r->bits;
-    gfx_state.flags = r->flags;
-    std::memcpy(gfx_state.device_data, r->device_data, sizeof gfx_state.device_data);
-    gfx_state.allowed_mask = uint32_t(r->state_mask);
-    gfx_state.effective_mask = gfx_state.allowed_mask & gfx_state.capability_mask;
-    gfx_state.mag_filter = r->mag_filter;
-    gfx_state.min_filter = r->min_filter;
+    gfx_store_mode(r);
 }
 
 int32_t screen_select_mode(sDisplay_mode* mode) {

@@ -9,34 +9,8 @@
 #include <cstdint>
 
 #include "Include/Guid.h"
+#include "Source/Graph/gfx.h"
 #include "Platform/Direct3D.h"
-
-// ---- Device capability flags ---------------------------------------------------------------
-inline constexpr uint32_t kDevCapChosen = 0x1;     // list entries: picked by mode matching
-inline constexpr uint32_t kDevCapSecondary = 0x2;  // of a DirectDraw driver with its own id
-inline constexpr uint32_t kDevCapHardware = 0x4;
-inline constexpr uint32_t kDevCapWindowed = 0x40;  // of the primary display: draws in a window
-inline constexpr uint32_t kDevCapRamp = 0x80;
-inline constexpr uint32_t kDevCapPalettisedModes = 0x100;
-inline constexpr uint32_t kDevCapNotPalettised = 0x200;  // clear on a ramp device without -FP
-inline constexpr uint32_t kDevCapRgbModel = 0x400;
-inline constexpr uint32_t kDevCapMonoModel = 0x800;
-inline constexpr uint32_t kDevCapKeyedTextures = 0x4000;
-inline constexpr uint32_t kDevCapAlphaTextures = 0x8000;
-inline constexpr uint32_t kDevCapIndexedTextures = 0x10000;
-inline constexpr uint32_t kDevCapLinesPoints = 0x20000;
-inline constexpr uint32_t kDevCapTableFog = 0x40000;
-inline constexpr uint32_t kDevCapVertexFog = 0x80000;
-inline constexpr uint32_t kDevCapMipmaps = 0x100000;
-inline constexpr uint32_t kDevCapCopyBlend = 0x200000;
-inline constexpr uint32_t kDevCapVideoTextures = 0x400000;  // textures must be in video memory
-inline constexpr uint32_t kDevCapWrap = 0x800000;
-inline constexpr uint32_t kDevCapDepth = 0x2000000;
-inline constexpr uint32_t kDevCapDepth16 = 0x4000000;
-inline constexpr uint32_t kDevCapDepth24 = 0x8000000;
-inline constexpr uint32_t kDevCapDepth32 = 0x10000000;
-// Set on every device; they carry no meaning the system tests.
-inline constexpr uint32_t kDevCapAlways = 0x1001018;
 
 // ---- Mode flags the Direct3D driver reads (besides those of gfx.h) --------------------------
 inline constexpr uint32_t kDxModeHardware = 0x8;        // -VDH: a hardware device

@@ -95,8 +95,8 @@ bool translucent(uint32_t applied) {
 
 void work_out_translucency() {
     const bool on = translucent(gfx_state.applied_bits);
-    dx3d.blend_state = on ? (dx3d.blend_state | kBlendTranslucent)
-                          : (dx3d.blend_state & ~kBlendTranslucent);
+    dx3d.blend_state =
+        on ? (dx3d.blend_state | kBlendTranslucent) : (dx3d.blend_state & ~kBlendTranslucent);
     dx3d_set_state(D3DRENDERSTATE_STIPPLEDALPHA, (on && stippled_alpha()) ? 1 : 0);
 }
 
@@ -191,7 +191,7 @@ int32_t state_bit(uint32_t which, int32_t on) {
     const int32_t previous = (applied & which) ? 1 : 0;
     on = on ? 1 : 0;
     if (previous == on) return previous;
-    gfx_state.applied_bits = on ? (applied | which) : (applied & ~which);
+    gfx_note_state_bit(which, on);
     const uint32_t value = uint32_t(on);
     switch (which) {
         case kStateSubPixel:
@@ -218,8 +218,8 @@ int32_t state_bit(uint32_t which, int32_t on) {
             dx3d_set_state(D3DRENDERSTATE_ZFUNC, on ? D3DCMP_ALWAYS : dxvid.depth_compare);
             break;
         case kStateModulate:
-            dx3d.blend_state = on ? (dx3d.blend_state | kBlendModulate)
-                                  : (dx3d.blend_state & ~kBlendModulate);
+            dx3d.blend_state =
+                on ? (dx3d.blend_state | kBlendModulate) : (dx3d.blend_state & ~kBlendModulate);
             break;
         case kStateTranslucency:
             work_out_translucency();
@@ -255,8 +255,7 @@ uint32_t state_bits(uint32_t mask) {
 void filter(int32_t mag, int32_t min) {
     dx3d_set_state(D3DRENDERSTATE_TEXTUREMAG, d3d_filter(mag));
     dx3d_set_state(D3DRENDERSTATE_TEXTUREMIN, d3d_filter(min));
-    gfx_state.driver_mag_filter = mag;
-    gfx_state.driver_min_filter = min;
+    gfx_note_filters(mag, min);
     work_out_level_choice();
 }
 
@@ -404,8 +403,7 @@ int32_t usable_min(int32_t min, uint32_t caps) {
 HRESULT dx3d_set_state(uint32_t state, uint32_t value) {
     if (state < 1 || state >= uint32_t(kDxStateCount)) return DDERR_INVALIDPARAMS;
     if (dx3d.cache[state] == value) return D3D_OK;
-    const HRESULT result =
-        dxdisp.device->SetRenderState(D3DRENDERSTATETYPE(state), value);
+    const HRESULT result = dxdisp.device->SetRenderState(D3DRENDERSTATETYPE(state), value);
     if (dxvid_ok(result)) dx3d.cache[state] = value;
     return result;
 }
@@ -418,17 +416,13 @@ HRESULT dx3d_set_material_state(uint32_t handle) {
 }
 
 void dx3d_render_state_setup() {
-    gfx_state.effective_mask = gfx_state.capability_mask & gfx_state.allowed_mask;
-    gfx_state.applied_bits = gfx_state.requested_bits & gfx_state.effective_mask;
-    gfx_state.driver_texture = nullptr;
-    gfx_state.driver_texture_level = 0;
+    gfx_note_state_bits(gfx_state.requested_bits & gfx_state.effective_mask);
+    gfx_note_texture(nullptr, 0);
     set_volume(uint32_t(gfx_state.near_z), gfx_state.far_z);
 
     const uint32_t caps = gfx_state.filter_caps;
-    gfx_state.mag_filter = usable_mag(gfx_state.mag_filter, caps);
-    gfx_state.min_filter = usable_min(gfx_state.min_filter, caps);
-    gfx_state.driver_mag_filter = gfx_state.mag_filter;
-    gfx_state.driver_min_filter = gfx_state.min_filter;
+    gfx_grant_filters(usable_mag(gfx_state.mag_filter, caps),
+                      usable_min(gfx_state.min_filter, caps));
     work_out_level_choice();
 
     const uint32_t applied = gfx_state.applied_bits;
@@ -452,7 +446,8 @@ void dx3d_render_state_setup() {
     values[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
     values[D3DRENDERSTATE_TEXTUREMAPBLEND] = dxvid.modulate_blend;
     values[D3DRENDERSTATE_CULLMODE] = D3DCULL_NONE;
-    values[D3DRENDERSTATE_ZFUNC] = (applied & kStateDepthAlways) ? D3DCMP_ALWAYS : dxvid.depth_compare;
+    values[D3DRENDERSTATE_ZFUNC] =
+        (applied & kStateDepthAlways) ? D3DCMP_ALWAYS : dxvid.depth_compare;
     values[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
     values[D3DRENDERSTATE_DITHERENABLE] = bit(applied, kStateDither);
     values[D3DRENDERSTATE_FOGENABLE] = bit(applied, kStateFog);
@@ -495,8 +490,7 @@ void dx3d_entries_setup() {
     else
         set_pair(1, D3DBLEND_ONE, D3DBLEND_ZERO);
     set_pair(2, dx3d.base_pairs[1][0], dx3d.base_pairs[1][1]);
-    // Mask bit 0x8000: the device can add the source to the target.
-    if ((mask & kStateAlphaTextures) && (mask & 0x8000u))
+    if ((mask & kStateAlphaTextures) && (mask & kStateAdditive))
         set_pair(3, D3DBLEND_SRCALPHA, D3DBLEND_ONE);
     else
         set_pair(3, dx3d.base_pairs[1][0], dx3d.base_pairs[1][1]);

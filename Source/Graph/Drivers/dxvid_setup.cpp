@@ -302,6 +302,18 @@ void device_down() {
     release(dxdisp.device);
 }
 
+// The capability analysis of the device just made; the core keeps what it found.
+bool analyse_device() {
+    uint32_t flags = gfx_state.flags;
+    uint32_t caps = gfx_state.device_caps;
+    uint32_t mask = gfx_state.capability_mask;
+    uint32_t filters = gfx_state.filter_caps;
+    if (!dxvid_analyse_caps(&flags, &caps, &mask, &filters)) return false;
+    gfx_set_mode_flags(flags);
+    gfx_set_device(caps, mask, filters);
+    return true;
+}
+
 bool device_up() {
     if (!dxvid_ok(dxvid.d3d->CreateDevice(dxvid.device_guid, dxdisp.target, &dxdisp.device))) {
         dxdisp.device = nullptr;
@@ -310,7 +322,7 @@ bool device_up() {
     bool up = dxvid_ok(dxdisp.device->QueryInterface(IID_IDirect3DDevice,
                                                      reinterpret_cast<void**>(&dxdisp.device1)));
     if (up) {
-        gfx_state.minimum_texture_size = 1;
+        gfx_set_minimum_texture_size(1);
         std::memset(&dxvid.dd_caps, 0, sizeof dxvid.dd_caps);
         std::memset(&dxvid.dd_emulation_caps, 0, sizeof dxvid.dd_emulation_caps);
         dxvid.dd_caps.dwSize = dxvid.dd_emulation_caps.dwSize = sizeof(DDCAPS);
@@ -319,9 +331,7 @@ bool device_up() {
         dxvid.hw_desc.dwSize = dxvid.emulation_desc.dwSize = sizeof(D3DDEVICEDESC);
         up = dxvid_ok(dxvid.ddraw->GetCaps(&dxvid.dd_caps, &dxvid.dd_emulation_caps)) &&
              dxvid_ok(dxdisp.device->GetCaps(&dxvid.hw_desc, &dxvid.emulation_desc)) &&
-             dxvid_analyse_caps(&gfx_state.flags, &gfx_state.device_caps,
-                                &gfx_state.capability_mask, &gfx_state.filter_caps) &&
-             viewport_up() && dxsurf_choose_formats();
+             analyse_device() && viewport_up() && dxsurf_choose_formats();
         if (up) {
             dxsurf_set_format(&dxdisp.screen, &dxdisp.screen_record);
             dx3d_render_state_setup();
@@ -515,8 +525,8 @@ bool mode_up() {
             dxdisp.palette_read = d3d_system_palette(dxdisp.system_palette) ? 1 : 0;
             for (PALETTEENTRY& entry : dxdisp.system_palette) entry.peFlags = kPcNoCollapse;
         }
-        if (up && (flags & (kModeGdiKept | kDxModeKeepWindow)) !=
-                      (kModeGdiKept | kDxModeKeepWindow))
+        if (up &&
+            (flags & (kModeGdiKept | kDxModeKeepWindow)) != (kModeGdiKept | kDxModeKeepWindow))
             cover_screen();
     } else if (up) {
         size_window(gfx_state.width, gfx_state.height);
@@ -662,7 +672,7 @@ int32_t dxvid_config(sDisplay_mode* mode) {
     sDisplay_mode old{};
     gfx_get_mode(&old);
     if (!screen_find_mode(mode)) {
-        gfx_state.mode_change_level = 0;
+        gfx_set_mode_change_level(0);
         return 1;
     }
     const sScreen_device* current = screen_current();
@@ -703,7 +713,7 @@ int32_t dxvid_config(sDisplay_mode* mode) {
     dxvid_tidyup();
     screen_set_current(&old);
     if (!dxvid_setup(&old)) return 0;
-    gfx_state.mode_change_level = 0;
+    gfx_set_mode_change_level(0);
     return 1;
 }
 

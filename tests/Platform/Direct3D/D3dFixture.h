@@ -71,17 +71,6 @@ class D3dTest : public ::testing::Test {
         d.ddsCaps.dwCaps = caps;
         return d;
     }
-    static DDPIXELFORMAT Rgb16(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-        DDPIXELFORMAT pf{};
-        pf.dwSize = sizeof pf;
-        pf.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-        pf.dwRGBBitCount = 16;
-        pf.dwRBitMask = r;
-        pf.dwGBitMask = g;
-        pf.dwBBitMask = b;
-        pf.dwRGBAlphaBitMask = a;
-        return pf;
-    }
     static DDSURFACEDESC Texture(uint32_t width, uint32_t height, const DDPIXELFORMAT& pf,
                                  uint32_t memory = DDSCAPS_SYSTEMMEMORY) {
         DDSURFACEDESC d = Plain(width, height, DDSCAPS_TEXTURE | memory);

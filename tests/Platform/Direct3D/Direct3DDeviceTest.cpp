@@ -246,7 +246,7 @@ TEST_F(Direct3D, ClearDepthAndViewport) {
 
 TEST_F(Direct3D, TexturesHandlesAndColourKeys) {
     MakeDevice();
-    DDSURFACEDESC t = Texture(2, 1, Rgb16(0xF800, 0x07E0, 0x001F, 0));
+    DDSURFACEDESC t = Texture(2, 1, d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0));
     cRef<IDirectDrawSurface> surface, plain;
     ASSERT_EQ(mDd->CreateSurface(&t, surface.out(), nullptr), DD_OK);
     Put16(surface.get(), 0, 0, 0x0000);  // the key
@@ -347,7 +347,7 @@ TEST_F(Direct3D, TextureLoadAndTextureMemory) {
     ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_TINY_VIDEO)));
     *mDd.out() = Open();
     ASSERT_EQ(mDd->SetCooperativeLevel(mWindow, DDSCL_NORMAL), DD_OK);
-    DDPIXELFORMAT pf = Rgb16(0xF800, 0x07E0, 0x001F, 0);
+    DDPIXELFORMAT pf = d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0);
     // A mip chain of 8 x 8 and 4 x 4 in system memory, and its copy in video memory.
     DDSURFACEDESC chain =
         Texture(8, 8, pf, DDSCAPS_SYSTEMMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);

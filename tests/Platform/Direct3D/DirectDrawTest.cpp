@@ -238,7 +238,7 @@ TEST_F(DirectDraw, BltFillsCopiesStretchesAndKeys) {
     EXPECT_EQ(dst->Blt(&outside, src.get(), &row, 0, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(dst->Blt(&row, src.get(), &outside, 0, nullptr), DDERR_INVALIDRECT);
     EXPECT_EQ(dst->BltFast(6, 0, src.get(), &row, 0), DDERR_INVALIDRECT);
-    DDSURFACEDESC t1555 = Texture(8, 4, Rgb16(0x7C00, 0x03E0, 0x001F, 0x8000));
+    DDSURFACEDESC t1555 = Texture(8, 4, d3d_rgb16_format(0x7C00, 0x03E0, 0x001F, 0x8000));
     cRef<IDirectDrawSurface> other;
     ASSERT_EQ(dd->CreateSurface(&t1555, other.out(), nullptr), DD_OK);
     EXPECT_EQ(dst->Blt(nullptr, other.get(), nullptr, 0, nullptr), DDERR_INVALIDPIXELFORMAT);
@@ -365,7 +365,7 @@ TEST_F(DirectDraw, PalettisedDesktopPresentsThroughThePalette) {
     // A 16-bit surface takes no palette.
     DDSURFACEDESC t = Plain(4, 4, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
     t.dwFlags |= DDSD_PIXELFORMAT;
-    t.ddpfPixelFormat = Rgb16(0xF800, 0x07E0, 0x001F, 0);
+    t.ddpfPixelFormat = d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0);
     cRef<IDirectDrawSurface> rgb;
     ASSERT_EQ(dd->CreateSurface(&t, rgb.out(), nullptr), DD_OK);
     EXPECT_EQ(rgb->SetPalette(palette.get()), DDERR_NOTPALETTIZED);

@@ -247,6 +247,32 @@ TEST_F(GfxTest, ScreenTypesWithoutADriver) {
     EXPECT_EQ(gfx_state.clip.x1, 319);
 }
 
+TEST_F(GfxTest, TheNullDriverGrantsDefaultsForWhatTheModeLeavesOpen) {
+    sDisplay_mode mode = Request(kScreenGlide, 0, 0);
+    mode.bits = 0;
+    mode.flags |= kModeDeviceData;
+    mode.mag_filter = 0;
+    mode.min_filter = 0;
+    mode.device_data[0] = 7;
+    ASSERT_EQ(gfx_setup(&mode), 1);
+    EXPECT_EQ(gfx_state.type, kScreenGlide);
+    EXPECT_EQ(gfx_state.width, 640);
+    EXPECT_EQ(gfx_state.height, 480);
+    EXPECT_EQ(gfx_state.bits, 16);
+    EXPECT_EQ(gfx_state.mag_filter, kFilterNearest);
+    EXPECT_EQ(gfx_state.min_filter, kFilterNearest);
+    EXPECT_EQ(gfx_state.flags & kModeDeviceData, 0u);  // no device stands behind it
+    EXPECT_EQ(gfx_state.clip.x1, 639);
+
+    // A minification filter of its own is kept.
+    sDisplay_mode next = Request(kScreenGlide, 320, 200);
+    next.mag_filter = kFilterLinear;
+    next.min_filter = kFilterMipNearest;
+    ASSERT_EQ(gfx_set_mode(&next), 1);
+    EXPECT_EQ(gfx_state.mag_filter, kFilterLinear);
+    EXPECT_EQ(gfx_state.min_filter, kFilterMipNearest);
+}
+
 TEST_F(GfxTest, UnknownScreenTypesAreFatal) {
     sDisplay_mode mode = Request(7);
     EXPECT_EQ(StopMessageOf([&] { gfx_screen_setup(&mode); }),

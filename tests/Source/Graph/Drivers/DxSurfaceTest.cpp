@@ -19,33 +19,21 @@ class DxSurface : public SurfaceDriverFixture {
     static sDx_surface* Record(sSurface* s) { return static_cast<sDx_surface*>(s->driver_data); }
 };
 
-DDPIXELFORMAT Rgb16(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 0) {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof f;
-    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-    f.dwRGBBitCount = 16;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    f.dwRGBAlphaBitMask = a;
-    return f;
-}
-
 TEST_F(DxSurface, FormatConversion) {
     const struct {
         DDPIXELFORMAT format;
         uint32_t code;
         sPixel_layout layout;
     } kCases[] = {
-        {Rgb16(0xF800, 0x07E0, 0x001F), 0x10, kLayoutRgb565},
-        {Rgb16(0x7C00, 0x03E0, 0x001F), 0x10, kLayoutRgb555},
-        {Rgb16(0x7C00, 0x03E0, 0x001F, 0x8000), 0x110, {15, 1, 10, 5, 5, 5, 0, 5}},
-        {Rgb16(0x0F00, 0x00F0, 0x000F, 0xF000), 0x210, {12, 4, 8, 4, 4, 4, 0, 4}},
+        {d3d_rgb16_format(0xF800, 0x07E0, 0x001F), 0x10, kLayoutRgb565},
+        {d3d_rgb16_format(0x7C00, 0x03E0, 0x001F), 0x10, kLayoutRgb555},
+        {d3d_rgb16_format(0x7C00, 0x03E0, 0x001F, 0x8000), 0x110, {15, 1, 10, 5, 5, 5, 0, 5}},
+        {d3d_rgb16_format(0x0F00, 0x00F0, 0x000F, 0xF000), 0x210, {12, 4, 8, 4, 4, 4, 0, 4}},
         {[] { DDPIXELFORMAT f{}; f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8; f.dwRGBBitCount = 8;
               return f; }(), 0x48, {}},
-        {[] { DDPIXELFORMAT f = Rgb16(0xF800, 0x07E0, 0x001F); f.dwRGBBitCount = 32;
+        {[] { DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F); f.dwRGBBitCount = 32;
               return f; }(), 0, {}},
-        {[] { DDPIXELFORMAT f = Rgb16(0xF800, 0x07E0, 0x001F); f.dwFlags |= DDPF_FOURCC;
+        {[] { DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F); f.dwFlags |= DDPF_FOURCC;
               return f; }(), 0, {}},
     };
     for (const auto& c : kCases) {
@@ -59,7 +47,8 @@ TEST_F(DxSurface, FormatConversion) {
 TEST_F(DxSurface, OpaqueSlotPrefersTheDrawBufferLayout) {
     sD3d_profile profile = d3d_make_profile(D3D_PROFILE_HARDWARE);
     profile.drivers[0].devices[0].textureFormats.insert(
-        profile.drivers[0].devices[0].textureFormats.begin(), Rgb16(0x7C00, 0x03E0, 0x001F));
+        profile.drivers[0].devices[0].textureFormats.begin(),
+        d3d_rgb16_format(0x7C00, 0x03E0, 0x001F));
     ASSERT_TRUE(d3d_set_profile(profile));
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(dxformats.draw.layout, kLayoutRgb565);
@@ -70,7 +59,7 @@ TEST_F(DxSurface, OpaqueSlotPrefersTheDrawBufferLayout) {
 
 TEST_F(DxSurface, CopyBlendingWithoutTheDrawFormatFails) {
     sD3d_profile profile = d3d_make_profile(D3D_PROFILE_HARDWARE);
-    profile.drivers[0].devices[0].textureFormats = {Rgb16(0x7C00, 0x03E0, 0x001F)};
+    profile.drivers[0].devices[0].textureFormats = {d3d_rgb16_format(0x7C00, 0x03E0, 0x001F)};
     ASSERT_TRUE(d3d_set_profile(profile));
     EXPECT_EQ(Start(640, kDxModeCopyBlend), 0);
     EXPECT_EQ(LastLog("DXVID"), "Unable to find texture format type: 0");
