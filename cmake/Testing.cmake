@@ -9,10 +9,10 @@ endif()
 # Test sources are compiled for build speed: light optimisation, line tables only, and one
 # precompiled header of the test framework made by the first test target and reused by the rest.
 # The code under test keeps the project's flags. At -O1 g++ 12 reports std::string's own copies
-# as out of bounds (-Warray-bounds false positives inside libstdc++); the sanitizer builds check
+# as out of bounds (-Warray-bounds and -Wstringop-overflow false positives inside libstdc++); the sanitizer builds check
 # the tests' real bounds.
 function(vantorel_test_compile_options name)
-  target_compile_options(${name} PRIVATE -O1 -g1 -Wno-array-bounds)
+  target_compile_options(${name} PRIVATE -O1 -g1 -Wno-array-bounds -Wno-stringop-overflow)
   get_property(pch_owner GLOBAL PROPERTY VANTOREL_TEST_PCH_OWNER)
   if(NOT pch_owner)
     set_property(GLOBAL PROPERTY VANTOREL_TEST_PCH_OWNER ${name})
