@@ -91,11 +91,25 @@ enum : unsigned {
     kFeatureCombinations = 32,
 };
 
-using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, sAttrs at,
+// Pixel x of the run takes the attributes start + step x (x - x0), worked out afresh for each
+// pixel so that every span routine sees the very same values.
+using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
                        const sAttrs& step);
 
-// The span routine for the features of a context (texture, depth, gouraud, fog, blend).
+// The span routine for the whole state of a context: one built for the state's pattern where
+// there is one, in the widest instruction set the processor has, else the generic one.
 tSpan span_for(const sContext& ctx);
+
+// Which span routines span_for may choose from; tests compare them on the same primitives.
+enum eSpan_choice {
+    SPAN_CHOICE_BEST,      // the default
+    SPAN_CHOICE_PORTABLE,  // pattern spans without the wide instructions
+    SPAN_CHOICE_GENERIC,   // the generic span only
+};
+void span_choice_set(eSpan_choice choice);
+bool span_wide_available();
+// The index of the pattern span_for takes for a context, or -1 for the generic span.
+int span_pattern_of(const sContext& ctx);
 // Fills the context from a target and state. false: nothing can be drawn (no colour buffer).
 bool context_setup(sContext* ctx, const sRaster_target* target, const sRaster_state* state);
 // The clip rectangle clamped to the target.

@@ -1,10 +1,13 @@
-// The pixel loop: depth test, texture, combine, specular, fog, blend and write for one run of
-// pixels on one row, in one instance per feature combination.
+// The generic pixel loop: depth test, texture, combine, specular, fog, blend and write for one
+// run of pixels on one row, in one instance per feature combination; and the choice between it
+// and the spans built for single patterns.
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "Platform/Raster/Pipeline.h"
+#include "Platform/Raster/SpanPatterns.h"
 
 namespace raster_detail {
 
@@ -153,11 +156,13 @@ inline int32_t blend_channel(const sRaster_state& st, int32_t s, int32_t sa, int
 }
 
 template <unsigned F>
-void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const sAttrs& step) {
+void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
+          const sAttrs& step) {
     const sRaster_state& st = *c.state;
     uint8_t* colourRow = c.colour + intptr_t(y) * c.pitch;
     uint8_t* depthRow = (F & kDepth) ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
-    for (int32_t x = x0; x < x1; ++x, at = at + step) {
+    for (int32_t x = x0; x < x1; ++x) {
+        const sAttrs at = start + step * float(x - x0);
         float stored = 0.0f;
         if constexpr ((F & kDepth) != 0) {
             std::memcpy(&stored, depthRow + 4 * intptr_t(x), 4);
@@ -262,7 +267,8 @@ constexpr auto make_table(std::integer_sequence<unsigned, I...>) {
     return std::array<tSpan, sizeof...(I)>{&span<I>...};
 }
 
-constexpr auto kSpans = make_table(std::make_integer_sequence<unsigned, kFeatureCombinations>{});
+constexpr auto kGenericSpans =
+    make_table(std::make_integer_sequence<unsigned, kFeatureCombinations>{});
 
 bool is_pow2(int32_t n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -337,7 +343,29 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
     return true;
 }
 
-tSpan span_for(const sContext& c) {
+namespace {
+
+std::atomic<int> gChoice{SPAN_CHOICE_BEST};
+
+bool wide_available() {
+#if defined(RASTER_HAVE_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool matches(const sSpanPattern& p, const sSpanKey& k) {
+    const uint8_t* pf = &p.depth;
+    const uint8_t* kf = &k.depth;
+    for (size_t i = 0; i < sizeof(sSpanKey); ++i) {
+        if (pf[i] != kAny && pf[i] != kf[i]) return false;
+    }
+    return true;
+}
+
+tSpan generic_span(const sContext& c) {
     const sRaster_state& st = *c.state;
     unsigned f = 0;
     if (c.texels) f |= kTex;
@@ -345,7 +373,56 @@ tSpan span_for(const sContext& c) {
     if (st.gouraud) f |= kGouraud;
     if (st.fog != RASTER_FOG_NONE) f |= kFog;
     if (st.blend) f |= kBlend;
-    return kSpans[f];
+    return kGenericSpans[f];
+}
+
+}  // namespace
+
+int span_pattern_of(const sContext& c) {
+    const sRaster_state& st = *c.state;
+    sSpanKey k;
+    k.depth = c.depthTest ? uint8_t(c.compare) : (c.depthWrite ? uint8_t(RASTER_ALWAYS) : kOff);
+    k.depthWrite = c.depthWrite;
+    k.gouraud = st.gouraud;
+    k.texture = kOff;
+    k.keyed = 0;
+    k.colourOp = k.alphaOp = kOff;
+    if (c.texels) {
+        // Point sampling, wrapped at a power of two or clamped, is all the pattern spans do.
+        bool addressU = c.wrapMaskU >= 0 || st.addressU == RASTER_ADDRESS_CLAMP;
+        bool addressV = c.wrapMaskV >= 0 || st.addressV == RASTER_ADDRESS_CLAMP;
+        if (c.bilinear || !addressU || !addressV) return -1;
+        k.texture = uint8_t(c.texFormat);
+        k.keyed = c.keyed;
+        k.colourOp = uint8_t(st.colourOp);
+        k.alphaOp = uint8_t(st.alphaOp);
+    }
+    k.fog = uint8_t(st.fog);
+    k.blend = st.blend ? blend_of(st.srcFactor, st.dstFactor) : kOff;
+    k.specular = c.specular;
+    for (int i = 0; i < kSpanPatternCount; ++i) {
+        if (matches(kSpanPatterns[i], k)) return i;
+    }
+    return -1;
+}
+
+tSpan span_for(const sContext& c) {
+    const int choice = gChoice.load(std::memory_order_relaxed);
+    if (choice == SPAN_CHOICE_GENERIC) return generic_span(c);
+    const int pattern = span_pattern_of(c);
+    if (pattern < 0) return generic_span(c);
+#if defined(RASTER_HAVE_AVX2)
+    if (choice == SPAN_CHOICE_BEST && wide_available()) return kernels_avx2::kSpans.fn[pattern];
+#endif
+    return kernels_portable::kSpans.fn[pattern];
+}
+
+void span_choice_set(eSpan_choice choice) {
+    gChoice.store(choice, std::memory_order_relaxed);
+}
+
+bool span_wide_available() {
+    return wide_available();
 }
 
 }  // namespace raster_detail

@@ -27,8 +27,7 @@ constexpr double kOverdraw = 2.0;
 constexpr double kPi = 3.14159265358979323846;
 
 enum eMode { kFlat, kGouraud, kTexDepth, kTexDepthFogBlend, kModeCount };
-const char* const kModeNames[kModeCount] = {"flat", "gouraud", "tex_depth",
-                                            "tex_depth_fog_blend"};
+const char* const kModeNames[kModeCount] = {"flat", "gouraud", "tex_depth", "tex_depth_fog_blend"};
 
 struct sOptions {
     double seconds = 0.5, warmup = 0.1, prime = 1.0;
@@ -284,10 +283,11 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    std::printf("# renderer=own width=%d height=%d color=RGB565 depth=float32 texture=RGB565 "
-                "seconds=%g reps=%d overdraw=%g seed=%llu\n",
-                kWidth, kHeight, opt.seconds, opt.reps, kOverdraw,
-                static_cast<unsigned long long>(opt.seed));
+    std::printf(
+        "# renderer=own width=%d height=%d color=RGB565 depth=float32 texture=RGB565 "
+        "seconds=%g reps=%d overdraw=%g seed=%llu\n",
+        kWidth, kHeight, opt.seconds, opt.reps, kOverdraw,
+        static_cast<unsigned long long>(opt.seed));
 
     std::vector<sPool> pools(opt.sizes.size());
     for (size_t i = 0; i < pools.size(); ++i) {
@@ -305,8 +305,8 @@ int main(int argc, char** argv) {
     sScene scene(opt.seed);
     int64_t frame = 0;
     if (opt.prime > 0) {
-        size_t smallest = size_t(std::min_element(opt.sizes.begin(), opt.sizes.end()) -
-                                 opt.sizes.begin());
+        size_t smallest =
+            size_t(std::min_element(opt.sizes.begin(), opt.sizes.end()) - opt.sizes.begin());
         scene.SetMode(kGouraud);
         run_for(scene, pools[smallest], opt.prime, &frame);
     }
@@ -336,11 +336,11 @@ int main(int argc, char** argv) {
             const sRun& med = runs[runs.size() / 2];
             double tris = double(med.frames) * double(pool.trisPerFrame);
             double pixels = tris * pool.area;
-            std::printf("mode=%s size=%g tris=%.0f pixels=%.0f seconds=%.4f mpix_s=%.2f "
-                        "mtri_s=%.4f frames=%lld tris_per_frame=%zu\n",
-                        kModeNames[m], pool.area, tris, pixels, med.seconds,
-                        pixels / med.seconds * 1e-6, tris / med.seconds * 1e-6,
-                        static_cast<long long>(med.frames), pool.trisPerFrame);
+            std::printf(
+                "mode=%s size=%g tris=%.0f pixels=%.0f seconds=%.4f mpix_s=%.2f "
+                "mtri_s=%.4f frames=%lld tris_per_frame=%zu\n",
+                kModeNames[m], pool.area, tris, pixels, med.seconds, pixels / med.seconds * 1e-6,
+                tris / med.seconds * 1e-6, static_cast<long long>(med.frames), pool.trisPerFrame);
             std::fflush(stdout);
         }
     }
