@@ -53,7 +53,8 @@ inline bool rhw_usable(const sRaster_vertex* v) {
 struct sContext {
     uint8_t* colour;
     int32_t pitch;
-    uint8_t* depth;  // null: no depth buffer
+    int32_t clipX0, clipX1;  // the columns that may be written
+    uint8_t* depth;          // null: no depth buffer
     int32_t depthPitch;
     const sRaster_state* state;
     bool depthTest;

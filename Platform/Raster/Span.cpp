@@ -296,6 +296,9 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
     *c = sContext{};
     c->colour = reinterpret_cast<uint8_t*>(t->colour);
     c->pitch = t->pitchBytes;
+    const sRaster_rect clip = clip_of(t);
+    c->clipX0 = clip.x0;
+    c->clipX1 = clip.x1;
     c->state = st;
     bool depthUsable = t->depth && t->depthPitchBytes >= 4 * t->width;
     c->depthTest = depthUsable && st->depthTest;

@@ -7,6 +7,9 @@
 // float, the same rounding and clamping), so the two draw the same pixels.
 #include <cstring>
 #include <utility>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "Platform/Raster/Pipeline.h"
 #include "Platform/Raster/SpanPatterns.h"
@@ -39,6 +42,14 @@ typedef int32_t vi __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi to_int(vf f) {
     return __builtin_convertvector(f, vi);
 }
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline bool any(vi m) {
+    return !_mm256_testz_si256(__m256i(m), __m256i(m));
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm256_testc_si256(__m256i(m), _mm256_set1_epi32(-1));
+}
+#else
 [[gnu::always_inline]] inline bool any(vi m) {
     uint64_t w[4];
     std::memcpy(w, &m, sizeof m);
@@ -49,6 +60,7 @@ typedef int32_t vi __attribute__((vector_size(32)));
     std::memcpy(w, &m, sizeof m);
     return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
 }
+#endif
 
 [[gnu::always_inline]] inline vi clamp255(vf f) {
     return vmin(isplat(255), vmax(isplat(0), to_int(f)));
@@ -164,23 +176,31 @@ struct sRgba {
 }
 
 // Eight 16-bit pixels in and out of 32-bit lanes.
+typedef uint16_t vh __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
-    uint16_t h[kLanes];
-    std::memcpy(h, p, sizeof h);
-    vi out = {};
-    for (int k = 0; k < kLanes; ++k) out[k] = h[k];
-    return out;
+    vh h;
+    std::memcpy(&h, p, sizeof h);
+    return __builtin_convertvector(h, vi);
 }
 [[gnu::always_inline]] inline void store16(uint8_t* p, vi v) {
-    uint16_t h[kLanes];
-    for (int k = 0; k < kLanes; ++k) h[k] = uint16_t(v[k]);
-    std::memcpy(p, h, sizeof h);
+    vh h = __builtin_convertvector(v, vh);
+    std::memcpy(p, &h, sizeof h);
 }
 
-// One row of pixels in groups of eight. The last, short group goes through a local copy so
-// that nothing past the span is read or written.
+// The attributes of a row as vectors: start and step, in locals so that no store to the
+// target can make the compiler load them again.
+struct sLine {
+    vf z, q, s, t, r, g, b, a, sr, sg, sb, fog;
+};
+[[gnu::always_inline]] inline sLine splat(const sAttrs& x) {
+    return {fsplat(x.z), fsplat(x.q), fsplat(x.s),  fsplat(x.t),  fsplat(x.r),  fsplat(x.g),
+            fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
+}
+
+// One row of pixels in groups of eight.
 template <int P>
-void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& s0, const sAttrs& d) {
+void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
+          const sAttrs& step) {
     constexpr sSpanPattern p = kSpanPatterns[P];
     const sRaster_state& st = *c.state;
 
@@ -206,22 +226,12 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& s0
 
     uint8_t* const colourRow = c.colour + intptr_t(y) * c.pitch;
     uint8_t* const depthRow = depthFn != kOff ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
-    const uint8_t* const texels = c.texels;
-    const intptr_t texPitch = c.texPitch;
-    const vi maskU = isplat(c.wrapMaskU), maskV = isplat(c.wrapMaskV);
-    const vi lastU = isplat(c.texWidth - 1), lastV = isplat(c.texHeight - 1);
-    const vf texW = fsplat(float(c.texWidth)), texH = fsplat(float(c.texHeight));
-    const vi key = isplat(int32_t(c.key));
-    const vi flatR = isplat(c.flatR), flatG = isplat(c.flatG), flatB = isplat(c.flatB),
-             flatA = isplat(c.flatA);
-    const vi flatSR = isplat(c.flatSR), flatSG = isplat(c.flatSG), flatSB = isplat(c.flatSB);
-    const vi fogR = isplat(c.fogR), fogG = isplat(c.fogG), fogB = isplat(c.fogB);
-    const vf fogScale = fsplat(c.fogScale), fogOffset = fsplat(c.fogOffset);
 
     // One colour for the whole span: a fill.
     const bool uniform =
         !gouraud && !textured && depthFn == kOff && fog == RASTER_FOG_NONE && blendMode == kOff;
     if (uniform) {
+        if (!colourWrite) return;
         int32_t r = c.flatR, g = c.flatG, b = c.flatB;
         if (specular) {
             r = r + c.flatSR > 255 ? 255 : r + c.flatSR;
@@ -238,158 +248,195 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& s0
         return;
     }
 
+    const uint8_t* const texels = c.texels;
+    const uint32_t* const palette = c.palette;
+    const vi texPitch = isplat(c.texPitch);
+    const vi maskU = isplat(c.wrapMaskU), maskV = isplat(c.wrapMaskV);
+    const vi lastU = isplat(c.texWidth - 1), lastV = isplat(c.texHeight - 1);
+    const vf texW = fsplat(float(c.texWidth)), texH = fsplat(float(c.texHeight));
+    const vi key = isplat(int32_t(c.key));
+    const vi flatR = isplat(c.flatR), flatG = isplat(c.flatG), flatB = isplat(c.flatB),
+             flatA = isplat(c.flatA);
+    const vi flatSR = isplat(c.flatSR), flatSG = isplat(c.flatSG), flatSB = isplat(c.flatSB);
+    const vi fogR = isplat(c.fogR), fogG = isplat(c.fogG), fogB = isplat(c.fogB);
+    const vf fogScale = fsplat(c.fogScale), fogOffset = fsplat(c.fogOffset);
+#if defined(__AVX2__)
+    // A gather reads four bytes for a two-byte texel: not at the texture's very end.
+    const vi lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
+#endif
+    const sLine s0 = splat(start), d = splat(step);
     const vf lane = vf{0, 1, 2, 3, 4, 5, 6, 7};
-    for (int32_t x = x0; x < x1; x += kLanes) {
-        const int32_t n = x1 - x < kLanes ? x1 - x : kLanes;
-        uint8_t* colourAt = colourRow + 2 * intptr_t(x);
-        uint8_t* depthAt = depthRow ? depthRow + 4 * intptr_t(x) : nullptr;
-        uint8_t colourTail[2 * kLanes];
-        uint8_t depthTail[4 * kLanes];
-        if (n < kLanes) {
-            std::memcpy(colourTail, colourAt, 2 * size_t(n));
-            std::memset(colourTail + 2 * n, 0, 2 * size_t(kLanes - n));
-            colourAt = colourTail;
-            if (depthAt) {
-                std::memcpy(depthTail, depthAt, 4 * size_t(n));
-                std::memset(depthTail + 4 * n, 0, 4 * size_t(kLanes - n));
-                depthAt = depthTail;
-            }
-        }
-        const vf at = lane + fsplat(float(x - x0));
-        vi live = __builtin_convertvector(lane, vi) < isplat(n);
 
-        vf z = fsplat(s0.z) + fsplat(d.z) * at;
+    // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
+    auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
+        __attribute__((always_inline)) {
+        const vf at = lane + fsplat(float(from - x0));
+        const vf z = s0.z + d.z * at;
         vf stored = {};
         if (depthFn != kOff) {
             std::memcpy(&stored, depthAt, sizeof stored);
-            if (depthFn != RASTER_ALWAYS) live &= compare(depthFn, z, stored);
-        }
-
-        vi r, g, b, a;
-        vi vr, vg, vb, va;
-        if (any(live)) {
-            if (gouraud) {
-                vr = clamp255(fsplat(s0.r) + fsplat(d.r) * at);
-                vg = clamp255(fsplat(s0.g) + fsplat(d.g) * at);
-                vb = clamp255(fsplat(s0.b) + fsplat(d.b) * at);
-                va = clamp255(fsplat(s0.a) + fsplat(d.a) * at);
-            } else {
-                vr = flatR, vg = flatG, vb = flatB, va = flatA;
+            if (depthFn != RASTER_ALWAYS) {
+                live &= compare(depthFn, z, stored);
+                if (!any(live)) return;
             }
-            r = vr, g = vg, b = vb, a = va;
-            bool copied = false;
-            vi raw = {};
-            if (textured) {
-                vf u = fsplat(s0.s) + fsplat(d.s) * at;
-                vf v = fsplat(s0.t) + fsplat(d.t) * at;
-                if (perspective) {
-                    vf w = fsplat(1.0f) / (fsplat(s0.q) + fsplat(d.q) * at);
-                    u *= w;
-                    v *= w;
-                }
-                // Wrapped sizes are powers of two (the mask), clamped ones any size.
-                vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
-                vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
-                if (format == RASTER_TEXEL_INDEXED8) {
-                    for (int k = 0; k < kLanes; ++k) raw[k] = texels[tv[k] * texPitch + tu[k]];
-                } else {
+        }
+        vi vr, vg, vb, va;
+        if (gouraud) {
+            vr = clamp255(s0.r + d.r * at);
+            vg = clamp255(s0.g + d.g * at);
+            vb = clamp255(s0.b + d.b * at);
+            va = clamp255(s0.a + d.a * at);
+        } else {
+            vr = flatR, vg = flatG, vb = flatB, va = flatA;
+        }
+        vi r = vr, g = vg, b = vb, a = va;
+        bool copied = false;
+        vi raw = {};
+        if (textured) {
+            vf u = s0.s + d.s * at;
+            vf v = s0.t + d.t * at;
+            if (perspective) {
+                vf w = fsplat(1.0f) / (s0.q + d.q * at);
+                u *= w;
+                v *= w;
+            }
+            // Wrapped sizes are powers of two (the mask), clamped ones any size.
+            vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
+            vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
+            if (format == RASTER_TEXEL_INDEXED8) {
+                const vi off = tv * texPitch + tu;
+                for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
+            } else {
+                const vi off = tv * texPitch + (tu << 1);
+#if defined(__AVX2__)
+                if (!any(off > lastGather)) {
+                    __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                                                           __m256i(off), 1);
+                    raw = vi(words) & 0xFFFF;
+                } else
+#endif
+                {
                     for (int k = 0; k < kLanes; ++k) {
                         uint16_t t;
-                        std::memcpy(&t, texels + tv[k] * texPitch + 2 * intptr_t(tu[k]), 2);
+                        std::memcpy(&t, texels + off[k], 2);
                         raw[k] = t;
                     }
                 }
-                if (keyed) live &= raw != key;
-                if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
-                    fog == RASTER_FOG_NONE && blendMode == kOff) {
-                    // Widening and packing again gives the texel back.
-                    copied = true;
-                } else {
-                    sRgba t = decode(format, raw, c.palette);
-                    switch (colourOp) {
-                        case RASTER_COLOUR_VERTEX:
-                            break;
-                        case RASTER_COLOUR_TEXTURE:
-                            r = t.r, g = t.g, b = t.b;
-                            break;
-                        case RASTER_COLOUR_MODULATE:
-                            r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
-                            break;
-                        case RASTER_COLOUR_DECAL_ALPHA:
-                            r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
-                            g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
-                            b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
-                            break;
-                        case RASTER_COLOUR_ADD:
-                            r = vmin(isplat(255), t.r + vr);
-                            g = vmin(isplat(255), t.g + vg);
-                            b = vmin(isplat(255), t.b + vb);
-                            break;
-                    }
-                    switch (alphaOp) {
-                        case RASTER_ALPHA_VERTEX:
-                            break;
-                        case RASTER_ALPHA_TEXTURE:
-                            a = t.a;
-                            break;
-                        case RASTER_ALPHA_MODULATE:
-                            a = mul255(t.a, va);
-                            break;
-                    }
-                }
             }
-            vi out;
-            if (copied) {
-                out = raw;
+            if (keyed) {
+                live &= raw != key;
+                if (!any(live)) return;
+            }
+            if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
+                fog == RASTER_FOG_NONE && blendMode == kOff) {
+                // Widening and packing again gives the texel back.
+                copied = true;
             } else {
-                if (specular) {
-                    if (gouraud) {
-                        r = vmin(isplat(255), r + clamp255(fsplat(s0.sr) + fsplat(d.sr) * at));
-                        g = vmin(isplat(255), g + clamp255(fsplat(s0.sg) + fsplat(d.sg) * at));
-                        b = vmin(isplat(255), b + clamp255(fsplat(s0.sb) + fsplat(d.sb) * at));
-                    } else {
-                        r = vmin(isplat(255), r + flatSR);
-                        g = vmin(isplat(255), g + flatSG);
-                        b = vmin(isplat(255), b + flatSB);
-                    }
+                sRgba t = decode(format, raw, palette);
+                switch (colourOp) {
+                    case RASTER_COLOUR_VERTEX:
+                        break;
+                    case RASTER_COLOUR_TEXTURE:
+                        r = t.r, g = t.g, b = t.b;
+                        break;
+                    case RASTER_COLOUR_MODULATE:
+                        r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
+                        break;
+                    case RASTER_COLOUR_DECAL_ALPHA:
+                        r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
+                        g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
+                        b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
+                        break;
+                    case RASTER_COLOUR_ADD:
+                        r = vmin(isplat(255), t.r + vr);
+                        g = vmin(isplat(255), t.g + vg);
+                        b = vmin(isplat(255), t.b + vb);
+                        break;
                 }
-                if (fog != RASTER_FOG_NONE) {
-                    vf amount = fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset
-                                                        : fsplat(s0.fog) + fsplat(d.fog) * at;
-                    amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
-                    amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
-                    vi f = to_int(amount * 256.0f);
-                    r = (r * (256 - f) + fogR * f) >> 8;
-                    g = (g * (256 - f) + fogG * f) >> 8;
-                    b = (b * (256 - f) + fogB * f) >> 8;
+                switch (alphaOp) {
+                    case RASTER_ALPHA_VERTEX:
+                        break;
+                    case RASTER_ALPHA_TEXTURE:
+                        a = t.a;
+                        break;
+                    case RASTER_ALPHA_MODULATE:
+                        a = mul255(t.a, va);
+                        break;
                 }
-                if (blendMode != kOff) {
-                    vi dst = load16(colourAt);
-                    vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
-                    dr = dr << 3 | dr >> 2;
-                    dg = dg << 2 | dg >> 4;
-                    db = db << 3 | db >> 2;
-                    const int src = blendMode >> 4, dstF = blendMode & 15;
-                    r = blend(src, dstF, r, a, dr);
-                    g = blend(src, dstF, g, a, dg);
-                    b = blend(src, dstF, b, a, db);
-                }
-                out = pack565(r, g, b);
-            }
-            if (colourWrite) {
-                if (!all(live)) out = live ? out : load16(colourAt);
-                store16(colourAt, out);
-            }
-            if (depthWrite) {
-                vf zs = live ? z : stored;
-                std::memcpy(depthAt, &zs, sizeof zs);
             }
         }
-        if (n < kLanes) {
-            std::memcpy(colourRow + 2 * intptr_t(x), colourTail, 2 * size_t(n));
-            if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthTail, 4 * size_t(n));
+        vi out;
+        if (copied) {
+            out = raw;
+        } else {
+            if (specular) {
+                if (gouraud) {
+                    r = vmin(isplat(255), r + clamp255(s0.sr + d.sr * at));
+                    g = vmin(isplat(255), g + clamp255(s0.sg + d.sg * at));
+                    b = vmin(isplat(255), b + clamp255(s0.sb + d.sb * at));
+                } else {
+                    r = vmin(isplat(255), r + flatSR);
+                    g = vmin(isplat(255), g + flatSG);
+                    b = vmin(isplat(255), b + flatSB);
+                }
+            }
+            if (fog != RASTER_FOG_NONE) {
+                vf amount =
+                    fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset : s0.fog + d.fog * at;
+                amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
+                amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
+                vi f = to_int(amount * 256.0f);
+                r = (r * (256 - f) + fogR * f) >> 8;
+                g = (g * (256 - f) + fogG * f) >> 8;
+                b = (b * (256 - f) + fogB * f) >> 8;
+            }
+            if (blendMode != kOff) {
+                vi dst = load16(colourAt);
+                vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
+                dr = dr << 3 | dr >> 2;
+                dg = dg << 2 | dg >> 4;
+                db = db << 3 | db >> 2;
+                const int src = blendMode >> 4, dstF = blendMode & 15;
+                r = blend(src, dstF, r, a, dr);
+                g = blend(src, dstF, g, a, dg);
+                b = blend(src, dstF, b, a, db);
+            }
+            out = pack565(r, g, b);
         }
+        if (colourWrite) {
+            if (!all(live)) out = live ? out : load16(colourAt);
+            store16(colourAt, out);
+        }
+        if (depthWrite) {
+            vf zs = live ? z : stored;
+            std::memcpy(depthAt, &zs, sizeof zs);
+        }
+    };
+
+    int32_t x = x0;
+    for (; x + kLanes <= x1; x += kLanes) {
+        group(x, isplat(-1), colourRow + 2 * intptr_t(x),
+              depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
     }
+    if (x == x1) return;
+    // The short last group is widened to eight pixels inside the clip rectangle, those it
+    // takes in written back as they were; only a clip narrower than a group needs copies.
+    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
+    if (c.clipX1 - c.clipX0 >= kLanes) {
+        const int32_t from = x1 - kLanes >= c.clipX0 ? x1 - kLanes : c.clipX0;
+        const vi pixel = laneI + isplat(from);
+        group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
+              depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
+        return;
+    }
+    uint8_t colourCopy[2 * kLanes] = {};
+    uint8_t depthCopy[4 * kLanes] = {};
+    const size_t n = size_t(x1 - x);
+    std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
+    if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
+    group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
+    std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
+    if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
 }
 
 template <int... I>

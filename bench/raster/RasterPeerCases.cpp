@@ -5,6 +5,7 @@
 // divided through by w every frame, as a driver would before the rasterizer sees them.
 //
 // Prints one line per case: mode= size= tris= pixels= seconds= mpix_s= mtri_s= frames=
+// tris_per_frame= cpu_s= (process time of the run: on a busy machine pixels / cpu_s is steadier)
 // Options: -t SEC timed run per case (0.5), -u SEC warm-up (0.1), -p SEC priming (1.0),
 //          -n N runs per case, median (1), -m LIST modes, -s LIST areas, -S SEED (12345).
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,10 @@ struct sScene {
     }
 };
 
+double cpu_s() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 double now_s() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -317,19 +323,19 @@ int main(int argc, char** argv) {
             frame = 0;
             run_for(scene, pool, opt.warmup, &frame);
             struct sRun {
-                double seconds, rate;
+                double seconds, rate, cpu;
                 int64_t frames;
             };
             std::vector<sRun> runs;
             for (int r = 0; r < opt.reps; ++r) {
-                double t0 = now_s();
+                double t0 = now_s(), c0 = cpu_s();
                 int64_t n = 0;
                 do {
                     scene.DrawFrame(pool, frame++);
                     ++n;
                 } while (now_s() - t0 < opt.seconds);
                 double s = now_s() - t0;
-                runs.push_back({s, double(n) / s, n});
+                runs.push_back({s, double(n) / s, cpu_s() - c0, n});
             }
             std::sort(runs.begin(), runs.end(),
                       [](const sRun& a, const sRun& b) { return a.rate < b.rate; });
@@ -338,9 +344,10 @@ int main(int argc, char** argv) {
             double pixels = tris * pool.area;
             std::printf(
                 "mode=%s size=%g tris=%.0f pixels=%.0f seconds=%.4f mpix_s=%.2f "
-                "mtri_s=%.4f frames=%lld tris_per_frame=%zu\n",
+                "mtri_s=%.4f frames=%lld tris_per_frame=%zu cpu_s=%.3f\n",
                 kModeNames[m], pool.area, tris, pixels, med.seconds, pixels / med.seconds * 1e-6,
-                tris / med.seconds * 1e-6, static_cast<long long>(med.frames), pool.trisPerFrame);
+                tris / med.seconds * 1e-6, static_cast<long long>(med.frames), pool.trisPerFrame,
+                med.cpu);
             std::fflush(stdout);
         }
     }
