@@ -4,26 +4,43 @@
 // calls and no tests for features that are off.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Platform/Raster.h"
 
 namespace raster_detail {
 
-// Interpolated values; s and t are u and v (times rhw when perspective is on).
+// Interpolated values; s and t are u and v (times rhw when perspective is on). Sixteen floats,
+// so that sums and products take a few vector instructions.
 struct sAttrs {
     float z, q, s, t;
     float r, g, b, a;
     float sr, sg, sb;
     float fog;
+    float unused[4];
 };
+constexpr int kAttrCount = 12;  // the fields before `unused`
 
+typedef float tAttrVector __attribute__((vector_size(sizeof(sAttrs))));
+static_assert(sizeof(sAttrs) == 16 * sizeof(float));
+
+// Vectors stay inside these two: passed between functions they would change the ABI.
 inline sAttrs operator+(const sAttrs& x, const sAttrs& y) {
-    return {x.z + y.z, x.q + y.q, x.s + y.s,   x.t + y.t,   x.r + y.r,   x.g + y.g,
-            x.b + y.b, x.a + y.a, x.sr + y.sr, x.sg + y.sg, x.sb + y.sb, x.fog + y.fog};
+    tAttrVector a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    a += b;
+    sAttrs out;
+    std::memcpy(&out, &a, sizeof out);
+    return out;
 }
 inline sAttrs operator*(const sAttrs& x, float k) {
-    return {x.z * k, x.q * k, x.s * k,  x.t * k,  x.r * k,  x.g * k,
-            x.b * k, x.a * k, x.sr * k, x.sg * k, x.sb * k, x.fog * k};
+    tAttrVector a;
+    std::memcpy(&a, &x, sizeof a);
+    a *= k;
+    sAttrs out;
+    std::memcpy(&out, &a, sizeof out);
+    return out;
 }
 
 // A vertex's attributes as spans interpolate them: texture coordinates and q divided through
@@ -41,7 +58,8 @@ inline sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
             float((v->specular >> 16) & 0xFF),
             float((v->specular >> 8) & 0xFF),
             float(v->specular & 0xFF),
-            v->fog};
+            v->fog,
+            {}};
 }
 
 // Garbage rhw falls back to affine interpolation rather than dividing by it.
@@ -68,8 +86,9 @@ struct sContext {
     const uint32_t* palette;
     bool keyed;  // colour keying on and the texture has a key
     uint32_t key;
-    bool bilinear;
-    bool perspective;
+    bool bilinear;                 // this primitive's filter
+    bool perspective;              // this primitive interpolates perspective-correctly
+    bool perspectiveWanted;        // the state's wish, before the vertices' rhw are checked
     int32_t wrapMaskU, wrapMaskV;  // size - 1 for a power-of-two size under wrapping, else -1
 
     // Flat colours (flat shading).
@@ -81,6 +100,12 @@ struct sContext {
     int32_t fogR, fogG, fogB;
     bool depthFog;
     float fogScale, fogOffset;  // depth fog amount = z * scale + offset
+
+    // The fields of sAttrs the state uses (bit k: the k-th float); the others need no
+    // gradients.
+    uint32_t attrsUsed;
+    // The span for point sampling [0] and for filtering [1], chosen on first use.
+    void (*spans[2])(const sContext&, int32_t, int32_t, int32_t, const sAttrs&, const sAttrs&);
 };
 
 enum : unsigned {
@@ -100,6 +125,12 @@ using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, c
 // The span routine for the whole state of a context: one built for the state's pattern where
 // there is one, in the widest instruction set the processor has, else the generic one.
 tSpan span_for(const sContext& ctx);
+// The same, remembered in the context for the rest of the primitives of one call.
+inline tSpan span_cached(sContext* ctx) {
+    tSpan& slot = ctx->spans[ctx->bilinear ? 1 : 0];
+    if (!slot) slot = span_for(*ctx);
+    return slot;
+}
 
 // Which span routines span_for may choose from; tests compare them on the same primitives.
 enum eSpan_choice {

@@ -321,13 +321,20 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
         c->keyed = st->colourKey && tex->keyed;
         c->key = tex->key;
         c->bilinear = st->magFilter == RASTER_FILTER_BILINEAR;
-        c->perspective = st->perspective;
+        c->perspective = c->perspectiveWanted = st->perspective;
         c->wrapMaskU =
             (st->addressU == RASTER_ADDRESS_WRAP && is_pow2(tex->width)) ? tex->width - 1 : -1;
         c->wrapMaskV =
             (st->addressV == RASTER_ADDRESS_WRAP && is_pow2(tex->height)) ? tex->height - 1 : -1;
     }
     c->specular = st->specular;
+    // z, q s t, r g b a, sr sg sb, fog.
+    c->attrsUsed = 0;
+    if (c->depth || st->fog == RASTER_FOG_DEPTH) c->attrsUsed |= 0x001;
+    if (c->texels) c->attrsUsed |= 0x00E;
+    if (st->gouraud) c->attrsUsed |= 0x0F0;
+    if (st->gouraud && st->specular) c->attrsUsed |= 0x700;
+    if (st->fog == RASTER_FOG_VERTEX) c->attrsUsed |= 0x800;
     c->fogR = int32_t((st->fogColour >> 16) & 0xFF);
     c->fogG = int32_t((st->fogColour >> 8) & 0xFF);
     c->fogB = int32_t(st->fogColour & 0xFF);
@@ -395,6 +402,8 @@ int span_pattern_of(const sContext& c) {
         bool addressU = c.wrapMaskU >= 0 || st.addressU == RASTER_ADDRESS_CLAMP;
         bool addressV = c.wrapMaskV >= 0 || st.addressV == RASTER_ADDRESS_CLAMP;
         if (c.bilinear || !addressU || !addressV) return -1;
+        // Texel offsets are worked out in 32 bits.
+        if (int64_t(c.texPitch) * c.texHeight > INT32_MAX) return -1;
         k.texture = uint8_t(c.texFormat);
         k.keyed = c.keyed;
         k.colourOp = uint8_t(st.colourOp);

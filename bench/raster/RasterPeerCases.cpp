@@ -48,11 +48,16 @@ double frand() {
     return double((gRng * 0x2545F4914F6CDD1DULL) >> 11) * (1.0 / 9007199254740992.0);
 }
 
+// The colour is packed once, as a vertex buffer of the display layer holds it.
 struct sClipVertex {
     float x, y, z, w;
-    float r, g, b, a;
+    uint32_t colour;
     float s, t;
 };
+
+uint32_t byte_of(double f) {
+    return uint32_t(std::lround(std::clamp(f, 0.0, 1.0) * 255.0));
+}
 
 // A jittered equilateral triangle of the given area, wholly inside the target.
 bool make_triangle(double area, double p[3][2]) {
@@ -105,10 +110,10 @@ bool fill_triangles(std::vector<sClipVertex>* out, size_t count, double area) {
             o.y = float((p[k][1] * 2.0 / kHeight - 1.0) * w);
             o.z = float((z * 2.0 - 1.0) * w);
             o.w = float(w);
-            o.r = float(0.25 + 0.75 * frand());
-            o.g = float(0.25 + 0.75 * frand());
-            o.b = float(0.25 + 0.75 * frand());
-            o.a = 1.0f;
+            uint32_t r = byte_of(0.25 + 0.75 * frand());
+            uint32_t g = byte_of(0.25 + 0.75 * frand());
+            uint32_t b = byte_of(0.25 + 0.75 * frand());
+            o.colour = 0xFF000000u | r << 16 | g << 8 | b;
             o.s = float(p[k][0] / 256.0);
             o.t = float(p[k][1] / 256.0);
         }
@@ -121,10 +126,6 @@ struct sPool {
     size_t trisPerFrame;
     std::vector<sClipVertex> vertices;  // kPoolFrames frames
 };
-
-uint32_t byte_of(float f) {
-    return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
-}
 
 struct sScene {
     std::vector<uint16_t> colour = std::vector<uint16_t>(size_t(kWidth) * kHeight);
@@ -172,7 +173,7 @@ struct sScene {
         if (m == kTexDepthFogBlend) {
             // Linear fog over eye distance 0..4, half-transparent by the constant alpha.
             state.fog = RASTER_FOG_VERTEX;
-            state.fogColour = byte_of(0.5f) << 16 | byte_of(0.55f) << 8 | byte_of(0.6f);
+            state.fogColour = byte_of(0.5) << 16 | byte_of(0.55) << 8 | byte_of(0.6);
             state.blend = true;
             state.srcFactor = RASTER_SRC_ALPHA;
             state.dstFactor = RASTER_INV_SRC_ALPHA;
@@ -189,7 +190,7 @@ struct sScene {
         v.u = c.s;
         v.v = c.t;
         if (mode <= kGouraud) {
-            v.colour = byte_of(c.a) << 24 | byte_of(c.r) << 16 | byte_of(c.g) << 8 | byte_of(c.b);
+            v.colour = c.colour;
         } else {
             v.colour = mode == kTexDepthFogBlend ? 0x80FFFFFFu : 0xFFFFFFFFu;
             v.fog = std::min(1.0f, std::fabs(c.z) / 4.0f);
