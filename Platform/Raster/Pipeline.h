@@ -71,8 +71,8 @@ inline bool rhw_usable(const sRaster_vertex* v) {
 struct sContext {
     uint8_t* colour;
     int32_t pitch;
-    int32_t clipX0, clipX1;  // the columns that may be written
-    uint8_t* depth;          // null: no depth buffer
+    int32_t clipX0, clipY0, clipX1, clipY1;  // the clip rectangle, clamped to the target
+    uint8_t* depth;                          // null: no depth buffer
     int32_t depthPitch;
     const sRaster_state* state;
     bool depthTest;
@@ -139,6 +139,7 @@ enum eSpan_choice {
     SPAN_CHOICE_GENERIC,   // the generic span only
 };
 void span_choice_set(eSpan_choice choice);
+eSpan_choice span_choice();
 bool span_wide_available();
 // The index of the pattern span_for takes for a context, or -1 for the generic span.
 int span_pattern_of(const sContext& ctx);
@@ -165,7 +166,11 @@ inline int32_t clamp255(float f) {
     return std::min(255, std::max(0, i));
 }
 
-bool finite_in_range(const sRaster_vertex* v);
+inline bool finite_in_range(const sRaster_vertex* v) {
+    constexpr float kLimit = 1048576.0f;  // 2^20 pixels
+    // Written so that NaN fails every comparison.
+    return v->x > -kLimit && v->x < kLimit && v->y > -kLimit && v->y < kLimit;
+}
 
 // A raw texel as 0xAARRGGBB, channels widened by bit copying.
 [[gnu::always_inline]] inline uint32_t texel_decode(eRaster_texel format, uint32_t raw,

@@ -285,12 +285,6 @@ sRaster_rect clip_of(const sRaster_target* t) {
     return r;
 }
 
-bool finite_in_range(const sRaster_vertex* v) {
-    constexpr float kLimit = 1048576.0f;  // 2^20 pixels
-    // Written so that NaN fails every comparison.
-    return v->x > -kLimit && v->x < kLimit && v->y > -kLimit && v->y < kLimit;
-}
-
 bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st) {
     if (!t->colour || t->width < 1 || t->height < 1 || t->pitchBytes < 2 * t->width) return false;
     *c = sContext{};
@@ -298,7 +292,9 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
     c->pitch = t->pitchBytes;
     const sRaster_rect clip = clip_of(t);
     c->clipX0 = clip.x0;
+    c->clipY0 = clip.y0;
     c->clipX1 = clip.x1;
+    c->clipY1 = clip.y1;
     c->state = st;
     bool depthUsable = t->depth && t->depthPitchBytes >= 4 * t->width;
     c->depthTest = depthUsable && st->depthTest;
@@ -431,6 +427,10 @@ tSpan span_for(const sContext& c) {
 
 void span_choice_set(eSpan_choice choice) {
     gChoice.store(choice, std::memory_order_relaxed);
+}
+
+eSpan_choice span_choice() {
+    return eSpan_choice(gChoice.load(std::memory_order_relaxed));
 }
 
 bool span_wide_available() {

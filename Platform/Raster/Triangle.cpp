@@ -6,6 +6,8 @@
 // Every triangle that shares an edge computes it from the same two end points in the same
 // (top to bottom) order, so shared edges split their pixels exactly.
 #include <cmath>
+#include <cstring>
+#include <cstring>
 #include <utility>
 
 #include "Platform/Raster/Pipeline.h"
@@ -23,7 +25,7 @@ void set_flat(sContext* ctx, const sRaster_vertex* flat);
 namespace {
 
 // floor(n / d) for d > 0, in 32 bits when both fit (small triangles), which divides faster.
-int64_t floor_div(int64_t n, int64_t d) {
+[[gnu::always_inline]] inline int64_t floor_div(int64_t n, int64_t d) {
     if (n == int32_t(n) && d == int32_t(d)) {
         int32_t q = int32_t(n) / int32_t(d), r = int32_t(n) % int32_t(d);
         return (r != 0 && n < 0) ? q - 1 : q;
@@ -155,15 +157,53 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
     }
 }
 
+// The context of the last call on this thread, kept while its target, state and texture stay
+// the same byte for byte (and the span choice with them): a display layer draws many small
+// triangles under one state, and working the context out again costs as much as drawing one.
+struct sContextCache {
+    bool valid;
+    eSpan_choice choice;
+    sRaster_target target;
+    sRaster_state state;
+    sRaster_texture texture;
+    sContext ctx;
+};
+thread_local sContextCache tCache;
+
+bool same_inputs(const sContextCache& c, const sRaster_target* t, const sRaster_state* s) {
+    if (!c.valid || c.choice != span_choice() || std::memcmp(&c.target, t, sizeof *t) != 0 ||
+        std::memcmp(&c.state, s, sizeof *s) != 0)
+        return false;
+    return !s->texture || std::memcmp(&c.texture, s->texture, sizeof *s->texture) == 0;
+}
+
+// A context for a call, or null when nothing can be drawn.
+sContext* context_for(const sRaster_target* target, const sRaster_state* state) {
+    sContextCache& cache = tCache;
+    if (!same_inputs(cache, target, state)) {
+        cache.valid = false;
+        if (!context_setup(&cache.ctx, target, state)) return nullptr;
+        std::memcpy(&cache.target, target, sizeof *target);
+        std::memcpy(&cache.state, state, sizeof *state);
+        if (state->texture) std::memcpy(&cache.texture, state->texture, sizeof *state->texture);
+        cache.choice = span_choice();
+        cache.valid = true;
+    }
+    // An equal state may live somewhere else now.
+    cache.ctx.state = state;
+    return &cache.ctx;
+}
+
 // Every primitive of a call with one context; vertex(i) gives the i-th vertex.
 template <class tVertex>
 void draw(const sRaster_target* target, const sRaster_state* state, int32_t count, tVertex vertex) {
     for (int32_t i = 0; i < count; ++i) {
         if (!finite_in_range(vertex(i))) return;
     }
-    sContext ctx;
-    if (!context_setup(&ctx, target, state)) return;
-    sRaster_rect clip = clip_of(target);
+    sContext* cached = context_for(target, state);
+    if (!cached) return;
+    sContext& ctx = *cached;
+    const sRaster_rect clip = {ctx.clipX0, ctx.clipY0, ctx.clipX1, ctx.clipY1};
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
     const sRaster_vertex* flat = vertex(0);
     set_flat(&ctx, flat);

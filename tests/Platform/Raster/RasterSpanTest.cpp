@@ -253,4 +253,44 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
     }
 }
 
+// Calls under one state reuse what was worked out for it; whatever changes in between, in
+// place or not, must show in the next call.
+TEST(RasterSpans, ChangesBetweenCallsTakeEffect) {
+    const std::vector<uint16_t> red(4, 0xF800), green(4, 0x07E0);
+    sRaster_texture tex{};
+    tex.texels = red.data();
+    tex.width = tex.height = 2;
+    tex.pitchBytes = 4;
+    tex.format = RASTER_TEXEL_565;
+    cCanvas canvas(8, 8);
+    sRaster_target t = canvas.Target();
+    sRaster_state s = raster_default_state();
+    s.texture = &tex;
+    s.colourOp = RASTER_COLOUR_TEXTURE;
+    const sRaster_vertex v[4] = {Vtx(0, 0), Vtx(8, 0, 0xFFFFFFFF, 0.5f, 1, 0),
+                                 Vtx(8, 8, 0xFFFFFFFF, 0.5f, 1, 1),
+                                 Vtx(0, 8, 0xFFFFFFFF, 0.5f, 0, 1)};
+    raster_fan(&t, &s, v, 4);
+    EXPECT_EQ(canvas.At(3, 3), 0xF800);
+    tex.texels = green.data();  // the texture changed in place
+    raster_fan(&t, &s, v, 4);
+    EXPECT_EQ(canvas.At(3, 3), 0x07E0);
+    s.colourOp = RASTER_COLOUR_VERTEX;  // the state changed in place
+    raster_fan(&t, &s, v, 4);
+    EXPECT_EQ(canvas.At(3, 3), 0xFFFF);
+    t.clip = {0, 0, 2, 2};  // the target's clip changed
+    canvas.Clear(0, 1.0f);
+    raster_fan(&t, &s, v, 4);
+    EXPECT_EQ(canvas.Count(0xFFFF), 4);
+    {
+        // An equal state in another place, while the first one changes.
+        sRaster_state copy = s;
+        s.colourWrite = false;
+        canvas.Clear(0, 1.0f);
+        raster_fan(&t, &copy, v, 4);
+        EXPECT_EQ(canvas.Count(0xFFFF), 4);
+    }
+    EXPECT_TRUE(canvas.GuardIntact());
+}
+
 }  // namespace
