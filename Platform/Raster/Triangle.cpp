@@ -148,9 +148,14 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
         left = std::max<int64_t>(left, clip.x0);
         right = std::min<int64_t>(right, clip.x1);
         if (left < right) {
-            float cx = float(double(left) + 0.5 - x0), cy = float(double(row) + 0.5 - y0);
-            sAttrs at = a0 + ddx * cx + ddy * cy;
-            spanFn(ctx, int32_t(row), int32_t(left), int32_t(right), at, ddx);
+            if (ctx.attrsUsed != 0) {
+                float cx = float(double(left) + 0.5 - x0), cy = float(double(row) + 0.5 - y0);
+                sAttrs at = a0 + ddx * cx + ddy * cy;
+                spanFn(ctx, int32_t(row), int32_t(left), int32_t(right), at, ddx);
+            } else {
+                // Nothing is interpolated: a fill.
+                spanFn(ctx, int32_t(row), int32_t(left), int32_t(right), a0, ddx);
+            }
         }
         longEdge.next();
         shortEdge.next();
