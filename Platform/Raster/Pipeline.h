@@ -104,8 +104,8 @@ struct sContext {
     // The fields of sAttrs the state uses (bit k: the k-th float); the others need no
     // gradients.
     uint32_t attrsUsed;
-    // The span for point sampling [0] and for filtering [1], chosen on first use.
-    void (*spans[2])(const sContext&, int32_t, int32_t, int32_t, const sAttrs&, const sAttrs&);
+    // The row routine for point sampling [0] and for filtering [1], chosen on first use.
+    void (*rows[2])(const sContext&, const struct sRows&);
 };
 
 enum : unsigned {
@@ -121,18 +121,33 @@ enum : unsigned {
 // pixel so that every span routine sees the very same values.
 using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
                        const sAttrs& step);
-
-// The span routine for the whole state of a context: one built for the state's pattern where
-// there is one, in the widest instruction set the processor has, else the generic one.
+// The generic span for the features of a context; lines and points take it.
 tSpan span_for(const sContext& ctx);
+
+// Up to kRowChunk rows of one triangle: row firstRow + i runs from left[i] to right[i] (empty
+// when left[i] >= right[i]). Its first pixel takes the attributes
+// (a0 + ddx x cx) + ddy x cy with cx = float(left + 0.5 - x0), cy = float(row + 0.5 - y0),
+// and each pixel after it ddx more, as start + ddx x offset.
+constexpr int32_t kRowChunk = 64;
+struct sRows {
+    int32_t firstRow, count;
+    int32_t left[kRowChunk], right[kRowChunk];
+    sAttrs a0, ddx, ddy;
+    double x0, y0;
+};
+using tRows = void (*)(const sContext& ctx, const sRows& rows);
+
+// The row routine for the whole state of a context: one built for the state's pattern where
+// there is one, in the widest instruction set the processor has, else the generic spans.
+tRows rows_for(const sContext& ctx);
 // The same, remembered in the context for the rest of the primitives of one call.
-inline tSpan span_cached(sContext* ctx) {
-    tSpan& slot = ctx->spans[ctx->bilinear ? 1 : 0];
-    if (!slot) slot = span_for(*ctx);
+inline tRows rows_cached(sContext* ctx) {
+    tRows& slot = ctx->rows[ctx->bilinear ? 1 : 0];
+    if (!slot) slot = rows_for(*ctx);
     return slot;
 }
 
-// Which span routines span_for may choose from; tests compare them on the same primitives.
+// Which row routines rows_for may choose from; tests compare them on the same primitives.
 enum eSpan_choice {
     SPAN_CHOICE_BEST,      // the default
     SPAN_CHOICE_PORTABLE,  // pattern spans without the wide instructions
@@ -141,7 +156,7 @@ enum eSpan_choice {
 void span_choice_set(eSpan_choice choice);
 eSpan_choice span_choice();
 bool span_wide_available();
-// The index of the pattern span_for takes for a context, or -1 for the generic span.
+// The index of the pattern rows_for takes for a context, or -1 for the generic spans.
 int span_pattern_of(const sContext& ctx);
 // Fills the context from a target and state. false: nothing can be drawn (no colour buffer).
 bool context_setup(sContext* ctx, const sRaster_target* target, const sRaster_state* state);

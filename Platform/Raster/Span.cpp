@@ -415,10 +415,30 @@ int span_pattern_of(const sContext& c) {
 }
 
 tSpan span_for(const sContext& c) {
+    return generic_span(c);
+}
+
+namespace {
+
+void generic_rows(const sContext& c, const sRows& rows) {
+    const tSpan span = generic_span(c);
+    for (int32_t i = 0; i < rows.count; ++i) {
+        if (rows.left[i] >= rows.right[i]) continue;
+        const int32_t row = rows.firstRow + i;
+        float cx = float(double(rows.left[i]) + 0.5 - rows.x0);
+        float cy = float(double(row) + 0.5 - rows.y0);
+        sAttrs at = rows.a0 + rows.ddx * cx + rows.ddy * cy;
+        span(c, row, rows.left[i], rows.right[i], at, rows.ddx);
+    }
+}
+
+}  // namespace
+
+tRows rows_for(const sContext& c) {
     const int choice = gChoice.load(std::memory_order_relaxed);
-    if (choice == SPAN_CHOICE_GENERIC) return generic_span(c);
+    if (choice == SPAN_CHOICE_GENERIC) return &generic_rows;
     const int pattern = span_pattern_of(c);
-    if (pattern < 0) return generic_span(c);
+    if (pattern < 0) return &generic_rows;
 #if defined(RASTER_HAVE_AVX2)
     if (choice == SPAN_CHOICE_BEST && wide_available()) return kernels_avx2::kSpans.fn[pattern];
 #endif

@@ -197,10 +197,9 @@ struct sLine {
             fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
 }
 
-// One row of pixels in groups of eight.
+// The rows of a triangle, each in groups of eight pixels.
 template <int P>
-void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
-          const sAttrs& step) {
+void rows(const sContext& c, const sRows& rr) {
     constexpr sSpanPattern p = kSpanPatterns[P];
     const sRaster_state& st = *c.state;
 
@@ -224,10 +223,12 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& st
     const bool perspective = c.perspective;
     if (!colourWrite && !depthWrite) return;
 
-    uint8_t* const colourRow = c.colour + intptr_t(y) * c.pitch;
-    uint8_t* const depthRow = depthFn != kOff ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
+    uint8_t* const colour = c.colour;
+    uint8_t* const depth = c.depth;
+    const intptr_t pitch = c.pitch, depthPitch = c.depthPitch;
+    const int32_t firstRow = rr.firstRow, count = rr.count;
 
-    // One colour for the whole span: a fill.
+    // One colour for the whole triangle: a fill.
     const bool uniform =
         !gouraud && !textured && depthFn == kOff && fog == RASTER_FOG_NONE && blendMode == kOff;
     if (uniform) {
@@ -241,10 +242,14 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& st
         const uint16_t pixel = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
         uint16_t run[kLanes];
         for (int k = 0; k < kLanes; ++k) run[k] = pixel;
-        int32_t x = x0;
-        for (; x + kLanes <= x1; x += kLanes)
-            std::memcpy(colourRow + 2 * intptr_t(x), run, sizeof run);
-        for (; x < x1; ++x) std::memcpy(colourRow + 2 * intptr_t(x), &pixel, 2);
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* const colourRow = colour + intptr_t(firstRow + i) * pitch;
+            const int32_t x1 = rr.right[i];
+            int32_t x = rr.left[i];
+            for (; x + kLanes <= x1; x += kLanes)
+                std::memcpy(colourRow + 2 * intptr_t(x), run, sizeof run);
+            for (; x < x1; ++x) std::memcpy(colourRow + 2 * intptr_t(x), &pixel, 2);
+        }
         return;
     }
 
@@ -264,184 +269,221 @@ void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& st
     // A gather reads four bytes for a two-byte texel: not at the texture's very end.
     const vi lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
 #endif
-    const sLine s0 = splat(start), d = splat(step);
+    const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
+    const double planeX = rr.x0, planeY = rr.y0;
+    const sLine d = splat(ddx);
     const vf lane = vf{0, 1, 2, 3, 4, 5, 6, 7};
+    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
+    const bool widen = c.clipX1 - c.clipX0 >= kLanes;
+    const int32_t clipX0 = c.clipX0;
 
-    // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
-    auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
-        __attribute__((always_inline)) {
-        const vf at = lane + fsplat(float(from - x0));
-        const vf z = s0.z + d.z * at;
-        vf stored = {};
-        if (depthFn != kOff) {
-            std::memcpy(&stored, depthAt, sizeof stored);
-            if (depthFn != RASTER_ALWAYS) {
-                live &= compare(depthFn, z, stored);
-                if (!any(live)) return;
-            }
-        }
-        vi vr, vg, vb, va;
-        if (gouraud) {
-            vr = clamp255(s0.r + d.r * at);
-            vg = clamp255(s0.g + d.g * at);
-            vb = clamp255(s0.b + d.b * at);
-            va = clamp255(s0.a + d.a * at);
-        } else {
-            vr = flatR, vg = flatG, vb = flatB, va = flatA;
-        }
-        vi r = vr, g = vg, b = vb, a = va;
-        bool copied = false;
-        vi raw = {};
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x0 = rr.left[i], x1 = rr.right[i];
+        if (x0 >= x1) continue;
+        const int32_t y = firstRow + i;
+        uint8_t* const colourRow = colour + intptr_t(y) * pitch;
+        uint8_t* const depthRow = depthFn != kOff ? depth + intptr_t(y) * depthPitch : nullptr;
+        // The row's first pixel, worked out as the generic spans' caller does, for the attributes
+        // in use only.
+        const float cx = float(double(x0) + 0.5 - planeX), cy = float(double(y) + 0.5 - planeY);
+        auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
+            return fsplat((a + dx * cx) + dy * cy);
+        };
+        sLine s0 = {};
+        if (depthFn != kOff || fog == RASTER_FOG_DEPTH) s0.z = first(a0.z, ddx.z, ddy.z);
         if (textured) {
-            vf u = s0.s + d.s * at;
-            vf v = s0.t + d.t * at;
-            if (perspective) {
-                vf w = fsplat(1.0f) / (s0.q + d.q * at);
-                u *= w;
-                v *= w;
+            s0.q = first(a0.q, ddx.q, ddy.q);
+            s0.s = first(a0.s, ddx.s, ddy.s);
+            s0.t = first(a0.t, ddx.t, ddy.t);
+        }
+        if (gouraud) {
+            s0.r = first(a0.r, ddx.r, ddy.r);
+            s0.g = first(a0.g, ddx.g, ddy.g);
+            s0.b = first(a0.b, ddx.b, ddy.b);
+            s0.a = first(a0.a, ddx.a, ddy.a);
+            if (specular) {
+                s0.sr = first(a0.sr, ddx.sr, ddy.sr);
+                s0.sg = first(a0.sg, ddx.sg, ddy.sg);
+                s0.sb = first(a0.sb, ddx.sb, ddy.sb);
             }
-            // Wrapped sizes are powers of two (the mask), clamped ones any size.
-            vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
-            vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
-            if (format == RASTER_TEXEL_INDEXED8) {
-                const vi off = tv * texPitch + tu;
-                for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
+        }
+        if (fog == RASTER_FOG_VERTEX) s0.fog = first(a0.fog, ddx.fog, ddy.fog);
+
+        // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
+        auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
+            __attribute__((always_inline)) {
+            const vf at = lane + fsplat(float(from - x0));
+            const vf z = s0.z + d.z * at;
+            vf stored = {};
+            if (depthFn != kOff) {
+                std::memcpy(&stored, depthAt, sizeof stored);
+                if (depthFn != RASTER_ALWAYS) {
+                    live &= compare(depthFn, z, stored);
+                    if (!any(live)) return;
+                }
+            }
+            vi vr, vg, vb, va;
+            if (gouraud) {
+                vr = clamp255(s0.r + d.r * at);
+                vg = clamp255(s0.g + d.g * at);
+                vb = clamp255(s0.b + d.b * at);
+                va = clamp255(s0.a + d.a * at);
             } else {
-                const vi off = tv * texPitch + (tu << 1);
+                vr = flatR, vg = flatG, vb = flatB, va = flatA;
+            }
+            vi r = vr, g = vg, b = vb, a = va;
+            bool copied = false;
+            vi raw = {};
+            if (textured) {
+                vf u = s0.s + d.s * at;
+                vf v = s0.t + d.t * at;
+                if (perspective) {
+                    vf w = fsplat(1.0f) / (s0.q + d.q * at);
+                    u *= w;
+                    v *= w;
+                }
+                // Wrapped sizes are powers of two (the mask), clamped ones any size.
+                vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
+                vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
+                if (format == RASTER_TEXEL_INDEXED8) {
+                    const vi off = tv * texPitch + tu;
+                    for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
+                } else {
+                    const vi off = tv * texPitch + (tu << 1);
 #if defined(__AVX2__)
-                if (!any(off > lastGather)) {
-                    __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                                           __m256i(off), 1);
-                    raw = vi(words) & 0xFFFF;
-                } else
+                    if (!any(off > lastGather)) {
+                        __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                                                               __m256i(off), 1);
+                        raw = vi(words) & 0xFFFF;
+                    } else
 #endif
-                {
-                    for (int k = 0; k < kLanes; ++k) {
-                        uint16_t t;
-                        std::memcpy(&t, texels + off[k], 2);
-                        raw[k] = t;
+                    {
+                        for (int k = 0; k < kLanes; ++k) {
+                            uint16_t t;
+                            std::memcpy(&t, texels + off[k], 2);
+                            raw[k] = t;
+                        }
+                    }
+                }
+                if (keyed) {
+                    live &= raw != key;
+                    if (!any(live)) return;
+                }
+                if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
+                    fog == RASTER_FOG_NONE && blendMode == kOff) {
+                    // Widening and packing again gives the texel back.
+                    copied = true;
+                } else {
+                    sRgba t = decode(format, raw, palette);
+                    switch (colourOp) {
+                        case RASTER_COLOUR_VERTEX:
+                            break;
+                        case RASTER_COLOUR_TEXTURE:
+                            r = t.r, g = t.g, b = t.b;
+                            break;
+                        case RASTER_COLOUR_MODULATE:
+                            r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
+                            break;
+                        case RASTER_COLOUR_DECAL_ALPHA:
+                            r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
+                            g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
+                            b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
+                            break;
+                        case RASTER_COLOUR_ADD:
+                            r = vmin(isplat(255), t.r + vr);
+                            g = vmin(isplat(255), t.g + vg);
+                            b = vmin(isplat(255), t.b + vb);
+                            break;
+                    }
+                    switch (alphaOp) {
+                        case RASTER_ALPHA_VERTEX:
+                            break;
+                        case RASTER_ALPHA_TEXTURE:
+                            a = t.a;
+                            break;
+                        case RASTER_ALPHA_MODULATE:
+                            a = mul255(t.a, va);
+                            break;
                     }
                 }
             }
-            if (keyed) {
-                live &= raw != key;
-                if (!any(live)) return;
-            }
-            if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
-                fog == RASTER_FOG_NONE && blendMode == kOff) {
-                // Widening and packing again gives the texel back.
-                copied = true;
+            vi out;
+            if (copied) {
+                out = raw;
             } else {
-                sRgba t = decode(format, raw, palette);
-                switch (colourOp) {
-                    case RASTER_COLOUR_VERTEX:
-                        break;
-                    case RASTER_COLOUR_TEXTURE:
-                        r = t.r, g = t.g, b = t.b;
-                        break;
-                    case RASTER_COLOUR_MODULATE:
-                        r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
-                        break;
-                    case RASTER_COLOUR_DECAL_ALPHA:
-                        r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
-                        g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
-                        b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
-                        break;
-                    case RASTER_COLOUR_ADD:
-                        r = vmin(isplat(255), t.r + vr);
-                        g = vmin(isplat(255), t.g + vg);
-                        b = vmin(isplat(255), t.b + vb);
-                        break;
+                if (specular) {
+                    if (gouraud) {
+                        r = vmin(isplat(255), r + clamp255(s0.sr + d.sr * at));
+                        g = vmin(isplat(255), g + clamp255(s0.sg + d.sg * at));
+                        b = vmin(isplat(255), b + clamp255(s0.sb + d.sb * at));
+                    } else {
+                        r = vmin(isplat(255), r + flatSR);
+                        g = vmin(isplat(255), g + flatSG);
+                        b = vmin(isplat(255), b + flatSB);
+                    }
                 }
-                switch (alphaOp) {
-                    case RASTER_ALPHA_VERTEX:
-                        break;
-                    case RASTER_ALPHA_TEXTURE:
-                        a = t.a;
-                        break;
-                    case RASTER_ALPHA_MODULATE:
-                        a = mul255(t.a, va);
-                        break;
+                if (fog != RASTER_FOG_NONE) {
+                    vf amount =
+                        fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset : s0.fog + d.fog * at;
+                    amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
+                    amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
+                    vi f = to_int(amount * 256.0f);
+                    r = (r * (256 - f) + fogR * f) >> 8;
+                    g = (g * (256 - f) + fogG * f) >> 8;
+                    b = (b * (256 - f) + fogB * f) >> 8;
                 }
-            }
-        }
-        vi out;
-        if (copied) {
-            out = raw;
-        } else {
-            if (specular) {
-                if (gouraud) {
-                    r = vmin(isplat(255), r + clamp255(s0.sr + d.sr * at));
-                    g = vmin(isplat(255), g + clamp255(s0.sg + d.sg * at));
-                    b = vmin(isplat(255), b + clamp255(s0.sb + d.sb * at));
-                } else {
-                    r = vmin(isplat(255), r + flatSR);
-                    g = vmin(isplat(255), g + flatSG);
-                    b = vmin(isplat(255), b + flatSB);
+                if (blendMode != kOff) {
+                    vi dst = load16(colourAt);
+                    vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
+                    dr = dr << 3 | dr >> 2;
+                    dg = dg << 2 | dg >> 4;
+                    db = db << 3 | db >> 2;
+                    const int src = blendMode >> 4, dstF = blendMode & 15;
+                    r = blend(src, dstF, r, a, dr);
+                    g = blend(src, dstF, g, a, dg);
+                    b = blend(src, dstF, b, a, db);
                 }
+                out = pack565(r, g, b);
             }
-            if (fog != RASTER_FOG_NONE) {
-                vf amount =
-                    fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset : s0.fog + d.fog * at;
-                amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
-                amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
-                vi f = to_int(amount * 256.0f);
-                r = (r * (256 - f) + fogR * f) >> 8;
-                g = (g * (256 - f) + fogG * f) >> 8;
-                b = (b * (256 - f) + fogB * f) >> 8;
+            if (colourWrite) {
+                if (!all(live)) out = live ? out : load16(colourAt);
+                store16(colourAt, out);
             }
-            if (blendMode != kOff) {
-                vi dst = load16(colourAt);
-                vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
-                dr = dr << 3 | dr >> 2;
-                dg = dg << 2 | dg >> 4;
-                db = db << 3 | db >> 2;
-                const int src = blendMode >> 4, dstF = blendMode & 15;
-                r = blend(src, dstF, r, a, dr);
-                g = blend(src, dstF, g, a, dg);
-                b = blend(src, dstF, b, a, db);
+            if (depthWrite) {
+                vf zs = live ? z : stored;
+                std::memcpy(depthAt, &zs, sizeof zs);
             }
-            out = pack565(r, g, b);
-        }
-        if (colourWrite) {
-            if (!all(live)) out = live ? out : load16(colourAt);
-            store16(colourAt, out);
-        }
-        if (depthWrite) {
-            vf zs = live ? z : stored;
-            std::memcpy(depthAt, &zs, sizeof zs);
-        }
-    };
+        };
 
-    int32_t x = x0;
-    for (; x + kLanes <= x1; x += kLanes) {
-        group(x, isplat(-1), colourRow + 2 * intptr_t(x),
-              depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
+        int32_t x = x0;
+        for (; x + kLanes <= x1; x += kLanes) {
+            group(x, isplat(-1), colourRow + 2 * intptr_t(x),
+                  depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
+        }
+        if (x == x1) continue;
+        // The short last group is widened to eight pixels inside the clip rectangle, those it
+        // takes in written back as they were; only a clip narrower than a group needs copies.
+        if (widen) {
+            const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
+            const vi pixel = laneI + isplat(from);
+            group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
+                  depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
+            continue;
+        }
+        uint8_t colourCopy[2 * kLanes] = {};
+        uint8_t depthCopy[4 * kLanes] = {};
+        const size_t n = size_t(x1 - x);
+        std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
+        if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
+        group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
+        std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
+        if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
     }
-    if (x == x1) return;
-    // The short last group is widened to eight pixels inside the clip rectangle, those it
-    // takes in written back as they were; only a clip narrower than a group needs copies.
-    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
-    if (c.clipX1 - c.clipX0 >= kLanes) {
-        const int32_t from = x1 - kLanes >= c.clipX0 ? x1 - kLanes : c.clipX0;
-        const vi pixel = laneI + isplat(from);
-        group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
-              depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
-        return;
-    }
-    uint8_t colourCopy[2 * kLanes] = {};
-    uint8_t depthCopy[4 * kLanes] = {};
-    const size_t n = size_t(x1 - x);
-    std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
-    if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-    group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
-    std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
-    if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
 }
 
 template <int... I>
 constexpr sSpanTable make_table(std::integer_sequence<int, I...>) {
-    return sSpanTable{{&span<I>...}};
+    return sSpanTable{{&rows<I>...}};
 }
 
 }  // namespace

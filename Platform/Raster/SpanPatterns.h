@@ -57,7 +57,7 @@ constexpr int kSpanPatternCount = int(sizeof(kSpanPatterns) / sizeof(kSpanPatter
 
 // One span per pattern, for one instruction set.
 struct sSpanTable {
-    tSpan fn[kSpanPatternCount];
+    tRows fn[kSpanPatternCount];
 };
 namespace kernels_portable {
 extern const sSpanTable kSpans;

@@ -128,8 +128,15 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
         eRaster_filter filter = texels > area ? st.minFilter : st.magFilter;
         ctx.bilinear = filter == RASTER_FILTER_BILINEAR;
     }
-    tSpan spanFn = span_cached(&ctx);
+    const tRows rowsFn = rows_cached(&ctx);
 
+    sRows rows;
+    rows.a0 = a0;
+    rows.ddx = ddx;
+    rows.ddy = ddy;
+    rows.x0 = x0;
+    rows.y0 = y0;
+    rows.count = 0;
     sEdge longEdge, shortEdge;
     longEdge.start(p[0], p[2], int32_t(first));
     bool upper = first < rowMid;
@@ -143,23 +150,19 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
             upper = false;
             shortEdge.start(p[1], p[2], int32_t(row));
         }
+        if (rows.count == 0) rows.firstRow = int32_t(row);
         int64_t left = longEdgeLeft ? longEdge.value() : shortEdge.value();
         int64_t right = longEdgeLeft ? shortEdge.value() : longEdge.value();
-        left = std::max<int64_t>(left, clip.x0);
-        right = std::min<int64_t>(right, clip.x1);
-        if (left < right) {
-            if (ctx.attrsUsed != 0) {
-                float cx = float(double(left) + 0.5 - x0), cy = float(double(row) + 0.5 - y0);
-                sAttrs at = a0 + ddx * cx + ddy * cy;
-                spanFn(ctx, int32_t(row), int32_t(left), int32_t(right), at, ddx);
-            } else {
-                // Nothing is interpolated: a fill.
-                spanFn(ctx, int32_t(row), int32_t(left), int32_t(right), a0, ddx);
-            }
+        rows.left[rows.count] = int32_t(std::max<int64_t>(left, clip.x0));
+        rows.right[rows.count] = int32_t(std::min<int64_t>(right, clip.x1));
+        if (++rows.count == kRowChunk) {
+            rowsFn(ctx, rows);
+            rows.count = 0;
         }
         longEdge.next();
         shortEdge.next();
     }
+    if (rows.count > 0) rowsFn(ctx, rows);
 }
 
 // The context of the last call on this thread, kept while its target, state and texture stay
