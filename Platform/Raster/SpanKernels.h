@@ -75,8 +75,18 @@ typedef int32_t vi __attribute__((vector_size(32)));
     return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
 }
 
+// a x b for channels (0..255, one of them up to 256): the products fit 16 bits, so one 16-bit
+// multiply per lane does; the upper halves, 0 x 0, stay 0.
+typedef uint16_t vu16 __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline vi mul_small(vi a, vi b) {
+    return vi(vu16(a) * vu16(b));
+}
+
+// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds; the multiply by 257 is the
+// add of a shift, exactly.
 [[gnu::always_inline]] inline vi mul255(vi a, vi b) {
-    return ((a * b + 128) * 257) >> 16;
+    vi y = mul_small(a, b) + 128;
+    return (y + (y >> 8)) >> 8;
 }
 
 [[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
@@ -428,9 +438,10 @@ void rows(const sContext& c, const sRows& rr) {
                     amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
                     amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
                     vi f = to_int(amount * 256.0f);
-                    r = (r * (256 - f) + fogR * f) >> 8;
-                    g = (g * (256 - f) + fogG * f) >> 8;
-                    b = (b * (256 - f) + fogB * f) >> 8;
+                    const vi keep = 256 - f;
+                    r = (mul_small(r, keep) + mul_small(fogR, f)) >> 8;
+                    g = (mul_small(g, keep) + mul_small(fogG, f)) >> 8;
+                    b = (mul_small(b, keep) + mul_small(fogB, f)) >> 8;
                 }
                 if (blendMode != kOff) {
                     vi dst = load16(colourAt);
