@@ -328,7 +328,11 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
     c->attrsUsed = 0;
     if (c->depth || st->fog == RASTER_FOG_DEPTH) c->attrsUsed |= 0x001;
     if (c->texels) c->attrsUsed |= 0x00E;
-    if (st->gouraud) c->attrsUsed |= 0x0F0;
+    if (st->gouraud) {
+        // A copied texture hides the vertex colour, and alpha only ever feeds the blend.
+        if (!c->texels || st->colourOp != RASTER_COLOUR_TEXTURE) c->attrsUsed |= 0x070;
+        if (st->blend && (!c->texels || st->alphaOp != RASTER_ALPHA_TEXTURE)) c->attrsUsed |= 0x080;
+    }
     if (st->gouraud && st->specular) c->attrsUsed |= 0x700;
     if (st->fog == RASTER_FOG_VERTEX) c->attrsUsed |= 0x800;
     c->fogR = int32_t((st->fogColour >> 16) & 0xFF);
