@@ -1,7 +1,9 @@
 #pragma once
-// The per-pixel pipeline shared by triangles, lines and points: one span routine per
-// combination of the costly features, chosen once per primitive, so the pixel loop carries no
-// calls and no tests for features that are off.
+// The per-pixel pipeline shared by triangles, lines and points. Triangles go to a row routine
+// built for their state's pattern (SpanPatterns.h), eight pixels at a time; what no pattern
+// takes, and every line and point, goes to the generic span, one instance per combination of
+// the costly features. Either is chosen once per call, so the pixel loop carries no calls and
+// no tests for features that are off.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,5 @@
-// The spans of the patterns in SpanPatterns.h, eight pixels at a time in vector registers.
+// The row routines of the patterns in SpanPatterns.h, eight pixels at a time in vector
+// registers.
 // Included once per instruction set, each time inside a namespace of its own (RASTER_KERNELS),
 // so that no function compiled for wide instructions can stand in for a portable one at link
 // time. For that reason nothing here calls an inline function or template from elsewhere.
