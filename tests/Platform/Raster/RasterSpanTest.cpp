@@ -52,8 +52,8 @@ struct sTextures {
 std::vector<sRaster_vertex> Triangles() {
     sRng rng;
     std::vector<sRaster_vertex> v;
-    for (int i = 0; i < 60; ++i) {
-        float size = 2.0f + 40.0f * rng.Unit() * rng.Unit();
+    for (int i = 0; i < 200; ++i) {
+        float size = 2.0f + 50.0f * rng.Unit() * rng.Unit();
         float cx = -8.0f + 56.0f * rng.Unit(), cy = -8.0f + 56.0f * rng.Unit();
         for (int k = 0; k < 3; ++k) {
             sRaster_vertex p{};
@@ -77,7 +77,11 @@ struct sPicture {
     std::vector<float> depth;
 };
 
-sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool triangles = true) {
+// A clip narrower than eight pixels takes the short-group path that copies instead of widening.
+constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kNarrowClip = {20, 0, 26, 40};
+
+sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool triangles = true,
+              sRaster_rect clip = kWholeClip) {
     span_choice_set(choice);
     cCanvas canvas(48, 40);
     sRng rng;
@@ -89,6 +93,7 @@ sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool t
         }
     }
     sRaster_target t = canvas.Target();
+    t.clip = clip;
     std::vector<sRaster_vertex> v = Triangles();
     for (size_t i = 0; triangles && i + 2 < v.size(); i += 3)
         raster_triangle(&t, &s, &v[i], &v[i + 1], &v[i + 2]);
@@ -231,24 +236,27 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
         s.texture = c.texture;
         c.set(&s);
         EXPECT_EQ(PatternOf(s) >= 0, c.patterned) << PatternOf(s);
-        const sPicture generic = Draw(s, raster_detail::SPAN_CHOICE_GENERIC);
-        int drawn = 0;  // so that the comparison below means something
-        for (size_t i = 0; i < generic.colour.size(); ++i)
-            drawn += generic.colour[i] != background.colour[i] ||
-                     generic.depth[i] != background.depth[i];
-        EXPECT_GT(drawn, 200);
-        const raster_detail::eSpan_choice kOthers[] = {raster_detail::SPAN_CHOICE_PORTABLE,
-                                                       raster_detail::SPAN_CHOICE_BEST};
-        for (raster_detail::eSpan_choice choice : kOthers) {
-            SCOPED_TRACE(choice == raster_detail::SPAN_CHOICE_BEST ? "best" : "portable");
-            const sPicture p = Draw(s, choice);
-            int colourOff = 0, depthOff = 0;
-            for (size_t i = 0; i < p.colour.size(); ++i) {
-                colourOff += p.colour[i] != generic.colour[i];
-                depthOff += std::memcmp(&p.depth[i], &generic.depth[i], 4) != 0;
+        for (const sRaster_rect& clip : {kWholeClip, kNarrowClip}) {
+            SCOPED_TRACE(clip.x1 - clip.x0 < 8 ? "narrow clip" : "whole target");
+            const sPicture generic = Draw(s, raster_detail::SPAN_CHOICE_GENERIC, true, clip);
+            int drawn = 0;  // so that the comparison below means something
+            for (size_t i = 0; i < generic.colour.size(); ++i)
+                drawn += generic.colour[i] != background.colour[i] ||
+                         generic.depth[i] != background.depth[i];
+            EXPECT_GT(drawn, clip.x1 - clip.x0 < 8 ? 20 : 200);
+            const raster_detail::eSpan_choice kOthers[] = {raster_detail::SPAN_CHOICE_PORTABLE,
+                                                           raster_detail::SPAN_CHOICE_BEST};
+            for (raster_detail::eSpan_choice choice : kOthers) {
+                SCOPED_TRACE(choice == raster_detail::SPAN_CHOICE_BEST ? "best" : "portable");
+                const sPicture p = Draw(s, choice, true, clip);
+                int colourOff = 0, depthOff = 0;
+                for (size_t i = 0; i < p.colour.size(); ++i) {
+                    colourOff += p.colour[i] != generic.colour[i];
+                    depthOff += std::memcmp(&p.depth[i], &generic.depth[i], 4) != 0;
+                }
+                EXPECT_EQ(colourOff, 0);
+                EXPECT_EQ(depthOff, 0);
             }
-            EXPECT_EQ(colourOff, 0);
-            EXPECT_EQ(depthOff, 0);
         }
     }
 }
