@@ -46,7 +46,7 @@ void draw_point(const sContext& ctx, const sRaster_rect& clip, const sRaster_ver
     if (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1) return;
     sContext local = ctx;
     set_flat(&local, flat);
-    local.perspective = ctx.perspective && rhw_usable(v);
+    local.perspective = ctx.perspectiveWanted && rhw_usable(v);
     sAttrs zero{};
     span_for(local)(local, y, x, x + 1, attrs_of(v, local.perspective), zero);
 }
@@ -55,7 +55,7 @@ void draw_line(const sContext& ctx, const sRaster_rect& clip, const sRaster_vert
                const sRaster_vertex* b, const sRaster_vertex* flat) {
     sContext local = ctx;
     set_flat(&local, flat);
-    local.perspective = ctx.perspective && rhw_usable(a) && rhw_usable(b);
+    local.perspective = ctx.perspectiveWanted && rhw_usable(a) && rhw_usable(b);
     int64_t x0 = floor_clamped(a->x), y0 = floor_clamped(a->y);
     int64_t dx = int64_t(floor_clamped(b->x)) - x0, dy = int64_t(floor_clamped(b->y)) - y0;
     int64_t n = std::max(std::llabs(dx), std::llabs(dy));

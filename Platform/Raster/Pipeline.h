@@ -1,29 +1,48 @@
 #pragma once
-// The per-pixel pipeline shared by triangles, lines and points: one span routine per
-// combination of the costly features, chosen once per primitive, so the pixel loop carries no
-// calls and no tests for features that are off.
+// The per-pixel pipeline shared by triangles, lines and points. Triangles go to a row routine
+// built for their state's pattern (SpanPatterns.h), eight pixels at a time; what no pattern
+// takes, and every line and point, goes to the generic span, one instance per combination of
+// the costly features. Either is chosen once per call, so the pixel loop carries no calls and
+// no tests for features that are off.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "Platform/Raster.h"
 
 namespace raster_detail {
 
-// Interpolated values; s and t are u and v (times rhw when perspective is on).
+// Interpolated values; s and t are u and v (times rhw when perspective is on). Sixteen floats,
+// so that sums and products take a few vector instructions.
 struct sAttrs {
     float z, q, s, t;
     float r, g, b, a;
     float sr, sg, sb;
     float fog;
+    float unused[4];
 };
+constexpr int kAttrCount = 12;  // the fields before `unused`
 
+typedef float tAttrVector __attribute__((vector_size(sizeof(sAttrs))));
+static_assert(sizeof(sAttrs) == 16 * sizeof(float));
+
+// Vectors stay inside these two: passed between functions they would change the ABI.
 inline sAttrs operator+(const sAttrs& x, const sAttrs& y) {
-    return {x.z + y.z, x.q + y.q, x.s + y.s,   x.t + y.t,   x.r + y.r,   x.g + y.g,
-            x.b + y.b, x.a + y.a, x.sr + y.sr, x.sg + y.sg, x.sb + y.sb, x.fog + y.fog};
+    tAttrVector a, b;
+    std::memcpy(&a, &x, sizeof a);
+    std::memcpy(&b, &y, sizeof b);
+    a += b;
+    sAttrs out;
+    std::memcpy(&out, &a, sizeof out);
+    return out;
 }
 inline sAttrs operator*(const sAttrs& x, float k) {
-    return {x.z * k, x.q * k, x.s * k,  x.t * k,  x.r * k,  x.g * k,
-            x.b * k, x.a * k, x.sr * k, x.sg * k, x.sb * k, x.fog * k};
+    tAttrVector a;
+    std::memcpy(&a, &x, sizeof a);
+    a *= k;
+    sAttrs out;
+    std::memcpy(&out, &a, sizeof out);
+    return out;
 }
 
 // A vertex's attributes as spans interpolate them: texture coordinates and q divided through
@@ -41,7 +60,8 @@ inline sAttrs attrs_of(const sRaster_vertex* v, bool perspective) {
             float((v->specular >> 16) & 0xFF),
             float((v->specular >> 8) & 0xFF),
             float(v->specular & 0xFF),
-            v->fog};
+            v->fog,
+            {}};
 }
 
 // Garbage rhw falls back to affine interpolation rather than dividing by it.
@@ -53,7 +73,8 @@ inline bool rhw_usable(const sRaster_vertex* v) {
 struct sContext {
     uint8_t* colour;
     int32_t pitch;
-    uint8_t* depth;  // null: no depth buffer
+    int32_t clipX0, clipY0, clipX1, clipY1;  // the clip rectangle, clamped to the target
+    uint8_t* depth;                          // null: no depth buffer
     int32_t depthPitch;
     const sRaster_state* state;
     bool depthTest;
@@ -67,8 +88,9 @@ struct sContext {
     const uint32_t* palette;
     bool keyed;  // colour keying on and the texture has a key
     uint32_t key;
-    bool bilinear;
-    bool perspective;
+    bool bilinear;                 // this primitive's filter
+    bool perspective;              // this primitive interpolates perspective-correctly
+    bool perspectiveWanted;        // the state's wish, before the vertices' rhw are checked
     int32_t wrapMaskU, wrapMaskV;  // size - 1 for a power-of-two size under wrapping, else -1
 
     // Flat colours (flat shading).
@@ -80,6 +102,12 @@ struct sContext {
     int32_t fogR, fogG, fogB;
     bool depthFog;
     float fogScale, fogOffset;  // depth fog amount = z * scale + offset
+
+    // The fields of sAttrs the state uses (bit k: the k-th float); the others need no
+    // gradients.
+    uint32_t attrsUsed;
+    // The row routine for point sampling [0] and for filtering [1], chosen on first use.
+    void (*rows[2])(const sContext&, const struct sRows&);
 };
 
 enum : unsigned {
@@ -91,11 +119,47 @@ enum : unsigned {
     kFeatureCombinations = 32,
 };
 
-using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, sAttrs at,
+// Pixel x of the run takes the attributes start + step x (x - x0), worked out afresh for each
+// pixel so that every span routine sees the very same values.
+using tSpan = void (*)(const sContext& ctx, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
                        const sAttrs& step);
-
-// The span routine for the features of a context (texture, depth, gouraud, fog, blend).
+// The generic span for the features of a context; lines and points take it.
 tSpan span_for(const sContext& ctx);
+
+// Up to kRowChunk rows of one triangle: row firstRow + i runs from left[i] to right[i] (empty
+// when left[i] >= right[i]). Its first pixel takes the attributes
+// (a0 + ddx x cx) + ddy x cy with cx = float(left + 0.5 - x0), cy = float(row + 0.5 - y0),
+// and each pixel after it ddx more, as start + ddx x offset.
+constexpr int32_t kRowChunk = 64;
+struct sRows {
+    int32_t firstRow, count;
+    int32_t left[kRowChunk], right[kRowChunk];
+    sAttrs a0, ddx, ddy;
+    double x0, y0;
+};
+using tRows = void (*)(const sContext& ctx, const sRows& rows);
+
+// The row routine for the whole state of a context: one built for the state's pattern where
+// there is one, in the widest instruction set the processor has, else the generic spans.
+tRows rows_for(const sContext& ctx);
+// The same, remembered in the context for the rest of the primitives of one call.
+inline tRows rows_cached(sContext* ctx) {
+    tRows& slot = ctx->rows[ctx->bilinear ? 1 : 0];
+    if (!slot) slot = rows_for(*ctx);
+    return slot;
+}
+
+// Which row routines rows_for may choose from; tests compare them on the same primitives.
+enum eSpan_choice {
+    SPAN_CHOICE_BEST,      // the default
+    SPAN_CHOICE_PORTABLE,  // pattern spans without the wide instructions
+    SPAN_CHOICE_GENERIC,   // the generic span only
+};
+void span_choice_set(eSpan_choice choice);
+eSpan_choice span_choice();
+bool span_wide_available();
+// The index of the pattern rows_for takes for a context, or -1 for the generic spans.
+int span_pattern_of(const sContext& ctx);
 // Fills the context from a target and state. false: nothing can be drawn (no colour buffer).
 bool context_setup(sContext* ctx, const sRaster_target* target, const sRaster_state* state);
 // The clip rectangle clamped to the target.
@@ -119,7 +183,11 @@ inline int32_t clamp255(float f) {
     return std::min(255, std::max(0, i));
 }
 
-bool finite_in_range(const sRaster_vertex* v);
+inline bool finite_in_range(const sRaster_vertex* v) {
+    constexpr float kLimit = 1048576.0f;  // 2^20 pixels
+    // Written so that NaN fails every comparison.
+    return v->x > -kLimit && v->x < kLimit && v->y > -kLimit && v->y < kLimit;
+}
 
 // A raw texel as 0xAARRGGBB, channels widened by bit copying.
 [[gnu::always_inline]] inline uint32_t texel_decode(eRaster_texel format, uint32_t raw,

@@ -1,10 +1,13 @@
-// The pixel loop: depth test, texture, combine, specular, fog, blend and write for one run of
-// pixels on one row, in one instance per feature combination.
+// The generic pixel loop: depth test, texture, combine, specular, fog, blend and write for one
+// run of pixels on one row, in one instance per feature combination; and the choice between it
+// and the spans built for single patterns.
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "Platform/Raster/Pipeline.h"
+#include "Platform/Raster/SpanPatterns.h"
 
 namespace raster_detail {
 
@@ -153,11 +156,13 @@ inline int32_t blend_channel(const sRaster_state& st, int32_t s, int32_t sa, int
 }
 
 template <unsigned F>
-void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, sAttrs at, const sAttrs& step) {
+void span(const sContext& c, int32_t y, int32_t x0, int32_t x1, const sAttrs& start,
+          const sAttrs& step) {
     const sRaster_state& st = *c.state;
     uint8_t* colourRow = c.colour + intptr_t(y) * c.pitch;
     uint8_t* depthRow = (F & kDepth) ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
-    for (int32_t x = x0; x < x1; ++x, at = at + step) {
+    for (int32_t x = x0; x < x1; ++x) {
+        const sAttrs at = start + step * float(x - x0);
         float stored = 0.0f;
         if constexpr ((F & kDepth) != 0) {
             std::memcpy(&stored, depthRow + 4 * intptr_t(x), 4);
@@ -262,7 +267,8 @@ constexpr auto make_table(std::integer_sequence<unsigned, I...>) {
     return std::array<tSpan, sizeof...(I)>{&span<I>...};
 }
 
-constexpr auto kSpans = make_table(std::make_integer_sequence<unsigned, kFeatureCombinations>{});
+constexpr auto kGenericSpans =
+    make_table(std::make_integer_sequence<unsigned, kFeatureCombinations>{});
 
 bool is_pow2(int32_t n) {
     return n > 0 && (n & (n - 1)) == 0;
@@ -279,17 +285,16 @@ sRaster_rect clip_of(const sRaster_target* t) {
     return r;
 }
 
-bool finite_in_range(const sRaster_vertex* v) {
-    constexpr float kLimit = 1048576.0f;  // 2^20 pixels
-    // Written so that NaN fails every comparison.
-    return v->x > -kLimit && v->x < kLimit && v->y > -kLimit && v->y < kLimit;
-}
-
 bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st) {
     if (!t->colour || t->width < 1 || t->height < 1 || t->pitchBytes < 2 * t->width) return false;
     *c = sContext{};
     c->colour = reinterpret_cast<uint8_t*>(t->colour);
     c->pitch = t->pitchBytes;
+    const sRaster_rect clip = clip_of(t);
+    c->clipX0 = clip.x0;
+    c->clipY0 = clip.y0;
+    c->clipX1 = clip.x1;
+    c->clipY1 = clip.y1;
     c->state = st;
     bool depthUsable = t->depth && t->depthPitchBytes >= 4 * t->width;
     c->depthTest = depthUsable && st->depthTest;
@@ -312,13 +317,24 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
         c->keyed = st->colourKey && tex->keyed;
         c->key = tex->key;
         c->bilinear = st->magFilter == RASTER_FILTER_BILINEAR;
-        c->perspective = st->perspective;
+        c->perspective = c->perspectiveWanted = st->perspective;
         c->wrapMaskU =
             (st->addressU == RASTER_ADDRESS_WRAP && is_pow2(tex->width)) ? tex->width - 1 : -1;
         c->wrapMaskV =
             (st->addressV == RASTER_ADDRESS_WRAP && is_pow2(tex->height)) ? tex->height - 1 : -1;
     }
     c->specular = st->specular;
+    // z, q s t, r g b a, sr sg sb, fog.
+    c->attrsUsed = 0;
+    if (c->depth || st->fog == RASTER_FOG_DEPTH) c->attrsUsed |= 0x001;
+    if (c->texels) c->attrsUsed |= 0x00E;
+    if (st->gouraud) {
+        // A copied texture hides the vertex colour, and alpha only ever feeds the blend.
+        if (!c->texels || st->colourOp != RASTER_COLOUR_TEXTURE) c->attrsUsed |= 0x070;
+        if (st->blend && (!c->texels || st->alphaOp != RASTER_ALPHA_TEXTURE)) c->attrsUsed |= 0x080;
+    }
+    if (st->gouraud && st->specular) c->attrsUsed |= 0x700;
+    if (st->fog == RASTER_FOG_VERTEX) c->attrsUsed |= 0x800;
     c->fogR = int32_t((st->fogColour >> 16) & 0xFF);
     c->fogG = int32_t((st->fogColour >> 8) & 0xFF);
     c->fogB = int32_t(st->fogColour & 0xFF);
@@ -337,7 +353,29 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
     return true;
 }
 
-tSpan span_for(const sContext& c) {
+namespace {
+
+std::atomic<int> gChoice{SPAN_CHOICE_BEST};
+
+bool wide_available() {
+#if defined(RASTER_HAVE_AVX2)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool matches(const sSpanPattern& p, const sSpanKey& k) {
+    const uint8_t* pf = &p.depth;
+    const uint8_t* kf = &k.depth;
+    for (size_t i = 0; i < sizeof(sSpanKey); ++i) {
+        if (pf[i] != kAny && pf[i] != kf[i]) return false;
+    }
+    return true;
+}
+
+tSpan generic_span(const sContext& c) {
     const sRaster_state& st = *c.state;
     unsigned f = 0;
     if (c.texels) f |= kTex;
@@ -345,7 +383,82 @@ tSpan span_for(const sContext& c) {
     if (st.gouraud) f |= kGouraud;
     if (st.fog != RASTER_FOG_NONE) f |= kFog;
     if (st.blend) f |= kBlend;
-    return kSpans[f];
+    return kGenericSpans[f];
+}
+
+}  // namespace
+
+int span_pattern_of(const sContext& c) {
+    const sRaster_state& st = *c.state;
+    sSpanKey k;
+    k.depth = c.depthTest ? uint8_t(c.compare) : (c.depthWrite ? uint8_t(RASTER_ALWAYS) : kOff);
+    k.depthWrite = c.depthWrite;
+    k.gouraud = st.gouraud;
+    k.texture = kOff;
+    k.keyed = 0;
+    k.colourOp = k.alphaOp = kOff;
+    if (c.texels) {
+        // Point sampling, wrapped at a power of two or clamped, is all the pattern spans do.
+        bool addressU = c.wrapMaskU >= 0 || st.addressU == RASTER_ADDRESS_CLAMP;
+        bool addressV = c.wrapMaskV >= 0 || st.addressV == RASTER_ADDRESS_CLAMP;
+        if (c.bilinear || !addressU || !addressV) return -1;
+        // Texel offsets are worked out in 32 bits.
+        if (int64_t(c.texPitch) * c.texHeight > INT32_MAX) return -1;
+        k.texture = uint8_t(c.texFormat);
+        k.keyed = c.keyed;
+        k.colourOp = uint8_t(st.colourOp);
+        k.alphaOp = uint8_t(st.alphaOp);
+    }
+    k.fog = uint8_t(st.fog);
+    k.blend = st.blend ? blend_of(st.srcFactor, st.dstFactor) : kOff;
+    k.specular = c.specular;
+    for (int i = 0; i < kSpanPatternCount; ++i) {
+        if (matches(kSpanPatterns[i], k)) return i;
+    }
+    return -1;
+}
+
+tSpan span_for(const sContext& c) {
+    return generic_span(c);
+}
+
+namespace {
+
+void generic_rows(const sContext& c, const sRows& rows) {
+    const tSpan span = generic_span(c);
+    for (int32_t i = 0; i < rows.count; ++i) {
+        if (rows.left[i] >= rows.right[i]) continue;
+        const int32_t row = rows.firstRow + i;
+        float cx = float(double(rows.left[i]) + 0.5 - rows.x0);
+        float cy = float(double(row) + 0.5 - rows.y0);
+        sAttrs at = rows.a0 + rows.ddx * cx + rows.ddy * cy;
+        span(c, row, rows.left[i], rows.right[i], at, rows.ddx);
+    }
+}
+
+}  // namespace
+
+tRows rows_for(const sContext& c) {
+    const int choice = gChoice.load(std::memory_order_relaxed);
+    if (choice == SPAN_CHOICE_GENERIC) return &generic_rows;
+    const int pattern = span_pattern_of(c);
+    if (pattern < 0) return &generic_rows;
+#if defined(RASTER_HAVE_AVX2)
+    if (choice == SPAN_CHOICE_BEST && wide_available()) return kernels_avx2::kSpans.fn[pattern];
+#endif
+    return kernels_portable::kSpans.fn[pattern];
+}
+
+void span_choice_set(eSpan_choice choice) {
+    gChoice.store(choice, std::memory_order_relaxed);
+}
+
+eSpan_choice span_choice() {
+    return eSpan_choice(gChoice.load(std::memory_order_relaxed));
+}
+
+bool span_wide_available() {
+    return wide_available();
 }
 
 }  // namespace raster_detail

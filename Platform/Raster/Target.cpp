@@ -3,6 +3,22 @@
 
 #include "Platform/Raster/Pipeline.h"
 
+namespace {
+
+// Elements x0..x1 of a row set to a value, 32 bytes at a time.
+template <class T>
+void fill(uint8_t* row, int32_t x0, int32_t x1, T value) {
+    constexpr int32_t kRun = 32 / sizeof(T);
+    T run[kRun];
+    for (T& v : run) v = value;
+    uint8_t* at = row + intptr_t(x0) * intptr_t(sizeof(T));
+    int32_t x = x0;
+    for (; x + kRun <= x1; x += kRun, at += sizeof run) std::memcpy(at, run, sizeof run);
+    for (; x < x1; ++x, at += sizeof(T)) std::memcpy(at, &value, sizeof(T));
+}
+
+}  // namespace
+
 sRaster_target raster_target(uint16_t* colour, int32_t width, int32_t height, int32_t pitchBytes) {
     sRaster_target t{};
     t.colour = colour;
@@ -46,8 +62,7 @@ void raster_clear_colour(const sRaster_target* t, uint16_t pixel) {
     sRaster_rect r = raster_detail::clip_of(t);
     uint8_t* base = reinterpret_cast<uint8_t*>(t->colour);
     for (int32_t y = r.y0; y < r.y1; ++y) {
-        uint8_t* row = base + intptr_t(y) * t->pitchBytes;
-        for (int32_t x = r.x0; x < r.x1; ++x) std::memcpy(row + 2 * intptr_t(x), &pixel, 2);
+        fill(base + intptr_t(y) * t->pitchBytes, r.x0, r.x1, pixel);
     }
 }
 
@@ -56,7 +71,6 @@ void raster_clear_depth(const sRaster_target* t, float z) {
     sRaster_rect r = raster_detail::clip_of(t);
     uint8_t* base = reinterpret_cast<uint8_t*>(t->depth);
     for (int32_t y = r.y0; y < r.y1; ++y) {
-        uint8_t* row = base + intptr_t(y) * t->depthPitchBytes;
-        for (int32_t x = r.x0; x < r.x1; ++x) std::memcpy(row + 4 * intptr_t(x), &z, 4);
+        fill(base + intptr_t(y) * t->depthPitchBytes, r.x0, r.x1, z);
     }
 }

@@ -6,6 +6,8 @@
 // Every triangle that shares an edge computes it from the same two end points in the same
 // (top to bottom) order, so shared edges split their pixels exactly.
 #include <cmath>
+#include <cstring>
+#include <cstring>
 #include <utility>
 
 #include "Platform/Raster/Pipeline.h"
@@ -22,13 +24,25 @@ void set_flat(sContext* ctx, const sRaster_vertex* flat);
 
 namespace {
 
-int64_t floor_div(int64_t n, int64_t d) {  // d > 0
+// floor(n / d) for d > 0, in 32 bits when both fit (small triangles), which divides faster.
+[[gnu::always_inline]] inline int64_t floor_div(int64_t n, int64_t d) {
+    if (n == int32_t(n) && d == int32_t(d)) {
+        int32_t q = int32_t(n) / int32_t(d), r = int32_t(n) % int32_t(d);
+        return (r != 0 && n < 0) ? q - 1 : q;
+    }
     int64_t q = n / d;
     return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
-int64_t ceil_div(int64_t n, int64_t d) {  // d > 0
-    return -floor_div(-n, d);
+int64_t ceil_div16(int64_t n) {
+    return -((-n) >> 4);  // arithmetic shift: floor of a division by 16
+}
+
+// Nearest sixteenth of a pixel, halves to even as the default rounding mode does; positions
+// are within 2^20 pixels, far inside the range where adding 1.5 x 2^52 rounds exactly.
+int64_t snap16(float f) {
+    constexpr double kRound = 6755399441055744.0;
+    return int64_t((double(f) * 16.0 + kRound) - kRound);
 }
 
 struct sSnapped {
@@ -63,13 +77,9 @@ struct sEdge {
 
 void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* a,
                    const sRaster_vertex* b, const sRaster_vertex* c) {
-    sSnapped p[3];
-    const sRaster_vertex* in[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) {
-        p[k].x = std::llrint(double(in[k]->x) * 16.0);
-        p[k].y = std::llrint(double(in[k]->y) * 16.0);
-        p[k].v = in[k];
-    }
+    sSnapped p[3] = {{snap16(a->x), snap16(a->y), a},
+                     {snap16(b->x), snap16(b->y), b},
+                     {snap16(c->x), snap16(c->y), c}};
     // Top to bottom; the order among equal heights does not matter.
     if (p[1].y < p[0].y) std::swap(p[0], p[1]);
     if (p[2].y < p[1].y) std::swap(p[1], p[2]);
@@ -79,47 +89,54 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
     if (cross == 0) return;  // no area, no pixel centre strictly inside
     bool longEdgeLeft = cross > 0;
 
-    int64_t rowTop = ceil_div(p[0].y - 8, 16);
-    int64_t rowMid = ceil_div(p[1].y - 8, 16);
-    int64_t rowEnd = ceil_div(p[2].y - 8, 16);
+    int64_t rowTop = ceil_div16(p[0].y - 8);
+    int64_t rowMid = ceil_div16(p[1].y - 8);
+    int64_t rowEnd = ceil_div16(p[2].y - 8);
     int64_t first = std::max<int64_t>(rowTop, clip.y0);
     int64_t last = std::min<int64_t>(rowEnd, clip.y1);  // past the end
     if (first >= last) return;
 
-    // Attribute planes from the snapped positions.
-    bool perspective = ctx.perspective && rhw_usable(a) && rhw_usable(b) && rhw_usable(c);
-    sContext local = ctx;
-    local.perspective = perspective;
+    // Attribute planes from the snapped positions, for the attributes in use.
+    bool perspective = ctx.perspectiveWanted && rhw_usable(a) && rhw_usable(b) && rhw_usable(c);
+    ctx.perspective = perspective;
     double x0 = double(p[0].x) / 16.0, y0 = double(p[0].y) / 16.0;
     double ex1 = double(p[1].x - p[0].x) / 16.0, ey1 = double(p[1].y - p[0].y) / 16.0;
     double ex2 = double(p[2].x - p[0].x) / 16.0, ey2 = double(p[2].y - p[0].y) / 16.0;
-    double area = ex1 * ey2 - ex2 * ey1;
+    double perArea = 1.0 / (ex1 * ey2 - ex2 * ey1);
     sAttrs a0 = attrs_of(p[0].v, perspective), a1 = attrs_of(p[1].v, perspective),
            a2 = attrs_of(p[2].v, perspective);
     const float* f0 = &a0.z;
     const float* f1 = &a1.z;
     const float* f2 = &a2.z;
-    sAttrs ddx, ddy;
+    sAttrs ddx{}, ddy{};
     float* gx = &ddx.z;
     float* gy = &ddy.z;
-    constexpr int kCount = sizeof(sAttrs) / sizeof(float);
-    for (int k = 0; k < kCount; ++k) {
+    for (uint32_t used = ctx.attrsUsed; used != 0; used &= used - 1) {
+        int k = __builtin_ctz(used);
         double da = double(f1[k]) - f0[k], db = double(f2[k]) - f0[k];
-        gx[k] = float((da * ey2 - db * ey1) / area);
-        gy[k] = float((db * ex1 - da * ex2) / area);
+        gx[k] = float((da * ey2 - db * ey1) * perArea);
+        gy[k] = float((db * ex1 - da * ex2) * perArea);
     }
 
     // Texture minification: more texels than pixels under the triangle.
-    if (local.texels) {
-        const sRaster_state& st = *local.state;
+    if (ctx.texels && ctx.state->minFilter != ctx.state->magFilter) {
+        const sRaster_state& st = *ctx.state;
         double du1 = double(p[1].v->u) - p[0].v->u, dv1 = double(p[1].v->v) - p[0].v->v;
         double du2 = double(p[2].v->u) - p[0].v->u, dv2 = double(p[2].v->v) - p[0].v->v;
-        double texels = std::fabs(du1 * dv2 - du2 * dv1) * local.texWidth * local.texHeight;
-        eRaster_filter filter = texels > std::fabs(area) ? st.minFilter : st.magFilter;
-        local.bilinear = filter == RASTER_FILTER_BILINEAR;
+        double texels = std::fabs(du1 * dv2 - du2 * dv1) * ctx.texWidth * ctx.texHeight;
+        double area = std::fabs(ex1 * ey2 - ex2 * ey1);
+        eRaster_filter filter = texels > area ? st.minFilter : st.magFilter;
+        ctx.bilinear = filter == RASTER_FILTER_BILINEAR;
     }
-    tSpan spanFn = span_for(local);
+    const tRows rowsFn = rows_cached(&ctx);
 
+    sRows rows;
+    rows.a0 = a0;
+    rows.ddx = ddx;
+    rows.ddy = ddy;
+    rows.x0 = x0;
+    rows.y0 = y0;
+    rows.count = 0;
     sEdge longEdge, shortEdge;
     longEdge.start(p[0], p[2], int32_t(first));
     bool upper = first < rowMid;
@@ -133,17 +150,91 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
             upper = false;
             shortEdge.start(p[1], p[2], int32_t(row));
         }
+        if (rows.count == 0) rows.firstRow = int32_t(row);
         int64_t left = longEdgeLeft ? longEdge.value() : shortEdge.value();
         int64_t right = longEdgeLeft ? shortEdge.value() : longEdge.value();
-        left = std::max<int64_t>(left, clip.x0);
-        right = std::min<int64_t>(right, clip.x1);
-        if (left < right) {
-            float cx = float(double(left) + 0.5 - x0), cy = float(double(row) + 0.5 - y0);
-            sAttrs at = a0 + ddx * cx + ddy * cy;
-            spanFn(local, int32_t(row), int32_t(left), int32_t(right), at, ddx);
+        rows.left[rows.count] = int32_t(std::max<int64_t>(left, clip.x0));
+        rows.right[rows.count] = int32_t(std::min<int64_t>(right, clip.x1));
+        if (++rows.count == kRowChunk) {
+            rowsFn(ctx, rows);
+            rows.count = 0;
         }
         longEdge.next();
         shortEdge.next();
+    }
+    if (rows.count > 0) rowsFn(ctx, rows);
+}
+
+// The context of the last call on this thread, kept while its target, state and texture stay
+// the same byte for byte (and the span choice with them): a display layer draws many small
+// triangles under one state, and working the context out again costs as much as drawing one.
+struct sContextCache {
+    bool valid;
+    eSpan_choice choice;
+    sRaster_target target;
+    sRaster_state state;
+    sRaster_texture texture;
+    sContext ctx;
+};
+thread_local sContextCache tCache;
+
+bool same_inputs(const sContextCache& c, const sRaster_target* t, const sRaster_state* s) {
+    if (!c.valid || c.choice != span_choice() || std::memcmp(&c.target, t, sizeof *t) != 0 ||
+        std::memcmp(&c.state, s, sizeof *s) != 0)
+        return false;
+    return !s->texture || std::memcmp(&c.texture, s->texture, sizeof *s->texture) == 0;
+}
+
+// A context for a call, or null when nothing can be drawn.
+sContext* context_for(const sRaster_target* target, const sRaster_state* state) {
+    sContextCache& cache = tCache;
+    if (!same_inputs(cache, target, state)) {
+        cache.valid = false;
+        if (!context_setup(&cache.ctx, target, state)) return nullptr;
+        std::memcpy(&cache.target, target, sizeof *target);
+        std::memcpy(&cache.state, state, sizeof *state);
+        if (state->texture) std::memcpy(&cache.texture, state->texture, sizeof *state->texture);
+        cache.choice = span_choice();
+        cache.valid = true;
+    }
+    // An equal state may live somewhere else now.
+    cache.ctx.state = state;
+    return &cache.ctx;
+}
+
+// Every primitive of a call with one context; vertex(i) gives the i-th vertex.
+template <class tVertex>
+void draw(const sRaster_target* target, const sRaster_state* state, int32_t count, tVertex vertex) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (!finite_in_range(vertex(i))) return;
+    }
+    sContext* cached = context_for(target, state);
+    if (!cached) return;
+    sContext& ctx = *cached;
+    const sRaster_rect clip = {ctx.clipX0, ctx.clipY0, ctx.clipX1, ctx.clipY1};
+    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+    const sRaster_vertex* flat = vertex(0);
+    set_flat(&ctx, flat);
+    switch (state->fill) {
+        case RASTER_FILL_POINT:
+            for (int32_t i = 0; i < count; ++i) draw_point(ctx, clip, vertex(i), flat);
+            return;
+        case RASTER_FILL_WIRE:
+            if (count == 1) {
+                draw_point(ctx, clip, vertex(0), flat);
+                return;
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t next = (i + 1) % count;
+                if (count == 2 && next == 0) break;
+                draw_line(ctx, clip, vertex(i), vertex(next), flat);
+            }
+            return;
+        case RASTER_FILL_SOLID:
+            break;
+    }
+    for (int32_t i = 1; i + 1 < count; ++i) {
+        fill_triangle(ctx, clip, vertex(0), vertex(i), vertex(i + 1));
     }
 }
 
@@ -151,41 +242,13 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
 
 void raster_triangle(const sRaster_target* target, const sRaster_state* state,
                      const sRaster_vertex* a, const sRaster_vertex* b, const sRaster_vertex* c) {
-    const sRaster_vertex v[3] = {*a, *b, *c};
-    raster_fan(target, state, v, 3);
+    if (!target || !state || !a || !b || !c) return;
+    const sRaster_vertex* v[3] = {a, b, c};
+    draw(target, state, 3, [&](int32_t i) { return v[i]; });
 }
 
 void raster_fan(const sRaster_target* target, const sRaster_state* state,
                 const sRaster_vertex* vertices, int32_t count) {
     if (!target || !state || !vertices || count < 1) return;
-    for (int32_t i = 0; i < count; ++i) {
-        if (!finite_in_range(&vertices[i])) return;
-    }
-    sContext ctx;
-    if (!context_setup(&ctx, target, state)) return;
-    sRaster_rect clip = clip_of(target);
-    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
-    const sRaster_vertex* flat = &vertices[0];
-    set_flat(&ctx, flat);
-    switch (state->fill) {
-        case RASTER_FILL_POINT:
-            for (int32_t i = 0; i < count; ++i) draw_point(ctx, clip, &vertices[i], flat);
-            return;
-        case RASTER_FILL_WIRE:
-            if (count == 1) {
-                draw_point(ctx, clip, &vertices[0], flat);
-                return;
-            }
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t next = (i + 1) % count;
-                if (count == 2 && next == 0) break;
-                draw_line(ctx, clip, &vertices[i], &vertices[next], flat);
-            }
-            return;
-        case RASTER_FILL_SOLID:
-            break;
-    }
-    for (int32_t i = 1; i + 1 < count; ++i) {
-        fill_triangle(ctx, clip, &vertices[0], &vertices[i], &vertices[i + 1]);
-    }
+    draw(target, state, count, [&](int32_t i) { return &vertices[i]; });
 }

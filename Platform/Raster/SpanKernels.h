@@ -1,0 +1,506 @@
+// The row routines of the patterns in SpanPatterns.h, eight pixels at a time in vector
+// registers.
+// Included once per instruction set, each time inside a namespace of its own (RASTER_KERNELS),
+// so that no function compiled for wide instructions can stand in for a portable one at link
+// time. For that reason nothing here calls an inline function or template from elsewhere.
+//
+// Every value is worked out exactly as the generic span works it out (start + step x offset in
+// float, the same rounding and clamping), so the two draw the same pixels.
+#include <cstring>
+#include <utility>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+#include "Platform/Raster/Pipeline.h"
+#include "Platform/Raster/SpanPatterns.h"
+
+#ifndef RASTER_KERNELS
+#error "RASTER_KERNELS names the namespace of this instruction set's spans"
+#endif
+
+namespace raster_detail {
+namespace RASTER_KERNELS {
+
+namespace {
+
+constexpr int kLanes = 8;
+typedef float vf __attribute__((vector_size(32)));
+typedef int32_t vi __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline vf fsplat(float f) {
+    return vf{f, f, f, f, f, f, f, f};
+}
+[[gnu::always_inline]] inline vi isplat(int32_t i) {
+    return vi{i, i, i, i, i, i, i, i};
+}
+[[gnu::always_inline]] inline vi vmin(vi a, vi b) {
+    return a < b ? a : b;
+}
+[[gnu::always_inline]] inline vi vmax(vi a, vi b) {
+    return a > b ? a : b;
+}
+[[gnu::always_inline]] inline vi to_int(vf f) {
+    return __builtin_convertvector(f, vi);
+}
+#if defined(__AVX2__)
+[[gnu::always_inline]] inline bool any(vi m) {
+    return !_mm256_testz_si256(__m256i(m), __m256i(m));
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm256_testc_si256(__m256i(m), _mm256_set1_epi32(-1));
+}
+#else
+[[gnu::always_inline]] inline bool any(vi m) {
+    uint64_t w[4];
+    std::memcpy(w, &m, sizeof m);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    uint64_t w[4];
+    std::memcpy(w, &m, sizeof m);
+    return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
+}
+#endif
+
+[[gnu::always_inline]] inline vi clamp255(vf f) {
+    return vmin(isplat(255), vmax(isplat(0), to_int(f)));
+}
+
+// floor, with NaN and far values held to +-2^24 first.
+[[gnu::always_inline]] inline vi floor_held(vf f) {
+    const vf lo = fsplat(-16777216.0f), hi = fsplat(16777216.0f);
+    f = f > lo ? f : lo;
+    f = f > hi ? hi : f;
+    vi i = to_int(f);
+    return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
+}
+
+// a x b for channels (0..255, one of them up to 256): the products fit 16 bits, so one 16-bit
+// multiply per lane does; the upper halves, 0 x 0, stay 0.
+typedef uint16_t vu16 __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline vi mul_small(vi a, vi b) {
+    return vi(vu16(a) * vu16(b));
+}
+
+// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds; the multiply by 257 is the
+// add of a shift, exactly.
+[[gnu::always_inline]] inline vi mul255(vi a, vi b) {
+    vi y = mul_small(a, b) + 128;
+    return (y + (y >> 8)) >> 8;
+}
+
+[[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
+    switch (fn) {
+        case RASTER_NEVER:
+            return isplat(0);
+        case RASTER_LESS:
+            return z < stored;
+        case RASTER_EQUAL:
+            return z == stored;
+        case RASTER_LESS_EQUAL:
+            return z <= stored;
+        case RASTER_GREATER:
+            return z > stored;
+        case RASTER_NOT_EQUAL:
+            return z != stored;
+        case RASTER_GREATER_EQUAL:
+            return z >= stored;
+    }
+    return isplat(-1);
+}
+
+[[gnu::always_inline]] inline vi factor(int f, vi s, vi sa, vi d) {
+    switch (f) {
+        case RASTER_ZERO:
+            return isplat(0);
+        case RASTER_ONE:
+            return isplat(255);
+        case RASTER_SRC_COLOUR:
+            return s;
+        case RASTER_INV_SRC_COLOUR:
+            return 255 - s;
+        case RASTER_SRC_ALPHA:
+            return sa;
+        case RASTER_INV_SRC_ALPHA:
+            return 255 - sa;
+        case RASTER_DST_COLOUR:
+            return d;
+        case RASTER_INV_DST_COLOUR:
+            return 255 - d;
+    }
+    return isplat(0);
+}
+
+[[gnu::always_inline]] inline vi blend(int src, int dst, vi s, vi sa, vi d) {
+    return vmin(isplat(255), mul255(s, factor(src, s, sa, d)) + mul255(d, factor(dst, s, sa, d)));
+}
+
+struct sRgba {
+    vi r, g, b, a;
+};
+
+// Raw texels as channels, widened by bit copying as the generic decode does.
+[[gnu::always_inline]] inline sRgba decode(int format, vi raw, const uint32_t* palette) {
+    sRgba t;
+    switch (format) {
+        case RASTER_TEXEL_565: {
+            vi r = (raw >> 11) & 31, g = (raw >> 5) & 63, b = raw & 31;
+            t.r = r << 3 | r >> 2;
+            t.g = g << 2 | g >> 4;
+            t.b = b << 3 | b >> 2;
+            t.a = isplat(255);
+            return t;
+        }
+        case RASTER_TEXEL_555:
+        case RASTER_TEXEL_1555: {
+            vi r = (raw >> 10) & 31, g = (raw >> 5) & 31, b = raw & 31;
+            t.r = r << 3 | r >> 2;
+            t.g = g << 3 | g >> 2;
+            t.b = b << 3 | b >> 2;
+            t.a = format == RASTER_TEXEL_555 ? isplat(255) : ((raw & 0x8000) != 0) & 255;
+            return t;
+        }
+        case RASTER_TEXEL_4444:
+            t.a = ((raw >> 12) & 15) * 0x11;
+            t.r = ((raw >> 8) & 15) * 0x11;
+            t.g = ((raw >> 4) & 15) * 0x11;
+            t.b = (raw & 15) * 0x11;
+            return t;
+        default: {
+            vi argb = {};
+            for (int k = 0; k < kLanes; ++k) {
+                uint32_t i = uint32_t(raw[k]) & 0xFF;
+                argb[k] = int32_t(palette ? palette[i] : 0xFF000000u | i * 0x010101u);
+            }
+            t.a = (argb >> 24) & 0xFF;
+            t.r = (argb >> 16) & 0xFF;
+            t.g = (argb >> 8) & 0xFF;
+            t.b = argb & 0xFF;
+            return t;
+        }
+    }
+}
+
+[[gnu::always_inline]] inline vi pack565(vi r, vi g, vi b) {
+    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+}
+
+// Eight 16-bit pixels in and out of 32-bit lanes.
+typedef uint16_t vh __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline vi load16(const uint8_t* p) {
+    vh h;
+    std::memcpy(&h, p, sizeof h);
+    return __builtin_convertvector(h, vi);
+}
+[[gnu::always_inline]] inline void store16(uint8_t* p, vi v) {
+    vh h = __builtin_convertvector(v, vh);
+    std::memcpy(p, &h, sizeof h);
+}
+
+// The attributes of a row as vectors: start and step, in locals so that no store to the
+// target can make the compiler load them again.
+struct sLine {
+    vf z, q, s, t, r, g, b, a, sr, sg, sb, fog;
+};
+[[gnu::always_inline]] inline sLine splat(const sAttrs& x) {
+    return {fsplat(x.z), fsplat(x.q), fsplat(x.s),  fsplat(x.t),  fsplat(x.r),  fsplat(x.g),
+            fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
+}
+
+// The rows of a triangle, each in groups of eight pixels.
+template <int P>
+void rows(const sContext& c, const sRows& rr) {
+    constexpr sSpanPattern p = kSpanPatterns[P];
+    const sRaster_state& st = *c.state;
+
+    // What the pattern leaves open, from the state; what it fixes, folded away.
+    const int depthFn =
+        p.depth != kAny
+            ? p.depth
+            : (c.depthTest ? int(c.compare) : (c.depthWrite ? int(RASTER_ALWAYS) : int(kOff)));
+    const bool depthWrite = p.depthWrite != kAny ? p.depthWrite != 0 : c.depthWrite;
+    const bool gouraud = p.gouraud != kAny ? p.gouraud != 0 : st.gouraud;
+    const int format = p.texture != kAny ? p.texture : (c.texels ? int(c.texFormat) : kOff);
+    const bool textured = format != kOff;
+    const bool keyed = p.keyed != kAny ? p.keyed != 0 : c.keyed;
+    const int colourOp = p.colourOp != kAny ? p.colourOp : int(st.colourOp);
+    const int alphaOp = p.alphaOp != kAny ? p.alphaOp : int(st.alphaOp);
+    const int fog = p.fog != kAny ? p.fog : int(st.fog);
+    const int blendMode =
+        p.blend != kAny ? p.blend : (st.blend ? st.srcFactor * 16 + st.dstFactor : kOff);
+    const bool specular = p.specular != kAny ? p.specular != 0 : c.specular;
+    const bool colourWrite = st.colourWrite;
+    const bool perspective = c.perspective;
+    if (!colourWrite && !depthWrite) return;
+
+    uint8_t* const colour = c.colour;
+    uint8_t* const depth = c.depth;
+    const intptr_t pitch = c.pitch, depthPitch = c.depthPitch;
+    const int32_t firstRow = rr.firstRow, count = rr.count;
+
+    // One colour for the whole triangle: a fill.
+    const bool uniform =
+        !gouraud && !textured && depthFn == kOff && fog == RASTER_FOG_NONE && blendMode == kOff;
+    if (uniform) {
+        if (!colourWrite) return;
+        int32_t r = c.flatR, g = c.flatG, b = c.flatB;
+        if (specular) {
+            r = r + c.flatSR > 255 ? 255 : r + c.flatSR;
+            g = g + c.flatSG > 255 ? 255 : g + c.flatSG;
+            b = b + c.flatSB > 255 ? 255 : b + c.flatSB;
+        }
+        const uint16_t pixel = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+        uint16_t run[kLanes];
+        for (int k = 0; k < kLanes; ++k) run[k] = pixel;
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* const colourRow = colour + intptr_t(firstRow + i) * pitch;
+            const int32_t x1 = rr.right[i];
+            int32_t x = rr.left[i];
+            for (; x + kLanes <= x1; x += kLanes)
+                std::memcpy(colourRow + 2 * intptr_t(x), run, sizeof run);
+            for (; x < x1; ++x) std::memcpy(colourRow + 2 * intptr_t(x), &pixel, 2);
+        }
+        return;
+    }
+
+    const uint8_t* const texels = c.texels;
+    const uint32_t* const palette = c.palette;
+    const vi texPitch = isplat(c.texPitch);
+    const vi maskU = isplat(c.wrapMaskU), maskV = isplat(c.wrapMaskV);
+    const vi lastU = isplat(c.texWidth - 1), lastV = isplat(c.texHeight - 1);
+    const vf texW = fsplat(float(c.texWidth)), texH = fsplat(float(c.texHeight));
+    const vi key = isplat(int32_t(c.key));
+    const vi flatR = isplat(c.flatR), flatG = isplat(c.flatG), flatB = isplat(c.flatB),
+             flatA = isplat(c.flatA);
+    const vi flatSR = isplat(c.flatSR), flatSG = isplat(c.flatSG), flatSB = isplat(c.flatSB);
+    const vi fogR = isplat(c.fogR), fogG = isplat(c.fogG), fogB = isplat(c.fogB);
+    const vf fogScale = fsplat(c.fogScale), fogOffset = fsplat(c.fogOffset);
+#if defined(__AVX2__)
+    // A gather reads four bytes for a two-byte texel: not at the texture's very end.
+    const vi lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
+#endif
+    const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
+    const double planeX = rr.x0, planeY = rr.y0;
+    const sLine d = splat(ddx);
+    const vf lane = vf{0, 1, 2, 3, 4, 5, 6, 7};
+    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
+    const bool widen = c.clipX1 - c.clipX0 >= kLanes;
+    const int32_t clipX0 = c.clipX0;
+
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x0 = rr.left[i], x1 = rr.right[i];
+        if (x0 >= x1) continue;
+        const int32_t y = firstRow + i;
+        uint8_t* const colourRow = colour + intptr_t(y) * pitch;
+        uint8_t* const depthRow = depthFn != kOff ? depth + intptr_t(y) * depthPitch : nullptr;
+        // The row's first pixel, worked out as the generic spans' caller does, for the attributes
+        // in use only.
+        const float cx = float(double(x0) + 0.5 - planeX), cy = float(double(y) + 0.5 - planeY);
+        auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
+            return fsplat((a + dx * cx) + dy * cy);
+        };
+        sLine s0 = {};
+        if (depthFn != kOff || fog == RASTER_FOG_DEPTH) s0.z = first(a0.z, ddx.z, ddy.z);
+        if (textured) {
+            s0.q = first(a0.q, ddx.q, ddy.q);
+            s0.s = first(a0.s, ddx.s, ddy.s);
+            s0.t = first(a0.t, ddx.t, ddy.t);
+        }
+        if (gouraud) {
+            s0.r = first(a0.r, ddx.r, ddy.r);
+            s0.g = first(a0.g, ddx.g, ddy.g);
+            s0.b = first(a0.b, ddx.b, ddy.b);
+            s0.a = first(a0.a, ddx.a, ddy.a);
+            if (specular) {
+                s0.sr = first(a0.sr, ddx.sr, ddy.sr);
+                s0.sg = first(a0.sg, ddx.sg, ddy.sg);
+                s0.sb = first(a0.sb, ddx.sb, ddy.sb);
+            }
+        }
+        if (fog == RASTER_FOG_VERTEX) s0.fog = first(a0.fog, ddx.fog, ddy.fog);
+
+        // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
+        auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
+            __attribute__((always_inline)) {
+            const vf at = lane + fsplat(float(from - x0));
+            const vf z = s0.z + d.z * at;
+            vf stored = {};
+            if (depthFn != kOff) {
+                std::memcpy(&stored, depthAt, sizeof stored);
+                if (depthFn != RASTER_ALWAYS) {
+                    live &= compare(depthFn, z, stored);
+                    if (!any(live)) return;
+                }
+            }
+            vi vr, vg, vb, va;
+            if (gouraud) {
+                vr = clamp255(s0.r + d.r * at);
+                vg = clamp255(s0.g + d.g * at);
+                vb = clamp255(s0.b + d.b * at);
+                va = clamp255(s0.a + d.a * at);
+            } else {
+                vr = flatR, vg = flatG, vb = flatB, va = flatA;
+            }
+            vi r = vr, g = vg, b = vb, a = va;
+            bool copied = false;
+            vi raw = {};
+            if (textured) {
+                vf u = s0.s + d.s * at;
+                vf v = s0.t + d.t * at;
+                if (perspective) {
+                    vf w = fsplat(1.0f) / (s0.q + d.q * at);
+                    u *= w;
+                    v *= w;
+                }
+                // Wrapped sizes are powers of two (the mask), clamped ones any size.
+                vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
+                vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
+                if (format == RASTER_TEXEL_INDEXED8) {
+                    const vi off = tv * texPitch + tu;
+                    for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
+                } else {
+                    const vi off = tv * texPitch + (tu << 1);
+#if defined(__AVX2__)
+                    if (!any(off > lastGather)) {
+                        __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
+                                                               __m256i(off), 1);
+                        raw = vi(words) & 0xFFFF;
+                    } else
+#endif
+                    {
+                        for (int k = 0; k < kLanes; ++k) {
+                            uint16_t t;
+                            std::memcpy(&t, texels + off[k], 2);
+                            raw[k] = t;
+                        }
+                    }
+                }
+                if (keyed) {
+                    live &= raw != key;
+                    if (!any(live)) return;
+                }
+                if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
+                    fog == RASTER_FOG_NONE && blendMode == kOff) {
+                    // Widening and packing again gives the texel back.
+                    copied = true;
+                } else {
+                    sRgba t = decode(format, raw, palette);
+                    switch (colourOp) {
+                        case RASTER_COLOUR_VERTEX:
+                            break;
+                        case RASTER_COLOUR_TEXTURE:
+                            r = t.r, g = t.g, b = t.b;
+                            break;
+                        case RASTER_COLOUR_MODULATE:
+                            r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
+                            break;
+                        case RASTER_COLOUR_DECAL_ALPHA:
+                            r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
+                            g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
+                            b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
+                            break;
+                        case RASTER_COLOUR_ADD:
+                            r = vmin(isplat(255), t.r + vr);
+                            g = vmin(isplat(255), t.g + vg);
+                            b = vmin(isplat(255), t.b + vb);
+                            break;
+                    }
+                    switch (alphaOp) {
+                        case RASTER_ALPHA_VERTEX:
+                            break;
+                        case RASTER_ALPHA_TEXTURE:
+                            a = t.a;
+                            break;
+                        case RASTER_ALPHA_MODULATE:
+                            a = mul255(t.a, va);
+                            break;
+                    }
+                }
+            }
+            vi out;
+            if (copied) {
+                out = raw;
+            } else {
+                if (specular) {
+                    if (gouraud) {
+                        r = vmin(isplat(255), r + clamp255(s0.sr + d.sr * at));
+                        g = vmin(isplat(255), g + clamp255(s0.sg + d.sg * at));
+                        b = vmin(isplat(255), b + clamp255(s0.sb + d.sb * at));
+                    } else {
+                        r = vmin(isplat(255), r + flatSR);
+                        g = vmin(isplat(255), g + flatSG);
+                        b = vmin(isplat(255), b + flatSB);
+                    }
+                }
+                if (fog != RASTER_FOG_NONE) {
+                    vf amount =
+                        fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset : s0.fog + d.fog * at;
+                    amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
+                    amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
+                    vi f = to_int(amount * 256.0f);
+                    const vi keep = 256 - f;
+                    r = (mul_small(r, keep) + mul_small(fogR, f)) >> 8;
+                    g = (mul_small(g, keep) + mul_small(fogG, f)) >> 8;
+                    b = (mul_small(b, keep) + mul_small(fogB, f)) >> 8;
+                }
+                if (blendMode != kOff) {
+                    vi dst = load16(colourAt);
+                    vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
+                    dr = dr << 3 | dr >> 2;
+                    dg = dg << 2 | dg >> 4;
+                    db = db << 3 | db >> 2;
+                    const int src = blendMode >> 4, dstF = blendMode & 15;
+                    r = blend(src, dstF, r, a, dr);
+                    g = blend(src, dstF, g, a, dg);
+                    b = blend(src, dstF, b, a, db);
+                }
+                out = pack565(r, g, b);
+            }
+            if (colourWrite) {
+                if (!all(live)) out = live ? out : load16(colourAt);
+                store16(colourAt, out);
+            }
+            if (depthWrite) {
+                vf zs = live ? z : stored;
+                std::memcpy(depthAt, &zs, sizeof zs);
+            }
+        };
+
+        int32_t x = x0;
+        for (; x + kLanes <= x1; x += kLanes) {
+            group(x, isplat(-1), colourRow + 2 * intptr_t(x),
+                  depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
+        }
+        if (x == x1) continue;
+        // The short last group is widened to eight pixels inside the clip rectangle, those it
+        // takes in written back as they were; only a clip narrower than a group needs copies.
+        if (widen) {
+            const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
+            const vi pixel = laneI + isplat(from);
+            group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
+                  depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
+            continue;
+        }
+        uint8_t colourCopy[2 * kLanes] = {};
+        uint8_t depthCopy[4 * kLanes] = {};
+        const size_t n = size_t(x1 - x);
+        std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
+        if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
+        group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
+        std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
+        if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
+    }
+}
+
+template <int... I>
+constexpr sSpanTable make_table(std::integer_sequence<int, I...>) {
+    return sSpanTable{{&rows<I>...}};
+}
+
+}  // namespace
+
+const sSpanTable kSpans = make_table(std::make_integer_sequence<int, kSpanPatternCount>{});
+
+}  // namespace RASTER_KERNELS
+}  // namespace raster_detail
