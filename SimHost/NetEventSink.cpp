@@ -17,6 +17,7 @@
 #include "Include/sByteReader.h"
 #include "Include/sScoreDelta.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/Packer.h"
 #include "SimHost/CrashLog.h"
 
 namespace {
@@ -235,7 +236,9 @@ void cNetEventSink::OnPlayerChanged(uint32_t playerId, const uint8_t* packed, ui
     if (!known) return;  // a change for a player the front end never saw
     sPilotRecordBuffer buffer;
     CopyRecord(known, &buffer);
-    mHost->UnpackPlayer(packed, &buffer.record, int32_t(std::min<uint32_t>(length, INT32_MAX)));
+    // Unpacked with the buffer's whole room so a change carrying a blob fits; a change that
+    // cannot be applied is dropped rather than reported with the old record.
+    if (!::UnpackPlayer(packed, length, &buffer.record, sizeof buffer)) return;
     frontEnd->PlayerChanged(&buffer.record);
 }
 

@@ -1,5 +1,6 @@
 // The network event sink against recording fakes: what reaches the world, the occupants, the
 // front end and the host, and that malformed records from the network are dropped or bounded.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include "Include/sByteReader.h"
 #include "Include/sScoreDelta.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/Packer.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/NetEventSink.h"
 #include "tests/support/FakeHost.h"
@@ -30,7 +32,8 @@ struct cLog {
 
 class cOccupant : public cFakeOccupant {
   public:
-    cOccupant(cLog* log, std::string name, uint32_t user) : mLog(log), mName(std::move(name)), mUser(user) {}
+    cOccupant(cLog* log, std::string name, uint32_t user)
+        : mLog(log), mName(std::move(name)), mUser(user) {}
     uint32_t GetUserID() override { return mUser; }
     void Hit(cIOccupant* attacker, int32_t sequence, uint32_t value, const char* point,
              uint32_t attackerUser) override {
@@ -94,6 +97,8 @@ class cFrontEnd : public cFakeFrontEnd {
     }
     bool PlayerChanged(const sPilotRecord* record) override {
         mLog->Add("PlayerChanged(" + std::to_string(record->playerId) + ")");
+        const auto* blob = reinterpret_cast<const uint8_t*>(record) + kPilotBlobOffset;
+        changed.assign(blob, blob + std::min<size_t>(record->blobLength, kMaxPilotBlobBytes));
         return true;
     }
     void PlayerLeft(int32_t playerId, bool) override {
@@ -104,6 +109,7 @@ class cFrontEnd : public cFakeFrontEnd {
     }
     cLog* mLog;
     std::map<uint32_t, sPilotRecordBuffer> players;
+    std::vector<uint8_t> changed;
 };
 
 class cUser : public cFakeLocalUser {
@@ -146,9 +152,7 @@ class cHost : public cFakeHost {
     int32_t GetLocalUserId() override { return user ? int32_t(user->GetPlayerId()) : -1; }
     cIGame* GetGame() override { return game; }
     cIOccupant* GetPlayerOccupant() override { return playerOccupant; }
-    void QuitWithMessage(int32_t title, int32_t body) override {
-        fatal.push_back({title, body});
-    }
+    void QuitWithMessage(int32_t title, int32_t body) override { fatal.push_back({title, body}); }
     cIWorldService* service = nullptr;
     cIFrontEnd* frontEnd = nullptr;
     cILocalUser* user = nullptr;
@@ -209,8 +213,8 @@ TEST_F(NetEventSinkTest, ObjectUpdatesCreateUpdateOrSkipOwnAndAlwaysCount) {
                     std::min(std::strlen(c.typeName), kNetObjectTypeNameBytes));
         sink.OnObjectUpdate(5, &object);
         EXPECT_EQ(sink.GetUpdatesReceived(), ++count);
-        EXPECT_EQ(log.lines, c.expected ? std::vector<std::string>{c.expected}
-                                        : std::vector<std::string>{})
+        EXPECT_EQ(log.lines,
+                  c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
             << c.netId;
     }
     sink.OnObjectUpdate(5, nullptr);
@@ -250,14 +254,15 @@ TEST_F(NetEventSinkTest, RawMessagesOfEveryKindAndMalformedOnesAreDropped) {
     } cases[] = {
         {"3 bytes", {1, 0, 0}, {}},
         {"game message", Raw(1, {1, 2, 3}), {"GameMessage(3,4)"}},
-        {"damage point", Raw(4, damage(kRemote, 100, 6, "ENGINE", {1, 0})),
+        {"damage point",
+         Raw(4, damage(kRemote, 100, 6, "ENGINE", {1, 0})),
          {"mine.SetDamagePoint(ENGI,1,0)"}},
         {"damage point from ourselves", Raw(4, damage(kLocal, 100, 2, "EN", {1, 1})), {}},
-        {"damage point on an unknown occupant", Raw(4, damage(kRemote, 555, 2, "EN", {1, 1})),
-         {}},
+        {"damage point on an unknown occupant", Raw(4, damage(kRemote, 555, 2, "EN", {1, 1})), {}},
         {"damage point without its flags", Raw(4, damage(kRemote, 100, 6, "ENGINE", {1})), {}},
         {"damage point with a name longer than the message",
-         Raw(4, damage(kRemote, 100, 60000, "EN", {1, 1})), {}},
+         Raw(4, damage(kRemote, 100, 60000, "EN", {1, 1})),
+         {}},
         {"damage point cut in its header", Raw(4, {1, 2, 3, 4, 5}), {}},
         {"occupant data", Raw(5, occData), {"theirs.HandleNetData(16)"}},
         {"occupant data without its id", Raw(5, {1, 2, 3}), {}},
@@ -295,10 +300,8 @@ TEST_F(NetEventSinkTest, ScoreEntriesChangeOnlyTheLocalRecordWithinItsTables) {
     sPilotRecordBuffer& record = frontEnd.players[kLocal];
     record.record.stats[1][3] = 10;
     const sScoreDelta deltas[] = {
-        {1, 3, -2},
-        {3, 0, 5},    // no table 3: would land past the record
-        {255, 255, 1000},
-        {0, 64, 5},   // no index 64
+        {1, 3, -2},       {3, 0, 5},   // no table 3: would land past the record
+        {255, 255, 1000}, {0, 64, 5},  // no index 64
         {2, 63, 4},
     };
     sink.OnAssignScore(0, kLocal, 5, deltas);
@@ -339,10 +342,31 @@ TEST_F(NetEventSinkTest, JoinedPlayersAreCopiedRankedAndForgottenWhenTheyLeave) 
 TEST_F(NetEventSinkTest, PlayerChangesSkipOurselvesAndUnknownPlayers) {
     frontEnd.players[kRemote].record.playerId = kRemote;
     frontEnd.players[kRemote].record.blobLength = 5000;
-    const uint8_t packed[4] = {};
-    sink.OnPlayerChanged(kLocal, packed, 4);
-    sink.OnPlayerChanged(1234, packed, 4);
-    sink.OnPlayerChanged(kRemote, packed, 4);
+    const uint8_t packed[5] = {uint8_t(kRemote)};  // the id, then the end tag
+    sink.OnPlayerChanged(kLocal, packed, 5);
+    sink.OnPlayerChanged(1234, packed, 5);
+    sink.OnPlayerChanged(kRemote, packed, 5);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"PlayerChanged(9)"}));
+}
+
+TEST_F(NetEventSinkTest, PlayerChangesCarryTheirBlobAndBadOnesAreNotReported) {
+    frontEnd.players[kRemote].record.playerId = kRemote;
+    sPilotRecordBuffer sent{};
+    sent.record.playerId = kRemote;
+    sent.record.blobLength = 300;
+    uint8_t* blob = reinterpret_cast<uint8_t*>(&sent) + kPilotBlobOffset;
+    for (uint32_t i = 0; i < 300; ++i) blob[i] = uint8_t(i * 7);
+    uint8_t packed[1024];
+    size_t size = sizeof packed;
+    const size_t length = PackPlayer(&sent.record, packed, &size, kPilotChangeBlob);
+    ASSERT_GT(length, 300u);
+
+    sink.OnPlayerChanged(kRemote, packed, uint32_t(length));
+    ASSERT_EQ(frontEnd.changed.size(), 300u);
+    EXPECT_TRUE(std::equal(frontEnd.changed.begin(), frontEnd.changed.end(), blob));
+
+    // Cut short, the blob runs past the end: nothing applied, so nothing reported.
+    sink.OnPlayerChanged(kRemote, packed, uint32_t(length - 1));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"PlayerChanged(9)"}));
 }
 

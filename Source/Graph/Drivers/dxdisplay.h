@@ -156,7 +156,7 @@ int32_t dxsurf_choose_formats();  // 1 or 0 (reported)
 void dxsurf_forget_formats();
 // The engine's format of a DirectDraw one; 0 when unusable.
 uint32_t dxsurf_convert_format(const DDPIXELFORMAT& format, sPixel_layout* layout);
-void dxsurf_set_format(sSurface* surface, sDx_surface* record);
+int32_t dxsurf_set_format(sSurface* surface, sDx_surface* record);
 void dxsurf_entries_setup();                 // surface slots, and every surface given storage again
 void dxsurf_release_storage(uint32_t mask);  // kDxRestart*
 int32_t dxsurf_texture_setup();              // texture slots; 1 or 0

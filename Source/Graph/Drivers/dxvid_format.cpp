@@ -170,7 +170,7 @@ void dxsurf_forget_formats() {
     dxformats = sDx_formats{};
 }
 
-void dxsurf_set_format(sSurface* surface, sDx_surface* record) {
+int32_t dxsurf_set_format(sSurface* surface, sDx_surface* record) {
     const int32_t kind = surface->flags & kSurfKindMask;
     const sDx_format* chosen;
     if (surface == &dxdisp.screen)
@@ -184,5 +184,6 @@ void dxsurf_set_format(sSurface* surface, sDx_surface* record) {
     surface->format_code = chosen->code;
     surface->layout = chosen->layout;
     record->format = chosen->format;
-    select_pixel_handlers(surface, &record->rows);
+    // A layout with no pixel handlers has no rows to lock through: the caller refuses it.
+    return select_pixel_handlers(surface, &record->rows);
 }

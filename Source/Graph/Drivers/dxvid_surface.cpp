@@ -56,7 +56,11 @@ int32_t create_surface(sSurface* surface) {
     record->level_count = levels;
     surface->driver_data = record;
     surface->last_used = 0;
-    dxsurf_set_format(surface, record);
+    if (!dxsurf_set_format(surface, record)) {
+        dxvid_report(0, "No pixel handlers for surface format");
+        free_surface(surface);
+        return 0;
+    }
     const bool indexed = dxsurf_is_indexed(surface);
     if (indexed && !ddpal_new(surface->palette)) {
         free_surface(surface);

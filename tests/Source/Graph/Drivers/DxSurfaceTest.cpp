@@ -29,12 +29,28 @@ TEST_F(DxSurface, FormatConversion) {
         {d3d_rgb16_format(0x7C00, 0x03E0, 0x001F), 0x10, kLayoutRgb555},
         {d3d_rgb16_format(0x7C00, 0x03E0, 0x001F, 0x8000), 0x110, {15, 1, 10, 5, 5, 5, 0, 5}},
         {d3d_rgb16_format(0x0F00, 0x00F0, 0x000F, 0xF000), 0x210, {12, 4, 8, 4, 4, 4, 0, 4}},
-        {[] { DDPIXELFORMAT f{}; f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8; f.dwRGBBitCount = 8;
-              return f; }(), 0x48, {}},
-        {[] { DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F); f.dwRGBBitCount = 32;
-              return f; }(), 0, {}},
-        {[] { DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F); f.dwFlags |= DDPF_FOURCC;
-              return f; }(), 0, {}},
+        {[] {
+             DDPIXELFORMAT f{};
+             f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
+             f.dwRGBBitCount = 8;
+             return f;
+         }(),
+         0x48,
+         {}},
+        {[] {
+             DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F);
+             f.dwRGBBitCount = 32;
+             return f;
+         }(),
+         0,
+         {}},
+        {[] {
+             DDPIXELFORMAT f = d3d_rgb16_format(0xF800, 0x07E0, 0x001F);
+             f.dwFlags |= DDPF_FOURCC;
+             return f;
+         }(),
+         0,
+         {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
@@ -63,6 +79,22 @@ TEST_F(DxSurface, CopyBlendingWithoutTheDrawFormatFails) {
     ASSERT_TRUE(d3d_set_profile(profile));
     EXPECT_EQ(Start(640, kDxModeCopyBlend), 0);
     EXPECT_EQ(LastLog("DXVID"), "Unable to find texture format type: 0");
+}
+
+TEST_F(DxSurface, AFormatWithoutPixelHandlersIsRefused) {
+    // 4444 with alpha in the low bits has no handler row: keeping it would lock through nothing.
+    sD3d_profile profile = d3d_make_profile(D3D_PROFILE_HARDWARE);
+    profile.drivers[0].devices[0].textureFormats = {
+        d3d_rgb16_format(0xF800, 0x07E0, 0x001F, 0),
+        d3d_rgb16_format(0x7C00, 0x03E0, 0x001F, 0x8000),
+        d3d_rgb16_format(0xF000, 0x0F00, 0x00F0, 0x000F)};
+    ASSERT_TRUE(d3d_set_profile(profile));
+    ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(surf_create(kSurfTexture | kSurfAlpha, 32, 32, 0, 0, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LastLog("DXVID"), "No pixel handlers for surface format");
+    sSurface* opaque = surf_create(kSurfTexture, 32, 32, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(opaque, nullptr);  // the other slots still work
+    EXPECT_EQ(surf_free(opaque), 1);
 }
 
 TEST_F(DxSurface, SurfacesGetStorageAndLockWholeLevels) {
@@ -170,8 +202,7 @@ TEST_F(DxSurface, LostVideoSurfacesAreRestoredAndReloaded) {
     ASSERT_EQ(Start(), 1);
     if (!(gfx_state.device_caps & kDevCapVideoTextures)) GTEST_SKIP() << "textures anywhere";
     int loads = 0;
-    sSurface* picture =
-        surf_create(kSurfVideoMemory, 32, 32, 0, 0, 0, CountLoads, &loads);
+    sSurface* picture = surf_create(kSurfVideoMemory, 32, 32, 0, 0, 0, CountLoads, &loads);
     ASSERT_NE(picture, nullptr);
     const int before = loads;
     d3d_lose_surfaces();
