@@ -20,17 +20,26 @@ inline constexpr float kMpsPerMph = 0.447f;
 inline constexpr double kDegreesPerAu = 0.0054945;
 inline constexpr double kAuPerRadian = 10427.832;
 
-constexpr int32_t MetresToWu(double metres) { return int32_t(metres * kWuPerMetre); }
+// Whole units from a computed value: truncated toward zero, held to the int32_t range, NaN as 0,
+// so values from outside (plug-ins, files) never reach an undefined conversion.
+constexpr int32_t ToWholeUnits(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return int32_t(v);
+}
+
+constexpr int32_t MetresToWu(double metres) { return ToWholeUnits(metres * kWuPerMetre); }
 constexpr double WuToMetres(int32_t wu) { return double(wu) / kWuPerMetre; }
-constexpr int32_t DegreesToAu(double degrees) { return int32_t(degrees * kAuPerDegree); }
+constexpr int32_t DegreesToAu(double degrees) { return ToWholeUnits(degrees * kAuPerDegree); }
 constexpr double AuToDegrees(int32_t au) { return double(au) / kAuPerDegree; }
 
 constexpr double WuToFeet(double wu) { return wu / kWuPerFoot; }
 constexpr double FeetToWu(double feet) { return feet * kWuPerFoot; }
-constexpr int32_t RadiansToRu(double radians) { return int32_t(radians * kRuPerRadian); }
+constexpr int32_t RadiansToRu(double radians) { return ToWholeUnits(radians * kRuPerRadian); }
 constexpr double RuToRadians(int32_t ru) { return double(ru) / kRuPerRadian; }
 
-constexpr int32_t FloatToFx(double value) { return int32_t(value * kFxOne); }
+constexpr int32_t FloatToFx(double value) { return ToWholeUnits(value * kFxOne); }
 constexpr double FxToFloat(int32_t fx) { return double(fx) / kFxOne; }
 
 constexpr float PercentToFraction(float percent) { return percent * 0.01f; }

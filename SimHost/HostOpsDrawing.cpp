@@ -144,7 +144,8 @@ void SimHost::GetDefaultPalette(sPalette** out) {
 
 void SimHost::DrawRotatedLine(sColour colour, int32_t x, int32_t y, int32_t x0, int32_t y0,
                               int32_t x1, int32_t y1, float angleDegrees) {
-    const int32_t angle = DegreesToAu(angleDegrees);
+    // Whole turns taken off first so a huge angle still turns the line by its remainder.
+    const int32_t angle = DegreesToAu(std::fmod(double(angleDegrees), 360.0));
     const int32_t from[2] = {x0, y0}, to[2] = {x1, y1};
     int32_t a[2], b[2];
     vector_rotate_2d(from, a, angle);

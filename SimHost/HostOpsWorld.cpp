@@ -1,5 +1,6 @@
 // Host operations: sky, sun, fog and terrain; view elements, shapes, lights, shadows and shape
 // animation; the world module's values.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -178,8 +179,9 @@ sView_element* SimHost::AddCallbackElement(element_draw_fn routine, const sVecto
                                            const sMatrix* matrix, int32_t radius, int32_t userValue,
                                            int32_t shift) {
     if (!routine || !position) return nullptr;
+    // The shift is used as a shift count throughout the view: held as the depth shift is.
     return view_add_callback(routine, position, const_cast<sMatrix*>(matrix), radius, userValue,
-                             shift);
+                             std::clamp(shift, 0, 31));
 }
 
 sList_node* SimHost::SplitGroupElement(sView_element* element, int32_t twoSided) {

@@ -7,8 +7,9 @@
 
 namespace {
 
+// Negated in unsigned arithmetic: only the angle's low 16 bits count, and INT_MIN is allowed.
 int32_t rotation_sin(int32_t angle) {
-    return -trig_sin(-angle);
+    return -trig_sin(int32_t(0u - uint32_t(angle)));
 }
 
 int64_t dot(const sVector* a, const sVector* b) {

@@ -1,7 +1,10 @@
 // Host drawing, text, view and lighting operations on a 640 x 480 graphics start: each reaches
 // its engine routine with its arguments in the engine's order, the view records it hands out
 // are the ones the view render uses, and null inputs do no harm.
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/Units.h"
+#include "Include/sPilotRecord.h"
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/fixmath.h"
@@ -202,6 +207,58 @@ TEST_F(HostDrawingTest, CallbackElementsAreDrawnByTheViewRenderBeforeThePostRend
     EXPECT_EQ(mHost->DrawShapeElement(nullptr, 0, 0), 0);
     EXPECT_EQ(mHost->GetDrawShapeCallback()(nullptr, 0, 0), 1);
     drawing_host = nullptr;
+}
+
+// Values no plug-in should send, through the operations that turn them into shifts, angles
+// and records: each is held to a defined meaning (run under the sanitizers too).
+TEST_F(HostDrawingTest, HostileNumbersAreHeldToDefinedMeanings) {
+    const sVector ahead{0, 0, 40000};
+    drawing_host = mHost.get();
+    for (int32_t shift : {-1, 32, 64, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(shift);
+        sView_element* e = mHost->AddCallbackElement(RecordElement, &ahead, nullptr, 500, 1, shift);
+        ASSERT_NE(e, nullptr);
+        EXPECT_GE(e->shift, 0);
+        EXPECT_LE(e->shift, 31);
+        mHost->RenderView();
+        mHost->RemoveElement(e);
+    }
+    drawing_host = nullptr;
+    seen.clear();
+    order.clear();
+
+    // Whole turns do not change a rotated line; NaN and infinities draw it unturned.
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    mDevice.Clear();
+    mHost->DrawRotatedLine(kInk, 100, 50, -10, 0, 20, 0, 90.0f);
+    const Texts quarter = mDevice.Texts();
+    mDevice.Clear();
+    mHost->DrawRotatedLine(kInk, 100, 50, -10, 0, 20, 0, 3600090.0f);
+    EXPECT_EQ(mDevice.Texts(), quarter);
+    for (float angle : {kNaN, kInf, -kInf, 1e30f, -1e30f}) {
+        SCOPED_TRACE(angle);
+        mDevice.Clear();
+        mHost->DrawRotatedLine(kInk, 100, 50, -10, 5, 20, 5, angle);
+        if (std::isfinite(angle)) continue;  // turned by the remainder: only defined is asked
+        EXPECT_EQ(mDevice.Texts(), (Texts{"span_prim(90,120,55," + kInkWord + ")"}));
+    }
+    EXPECT_EQ(DegreesToAu(1e30), INT32_MAX);
+    EXPECT_EQ(DegreesToAu(-1e30), INT32_MIN);
+    EXPECT_EQ(DegreesToAu(std::nan("")), 0);
+
+    const int32_t in[2] = {1000, 0};
+    int32_t out[2] = {};
+    int32_t zero[2] = {};
+    mHost->RotateVector2D(in, zero, 0);
+    mHost->RotateVector2D(in, out, INT_MIN);  // INT_MIN is a whole number of 16-bit turns
+    EXPECT_EQ(out[0], zero[0]);
+    EXPECT_EQ(out[1], zero[1]);
+
+    sPilotRecord record{};
+    EXPECT_EQ(mHost->ComparePlayers(nullptr, &record), 0u);
+    EXPECT_EQ(mHost->ComparePlayers(&record, nullptr), 0u);
+    EXPECT_EQ(mHost->ComparePlayers(nullptr, nullptr), 0u);
 }
 
 void MyVertexLight(sView_point*, const sVector*, sProjected_vertex*) {}

@@ -245,6 +245,7 @@ uint32_t GetPackedPlayerID(const uint8_t* packed, size_t length) {
 
 uint32_t ComparePlayers(const sPilotRecord* a, const sPilotRecord* b) {
     uint32_t flags = 0;
+    if (!a || !b) return flags;  // refused, as the other packer operations refuse null
     if (std::strncmp(a->name, b->name, kPilotTextBytes) != 0 || a->valueA != b->valueA ||
         a->byteC != b->byteC || a->flightSlot != b->flightSlot || a->sideCode != b->sideCode ||
         a->pilotState != b->pilotState)

@@ -1,6 +1,7 @@
 // The Direct3D driver's surface locks: a DirectDraw lock handed to the row routines.
 #include <cstring>
 
+#include "Source/Base/engine_list.h"
 #include "Source/Graph/Drivers/dxdisplay.h"
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
@@ -18,6 +19,12 @@ bool on_desktop(const sSurface* surface) {
 int32_t dxsurf_lock(sSurface* surface, sLock_record* lock) {
     auto* record = static_cast<sDx_surface*>(surface->driver_data);
     IDirectDrawSurface* level = record ? dxsurf_level(record, lock->level) : nullptr;
+    // A record already holding a lock on this surface keeps it: marking it unlocked here would
+    // leave it listed with nothing able to take it out again.
+    if (surface->locks && list_contains(lock, surface->locks)) {
+        dxvid_report(1, "Surface lock failed");
+        return 0;
+    }
     if (!level) {
         lock->flags |= kLockUnlocked;
         return 0;
@@ -55,8 +62,18 @@ int32_t dxsurf_unlock(sLock_record* lock) {
 
 void dxsurf_unlock_all(sSurface* surface) {
     if (!surface->locks) return;
-    while (surface->locks->next != surface->locks)
-        dxsurf_unlock(static_cast<sLock_record*>(surface->locks->next->data));
+    while (surface->locks->next != surface->locks) {
+        auto* lock = static_cast<sLock_record*>(surface->locks->next->data);
+        dxsurf_unlock(lock);
+        // A record the unlock could not take out (refused, or listed again) is dropped from the
+        // list all the same, so freeing the surface always ends.
+        if (list_contains(lock, surface->locks)) {
+            list_remove(lock, surface->locks);
+            lock->surface = nullptr;
+            lock->data = nullptr;
+            lock->flags |= kLockUnlocked;
+        }
+    }
 }
 
 sWin_rect dxsurf_storage_rect(const sSurface* surface, int32_t x, int32_t y, int32_t width,

@@ -134,6 +134,22 @@ TEST_F(DxSurface, SurfacesGetStorageAndLockWholeLevels) {
     EXPECT_EQ(desc.dwWidth, 16u);
 }
 
+TEST_F(DxSurface, LockingOneRecordTwiceKeepsTheFirstLockAndFreeingEnds) {
+    ASSERT_EQ(Start(), 1);
+    sSurface* texture = surf_create(kSurfTexture, 64, 32, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(texture, nullptr);
+    sLock_record lock{};
+    lock.flags = kLockWholeLevel | kLockWrite;
+    ASSERT_EQ(rdev.lock_prim(texture, &lock), 1);
+    uint8_t* const data = lock.data;
+    EXPECT_EQ(rdev.lock_prim(texture, &lock), 0);
+    EXPECT_EQ(lock.flags & kLockUnlocked, 0);
+    EXPECT_EQ(lock.data, data);
+    // Freeing gives the lock back and returns (it used to loop for ever).
+    EXPECT_EQ(surf_free(texture), 1);
+    EXPECT_NE(lock.flags & kLockUnlocked, 0);
+}
+
 int32_t CountLoads(sSurface*, void* argument) {
     ++*static_cast<int*>(argument);
     return 1;
