@@ -1,6 +1,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Paths/NoCase.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace fs = std::filesystem;
@@ -142,4 +143,28 @@ fs::path paths_resolve_new(std::string_view name, const fs::path& base) {
     std::string last(parsed.parts.back());
     std::string matched;
     return at / (Match(at, last, &matched) ? matched : last);
+}
+
+namespace {
+
+std::filesystem::path real_path(const std::filesystem::path& path, std::error_code& error) {
+    std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    if (!real.empty() && real.filename().empty()) real = real.parent_path();
+    return real;
+}
+
+}  // namespace
+
+bool paths_inside(const std::filesystem::path& folder, const std::filesystem::path& found) {
+    std::error_code error;
+    const std::filesystem::path base =
+        real_path(folder.empty() ? std::filesystem::current_path(error) : folder, error);
+    if (error || base.empty()) return false;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(found, error)) &&
+        !std::filesystem::exists(found, error))
+        return false;
+    const std::filesystem::path real = real_path(found, error);
+    if (error || real.empty()) return false;
+    auto [b, r] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    return b == base.end();
 }

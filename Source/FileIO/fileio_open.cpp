@@ -1,5 +1,6 @@
 // Opening by folder handle in the search order, closing, and the open-file list.
 #include <cstring>
+#include <string>
 #include <filesystem>
 
 #include "Platform/Paths.h"
@@ -9,10 +10,21 @@
 
 namespace {
 
-sFile* open_loose(const char* path, const sOpen_mode& mode) {
+// The name comes from data: a link in it must not lead out of the folder it is opened in (the
+// folder part of `path`, which ends with the name; none: the working folder).
+bool stays_in_folder(const char* path, const char* name, const std::filesystem::path& found) {
+    const size_t length = strlen(path), name_length = strlen(name);
+    const std::string folder(path, length > name_length ? length - name_length : 0);
+    if (folder.empty()) return paths_inside({}, found);
+    const std::filesystem::path resolved = paths_resolve(folder);
+    return !resolved.empty() && paths_inside(resolved, found);
+}
+
+sFile* open_loose(const char* path, const char* name, const sOpen_mode& mode) {
     std::filesystem::path found = paths_resolve(path);
     if (found.empty() && mode.creates) found = paths_resolve_new(path);
     if (found.empty() || paths_is_directory(found)) return nullptr;
+    if (!stays_in_folder(path, name, found)) return nullptr;
     FILE* stream = fopen(found.c_str(), mode.c_mode);
     if (!stream) return nullptr;
     auto* file = static_cast<sFile*>(block_calloc(sizeof(sFile)));
@@ -41,10 +53,10 @@ sFile* try_both(sFolder* folder, const char* path, const char* name, const sOpen
     bool fits = path[0] != '\0';
     if (archive_first) {
         if (sFile* file = fileio_open_member(folder, name, mode)) return file;
-        return fits ? open_loose(path, mode) : nullptr;
+        return fits ? open_loose(path, name, mode) : nullptr;
     }
     if (fits) {
-        if (sFile* file = open_loose(path, mode)) return file;
+        if (sFile* file = open_loose(path, name, mode)) return file;
     }
     return fileio_open_member(folder, name, mode);
 }

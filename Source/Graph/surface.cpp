@@ -179,8 +179,9 @@ bool clip_to_surface(sSurf_rect* r, const sSurface* surface) {
         r->height += r->y;
         r->y = 0;
     }
-    if (r->x + r->width > surface->width) r->width = surface->width - r->x;
-    if (r->y + r->height > surface->height) r->height = surface->height - r->y;
+    // In 64 bits: a huge width must be cut, not wrapped round past the check.
+    if (r->x + int64_t(r->width) > surface->width) r->width = surface->width - r->x;
+    if (r->y + int64_t(r->height) > surface->height) r->height = surface->height - r->y;
     return true;
 }
 

@@ -156,6 +156,31 @@ TEST_F(FileioTest, NamesThatLeaveTheFolderAreRefused) {
     sfclose(file);
 }
 
+TEST_F(FileioTest, LinksThatLeaveTheFolderAreRefused) {
+    mTemp.Write("secret.txt", "x");
+    mTemp.Write("Data/Real/inside.txt", "y");
+    const fs::path data = mTemp.Path() / "Data";
+    fs::create_directory_symlink(mTemp.Path(), data / "up");
+    fs::create_symlink(mTemp.Path() / "secret.txt", data / "absolute.txt");
+    fs::create_symlink("../secret.txt", data / "relative.txt");
+    fs::create_symlink("../gone.txt", data / "dangling.txt");
+    fs::create_symlink("Real/inside.txt", data / "near.txt");
+    fs::create_directory_symlink("Real", data / "Alias");
+    sFolder* folder = Folder("Data");
+    for (const char* name : {"up\\secret.txt", "absolute.txt", "relative.txt"}) {
+        EXPECT_EQ(sfopen(folder, name, "rb"), nullptr) << name;
+    }
+    EXPECT_EQ(sfopen(folder, "dangling.txt", "wb"), nullptr);
+    EXPECT_FALSE(fs::exists(mTemp.Path() / "gone.txt"));
+    // Links that stay inside the folder still work.
+    for (const char* name : {"near.txt", "Alias\\inside.txt"}) {
+        sFile* file = sfopen(folder, name, "rb");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(ReadAll(file), "y");
+        sfclose(file);
+    }
+}
+
 TEST_F(FileioTest, DefineDirRules) {
     fs::create_directories(mTemp.Path() / "Data/Sub");
     std::string absolute = (mTemp.Path() / "Data").string();

@@ -197,6 +197,8 @@ TEST_F(SurfaceTest, StretchBlitsClipEachRectangleToItsOwnSurface) {
          "blit_stretch_prim(" + S + ",0,0,0,16,16," + T + ",0,90,40,10,10)"},
         {"source wholly outside", 16, 0, 4, 4, 0, 0, 8, 8, ""},
         {"empty target", 0, 0, 4, 4, 0, 0, 0, 8, ""},
+        {"huge sizes", 1, 2, INT32_MAX, INT32_MAX, 3, 4, INT32_MAX, INT32_MAX,
+         "blit_stretch_prim(" + S + ",0,1,2,15,14," + T + ",0,3,4,97,46)"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
