@@ -11,6 +11,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
+#include "Source/World/terrain.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool HasSeparator(const char* name) {
 
 int32_t SimHost::FastGetTerrainHeight(int32_t x, int32_t z) {
     ProfileBegin("SimHost::FastGetTerrainHeight()");
-    int32_t height = TerrainHeightAt(x, z);
+    int32_t height = terrain_cell_height(x, z);
     ProfileEnd("SimHost::FastGetTerrainHeight()");
     return height;
 }
@@ -203,8 +204,8 @@ void SimHost::RefreshElement(sView_element* element) {
 // ---- Pending: terrain, sky, sun, lens flare, shapes, shadows, animation and the world module --
 // Their engine routines are not written yet: creators give null, queries 0, the rest nothing.
 
-int32_t SimHost::TerrainHeightAt(int32_t, int32_t) {
-    return 0;
+int32_t SimHost::TerrainHeightAt(int32_t x, int32_t z) {
+    return terrain_height(x, z);
 }
 void SimHost::CreateSun(int32_t, int32_t, const char*) {}
 void SimHost::SetSunUnlit(bool) {}
@@ -231,37 +232,45 @@ bool SimHost::ShowSky(bool) {
     return false;
 }
 void SimHost::ApplyHorizonColours(int32_t) {}
-void SimHost::SetupTerrain() {}
+void SimHost::SetupTerrain() {
+    terrain_setup();
+}
 void SimHost::FreeSun() {}
-sFolder* SimHost::SetGroundShapeFolder(sFolder*) {
-    return nullptr;
+sFolder* SimHost::SetGroundShapeFolder(sFolder* folder) {
+    return terrain_set_shape_dir(folder);
 }
-sFolder* SimHost::SetTextureFolder(sFolder*) {
-    return nullptr;
+sFolder* SimHost::SetTextureFolder(sFolder* folder) {
+    return terrain_set_texture_dir(folder);
 }
-sFolder* SimHost::SetTerrainFolder(sFolder*) {
-    return nullptr;
+sFolder* SimHost::SetTerrainFolder(sFolder* folder) {
+    return terrain_set_dir(folder);
 }
 void SimHost::SetupGround(const sVector*) {}
 void SimHost::UpdateSkyBackground(const sVector*) {}
-void SimHost::UpdateTerrain(const sVector*) {}
+void SimHost::UpdateTerrain(const sVector* position) {
+    terrain_update(position);
+}
 void SimHost::UpdateSky(const sVector*) {}
 void SimHost::UpdateSun(const sVector*) {}
-int32_t SimHost::GetTerrainInfo(int32_t, int32_t, int32_t, sVector*) {
+int32_t SimHost::GetTerrainInfo(int32_t x, int32_t z, int32_t flag, sVector* normal) {
     ProfileBegin("SimHost::GetTerrainInfo()");
+    const int32_t height = terrain_height_finest(x, z, flag != 0, normal);
     ProfileEnd("SimHost::GetTerrainInfo()");
-    return 0;
+    return height;
 }
-int32_t SimHost::GetGroundTextureId(int32_t, int32_t) {
-    return -1;
+int32_t SimHost::GetGroundTextureId(int32_t x, int32_t z) {
+    return terrain_ground_id(x, z);
 }
-void SimHost::FreeTerrain() {}
+void SimHost::FreeTerrain() {
+    terrain_tidyup();
+}
 void SimHost::FreeSky(bool) {}
-bool SimHost::SetTerrainDetail(int32_t, int32_t, int32_t, int32_t, bool) {
-    return false;
+bool SimHost::SetTerrainDetail(int32_t ring0, int32_t ring1, int32_t ring2, int32_t ring3,
+                               bool rebuildNow) {
+    return terrain_set_detail(ring0, ring1, ring2, ring3, rebuildNow);
 }
 int32_t SimHost::GetTerrainTileSize() {
-    return 0;
+    return terrain_tile_size();
 }
 
 int32_t SimHost::GetWorldValue() {

@@ -1,0 +1,198 @@
+// Terrain heights, normals and ids under a world position; the ring sizes of the level-of-detail
+// mesh and the per-frame update that keeps the window around the viewer.
+#include <climits>
+#include <cmath>
+
+#include "Source/World/terrain.h"
+#include "Source/World/terrain_state.h"
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The sample at window tile (tx, tz), clamped into the sample array: a coarse cell at the
+// window's far edge reaches one cell past the last sample.
+int32_t ClampedSample(int64_t tx, int64_t tz) {
+    int64_t i = tx - terrain.origin_x, j = tz - terrain.origin_z;
+    i = i < 0 ? 0 : (i >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : i);
+    j = j < 0 ? 0 : (j >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : j);
+    return terrain.window.heights[size_t(j) * kTerrainWindowSamples + size_t(i)];
+}
+
+// The cell corner (in tiles) holding a coordinate at level L.
+int64_t CellOf(int32_t c, int level) {
+    const int64_t side = int64_t(terrain.tile_size) << level;
+    return ((int64_t(c) / side) << level) - (c < 0 ? (int64_t(1) << level) : 0);
+}
+
+// Upward unit normal (4096 = 1.0) of three points.
+sVector UnitNormal(const double p0[3], const double p1[3], const double p2[3]) {
+    const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length <= 0.0) return {0, 4096, 0};
+    const double scale = (n[1] < 0 ? -4096.0 : 4096.0) / length;
+    return {int32_t(std::lround(n[0] * scale)), int32_t(std::lround(n[1] * scale)),
+            int32_t(std::lround(n[2] * scale))};
+}
+
+int FinestRingLevel() {
+    for (int level = 0; level < kTerrainLevels; ++level)
+        if (terrain.rings[level] != 0) return level;
+    return kTerrainLevels;
+}
+
+}  // namespace
+
+int32_t terrain_cell_height(int32_t x, int32_t z) {
+    // Plug-ins call this with any position: outside the window there is no height to read.
+    if (!terrain.window.heights) return kTerrainNoHeight;
+    size_t at;
+    if (!terrain_sample_index(x / terrain.tile_size, z / terrain.tile_size, &at))
+        return kTerrainNoHeight;
+    return int32_t(terrain.window.heights[at]) * 1024;
+}
+
+bool terrain_normal_at(int32_t x, int32_t z, sVector* normal_out) {
+    if (!terrain_in_window(x, z) || !normal_out) return false;
+    const int64_t gx = CellOf(x, 0), gz = CellOf(z, 0);
+    const int64_t a = int64_t(x) - gx * terrain.tile_size, b = int64_t(z) - gz * terrain.tile_size;
+    const double t = terrain.tile_size;
+    const double h00 = ClampedSample(gx, gz) * 1024.0, h10 = ClampedSample(gx + 1, gz) * 1024.0;
+    const double h01 = ClampedSample(gx, gz + 1) * 1024.0;
+    const double h11 = ClampedSample(gx + 1, gz + 1) * 1024.0;
+    const double p0[3] = {0, h00, 0};
+    if (a < b) {
+        const double p1[3] = {t, h11, t}, p2[3] = {0, h01, t};
+        *normal_out = UnitNormal(p0, p1, p2);
+    } else {
+        const double p1[3] = {t, h10, 0}, p2[3] = {t, h11, t};
+        *normal_out = UnitNormal(p0, p1, p2);
+    }
+    return true;
+}
+
+int32_t terrain_height_at(int32_t x, int32_t z, bool use_shapes, sVector* normal_out, int level) {
+    if (!terrain_in_window(x, z)) return kTerrainNoHeight;
+    if (level < 0) level = 0;
+    if (level > kTerrainLevels - 1) level = kTerrainLevels - 1;
+    const int64_t gx = CellOf(x, level), gz = CellOf(z, level);
+    if (level == 0 && use_shapes && terrain_tile_has_shape(gx, gz) &&
+        terrain.viewer_y < kTerrainHighAltitude)
+        return terrain_height_with_shapes(x, z, normal_out);
+    if (normal_out) terrain_normal_at(x, z, normal_out);
+    const int64_t step = int64_t(1) << level;
+    const int64_t a = int64_t(x) - gx * terrain.tile_size, b = int64_t(z) - gz * terrain.tile_size;
+    const int64_t d = (int64_t(terrain.tile_size) << level) >> 10;
+    const int64_t h00 = ClampedSample(gx, gz), h10 = ClampedSample(gx + step, gz);
+    const int64_t h01 = ClampedSample(gx, gz + step), h11 = ClampedSample(gx + step, gz + step);
+    int64_t h;
+    if (a < b)
+        h = h00 * 1024 + (h11 - h01) * a / d + (h01 - h00) * b / d;
+    else
+        h = h00 * 1024 + (h10 - h00) * a / d + (h11 - h10) * b / d;
+    return int32_t(h);
+}
+
+int32_t terrain_height_finest(int32_t x, int32_t z, bool use_shapes, sVector* normal_out) {
+    return terrain_height_at(x, z, use_shapes, normal_out, FinestRingLevel());
+}
+
+int32_t terrain_height(int32_t x, int32_t z) {
+    return terrain_height_finest(x, z, true, nullptr);
+}
+
+int32_t terrain_height_with_shapes(int32_t x, int32_t z, sVector* normal_out) {
+    // Ground shapes are not placed yet, so the terrain itself is the ground under every tile.
+    return terrain_height_at(x, z, false, normal_out, 0);
+}
+
+int32_t terrain_ground_id(int32_t x, int32_t z) {
+    if (!terrain_in_window(x, z)) return -1;
+    return terrain_id_at(terrain_tile_of(x), terrain_tile_of(z));
+}
+
+bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool rebuild_now) {
+    const bool ok = (r0 > 1 || r0 == 0) && ((2 * r1 - r0 - 2) / 2 > 2 || r1 == 0) &&
+                    (r1 != 0 || r2 == 0 || r0 == 0) && ((2 * r2 - r1 - 2) / 2 > 2 || r2 == 0) &&
+                    (r2 != 0 || r3 == 0) && ((2 * r3 - r2 - 2) / 2 > 2 || r3 == 0);
+    // Ring sizes beyond the vertex table's largest side cannot be meshed.
+    const int32_t kMaxRing = 1021;
+    if (!ok || r0 < 0 || r1 > kMaxRing || r2 > kMaxRing || r3 > kMaxRing || r0 > kMaxRing)
+        return false;
+    terrain.rings[0] = r0;
+    terrain.rings[1] = r1;
+    terrain.rings[2] = r2;
+    terrain.rings[3] = r3;
+    terrain.request_rebuild_all = true;
+    if (rebuild_now) {
+        terrain.request_rebuild = true;
+        terrain.request_swap = true;
+    }
+    return true;
+}
+
+int32_t terrain_ring(int level) {
+    return level >= 0 && level < kTerrainLevels ? terrain.rings[level] : 0;
+}
+
+void terrain_mesh_setup() {
+    for (int level = 0; level < kTerrainLevels; ++level) {
+        terrain.cell_x[level] = -100000;
+        terrain.cell_z[level] = -100000;
+    }
+    terrain.flags = 0;
+    terrain.previous_altitude = 0;
+}
+
+void terrain_mesh_tidyup() {
+    terrain.request_rebuild = true;
+    terrain.flags = 0;
+}
+
+int terrain_update(const sVector* viewer) {
+    if (!terrain.is_setup || !terrain.enabled || !viewer) return 0;
+    terrain.viewer_x = viewer->x;
+    terrain.viewer_z = viewer->z;
+    terrain.viewer_y = viewer->y;
+    int64_t cells_x[kTerrainLevels], cells_z[kTerrainLevels];
+    for (int level = 0; level < kTerrainLevels; ++level) {
+        const int64_t side = int64_t(terrain.tile_size) << level;
+        cells_x[level] = FloorDiv(viewer->x, side) << level;
+        cells_z[level] = FloorDiv(viewer->z, side) << level;
+        uint32_t nibble = 0;
+        if (cells_x[level] > terrain.cell_x[level]) nibble |= 4;
+        if (cells_x[level] < terrain.cell_x[level]) nibble |= 8;
+        if (cells_z[level] > terrain.cell_z[level]) nibble |= 1;
+        if (cells_z[level] < terrain.cell_z[level]) nibble |= 2;
+        const int64_t far = int64_t(1) << level;
+        const int64_t mx = cells_x[level] - terrain.cell_x[level];
+        const int64_t mz = cells_z[level] - terrain.cell_z[level];
+        if (mx > far || mx < -far || mz > far || mz < -far) {
+            nibble = 15;
+            terrain.request_swap = true;
+        }
+        terrain.flags |= nibble << (4 * level);
+    }
+    // The window follows the viewer before the altitude is taken, so the first frame has ground.
+    terrain_update_window();
+    const int32_t ground = terrain_height_finest(viewer->x, viewer->z, false, nullptr);
+    const int64_t altitude = int64_t(viewer->y) - (ground == kTerrainNoHeight ? 0 : ground);
+    if ((terrain.previous_altitude < kTerrainHighAltitude && altitude >= kTerrainHighAltitude) ||
+        (terrain.previous_altitude > kTerrainHighAltitude && altitude <= kTerrainHighAltitude))
+        terrain.flags |= 15;
+    terrain.previous_altitude = int32_t(altitude > INT32_MAX ? INT32_MAX : altitude);
+    if (terrain.request_rebuild) terrain.flags |= 15;
+    if (terrain.request_rebuild_all) terrain.flags = 0xFFFF;
+    terrain.request_rebuild = terrain.request_rebuild_all = terrain.request_swap = false;
+    terrain.flags = 0;
+    for (int level = 0; level < kTerrainLevels; ++level) {
+        terrain.cell_x[level] = cells_x[level];
+        terrain.cell_z[level] = cells_z[level];
+    }
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Terrain block files: ".FTD" heights behind a 128-byte text header, ".FTC" ground-texture id
+// words and ".FTS" ground-shape tiles, and the generator of the default world's terrain.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int kTerrainKitBlockTiles = 128;
+
+// Heights in metres, row = z offset; fewer than 128 x 128 samples write a short file.
+std::string TerrainFtdBytes(const std::vector<int16_t>& heightsM, int32_t gapM,
+                            int32_t size = kTerrainKitBlockTiles);
+std::string TerrainFtcBytes(const std::vector<uint16_t>& ids);
+
+struct sTerrainKitShapeTile {
+    int32_t x, z, rotation, flags, heightM;
+};
+std::string TerrainFtsBytes(int32_t version, const std::vector<sTerrainKitShapeTile>& tiles);
+
+// The default world, from a seed: sea to the west, a coast, hills to about 1,500 m to the east
+// and a flat airfield near the origin. Heights are whole metres.
+struct sTerrainKitWorld {
+    uint32_t seed = 1;
+    int32_t gapM = 100;
+    int32_t hillTopM = 1500;
+    int32_t airfieldM = 40;  // the airfield's level
+    int32_t airfieldHalfTiles = 12;
+};
+int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
+uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
+
+// Writes blocks -half..half-1 in x and z into `folder`. False on the first write failure.
+bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half);

@@ -1,0 +1,301 @@
+// Terrain blocks, block files, the window and heights, on small block files written into a
+// temporary folder by the data kit's terrain writers.
+#include <climits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Source/Base/block.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/World/terrain.h"
+#include "Tools/DataKit/TerrainWriter.h"
+#include "tests/support/FatalCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int kN = 128;
+constexpr int32_t kT = 102400;
+
+std::string Name(int32_t bx, int32_t bz, const char* pattern = "T%s%s.FTD") {
+    char buffer[32];
+    terrain_block_name(buffer, sizeof buffer, pattern, bx, bz);
+    return buffer;
+}
+
+std::vector<int16_t> Flat(int16_t h) {
+    return std::vector<int16_t>(size_t(kN) * kN, h);
+}
+
+class TerrainTest : public TempDirTest {
+  protected:
+    void SetUp() override {
+        block_setup();
+        fileio_setup();
+        mBase = fileio_define_path(mTemp.Path().string().c_str());
+        ASSERT_NE(mBase, nullptr);
+        mTemp.Write("Terrain/.keep", "");
+        mFolder = fileio_define_dir("Terrain", mBase);
+        ASSERT_NE(mFolder, nullptr);
+        terrain_set_dir(mFolder);
+    }
+    void TearDown() override {
+        terrain_tidyup();
+        terrain_set_dir(nullptr);
+        fileio_tidyup();
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        mTemp.Write("Terrain/" + name, bytes);
+    }
+    // Block (bx, bz) flat at a height that names it: 10 bx + bz + 100 metres.
+    void PutNamedBlock(int32_t bx, int32_t bz) {
+        Put(Name(bx, bz), TerrainFtdBytes(Flat(int16_t(10 * bx + bz + 100)), 100));
+    }
+    // Moves the viewer to the middle of block (bx, bz)'s low corner, the window's centre.
+    void ViewAtBlock(int32_t bx, int32_t bz) {
+        terrain_set_viewer(int32_t(int64_t(bx) * kN * kT), int32_t(int64_t(bz) * kN * kT));
+        terrain_update_window();
+    }
+
+    sBase_path* mBase = nullptr;
+    sFolder* mFolder = nullptr;
+};
+
+TEST(TerrainNames, BlockCodesForPositiveNegativeAndWideNumbers) {
+    const struct {
+        int32_t bx, bz;
+        const char* pattern;
+        const char* name;
+    } kCases[] = {
+        {0, 0, "T%s%s.FTD", "T000000.FTD"},    {3, -2, "T%s%s.FTD", "T003_02.FTD"},
+        {-12, 7, "T%s%s.FTC", "T_12007.FTC"},  {-1, 0, "T%s%s.FTS", "T_01000.FTS"},
+        {100, 5, "T%s%s.FTD", "T0100005.FTD"},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(Name(c.bx, c.bz, c.pattern), c.name);
+}
+
+TEST_F(TerrainTest, HeaderSizeAndTileSizeAreChecked) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    terrain_setup();
+    const struct {
+        std::string bytes;
+        const char* message;
+    } kCases[] = {
+        {TerrainFtdBytes(Flat(0), 100, 64), "Wrong terrain file size"},
+        {TerrainFtdBytes(Flat(0), 50), "Cannot change terrain tile size in T001001.FTD"},
+        {TerrainFtdBytes(Flat(0), 0), "Bad terrain tile size in T001001.FTD"},
+        {TerrainFtdBytes(Flat(0), -5), "Bad terrain tile size in T001001.FTD"},
+    };
+    for (const auto& c : kCases) {
+        Put("T001001.FTD", c.bytes);
+        EXPECT_EQ(StopMessageOf([] { terrain_load_block(1, 1, 0, 0); }), c.message);
+    }
+}
+
+TEST_F(TerrainTest, SetUpTakesTheTileSizeOfTheOriginBlock) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 50));
+    terrain_setup();
+    EXPECT_EQ(terrain_tile_size(), 50 * 1024);
+    terrain_tidyup();
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    terrain_setup();
+    EXPECT_EQ(terrain_tile_size(), kT);
+}
+
+TEST_F(TerrainTest, ShortFilesFillTheRestAndMissingFilesGiveFlatPlainBlocks) {
+    Put("T000000.FTD", TerrainFtdBytes(std::vector<int16_t>(kN + 3, 7), 100));
+    Put("T000000.FTC", TerrainFtcBytes({5, 6}));
+    terrain_setup();
+    terrain_load_block(0, 0, 1, 1);  // tiles 0..127 once the window's origin is (-128, -128)
+    terrain_set_viewer(0, 0);
+    terrain_update_window();
+    EXPECT_EQ(terrain_height_sample(0, 0), 7);
+    EXPECT_EQ(terrain_height_sample(2, 1), 7);  // sample kN + 2
+    EXPECT_EQ(terrain_height_sample(3, 1), 0);  // past the end
+    EXPECT_EQ(terrain_id_at(0, 0), 5);
+    EXPECT_EQ(terrain_id_at(4, 0), 6);
+    EXPECT_EQ(terrain_id_at(8, 0), 1);
+    EXPECT_EQ(terrain_height_sample(-5, -5), 0);  // block (-1, -1) has no files
+    EXPECT_EQ(terrain_id_at(-5, -5), 1);
+}
+
+TEST_F(TerrainTest, ShapeTilesLandOnFlippedRowsAndBadLinesAreSkipped) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    Put("T000000.FTS",
+        TerrainFtsBytes(
+            1, {{3, 0, 1, 17, 0}, {200, 4, 0, 1, 0}, {-1, 4, 0, 1, 0}, {5, 5, 2, 0x1000, 0}}));
+    terrain_setup();
+    terrain_set_viewer(0, 0);
+    terrain_update_window();
+    const rep_tile* tile = terrain_tile_record(3, 127);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->flags, 17 | 0x4000);
+    EXPECT_EQ(tile->shape, nullptr);
+    EXPECT_TRUE(terrain_tile_has_shape(3, 127));
+    const rep_tile* keeps = terrain_tile_record(5, 122);
+    ASSERT_NE(keeps, nullptr);
+    EXPECT_EQ(keeps->height, -50);  // lowered by half a tile
+    EXPECT_FALSE(terrain_tile_has_shape(5, 122));
+
+    Put("T000000.FTS", "shapes 3\n1 1 0 0\n");
+    terrain_tidyup();
+    terrain_setup();
+    terrain_set_viewer(0, 0);
+    EXPECT_EQ(StopMessageOf([] { terrain_update_window(); }), "unknown fts version 3");
+}
+
+TEST_F(TerrainTest, ScrollingKeepsTheStayingBlocksAndReadsOnlyTheNewOnes) {
+    for (int32_t bx = 2; bx <= 5; ++bx)
+        for (int32_t bz = 2; bz <= 5; ++bz) PutNamedBlock(bx, bz);
+    terrain_setup();
+    ViewAtBlock(4, 4);
+    const auto start = terrain_window_info();
+    EXPECT_EQ(start.blocks_read, 4u);
+    EXPECT_EQ(start.origin_x, 3 * kN);
+
+    ViewAtBlock(5, 4);  // one step in x
+    EXPECT_EQ(terrain_window_info().blocks_read, 6u);
+    EXPECT_EQ(terrain_height_sample(4 * kN, 3 * kN), 143);  // block (4, 3) moved left
+    EXPECT_EQ(terrain_height_sample(5 * kN - 1, 4 * kN), 144);
+    EXPECT_EQ(terrain_height_sample(5 * kN, 4 * kN), 154);  // block (5, 4) read
+
+    ViewAtBlock(5, 3);  // one step back in z
+    EXPECT_EQ(terrain_window_info().blocks_read, 8u);
+    EXPECT_EQ(terrain_height_sample(4 * kN, 2 * kN), 142);
+
+    ViewAtBlock(4, 2);  // diagonal
+    EXPECT_EQ(terrain_window_info().blocks_read, 12u);
+    EXPECT_EQ(terrain_height_sample(3 * kN, 2 * kN), 132);
+    ViewAtBlock(4, 2);  // no move, no reads
+    EXPECT_EQ(terrain_window_info().blocks_read, 12u);
+}
+
+TEST_F(TerrainTest, HeightsInterpolateOverTheTileTriangles) {
+    // Block (-1, 0) and (0, 0) with slopes along x and z that tell the triangles apart.
+    std::vector<int16_t> h(size_t(kN) * kN);
+    for (int j = 0; j < kN; ++j)
+        for (int i = 0; i < kN; ++i) h[size_t(j) * kN + i] = int16_t(i * 10 + j * 3);
+    Put("T000000.FTD", TerrainFtdBytes(h, 100));
+    Put("T_01000.FTD", TerrainFtdBytes(h, 100));
+    terrain_setup();
+    terrain_set_viewer(0, 0);
+    terrain_update_window();
+    // (0.7 T, 0.5 T): a >= b, triangle (h00, h10, h11) = (0, 10, 13): 7 + 1.5 m.
+    EXPECT_EQ(terrain_height_at(kT * 7 / 10, kT / 2, false, nullptr, 0), 7 * 1024 + 3 * 512);
+    // (-0.3 T, 0.5 T) is tile -1 (column 127 of block -1) with the same offsets.
+    // Column 127 of block -1 (1270 m) to column 0 of block 0 (0 m and 3 m a row up).
+    const int32_t a = kT * 7 / 10, b = kT / 2;
+    EXPECT_EQ(terrain_height_at(-kT * 3 / 10, kT / 2, false, nullptr, 0),
+              1270 * 1024 - 1270 * a / 100 + 3 * b / 100);
+    // Below the diagonal (a < b): triangle (h00, h11, h01).
+    EXPECT_EQ(terrain_height_at(kT / 4, kT * 3 / 4, false, nullptr, 0),
+              10 * (kT / 4) / 100 + 3 * (kT * 3 / 4) / 100);
+    sVector n{};
+    ASSERT_TRUE(terrain_normal_at(kT / 2, kT / 4, &n));
+    EXPECT_GT(n.y, 0);
+    EXPECT_LT(n.x, 0);  // the ground rises toward +x
+    EXPECT_EQ(terrain_ground_id(kT / 2, kT / 2), 1);
+}
+
+TEST_F(TerrainTest, QueriesOutsideTheWindowAnswerNoData) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(9), 100));
+    // Before set-up and before any window: nothing to read.
+    EXPECT_EQ(terrain_cell_height(0, 0), kTerrainNoHeight);
+    terrain_setup();
+    EXPECT_EQ(terrain_height(0, 0), kTerrainNoHeight);
+    terrain_set_viewer(0, 0);
+    terrain_update_window();
+    EXPECT_EQ(terrain_height(kT / 2, kT / 2), 9 * 1024);
+    const struct {
+        int32_t x, z;
+    } kOutside[] = {{127 * kT + kT / 2, 0},
+                    {-128 * kT - 1, 0},
+                    {0, INT32_MAX},
+                    {INT32_MIN, INT32_MIN},
+                    {0, 128 * kT}};
+    for (const auto& c : kOutside) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(terrain_height_at(c.x, c.z, true, nullptr, 0), kTerrainNoHeight);
+        EXPECT_EQ(terrain_ground_id(c.x, c.z), -1);
+        sVector n;
+        EXPECT_FALSE(terrain_normal_at(c.x, c.z, &n));
+    }
+    // The fast height truncates toward zero, so its window ends one sample later on each side.
+    EXPECT_EQ(terrain_cell_height(127 * kT + kT / 2, 0), 9 * 1024);
+    EXPECT_EQ(terrain_cell_height(128 * kT, 0), kTerrainNoHeight);
+    EXPECT_EQ(terrain_cell_height(INT32_MIN, 0), kTerrainNoHeight);
+    EXPECT_EQ(terrain_cell_height(0, INT32_MAX), kTerrainNoHeight);
+    // A coarse cell at the far edge reads no sample past the window.
+    EXPECT_EQ(terrain_height_at(126 * kT + 5, 126 * kT + 5, false, nullptr, 3), 9 * 1024);
+}
+
+TEST(TerrainDetail, RingSizesAreCheckedBeforeTheyAreKept) {
+    const struct {
+        int32_t r[4];
+        bool accepted;
+    } kCases[] = {
+        {{12, 12, 24, 12}, false}, {{0, 12, 24, 40}, true},   {{1, 12, 24, 40}, false},
+        {{12, 32, 70, 150}, true}, {{12, 0, 0, 0}, true},     {{12, 0, 24, 60}, false},
+        {{0, 0, 0, 0}, true},      {{-4, 12, 24, 40}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.r[0] * 1000 + c.r[3]);
+        EXPECT_EQ(terrain_set_detail(c.r[0], c.r[1], c.r[2], c.r[3], false), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(terrain_ring(3), c.r[3]);
+        }
+    }
+    // Level 0 finest again for the other tests of this program.
+    EXPECT_TRUE(terrain_set_detail(12, 16, 24, 20, false));
+    EXPECT_EQ(terrain_ring(0), 12);
+}
+
+TEST_F(TerrainTest, DamagedFilesLoadWithoutCrashing) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    terrain_setup();
+    std::mt19937 random(7);
+    const std::string good = TerrainFtdBytes(Flat(3), 100);
+    std::vector<std::string> ftd = {"", "SIZE=128", good.substr(0, 127), good.substr(0, 129)};
+    std::vector<std::string> fts = {"", "x", "shapes 1\n1 2", "shapes 2\n1 2 3 4\n",
+                                    "shapes 1\n99999999999 1 0 0\n"};
+    std::string huge = "shapes 1\n";
+    for (int i = 0; i < 20000; ++i) huge += "1 1 0 0\n";
+    fts.push_back(huge);
+    for (int k = 0; k < 8; ++k) {
+        std::string bytes(size_t(random() % 600), '\0');
+        for (char& c : bytes) c = char(random());
+        ftd.push_back("SIZE=128 GAP=100" + bytes);
+        fts.push_back("shapes 1\n" + bytes);
+    }
+    for (const auto& f : ftd) {
+        Put("T001001.FTD", f);
+        Put("T001001.FTC", f);
+        for (const auto& s : fts) {
+            Put("T001001.FTS", s);
+            const auto stopped = StopMessageOf([] { terrain_load_block(1, 1, 0, 0); });
+            if (stopped) {
+                EXPECT_EQ(*stopped, "unknown fts version 0");
+            }
+        }
+    }
+}
+
+TEST_F(TerrainTest, GeneratedWorldMatchesTheGeneratorsNumbers) {
+    sTerrainKitWorld world;
+    ASSERT_TRUE(WriteTerrainWorld(world, (mTemp.Path() / "Terrain").string(), 1));
+    terrain_setup();
+    const sVector viewer{kT * 3, 600 * 1024, kT * 5};
+    terrain_update(&viewer);
+    for (int64_t tx : {-100, -20, 0, 7, 90})
+        for (int64_t tz : {-90, -3, 0, 64, 120}) {
+            SCOPED_TRACE(tx * 1000 + tz);
+            EXPECT_EQ(terrain_height_sample(tx, tz), TerrainKitHeight(world, tx, tz));
+            EXPECT_EQ(terrain_cell_height(int32_t(tx * kT), int32_t(tz * kT)),
+                      TerrainKitHeight(world, tx, tz) * 1024);
+        }
+    EXPECT_EQ(terrain_height(0, 0), world.airfieldM * 1024);
+}
+
+}  // namespace
