@@ -1,5 +1,6 @@
 #pragma once
 // Threads, events, locks, time, modules and processes. Threads are joined, never killed.
+#include <compare>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -101,8 +102,17 @@ void kernel_yield();
 // ---- Modules ----
 struct sKernelModule;
 
-// RTLD_NOW | RTLD_LOCAL. Null on failure, with the loader's reason in *error when given.
+// RTLD_NOW | RTLD_LOCAL. Null on failure, with the loader's reason in *error when given; a
+// file that is not a regular file (a FIFO would block the loader) is refused.
 sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error);
+// What a module file is, whatever name or link reaches it: the device and the file number.
+// False when the file is missing or not a regular file (links are followed).
+struct sKernelFileId {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    auto operator<=>(const sKernelFileId&) const = default;
+};
+bool kernel_module_file_id(const std::filesystem::path& file, sKernelFileId* id);
 void* kernel_module_symbol(sKernelModule* module, const char* name, std::string* error);
 void kernel_module_unload(sKernelModule* module);  // null is ignored
 // A module already loaded whose file name without extension equals name, compared without

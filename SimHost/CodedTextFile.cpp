@@ -48,7 +48,17 @@ FILE* cCodedTextFile::Open(const char* name, const char* mode) {
         }
         return stream;
     }
-    return host_file_open(name, mode);
+    FILE* stream = host_file_open(name, mode);
+    if (stream && (mode[0] == 'a' || mode[0] == 'A')) {
+        std::lock_guard hold(mLock);
+        mAppending.insert(stream);
+    }
+    return stream;
+}
+
+bool cCodedTextFile::Appending(FILE* stream) {
+    std::lock_guard hold(mLock);
+    return mAppending.count(stream) != 0;
 }
 
 long cCodedTextFile::Tell(FILE* stream) {
@@ -56,7 +66,12 @@ long cCodedTextFile::Tell(FILE* stream) {
 }
 
 int cCodedTextFile::Close(FILE* stream) {
-    return stream ? std::fclose(stream) : EOF;
+    if (!stream) return EOF;
+    {
+        std::lock_guard hold(mLock);
+        mAppending.erase(stream);
+    }
+    return std::fclose(stream);
 }
 
 size_t cCodedTextFile::Read(void* buffer, size_t size, size_t count, FILE* stream) {
@@ -99,8 +114,11 @@ char* cCodedTextFile::Gets(char* buffer, int length, FILE* stream) {
 
 int cCodedTextFile::WriteCoded(const char* text, size_t length, FILE* stream) {
     // A write may follow a read only after a positioning call.
-    long position = std::ftell(stream);
-    if (position < 0 || std::fseek(stream, position, SEEK_SET) != 0) return 0;
+    // Encoded for the place the bytes land: the end, when appending.
+    const bool append = Appending(stream);
+    long position = append ? 0 : std::ftell(stream);
+    if (position < 0 || std::fseek(stream, position, append ? SEEK_END : SEEK_SET) != 0) return 0;
+    if (append && (position = std::ftell(stream)) < 0) return 0;
     size_t written = 0;
     uint8_t piece[kEncodeBytes];
     while (written < length) {

@@ -2,7 +2,12 @@
 // The coded text-file service: text files whose bytes are shifted by their position, so that
 // they do not read as plain text on disk. Byte 0 of a coded file is the marker 0; every later
 // byte at position k holds (plain byte + k) modulo 256. A file is coded when its first byte
-// can be read and is 0. The service keeps no state: one stream is used by one thread at a time.
+// can be read and is 0. Its only state is which streams append; one stream is used by one
+// thread at a time.
+#include <cstdio>
+#include <mutex>
+#include <set>
+
 #include "Include/cICodedTextFile.h"
 
 class cCodedTextFile : public cICodedTextFile {
@@ -27,4 +32,9 @@ class cCodedTextFile : public cICodedTextFile {
 
   private:
     int WriteCoded(const char* text, size_t length, FILE* stream);
+    bool Appending(FILE* stream);
+
+    // Streams opened for appending: their writes land at the end whatever the position says.
+    std::mutex mLock;
+    std::set<FILE*> mAppending;
 };

@@ -86,10 +86,12 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
 
     std::filesystem::path file = paths_resolve(modulePath, mBase);
     if (file.empty()) return false;
+    sKernelFileId id;
+    if (!kernel_module_file_id(file, &id)) return true;  // a FIFO or device is no module
     {
         std::lock_guard hold(mLock);
         // A second load of the same file would put its one plug-in object in the list twice.
-        if (mLoadedFiles.count(file)) return true;
+        if (mLoadedFiles.count(id)) return true;
     }
     sKernelModule* module = kernel_module_load(file, nullptr);
     if (!module) return false;
@@ -110,7 +112,7 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
     std::snprintf(plugin->mName, sizeof plugin->mName, "%.15s", name.c_str());
     plugin->mModuleHandle = reinterpret_cast<uintptr_t>(module);
     std::lock_guard hold(mLock);
-    mLoadedFiles.insert(file);
+    mLoadedFiles.insert(id);
     mList.push_back(plugin);
     mNames.emplace(plugin->mName, plugin);
     return true;

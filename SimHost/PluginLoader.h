@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Include/cIPluginLoader.h"
+#include "Platform/Kernel.h"
 
 class cISimHost;
 class cIWindowManager;
@@ -53,9 +54,10 @@ class cPluginLoader : public cIPluginLoader {
     // meet; recursive because GetPlugin may call LoadDir itself.
     std::recursive_mutex mLock;
     std::vector<cIPlugin*> mList;
-    std::map<std::string, cIPlugin*> mNames;       // the first plug-in of each name
-    std::map<cIPlugin**, int32_t> mHandedOut;      // arrays from GetList and their lengths
-    std::set<std::filesystem::path> mLoadedFiles;  // a module is loaded once per loader
+    std::map<std::string, cIPlugin*> mNames;   // the first plug-in of each name
+    std::map<cIPlugin**, int32_t> mHandedOut;  // arrays from GetList and their lengths
+    // A module is loaded once per loader, however many names or links reach its file.
+    std::set<sKernelFileId> mLoadedFiles;
     std::filesystem::path mBase;
     cISimHost* mHost;
     cIWindowManager* mWindowManager = nullptr;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <cctype>
 
@@ -33,10 +34,21 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
     // A name without '/' would send dlopen through the library search path instead.
     std::string path = file.string();
     if (path.find('/') == std::string::npos) path = "./" + path;
+    if (!kernel_module_file_id(path, nullptr)) {
+        if (error) *error = "not a regular file";
+        return nullptr;
+    }
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) SetError(error, "module could not be loaded");
     return static_cast<sKernelModule*>(handle);
+}
+
+bool kernel_module_file_id(const std::filesystem::path& file, sKernelFileId* id) {
+    struct stat info {};
+    if (file.empty() || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (id) *id = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+    return true;
 }
 
 void* kernel_module_symbol(sKernelModule* module, const char* name, std::string* error) {

@@ -75,11 +75,10 @@ sTex_leaf* split_down(sTex_leaf* leaf, int32_t size) {
     for (int i = 0; i < 4; ++i) {
         if (!leaf->sub[i]) {
             leaf->sub[i] = new_leaf(half, leaf->x + at[i][0], leaf->y + at[i][1], leaf->surface);
-        }
-        if (sTex_leaf* found = split_down(leaf->sub[i], size)) {
+            // Flagged now, not on success: a leaf with sub-leaves must never be handed out whole.
             leaf->flags |= kLeafSplit;
-            return found;
         }
+        if (sTex_leaf* found = split_down(leaf->sub[i], size)) return found;
     }
     return nullptr;
 }
@@ -166,12 +165,14 @@ int32_t texmem_alloc(sTex_request* request) {
     ENGINE_LOCKED();
     const int32_t size = request->size;
     if (size > largest) stop("Texture region width %d: biggest available %d", size, largest);
-    if (sTex_leaf* leaf = find_free(size)) {
+    // Leaves halve down to 2: any other size would only split regions in a search that fails.
+    const bool leaf_size = size >= 2 && (size & (size - 1)) == 0;
+    if (sTex_leaf* leaf = leaf_size ? find_free(size) : nullptr) {
         give(request, leaf);
         bytes_in_use += leaf_bytes(leaf);
         return 1;
     }
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; leaf_size && i < count; ++i) {
         if (sTex_leaf* leaf = reuse_tex_leaf(request, regions[i].root, true)) {
             if (leaf->owner) leaf->owner->flags &= ~kTexHoldsLeaf;
             give(request, leaf);

@@ -73,6 +73,7 @@ bool mainwin_can_draw() {
 }
 
 const sMainwin_state* window_state() { return &mainwin; }
+sWin_rect* window_client_rect() { return &mainwin.client; }
 sWin_window* window_handle() { return mainwin.window; }
 
 int window_create(int32_t show_command) {

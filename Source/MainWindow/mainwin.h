@@ -10,19 +10,19 @@
 struct sWin_image;
 
 // The start-up bitmap window: a picture centred on the screen while the engine sets up.
-int flash_bitmap_open();    // 1 (also when -FF asked for none, or it is open already) or 0
+int flash_bitmap_open();  // 1 (also when -FF asked for none, or it is open already) or 0
 void flash_bitmap_close();
 bool flash_bitmap_is_open();
 
-int window_create(int32_t show_command);   // 1 or 0
+int window_create(int32_t show_command);  // 1 or 0
 void window_destroy();
 intptr_t window_proc(sWin_window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void window_invalidate();
-int window_set_inactive(int inactive);     // 1 when the display state changed
+int window_set_inactive(int inactive);  // 1 when the display state changed
 void window_set_active(int active);
-int window_restore_image();                // 1 when the saved frame was put back or dropped
-void window_clear_reactivated();           // the engine frame, once the saved frame is back
-void window_free_gdi();                    // the kept picture of the last frame
+int window_restore_image();       // 1 when the saved frame was put back or dropped
+void window_clear_reactivated();  // the engine frame, once the saved frame is back
+void window_free_gdi();           // the kept picture of the last frame
 void window_menu_mode(int on);
 
 // Shows a finished frame in the client area (scaled to fill it). false: no window.
@@ -37,10 +37,13 @@ struct sMainwin_state {
     int32_t inactive_count;      // deactivation levels
     bool inactive;               // the display is deactivated
     bool menu_mode;
-    bool reactivated;            // the saved frame waits to be put back
-    bool erase;                  // whether WM_ERASEBKGND may erase
+    bool reactivated;  // the saved frame waits to be put back
+    bool erase;        // whether WM_ERASEBKGND may erase
 };
 const sMainwin_state* window_state();
+// The one client rectangle, kept by the window on moves and resizes and by the display driver
+// when it places the window.
+sWin_rect* window_client_rect();
 sWin_window* window_handle();
 
 // Tests only: forgets the windows and every flag (destroying nothing).

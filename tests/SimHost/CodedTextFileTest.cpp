@@ -94,6 +94,21 @@ TEST_F(CodedTextFileTest, ALongLineComesBackInPiecesThatFitTheBuffer) {
     EXPECT_EQ(lengths, (std::vector<size_t>{0, 99, 99, 99, 3}));
 }
 
+TEST_F(CodedTextFileTest, AppendedTextReadsBack) {
+    FILE* out = mFiles.Open(PathOf("log.txt").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mFiles.Puts("first\n", out), 6);
+    mFiles.Close(out);
+    // The marker check leaves the position at the start; the bytes still land at the end.
+    FILE* more = mFiles.Open(PathOf("log.txt").c_str(), "a+");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(mFiles.Printf(more, "%s\n", "second"), 7);
+    mFiles.Seek(more, 0, SEEK_SET);
+    EXPECT_EQ(mFiles.Puts("third\n", more), 6);
+    mFiles.Close(more);
+    EXPECT_EQ(ReadLines("log.txt"), (std::vector<std::string>{"", "first", "second", "third"}));
+}
+
 TEST_F(CodedTextFileTest, TextLongerThanOnePieceIsWrittenWhole) {
     std::string text(3000, 'q');
     text[2999] = 'z';

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "SimHost/PluginLoader.h"
 #include "tests/support/FakeHost.h"
@@ -102,6 +103,22 @@ TEST_F(PluginLoaderTest, ALoadedModuleIsNotLoadedTwiceAndAFailureIsReported) {
     EXPECT_FALSE(loader.LoadDir("Plugins\\Broken"));
     EXPECT_EQ(Loaded(loader).size(), 1u);
     EXPECT_TRUE(loader.LoadDir("Plugins\\Missing"));
+}
+
+TEST_F(PluginLoaderTest, AModuleReachedUnderSeveralNamesLoadsOnceAndOnlyFilesAreLoaded) {
+    Place(mTemp, "Plugins/A/One.dll", kTestPluginAnswer);
+    const fs::path plugins = mTemp.Path() / "Plugins";
+    fs::create_hard_link(plugins / "A/One.dll", plugins / "Two.dll");
+    fs::create_symlink(plugins / "A/One.dll", plugins / "Three.dll");
+    fs::create_directory_symlink(plugins / "A", plugins / "B");
+    // Opening a FIFO for reading waits for a writer: the scan would never end.
+    ASSERT_EQ(::mkfifo((plugins / "X.DLL").c_str(), 0600), 0);
+    {
+        cPluginLoader loader("Plugins", &mHost, mTemp.Path());
+        const std::vector<sLoaded> loaded = Loaded(loader);
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].folder, "Plugins\\A");
+    }  // each module released once at the end
 }
 
 TEST_F(PluginLoaderTest, AListHoldsAReferenceOnEachEntryUntilItIsGivenBack) {

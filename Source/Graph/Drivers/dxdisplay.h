@@ -9,6 +9,7 @@
 
 #include "Platform/Direct3D.h"
 #include "Source/Graph/surface.h"
+#include "Source/MainWindow/mainwin.h"
 
 struct sDisplay_mode;
 
@@ -81,7 +82,6 @@ struct sDx_display {
     sWin_rect saved_window;
     sWin_rect saved_client;  // screen coordinates
     sWin_rect window_rect;
-    sWin_rect client_rect;  // screen coordinates
     PALETTEENTRY system_palette[256];
     int32_t palette_read;
     int32_t ramp_size = 8;  // 2..32
@@ -92,6 +92,11 @@ struct sDx_display {
 };
 
 extern sDx_display dxdisp;
+// The client area in screen coordinates: the main window's own record, which follows every
+// move and resize, so frames are shown where the window is now.
+inline sWin_rect& dxdisp_client_rect() {
+    return *window_client_rect();
+}
 
 int32_t dxvid_setup(sDisplay_mode* mode);  // 1 or 0; may rewrite the record
 void dxvid_tidyup();

@@ -81,10 +81,10 @@ sWin_rect dxsurf_storage_rect(const sSurface* surface, int32_t x, int32_t y, int
     sWin_rect r{x, y, x + width, y + height};
     if (on_desktop(surface)) {
         // The window's pixels start at its client area.
-        r.left += dxdisp.client_rect.left;
-        r.right += dxdisp.client_rect.left;
-        r.top += dxdisp.client_rect.top;
-        r.bottom += dxdisp.client_rect.top;
+        r.left += dxdisp_client_rect().left;
+        r.right += dxdisp_client_rect().left;
+        r.top += dxdisp_client_rect().top;
+        r.bottom += dxdisp_client_rect().top;
     }
     return r;
 }

@@ -35,9 +35,9 @@ int32_t refresh_rects(bool save) {
     sWin_point a{client.left, client.top};
     sWin_point b{client.right, client.bottom};
     if (!win_client_to_screen(window, &a) || !win_client_to_screen(window, &b)) return 0;
-    dxdisp.client_rect = {a.x, a.y, b.x, b.y};
+    dxdisp_client_rect() = {a.x, a.y, b.x, b.y};
     if (save) {
-        dxdisp.saved_client = dxdisp.client_rect;
+        dxdisp.saved_client = dxdisp_client_rect();
         dxdisp.saved_window = dxdisp.window_rect;
     }
     return 1;
@@ -55,7 +55,8 @@ void cover_screen() {
     sWin_window* window = window_handle();
     if (dxdisp.style & WS_MAXIMIZEBOX)
         win_set_style(window, dxdisp.style & ~(WS_MAXIMIZEBOX | WS_THICKFRAME));
-    const sWin_rect c = dxdisp.client_rect;
+    refresh_rects(false);  // the window's record is the whole screen once it covers it
+    const sWin_rect c = dxdisp_client_rect();
     const sWin_rect w = dxdisp.window_rect;
     int32_t screen_width = 0, screen_height = 0;
     win_screen_size(&screen_width, &screen_height);
@@ -368,7 +369,7 @@ int32_t flip() {
             flip_primary();
             break;
         case kDxWindowCopy:
-            dxvid_ok(dxdisp.primary->Blt(&dxdisp.client_rect, dxdisp.target, nullptr, DDBLT_WAIT,
+            dxvid_ok(dxdisp.primary->Blt(&dxdisp_client_rect(), dxdisp.target, nullptr, DDBLT_WAIT,
                                          nullptr));
             break;
         case kDxScreenCopy:

@@ -87,6 +87,23 @@ TEST_F(TexmemTest, FullMemoryReusesOnlyLeavesNotDrawnLately) {
     EXPECT_EQ(texmem_bytes_in_use(), 4 * 64 * 64 * 2);  // a changed owner adds nothing
 }
 
+TEST_F(TexmemTest, SizesNoLeafCanHaveLeaveTheTreesFitForReuse) {
+    Region(128);
+    for (int size : {0, 1, 3, 48}) {
+        SCOPED_TRACE(size);
+        sTex_request odd = Request(size);
+        EXPECT_EQ(texmem_alloc(&odd), 0);
+        EXPECT_EQ(odd.surface, nullptr);
+    }
+    std::vector<sTex_request> r(4, Request(64));
+    for (sTex_request& q : r) ASSERT_EQ(texmem_alloc(&q), 1);
+    gfx_state.frame_counter += 2;
+    sTex_request late = Request(64);
+    ASSERT_EQ(texmem_alloc(&late), 1);  // reuse finds a whole leaf, not one with sub-leaves
+    EXPECT_EQ(late.x, 0);
+    EXPECT_EQ(late.y, 0);
+}
+
 TEST_F(TexmemTest, ReleaseEmptiesEveryTreeAndOversizeRequestsStop) {
     Region(256);
     Region(64);

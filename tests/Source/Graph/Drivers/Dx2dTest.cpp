@@ -587,7 +587,7 @@ TEST_F(Dx2dFormats, WindowedFrontBufferIsDrawnAtTheClientArea) {
         SCOPED_TRACE(blits ? "by DirectDraw" : "in software");
         ASSERT_EQ(Start(16, blits, D3D_PROFILE_HARDWARE), 1);
         ASSERT_EQ(dxdisp.arrangement, kDxWindowCopy);
-        const sWin_rect client = dxdisp.client_rect;
+        const sWin_rect client = dxdisp_client_rect();
         ASSERT_TRUE(client.left > 0 || client.top > 0);
         ASSERT_EQ(rdev.draw_buffer_prim(1), 1);
         const sColour ink = ColourFromArgb(0xFF20C040u);

@@ -53,6 +53,23 @@ TEST_F(DxDisplay, WindowedSetUpAndTidyUpRepeat) {
     }
 }
 
+TEST_F(DxDisplay, AMovedWindowIsDrawnWhereItIsNow) {
+    ASSERT_EQ(Setup(640, 480, 0), 1);
+    ASSERT_EQ(dxdisp.arrangement, kDxWindowCopy);
+    sWin_rect outer{};
+    ASSERT_TRUE(win_get_window_rect(window_handle(), &outer));
+    const sWin_rect before = dxdisp_client_rect();
+    win_set_window_pos(window_handle(), WIN_Z_TOP, outer.left + 100, outer.top + 60, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const sWin_rect now = dxdisp_client_rect();
+    EXPECT_EQ(now.left, before.left + 100);
+    EXPECT_EQ(now.top, before.top + 60);
+    EXPECT_EQ(now.right - now.left, 640);
+    EXPECT_EQ(now.bottom - now.top, 480);
+    EXPECT_EQ(rdev.flip_prim(), 1);
+    dxvid_tidyup();
+}
+
 TEST_F(DxDisplay, SystemMemoryTargetIsCopiedThenFlipped) {
     ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_SOFTWARE)));
     ASSERT_EQ(Setup(640, 480, kModeFullScreen | kDxModeSystemTarget, 0), 1);
