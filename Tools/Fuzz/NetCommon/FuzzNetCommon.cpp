@@ -1,13 +1,19 @@
 // libFuzzer harness over every parser that meets bytes from a peer: each message parser as the
-// dispatcher would pick it, the bundle splitter, UnpackObject, UnpackPlayer and the creation
-// block. Besides crashes and sanitizer reports it traps when a parsed message does not build
-// and parse back to the same bytes, or a record accepted once does not survive a round trip.
+// dispatcher would pick it, the bundle splitter, UnpackObject, UnpackPlayer, the creation
+// block, the packed player id and the session GUID's text. Besides crashes and sanitizer reports it
+// traps when a parsed message does not build and parse back to the same bytes, or a record accepted
+// once does not survive a round trip.
+#include <cctype>
 #include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
+#include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/NetMessages.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
@@ -313,5 +319,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnpackObjectRecord({data, size});
     UnpackPlayerRecord({data, size});
     if (auto object = cNetObject::FromBlock({data, size})) Touch(object->Block());
+    // The player id opening a packed record: the first four bytes, little-endian, or 0.
+    const uint32_t id = GetPackedPlayerID(data, size);
+    Require(size < 4 ? id == 0
+                     : id == (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                              uint32_t(data[3]) << 24));
+    // The same bytes as a session GUID's text: accepted text prints back the same, lower-cased.
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (std::optional<GUID> guid = GuidFromHex32(text)) {
+        const std::string printed = GuidToHex32(*guid);
+        Require(printed.size() == 32 && printed.size() == text.size());
+        for (size_t i = 0; i < 32; ++i) Require(printed[i] == std::tolower(uint8_t(text[i])));
+    }
     return 0;
 }

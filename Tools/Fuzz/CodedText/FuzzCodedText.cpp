@@ -1,0 +1,50 @@
+// The host's coded text-file service reading a file of outside bytes (coded or plain): lines
+// into a buffer whose length the first byte sets, formatted fields and raw reads in turn, until
+// the end is reported. Traps when a line is not terminated inside its buffer or the reader
+// never reaches the end.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SimHost/CodedTextFile.h"
+#include "Tools/Fuzz/Replay/FuzzScratch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzz::cScratch scratch;
+    static cCodedTextFile files;
+    if (size == 0) return 0;
+    const int length = 1 + data[0];
+    scratch.Write("TEXT.TXT", data + 1, size - 1);
+    FILE* in = files.Open((scratch.Path() / "TEXT.TXT").string().c_str(), "r");
+    fuzz::Require(in != nullptr);
+    std::vector<char> line(size_t(length) + 1, '\x7F');
+    int steps = 0;
+    while (!files.Eof(in)) {
+        fuzz::Require(++steps <= 3 * int(size) + 8);  // every round of three reads a byte
+        switch (steps % 3) {
+            case 0: {
+                if (files.Gets(line.data(), length, in))
+                    fuzz::Require(std::memchr(line.data(), 0, size_t(length)) != nullptr);
+                fuzz::Require(line[size_t(length)] == '\x7F');
+                break;
+            }
+            case 1: {
+                int number = 0;
+                char word[32];
+                files.Scanf(in, "%d %31s", &number, word);
+                break;
+            }
+            default: {
+                char raw[7];
+                if (files.Read(raw, 1, sizeof raw, in) == 0 && files.Gets(line.data(), length, in))
+                    fuzz::Require(std::memchr(line.data(), 0, size_t(length)) != nullptr);
+                break;
+            }
+        }
+        files.Tell(in);
+    }
+    files.Close(in);
+    return 0;
+}
