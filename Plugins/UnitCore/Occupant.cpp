@@ -558,6 +558,3 @@ void cOccupant::SetMissionFile(const char* path) {
     DataCopyText(mMissionFile, path ? path : "");
 }
 
-void cOccupant::SetCallsign(const char* callsign) {
-    DataCopyText(mCallsign, callsign ? callsign : "");
-}

@@ -1,8 +1,7 @@
 #pragma once
 // The occupant every plug-in's occupant class derives from: the fields they read and write
 // directly, the simple operations, reset to the type's initial state, damage and tallies, and the
-// collision tests. The per-frame cycle, the network records and the weapons are filled in by the
-// concrete classes until the library's own versions arrive; the base answers them harmlessly.
+// collision tests, the per-frame cycle, the network records, the weapons and spawning.
 //
 // Units: world units (1/1024 m) for positions, angle units (182 a degree) for angles, clock or
 // server milliseconds for times as each name says. Only the machine that owns an occupant
@@ -22,6 +21,7 @@ class cIOccupantFactory;
 class cIWorld;
 class cList;
 class cSound;
+class cSpawnRecord;
 class cTable;
 
 inline constexpr int kMaxOccupantChildren = 10;
@@ -53,7 +53,7 @@ class UNITCORE_API cOccupant : public cIOccupant {
     // Brings the occupant to its type's initial state. Safe to run again: owned tables and
     // loadouts are rebuilt, side effects on the map are made once, the reference count kept.
     void Reset() override;
-    void Update() override {}
+    void Update() override;
     void SelectLOD() override {}
     void PostDraw3D() override {}
     void Hit(cIOccupant* attacker, int32_t sequence, uint32_t value, const char* damagePoint,
@@ -96,7 +96,7 @@ class UNITCORE_API cOccupant : public cIOccupant {
     void UpdateAsPlayer() override {}
     void UpdateAsChild() override {}
     void UpdateAsAI() override {}
-    void UpdateAsNetworkPlayer() override {}
+    void UpdateAsNetworkPlayer() override;
     void UpdateGraphics(sVector*) override {}
     void SetFactory(cIOccupantFactory* factory) override;
     cIOccupantFactory* GetFactory() override { return mFactory; }
@@ -108,16 +108,16 @@ class UNITCORE_API cOccupant : public cIOccupant {
     bool GetShapeDisplay() override { return mShapeDisplay; }
     bool CheckCollision(float intervalS, bool testGround, bool testZones,
                         int32_t crashSpeed) override;
-    void NotifyNetworkOfCollision() override {}
-    void NotifyNetworkOfRemove() override {}
-    void NotifyNetworkOfUpdate() override {}
-    void NotifyNetworkOfCreation() override {}
+    void NotifyNetworkOfCollision() override;
+    void NotifyNetworkOfRemove() override;
+    void NotifyNetworkOfUpdate() override;
+    void NotifyNetworkOfCreation() override;
     void CheckDamage() override;
     char* GetMissionFile() override { return mMissionFile; }
     void SetMissionFile(const char* path) override;
-    cIOccupant* SpawnOccupant() override { return nullptr; }
+    cIOccupant* SpawnOccupant() override;
     cLoadout* ReadLoadout(const char* path) override;
-    bool FireWeapon(int32_t, int32_t) override { return false; }
+    bool FireWeapon(int32_t group, int32_t point) override;
     void SetState(uint32_t bits, bool on) override;
     void SetStates(uint32_t states) override;
     bool GetState(uint32_t bits) override { return (mStates & bits) != 0; }
@@ -149,8 +149,8 @@ class UNITCORE_API cOccupant : public cIOccupant {
     void PushCommand(const char*) override {}
     char* PopCommand() override { return nullptr; }
     void ReceivePlayerChat(const char*) override {}
-    void HandleNetData(const void*, uint32_t) override {}
-    void SendSound(const char*) override {}
+    void HandleNetData(const void* data, uint32_t length) override;
+    void SendSound(const char* name) override;
     bool CheckBB(const sVector* corner1, const sVector* corner2, const sVector* from,
                  const sVector* to, const sVector* origin, sVector* hit,
                  const sMatrix* matrix) override;
@@ -292,6 +292,15 @@ class UNITCORE_API cOccupant : public cIOccupant {
     bool mSpawnStartUsed = false;
 
   private:
+    void SampleAngularVelocity();
+    bool MissionMapInPlay();
+    void UpdateFiringSounds();
+    void UpdateStateEffects();
+    void SmoothRotation();
+    cIOccupant* SpawnFrom(const cSpawnRecord* entry);
+    void ScanWeaponGroups();
+    uint32_t PlayerIdOf(cIOccupant* occupant);  // its user id when it is (with) the local player
+    void SendOccupantMessage(uint32_t subKind, const char* text);
     template <class T>
     static void Copy(T* field, const T* value) {
         if (value) *field = *value;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Include/sGameOptions.h"
+#include "Plugins/Network/NetCommon/NetObject.h"
 #include "Include/sMapInfo.h"
 #include "Include/sPilotRecord.h"
 #include "Platform/Clock.h"
@@ -94,9 +95,48 @@ class cTestNetworker : public cFakeNetworker {
         tallies.push_back({playerId, table, index, increment});
         return 0;
     }
+    // The object records as they were handed over: a copy of the header each time.
+    int32_t Create(uint32_t time, cNetObject* object) override { return Keep('C', time, object); }
+    int32_t Update(uint32_t time, cNetObject* object, bool) override {
+        return Keep('U', time, object);
+    }
+    int32_t Remove(uint32_t netId) override {
+        removes.push_back(netId);
+        return 0;
+    }
+    int32_t Collide(int32_t impact, uint32_t netId1, uint32_t owner1, uint32_t netId2,
+                    uint32_t owner2, uint32_t count, const uint8_t* bytes, int32_t) override {
+        collisions.push_back({impact, netId1, owner1, netId2, owner2,
+                              std::string(reinterpret_cast<const char*>(bytes), count)});
+        return 0;
+    }
+    uint32_t GetNextObjectID() override { return nextId++; }
+
+    struct sSent {
+        char kind;
+        uint32_t time;
+        sNetObjectHeader header;
+    };
+    struct sCollide {
+        int32_t impact;
+        uint32_t id1, owner1, id2, owner2;
+        std::string code;
+    };
+    std::vector<sSent> records;
+    std::vector<uint32_t> removes;
+    std::vector<sCollide> collisions;
+    uint32_t nextId = 5000;
     int32_t serverTimeMs = 0;
     std::vector<std::vector<uint8_t>> raw;
     std::vector<sTallySent> tallies;
+
+  private:
+    int32_t Keep(char kind, uint32_t time, cNetObject* object) {
+        sSent sent{kind, time, {}};
+        sent.header = object->Header();
+        records.push_back(sent);
+        return 0;
+    }
 };
 
 class cTestMap : public cFakeMap {
