@@ -55,3 +55,45 @@ struct sShape_def {
     sList_node* textures;  // texture cache entries this level uses
     sShape_def* next;      // the next finer level, or null
 };
+
+struct sFolder;
+struct sView_element;
+struct sMatrix;
+
+// ---- Set-up and folders ----------------------------------------------------------------------
+
+// The folder becomes both the shape folder and the shape texture folder; the cache starts
+// empty. A folder that cannot be defined stops the engine.
+void setup_shape(const char* folder_name);
+sFolder* shape_set_dir(sFolder* folder);          // the previous folder
+sFolder* shape_set_texture_dir(sFolder* folder);  // the previous folder
+
+// ---- Loading and freeing ---------------------------------------------------------------------
+
+// A cached shape of that name (any case) unless the name holds "~view"; otherwise loaded, the
+// binary form first unless search flag bit 1 is set. A name found nowhere stops the engine;
+// "nil" gives null.
+sShape_def* shape_get_cached(const char* name);
+// Null for "nil" or a missing file; a damaged file stops the engine with a shape error.
+sShape_def* shape_load(const char* name);
+// Reads a shape from memory (the whole file) under `name`; `binary` for the ".FSB" form. The
+// shape is not cached. Errors stop the engine as for a file.
+sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool binary);
+void shape_free(sShape_def* shape);  // null: nothing
+// A copy of the first level (or of every level), each with its own points and, with
+// `polygons`, its own polygon records. The copy's name starts with 'c'; free it with
+// shape_free_copy.
+sShape_def* shape_copy(const sShape_def* shape, bool whole_chain, bool polygons);
+void shape_free_copy(sShape_def* copy);
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+// The element that shows the level the viewer sees at `position`, or null when the shape is
+// out of range (the current element is then removed). `current` is the element returned last.
+sView_element* shape_select_lod(sShape_def* shape, const sVector* position, sMatrix* matrix,
+                                sView_element* current);
+// The same for parts whose points move: the element keeps its own view points.
+sView_element* shape_select_lod_animated(sShape_def* shape, const sVector* position,
+                                         sMatrix* matrix, sView_element* current);
+
+void shape_tidyup();  // frees every cached shape and texture (tests, engine end)

@@ -1,0 +1,454 @@
+// Shape files: the text form (".FSD") and its binary form (".FSB") are read whole into memory
+// and parsed through a bounded cursor into plain tables first, so a damaged file stops the
+// engine before any shape record exists and nothing is left half-built.
+#include "Source/World/shape.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Source/Base/engine_list.h"
+#include "Source/Base/stop.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Graph/fixmath.h"
+#include "Source/Graph/palette.h"
+#include "Source/Graph/view_length.h"
+
+namespace {
+
+constexpr int32_t kRadiusLimit = 200000;
+constexpr int32_t kRangeLimit = 262144;
+
+struct sShape_module {
+    bool is_setup;
+    sFolder* dir;
+    sFolder* texture_dir;
+    sList_node* cache;  // first levels
+    char current[kShapeNameChars];
+};
+
+sShape_module shapes{};
+// Copies that own their polygon records, so freeing a copy frees exactly what was copied.
+std::unordered_set<const sShape_def*> copies_with_polygons;
+
+[[noreturn]] void shape_error(const char* message) {
+    stop("Shape %s - %s\n", shapes.current, message);
+}
+
+// One file in memory; every read checks what is left first.
+struct sShape_cursor {
+    const uint8_t* at;
+    size_t left;
+    bool binary;
+    const char* path;
+
+    void skip_space() {
+        while (left && std::isspace(*at)) {
+            ++at;
+            --left;
+        }
+    }
+    bool text_number(int64_t* out, int base) {
+        skip_space();
+        bool negative = false;
+        if (left && (*at == '-' || *at == '+')) {
+            negative = *at == '-';
+            ++at;
+            --left;
+        }
+        int64_t value = 0;
+        int digits = 0;
+        while (left) {
+            int c = *at, d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
+            if (value < (int64_t(1) << 40)) value = value * base + d;  // larger is refused below
+            ++digits;
+            ++at;
+            --left;
+        }
+        if (!digits) return false;
+        *out = negative ? -value : value;
+        return true;
+    }
+    // A "%d" item: a 16-bit unsigned number in the binary form.
+    int32_t item(const char* what) {
+        if (binary) {
+            if (left < 2)
+                stop("%s, %d: Could not read binary short in file \"%s\"!", "shape.cpp", __LINE__,
+                     path);
+            int32_t v = at[0] | at[1] << 8;
+            at += 2;
+            left -= 2;
+            return v;
+        }
+        int64_t v;
+        if (!text_number(&v, 10) || v < INT32_MIN || v > INT32_MAX) shape_error(what);
+        return int32_t(v);
+    }
+    // A "%ld" item: 32 bits in the binary form.
+    int32_t long_item(const char* what) {
+        if (binary) {
+            if (left < 4)
+                stop("%s, %d: Could not read binary long in file \"%s\"!", "shape.cpp", __LINE__,
+                     path);
+            uint32_t v = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                         uint32_t(at[3]) << 24;
+            at += 4;
+            left -= 4;
+            return int32_t(v);
+        }
+        return item(what);
+    }
+    uint32_t code_item() {
+        if (binary) return uint32_t(item("bad polygon code"));
+        int64_t v;
+        if (!text_number(&v, 16) || v < 0 || v > UINT32_MAX) shape_error("bad polygon code");
+        return uint32_t(v);
+    }
+    void word(char* buffer, size_t size) {  // bounded: the rest of a long word is skipped
+        skip_space();
+        size_t n = 0;
+        while (left && !std::isspace(*at)) {
+            if (n + 1 < size) buffer[n++] = char(*at);
+            ++at;
+            --left;
+        }
+        buffer[n] = 0;
+    }
+};
+
+struct sParsed_polygon {
+    uint32_t code;
+    int32_t count;
+    int32_t indices[4];
+};
+
+struct sParsed_level {
+    int32_t range;
+    std::vector<sVector> points;
+    std::vector<sParsed_polygon> polygons;
+};
+
+int32_t halve(int32_t v) {
+    return v / 2;  // toward zero
+}
+
+int32_t scale_down(int32_t v, int32_t s) {
+    return v < 0 ? -int32_t(uint32_t(-int64_t(v)) >> s) : v >> s;
+}
+
+void scale_part(sShape_part* part, int32_t s) {
+    for (int32_t i = 0; i < part->point_count; ++i) {
+        part->points[i] = {scale_down(part->points[i].x, s), scale_down(part->points[i].y, s),
+                           scale_down(part->points[i].z, s)};
+    }
+    for (int32_t& b : part->box) b >>= s;
+    part->radius >>= s;
+}
+
+sParsed_level parse_level(sShape_cursor* c) {
+    sParsed_level level;
+    int64_t range = int64_t(c->long_item("bad level range")) * 1024;
+    // Ranges past 2^31 world units are beyond any view; keep them from wrapping negative.
+    level.range = range > INT32_MAX ? INT32_MAX : (range < INT32_MIN ? INT32_MIN : int32_t(range));
+    int32_t points = c->item("bad point count");
+    if (points > kShapeMaxPoints) shape_error("Too many points");
+    if (points < 0) shape_error("bad point count");
+    for (int32_t i = 0; i < points; ++i) {
+        int32_t x = c->long_item("bad point"), y = c->long_item("bad point"),
+                z = c->long_item("bad point");
+        level.points.push_back({halve(x), halve(y), halve(z)});
+    }
+    int32_t polygons = c->item("bad polygon count");
+    if (polygons < 0) shape_error("bad polygon count");
+    for (int32_t i = 0; i < polygons; ++i) {
+        sParsed_polygon p{};
+        p.code = c->code_item();
+        p.count = c->item("bad polygon");
+        if (p.count == 0) shape_error("Polygon with no points");
+        if (p.count > 4 || p.count < 0) shape_error("Poly with > 4 points");
+        for (int32_t k = 0; k < p.count; ++k) {
+            p.indices[k] = c->item("bad point index");
+            // An index past this level's points would read outside them when the normal or
+            // the view polygon is made.
+            if (p.indices[k] < 0 || p.indices[k] >= points) shape_error("bad point index");
+        }
+        level.polygons.push_back(p);
+    }
+    return level;
+}
+
+void build_part(const sParsed_level& level, sShape_def* def) {
+    sShape_part* part = &def->part;
+    part->point_count = int32_t(level.points.size());
+    part->points = new sVector[level.points.size() ? level.points.size() : 1];
+    int64_t longest = 0;
+    for (int32_t i = 0; i < part->point_count; ++i) {
+        const sVector& p = level.points[i];
+        part->points[i] = p;
+        int32_t* box = part->box;
+        if (p.x < box[0]) box[0] = p.x;
+        if (p.y < box[1]) box[1] = p.y;
+        if (p.z < box[2]) box[2] = p.z;
+        if (p.x > box[3]) box[3] = p.x;
+        if (p.y > box[4]) box[4] = p.y;
+        if (p.z > box[5]) box[5] = p.z;
+        int64_t length =
+            view_fast_length(p.x < 0 ? -int64_t(p.x) : p.x, p.y < 0 ? -int64_t(p.y) : p.y,
+                             p.z < 0 ? -int64_t(p.z) : p.z);
+        if (length > longest) longest = length;
+    }
+    int64_t radius = longest * 97 / 84;
+    int32_t s = 0;
+    while ((radius >> s) > kRadiusLimit) ++s;
+    part->radius = int32_t(radius >> s);
+    if (s > 0) {
+        for (int32_t i = 0; i < part->point_count; ++i) {
+            const sVector& p = part->points[i];
+            part->points[i] = {scale_down(p.x, s), scale_down(p.y, s), scale_down(p.z, s)};
+        }
+        for (int32_t& b : part->box) b >>= s;
+    }
+    part->shift = s;
+    int32_t t = 0;
+    while (t < 31 && (level.range >> t) > kRangeLimit) ++t;
+    if (t > s) {
+        scale_part(part, t - s);
+        part->shift = t;
+    }
+
+    part->polygon_count = int32_t(level.polygons.size());
+    part->polygons = new sShape_polygon*[level.polygons.size() ? level.polygons.size() : 1];
+    sColour* palette = pal_default() ? pal_default()->entries : nullptr;
+    for (int32_t i = 0; i < part->polygon_count; ++i) {
+        const sParsed_polygon& src = level.polygons[i];
+        auto* polygon = new sShape_polygon{};
+        polygon->colour = palette ? &palette[src.code & 255] : nullptr;
+        polygon->count = src.count;
+        polygon->indices = new int32_t[src.count];
+        for (int32_t k = 0; k < src.count; ++k) polygon->indices[k] = src.indices[k];
+        const sVector* pts = part->points;
+        if (src.count >= 3) {
+            vector_normal_of_points(&pts[src.indices[1]], &pts[src.indices[0]],
+                                    &pts[src.indices[2]], &polygon->normal);
+        } else if (src.count == 2) {
+            const sVector &a = pts[src.indices[0]], &b = pts[src.indices[1]];
+            polygon->normal = {b.x - a.x, b.y - a.y, b.z - a.z};
+            vector_normalise(&polygon->normal);
+        }  // one point has no direction: the normal stays 0
+        part->polygons[i] = polygon;
+    }
+}
+
+bool has_extension(const char* name, const char* upper) {
+    char buffer[4];
+    fileio_extension(name, buffer);
+    return std::strcmp(buffer, upper) == 0;
+}
+
+std::string with_extension(const char* name, const char* extension) {
+    std::string s = name;
+    size_t dot = s.find_last_of('.');
+    size_t slash = s.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.resize(dot);
+    return s + "." + extension;
+}
+
+bool name_has_view(const char* name) {
+    return std::strstr(name, "~view") != nullptr;
+}
+
+bool is_nil(const char* name) {
+    return strcasecmp(name, "nil") == 0;
+}
+
+void free_level(sShape_def* def, bool polygons) {
+    if (polygons) {
+        for (int32_t i = 0; i < def->part.polygon_count; ++i) {
+            delete def->part.polygons[i]->texture;
+            delete[] def->part.polygons[i]->indices;
+            delete def->part.polygons[i];
+        }
+    }
+    delete[] def->part.polygons;
+    delete[] def->part.points;
+    if (def->textures) list_destroy(def->textures);
+    delete def;
+}
+
+}  // namespace
+
+void setup_shape(const char* folder_name) {
+    if (shapes.is_setup) shape_tidyup();
+    sFolder* folder = fileio_define_dir(folder_name, nullptr);
+    if (!folder) folder = fileio_define_dir(folder_name, fileio_current_path());
+    if (!folder) stop("setup_shape(): failed to define shape_dir '%s'", folder_name);
+    shapes.dir = folder;
+    shapes.texture_dir = folder;
+    shapes.cache = list_create();
+    shapes.is_setup = true;
+}
+
+sFolder* shape_set_dir(sFolder* folder) {
+    sFolder* old = shapes.dir;
+    shapes.dir = folder;
+    return old;
+}
+
+sFolder* shape_set_texture_dir(sFolder* folder) {
+    sFolder* old = shapes.texture_dir;
+    shapes.texture_dir = folder;
+    return old;
+}
+
+sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool binary) {
+    std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
+    sShape_cursor c{bytes, size, binary, name};
+    int32_t version;
+    if (binary) {
+        version = c.item("bad version");
+    } else {
+        int64_t v;
+        char magic[16];
+        if (!c.text_number(&v, 10)) shape_error("Not shape file");
+        c.word(magic, sizeof magic);
+        if (std::strcmp(magic, "FSTShape") != 0) shape_error("Not shape file");
+        version = int32_t(v);
+    }
+    if (version != 1 && version != 2) shape_error("not version 1 or 2");
+    int32_t count = c.item("bad level count");
+    if (count < 0) shape_error("bad level count");
+    std::vector<sParsed_level> levels;
+    for (int32_t i = 0; i < count; ++i) levels.push_back(parse_level(&c));
+
+    sShape_def* first = nullptr;
+    sShape_def** link = &first;
+    for (const auto& level : levels) {
+        auto* def = new sShape_def{};
+        def->range = level.range;
+        def->textures = list_create();
+        build_part(level, def);
+        *link = def;
+        link = &def->next;
+    }
+    if (!first) {  // a file of no levels still answers for its name
+        first = new sShape_def{};
+        first->textures = list_create();
+        first->part.points = new sVector[1];
+        first->part.polygons = new sShape_polygon*[1];
+    }
+    std::string cached = name;
+    if (has_extension(name, "FSB"))
+        cached = with_extension(name, cached.back() == 'b' ? "fsd" : "FSD");
+    std::snprintf(first->name, sizeof first->name, "%s", cached.c_str());
+    return first;
+}
+
+sShape_def* shape_load(const char* name) {
+    if (!name || is_nil(name)) return nullptr;
+    std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
+    bool binary = has_extension(name, "FSB");
+    sFile* file = sfopen(shapes.dir, name, "rb");
+    if (!file) return nullptr;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (;;) {
+        size_t n = 0;
+        int ch;
+        while (n < sizeof buffer && (ch = sfgetc(file)) >= 0) buffer[n++] = uint8_t(ch);
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < sizeof buffer) break;
+    }
+    sfclose(file);
+    sShape_def* shape = shape_read(bytes.data(), bytes.size(), name, binary);
+    if (shapes.cache) list_add_tail(shape, shapes.cache);
+    debug_log("ED", "Adding %s", shape->name);
+    return shape;
+}
+
+sShape_def* shape_get_cached(const char* name) {
+    if (!name) return nullptr;
+    if (!name_has_view(name) && shapes.cache) {
+        for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
+            auto* shape = static_cast<sShape_def*>(n->data);
+            if (strcasecmp(shape->name, name) == 0) return shape;
+        }
+    }
+    sShape_def* shape = nullptr;
+    std::string binary = with_extension(name, "FSB");
+    if (fileio_search_flags() & 1) {
+        shape = shape_load(name);
+        if (!shape && !is_nil(name)) shape = shape_load(binary.c_str());
+    } else {
+        shape = shape_load(binary.c_str());
+        if (!shape && !is_nil(name)) shape = shape_load(name);
+    }
+    if (!shape && !is_nil(name)) {
+        std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
+        shape_error("not in project directory");
+    }
+    return shape;
+}
+
+void shape_free(sShape_def* shape) {
+    if (!shape) return;
+    if (shapes.cache) list_remove(shape, shapes.cache);
+    debug_log("ED", "Freeing %s", shape->name);
+    std::vector<sShape_def*> chain;
+    for (sShape_def* d = shape; d; d = d->next) chain.push_back(d);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) free_level(*it, true);
+}
+
+sShape_def* shape_copy(const sShape_def* shape, bool whole_chain, bool polygons) {
+    if (!shape) return nullptr;
+    sShape_def* first = nullptr;
+    sShape_def** link = &first;
+    for (const sShape_def* src = shape; src; src = whole_chain ? src->next : nullptr) {
+        auto* def = new sShape_def(*src);
+        def->next = nullptr;
+        def->textures = nullptr;
+        int32_t np = src->part.point_count, nq = src->part.polygon_count;
+        def->part.points = new sVector[np ? np : 1];
+        std::memcpy(def->part.points, src->part.points, sizeof(sVector) * size_t(np));
+        def->part.polygons = new sShape_polygon*[nq ? nq : 1];
+        for (int32_t i = 0; i < nq; ++i)
+            def->part.polygons[i] =
+                polygons ? new sShape_polygon(*src->part.polygons[i]) : src->part.polygons[i];
+        def->name[0] = 'c';
+        *link = def;
+        link = &def->next;
+        if (polygons) copies_with_polygons.insert(def);
+    }
+    return first;
+}
+
+void shape_free_copy(sShape_def* copy) {
+    while (copy) {
+        sShape_def* next = copy->next;
+        bool own = copies_with_polygons.erase(copy) > 0;
+        if (own)
+            for (int32_t i = 0; i < copy->part.polygon_count; ++i) delete copy->part.polygons[i];
+        delete[] copy->part.polygons;
+        delete[] copy->part.points;
+        delete copy;
+        copy = next;
+    }
+}
+
+void shape_tidyup() {
+    if (shapes.cache) {
+        while (shapes.cache->next != shapes.cache)
+            shape_free(static_cast<sShape_def*>(shapes.cache->next->data));
+        list_destroy(shapes.cache);
+    }
+    shapes = sShape_module{};
+}

@@ -1,0 +1,232 @@
+// Shape files: the text and binary forms, scale shifts, normals, the error table, the load
+// order between the two forms and copies. Shapes are parsed from memory unless the folder
+// search is what is tested.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Source/FileIO/fileio.h"
+#include "Source/Graph/palette.h"
+#include "Source/World/shape.h"
+#include "tests/support/FatalCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+sShape_def* read_text(const std::string& text, const char* name = "T.FSD") {
+    return shape_read(reinterpret_cast<const uint8_t*>(text.data()), text.size(), name, false);
+}
+
+// One level of range 10 (10240 world units): a triangle and a two-point line.
+const char* kSmall =
+    "2 FSTShape 1\n"
+    "10\n"
+    "4  -3 0 0   2000 0 0   0 0 2000   0 4096 0\n"
+    "2  305 3 0 1 2   0FF 2 0 3\n";
+
+// A binary form: version, level count, range, points, polygons.
+std::string binary_small() {
+    std::string b;
+    auto u16 = [&](uint16_t v) { b += char(v & 255), b += char(v >> 8); };
+    auto i32 = [&](int32_t v) {
+        for (int i = 0; i < 4; ++i) b += char((uint32_t(v) >> (8 * i)) & 255);
+    };
+    u16(2), u16(1), i32(10), u16(4);
+    for (int32_t v : {-3, 0, 0, 2000, 0, 0, 0, 0, 2000, 0, 4096, 0}) i32(v);
+    u16(2), u16(0x305), u16(3), u16(0), u16(1), u16(2), u16(0xFF), u16(2), u16(0), u16(3);
+    return b;
+}
+
+class ShapeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pal_setup();
+        fileio_setup();
+    }
+    void TearDown() override {
+        shape_tidyup();
+        fileio_tidyup();
+    }
+};
+
+void expect_small(const sShape_def* s) {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->range, 10240);
+    EXPECT_EQ(s->next, nullptr);
+    const sShape_part& p = s->part;
+    ASSERT_EQ(p.point_count, 4);
+    EXPECT_EQ(p.points[0].x, -1);  // -3 halved toward zero
+    EXPECT_EQ(p.points[1].x, 1000);
+    EXPECT_EQ(p.shift, 0);
+    const int32_t box[6] = {-1, 0, 0, 1000, 2048, 1000};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(p.box[i], box[i]) << i;
+    EXPECT_EQ(p.radius, 2048 * 97 / 84);
+    ASSERT_EQ(p.polygon_count, 2);
+    EXPECT_EQ(p.polygons[0]->colour, &pal_default()->entries[5]);
+    EXPECT_EQ(p.polygons[0]->count, 3);
+    EXPECT_EQ(p.polygons[1]->colour, &pal_default()->entries[255]);
+    EXPECT_EQ(p.polygons[1]->texture, nullptr);
+    // The line from point 0 to point 3 runs (almost) straight up.
+    EXPECT_EQ(p.polygons[1]->normal.y, 4095);
+}
+
+TEST_F(ShapeTest, TextAndBinaryFormsReadAlike) {
+    sShape_def* text = read_text(kSmall);
+    expect_small(text);
+    // Points (-1,0,0), (1000,0,0), (0,0,1000): the normal of (p1, p0, p2) is the y axis.
+    EXPECT_EQ(std::abs(text->part.polygons[0]->normal.y), 4096);
+    std::string b = binary_small();
+    sShape_def* binary =
+        shape_read(reinterpret_cast<const uint8_t*>(b.data()), b.size(), "T.fsb", true);
+    expect_small(binary);
+    EXPECT_STREQ(binary->name, "T.fsd");
+    EXPECT_EQ(binary->part.polygons[0]->normal.y, text->part.polygons[0]->normal.y);
+    shape_free(text);
+    shape_free(binary);
+}
+
+TEST_F(ShapeTest, LargePartsAndLongRangesAreScaledDown) {
+    struct {
+        int32_t range;  // file units of 1024
+        int32_t shift;
+        int32_t x;
+    } cases[] = {
+        // 840000 halves to 420000; radius 485000 needs two halvings to reach 200000.
+        {1000, 2, 105000},  // 1024000 world units also needs two: the shift stays 2
+        {4000, 4, 26250},   // 4096000 needs four
+        {1, 2, 105000},
+    };
+    for (const auto& c : cases) {
+        std::string text =
+            "1 FSTShape 1 " + std::to_string(c.range) + " 2 -840000 0 0 840000 0 0 1 1 2 0 1";
+        sShape_def* s = read_text(text);
+        EXPECT_EQ(s->part.shift, c.shift) << c.range;
+        EXPECT_EQ(s->part.points[1].x, c.x) << c.range;
+        EXPECT_EQ(s->part.points[0].x, -c.x) << c.range;
+        EXPECT_EQ(s->part.box[0], -c.x);
+        shape_free(s);
+    }
+}
+
+TEST_F(ShapeTest, DamagedFilesStopWithTheirMessage) {
+    struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"1 FSTShapes 0", "Not shape file"},
+        {"", "Not shape file"},
+        {"3 FSTShape 0", "not version 1 or 2"},
+        {"1 FSTShape 1 10 1201", "Too many points"},
+        {"1 FSTShape 1 10 1 0 0 0 1 5 0", "Polygon with no points"},
+        {"1 FSTShape 1 10 1 0 0 0 1 5 5 0 0 0 0 0", "Poly with > 4 points"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0 2", "bad point index"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0 -1", "bad point index"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1", "bad point"},
+        {"1 FSTShape 2 10 0 0", "bad level range"},
+        {"1 FSTShape 99999999999 ", "bad level count"},
+    };
+    for (const auto& c : cases) {
+        auto message = StopMessageOf([&] { shape_free(read_text(c.text, "BAD.FSD")); });
+        ASSERT_TRUE(message.has_value()) << c.text;
+        EXPECT_EQ(*message, std::string("Shape BAD.FSD - ") + c.message + "\n") << c.text;
+    }
+    std::string b = binary_small();
+    for (size_t cut : {size_t(1), size_t(6), b.size() - 1}) {
+        auto message = StopMessageOf([&] {
+            shape_free(shape_read(reinterpret_cast<const uint8_t*>(b.data()), cut, "B.FSB", true));
+        });
+        ASSERT_TRUE(message.has_value()) << cut;
+        EXPECT_NE(message->find("Could not read binary"), std::string::npos) << *message;
+    }
+}
+
+TEST_F(ShapeTest, DamagedCorpusNeverReadsPastTheBytes) {
+    // Every truncation of both forms and a spread of byte flips: each ends in a shape or a
+    // stop, and the parser only ever sees a heap copy of exactly the bytes given.
+    std::vector<std::string> corpus;
+    std::string text = kSmall, binary = binary_small();
+    for (const std::string& whole : {text, binary}) {
+        for (size_t n = 0; n <= whole.size(); ++n) corpus.push_back(whole.substr(0, n));
+        for (size_t i = 0; i < whole.size(); ++i) {
+            std::string flipped = whole;
+            flipped[i] = char(flipped[i] ^ (0x5A + i));
+            corpus.push_back(flipped);
+        }
+    }
+    uint32_t seed = 12345;
+    for (int k = 0; k < 200; ++k) {
+        std::string random(size_t(k % 64), '\0');
+        for (char& ch : random) ch = char((seed = seed * 1103515245 + 12345) >> 16);
+        corpus.push_back(random);
+    }
+    int read = 0;
+    for (const std::string& bytes : corpus) {
+        for (bool as_binary : {false, true}) {
+            std::vector<uint8_t> exact(bytes.begin(), bytes.end());
+            auto message = StopMessageOf([&] {
+                sShape_def* s = shape_read(exact.data(), exact.size(), "X.FSB", as_binary);
+                for (const sShape_def* d = s; d; d = d->next)
+                    for (int32_t i = 0; i < d->part.polygon_count; ++i)
+                        for (int32_t k2 = 0; k2 < d->part.polygons[i]->count; ++k2)
+                            ASSERT_LT(d->part.polygons[i]->indices[k2], d->part.point_count);
+                shape_free(s);
+                ++read;
+            });
+            if (message) {
+                bool known = message->rfind("Shape X.FSB", 0) == 0 ||
+                             message->find("Could not read") != std::string::npos;
+                EXPECT_TRUE(known) << *message;
+            }
+        }
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST_F(ShapeTest, LoadOrderCacheAndCopies) {
+    cTempDir temp;
+    temp.Write("SHAPES/TREE.FSD", kSmall);
+    setup_shape((temp.Path() / "SHAPES").string().c_str());
+
+    sShape_def* tree = shape_get_cached("TREE.FSD");
+    expect_small(tree);
+    EXPECT_STREQ(tree->name, "TREE.FSD");
+    EXPECT_EQ(shape_get_cached("tree.fsd"), tree);
+    EXPECT_EQ(shape_get_cached("nil"), nullptr);
+    auto missing = StopMessageOf([] { shape_get_cached("NONE.FSD"); });
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, "Shape NONE.FSD - not in project directory\n");
+
+    // The binary form wins over the text form and is cached under the text name.
+    std::string b = binary_small();
+    b[4] = 20;  // range 20
+    temp.Write("SHAPES/HUT.FSB", b);
+    temp.Write("SHAPES/HUT.FSD", kSmall);
+    sShape_def* hut = shape_get_cached("HUT.FSD");
+    EXPECT_EQ(hut->range, 20480);
+    EXPECT_STREQ(hut->name, "HUT.FSD");
+
+    // A "~view" name is read again every time.
+    temp.Write("SHAPES/~view.fsd", kSmall);
+    sShape_def* v1 = shape_get_cached("~view.fsd");
+    sShape_def* v2 = shape_get_cached("~view.fsd");
+    EXPECT_NE(v1, v2);
+
+    sShape_def* copy = shape_copy(tree, true, true);
+    EXPECT_EQ(copy->name[0], 'c');
+    EXPECT_NE(copy->part.points, tree->part.points);
+    EXPECT_NE(copy->part.polygons[0], tree->part.polygons[0]);
+    EXPECT_EQ(copy->part.polygons[0]->indices, tree->part.polygons[0]->indices);
+    EXPECT_EQ(shape_get_cached("TREE.FSD"), tree);
+    shape_free_copy(copy);
+    sShape_def* shallow = shape_copy(tree, false, false);
+    EXPECT_EQ(shallow->part.polygons[0], tree->part.polygons[0]);
+    shape_free_copy(shallow);
+
+    shape_free(tree);
+    auto gone = StopMessageOf([] { shape_get_cached("TREE.FSD"); });
+    EXPECT_FALSE(gone.has_value());  // the text file is still there: loaded again
+}
+
+}  // namespace
