@@ -29,15 +29,14 @@ using tSoundInstance = int32_t;
 
 // Raw routines that the host hands out from the display driver and the lighting code.
 using use_texture_prim_fn = int32_t (*)(sSurface* texture, int32_t mipLevel);  // null texture: none
-using state_bit_prim_fn = int32_t (*)(uint32_t bit, int32_t on);  // previous applied state
+using state_bit_prim_fn = int32_t (*)(uint32_t bit, int32_t on);          // previous applied state
 using lock_prim_fn = int32_t (*)(sSurface* surface, sLock_record* lock);  // 0 on failure
-using unlock_prim_fn = int32_t (*)(sLock_record* lock);  // non-zero when unlocked
+using unlock_prim_fn = int32_t (*)(sLock_record* lock);                   // non-zero when unlocked
 using poly3d_prim_fn = void (*)(int32_t count, sProjected_vertex* vertices);
 using vertex_light_fn = void (*)(sView_point* point, const sVector* normal,
                                  sProjected_vertex* vertex);
 using edge_light_fn = void (*)(sView_point* a, sView_point* b, const sVector* direction,
                                sProjected_vertex* vertexA, sProjected_vertex* vertexB);
 // A view element's draw routine: view depth and radius of the element; answers 1.
-using element_draw_fn = int32_t (*)(sView_element* element, int32_t viewDepth,
-                                    int32_t viewRadius);
+using element_draw_fn = int32_t (*)(sView_element* element, int32_t viewDepth, int32_t viewRadius);
 using post_render_fn = void (*)();

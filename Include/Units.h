@@ -29,17 +29,39 @@ constexpr int32_t ToWholeUnits(double v) {
     return int32_t(v);
 }
 
-constexpr int32_t MetresToWu(double metres) { return ToWholeUnits(metres * kWuPerMetre); }
-constexpr double WuToMetres(int32_t wu) { return double(wu) / kWuPerMetre; }
-constexpr int32_t DegreesToAu(double degrees) { return ToWholeUnits(degrees * kAuPerDegree); }
-constexpr double AuToDegrees(int32_t au) { return double(au) / kAuPerDegree; }
+constexpr int32_t MetresToWu(double metres) {
+    return ToWholeUnits(metres * kWuPerMetre);
+}
+constexpr double WuToMetres(int32_t wu) {
+    return double(wu) / kWuPerMetre;
+}
+constexpr int32_t DegreesToAu(double degrees) {
+    return ToWholeUnits(degrees * kAuPerDegree);
+}
+constexpr double AuToDegrees(int32_t au) {
+    return double(au) / kAuPerDegree;
+}
 
-constexpr double WuToFeet(double wu) { return wu / kWuPerFoot; }
-constexpr double FeetToWu(double feet) { return feet * kWuPerFoot; }
-constexpr int32_t RadiansToRu(double radians) { return ToWholeUnits(radians * kRuPerRadian); }
-constexpr double RuToRadians(int32_t ru) { return double(ru) / kRuPerRadian; }
+constexpr double WuToFeet(double wu) {
+    return wu / kWuPerFoot;
+}
+constexpr double FeetToWu(double feet) {
+    return feet * kWuPerFoot;
+}
+constexpr int32_t RadiansToRu(double radians) {
+    return ToWholeUnits(radians * kRuPerRadian);
+}
+constexpr double RuToRadians(int32_t ru) {
+    return double(ru) / kRuPerRadian;
+}
 
-constexpr int32_t FloatToFx(double value) { return ToWholeUnits(value * kFxOne); }
-constexpr double FxToFloat(int32_t fx) { return double(fx) / kFxOne; }
+constexpr int32_t FloatToFx(double value) {
+    return ToWholeUnits(value * kFxOne);
+}
+constexpr double FxToFloat(int32_t fx) {
+    return double(fx) / kFxOne;
+}
 
-constexpr float PercentToFraction(float percent) { return percent * 0.01f; }
+constexpr float PercentToFraction(float percent) {
+    return percent * 0.01f;
+}

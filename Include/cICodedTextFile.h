@@ -7,7 +7,7 @@
 #include "Include/cIPlugin.h"
 
 class cICodedTextFile : public cIPlugin {
-public:
+  public:
     virtual FILE* Open(const char* name, const char* mode) = 0;  // null: not opened
     virtual long Tell(FILE* stream) = 0;
     virtual int Close(FILE* stream) = 0;

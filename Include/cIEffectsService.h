@@ -13,13 +13,13 @@ class cIOccupant;
 using tEffectHandle = uintptr_t;  // 0: none
 
 class cIEffectsService : public cIPlugin {
-public:
+  public:
     virtual void StopAll() = 0;
     virtual void Step() = 0;  // once every game step
     virtual void Draw() = 0;  // once every drawing step
     VANTOREL_RESERVED_SLOT(10)
-    virtual tEffectHandle StartMarker(int32_t kind, const sVector* position,
-                                      cIOccupant* occupant, const sVector* offset) = 0;
+    virtual tEffectHandle StartMarker(int32_t kind, const sVector* position, cIOccupant* occupant,
+                                      const sVector* offset) = 0;
     VANTOREL_RESERVED_SLOT(12)
     VANTOREL_RESERVED_SLOT(13)
     VANTOREL_RESERVED_SLOT(14)
@@ -48,6 +48,6 @@ public:
 };
 
 class cIEffectsServiceFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cIEffectsService** out) = 0;  // false: *out null
 };

@@ -5,7 +5,7 @@
 class cIFlightModel;
 
 class cIFlightModelFactory : public cIPlugin {
-public:
+  public:
     virtual bool IsType(const char* typeName) = 0;
     // A new model in *out that keeps the data path (the caller owns the reference), or null
     // and false.

@@ -17,7 +17,7 @@ struct sPlayerOptions;
 using tFrontEndHook = void (*)();
 
 class cIFrontEnd : public cIPlugin {
-public:
+  public:
     virtual bool Update() = 0;
     virtual bool Draw() = 0;
     virtual bool HandleInput(int32_t code) = 0;  // false: the front end took the key
@@ -62,8 +62,7 @@ public:
     virtual bool IsCoveringScreen() = 0;  // true: the game's 3-D view is not drawn
     virtual bool SelectScenario(bool check, const char* name, int32_t value) = 0;
     // The name is cut to size - 1 characters.
-    virtual bool GetSelectedScenario(bool* selected, int32_t size, char* name,
-                                     int32_t* value) = 0;
+    virtual bool GetSelectedScenario(bool* selected, int32_t size, char* name, int32_t* value) = 0;
     virtual bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) = 0;
     // The four requests the front end raises and the host clears once it has served them.
     virtual bool SetStartRequest(bool on) = 0;
@@ -88,14 +87,14 @@ public:
     virtual void MeasureTextBox(int32_t fontId, int32_t hAlign, const std::u16string& text,
                                 int32_t width, int32_t* height) = 0;
     virtual void DrawTextBox(int32_t fontId, int32_t hAlign, int32_t vAlign,
-                             const std::u16string& text, int32_t x, int32_t y, int32_t w,
-                             int32_t h, uint32_t colourArgb) = 0;
+                             const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                             uint32_t colourArgb) = 0;
     virtual void ShowMessageLog(bool on) = 0;
     virtual void ClearMessageLog() = 0;
     virtual void AddMessageLogLine(const char* text) = 0;
 };
 
 class cIFrontEndFactory : public cIPlugin {
-public:
+  public:
     virtual bool CreateInstance(cIFrontEnd** out) = 0;  // false: *out null
 };

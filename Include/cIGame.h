@@ -16,7 +16,7 @@ inline constexpr int32_t kGameResultAxisVictory = 5;
 inline constexpr int32_t kGameResultGameOver = 6;
 
 class cIGame : public cIPlugin {
-public:
+  public:
     virtual bool BeginFrame() = 0;
     virtual bool UpdateFrame() = 0;
     virtual bool HandleKey(int32_t key) = 0;

@@ -8,7 +8,7 @@
 #include "Include/cIPlugin.h"
 
 class cIGameHelper : public cIPlugin {
-public:
+  public:
     virtual bool HandleKey(int32_t key) = 0;
     virtual void GetPosition(sVector* out) = 0;
     virtual void Reset(int32_t value) = 0;
@@ -19,7 +19,7 @@ public:
     virtual void SetViewAngles(const sAspect* angles) = 0;
     VANTOREL_RESERVED_SLOT(15)
     virtual void SetCameraOffset(const sVector* offset) = 0;  // first-person view
-    virtual void Step() = 0;  // once every game step
+    virtual void Step() = 0;                                  // once every game step
     VANTOREL_RESERVED_SLOT(18)
     virtual sVector* GetViewerPosition() = 0;  // null: none
     virtual sAspect* GetCameraAngles() = 0;
@@ -33,12 +33,12 @@ public:
     VANTOREL_RESERVED_SLOT(28)
     virtual void SetCameraMode(int32_t mode) = 0;
     VANTOREL_RESERVED_SLOT(30)
-    virtual void Draw() = 0;  // once every drawing step
+    virtual void Draw() = 0;                                            // once every drawing step
     virtual void NearbyExplosion(float magnitude, float duration) = 0;  // shakes the camera
 };
 
 // The plug-in object that answers IID_GameHelper.
 class cIGameHelperFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cIGameHelper** out) = 0;  // *out null when none was made
 };

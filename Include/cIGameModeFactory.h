@@ -5,7 +5,7 @@
 class cIGame;
 
 class cIGameModeFactory : public cIPlugin {
-public:
+  public:
     virtual bool CreateGame(cIGame** out) = 0;  // false: *out null
     virtual const char* GetText1() = 0;
     virtual const char* GetText2() = 0;

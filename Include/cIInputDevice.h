@@ -10,7 +10,7 @@ inline constexpr int kInputChannelCount = 15;
 
 // A running built-in effect.
 class cIInputEffect : public cIPlugin {
-public:
+  public:
     VANTOREL_RESERVED_SLOT(7)
     VANTOREL_RESERVED_SLOT(8)
     VANTOREL_RESERVED_SLOT(9)
@@ -44,7 +44,7 @@ public:
 };
 
 class cIInputDevice : public cIPlugin {
-public:
+  public:
     virtual void Configure(int32_t value, float a, float b) = 0;
     virtual void Activate(int32_t value) = 0;
     virtual void Poll() = 0;  // before every ReadChannels

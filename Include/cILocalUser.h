@@ -12,7 +12,7 @@ class cIOccupantFactory;
 struct sPilotRecord;
 
 class cILocalUser : public cIPlugin {
-public:
+  public:
     virtual const char* GetChosenTypeName() = 0;  // the occupant type the user chose
     virtual cIOccupantFactory* GetChosenFactory() = 0;
     // The front end's choice: the type's name (the key its factory knows it by, so that the
@@ -55,6 +55,6 @@ public:
 
 // The plug-in object that answers IID_LocalUser.
 class cILocalUserFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cILocalUser** out) = 0;  // *out null when none was made
 };

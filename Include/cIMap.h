@@ -22,7 +22,7 @@ struct sRoutePoint {
 static_assert(sizeof(sRoutePoint) == 24);
 
 class cIMap : public cIPlugin {
-public:
+  public:
     virtual cIMapFactory* GetMapList() = 0;
     virtual void SetMapList(cIMapFactory* catalogue) = 0;  // no reference kept
     // Start tables: three world coordinates per entry. An index outside the count picks 0.
@@ -38,7 +38,7 @@ public:
     virtual int32_t GetStartCount() = 0;
     virtual const char* GetMapsFolder() = 0;
     virtual sMapInfo* GetMapInfo() = 0;  // the catalogue's record
-    virtual bool SetUpWorld() = 0;  // false: already set up
+    virtual bool SetUpWorld() = 0;       // false: already set up
     virtual cIOccupantFactory* FindOccupantFactory(const char* name) = 0;
     virtual char* GetNameSlot(int32_t index) = 0;
     virtual int32_t GetAlliedPoints() = 0;
@@ -49,15 +49,15 @@ public:
     virtual void UseAlliedStart() = 0;
     virtual void SetRoutePoint(const char* name, int32_t index, const sVector* position,
                                const sAspect* angles) = 0;
-    virtual int32_t GetRouteLength(const char* name) = 0;  // 0: no such list
+    virtual int32_t GetRouteLength(const char* name) = 0;                      // 0: no such list
     virtual const std::vector<sRoutePoint*>* FindRoute(const char* name) = 0;  // null: none
-    virtual sRoutePoint* GetRoutePoint(const char* name, int32_t index) = 0;  // null: none
-    virtual int32_t GetTimeLeft() = 0;  // seconds; -1 without a time limit
+    virtual sRoutePoint* GetRoutePoint(const char* name, int32_t index) = 0;   // null: none
+    virtual int32_t GetTimeLeft() = 0;   // seconds; -1 without a time limit
     virtual int32_t GetTimeLimit() = 0;  // seconds
     virtual void StartClock() = 0;
     virtual void SetTimeLimit(int32_t seconds) = 0;
     virtual void AddToGroupCount(const char* name, int32_t delta) = 0;
-    virtual int32_t GetGroupCount(const char* name) = 0;  // 0: no such counter
+    virtual int32_t GetGroupCount(const char* name) = 0;        // 0: no such counter
     virtual sWindZone* FindWindZone(const sVector* point) = 0;  // null: none
     virtual sVector* GetWindVector(sWindZone* zone) = 0;  // points into the zone; null zone: null
     virtual int32_t GetTileKind(int32_t x, int32_t z) = 0;

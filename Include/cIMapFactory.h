@@ -11,7 +11,7 @@ class cIMap;
 struct sMapInfo;
 
 class cIMapFactory : public cIPlugin {
-public:
+  public:
     // A new map in *out (the caller owns the reference), or null and false.
     virtual bool Create(cIMap** out, const char* mapName) = 0;
     virtual const void* GetCatalogue() = 0;  // the container itself; its type is the catalogue's

@@ -7,7 +7,7 @@
 struct sPilotRecord;
 
 class cINetPlayerRegistry : public cIPlugin {
-public:
+  public:
     virtual int32_t GetLastChangeTime() = 0;  // clock of the last join, leave or change
     virtual int32_t GetJoinCount() = 0;
     virtual int32_t GetLeaveCount() = 0;
@@ -28,6 +28,6 @@ public:
 };
 
 class cINetPlayerRegistryFactory : public cIPlugin {
-public:
+  public:
     virtual bool CreateRegistry(cINetPlayerRegistry** out) = 0;  // false: *out null
 };

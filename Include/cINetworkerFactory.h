@@ -5,7 +5,7 @@
 class cINetworker;
 
 class cINetworkerFactory : public cIPlugin {
-public:
+  public:
     // A new networker in *out (the caller owns the reference), or null and false.
     virtual bool CreateNetworker(cINetworker** out) = 0;
     virtual const char* GetText4() = 0;

@@ -16,7 +16,7 @@ class cLoadout;
 class cOccupantData;
 
 class cIOccupant : public cIPlugin {
-public:
+  public:
     virtual void Reset() = 0;
     virtual void Update() = 0;
     virtual void SelectLOD() = 0;
@@ -31,7 +31,7 @@ public:
     virtual void SetRotation(const sAspect* rotation) = 0;
     virtual sVector* GetVelocity() = 0;
     virtual void SetVelocity(const sVector* velocity) = 0;  // null: standing still
-    virtual float GetRadius() = 0;  // metres
+    virtual float GetRadius() = 0;                          // metres
     virtual void SetRadius(float radiusM) = 0;
     virtual sVector* GetAcceleration() = 0;
     virtual void SetAcceleration(const sVector* acceleration) = 0;
@@ -79,10 +79,10 @@ public:
     virtual void CheckDamage() = 0;
     virtual char* GetMissionFile() = 0;
     virtual void SetMissionFile(const char* path) = 0;
-    virtual cIOccupant* SpawnOccupant() = 0;  // null: nothing spawned
-    virtual cLoadout* ReadLoadout(const char* path) = 0;  // null: not read
+    virtual cIOccupant* SpawnOccupant() = 0;                    // null: nothing spawned
+    virtual cLoadout* ReadLoadout(const char* path) = 0;        // null: not read
     virtual bool FireWeapon(int32_t group, int32_t point) = 0;  // true: a round left
-    virtual void SetState(uint32_t bits, bool on) = 0;  // only while owned on this machine
+    virtual void SetState(uint32_t bits, bool on) = 0;          // only while owned on this machine
     virtual void SetStates(uint32_t states) = 0;
     virtual bool GetState(uint32_t bits) = 0;  // any of the bits set
     virtual uint32_t GetStates() = 0;
@@ -101,13 +101,12 @@ public:
     virtual void SetDamagePoint(const char* name, bool hit, bool destroy) = 0;
     virtual cDamagePoint* GetDamagePoint(const char* name) = 0;
     // The first live damage point of target that the segment passes; null when none.
-    virtual cDamagePoint* GetDamagePoint(cIOccupant* target, const sVector* from,
-                                         const sVector* to, float radiusM) = 0;
+    virtual cDamagePoint* GetDamagePoint(cIOccupant* target, const sVector* from, const sVector* to,
+                                         float radiusM) = 0;
     virtual void CheckDamagePoint(cDamagePoint* point) = 0;
     virtual void Replace(cIOccupant* successor) = 0;
     // The successor, or null when none was made.
-    virtual cIOccupant* Replace(uint32_t netId, const char* factoryName,
-                                const char* typeName) = 0;
+    virtual cIOccupant* Replace(uint32_t netId, const char* factoryName, const char* typeName) = 0;
     virtual void SetAIStack(const void* image, uint32_t length) = 0;
     virtual void RemoveMarkerList() = 0;
     virtual void UpdateAsHardCrash() = 0;

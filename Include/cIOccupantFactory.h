@@ -12,7 +12,7 @@ class cOccupantData;
 class cTable;
 
 class cIOccupantFactory : public cIPlugin {
-public:
+  public:
     // A new occupant in *out (the caller owns the reference), or null and false.
     virtual bool Create(cIOccupant** out, const char* typeName) = 0;
     // The text getters answer null for an unknown type.
@@ -21,8 +21,8 @@ public:
     virtual const char* GetName(const char* typeName) = 0;  // the type's key
     virtual const char* GetDescription(const char* typeName) = 0;
     // An unknown type leaves the outputs untouched.
-    virtual void GetInputStateDescriptionList(const char* typeName, int32_t* count,
-                                              int32_t* width, char** names) = 0;
+    virtual void GetInputStateDescriptionList(const char* typeName, int32_t* count, int32_t* width,
+                                              char** names) = 0;
     virtual bool IsType(const char* typeWord) = 0;  // any type has the word
     virtual bool IsType(const char* typeName, const char* typeWord) = 0;
     virtual void ReadResources(const char* folder) = 0;

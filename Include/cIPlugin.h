@@ -15,7 +15,7 @@
 class cISimHost;
 
 class cIPlugin {
-public:
+  public:
     cIPlugin() { std::snprintf(mName, sizeof mName, "%d", PluginNameNumber()); }
     // Copies every field but the interface table, the count and the name included.
     cIPlugin(const cIPlugin& other) { CopyFields(other); }
@@ -66,7 +66,7 @@ public:
     char mName[16] = {};
     cISimHost* mOwner = nullptr;
 
-protected:
+  protected:
     // The answer every concrete class gives: itself for one of `ids` (its own ids first,
     // IID_Plugin last), else null and 0.
     int32_t Answer(const GUID& id, void** out, std::initializer_list<GUID> ids) {
@@ -80,7 +80,7 @@ protected:
         return 0;
     }
 
-private:
+  private:
     static int PluginNameNumber() { return random_rand(); }
     void CopyFields(const cIPlugin& other) {
         mGUID = other.mGUID;

@@ -5,7 +5,7 @@
 #include "Include/cIPlugin.h"
 
 class cIPluginLoader : public cIPlugin {
-public:
+  public:
     virtual bool LoadDir(const char* folder) = 0;  // false: a module of the folder failed
     // A new array in load order, a reference added to each entry; null and 0 when empty.
     // Give it back with FreeList.

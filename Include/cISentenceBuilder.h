@@ -8,7 +8,7 @@
 #include "Include/cIPlugin.h"
 
 class cISentenceBuilder : public cIPlugin {
-public:
+  public:
     virtual bool Begin(int32_t templateId, int32_t* handle) = 0;
     virtual bool AddInt(int32_t handle, int32_t value) = 0;
     virtual bool AddFloat(int32_t handle, float value) = 0;
@@ -38,6 +38,6 @@ public:
 };
 
 class cIPhraseBookFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cISentenceBuilder** out) = 0;  // false: *out null
 };

@@ -41,7 +41,7 @@ struct sPilotRecord;
 #define VANTOREL_SCANF(fmt, args) __attribute__((format(scanf, fmt, args)))
 
 class cISimHost : public cIPlugin {
-public:
+  public:
     // Application and game flow.
     virtual int32_t OnCommandOption(const char* text) = 0;
     virtual int32_t OnCommandWord(const char* word) = 0;
@@ -52,7 +52,7 @@ public:
     virtual void OnIdle() = 0;
     virtual void AppFrame() = 0;
     virtual void RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,
-                               int32_t* answer) = 0;  // answer 1: yes
+                               int32_t* answer) = 0;                            // answer 1: yes
     virtual void QuitWithMessage(int32_t titleTextId, int32_t bodyTextId) = 0;  // first pair wins
     virtual void ShowStartupText(int32_t textId) = 0;
     virtual void HideStartupText() = 0;
@@ -154,7 +154,7 @@ public:
     // Time, quit and fatal errors.
     virtual int32_t GetTime() = 0;  // engine time, hundredths of a second
     virtual float GetFrameSeconds() = 0;
-    virtual int32_t GetFrameTicks() = 0;  // hundredths of a second
+    virtual int32_t GetFrameTicks() = 0;          // hundredths of a second
     virtual void RequestQuit(int32_t value) = 0;  // non-zero ends the main loop
     virtual int32_t IsQuitRequested() = 0;
     virtual int32_t GetFrameRate() = 0;
@@ -180,13 +180,13 @@ public:
     virtual void BlitRect(sSurface* source, int32_t x, int32_t y, int32_t width, int32_t height,
                           sSurface* target, int32_t targetX, int32_t targetY,
                           int32_t flags) = 0;  // null surface: the render target
-    virtual void StretchBlit(sSurface* source, int32_t x, int32_t y, int32_t width,
-                             int32_t height, sSurface* target, int32_t targetX, int32_t targetY,
+    virtual void StretchBlit(sSurface* source, int32_t x, int32_t y, int32_t width, int32_t height,
+                             sSurface* target, int32_t targetX, int32_t targetY,
                              int32_t targetWidth, int32_t targetHeight) = 0;
     virtual void DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour colour) = 0;
     virtual void DrawHLine(int32_t x0, int32_t x1, int32_t y, sColour colour) = 0;
     virtual void DrawVLine(int32_t y0, int32_t y1, int32_t x, sColour colour) = 0;
-    virtual int32_t Atan2(int32_t a, int32_t b) = 0;  // the direction (b, a)
+    virtual int32_t Atan2(int32_t a, int32_t b) = 0;                       // the direction (b, a)
     virtual bool MatrixToAngles(const sMatrix* matrix, sAspect* out) = 0;  // false: degenerate
     virtual int32_t VectorToAngles(const sVector* vector, sAspect* out) = 0;  // returns pitch
     virtual int32_t GetScreenHeight() = 0;
@@ -259,8 +259,8 @@ public:
     virtual void ConcatMatrix(const sMatrix* matrix) = 0;
     // Distance to the hit, 0 for none; firstHit 0 asks for the nearest.
     virtual int32_t CollideShapeRay(sView_element* element, const sVector* start,
-                                    const sVector* direction, int32_t maxDistance,
-                                    sVector* hit, sVector* normal, int32_t firstHit) = 0;
+                                    const sVector* direction, int32_t maxDistance, sVector* hit,
+                                    sVector* normal, int32_t firstHit) = 0;
     virtual void NormaliseVector(sVector* vector) = 0;
     virtual void ProjectPoint(int32_t a, int32_t b, int32_t* screenX, int32_t* screenY) = 0;
     virtual void ProjectDirection(sView_point* point) = 0;
@@ -276,8 +276,8 @@ public:
     virtual void SetSkyTexture(const char* name) = 0;
     virtual void SetSkyAbove(int32_t height, int32_t growthShift, const char* textureName,
                              bool on) = 0;
-    virtual void SetSkyColour(sColour colour, int32_t fogStart, int32_t fogEnd,
-                              int32_t fogMinimum, bool on) = 0;
+    virtual void SetSkyColour(sColour colour, int32_t fogStart, int32_t fogEnd, int32_t fogMinimum,
+                              bool on) = 0;
     virtual void SetSunDirection(int32_t pitch, int32_t heading) = 0;
     virtual void SetSunColour(sColour colour) = 0;
     virtual void SetTerrainColour(sColour colour) = 0;
@@ -355,7 +355,7 @@ public:
     virtual tSoundInstance PlaySoundFlat(tSoundHandle sound, int32_t priority) = 0;
     virtual bool IsSoundPlaying(tSoundInstance instance) = 0;
     virtual void StopSound(tSoundInstance instance) = 0;
-    virtual void SetSoundVolume(tSoundInstance instance, float volume) = 0;  // 0.0..1.0
+    virtual void SetSoundVolume(tSoundInstance instance, float volume) = 0;   // 0.0..1.0
     virtual void SetSoundFrequency(tSoundInstance instance, int32_t hz) = 0;  // 11025..44100
     virtual void MoveSound(tSoundInstance instance, const sVector* position,
                            const sVector* velocity, const sVector* orientation) = 0;
@@ -386,10 +386,9 @@ public:
     virtual void SmoothElementNormals(sView_element* element) = 0;
     // Surface flags: 0 plain, 1 colour-keyed, 6 alpha texture. Null when the image does not
     // load.
-    virtual sSurface* LoadSurface(uint32_t flags, int32_t width, int32_t height,
-                                  int32_t mipLevels, int32_t mipDistance, int32_t paletteSize,
-                                  sFolder* folder, const char* name, int32_t imageX,
-                                  int32_t imageY) = 0;
+    virtual sSurface* LoadSurface(uint32_t flags, int32_t width, int32_t height, int32_t mipLevels,
+                                  int32_t mipDistance, int32_t paletteSize, sFolder* folder,
+                                  const char* name, int32_t imageX, int32_t imageY) = 0;
     virtual sFolder* OpenFolder(const char* name, sFolder* base, int32_t value) = 0;  // null: none
     virtual void CloseFolder(sFolder* folder) = 0;
     // A name beginning with '.' carries its own folder; otherwise the folder, then "SHAPES".
@@ -406,8 +405,7 @@ public:
     virtual void FreeOccupantTypes(void* array) = 0;
     virtual void FreeMapCatalogue(sMapInfo** array) = 0;
     virtual sView_element* PlaceAnimatedShape(sShape_def* shape, const sVector* position,
-                                              const sMatrix* matrix,
-                                              sView_element* current) = 0;
+                                              const sMatrix* matrix, sView_element* current) = 0;
     // 0 when ten lights exist.
     virtual int32_t AddLight(const sVector* position, sColour colour, int32_t rangeShift,
                              const sVector* direction) = 0;
@@ -441,9 +439,8 @@ public:
     virtual sShape_def* CreateShadow(int32_t halfSize, int32_t surfaceSize) = 0;
     virtual element_draw_fn GetDrawShapeCallback() = 0;
     virtual element_draw_fn GetAlwaysTrueCallback() = 0;
-    virtual int32_t RenderShadow(sShape_def* shadow, sView_element* caster,
-                                 const sColour* colour, int32_t scaleShift,
-                                 int32_t clear) = 0;
+    virtual int32_t RenderShadow(sShape_def* shadow, sView_element* caster, const sColour* colour,
+                                 int32_t scaleShift, int32_t clear) = 0;
     virtual void LoadColours(const char* name, const char* folder) = 0;  // null folder: "."
     // The network records' packed forms, the same code as the networkers'. Each reader is
     // bounded by the length it is given.

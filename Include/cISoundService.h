@@ -22,7 +22,7 @@ static_assert(sizeof(sWaveFormat) == 16);
 
 // One sound of the service. Not reference counted: GiveBack ends it.
 class cI3DSound {
-public:
+  public:
     virtual void Play() = 0;
     virtual void Stop() = 0;
     virtual void SetPosition(double x, double y, double z) = 0;
@@ -47,31 +47,31 @@ public:
     VANTOREL_RESERVED_SLOT(21)
     virtual double GetPlayPosition() = 0;  // in the unit of GetLength
 
-protected:
+  protected:
     ~cI3DSound() = default;
 };
 
 // The listener the host places at the viewer every frame.
 class cISoundListener {
-public:
+  public:
     virtual void SetFactors(double distance, double doppler, double rolloff) = 0;
     virtual void SetPosition(double x, double y, double z) = 0;
     virtual void SetVelocity(double x, double y, double z) = 0;
     virtual void SetOrientation(double pitch, double roll, double minusHeading) = 0;
 
-protected:
+  protected:
     ~cISoundListener() = default;
 };
 
 class cISoundService : public cIPlugin {
-public:
-    virtual bool Setup(void* window, int32_t value1, int32_t value2, int32_t value3,
-                       int32_t value4, int32_t value5, int32_t value6, int32_t value7,
-                       const sWaveFormat* format, int32_t value8) = 0;
+  public:
+    virtual bool Setup(void* window, int32_t value1, int32_t value2, int32_t value3, int32_t value4,
+                       int32_t value5, int32_t value6, int32_t value7, const sWaveFormat* format,
+                       int32_t value8) = 0;
     virtual cISoundListener* CreateListener() = 0;  // the service's; null: none
     virtual void ActivateListener(cISoundListener* listener) = 0;
     virtual void Tick(uint32_t nowMs) = 0;  // once a frame
-    virtual bool StopAll() = 0;  // true: something stopped
+    virtual bool StopAll() = 0;             // true: something stopped
     VANTOREL_RESERVED_SLOT(12)
     VANTOREL_RESERVED_SLOT(13)
     VANTOREL_RESERVED_SLOT(14)

@@ -7,6 +7,6 @@
 class cITextBank : public cIPlugin {};
 
 class cITextBankFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cITextBank** out) = 0;  // false: *out null
 };

@@ -5,7 +5,7 @@
 class cIWeapon;
 
 class cIWeaponFactory : public cIPlugin {
-public:
+  public:
     // A new weapon in *out (the caller owns the reference). An unknown name is logged and
     // "GUN" used; false and null when that is missing too.
     virtual bool Create(cIWeapon** out, const char* typeName) = 0;

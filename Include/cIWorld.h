@@ -13,7 +13,7 @@ class cIOccupant;
 class cNetObject;
 
 class cIWorld : public cIPlugin {
-public:
+  public:
     virtual bool MoveOccupant(uint32_t netId, const sVector* position) = 0;  // false: off grid
     virtual bool RemoveOccupant(uint32_t netId) = 0;
     // Every occupant filed in the cells the square around centre touches; FreeOccupantList.
@@ -24,7 +24,7 @@ public:
     virtual uint32_t* FindInRadiusEx(const sVector* centre, float radiusM, uint32_t* count,
                                      uint32_t skipId,
                                      uint32_t maxCount) = 0;  // give back: FreeOccupantListEx
-    virtual bool FreeOccupantListEx(uint32_t* list) = 0;  // false for null
+    virtual bool FreeOccupantListEx(uint32_t* list) = 0;      // false for null
     // Whether the target lies within range of the occupant's forward axis; *point becomes the
     // axis point nearest to it.
     virtual bool ProjectOnAxis(uint32_t netId, uint32_t targetId, sVector* point,
@@ -44,11 +44,11 @@ public:
     virtual void UpdateInRadius(const sVector* centre, float radiusWu, const char* typeName) = 0;
     virtual void UpdateAll() = 0;
     virtual void SelectLODAll() = 0;
-    virtual int32_t GetBusyToken() = 0;   // 0 when free
-    virtual int32_t TakeBusyToken() = 0;  // 0 when a token is out
+    virtual int32_t GetBusyToken() = 0;                // 0 when free
+    virtual int32_t TakeBusyToken() = 0;               // 0 when a token is out
     virtual bool ReleaseBusyToken(int32_t token) = 0;  // false: not the token out
-    virtual void RotateVector(int32_t* x, int32_t* y, int32_t* z, int32_t pitch,
-                              int32_t heading, int32_t roll) = 0;
+    virtual void RotateVector(int32_t* x, int32_t* y, int32_t* z, int32_t pitch, int32_t heading,
+                              int32_t roll) = 0;
     virtual cIOccupant* FindOnSegment(const sVector* from, const sVector* to, float radiusM,
                                       uint32_t skipId) = 0;  // null: nothing met
     virtual cIOccupant* FindFirstInRadius(const sVector* centre, float radiusM,

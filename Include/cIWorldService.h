@@ -8,7 +8,7 @@ class cIOccupantFactory;
 class cIWorld;
 
 class cIWorldService : public cIPlugin {
-public:
+  public:
     virtual bool PrepareOccupant(cIOccupant* occupant) = 0;  // resets it; true
     virtual bool Reserved8(int32_t value) = 0;
     virtual cIWorld* GetWorld() = 0;
@@ -17,6 +17,6 @@ public:
 };
 
 class cIWorldFactory : public cIPlugin {
-public:
+  public:
     virtual bool Create(cIWorldService** out) = 0;  // false: *out null
 };

@@ -20,8 +20,12 @@ struct sColor {
 };
 static_assert(sizeof(sColor) == 4);
 
-constexpr bool operator==(const sColor& x, const sColor& y) { return x.Value() == y.Value(); }
-constexpr bool operator<(const sColor& x, const sColor& y) { return x.Value() < y.Value(); }
+constexpr bool operator==(const sColor& x, const sColor& y) {
+    return x.Value() == y.Value();
+}
+constexpr bool operator<(const sColor& x, const sColor& y) {
+    return x.Value() < y.Value();
+}
 
 inline constexpr sColor kOpaqueBlack = {255, 0, 0, 0};
 inline constexpr sColor kOpaqueWhite = {255, 255, 255, 255};

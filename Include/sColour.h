@@ -22,8 +22,8 @@ inline constexpr sColour ColourFromArgb(uint32_t argb) {
 }
 
 inline constexpr uint32_t ColourToArgb(const sColour& colour) {
-    return uint32_t(colour.alpha) << 24 | uint32_t(colour.red) << 16 |
-           uint32_t(colour.green) << 8 | colour.blue;
+    return uint32_t(colour.alpha) << 24 | uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 |
+           colour.blue;
 }
 
 inline constexpr bool operator==(const sColour& a, const sColour& b) {

@@ -10,16 +10,16 @@
 static_assert(std::endian::native == std::endian::little,
               "options records are copied byte for byte: little-endian hosts only");
 
-inline constexpr size_t kGameNameBytes = 33;      // 32 characters and a zero
-inline constexpr size_t kGameMapNameBytes = 32;   // 31 characters and a zero
-inline constexpr size_t kGameRealismBytes = 16;   // 15 characters and a zero
+inline constexpr size_t kGameNameBytes = 33;     // 32 characters and a zero
+inline constexpr size_t kGameMapNameBytes = 32;  // 31 characters and a zero
+inline constexpr size_t kGameRealismBytes = 16;  // 15 characters and a zero
 
 #pragma pack(push, 1)
 struct sGameOptions {
     uint32_t size;
     uint32_t version;
     char name[kGameNameBytes];
-    uint8_t fuelConsumption;   // each flag 0 or 1
+    uint8_t fuelConsumption;  // each flag 0 or 1
     uint8_t sunBlind;
     uint8_t blackOut;
     uint8_t propWash;
@@ -40,16 +40,16 @@ struct sGameOptions {
     int32_t maxAllies;
     int32_t maxAxis;
     int32_t maxTotal;
-    int32_t timeLimitS;        // 0: no time limit
-    int32_t killLimit;         // 0: no kill limit
+    int32_t timeLimitS;               // 0: no time limit
+    int32_t killLimit;                // 0: no kill limit
     char realism[kGameRealismBytes];  // "ARCADE" and "RELAXED" mean something to occupants
 };
 
 struct sPlayerOptions {
     uint32_t size;
     uint32_t version;
-    int32_t side;     // -1 none, 0 Allied, 1 Axis
-    uint8_t create;   // 1: this player creates the game; 0: joins one
+    int32_t side;    // -1 none, 0 Allied, 1 Axis
+    uint8_t create;  // 1: this player creates the game; 0: joins one
 };
 #pragma pack(pop)
 

@@ -18,16 +18,16 @@ static_assert(std::endian::native == std::endian::little,
 
 inline constexpr size_t kMapTextBytes = 256;
 inline constexpr size_t kMapShortTextBytes = 64;
-inline constexpr int kMapListEntries = 64;          // TYPE and OCCUPANT SELECT
-inline constexpr int kMapExtractionPoints = 16;     // per side
+inline constexpr int kMapListEntries = 64;       // TYPE and OCCUPANT SELECT
+inline constexpr int kMapExtractionPoints = 16;  // per side
 inline constexpr int kMapTerrainLevels = 4;
 inline constexpr size_t kMapCallsignBytes = 128;
 
 #pragma pack(push, 1)
 struct sMapInfo {
     uint32_t reserved0;
-    char folder[kMapTextBytes];          // where the file was found
-    char mapName[kMapTextBytes];         // file name without ".MAP", upper case: the catalogue key
+    char folder[kMapTextBytes];   // where the file was found
+    char mapName[kMapTextBytes];  // file name without ".MAP", upper case: the catalogue key
     char name[kMapTextBytes];
     char description[kMapTextBytes];
     char menuAnimation[kMapTextBytes];
@@ -80,7 +80,7 @@ struct sMapInfo {
     sVector axisExtractionPositions[kMapExtractionPoints];
     float axisExtractionRadii[kMapExtractionPoints];
     int32_t axisExtractionFlags[kMapExtractionPoints];
-    int32_t axisExtractionCount;    // kept negative while the points are inactive
+    int32_t axisExtractionCount;  // kept negative while the points are inactive
     sVector alliedExtractionPositions[kMapExtractionPoints];
     float alliedExtractionRadii[kMapExtractionPoints];
     int32_t alliedExtractionFlags[kMapExtractionPoints];

@@ -8,7 +8,9 @@ struct sPoint {
 };
 static_assert(sizeof(sPoint) == 8);
 
-constexpr bool operator==(const sPoint& p, const sPoint& q) { return p.x == q.x && p.y == q.y; }
+constexpr bool operator==(const sPoint& p, const sPoint& q) {
+    return p.x == q.x && p.y == q.y;
+}
 constexpr bool operator<(const sPoint& p, const sPoint& q) {
     return p.x != q.x ? p.x < q.x : p.y < q.y;
 }

@@ -18,8 +18,10 @@ bool begins_with_nocase(const char* word, const char* prefix) {
 std::string normalise(const char* text) {
     std::string token(text);
     for (char& c : token) {
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        else if (c == '+' || c == '/') c = '-';
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c == '+' || c == '/')
+            c = '-';
     }
     return token;
 }
@@ -60,7 +62,9 @@ int cCommandWords::OnCommandWord(const char* word) {
     return 1;
 }
 
-int cCommandWords::OnCommandOption(const char*) { return 1; }
+int cCommandWords::OnCommandOption(const char*) {
+    return 1;
+}
 
 const char* cCommandWords::PlayerName() const {
     return mHasPlayerName ? mPlayerName.c_str() : nullptr;

@@ -14,16 +14,16 @@ constexpr size_t kNetworkerNameChars = 63;
 constexpr size_t kMaxTokens = 256;
 
 class cCommandWords {
-public:
-    int OnCommandWord(const char* word);   // 1
-    int OnCommandOption(const char* text); // 1: accepted, changes nothing
+  public:
+    int OnCommandWord(const char* word);    // 1
+    int OnCommandOption(const char* text);  // 1: accepted, changes nothing
 
     const std::string& NetworkerName() const { return mNetworkerName; }
-    const char* PlayerName() const;        // null when none was given
+    const char* PlayerName() const;  // null when none was given
     bool IsServer() const { return mServer; }
     const std::vector<std::string>& Tokens() const { return mTokens; }
 
-private:
+  private:
     std::string mNetworkerName = "NETWORKSOLO";
     std::string mPlayerName;
     bool mHasPlayerName = false;

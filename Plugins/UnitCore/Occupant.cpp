@@ -557,4 +557,3 @@ void cOccupant::SetFactory(cIOccupantFactory* factory) {
 void cOccupant::SetMissionFile(const char* path) {
     DataCopyText(mMissionFile, path ? path : "");
 }
-

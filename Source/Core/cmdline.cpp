@@ -17,20 +17,34 @@ namespace {
 
 constexpr int kMaxResolutionDigits = 7;
 
-char upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+    return char(std::toupper(static_cast<unsigned char>(c)));
+}
 
 int option_debug(const char* word) {
-    const char* text = word + 2;   // after "-D"
+    const char* text = word + 2;  // after "-D"
     int bits = 0;
     switch (upper(text[0])) {
-        case 'C': bits = 2; break;
-        case 'D': bits = 1; break;
-        case 'L': bits = 4; break;
-        case 'O': bits = 16; break;
-        case 'S': bits = 8; break;
+        case 'C':
+            bits = 2;
+            break;
+        case 'D':
+            bits = 1;
+            break;
+        case 'L':
+            bits = 4;
+            break;
+        case 'O':
+            bits = 16;
+            break;
+        case 'S':
+            bits = 8;
+            break;
         case 'F':
-        case 'P': return 1;
-        default: stop("Unknown debug option -D%s", text);
+        case 'P':
+            return 1;
+        default:
+            stop("Unknown debug option -D%s", text);
     }
     const char* rest = text[1] ? text + 1 : nullptr;
     debug_log(rest, "debug channels %d", bits);
@@ -38,9 +52,11 @@ int option_debug(const char* word) {
 }
 
 int option_driver_flags(const char* word, sDisplay_mode* mode) {
-    const char* text = word + 2;   // after "-F"
+    const char* text = word + 2;  // after "-F"
     switch (upper(text[0])) {
-        case 'C': mode->flags |= kDxModeCopyBlend; break;
+        case 'C':
+            mode->flags |= kDxModeCopyBlend;
+            break;
         case 'D':
             std::snprintf(engine_options.card_workaround, sizeof engine_options.card_workaround,
                           "%s", text + 1);
@@ -48,29 +64,49 @@ int option_driver_flags(const char* word, sDisplay_mode* mode) {
             // unknown name installs nothing.
             dxvid_card_quirk(engine_options.card_workaround);
             break;
-        case 'F': app_hooks.no_startup_bitmap = 1; break;
-        case 'I': mode->flags &= ~kModeGdiKept; break;
-        case 'M': mode->flags |= kDxModeNoMipmaps; break;
-        case 'P': mode->flags |= kDxModeRampPalette; break;
-        case 'R': mode->flags |= kDxModeRampModel; break;
-        case 'S': mode->flags |= kDxModeSystemTarget; break;
+        case 'F':
+            app_hooks.no_startup_bitmap = 1;
+            break;
+        case 'I':
+            mode->flags &= ~kModeGdiKept;
+            break;
+        case 'M':
+            mode->flags |= kDxModeNoMipmaps;
+            break;
+        case 'P':
+            mode->flags |= kDxModeRampPalette;
+            break;
+        case 'R':
+            mode->flags |= kDxModeRampModel;
+            break;
+        case 'S':
+            mode->flags |= kDxModeSystemTarget;
+            break;
         case 'T': {
             int size = std::atoi(text + 1);
             if (size >= 2 && size <= 32) engine_options.material_ramp_size = size;
             break;
         }
-        case 'V': mode->flags |= kDxModeVideoTarget; break;
-        default: break;
+        case 'V':
+            mode->flags |= kDxModeVideoTarget;
+            break;
+        default:
+            break;
     }
     return 1;
 }
 
 int option_ground(const char* word) {
-    const char* text = word + 2;   // after "-G"
+    const char* text = word + 2;  // after "-G"
     switch (upper(text[0])) {
-        case 'M': engine_options.ground_mode = upper(text[1]) - '0'; break;
-        case 'T': engine_options.ground_texture = 1; break;
-        default: break;
+        case 'M':
+            engine_options.ground_mode = upper(text[1]) - '0';
+            break;
+        case 'T':
+            engine_options.ground_texture = 1;
+            break;
+        default:
+            break;
     }
     return 1;
 }
@@ -95,11 +131,14 @@ bool parse_free_resolution(const char* text, int32_t* width, int32_t* height) {
 }
 
 int option_resolution(const char* word, sDisplay_mode* mode) {
-    struct sSize { char letter; int32_t width, height; };
+    struct sSize {
+        char letter;
+        int32_t width, height;
+    };
     static constexpr sSize kSizes[] = {{'1', 1024, 768}, {'3', 320, 200}, {'4', 400, 300},
                                        {'5', 512, 384},  {'6', 640, 480}, {'8', 800, 600},
                                        {'N', 512, 480},  {'n', 512, 480}};
-    char letter = word[2];   // as typed: digits have no case
+    char letter = word[2];  // as typed: digits have no case
     for (const sSize& size : kSizes) {
         if (letter != 0 && letter == size.letter) {
             mode->width = size.width;
@@ -120,17 +159,29 @@ int option_resolution(const char* word, sDisplay_mode* mode) {
 }
 
 int option_video(const char* word, sDisplay_mode* mode) {
-    const char* text = word + 2;   // after "-V"
+    const char* text = word + 2;  // after "-V"
     switch (upper(text[0])) {
-        case 'S': mode->type = kScreenSoftware; return 1;
-        case 'A': mode->type = kScreenAlt; return 1;
-        case 'F': mode->type = kScreenGlide; return 1;
+        case 'S':
+            mode->type = kScreenSoftware;
+            return 1;
+        case 'A':
+            mode->type = kScreenAlt;
+            return 1;
+        case 'F':
+            mode->type = kScreenGlide;
+            return 1;
         case 'D':
             mode->type = kScreenDirect3D;
             switch (upper(text[1])) {
-                case 'H': mode->flags = (mode->flags | kDxModeHardware) & ~kDxModeRamp; break;
-                case 'M': mode->flags = (mode->flags | kDxModeRamp) & ~kDxModeHardware; break;
-                default: mode->flags &= ~(kDxModeHardware | kDxModeRamp); break;
+                case 'H':
+                    mode->flags = (mode->flags | kDxModeHardware) & ~kDxModeRamp;
+                    break;
+                case 'M':
+                    mode->flags = (mode->flags | kDxModeRamp) & ~kDxModeHardware;
+                    break;
+                default:
+                    mode->flags &= ~(kDxModeHardware | kDxModeRamp);
+                    break;
             }
             return 1;
         case 'R':
@@ -142,7 +193,8 @@ int option_video(const char* word, sDisplay_mode* mode) {
                 return 1;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     stop("Unrecognised video mode option -V%s", text);
 }
@@ -156,25 +208,43 @@ int parse_option(const char* word) {
     }
     sDisplay_mode* mode = engine_requested_mode();
     switch (upper(word[1])) {
-        case 'B': mode->bits = 8; return 1;
-        case 'C': return 1;
-        case 'D': return option_debug(word);
-        case 'F': return option_driver_flags(word, mode);
-        case 'G': return option_ground(word);
-        case 'M': debug_log(nullptr, "Redudcing by %dk", std::atoi(word + 2)); return 1;
-        case 'N': return 1;
-        case 'R': return option_resolution(word, mode);
+        case 'B':
+            mode->bits = 8;
+            return 1;
+        case 'C':
+            return 1;
+        case 'D':
+            return option_debug(word);
+        case 'F':
+            return option_driver_flags(word, mode);
+        case 'G':
+            return option_ground(word);
+        case 'M':
+            debug_log(nullptr, "Redudcing by %dk", std::atoi(word + 2));
+            return 1;
+        case 'N':
+            return 1;
+        case 'R':
+            return option_resolution(word, mode);
         case 'T': {
             // Negative or huge counts would become shift counts in the surface readers.
             long count = std::atol(word + 2);
             engine_options.texture_reduction =
-                int32_t(count < 0 ? 0 : count > kMaxTextureReduction ? kMaxTextureReduction : count);
+                int32_t(count < 0                      ? 0
+                        : count > kMaxTextureReduction ? kMaxTextureReduction
+                                                       : count);
             return 1;
         }
-        case 'V': return option_video(word, mode);
-        case 'W': mode->flags &= ~kModeFullScreen; return 1;
-        case '~': mode->flags |= kDxModeKeepWindow; return 1;
-        default: break;
+        case 'V':
+            return option_video(word, mode);
+        case 'W':
+            mode->flags &= ~kModeFullScreen;
+            return 1;
+        case '~':
+            mode->flags |= kDxModeKeepWindow;
+            return 1;
+        default:
+            break;
     }
     if (!app_hooks.option_hook) stop("Unknown option on command line %s", word);
     return app_hooks.option_hook(word + 1);
@@ -195,4 +265,6 @@ int parse_command_line(const char* text) {
     return 1;
 }
 
-void cmdline_reset_for_tests() { engine_options = {0, kGroundModeAutomatic, 0, 8, ""}; }
+void cmdline_reset_for_tests() {
+    engine_options = {0, kGroundModeAutomatic, 0, 8, ""};
+}

@@ -5,17 +5,17 @@
 #include <cstdint>
 
 constexpr int32_t kGroundModeAutomatic = 255;
-constexpr int32_t kMaxTextureReduction = 16;   // more halvings than any texture has sides
+constexpr int32_t kMaxTextureReduction = 16;  // more halvings than any texture has sides
 constexpr int kCardWorkaroundChars = 32;
 
 // Option values for modules that start later (shapes and surfaces, ground textures, the
 // Direct3D driver).
 struct sEngine_options {
-    int32_t texture_reduction;    // -T: 0..kMaxTextureReduction
-    int32_t ground_mode;          // -GM: the digit's value, or kGroundModeAutomatic
-    int32_t ground_texture;       // -GT: 1 takes every ground texture level one file lower
-    int32_t material_ramp_size;   // -FT: 2..32, default 8
-    char card_workaround[kCardWorkaroundChars];   // -FD: the name as typed; empty: none
+    int32_t texture_reduction;   // -T: 0..kMaxTextureReduction
+    int32_t ground_mode;         // -GM: the digit's value, or kGroundModeAutomatic
+    int32_t ground_texture;      // -GT: 1 takes every ground texture level one file lower
+    int32_t material_ramp_size;  // -FT: 2..32, default 8
+    char card_workaround[kCardWorkaroundChars];  // -FD: the name as typed; empty: none
 };
 extern sEngine_options engine_options;
 

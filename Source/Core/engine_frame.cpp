@@ -58,8 +58,10 @@ int engine_frame() {
         wait_for_message(lock);
         return flush_messages() ? 0 : 1;
     }
-    if (app_hooks.idle_hook) app_hooks.idle_hook();
-    else if (!app_hooks.frame_hook) wait_for_message(lock);
+    if (app_hooks.idle_hook)
+        app_hooks.idle_hook();
+    else if (!app_hooks.frame_hook)
+        wait_for_message(lock);
 
     if (flush_messages()) return 0;
     if (display_suspended() || engine_quit_requested()) return 1;
@@ -112,4 +114,6 @@ void appwin_clear_buffers(uint32_t colour) {
     }
 }
 
-int appwin_activate_running() { return win_activate_instance(app_hooks.title) ? 1 : 0; }
+int appwin_activate_running() {
+    return win_activate_instance(app_hooks.title) ? 1 : 0;
+}

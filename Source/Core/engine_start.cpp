@@ -38,8 +38,8 @@ struct sEngine_state {
 sEngine_state engine = {};
 sDisplay_mode requested = kDefaultRequest;
 
-const sEngine_entries entries = {engine_init,           engine_frame, engine_exit, engine_setup,
-                                 engine_graphics_start, &requested};
+const sEngine_entries entries = {engine_init,  engine_frame,          engine_exit,
+                                 engine_setup, engine_graphics_start, &requested};
 
 // Run by `stop`. Windows and the display belong to the main thread: from any other thread
 // only the flag changes, and the process ends without them.
@@ -60,10 +60,33 @@ void graphics_stop_handler() {
 }  // namespace
 
 sAppHooks app_hooks = {
-    "Ruza Application Framework", 101, 103,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, "",
-    nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+    "Ruza Application Framework",
+    101,
+    103,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    0,
     nullptr,
 };
 
@@ -82,15 +105,31 @@ void app_hooks_clear_window_hooks() {
     app_hooks.menu_name = "";
 }
 
-const sEngine_entries* engine_entry_table() { return &entries; }
-sDisplay_mode* engine_requested_mode() { return &requested; }
+const sEngine_entries* engine_entry_table() {
+    return &entries;
+}
+sDisplay_mode* engine_requested_mode() {
+    return &requested;
+}
 
-bool engine_is_running() { return engine.running; }
-bool engine_quit_requested() { return engine.quit; }
-void engine_request_quit() { engine.quit = true; }
-int32_t engine_exit_code() { return engine.exit_code; }
-void engine_set_exit_code(int32_t code) { engine.exit_code = code; }
-bool engine_graphics_on() { return engine.graphics_on; }
+bool engine_is_running() {
+    return engine.running;
+}
+bool engine_quit_requested() {
+    return engine.quit;
+}
+void engine_request_quit() {
+    engine.quit = true;
+}
+int32_t engine_exit_code() {
+    return engine.exit_code;
+}
+void engine_set_exit_code(int32_t code) {
+    engine.exit_code = code;
+}
+bool engine_graphics_on() {
+    return engine.graphics_on;
+}
 
 int engine_init(int32_t show_command) {
     ENGINE_LOCKED();

@@ -62,7 +62,15 @@ void timer_suspend(int flag) {
     }
 }
 
-const sFrame_timer* timer_state() { return &timer; }
-uint32_t timer_engine_time() { return timer.engine_time; }
-uint32_t timer_step_ms() { return timer.step_ms; }
-uint32_t timer_frame_count() { return timer.frame_count; }
+const sFrame_timer* timer_state() {
+    return &timer;
+}
+uint32_t timer_engine_time() {
+    return timer.engine_time;
+}
+uint32_t timer_step_ms() {
+    return timer.step_ms;
+}
+uint32_t timer_frame_count() {
+    return timer.frame_count;
+}

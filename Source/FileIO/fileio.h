@@ -37,53 +37,53 @@ struct sBase_path {
 // through the handle's address.
 struct sFolder {
     char name[kFileioPathChars];
-    sList_node* base_paths;   // of sBase_path*; the module owns the base paths
+    sList_node* base_paths;  // of sBase_path*; the module owns the base paths
 };
 
 struct sFastfile_entry {
-    char name[kFastfileNameChars + 1];   // upper case, terminated
-    uint32_t offset;                     // of the first byte, from the start of the archive
+    char name[kFastfileNameChars + 1];  // upper case, terminated
+    uint32_t offset;                    // of the first byte, from the start of the archive
     uint32_t length;
 };
 
 // One per archive path opened so far; kept to the end of the process.
 struct sFastfile {
-    char path[kFileioPathChars];   // as requested: the cache key
+    char path[kFileioPathChars];  // as requested: the cache key
     FILE* stream;
     uint32_t header_length;
     uint32_t flags;
-    uint32_t skipped_count;        // directory entries before the file entries
-    uint32_t count;                // file entries
-    sFastfile_entry* entries;      // every one lies inside the archive
+    uint32_t skipped_count;    // directory entries before the file entries
+    uint32_t count;            // file entries
+    sFastfile_entry* entries;  // every one lies inside the archive
 };
 
 struct sFile {
-    char path[kFileioPathChars];     // the full path; a member's is its folder path + name
+    char path[kFileioPathChars];  // the full path; a member's is its folder path + name
     FILE* stream;
-    const sFastfile_entry* entry;    // null for a loose file
-    long first;                      // a member's first byte in the archive; 0 when loose
-    long end;                        // a member's first byte + length; 0 when loose
-    long start;                      // stream position at opening (0 for members)
-    long line_start;                 // position after the last line end written
+    const sFastfile_entry* entry;  // null for a loose file
+    long first;                    // a member's first byte in the archive; 0 when loose
+    long end;                      // a member's first byte + length; 0 when loose
+    long start;                    // stream position at opening (0 for members)
+    long line_start;               // position after the last line end written
     bool binary;
 };
 
 // ---- Set-up, base paths and folders --------------------------------------------------------
 
-void fileio_setup();    // also defines the program's folder and the working folder
-void fileio_tidyup();   // frees base paths and folders, closes open files (fileio_close_all)
+void fileio_setup();   // also defines the program's folder and the working folder
+void fileio_tidyup();  // frees base paths and folders, closes open files (fileio_close_all)
 
-sBase_path* fileio_program_path();   // the program's folder; null before set-up
-sBase_path* fileio_current_path();   // the working folder at set-up; null before set-up
+sBase_path* fileio_program_path();  // the program's folder; null before set-up
+sBase_path* fileio_current_path();  // the working folder at set-up; null before set-up
 
 // Null when the absolute form cannot be made or the folder does not exist.
 sBase_path* fileio_define_path(const char* path);
-void fileio_free_path(sBase_path* base);   // one not defined here (or freed already): nothing
+void fileio_free_path(sBase_path* base);  // one not defined here (or freed already): nothing
 
 // With a base path the name must be relative, without ".." steps; without one it must be
 // absolute. Null when the folder does not exist.
 sFolder* fileio_define_dir(const char* name, sBase_path* base);
-void fileio_free_dir(sFolder* folder);     // one not defined here (or freed already): nothing
+void fileio_free_dir(sFolder* folder);  // one not defined here (or freed already): nothing
 
 // ---- Names ---------------------------------------------------------------------------------
 
@@ -122,8 +122,8 @@ sFile* sffopen(sFolder* folder, const char* name, const char* mode);
 // The archive record cached under this exact path text, or the archive opened, checked and
 // read. A refused archive (short, corrupt, or flags bit 0 set) is not cached.
 sFastfile* sffopen_header(const char* archive_path);
-bool sfclose(sFile* file);   // true when the stream closed cleanly; null or unknown: false
-void fileio_close_all();     // warns on "FIOWARN" for each file still open, then closes it
+bool sfclose(sFile* file);  // true when the stream closed cleanly; null or unknown: false
+void fileio_close_all();    // warns on "FIOWARN" for each file still open, then closes it
 
 // ---- Positioning and binary reading --------------------------------------------------------
 
@@ -131,7 +131,7 @@ void fileio_close_all();     // warns on "FIOWARN" for each file still open, the
 // member refuses a target outside itself.
 bool sfseek(sFile* file, long offset, int whence);
 bool sfeof(sFile* file);
-int sfgetc(sFile* file);   // 0 to 255, or -1 at the end
+int sfgetc(sFile* file);  // 0 to 255, or -1 at the end
 // 1, 2 or 4 bytes in little-endian order; false (destination untouched) at the end.
 bool sfread_byte(sFile* file, uint8_t* out);
 bool sfread_byte(sFile* file, int8_t* out);
@@ -148,23 +148,23 @@ bool sfwrite(sFile* file, const void* source, size_t size, size_t count);
 // always terminated.
 
 void sfskip_space(sFile* file);
-bool sfscan_int(sFile* file, int32_t* out);    // [+-]digits; false (and 0) without a digit
-bool sfscan_hex(sFile* file, uint32_t* out);   // hexadecimal digits, no prefix
-bool sfscan_string(sFile* file, char* buffer, size_t size);   // "text", \ escapes
+bool sfscan_int(sFile* file, int32_t* out);   // [+-]digits; false (and 0) without a digit
+bool sfscan_hex(sFile* file, uint32_t* out);  // hexadecimal digits, no prefix
+bool sfscan_string(sFile* file, char* buffer, size_t size);  // "text", \ escapes
 bool sfscan_word(sFile* file, char* buffer, size_t size);
-bool sfscan_vector(sFile* file, int32_t* x, int32_t* y, int32_t* z);   // three integers
+bool sfscan_vector(sFile* file, int32_t* x, int32_t* y, int32_t* z);  // three integers
 
 // ---- Text writers --------------------------------------------------------------------------
 // Each is true when the write succeeded.
 
-bool sfprint_int(sFile* file, int32_t value);            // "%d "
-bool sfprint_uint(sFile* file, uint32_t value);          // "%u "
-bool sfprint_real(sFile* file, float value);             // "%f "
-bool sfprint_vector(sFile* file, int32_t x, int32_t y, int32_t z);   // "%d %d %d "
-bool sfprint_word(sFile* file, const char* word, int length);   // right-aligned in length - 1
+bool sfprint_int(sFile* file, int32_t value);                       // "%d "
+bool sfprint_uint(sFile* file, uint32_t value);                     // "%u "
+bool sfprint_real(sFile* file, float value);                        // "%f "
+bool sfprint_vector(sFile* file, int32_t x, int32_t y, int32_t z);  // "%d %d %d "
+bool sfprint_word(sFile* file, const char* word, int length);       // right-aligned in length - 1
 // Quoted: up to size - 1 characters, each '"' and '\' after a backslash; no blank after.
 bool sfprint_string(sFile* file, const char* text, size_t size);
-bool sfprint_eol(sFile* file);   // CR LF in a binary file, LF in a text file
+bool sfprint_eol(sFile* file);  // CR LF in a binary file, LF in a text file
 
 // ---- Test seams ----------------------------------------------------------------------------
 

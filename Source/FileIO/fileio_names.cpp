@@ -8,7 +8,9 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Copies `count` characters of `from` into a path buffer, cut to fit, always terminated.
 void copy_part(char* out, const char* from, size_t count) {
@@ -20,12 +22,14 @@ void copy_part(char* out, const char* from, size_t count) {
 
 }  // namespace
 
-bool fileio_is_separator(char c) { return c == '\\' || c == '/'; }
+bool fileio_is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool fileio_is_absolute(const char* path) {
     if (!path || !path[0]) return false;
     if (path[1] == ':') return true;
-    if (path[0] == '/') return true;   // this system's own absolute paths
+    if (path[0] == '/') return true;  // this system's own absolute paths
     return fileio_is_separator(path[0]) && fileio_is_separator(path[1]);
 }
 
@@ -55,7 +59,7 @@ void fileio_splitpath(const char* path, char* drive, char* folder, char* name, c
     size_t at = 0;
     if (length >= 2 && path[1] == ':') at = 2;
     copy_part(drive, path, at);
-    size_t folder_end = at;   // one past the last separator
+    size_t folder_end = at;  // one past the last separator
     for (size_t i = at; i < length; ++i) {
         if (fileio_is_separator(path[i])) folder_end = i + 1;
     }
@@ -100,7 +104,7 @@ char* fileio_fullpath(char* buffer, const char* path, size_t size) {
     buffer[0] = '\0';
     std::string out;
     if (path && (fileio_is_absolute(path) || fileio_is_separator(path[0]))) {
-        out = path;   // a leading '\' names the root folder: already absolute
+        out = path;  // a leading '\' names the root folder: already absolute
     } else {
         std::error_code ec;
         out = std::filesystem::current_path(ec).string();
@@ -131,7 +135,7 @@ bool fileio_join(char* out, const char* a, const char* b, const char* c) {
 bool fileio_parse_mode(const char* mode, sOpen_mode* out) {
     if (!mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return false;
     bool plus = strchr(mode, '+') != nullptr;
-    out->binary = true;   // binary is the default translation mode
+    out->binary = true;  // binary is the default translation mode
     for (const char* at = mode; *at; ++at) {
         if (*at == 'B' || *at == 'b' || *at == 'T' || *at == 't') {
             out->binary = (*at == 'B' || *at == 'b');

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool is_member(const sFile* file) { return file->entry != nullptr; }
+bool is_member(const sFile* file) {
+    return file->entry != nullptr;
+}
 
 // Bytes left in a member from the stream position; 0 when the position cannot be told.
 long member_left(const sFile* file) {
@@ -34,10 +36,17 @@ bool sfseek(sFile* file, long offset, int whence) {
     if (!is_member(file)) return fseek(file->stream, offset, whence) == 0;
     long from;
     switch (whence) {
-        case SEEK_SET: from = file->first; break;
-        case SEEK_CUR: from = ftell(file->stream); break;
-        case SEEK_END: from = file->end; break;
-        default: return false;
+        case SEEK_SET:
+            from = file->first;
+            break;
+        case SEEK_CUR:
+            from = ftell(file->stream);
+            break;
+        case SEEK_END:
+            from = file->end;
+            break;
+        default:
+            return false;
     }
     long target;
     if (from < 0 || __builtin_add_overflow(from, offset, &target)) return false;
@@ -59,12 +68,24 @@ int sfgetc(sFile* file) {
     return c == EOF ? -1 : c;
 }
 
-bool sfread_byte(sFile* file, uint8_t* out) { return read_little_endian(file, out); }
-bool sfread_byte(sFile* file, int8_t* out) { return read_little_endian(file, out); }
-bool sfread_short(sFile* file, uint16_t* out) { return read_little_endian(file, out); }
-bool sfread_short(sFile* file, int16_t* out) { return read_little_endian(file, out); }
-bool sfread_long(sFile* file, uint32_t* out) { return read_little_endian(file, out); }
-bool sfread_long(sFile* file, int32_t* out) { return read_little_endian(file, out); }
+bool sfread_byte(sFile* file, uint8_t* out) {
+    return read_little_endian(file, out);
+}
+bool sfread_byte(sFile* file, int8_t* out) {
+    return read_little_endian(file, out);
+}
+bool sfread_short(sFile* file, uint16_t* out) {
+    return read_little_endian(file, out);
+}
+bool sfread_short(sFile* file, int16_t* out) {
+    return read_little_endian(file, out);
+}
+bool sfread_long(sFile* file, uint32_t* out) {
+    return read_little_endian(file, out);
+}
+bool sfread_long(sFile* file, int32_t* out) {
+    return read_little_endian(file, out);
+}
 
 bool sfread(sFile* file, void* destination, size_t size, size_t count) {
     if (!file || (!destination && size && count)) return false;

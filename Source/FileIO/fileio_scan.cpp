@@ -116,7 +116,7 @@ bool sfscan_string(sFile* file, char* buffer, size_t size) {
             c = sfgetc(file);
             if (c < 0) break;
         }
-        if (n == size - 1) break;   // does not fit: what was stored stays terminated
+        if (n == size - 1) break;  // does not fit: what was stored stays terminated
         buffer[n++] = static_cast<char>(c);
     }
     buffer[n] = '\0';
@@ -138,7 +138,7 @@ bool sfscan_word(sFile* file, char* buffer, size_t size) {
         unget(file, c);
         while (n < room) {
             c = sfgetc(file);
-            if (c <= 0) break;   // the end, or a NUL, which is consumed
+            if (c <= 0) break;  // the end, or a NUL, which is consumed
             if (c <= 32) {
                 unget(file, c);
                 break;
@@ -155,13 +155,13 @@ bool sfscan_word(sFile* file, char* buffer, size_t size) {
                 break;
             }
             if (c == '"') {
-                if (!after_backslash) break;   // the closing quote, consumed
-                buffer[n - 1] = '"';           // \" is a quote in the backslash's place
+                if (!after_backslash) break;  // the closing quote, consumed
+                buffer[n - 1] = '"';          // \" is a quote in the backslash's place
                 after_backslash = false;
                 continue;
             }
             if (c == '\\') {
-                if (after_backslash) continue;   // a run of backslashes is one
+                if (after_backslash) continue;  // a run of backslashes is one
                 buffer[n++] = '\\';
                 after_backslash = true;
                 continue;

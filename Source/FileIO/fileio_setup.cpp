@@ -58,7 +58,9 @@ bool warn_unless_setup(const char* routine) {
 
 }  // namespace
 
-sFileio_state& fileio_state() { return state; }
+sFileio_state& fileio_state() {
+    return state;
+}
 
 std::recursive_mutex& fileio_lock() {
     static std::recursive_mutex lock;
@@ -143,7 +145,8 @@ sFolder* fileio_define_dir(const char* name, sBase_path* base) {
 
     size_t length = strlen(name);
     bool has_separator = fileio_is_separator(name[length - 1]);
-    if (length + (has_separator ? 0 : 1) > static_cast<size_t>(kFileioPathChars - 1)) return nullptr;
+    if (length + (has_separator ? 0 : 1) > static_cast<size_t>(kFileioPathChars - 1))
+        return nullptr;
     auto* folder = static_cast<sFolder*>(block_alloc(sizeof(sFolder)));
     if (!folder) stop("fileio_define_dir(): out of memory");
     memcpy(folder->name, name, length);
@@ -166,9 +169,13 @@ void fileio_free_dir(sFolder* folder) {
     free_folder(folder);
 }
 
-int fileio_search_flags() { return search_flags.load(std::memory_order_relaxed); }
+int fileio_search_flags() {
+    return search_flags.load(std::memory_order_relaxed);
+}
 
-void fileio_set_search_flags(int flags) { search_flags.store(flags, std::memory_order_relaxed); }
+void fileio_set_search_flags(int flags) {
+    search_flags.store(flags, std::memory_order_relaxed);
+}
 
 int fileio_read_search_order(const char* folder) {
     std::string path;

@@ -6,10 +6,10 @@
 
 struct sFileio_state {
     bool is_setup;
-    sList_node* base_paths;   // of sBase_path*
-    sList_node* folders;      // of sFolder*
-    sList_node* open_files;   // of sFile*
-    sList_node* archives;     // of sFastfile*; made on first use, kept to the end
+    sList_node* base_paths;  // of sBase_path*
+    sList_node* folders;     // of sFolder*
+    sList_node* open_files;  // of sFile*
+    sList_node* archives;    // of sFastfile*; made on first use, kept to the end
     sBase_path* program_path;
     sBase_path* current_path;
 };
@@ -22,10 +22,10 @@ using cFileioLock = std::lock_guard<std::recursive_mutex>;
 
 // A C open mode made from the caller's mode, and what it asks for.
 struct sOpen_mode {
-    char c_mode[4];    // "rb", "r+b", "wb", ...
+    char c_mode[4];  // "rb", "r+b", "wb", ...
     bool binary;
-    bool read_only;    // "r" without '+'
-    bool creates;      // "w" or "a": the file need not exist
+    bool read_only;  // "r" without '+'
+    bool creates;    // "w" or "a": the file need not exist
 };
 bool fileio_parse_mode(const char* mode, sOpen_mode* out);
 

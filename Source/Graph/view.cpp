@@ -444,7 +444,7 @@ int32_t view_polygon_bounds(const sGPolygon* polygon, sVector* centre, int32_t* 
     for (int32_t i = 0; i < count; ++i) {
         const sVector& p = polygon->points[i]->local;
         int64_t r = view_fast_length(int64_t(p.x) - centre->x, int64_t(p.y) - centre->y,
-                                int64_t(p.z) - centre->z);
+                                     int64_t(p.z) - centre->z);
         if (r > radius) radius = r;
     }
     return int32_t(radius + (radius >> 2));

@@ -13,9 +13,9 @@ bool initialised = false;
 constexpr uint8_t kLockKeys[3] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
 
 constexpr uint16_t kScanLeftShift = 0x2A;
-constexpr uint16_t kScanLeftControl = 0x1D;   // the right one has the extended bit
+constexpr uint16_t kScanLeftControl = 0x1D;  // the right one has the extended bit
 constexpr uint16_t kScanLeftAlt = 0x38;
-constexpr uint16_t kScanMainEnter = 0x1C;     // the keypad one has the extended bit
+constexpr uint16_t kScanMainEnter = 0x1C;  // the keypad one has the extended bit
 
 constexpr intptr_t kWasDownBit = intptr_t(1) << 30;
 
@@ -23,7 +23,8 @@ void translate(uint8_t vk, int down, intptr_t lParam) {
     uint16_t scan = win_lparam_scan9(lParam);
     switch (vk) {
         case VK_RETURN:
-            vbutton_event(scan == kScanMainEnter ? KEY_BUTTON_ENTER : KEY_BUTTON_KEYPAD_ENTER, down);
+            vbutton_event(scan == kScanMainEnter ? KEY_BUTTON_ENTER : KEY_BUTTON_KEYPAD_ENTER,
+                          down);
             break;
         case VK_SHIFT:
             vbutton_event(scan == kScanLeftShift ? KEY_BUTTON_LSHIFT : KEY_BUTTON_RSHIFT, down);
@@ -39,7 +40,9 @@ void translate(uint8_t vk, int down, intptr_t lParam) {
         case VK_NUMLOCK:
         case VK_SCROLL:
             if (down) {
-                int toggle = KEY_BUTTON_CAPS_TOGGLE + (vk == VK_CAPITAL ? 0 : vk == VK_NUMLOCK ? 1 : 2);
+                int toggle = KEY_BUTTON_CAPS_TOGGLE + (vk == VK_CAPITAL   ? 0
+                                                       : vk == VK_NUMLOCK ? 1
+                                                                          : 2);
                 vbutton_event(toggle, vbutton_state(toggle) == 0 ? 1 : 0);
             }
             break;

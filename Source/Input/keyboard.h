@@ -9,15 +9,21 @@
 #include <cstdint>
 
 enum : int {
-    KEY_BUTTON_LSHIFT = 160, KEY_BUTTON_RSHIFT = 161,
-    KEY_BUTTON_LCONTROL = 162, KEY_BUTTON_RCONTROL = 163,
-    KEY_BUTTON_LALT = 164, KEY_BUTTON_RALT = 165,
-    KEY_BUTTON_CAPS_TOGGLE = 256, KEY_BUTTON_NUM_TOGGLE = 257, KEY_BUTTON_SCROLL_TOGGLE = 258,
-    KEY_BUTTON_ENTER = 261, KEY_BUTTON_KEYPAD_ENTER = 262,
+    KEY_BUTTON_LSHIFT = 160,
+    KEY_BUTTON_RSHIFT = 161,
+    KEY_BUTTON_LCONTROL = 162,
+    KEY_BUTTON_RCONTROL = 163,
+    KEY_BUTTON_LALT = 164,
+    KEY_BUTTON_RALT = 165,
+    KEY_BUTTON_CAPS_TOGGLE = 256,
+    KEY_BUTTON_NUM_TOGGLE = 257,
+    KEY_BUTTON_SCROLL_TOGGLE = 258,
+    KEY_BUTTON_ENTER = 261,
+    KEY_BUTTON_KEYPAD_ENTER = 262,
 };
 
-int keyboard_init();              // 1
+int keyboard_init();  // 1
 void keyboard_deinit();
-void keyboard_setup_buttons();    // the current keyboard into the button table, without events
-void keyboard_release_keys();     // releases buttons whose keys went up while we were away
-int keyboard_message(uint32_t message, uintptr_t wParam, intptr_t lParam);   // always 0
+void keyboard_setup_buttons();  // the current keyboard into the button table, without events
+void keyboard_release_keys();   // releases buttons whose keys went up while we were away
+int keyboard_message(uint32_t message, uintptr_t wParam, intptr_t lParam);  // always 0

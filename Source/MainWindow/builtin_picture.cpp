@@ -6,7 +6,9 @@
 
 namespace {
 
-uint32_t rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+uint32_t rgb(int r, int g, int b) {
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
 
 std::vector<uint32_t>* make_pixels() {
     auto* pixels = new (std::nothrow) std::vector<uint32_t>;
@@ -23,7 +25,7 @@ std::vector<uint32_t>* make_pixels() {
         for (int x = 0; x < kBuiltinPictureWidth; ++x) {
             uint32_t colour;
             if (y < horizon) {
-                int t = y * 255 / horizon;   // deep blue high up, pale near the horizon
+                int t = y * 255 / horizon;  // deep blue high up, pale near the horizon
                 colour = rgb(40 + t * 150 / 255, 70 + t * 140 / 255, 140 + t * 100 / 255);
                 int dx = x - sun_x, dy = y - sun_y;
                 if (dx * dx + dy * dy <= sun_r * sun_r) colour = rgb(255, 236, 170);

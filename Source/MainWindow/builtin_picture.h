@@ -6,4 +6,4 @@
 constexpr int32_t kBuiltinPictureWidth = 320;
 constexpr int32_t kBuiltinPictureHeight = 240;
 
-const sWin_image* builtin_picture();   // made on first use; null when memory runs out
+const sWin_image* builtin_picture();  // made on first use; null when memory runs out

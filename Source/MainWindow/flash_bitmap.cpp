@@ -71,4 +71,6 @@ void flash_bitmap_close() {
     flash.open = false;
 }
 
-bool flash_bitmap_is_open() { return flash.open; }
+bool flash_bitmap_is_open() {
+    return flash.open;
+}

@@ -6,7 +6,8 @@
 #include "Source/Input/keyboard.h"
 #include "Source/Core/timer.h"
 
-sMainwin_state mainwin = {nullptr, false, nullptr, {0, 0, 0, 0}, false, 0, false, false, false, true};
+sMainwin_state mainwin = {nullptr, false, nullptr, {0, 0, 0, 0}, false,
+                          0,       false, false,   false,        true};
 
 namespace {
 
@@ -66,15 +67,23 @@ void window_activate() {
 
 }  // namespace
 
-bool mainwin_full_screen() { return (gfx_state.flags & kModeFullScreen) != 0; }
+bool mainwin_full_screen() {
+    return (gfx_state.flags & kModeFullScreen) != 0;
+}
 
 bool mainwin_can_draw() {
     return gfx_state.ready && engine_is_running() && !engine_quit_requested();
 }
 
-const sMainwin_state* window_state() { return &mainwin; }
-sWin_rect* window_client_rect() { return &mainwin.client; }
-sWin_window* window_handle() { return mainwin.window; }
+const sMainwin_state* window_state() {
+    return &mainwin;
+}
+sWin_rect* window_client_rect() {
+    return &mainwin.client;
+}
+sWin_window* window_handle() {
+    return mainwin.window;
+}
 
 int window_create(int32_t show_command) {
     sWin_window* window = app_hooks.app_window;
@@ -82,7 +91,7 @@ int window_create(int32_t show_command) {
         mainwin.application_proc = win_set_window_proc(window, window_proc);
         mainwin.registered_class = false;
     } else {
-        sWin_class cls = {app_hooks.title, window_proc, 0, app_hooks.icon_id,
+        sWin_class cls = {app_hooks.title,         window_proc,   0,        app_hooks.icon_id,
                           app_hooks.small_icon_id, "IDC_CURSOR1", 0x000000, app_hooks.menu_name};
         if (!win_register_class(&cls)) return 0;
         mainwin.registered_class = true;
@@ -152,7 +161,9 @@ int window_set_inactive(int inactive) {
     return 1;
 }
 
-void window_clear_reactivated() { mainwin.reactivated = false; }
+void window_clear_reactivated() {
+    mainwin.reactivated = false;
+}
 
 void window_menu_mode(int on) {
     if ((on != 0) == mainwin.menu_mode) return;
@@ -249,9 +260,14 @@ intptr_t window_proc(sWin_window* window, uint32_t message, uintptr_t wParam, in
         case WM_INITMENUPOPUP:
             if (app_hooks.menu_popup_hook) app_hooks.menu_popup_hook();
             break;
-        case WM_ENTERMENULOOP: window_menu_mode(1); break;
-        case WM_EXITMENULOOP: window_menu_mode(0); break;
-        default: break;
+        case WM_ENTERMENULOOP:
+            window_menu_mode(1);
+            break;
+        case WM_EXITMENULOOP:
+            window_menu_mode(0);
+            break;
+        default:
+            break;
     }
     return engine_window_proc(window, message, wParam, lParam);
 }

@@ -15,7 +15,7 @@ namespace {
 
 struct sSaved_frame {
     bool present;
-    std::vector<uint8_t> pixels;   // rows of row_bytes, top row first
+    std::vector<uint8_t> pixels;  // rows of row_bytes, top row first
     uint32_t format_code;
     sPixel_layout layout;
     int32_t width, row_bytes, height;
@@ -36,9 +36,12 @@ int32_t bytes_per_pixel(const sSurface* surface) {
 
 uint32_t read_pixel(const uint8_t* at, int32_t bytes) {
     switch (bytes) {
-        case 1: return at[0];
-        case 2: return uint32_t(at[0]) | uint32_t(at[1]) << 8;
-        case 3: return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
+        case 1:
+            return at[0];
+        case 2:
+            return uint32_t(at[0]) | uint32_t(at[1]) << 8;
+        case 3:
+            return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16;
         default: {
             uint32_t value;
             std::memcpy(&value, at, 4);
@@ -102,7 +105,8 @@ void window_make_dib() {
         for (int32_t x = 0; x < saved.width; ++x) {
             sColour colour = {};
             target->pixel_to_colour(target, read_pixel(row + x * bytes, bytes), &colour);
-            out[x] = uint16_t((colour.red >> 3) << 10 | (colour.green >> 3) << 5 | colour.blue >> 3);
+            out[x] =
+                uint16_t((colour.red >> 3) << 10 | (colour.green >> 3) << 5 | colour.blue >> 3);
         }
     }
     shown.width = saved.width;

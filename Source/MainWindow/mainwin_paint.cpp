@@ -12,8 +12,10 @@ using paint_hook = void (*)(sWin_window* window);
 void paint_with(paint_hook hook, void (*fallback)()) {
     sWin_window* window = mainwin.window;
     if (!win_begin_paint(window)) return;
-    if (hook) hook(window);
-    else if (fallback) fallback();
+    if (hook)
+        hook(window);
+    else if (fallback)
+        fallback();
     win_end_paint(window);
 }
 
@@ -36,9 +38,9 @@ int window_paint() {
     }
     void (*fallback)() = app_hooks.no_default_paint ? nullptr : window_blit_picture;
     mainwin.erase = true;
-    paint_with(engine_quit_requested() ? app_hooks.quitting_paint_hook
-                                       : app_hooks.no_driver_paint_hook,
-               fallback);
+    paint_with(
+        engine_quit_requested() ? app_hooks.quitting_paint_hook : app_hooks.no_driver_paint_hook,
+        fallback);
     mainwin.erase = false;
     return 1;
 }

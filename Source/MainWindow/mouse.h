@@ -4,10 +4,10 @@
 // there is no relative motion. Main thread only.
 #include <cstdint>
 
-int mouse_init();      // 1
+int mouse_init();  // 1
 void mouse_deinit();
-void mouse_update();   // every frame
-int mouse_message(uint32_t message, uintptr_t wParam, intptr_t lParam);   // always 0
+void mouse_update();                                                     // every frame
+int mouse_message(uint32_t message, uintptr_t wParam, intptr_t lParam);  // always 0
 
 struct sMouse_state {
     bool initialised;

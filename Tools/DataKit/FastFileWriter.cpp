@@ -40,8 +40,8 @@ std::string cFastFileWriter::Bytes() const {
     std::string out(static_cast<size_t>(headerLength), '\0');
     out.replace(0, 8, "FASTF101");
     PutU32(&out, 8, static_cast<uint32_t>(headerLength));
-    PutU32(&out, 12, 0);   // flags: bit 0 would make the reader refuse the archive
-    PutU32(&out, 20, 0);   // no directory entries to pass over
+    PutU32(&out, 12, 0);  // flags: bit 0 would make the reader refuse the archive
+    PutU32(&out, 20, 0);  // no directory entries to pass over
     PutU32(&out, 24, static_cast<uint32_t>(mMembers.size()));
     uint32_t offset = static_cast<uint32_t>(headerLength);
     for (size_t i = 0; i < mMembers.size(); ++i) {

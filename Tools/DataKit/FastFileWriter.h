@@ -7,7 +7,7 @@
 #include <vector>
 
 class cFastFileWriter {
-public:
+  public:
     // False when the name is empty, longer than 12 characters, or added already (names are
     // stored upper-cased, so "a.txt" and "A.TXT" are the same member).
     bool Add(const std::string& name, const std::string& bytes);
@@ -21,7 +21,7 @@ public:
     static constexpr size_t kHeaderBytes = 28;
     static constexpr size_t kEntryBytes = 24;
 
-private:
+  private:
     struct sMember {
         std::string name;
         std::string bytes;

@@ -48,16 +48,15 @@ namespace {
 // Every object that crosses a module boundary is reached through cIPlugin's slots first.
 template <typename... T>
 constexpr bool AllPlugins = (std::is_base_of_v<cIPlugin, T> && ...);
-static_assert(AllPlugins<cISimHost, cIPluginLoader, cICodedTextFile, cINetworker,
-                         cINetworkerFactory, cINetPlayerRegistry, cINetPlayerRegistryFactory,
-                         cIOccupant, cIOccupantFactory, cIMap, cIMapFactory, cIWorld,
-                         cIWorldService, cIWorldFactory, cIGame, cIGameModeFactory,
-                         cIFlightModel, cIFlightModelFactory, cIWeapon, cIWeaponFactory,
-                         cIFrontEnd, cIFrontEndFactory, cIWindowManager, cIWindowManagerFactory,
-                         cISentenceBuilder, cIPhraseBookFactory, cITextBank, cITextBankFactory,
-                         cILocalUser, cILocalUserFactory, cIGameHelper, cIGameHelperFactory,
-                         cIInputDevice, cIInputEffect, cIEffectsService,
-                         cIEffectsServiceFactory, cISoundService>);
+static_assert(
+    AllPlugins<cISimHost, cIPluginLoader, cICodedTextFile, cINetworker, cINetworkerFactory,
+               cINetPlayerRegistry, cINetPlayerRegistryFactory, cIOccupant, cIOccupantFactory,
+               cIMap, cIMapFactory, cIWorld, cIWorldService, cIWorldFactory, cIGame,
+               cIGameModeFactory, cIFlightModel, cIFlightModelFactory, cIWeapon, cIWeaponFactory,
+               cIFrontEnd, cIFrontEndFactory, cIWindowManager, cIWindowManagerFactory,
+               cISentenceBuilder, cIPhraseBookFactory, cITextBank, cITextBankFactory, cILocalUser,
+               cILocalUserFactory, cIGameHelper, cIGameHelperFactory, cIInputDevice, cIInputEffect,
+               cIEffectsService, cIEffectsServiceFactory, cISoundService>);
 // The sink and the sound service's objects are plain interfaces, not plug-in objects.
 static_assert(!std::is_base_of_v<cIPlugin, cINetEventSink>);
 static_assert(!std::is_base_of_v<cIPlugin, cI3DSound>);
@@ -100,9 +99,7 @@ TEST(GameOptions, DefaultRecordHoldsTheSharedValuesAtTheirOffsets) {
 TEST(GameOptions, DefaultTextsAreZeroFilledBehindTheirEnd) {
     // Records are compared and sent byte for byte, so no stray byte may follow a text.
     const auto* bytes = reinterpret_cast<const uint8_t*>(&kDefaultGameOptions);
-    const struct {
-        size_t offset, size, used;
-    } kTexts[] = {{8, 33, 13}, {64, 32, 4}, {116, 16, 0}};
+    const struct { size_t offset, size, used; } kTexts[] = {{8, 33, 13}, {64, 32, 4}, {116, 16, 0}};
     for (const auto& t : kTexts) {
         SCOPED_TRACE(t.offset);
         for (size_t i = t.used; i < t.size; ++i) EXPECT_EQ(bytes[t.offset + i], 0) << i;
@@ -151,7 +148,10 @@ TEST(Rect, IntersectTable) {
         {"apart", {0, 0, 4, 4}, {-10, -10, 3, 3}, false, {}},
         {"negative size", {0, 0, -5, 10}, {0, 0, 10, 10}, false, {}},
         // Right edges past the int range must not wrap into a bogus overlap or miss one.
-        {"far edge", {INT_MAX - 5, 0, 10, 10}, {INT_MAX - 8, 0, 4, 4}, true,
+        {"far edge",
+         {INT_MAX - 5, 0, 10, 10},
+         {INT_MAX - 8, 0, 4, 4},
+         true,
          {INT_MAX - 5, 0, 1, 4}},
     };
     for (const auto& c : kCases) {

@@ -11,12 +11,12 @@ namespace {
 int gDestroyed = 0;
 
 class cPlainPlugin : public cIPlugin {
-public:
+  public:
     ~cPlainPlugin() override { ++gDestroyed; }
 };
 
 class cAnsweringPlugin : public cPlainPlugin {
-public:
+  public:
     int32_t QueryInterface(const GUID& id, void** out) override {
         return Answer(id, out, {IID_WorldService, IID_Plugin});
     }

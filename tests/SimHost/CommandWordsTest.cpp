@@ -12,11 +12,15 @@
 namespace {
 
 cCommandWords* words = nullptr;
-int word_hook(const char* word) { return words->OnCommandWord(word); }
-int option_hook(const char* text) { return words->OnCommandOption(text); }
+int word_hook(const char* word) {
+    return words->OnCommandWord(word);
+}
+int option_hook(const char* text) {
+    return words->OnCommandOption(text);
+}
 
 class CommandWordsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mSaved = app_hooks;
         app_hooks.word_hook = word_hook;
@@ -39,12 +43,15 @@ TEST_F(CommandWordsTest, HostWordsAndTokens) {
     struct sCase {
         const char* line;
         const char* networker;
-        const char* player;   // null: none given
+        const char* player;  // null: none given
         bool server;
         tTokens tokens;
     } cases[] = {
         {"", "NETWORKSOLO", nullptr, false, {}},
-        {"NETWORKDPLAY +SERVER NAME:Ace", "NETWORKDPLAY", "Ace", true,
+        {"NETWORKDPLAY +SERVER NAME:Ace",
+         "NETWORKDPLAY",
+         "Ace",
+         true,
          {"NETWORKDPLAY", "-SERVER", "NAME:Ace"}},
         {"networkDplay +server", "networkDplay", nullptr, true, {"NETWORKDPLAY", "-SERVER"}},
         {"NAME:Hawk name:Kite", "NETWORKSOLO", "Kite", false, {"NAME:Hawk", "NAME:Kite"}},
@@ -52,7 +59,9 @@ TEST_F(CommandWordsTest, HostWordsAndTokens) {
         // Values stay as typed: a mixed-case password, a lower-case session id, a host name
         // that happens to look like a host word.
         {"+NETPASS Secret+Pass/1 +netg 0123abcd0123abcd0123abcd0123abcd +NETA NetworkHost",
-         "NETWORKSOLO", nullptr, false,
+         "NETWORKSOLO",
+         nullptr,
+         false,
          {"-NETPASS", "Secret+Pass/1", "-NETG", "0123abcd0123abcd0123abcd0123abcd", "-NETA",
           "NetworkHost"}},
         {"+NETP", "NETWORKSOLO", nullptr, false, {"-NETP"}},

@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 class RunTreePluginsTest : public TempDirTest {
-protected:
+  protected:
     void Place(const char* module, const char* folder) {
         fs::path target = mTemp.Path() / "Plugins" / folder / fs::path(module).filename();
         fs::create_directories(target.parent_path());

@@ -6,7 +6,7 @@
 #include "Include/cISimHost.h"
 
 class cFakeHost : public cISimHost {
-public:
+  public:
     int32_t QueryInterface(const GUID& id, void** out) override {
         return Answer(id, out, {IID_SimHost, IID_Plugin});
     }

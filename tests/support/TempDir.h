@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 class cTempDir {
-public:
+  public:
     cTempDir();
     ~cTempDir();
     cTempDir(const cTempDir&) = delete;
@@ -18,12 +18,12 @@ public:
     std::filesystem::path Write(const std::string& relative, const std::string& bytes) const;
     std::string Read(const std::string& relative) const;
 
-private:
+  private:
     std::filesystem::path mPath;
 };
 
 // Fixture form: each test gets its own folder in mTemp.
 class TempDirTest : public ::testing::Test {
-protected:
+  protected:
     cTempDir mTemp;
 };

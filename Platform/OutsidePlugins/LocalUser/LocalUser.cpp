@@ -14,8 +14,16 @@ VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
 namespace {
 
 const char* const kRankNames[kRankCount] = {
-    "",          "Cadet",   "Pilot Officer", "Flying Officer", "Flight Lieutenant",
-    "Squadron Leader", "Wing Commander", "Group Captain", "Air Commodore", "Air Marshal",
+    "",
+    "Cadet",
+    "Pilot Officer",
+    "Flying Officer",
+    "Flight Lieutenant",
+    "Squadron Leader",
+    "Wing Commander",
+    "Group Captain",
+    "Air Commodore",
+    "Air Marshal",
 };
 
 bool ValidStatistic(int32_t table, int32_t index) {

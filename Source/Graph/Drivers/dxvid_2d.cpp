@@ -434,8 +434,8 @@ void blit_alpha(sSurface* source, int32_t source_level, const sSurf_rect* from, 
     unlock_pair(&pair);
 }
 
-bool soft_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from,
-                  sSurface* target, int32_t target_level, const sSurf_rect* to) {
+bool soft_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
+                  int32_t target_level, const sSurf_rect* to) {
     if (to->width <= 0 || to->height <= 0 || from->width <= 0 || from->height <= 0) return true;
     sPair_lock pair;
     if (!lock_pair(source, source_level, *from, target, target_level, *to, &pair)) return false;
@@ -469,8 +469,8 @@ bool soft_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from
     return true;
 }
 
-void blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from,
-                  sSurface* target, int32_t target_level, const sSurf_rect* to) {
+void blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
+                  int32_t target_level, const sSurf_rect* to) {
     release_lock();
     const sDx_surface* s = record_of(source);
     const sDx_surface* t = record_of(target);

@@ -14,11 +14,17 @@ namespace {
 
 std::vector<std::string> words, options;
 int word_result = 1;
-int take_word(const char* word) { words.push_back(word); return word_result; }
-int take_option(const char* text) { options.push_back(text); return 1; }
+int take_word(const char* word) {
+    words.push_back(word);
+    return word_result;
+}
+int take_option(const char* text) {
+    options.push_back(text);
+    return 1;
+}
 
 class CmdlineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mSaved = app_hooks;
         engine_reset_for_tests();
@@ -60,7 +66,8 @@ TEST_F(CmdlineTest, OptionsFillTheRequestedModeAndTheOptionValues) {
         {"-Rn", 5, 512, 480, 16, 0xE},
         {"-Rx800y600", 5, 800, 600, 16, 0xE},
         {"-RX1152x864", 5, 1152, 864, 16, 0xE},
-        {"-FC -FM -FP -FR -FS -FV -~", 5, 640, 480, 16, 0xE | 0x100 | 0x400 | 0x2000 | 0x200 | 0x40 | 0x80 | 0x1000},
+        {"-FC -FM -FP -FR -FS -FV -~", 5, 640, 480, 16,
+         0xE | 0x100 | 0x400 | 0x2000 | 0x200 | 0x40 | 0x80 | 0x1000},
         {"-FI -FQ", 5, 640, 480, 16, 0xA},
         {" \t-W\n\v-R4\f\r", 5, 400, 300, 16, 0xC},
         {"-C -N -Nothing -M512 -DC -Dsdebug -DF -DP", 5, 640, 480, 16, 0xE},
@@ -101,7 +108,7 @@ TEST_F(CmdlineTest, OptionValuesForLaterModules) {
         const char* line;
         int32_t reduction, ramp;
     } bounded[] = {
-        {"-T-5", 0, 8},   // a negative count would become a negative shift
+        {"-T-5", 0, 8},  // a negative count would become a negative shift
         {"-T99", kMaxTextureReduction, 8},
         {"-FT1 -FT33", 0, 8},
     };
@@ -119,7 +126,7 @@ TEST_F(CmdlineTest, WordsAndUnknownOptionsGoToTheApplication) {
     EXPECT_EQ(words, (std::vector<std::string>{"NETWORKDPLAY", "192.168.1.20"}));
     EXPECT_EQ(options, (std::vector<std::string>{"Q", "x7"}));
     const sDisplay_mode* mode = engine_requested_mode();
-    EXPECT_EQ(mode->flags, 0xEu);   // -Q changed nothing
+    EXPECT_EQ(mode->flags, 0xEu);  // -Q changed nothing
 
     words.clear();
     word_result = 0;

@@ -18,7 +18,7 @@
 #include "tests/support/TempDir.h"
 
 class EngineFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Another test process's windows must not answer our search for a running copy.
         setenv("XDG_RUNTIME_DIR", mTemp.Path().c_str(), 1);

@@ -10,14 +10,26 @@ namespace {
 
 std::vector<std::string> calls;
 int frames = 0;
-int quit_after = 0;         // the frame hook asks for quit at this frame (0: never)
-int close_after = 0;        // the frame hook presses the close box at this frame (0: never)
+int quit_after = 0;   // the frame hook asks for quit at this frame (0: never)
+int close_after = 0;  // the frame hook presses the close box at this frame (0: never)
 
-int after_setup() { calls.push_back("after setup"); return 1; }
-void before_graphics(sDisplay_mode*) { calls.push_back("before graphics"); }
-int after_graphics() { calls.push_back("after graphics"); return 1; }
-void exit_hook() { calls.push_back("exit"); }
-void before_exit() { calls.push_back("before exit"); }
+int after_setup() {
+    calls.push_back("after setup");
+    return 1;
+}
+void before_graphics(sDisplay_mode*) {
+    calls.push_back("before graphics");
+}
+int after_graphics() {
+    calls.push_back("after graphics");
+    return 1;
+}
+void exit_hook() {
+    calls.push_back("exit");
+}
+void before_exit() {
+    calls.push_back("before exit");
+}
 void idle() {}
 void frame() {
     ++frames;
@@ -26,7 +38,7 @@ void frame() {
 }
 
 class EngineTest : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         calls.clear();
@@ -50,12 +62,12 @@ TEST_F(EngineTest, RunsFramesUntilTheCloseBoxAndShutsDownInOrder) {
     engine_main_loop();
     engine_exit();
 
-    EXPECT_EQ(frames, 5);   // the close box ends the loop at the next pump
+    EXPECT_EQ(frames, 5);  // the close box ends the loop at the next pump
     EXPECT_EQ(engine_exit_code(), 0);
     EXPECT_EQ(win_find_window("EngineTestWindow"), nullptr);
     EXPECT_EQ(gfx_state.ready, 0);
-    std::vector<std::string> expected = {"after setup", "before graphics", "after graphics",
-                                         "exit", "before exit"};
+    std::vector<std::string> expected = {"after setup", "before graphics", "after graphics", "exit",
+                                         "before exit"};
     EXPECT_EQ(calls, expected);
 }
 
@@ -77,22 +89,22 @@ TEST_F(EngineTest, SuspendedDisplayRunsNoFramesAndTheAbsenceIsNoStep) {
     EXPECT_EQ(frames, 2);
 
     win_inject_activate(window, false);
-    win_post_message(nullptr, WM_NULL, 0, 0);   // a suspended frame waits for a message
-    engine_frame();                   // takes the deactivation
+    win_post_message(nullptr, WM_NULL, 0, 0);  // a suspended frame waits for a message
+    engine_frame();                            // takes the deactivation
     EXPECT_TRUE(window_state()->inactive);
     uint32_t time_before = timer_engine_time();
-    clock_advance_ms(10000);          // ten seconds elsewhere
+    clock_advance_ms(10000);  // ten seconds elsewhere
     win_post_message(nullptr, WM_NULL, 0, 0);
-    EXPECT_EQ(engine_frame(), 1);     // waits for a message, runs nothing
+    EXPECT_EQ(engine_frame(), 1);  // waits for a message, runs nothing
     EXPECT_EQ(frames, 2);
 
     win_inject_activate(window, true);
-    engine_frame();                   // takes the activation
+    engine_frame();  // takes the activation
     clock_advance_ms(20);
     engine_frame();
     EXPECT_FALSE(window_state()->inactive);
     EXPECT_GE(frames, 3);
-    EXPECT_LT(timer_engine_time() - time_before, 10u);   // not 100 hundredths or more
+    EXPECT_LT(timer_engine_time() - time_before, 10u);  // not 100 hundredths or more
     EXPECT_EQ(timer_state()->step_ms, 20u);
 }
 
@@ -102,7 +114,7 @@ TEST_F(EngineTest, FatalPathsShowTheirTextThroughStop) {
         "that the latest version of Direct X and drivers\nhave been installed.\n";
     struct sCase {
         const char* why;
-        const char* class_taken;     // registered beforehand, so that creation fails
+        const char* class_taken;  // registered beforehand, so that creation fails
         int no_startup_bitmap;
         int32_t screen_type;
         std::string message;
@@ -166,9 +178,17 @@ TEST_F(EngineTest, StopAfterGraphicsStartTakesTheWindowAndDisplayDown) {
 }
 
 int registrations = 0;
-int register_ok() { ++registrations; return 1; }
-int register_refused() { ++registrations; return 0; }
-int refuse_word(const char*) { return 0; }
+int register_ok() {
+    ++registrations;
+    return 1;
+}
+int register_refused() {
+    ++registrations;
+    return 0;
+}
+int refuse_word(const char*) {
+    return 0;
+}
 
 TEST_F(EngineTest, ProgramRunEndsEarlyWithoutStartingTheEngine) {
     auto proc = [](sWin_window* w, uint32_t m, uintptr_t wp, intptr_t lp) -> intptr_t {
@@ -176,15 +196,15 @@ TEST_F(EngineTest, ProgramRunEndsEarlyWithoutStartingTheEngine) {
     };
     sWin_class cls = {"EngineTestWindow", proc, 0, 0, 0, nullptr, 0, nullptr};
     ASSERT_TRUE(win_register_class(&cls));
-    sWin_window* first = win_create_window(0, "EngineTestWindow", "first copy", WS_POPUP, 0, 0,
-                                           100, 100, nullptr);
+    sWin_window* first =
+        win_create_window(0, "EngineTestWindow", "first copy", WS_POPUP, 0, 0, 100, 100, nullptr);
     ASSERT_NE(first, nullptr);
     win_show_window(first, SW_MINIMIZE);
 
     registrations = 0;
     EXPECT_EQ(engine_run_program(register_ok, "", SW_SHOWNORMAL), 0);
     EXPECT_EQ(registrations, 1);
-    EXPECT_TRUE(calls.empty());   // the engine never started
+    EXPECT_TRUE(calls.empty());  // the engine never started
     // The running copy's window comes back and to the front (at its next pump).
     flush_messages();
     EXPECT_FALSE(win_is_minimised(first));
@@ -206,12 +226,21 @@ TEST_F(EngineTest, MisusedModulesWarnAndCarryOn) {
         void (*call)();
         const char* warning;
     } cases[] = {
-        {"device set-up before init", [] { devio_setup(); }, "Device I/O module setup called illegally"},
-        {"device init twice", [] { devio_init(0); devio_init(0); },
+        {"device set-up before init", [] { devio_setup(); },
+         "Device I/O module setup called illegally"},
+        {"device init twice",
+         [] {
+             devio_init(0);
+             devio_init(0);
+         },
          "Device I/O module initialised for a second time"},
         {"frame functions before set-up", [] { frame_functions_update(); },
          "Update frame functions called when module not setup"},
-        {"frame functions set up twice", [] { frame_functions_setup(); frame_functions_setup(); },
+        {"frame functions set up twice",
+         [] {
+             frame_functions_setup();
+             frame_functions_setup();
+         },
          "Setup frame functions called when already setup"},
     };
     for (const sCase& c : cases) {

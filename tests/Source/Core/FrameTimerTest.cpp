@@ -10,7 +10,7 @@
 namespace {
 
 class FrameTimerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clock_set_manual_ms(500000);
         timer_setup();
@@ -57,44 +57,46 @@ TEST_F(FrameTimerTest, StepsAreClampedAndTheirRemainderCarried) {
 TEST_F(FrameTimerTest, EngineTimeFollowsTheClockAtSixtyFramesASecond) {
     Frame(0);
     uint32_t start = timer_engine_time();
-    for (int i = 0; i < 60; ++i) Frame(i % 3 == 2 ? 16 : 17);   // 1000 ms in 60 frames
+    for (int i = 0; i < 60; ++i) Frame(i % 3 == 2 ? 16 : 17);  // 1000 ms in 60 frames
     EXPECT_EQ(timer_engine_time() - start, 100u);
 }
 
 TEST_F(FrameTimerTest, StepAcrossTheClockWrapIsItsRealLength) {
     clock_set_manual_ms(0xFFFFFFF0u);
     Frame(0);
-    EXPECT_EQ(Frame(0x30), 4u);   // 48 ms across the wrap
+    EXPECT_EQ(Frame(0x30), 4u);  // 48 ms across the wrap
     EXPECT_EQ(timer_step_ms(), 48u);
 }
 
 TEST_F(FrameTimerTest, SuspensionIsNotAStep) {
     Frame(0);
     timer_suspend(1);
-    timer_suspend(1);                 // nested: a menu opened while inactive
-    EXPECT_EQ(Frame(5000), 0u);       // nothing counts while suspended
+    timer_suspend(1);            // nested: a menu opened while inactive
+    EXPECT_EQ(Frame(5000), 0u);  // nothing counts while suspended
     timer_suspend(0);
-    EXPECT_EQ(Frame(5000), 0u);       // still one level down
+    EXPECT_EQ(Frame(5000), 0u);  // still one level down
     timer_suspend(0);
-    EXPECT_EQ(Frame(20), 2u);         // ten seconds away, then a normal 20 ms frame
+    EXPECT_EQ(Frame(20), 2u);  // ten seconds away, then a normal 20 ms frame
     EXPECT_EQ(timer_step_ms(), 20u);
-    timer_suspend(0);                 // resuming more often than suspended changes nothing
+    timer_suspend(0);  // resuming more often than suspended changes nothing
     EXPECT_EQ(timer_state()->suspend_count, 0);
 }
 
 std::vector<std::pair<int, uint32_t>> calls;
-void record(void* user, uint32_t elapsed) { calls.push_back({*static_cast<int*>(user), elapsed}); }
+void record(void* user, uint32_t elapsed) {
+    calls.push_back({*static_cast<int*>(user), elapsed});
+}
 
 TEST_F(FrameTimerTest, FrameFunctionsRunWhenDueByTheirOwnClock) {
     calls.clear();
     ASSERT_EQ(frame_functions_setup(), 1);
     int every_five_hundredths = 1, third_frame_once = 2;
-    Frame(0);   // engine time 2, frame 1
+    Frame(0);  // engine time 2, frame 1
     ASSERT_NE(frame_function_add(record, &every_five_hundredths, 5, 0), nullptr);
     ASSERT_NE(frame_function_add(record, &third_frame_once, 3, FRAME_FN_FRAMES | FRAME_FN_ONE_SHOT),
               nullptr);
     for (int i = 0; i < 12; ++i) {
-        Frame(10);   // one hundredth and one frame each
+        Frame(10);  // one hundredth and one frame each
         frame_functions_update();
     }
     // The one-shot at frame 4 (3 hundredths after it was added), the time entry at engine

@@ -26,7 +26,9 @@ uint32_t GetU32(const std::string& bytes, size_t at) {
 std::string TwoMembers() {
     cFastFileWriter writer;
     writer.Add("FIRST.TXT", "12");
-    writer.Add("SECOND.TXT", "34\x1A" "5");
+    writer.Add("SECOND.TXT",
+               "34\x1A"
+               "5");
     return writer.Bytes();
 }
 
@@ -36,7 +38,9 @@ constexpr size_t kEntry1 = kEntry0 + cFastFileWriter::kEntryBytes;
 TEST_F(FileioTest, MemberReadsEndAtTheMembersEnd) {
     cFastFileWriter writer;
     writer.Add("A.BIN", "0123456789");
-    writer.Add("B.BIN", "abc\x1A" "ef");
+    writer.Add("B.BIN",
+               "abc\x1A"
+               "ef");
     writer.Add("N1.TXT", "12");
     writer.Add("N2.TXT", "34");
     mTemp.Write("Data/FASTFILE.DAT", writer.Bytes());
@@ -48,7 +52,7 @@ TEST_F(FileioTest, MemberReadsEndAtTheMembersEnd) {
     EXPECT_TRUE(sfeof(a));
     ASSERT_TRUE(sfseek(a, 0, 0));
     char buffer[16] = {};
-    EXPECT_FALSE(sfread(a, buffer, 1, 12));   // two bytes short: the next member is not read
+    EXPECT_FALSE(sfread(a, buffer, 1, 12));  // two bytes short: the next member is not read
     EXPECT_EQ(std::string(buffer, 12), std::string("0123456789\0\0", 12));
     ASSERT_TRUE(sfseek(a, 0, 0));
     EXPECT_TRUE(sfread(a, buffer, 5, 2));
@@ -57,7 +61,8 @@ TEST_F(FileioTest, MemberReadsEndAtTheMembersEnd) {
     // Inside a member a byte 26 is an ordinary byte.
     sFile* b = sfopen(folder, "B.BIN", "rb");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(ReadAll(b), std::string("abc\x1A" "ef"));
+    EXPECT_EQ(ReadAll(b), std::string("abc\x1A"
+                                      "ef"));
     sfclose(b);
 
     sFile* n1 = sfopen(folder, "N1.TXT", "rb");
@@ -77,10 +82,10 @@ TEST_F(FileioTest, MemberSeeksAreRelativeToTheMember) {
         long offset;
         int whence;
         bool ok;
-        int next;   // sfgetc after the seek
+        int next;  // sfgetc after the seek
     } kSeeks[] = {
-        {-4, 2, true, 'c'}, {0, 0, true, 'a'},  {2, 1, true, 'd'},  {-1, 0, false, 'e'},
-        {1, 2, false, 'f'}, {6, 0, true, -1},   {-6, 2, true, 'a'}, {0, 7, false, 'b'},
+        {-4, 2, true, 'c'}, {0, 0, true, 'a'}, {2, 1, true, 'd'},  {-1, 0, false, 'e'},
+        {1, 2, false, 'f'}, {6, 0, true, -1},  {-6, 2, true, 'a'}, {0, 7, false, 'b'},
     };
     for (const auto& s : kSeeks) {
         SCOPED_TRACE(testing::Message() << s.offset << " from " << s.whence);
@@ -96,7 +101,7 @@ TEST_F(FileioTest, ArchiveDirectoryEdges) {
     writer.Add("SKIPPED.TXT", "no");
     writer.Add("TWELVECHARS1", "full");
     std::string bytes = writer.Bytes();
-    PutU32(&bytes, 20, 1);   // the first entry becomes one to pass over
+    PutU32(&bytes, 20, 1);  // the first entry becomes one to pass over
     PutU32(&bytes, 24, 1);
     mTemp.Write("Data/FASTFILE.DAT", bytes);
     sFolder* folder = Folder("Data");
@@ -130,7 +135,12 @@ TEST_F(FileioTest, DamagedArchivesAreRefused) {
         {"fixed header cut", good.substr(0, 27)},
         {"directory cut", good.substr(0, kEntry1 + 10)},
         {"last member's bytes cut", good.substr(0, good.size() - 1)},
-        {"wrong magic", [&] { std::string b = good; b[7] = '2'; return b; }()},
+        {"wrong magic",
+         [&] {
+             std::string b = good;
+             b[7] = '2';
+             return b;
+         }()},
         {"flags bit 0", with(12, 1)},
         {"header length past the end", with(8, static_cast<uint32_t>(good.size() + 1))},
         {"header length short of the directory", with(8, kEntry1 + 23)},
@@ -138,8 +148,9 @@ TEST_F(FileioTest, DamagedArchivesAreRefused) {
         {"huge entry count", with(24, 0xFFFFFFFFu)},
         {"count one too many", with(24, 3)},
         {"huge skip count", with(20, 0x7FFFFFFFu)},
-        {"skip and count wrap 32 bits", [&] {
-             std::string b = with(20, 0xAAAAAAABu);   // 24 x (S + N) wraps to a small number
+        {"skip and count wrap 32 bits",
+         [&] {
+             std::string b = with(20, 0xAAAAAAABu);  // 24 x (S + N) wraps to a small number
              PutU32(&b, 24, 0);
              return b;
          }()},
@@ -172,24 +183,27 @@ TEST_F(FileioTest, FuzzedArchivesNeverReadOutOfBounds) {
     for (int k = 0; k < 48; ++k) {
         std::string bytes = good;
         switch (k % 4) {
-            case 0:   // truncation anywhere
+            case 0:  // truncation anywhere
                 bytes.resize(random() % good.size());
                 break;
-            case 1:   // a few random bytes in the header and directory
+            case 1:  // a few random bytes in the header and directory
                 for (int i = 0; i < 1 + k % 3; ++i)
                     bytes[random() % directoryEnd] = static_cast<char>(random());
                 break;
-            case 2: {   // one number field set to an extreme or random value
-                const size_t fields[] = {8, 20, 24, kEntry0 + 12, kEntry0 + 16, kEntry1 + 12,
-                                         kEntry1 + 16};
-                const uint32_t values[] = {0, 1, 0x7FFFFFFFu, 0xFFFFFFFFu,
+            case 2: {  // one number field set to an extreme or random value
+                const size_t fields[] = {
+                    8, 20, 24, kEntry0 + 12, kEntry0 + 16, kEntry1 + 12, kEntry1 + 16};
+                const uint32_t values[] = {0,
+                                           1,
+                                           0x7FFFFFFFu,
+                                           0xFFFFFFFFu,
                                            static_cast<uint32_t>(good.size()),
                                            static_cast<uint32_t>(random())};
                 PutU32(&bytes, fields[random() % std::size(fields)],
                        values[random() % std::size(values)]);
                 break;
             }
-            case 3:   // names filled to the last byte with no terminator, plus a random field
+            case 3:  // names filled to the last byte with no terminator, plus a random field
                 memset(&bytes[kEntry0], 'A', 12);
                 memset(&bytes[kEntry1], 'B', 12);
                 PutU32(&bytes, kEntry0 + 16, static_cast<uint32_t>(random() % 64));

@@ -10,7 +10,7 @@
 #include "tests/support/TempDir.h"
 
 class FileioTest : public TempDirTest {
-protected:
+  protected:
     void SetUp() override {
         block_setup();
         fileio_set_search_flags(kFileioDefaultSearchFlags);

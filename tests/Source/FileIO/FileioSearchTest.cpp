@@ -17,7 +17,7 @@ TEST_F(FileioTest, LooseFileAndArchiveMemberInSearchOrder) {
         const char* why;
         bool loose;
         bool packed;
-        const char* wfm;   // null: no "wfm" file
+        const char* wfm;  // null: no "wfm" file
         const char* expect;
     } kCases[] = {
         {"loose only", true, false, nullptr, "loose"},
@@ -59,7 +59,7 @@ TEST_F(FileioTest, SearchOrderDigitAndMissingFile) {
     EXPECT_EQ(fileio_search_flags(), 3);
     fs::remove(mTemp.Path() / "wfm");
     EXPECT_EQ(fileio_read_search_order(mTemp.Path().string().c_str()), 4);
-    mTemp.Write("WFM", "");   // empty: no digit to read
+    mTemp.Write("WFM", "");  // empty: no digit to read
     EXPECT_EQ(fileio_read_search_order(mTemp.Path().string().c_str()), 4);
 }
 
@@ -89,7 +89,7 @@ TEST_F(FileioTest, RefusedArchiveIsLookedAtAgain) {
     writer.Add("A.TXT", "abc");
     std::string good = writer.Bytes();
     std::string refused = good;
-    refused[12] = 1;   // flags bit 0
+    refused[12] = 1;  // flags bit 0
     sFolder* folder = Folder("Data");
     mTemp.Write("Data/FASTFILE.DAT", refused);
     EXPECT_EQ(sfopen(folder, "A.TXT", "rb"), nullptr);
@@ -107,8 +107,9 @@ TEST_F(FileioTest, MemberFoundOnlyByItsWholeName) {
         const char* name;
         const char* expect;
     } kCases[] = {
-        {"T01.FTD", "terrain"},   {"t01.ftd", "terrain"},        {"T01.FT", nullptr},
-        {"T01", nullptr},         {"ABCDEFGH.TXT", "twelve"},    {"ABCDEFGH.TXTX", nullptr},
+        {"T01.FTD", "terrain"},     {"t01.ftd", "terrain"},
+        {"T01.FT", nullptr},        {"T01", nullptr},
+        {"ABCDEFGH.TXT", "twelve"}, {"ABCDEFGH.TXTX", nullptr},
         {"ABCDEFGHI.TXT", nullptr}, {"", nullptr},
     };
     sFolder* folder = Folder("Data");
@@ -189,7 +190,7 @@ TEST_F(FileioTest, DefineDirRules) {
         const char* why;
         std::string name;
         bool withBase;
-        const char* stored;   // null: refused
+        const char* stored;  // null: refused
     } kCases[] = {
         {"relative under a base", "Data", true, "Data\\"},
         {"relative, trailing separator kept", "Data\\Sub\\", true, "Data\\Sub\\"},
@@ -228,7 +229,7 @@ TEST_F(FileioTest, FreedBasePathIsForgottenByItsFolders) {
     sFolder* folder = fileio_define_dir("Sub", base);
     ASSERT_NE(folder, nullptr);
     fileio_free_path(base);
-    fileio_free_path(base);   // twice: the second is ignored
+    fileio_free_path(base);  // twice: the second is ignored
     EXPECT_EQ(sfopen(folder, "b.txt", "rb"), nullptr);
     fileio_free_dir(folder);
     fileio_free_dir(folder);
@@ -262,7 +263,7 @@ TEST_F(FileioTest, CloseAllWarnsAndForgetsOpenFiles) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].channel, "FIOWARN");
     EXPECT_EQ(lines[0].text, "fileio notice: file, " + path + ", still open at fileio_tidyup");
-    EXPECT_FALSE(sfclose(file));   // closed already: not touched again
+    EXPECT_FALSE(sfclose(file));  // closed already: not touched again
     EXPECT_FALSE(sfclose(nullptr));
 }
 
@@ -277,7 +278,7 @@ TEST_F(FileioTest, CallsOutsideSetUpWarnAndDoNothing) {
     EXPECT_EQ(sfopen(folder, "a.txt", "rb"), nullptr);
     EXPECT_EQ(fileio_define_dir("Data", nullptr), nullptr);
     EXPECT_EQ(debug_log_recent().size(), 2u);
-    fileio_setup();   // set-up runs again after a tidy-up
+    fileio_setup();  // set-up runs again after a tidy-up
     EXPECT_NE(fileio_current_path(), nullptr);
     EXPECT_NE(fileio_program_path(), nullptr);
 }
@@ -297,7 +298,7 @@ TEST_F(FileioTest, TwoThreadsOpenAndCloseTogether) {
     other.join();
     debug_log_clear();
     fileio_close_all();
-    EXPECT_TRUE(debug_log_recent().empty());   // nothing was lost from the open-file list
+    EXPECT_TRUE(debug_log_recent().empty());  // nothing was lost from the open-file list
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 class FileioTokenTest : public FileioTest {
-protected:
+  protected:
     // Opens a loose file holding `bytes`.
     sFile* Open(const std::string& bytes) {
         mTemp.Write("Text/t.txt", bytes);
@@ -64,7 +64,7 @@ TEST_F(FileioTokenTest, TokenReaders) {
         std::string input;
         bool ok;
         std::string value;
-        std::string rest;   // what the stream still holds
+        std::string rest;  // what the stream still holds
         size_t size = 32;
     } kCases[] = {
         {"blanks, comment, -42x", kInt, "  \t\n# a comment\n-42x", true, "-42", "x"},
@@ -89,7 +89,12 @@ TEST_F(FileioTokenTest, TokenReaders) {
         {"run of backslashes is one", kWord, "\"a\\\\\\\\b\"", true, "a\\b", ""},
         {"quote after a backslash", kWord, "\"a\\\"b\" c", true, "a\"b", " c"},
         {"backslash in a plain word", kWord, "a\\b c", true, "a\\b", " c"},
-        {"control character ends a word", kWord, "ab\x01" "cd", true, "ab", "\x01" "cd"},
+        {"control character ends a word", kWord,
+         "ab\x01"
+         "cd",
+         true, "ab",
+         "\x01"
+         "cd"},
         {"NUL ends a word and is consumed", kWord, std::string("ab\0cd", 5), true, "ab", "cd"},
         {"line break ends a quoted word", kWord, "\"ab\ncd\"", true, "ab", "\ncd\""},
         {"full buffer leaves the rest", kWord, "abcdef", true, "abc", "def", 4},
@@ -128,7 +133,7 @@ TEST_F(FileioTokenTest, BinaryReadersAreLittleEndian) {
     EXPECT_EQ(l, 0x12345678u);
     EXPECT_EQ(negative, -1);
     int16_t kept = 7;
-    EXPECT_FALSE(sfread_short(file, &kept));   // one byte left
+    EXPECT_FALSE(sfread_short(file, &kept));  // one byte left
     EXPECT_EQ(kept, 7);
     EXPECT_FALSE(sfread_byte(file, &b));
     sfclose(file);
@@ -154,8 +159,8 @@ TEST_F(FileioTokenTest, WritersAndLineEnds) {
         EXPECT_TRUE(sfprint_int(file, 7));
         EXPECT_TRUE(sfprint_string(file, "abcdef", 4));
         EXPECT_TRUE(sfprint_eol(file));
-        std::string expect = std::string("-5 4000000000 1.500000 1 -2 3   ab \"q\\\"\\\\z\"7 \"abc\"") +
-                             m.eol;
+        std::string expect =
+            std::string("-5 4000000000 1.500000 1 -2 3   ab \"q\\\"\\\\z\"7 \"abc\"") + m.eol;
         EXPECT_EQ(file->line_start, static_cast<long>(expect.size()));
         EXPECT_TRUE(sfclose(file));
         EXPECT_EQ(mTemp.Read("Out/out.txt"), expect);

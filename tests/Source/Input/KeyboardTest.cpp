@@ -25,18 +25,18 @@ tEvents TakeButtons() {
 }
 
 void Key(uint8_t vk, uint16_t scan, bool down, bool repeat = false) {
-    uint32_t message = vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
-                                     : (down ? WM_KEYDOWN : WM_KEYUP);
+    uint32_t message =
+        vk == VK_MENU ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
     keyboard_message(message, vk, win_key_lparam(scan, repeat || !down, !down, vk == VK_MENU));
 }
 
 class KeyboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         win_tidyup();
         ASSERT_TRUE(win_setup(WIN_BACKEND_OFFSCREEN));
         keyboard_init();
-        vbutton_setup();   // starts from the (all up) keyboard
+        vbutton_setup();  // starts from the (all up) keyboard
         TakeButtons();
     }
     void TearDown() override {
@@ -50,16 +50,22 @@ TEST_F(KeyboardTest, KeysGiveTheirSideAndTheirVirtualKey) {
         const char* why;
         uint8_t vk;
         uint16_t scan;
-        tEvents events;   // press, then release
+        tEvents events;  // press, then release
     } cases[] = {
-        {"right Ctrl", VK_CONTROL, 0x1D | WIN_SCAN_EXTENDED, {{163, 1}, {17, 1}, {163, 0}, {17, 0}}},
+        {"right Ctrl",
+         VK_CONTROL,
+         0x1D | WIN_SCAN_EXTENDED,
+         {{163, 1}, {17, 1}, {163, 0}, {17, 0}}},
         {"left Ctrl", VK_CONTROL, 0x1D, {{162, 1}, {17, 1}, {162, 0}, {17, 0}}},
         {"left Alt", VK_MENU, 0x38, {{164, 1}, {18, 1}, {164, 0}, {18, 0}}},
         {"right Alt", VK_MENU, 0x38 | WIN_SCAN_EXTENDED, {{165, 1}, {18, 1}, {165, 0}, {18, 0}}},
         {"left Shift", VK_SHIFT, 0x2A, {{160, 1}, {16, 1}, {160, 0}, {16, 0}}},
         {"right Shift", VK_SHIFT, 0x36, {{161, 1}, {16, 1}, {161, 0}, {16, 0}}},
         {"main Enter", VK_RETURN, 0x1C, {{261, 1}, {13, 1}, {261, 0}, {13, 0}}},
-        {"keypad Enter", VK_RETURN, 0x1C | WIN_SCAN_EXTENDED, {{262, 1}, {13, 1}, {262, 0}, {13, 0}}},
+        {"keypad Enter",
+         VK_RETURN,
+         0x1C | WIN_SCAN_EXTENDED,
+         {{262, 1}, {13, 1}, {262, 0}, {13, 0}}},
         {"a letter", 'A', 0x1E, {{65, 1}, {65, 0}}},
     };
     for (const sCase& c : cases) {
@@ -72,7 +78,7 @@ TEST_F(KeyboardTest, KeysGiveTheirSideAndTheirVirtualKey) {
 
 TEST_F(KeyboardTest, HeldKeyPressesOnceAndReleasesOnce) {
     Key('W', 0x11, true);
-    for (int i = 0; i < 5; ++i) Key('W', 0x11, true, true);   // auto-repeat
+    for (int i = 0; i < 5; ++i) Key('W', 0x11, true, true);  // auto-repeat
     Key('W', 0x11, false);
     EXPECT_EQ(TakeButtons(), (tEvents{{'W', 1}, {'W', 0}}));
 }
@@ -86,9 +92,9 @@ TEST_F(KeyboardTest, CapsLockTogglesOnEachPress) {
 }
 
 TEST_F(KeyboardTest, KeysReleasedWhileAwayAreReleasedOnReturn) {
-    Key(VK_SHIFT, 0x2A, true);   // left Shift held when the focus goes
+    Key(VK_SHIFT, 0x2A, true);  // left Shift held when the focus goes
     TakeButtons();
-    keyboard_release_keys();     // the real keyboard has it up now
+    keyboard_release_keys();  // the real keyboard has it up now
     EXPECT_EQ(TakeButtons(), (tEvents{{16, 0}, {160, 0}}));
     keyboard_release_keys();
     EXPECT_TRUE(TakeButtons().empty());

@@ -12,11 +12,13 @@
 namespace {
 
 int frames = 0;
-void frame() { ++frames; }
+void frame() {
+    ++frames;
+}
 void idle() {}
 
 class MainWindowTest : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         frames = 0;
@@ -42,10 +44,10 @@ TEST_F(MainWindowTest, FrameKeptOnceAcrossNestedSuspensionsAndPutBackAfterTheLas
     Pump();
     EXPECT_EQ(frames, 1);
 
-    win_inject_activate(window, false);   // another program takes the focus
+    win_inject_activate(window, false);  // another program takes the focus
     Pump();
     ASSERT_TRUE(window_state()->inactive);
-    win_send_message(window, WM_ENTERMENULOOP, 0, 0);   // and a menu opens as well
+    win_send_message(window, WM_ENTERMENULOOP, 0, 0);  // and a menu opens as well
     EXPECT_EQ(window_state()->inactive_count, 2);
 
     // Painting while away shows the kept frame.
@@ -55,10 +57,10 @@ TEST_F(MainWindowTest, FrameKeptOnceAcrossNestedSuspensionsAndPutBackAfterTheLas
     ASSERT_TRUE(win_presented_image(window, &shown));
     EXPECT_EQ(win_image_pixel_rgb(&shown, 3, 4), 0xFF0000u);
 
-    device.SetPixel(screen, 3, 4, kBlue565);   // the target loses its content meanwhile
+    device.SetPixel(screen, 3, 4, kBlue565);  // the target loses its content meanwhile
     win_inject_activate(window, true);
     Pump();
-    EXPECT_TRUE(window_state()->inactive);     // the menu still holds one level
+    EXPECT_TRUE(window_state()->inactive);  // the menu still holds one level
     EXPECT_EQ(device.Pixel(screen, 3, 4), kBlue565);
     EXPECT_EQ(frames, 1);
 
@@ -66,7 +68,7 @@ TEST_F(MainWindowTest, FrameKeptOnceAcrossNestedSuspensionsAndPutBackAfterTheLas
     EXPECT_FALSE(window_state()->inactive);
     EXPECT_TRUE(window_state()->reactivated);
     Pump();
-    EXPECT_EQ(device.Pixel(screen, 3, 4), kRed565);   // the frame from before is back
+    EXPECT_EQ(device.Pixel(screen, 3, 4), kRed565);  // the frame from before is back
     EXPECT_FALSE(window_state()->reactivated);
     EXPECT_EQ(frames, 2);
 }
@@ -88,15 +90,21 @@ TEST_F(MainWindowTest, ModeChangeWhileAwayDropsTheKeptFrame) {
     win_inject_activate(window, true);
     Pump();
     Pump();
-    EXPECT_FALSE(window_state()->reactivated);   // dropped, not waiting
+    EXPECT_FALSE(window_state()->reactivated);  // dropped, not waiting
     EXPECT_EQ(surf_render_target()->width, 800);
     EXPECT_EQ(device.Pixel(device.Screen(), 3, 4), 0u);
 }
 
 std::vector<std::string> painted;
-void suspended_paint(sWin_window*) { painted.push_back("suspended"); }
-void no_driver_paint(sWin_window*) { painted.push_back("no driver"); }
-void quitting_paint(sWin_window*) { painted.push_back("quitting"); }
+void suspended_paint(sWin_window*) {
+    painted.push_back("suspended");
+}
+void no_driver_paint(sWin_window*) {
+    painted.push_back("no driver");
+}
+void quitting_paint(sWin_window*) {
+    painted.push_back("quitting");
+}
 
 TEST_F(MainWindowTest, PaintsWhatTheDriverCannot) {
     app_hooks.suspended_paint_hook = suspended_paint;
@@ -116,7 +124,7 @@ TEST_F(MainWindowTest, PaintsWhatTheDriverCannot) {
     window_destroy();
 
     engine_init(SW_SHOWNORMAL);
-    EXPECT_EQ(paint(), tPainted{});   // the driver presents its own frames
+    EXPECT_EQ(paint(), tPainted{});  // the driver presents its own frames
     win_inject_activate(window_handle(), false);
     flush_messages();
     EXPECT_EQ(paint(), (tPainted{"suspended"}));
@@ -166,17 +174,21 @@ TEST_F(MainWindowTest, FullScreenWindowKeepsCoveringTheScreen) {
 }
 
 int fullscreen_keys = 0;
-void fullscreen_key() { ++fullscreen_keys; }
+void fullscreen_key() {
+    ++fullscreen_keys;
+}
 
 TEST_F(MainWindowTest, AltEnterReachesTheApplicationOnlyWhileTheEngineRuns) {
     fullscreen_keys = 0;
     app_hooks.fullscreen_key_hook = fullscreen_key;
     ASSERT_EQ(window_create(SW_SHOWNORMAL), 1);
-    win_send_message(window_handle(), WM_SYSKEYUP, VK_RETURN, win_key_lparam(0x1C, true, true, true));
+    win_send_message(window_handle(), WM_SYSKEYUP, VK_RETURN,
+                     win_key_lparam(0x1C, true, true, true));
     EXPECT_EQ(fullscreen_keys, 0);
     window_destroy();
     engine_init(SW_SHOWNORMAL);
-    win_send_message(window_handle(), WM_SYSKEYUP, VK_RETURN, win_key_lparam(0x1C, true, true, true));
+    win_send_message(window_handle(), WM_SYSKEYUP, VK_RETURN,
+                     win_key_lparam(0x1C, true, true, true));
     EXPECT_EQ(fullscreen_keys, 1);
 }
 
@@ -184,7 +196,7 @@ TEST_F(MainWindowTest, StartUpBitmapWindowUnlessAskedForNone) {
     struct sCase {
         int no_startup_bitmap;
         bool shown;
-    } cases[] = {{1, false}, {0, true}, {0, true}};   // twice: it can open again after closing
+    } cases[] = {{1, false}, {0, true}, {0, true}};  // twice: it can open again after closing
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.no_startup_bitmap);
         app_hooks.no_startup_bitmap = c.no_startup_bitmap;
@@ -213,8 +225,8 @@ TEST_F(MainWindowTest, MouseButtonsAndPointer) {
         uint32_t message;
         uintptr_t wParam;
         int32_t x, y;
-        int button, down;    // expected virtual-button event, button 0 for none
-        bool queued;         // also in the key-event ring
+        int button, down;  // expected virtual-button event, button 0 for none
+        bool queued;       // also in the key-event ring
     } cases[] = {
         {"deactivation", WM_ACTIVATEAPP, 0, 0, 0, 0, 0, false},
         {"inactive: the pointer is followed", WM_MOUSEMOVE, 0, 5, 6, 0, 0, false},
@@ -246,7 +258,7 @@ TEST_F(MainWindowTest, MouseButtonsAndPointer) {
     }
     int16_t x = 0, y = 0;
     mouse_position(&x, &y);
-    EXPECT_EQ(x, -3);   // buttons do not move the pointer
+    EXPECT_EQ(x, -3);  // buttons do not move the pointer
     EXPECT_EQ(y, 700);
     mouse_deinit();
 }

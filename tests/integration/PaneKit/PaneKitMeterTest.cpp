@@ -20,7 +20,7 @@ constexpr uint32_t kEndMs = 60000;  // only a run that hangs waits it out
 // The meter window on the 640 x 480 screen, and a row of its bar.
 constexpr int32_t kMeterLeft = 20, kMeterTop = 420, kMeterRight = 620, kMeterBottom = 460;
 constexpr int32_t kBarRow = 431;  // above the label, which is drawn over the bar
-constexpr int kLevels = 8;  // a channel may differ this much (16-bit screen rounding)
+constexpr int kLevels = 8;        // a channel may differ this much (16-bit screen rounding)
 
 // Red columns of the bar's middle row: the bar's length.
 int32_t BarColumns(const sShotImage& shot) {
@@ -37,9 +37,9 @@ class PaneKitMeterTest : public TempDirTest {};
 TEST_F(PaneKitMeterTest, TheMeterFillsWhileThePluginsLoad) {
     CopyStandInTree(STANDIN_TREE_PaneKitMeter, mTemp.Path());
     // The window manager reads its fonts and images from its own folder.
-    std::filesystem::copy(PANEKIT_DATA, mTemp.Path() / "System" / "PaneKit",
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::skip_existing);
+    std::filesystem::copy(
+        PANEKIT_DATA, mTemp.Path() / "System" / "PaneKit",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
     mTemp.Write(kStandInConfigFile, std::string(kStandInQuitAfterFrames) + "=2\n");
     {
         cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");

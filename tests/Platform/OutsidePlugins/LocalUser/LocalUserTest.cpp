@@ -35,7 +35,7 @@ TEST(LocalUserFactoryTest, AnswersTheLocalUserIdAndMakesAUserThatAnswersItToo) {
 
 TEST_F(LocalUserTest, NameIdAndChoiceAreKept) {
     EXPECT_STREQ(user.GetPlayerName(), kDefaultPlayerName);
-    user.SetPlayerName("");       // an empty NAME keeps the name
+    user.SetPlayerName("");  // an empty NAME keeps the name
     user.SetPlayerName(nullptr);
     EXPECT_STREQ(user.GetPlayerName(), kDefaultPlayerName);
     user.SetPlayerName(std::string(200, 'x').c_str());

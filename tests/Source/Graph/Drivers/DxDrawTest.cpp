@@ -42,8 +42,8 @@ class DxDraw : public DisplayDriverFixture {
             const int32_t* a = corners[side];
             const int32_t* b = corners[(side + 1) % 4];
             const int32_t step = i * 4 - side * n;  // 0 .. n-1 along the side
-            v.push_back(Vertex(a[0] + (b[0] - a[0]) * step / n, a[1] + (b[1] - a[1]) * step / n,
-                               z, argb));
+            v.push_back(
+                Vertex(a[0] + (b[0] - a[0]) * step / n, a[1] + (b[1] - a[1]) * step / n, z, argb));
         }
         return v;
     }
