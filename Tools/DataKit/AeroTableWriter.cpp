@@ -62,31 +62,31 @@ double LiftCurve(double deg, double cl0, double perDeg, double clMax, double clM
     return Plate(deg);
 }
 
-std::string AngleTable(double (*f)(const sAeroSpec&, double), const sAeroSpec& s) {
+std::string AngleTable(double (*f)(const sAircraftFigures&, double), const sAircraftFigures& s) {
     std::string text;
     for (int a = -180; a <= 180; ++a) text += Num(f(s, a)) + "\r\n";
     return text;
 }
 
-double WingLift(const sAeroSpec& s, double deg) {
+double WingLift(const sAircraftFigures& s, double deg) {
     return LiftCurve(deg, s.cl0, s.clPerDeg, s.clMax, s.clMinNeg);
 }
-double WingDrag(const sAeroSpec& s, double deg) {
+double WingDrag(const sAircraftFigures& s, double deg) {
     const double beyond = std::clamp((std::fabs(deg) - 12.0) / 8.0, 0.0, 1.0);
     return s.cd0 + 1.3 * std::pow(std::sin(deg * kRad), 2.0) * beyond;
 }
-double WingMoment(const sAeroSpec& s, double deg) {
+double WingMoment(const sAircraftFigures& s, double deg) {
     const double beyond = std::clamp((std::fabs(deg) - 12.0) / 8.0, 0.0, 1.0);
     return s.cm0 - 0.3 * std::sin(deg * kRad) * beyond;
 }
 // The tail tables carry area x arm: the model uses them as moments.
-double TailTable(const sAeroSpec& s, double deg) {
+double TailTable(const sAircraftFigures& s, double deg) {
     return s.tailArea * s.tailArmFt * LiftCurve(deg, 0.0, 0.07, 0.98, -0.98);
 }
-double FinTable(const sAeroSpec& s, double deg) {
+double FinTable(const sAircraftFigures& s, double deg) {
     return s.finArea * s.finArmFt * LiftCurve(deg, 0.0, 0.05, 0.9, -0.9);
 }
-double YawMultiplier(const sAeroSpec&, double) {
+double YawMultiplier(const sAircraftFigures&, double) {
     return 1.0;
 }
 
@@ -105,7 +105,7 @@ double ThrustCoefficient(double j, double cp) {
     return (low + high) / 2.0 - 0.004 * j * j;
 }
 
-std::string Gear(const sAeroSpec& s) {
+std::string Gear(const sAircraftFigures& s) {
     cText t;
     t.Comment(
         "per leg: stroke, attach x y z, retraction axis x y z, strut x y z, retraction "
@@ -120,7 +120,7 @@ std::string Gear(const sAeroSpec& s) {
     return t.mText;
 }
 
-std::string Wing(const sAeroSpec& s) {
+std::string Wing(const sAircraftFigures& s) {
     cText t;
     auto flapPoints = [](double at50, double power) {
         std::vector<double> v;
@@ -156,7 +156,7 @@ std::string Wing(const sAeroSpec& s) {
     return t.mText;
 }
 
-std::string Contacts(const sAeroSpec& s) {
+std::string Contacts(const sAircraftFigures& s) {
     cText t;
     t.Comment("x, y, z, spring, damping, friction (lb): spinner, tail, wing tips, belly");
     const double half = s.span / 2.0, tip = half * std::tan(s.dihedralDeg * kRad);
@@ -169,7 +169,7 @@ std::string Contacts(const sAeroSpec& s) {
     return t.mText;
 }
 
-std::string Engine(const sAeroSpec& s) {
+std::string Engine(const sAircraftFigures& s) {
     cText t;
     t.Word(s.engineName, "engine");
     t.Values({double(s.engineType)}, "supercharged piston engine");
@@ -207,7 +207,7 @@ std::string Profile() {
     return text;
 }
 
-std::string Propeller(const sAeroSpec& s) {
+std::string Propeller(const sAircraftFigures& s) {
     cText t;
     t.Values({1.0, s.propDiameterFt, s.propInertia, 0.0}, "type, diameter, inertia, unused");
     t.Values({200.0, s.windmill, 3.0, 0.48}, "thrust angle, windmill, highest J and CP");
@@ -225,7 +225,7 @@ std::string PropellerTable() {
     return text;
 }
 
-std::string Mach(const sAeroSpec& s) {
+std::string Mach(const sAircraftFigures& s) {
     std::string text;
     for (int i = 0; i < 300; ++i) {
         const double x = i / 100.0 - s.machCritical;
@@ -234,7 +234,7 @@ std::string Mach(const sAeroSpec& s) {
     return text;
 }
 
-std::string Description(const sAeroSpec& s) {
+std::string Description(const sAircraftFigures& s) {
     cText t;
     t.Comment("Made by the data kit from our own figures. Aimed at:");
     for (const std::string& note : s.notes) t.Comment(note);
@@ -281,7 +281,7 @@ std::string Description(const sAeroSpec& s) {
     return t.mText;
 }
 
-std::string InitialConditions(const sAeroSpec& s) {
+std::string InitialConditions(const sAircraftFigures& s) {
     cText t;
     t.Values({0.0, 0.0, 0.0, 0.0}, "start x, y (ft), two stored values");
     t.Values({200.0, 0.0, 0.0, 0.0, 5000.0}, "airspeed (knots), pitch, roll, heading, altitude");
@@ -294,7 +294,7 @@ std::string InitialConditions(const sAeroSpec& s) {
 
 }  // namespace
 
-std::map<std::string, std::string> AeroTableFiles(const sAeroSpec& s) {
+std::map<std::string, std::string> AeroTableFiles(const sAircraftFigures& s) {
     std::map<std::string, std::string> files;
     files["FM.dat"] = Description(s);
     files["FM.icd"] = InitialConditions(s);
@@ -318,10 +318,10 @@ std::map<std::string, std::string> AeroTableFiles(const sAeroSpec& s) {
     return files;
 }
 
-bool AeroTableSave(const sAeroSpec& spec, const std::filesystem::path& folder) {
+bool AeroTableSave(const sAircraftFigures& craft, const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    for (const auto& [name, text] : AeroTableFiles(spec)) {
+    for (const auto& [name, text] : AeroTableFiles(craft)) {
         std::ofstream file(folder / name, std::ios::binary | std::ios::trunc);
         file.write(text.data(), std::streamsize(text.size()));
         if (!file) return false;

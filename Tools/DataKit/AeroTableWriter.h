@@ -14,7 +14,7 @@ struct sAeroGearLeg {
     double spring, damping, steeringDeg, rollingFriction, staticMu, slidingMu, frictionGain;
 };
 
-struct sAeroSpec {
+struct sAircraftFigures {
     std::string name, engineName;
     std::vector<std::string> notes;  // the figures aimed at, written as comments
     // Wing.
@@ -43,10 +43,10 @@ struct sAeroSpec {
     double gearDrag, brakeLbPerPercent, gearTransitS;
 };
 
-const sAeroSpec& AeroSpecP51();
-const sAeroSpec& AeroSpecZelt();
+const sAircraftFigures& AircraftP51();
+const sAircraftFigures& AircraftZelt();
 
 // The folder's files by name.
-std::map<std::string, std::string> AeroTableFiles(const sAeroSpec& spec);
+std::map<std::string, std::string> AeroTableFiles(const sAircraftFigures& craft);
 // Writes them into folder (created); false when a file could not be written.
-bool AeroTableSave(const sAeroSpec& spec, const std::filesystem::path& folder);
+bool AeroTableSave(const sAircraftFigures& craft, const std::filesystem::path& folder);

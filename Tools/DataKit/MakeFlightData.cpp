@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    for (const sAeroSpec* spec : {&AeroSpecP51(), &AeroSpecZelt()}) {
-        if (!AeroTableSave(*spec, folder / spec->name)) {
-            std::fprintf(stderr, "cannot write %s\n", (folder / spec->name).c_str());
+    for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
+        if (!AeroTableSave(*craft, folder / craft->name)) {
+            std::fprintf(stderr, "cannot write %s\n", (folder / craft->name).c_str());
             return 1;
         }
     }

@@ -19,9 +19,9 @@ struct sAircraft {
     sFlightState* s = nullptr;
     sAirframeData* a = nullptr;
 
-    sAircraft(cISimHost* host, const sAeroSpec& spec, float altitude) {
-        for (const auto& [name, text] : AeroTableFiles(spec)) files.Put(name, text);
-        model = new cTableFlightModel(host, 1.0f, spec.name.c_str());
+    sAircraft(cISimHost* host, const sAircraftFigures& craft, float altitude) {
+        for (const auto& [name, text] : AeroTableFiles(craft)) files.Put(name, text);
+        model = new cTableFlightModel(host, 1.0f, craft.name.c_str());
         model->UseFiles(&files);
         model->Init(0.0f, 0.0f, altitude, 0.0f, &c, &s, &a, 1);
         c->engineSwitch[0] = 4;
@@ -33,9 +33,9 @@ struct sAircraft {
     }
 };
 
-void StepOne(benchmark::State& state, const sAeroSpec& spec) {
+void StepOne(benchmark::State& state, const sAircraftFigures& craft) {
     cFakeHost host;
-    sAircraft aircraft(&host, spec, 5000.0f);
+    sAircraft aircraft(&host, craft, 5000.0f);
     for (auto _ : state) {
         aircraft.model->Step(0.01f, aircraft.c, aircraft.s, aircraft.a);
         benchmark::DoNotOptimize(aircraft.s->position[0]);
@@ -43,10 +43,10 @@ void StepOne(benchmark::State& state, const sAeroSpec& spec) {
 }
 
 void BM_StepP51(benchmark::State& state) {
-    StepOne(state, AeroSpecP51());
+    StepOne(state, AircraftP51());
 }
 void BM_StepZelt(benchmark::State& state) {
-    StepOne(state, AeroSpecZelt());
+    StepOne(state, AircraftZelt());
 }
 
 // 200 aircraft, one 10 ms frame per iteration: the frame's time over 10 ms is the share of a
@@ -55,7 +55,7 @@ void BM_TwoHundredAt100Hz(benchmark::State& state) {
     cFakeHost host;
     std::vector<std::unique_ptr<sAircraft>> world;
     for (int i = 0; i < 200; ++i) {
-        world.push_back(std::make_unique<sAircraft>(&host, i % 2 ? AeroSpecZelt() : AeroSpecP51(),
+        world.push_back(std::make_unique<sAircraft>(&host, i % 2 ? AircraftZelt() : AircraftP51(),
                                                     2000.0f + 50.0f * float(i)));
     }
     for (auto _ : state) {

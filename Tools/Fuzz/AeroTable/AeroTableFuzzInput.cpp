@@ -19,7 +19,7 @@ constexpr const char* kFiles[] = {
 
 void AeroTableFuzzOne(const uint8_t* data, size_t size) {
     if (size < 1) return;
-    static const auto authored = AeroTableFiles(AeroSpecP51());
+    static const auto authored = AeroTableFiles(AircraftP51());
     cMemorySource files;
     for (const auto& [name, text] : authored) files.Put(name, text);
     const char* target = kFiles[data[0] % std::size(kFiles)];

@@ -19,9 +19,9 @@ bool AllFinite(const sFlightState& s) {
 }
 
 TEST(AeroTableBehaviour, HandsOffFlightStaysFiniteForTenMinutes) {
-    for (const sAeroSpec* spec : {&AeroSpecP51(), &AeroSpecZelt()}) {
-        SCOPED_TRACE(spec->name);
-        cTestFlight f(*spec);
+    for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
+        SCOPED_TRACE(craft->name);
+        cTestFlight f(*craft);
         ASSERT_TRUE(f.Start(5000.0f));
         f.c->throttle[0] = 70.0f;
         const float fuel = f.s->totalFuel;
@@ -36,7 +36,7 @@ TEST(AeroTableBehaviour, HandsOffFlightStaysFiniteForTenMinutes) {
 }
 
 TEST(AeroTableBehaviour, LevelFlightBurnsFuelAtAPlausibleRate) {
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     ASSERT_TRUE(f.Start(10000.0f));
     f.c->throttle[0] = 100.0f;
     const float fuel = f.s->totalFuel;
@@ -54,9 +54,9 @@ TEST(AeroTableBehaviour, LevelFlightBurnsFuelAtAPlausibleRate) {
 }
 
 TEST(AeroTableBehaviour, TakeOffRollLiftsOff) {
-    for (const sAeroSpec* spec : {&AeroSpecP51(), &AeroSpecZelt()}) {
-        SCOPED_TRACE(spec->name);
-        cTestFlight f(*spec);
+    for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
+        SCOPED_TRACE(craft->name);
+        cTestFlight f(*craft);
         ASSERT_TRUE(f.Start(0.0f));
         EXPECT_EQ(f.c->engineSwitch[0], 4);
         // Let the aircraft settle on its wheels with the engine idling.
@@ -76,7 +76,7 @@ TEST(AeroTableBehaviour, TakeOffRollLiftsOff) {
                 f.s->position[2] > parked + 10.0f)
                 liftOffKnots = f.s->tasKnots;
         }
-        std::printf("%s lifts off at %.0f knots\n", spec->name.c_str(), liftOffKnots);
+        std::printf("%s lifts off at %.0f knots\n", craft->name.c_str(), liftOffKnots);
         EXPECT_GT(liftOffKnots, 50.0f);
         EXPECT_LT(liftOffKnots, 150.0f);
     }
@@ -85,7 +85,7 @@ TEST(AeroTableBehaviour, TakeOffRollLiftsOff) {
 // The state after a fixed flight, from an airborne start with fixed controls. Regenerate these
 // numbers only for an intended change of the model or the data.
 TEST(AeroTableBehaviour, GoldenTrace) {
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     ASSERT_TRUE(f.Start(8000.0f, 0.3f));
     f.c->throttle[0] = 80.0f;
     f.c->elevator = -5;

@@ -29,7 +29,7 @@ TEST(AeroTableFuzzReplay, EveryFileCutShort) {
     const char* names[] = {"FM.dat",      "FM.icd",     "ENGINE.DAT", "PROFILE.TBL",
                            "PROP.DAT",    "PROPCT.TBL", "WING.DAT",   "GEAR.DAT",
                            "CONTACT.DAT", "LIFTIN.TBL", "MACH.TBL",   "ICE.TBL"};
-    const auto files = AeroTableFiles(AeroSpecP51());
+    const auto files = AeroTableFiles(AircraftP51());
     for (uint8_t pick = 0; pick < std::size(names); ++pick) {
         const std::string& text = files.at(names[pick]);
         SCOPED_TRACE(names[pick]);

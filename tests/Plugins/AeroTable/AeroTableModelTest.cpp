@@ -70,7 +70,7 @@ TEST(AeroTableModel, MissingFolderHandsOutNoBuffers) {
 TEST(AeroTableModel, UnreadableDescriptionFailsAndStepHoldsPosition) {
     for (const char* broken : {"FM.dat", "FM.icd"}) {
         SCOPED_TRACE(broken);
-        cTestFlight f(AeroSpecP51());
+        cTestFlight f(AircraftP51());
         f.mFiles.Remove(broken);
         EXPECT_FALSE(f.Start(3000.0f));
         ASSERT_NE(f.s, nullptr);  // zeroed buffers stay handed out
@@ -80,7 +80,7 @@ TEST(AeroTableModel, UnreadableDescriptionFailsAndStepHoldsPosition) {
         EXPECT_FLOAT_EQ(f.s->position[0], 0.0f);
     }
     // A description that reads but cannot fly (no weight) fails the same way.
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     std::string text;
     f.mFiles.Read("FM.dat", &text);
     text.replace(text.find("7900 (weight"), 4, "0");
@@ -89,7 +89,7 @@ TEST(AeroTableModel, UnreadableDescriptionFailsAndStepHoldsPosition) {
 }
 
 TEST(AeroTableModel, PlacementSplitsGroundAndAirborneStartsAtSixFeet) {
-    cTestFlight ground(AeroSpecP51());
+    cTestFlight ground(AircraftP51());
     ASSERT_TRUE(ground.Start(5.9f));
     EXPECT_NEAR(ground.s->position[2], 11.9f, 1e-4f);
     EXPECT_FLOAT_EQ(ground.s->tasKnots, 0.0f);
@@ -97,7 +97,7 @@ TEST(AeroTableModel, PlacementSplitsGroundAndAirborneStartsAtSixFeet) {
     EXPECT_EQ(ground.c->gearLever[0], 1);
     EXPECT_FLOAT_EQ(ground.s->velocity[0], 0.0f);
 
-    cTestFlight air(AeroSpecP51());
+    cTestFlight air(AircraftP51());
     air.mHost.mGroundWu = 0;
     ASSERT_TRUE(air.mModel->Init(0.0f, 0.0f, 6.0f, 0.5f, &air.c, &air.s, &air.a, 1));
     EXPECT_FLOAT_EQ(air.s->position[2], 6.0f);
@@ -111,7 +111,7 @@ TEST(AeroTableModel, PlacementSplitsGroundAndAirborneStartsAtSixFeet) {
 }
 
 TEST(AeroTableModel, FrameTimeIsSmoothedIntoTwoSubSteps) {
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     ASSERT_TRUE(f.Start(5000.0f));
     for (int i = 0; i < 5; ++i) f.Step(0.033f);
     EXPECT_NEAR(f.mModel->Work().h, 0.0165f, 1e-7f);
@@ -131,7 +131,7 @@ TEST(AeroTableModel, StickCommandsAreScaledDownAtHighSpeed) {
     } kCases[] = {{150.0f, 100, -80}, {425.0f, 50, -40}, {650.0f, 0, 0}, {800.0f, -33, 26}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.knots);
-        cTestFlight f(AeroSpecP51());
+        cTestFlight f(AircraftP51());
         ASSERT_TRUE(f.Start(20000.0f));
         f.s->tasKnots = c.knots;
         f.c->aileron = 100;
@@ -185,7 +185,7 @@ TEST(AeroTableLookups, MachTwoArgAngleAndInverseLift) {
 }
 
 TEST(AeroTableModel, FreeAndSecondInit) {
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     ASSERT_TRUE(f.Start(5000.0f));
     f.c->throttle[0] = 55.0f;
     ASSERT_TRUE(f.Start(4000.0f));  // frees the first buffers, loads afresh
@@ -201,7 +201,7 @@ TEST(AeroTableModel, FreeAndSecondInit) {
 
 // A step that breaks (here: almost no pitch inertia) is undone rather than handed to the world.
 TEST(AeroTableModel, BrokenStepNeverReachesTheWorld) {
-    cTestFlight f(AeroSpecP51());
+    cTestFlight f(AircraftP51());
     ASSERT_TRUE(f.Start(5000.0f));
     f.a->iyy = 1e-30f;
     f.c->elevator = 100;
@@ -215,9 +215,9 @@ TEST(AeroTableModel, BrokenStepNeverReachesTheWorld) {
 // Each instance keeps its own working area: a second aircraft with another frame rate does not
 // change the first one's flight.
 TEST(AeroTableModel, TwoAircraftFlyIndependently) {
-    cTestFlight alone(AeroSpecP51());
+    cTestFlight alone(AircraftP51());
     ASSERT_TRUE(alone.Start(5000.0f));
-    cTestFlight first(AeroSpecP51()), second(AeroSpecZelt());
+    cTestFlight first(AircraftP51()), second(AircraftZelt());
     ASSERT_TRUE(first.Start(5000.0f));
     ASSERT_TRUE(second.Start(1000.0f));
     for (cTestFlight* f : {&alone, &first, &second}) f->c->throttle[0] = 80.0f;
@@ -238,7 +238,7 @@ namespace {
 // read when the text is gone.
 TEST(AeroTableModel, LoadsFromTheAircraftFolderOnDiskAndCachesTheRecord) {
     cTempDir temp;
-    for (const auto& [name, text] : AeroTableFiles(AeroSpecZelt()))
+    for (const auto& [name, text] : AeroTableFiles(AircraftZelt()))
         temp.Write("Plugins/AeroTable/Zelt/" + name, text);
     cFlatGroundHost host;
     const std::string folder = (temp.Path() / "Plugins" / "AeroTable").string();

@@ -63,13 +63,13 @@ TEST(AeroTableTokens, OverLongTokensAreRefusedNotCut) {
 }
 
 TEST(AeroTableReader, AuthoredAircraftRoundTripThroughTheBinaryRecord) {
-    for (const sAeroSpec* spec : {&AeroSpecP51(), &AeroSpecZelt()}) {
-        SCOPED_TRACE(spec->name);
-        cMemorySource files = AircraftFiles(*spec);
+    for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
+        SCOPED_TRACE(craft->name);
+        cMemorySource files = AircraftFiles(*craft);
         auto fromText = std::make_unique<sAirframeData>();
         ASSERT_EQ(Load(files, fromText.get()), 0);
-        EXPECT_STREQ(fromText->name, spec->name.c_str());
-        EXPECT_FLOAT_EQ(fromText->wingArea, float(spec->wingArea));
+        EXPECT_STREQ(fromText->name, craft->name.c_str());
+        EXPECT_FLOAT_EQ(fromText->wingArea, float(craft->wingArea));
         EXPECT_TRUE(AirframeUsable(*fromText));
         ASSERT_TRUE(files.Has("FM.bdr"));
 
@@ -86,7 +86,7 @@ TEST(AeroTableReader, AuthoredAircraftRoundTripThroughTheBinaryRecord) {
 }
 
 TEST(AeroTableReader, BinaryRecordLinksAreRebuiltAndItsEndMarkerChecked) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     auto af = std::make_unique<sAirframeData>();
     ASSERT_EQ(Load(files, af.get()), 0);
     files.Remove("FM.dat");
@@ -107,7 +107,7 @@ TEST(AeroTableReader, BinaryRecordLinksAreRebuiltAndItsEndMarkerChecked) {
 }
 
 TEST(AeroTableReader, WrongEndMarkerFailsAndWritesNoRecord) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     Edit(files, "FM.dat", "74719 -999", "74719 -998");
     auto af = std::make_unique<sAirframeData>();
     EXPECT_EQ(Load(files, af.get()), 2);
@@ -115,14 +115,14 @@ TEST(AeroTableReader, WrongEndMarkerFailsAndWritesNoRecord) {
 }
 
 TEST(AeroTableReader, MissingInitialConditionsFail) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     files.Remove("FM.icd");
     auto af = std::make_unique<sAirframeData>();
     EXPECT_EQ(Load(files, af.get()), -1);
 }
 
 TEST(AeroTableReader, AFailedCacheWriteKeepsTheLoadedAircraft) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     files.mFailWrites = true;
     auto af = std::make_unique<sAirframeData>();
     testing::internal::CaptureStderr();
@@ -135,7 +135,7 @@ TEST(AeroTableReader, AFailedCacheWriteKeepsTheLoadedAircraft) {
 TEST(AeroTableReader, EngineCountOutsideOneToFourIsRefusedBeforeItIndexesAnything) {
     for (const char* count : {"0 (engines)", "5 (engines)", "-1 (engines)"}) {
         SCOPED_TRACE(count);
-        cMemorySource files = AircraftFiles(AeroSpecP51());
+        cMemorySource files = AircraftFiles(AircraftP51());
         Edit(files, "FM.dat", "1 (engines)", count);
         auto af = std::make_unique<sAirframeData>();
         EXPECT_EQ(Load(files, af.get()), 2);
@@ -145,7 +145,7 @@ TEST(AeroTableReader, EngineCountOutsideOneToFourIsRefusedBeforeItIndexesAnythin
 
 TEST(AeroTableReader, OversizedTablesAreRefusedBeforeAnyValueIsStored) {
     // 26 rows would write row 25 over the thrust-angle factor that follows the table.
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     Edit(files, "PROP.DAT", "25 13 0.125", "26 13 0.125");
     std::string table;
     files.Read("PROPCT.TBL", &table);
@@ -160,7 +160,7 @@ TEST(AeroTableReader, OversizedTablesAreRefusedBeforeAnyValueIsStored) {
 }
 
 TEST(AeroTableReader, TurbopropTorqueTableWiderThanTwelveColumnsIsRefused) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     // A turboprop: 13 temperature columns (-60 .. 60 by 10).
     files.Put("ENGINE.DAT",
               "TP 4 6 0.5 5 1 1000 1000 200 1 80 70 16 0 0 0 0.1 0.05 1 1 1 0.5 "
@@ -184,7 +184,7 @@ TEST(AeroTableReader, TurbopropTorqueTableWiderThanTwelveColumnsIsRefused) {
 }
 
 TEST(AeroTableReader, ShortEngineProfileIsAnEngineTableError) {
-    cMemorySource files = AircraftFiles(AeroSpecP51());
+    cMemorySource files = AircraftFiles(AircraftP51());
     std::string profile;
     files.Read("PROFILE.TBL", &profile);
     profile.resize(profile.rfind("100 "));  // 100 lines

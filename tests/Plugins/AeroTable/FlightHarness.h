@@ -11,9 +11,9 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
-inline cMemorySource AircraftFiles(const sAeroSpec& spec) {
+inline cMemorySource AircraftFiles(const sAircraftFigures& craft) {
     cMemorySource files;
-    for (const auto& [name, text] : AeroTableFiles(spec)) files.Put(name, text);
+    for (const auto& [name, text] : AeroTableFiles(craft)) files.Put(name, text);
     return files;
 }
 
@@ -30,10 +30,10 @@ class cFlatGroundHost : public cFakeHost {
 // One aircraft of the table model flying on a flat-ground host.
 class cTestFlight {
   public:
-    explicit cTestFlight(const sAeroSpec& spec) : mFiles(AircraftFiles(spec)) {
+    explicit cTestFlight(const sAircraftFigures& craft) : mFiles(AircraftFiles(craft)) {
         cTableFlightModelFactory factory(&mHost);
         cIFlightModel* model = nullptr;
-        factory.Create(&model, spec.name.c_str());
+        factory.Create(&model, craft.name.c_str());
         mModel.reset(static_cast<cTableFlightModel*>(model));
         mModel->UseFiles(&mFiles);
     }

@@ -12,8 +12,8 @@ namespace {
 constexpr float kFrameS = 0.02f;
 
 // Full throttle, level at an altitude, until the speed settles.
-float TopSpeedKnots(const sAeroSpec& spec, float altitudeFt) {
-    cTestFlight f(spec);
+float TopSpeedKnots(const sAircraftFigures& craft, float altitudeFt) {
+    cTestFlight f(craft);
     EXPECT_TRUE(f.Start(altitudeFt));
     f.c->throttle[0] = 100.0f;
     float previous = 0.0f;
@@ -30,8 +30,8 @@ float TopSpeedKnots(const sAeroSpec& spec, float altitudeFt) {
 }
 
 // Full throttle at a steady climb speed from near sea level: feet per minute.
-float ClimbFpm(const sAeroSpec& spec, float climbKnots) {
-    cTestFlight f(spec);
+float ClimbFpm(const sAircraftFigures& craft, float climbKnots) {
+    cTestFlight f(craft);
     EXPECT_TRUE(f.Start(1000.0f));
     f.c->throttle[0] = 100.0f;
     float startAltitude = 0.0f;
@@ -45,8 +45,8 @@ float ClimbFpm(const sAeroSpec& spec, float climbKnots) {
 }
 
 // Power off, holding height while the speed bleeds away: the speed at the stall.
-float StallKnots(const sAeroSpec& spec) {
-    cTestFlight f(spec);
+float StallKnots(const sAircraftFigures& craft) {
+    cTestFlight f(craft);
     EXPECT_TRUE(f.Start(3000.0f));
     f.c->throttle[0] = 0.0f;
     for (int i = 0; i < int(300.0f / kFrameS); ++i) {
@@ -61,14 +61,14 @@ float StallKnots(const sAeroSpec& spec) {
 struct sFigure {
     const char* what;
     float published, tolerance;
-    float (*fly)(const sAeroSpec&);
+    float (*fly)(const sAircraftFigures&);
 };
 
-void FlightTest(const sAeroSpec& spec, const sFigure (&figures)[5]) {
-    std::printf("%-5s %-28s %10s %10s\n", spec.name.c_str(), "figure", "published", "model");
+void FlightTest(const sAircraftFigures& craft, const sFigure (&figures)[5]) {
+    std::printf("%-5s %-28s %10s %10s\n", craft.name.c_str(), "figure", "published", "model");
     for (const sFigure& figure : figures) {
-        const float model = figure.fly(spec);
-        std::printf("%-5s %-28s %10.0f %10.0f\n", spec.name.c_str(), figure.what, figure.published,
+        const float model = figure.fly(craft);
+        std::printf("%-5s %-28s %10.0f %10.0f\n", craft.name.c_str(), figure.what, figure.published,
                     model);
         EXPECT_NEAR(model, figure.published, figure.published * figure.tolerance) << figure.what;
     }
@@ -77,31 +77,31 @@ void FlightTest(const sAeroSpec& spec, const sFigure (&figures)[5]) {
 TEST(AeroTableFlightTest, P51FliesLikeItsFigures) {
     static const sFigure kFigures[] = {
         {"top speed, sea level (kt)", 313.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 500.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }},
         {"top speed, 25000 ft (kt)", 380.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 25000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }},
         {"climb, sea level (ft/min)", 3200.0f, 0.2f,
-         [](const sAeroSpec& s) { return ClimbFpm(s, 170.0f); }},
+         [](const sAircraftFigures& s) { return ClimbFpm(s, 170.0f); }},
         {"stall, clean, idle (kt)", 87.0f, 0.1f, StallKnots},
         {"top speed, 15000 ft (kt)", 360.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 15000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 15000.0f); }},
     };
-    FlightTest(AeroSpecP51(), kFigures);
+    FlightTest(AircraftP51(), kFigures);
 }
 
 TEST(AeroTableFlightTest, ZeltFliesLikeItsFigures) {
     static const sFigure kFigures[] = {
         {"top speed, sea level (kt)", 248.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 500.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }},
         {"top speed, 14930 ft (kt)", 288.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 14930.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 14930.0f); }},
         {"climb, sea level (ft/min)", 3100.0f, 0.2f,
-         [](const sAeroSpec& s) { return ClimbFpm(s, 130.0f); }},
+         [](const sAircraftFigures& s) { return ClimbFpm(s, 130.0f); }},
         {"stall, clean, idle (kt)", 63.0f, 0.1f, StallKnots},
         {"top speed, 25000 ft (kt)", 280.0f, 0.1f,
-         [](const sAeroSpec& s) { return TopSpeedKnots(s, 25000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }},
     };
-    FlightTest(AeroSpecZelt(), kFigures);
+    FlightTest(AircraftZelt(), kFigures);
 }
 
 }  // namespace

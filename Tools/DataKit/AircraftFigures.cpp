@@ -5,8 +5,8 @@
 
 namespace {
 
-sAeroSpec MakeP51() {
-    sAeroSpec s{};
+sAircraftFigures MakeP51() {
+    sAircraftFigures s{};
     s.name = "P51";
     s.engineName = "V1650";
     s.notes = {
@@ -89,8 +89,8 @@ sAeroSpec MakeP51() {
     return s;
 }
 
-sAeroSpec MakeZelt() {
-    sAeroSpec s{};
+sAircraftFigures MakeZelt() {
+    sAircraftFigures s{};
     s.name = "ZELT";
     s.engineName = "SAKAE12";
     s.notes = {
@@ -175,12 +175,12 @@ sAeroSpec MakeZelt() {
 
 }  // namespace
 
-const sAeroSpec& AeroSpecP51() {
-    static const sAeroSpec spec = MakeP51();
-    return spec;
+const sAircraftFigures& AircraftP51() {
+    static const sAircraftFigures craft = MakeP51();
+    return craft;
 }
 
-const sAeroSpec& AeroSpecZelt() {
-    static const sAeroSpec spec = MakeZelt();
-    return spec;
+const sAircraftFigures& AircraftZelt() {
+    static const sAircraftFigures craft = MakeZelt();
+    return craft;
 }
