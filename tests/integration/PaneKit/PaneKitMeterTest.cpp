@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/integration/PaneKit/PcxShot.h"
+#include "tests/support/PcxShot.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"

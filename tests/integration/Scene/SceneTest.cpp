@@ -16,6 +16,7 @@
 #include "tests/integration/Scene/SceneApi.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
+#include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -58,54 +59,12 @@ std::string TextFont() {
     return UfnBytes(font);
 }
 
-struct sImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgb;  // rows from the top
-};
-
-// A 24-bit, run-length encoded PCX file as the engine writes it; empty on any fault.
-sImage ReadPcx(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (bytes.size() < 128 || bytes[0] != 10 || bytes[2] != 1 || bytes[3] != 8 || bytes[65] != 3)
-        return {};
-    auto u16 = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8); };
-    sImage image;
-    image.width = u16(8) - u16(4) + 1;
-    image.height = u16(10) - u16(6) + 1;
-    const int32_t lineBytes = u16(66);
-    if (image.width < 1 || image.height < 1 || lineBytes < image.width) return {};
-    image.rgb.resize(size_t(image.width) * image.height * 3);
-    size_t at = 128;
-    std::vector<uint8_t> row(size_t(lineBytes) * 3);
-    for (int32_t y = 0; y < image.height; ++y) {
-        size_t filled = 0;
-        while (filled < row.size()) {
-            if (at >= bytes.size()) return {};
-            uint8_t b = bytes[at++];
-            size_t count = 1;
-            if ((b & 0xC0) == 0xC0) {
-                count = b & 0x3F;
-                if (at >= bytes.size() || count > row.size() - filled) return {};
-                b = bytes[at++];
-            }
-            for (size_t i = 0; i < count; ++i) row[filled++] = b;
-        }
-        for (int32_t x = 0; x < image.width; ++x) {
-            uint8_t* pixel = &image.rgb[(size_t(y) * image.width + x) * 3];
-            for (int plane = 0; plane < 3; ++plane) pixel[plane] = row[plane * lineBytes + x];
-        }
-    }
-    return image;
-}
-
 struct sBox {
     int32_t x0, y0, x1, y1;  // inclusive
 };
 
 // The pixels of the box where a channel differs from the golden image by more than kLevels.
-size_t OffPixels(const sImage& image, const sImage& golden, const sBox& box) {
+size_t OffPixels(const sShotImage& image, const sShotImage& golden, const sBox& box) {
     size_t off = 0;
     for (int32_t y = box.y0; y <= box.y1; ++y) {
         for (int32_t x = box.x0; x <= box.x1; ++x) {
@@ -138,7 +97,7 @@ TEST_F(SceneTest, TheSceneDrawnThroughTheHostMatchesTheGoldenImage) {
     EXPECT_NE(log.find("FrontEnd scene saved after 3 frames"), std::string::npos) << log;
 
     const std::filesystem::path shot = mTemp.Path() / kSceneShotFile;
-    const sImage image = ReadPcx(shot);
+    const sShotImage image = ReadShotPcx(shot);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     if (const char* update = std::getenv("VANTOREL_UPDATE_GOLDEN"); update && *update == '1') {
@@ -148,7 +107,7 @@ TEST_F(SceneTest, TheSceneDrawnThroughTheHostMatchesTheGoldenImage) {
         GTEST_SKIP() << "golden image written to " << SCENE_GOLDEN;
     }
 
-    const sImage golden = ReadPcx(SCENE_GOLDEN);
+    const sShotImage golden = ReadShotPcx(SCENE_GOLDEN);
     ASSERT_EQ(golden.width, image.width);
     ASSERT_EQ(golden.height, image.height);
     // The whole screen within the tolerance, and the small things on their own, so that a
