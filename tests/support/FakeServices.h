@@ -564,7 +564,10 @@ class cFakeMapFactory : public cFake<cIMapFactory> {
     void FreeMapList(sMapInfo** list) override {}
 };
 
-class cFakeOccupant : public cFake<cIOccupant> {
+// Every occupant slot a harmless default; the template lets fakes of derived occupant interfaces
+// reuse it and override only what they record.
+template <class tInterface = cIOccupant>
+class cFakeOccupantSlots : public cFake<tInterface> {
   public:
     void Reset() override {}
     void Update() override {}
@@ -678,6 +681,7 @@ class cFakeOccupant : public cFake<cIOccupant> {
     char* GetCallsign() override { return {}; }
     void SetCallsign(const char* callsign) override {}
 };
+using cFakeOccupant = cFakeOccupantSlots<>;
 
 class cFakeOccupantFactory : public cFake<cIOccupantFactory> {
   public:
