@@ -91,7 +91,10 @@ void cFrameFlow::NormalFrame() {
     if (mGame && !CoversScreen(frontEnd)) mGame->UpdateFrame();
     PaintStep(frontEnd);
     if (windowManager) windowManager->Draw();
-    if (mHost->GetAutoFlip()) mHost->FlipScreen();
+    // The progress meter is drawn every frame while the plug-ins load, long before the front
+    // end switches the page flip on: present it then too, or the player never sees it.
+    const bool meterShown = windowManager && mLoaded.loading.load(std::memory_order_acquire);
+    if (mHost->GetAutoFlip() || meterShown) mHost->FlipScreen();
     if (const int32_t key = mLastKey.exchange(0)) {
         TypedKeyStep(key);
         if (!KeyStep(key, frontEnd)) return;

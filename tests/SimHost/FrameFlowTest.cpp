@@ -222,6 +222,27 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
                     "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
 }
 
+TEST(FrameFlowTest, TheMeterIsPresentedWhileLoadingAndTheFlipWaitsForTheFrontEndAfter) {
+    const struct {
+        bool loading, windowManager, autoFlip, flipped;
+    } kCases[] = {
+        {true, true, false, true},    // the progress meter on screen
+        {true, false, false, false},  // nothing drawn to show
+        {false, true, false, false},  // loaded: the front end decides
+        {false, true, true, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.loading) + std::to_string(c.windowManager));
+        sRig rig;
+        rig.loaded.loading = c.loading;
+        if (!c.windowManager) rig.loaded.windowManager = nullptr;
+        rig.host.SetAutoFlip(c.autoFlip);
+        rig.flow.AppFrame();
+        const bool flipped = std::find(rig.log.begin(), rig.log.end(), "flip") != rig.log.end();
+        EXPECT_EQ(flipped, c.flipped);
+    }
+}
+
 TEST(FrameFlowTest, SoloJoinThenTheFourRequests) {
     struct {
         const char* what;
@@ -387,7 +408,8 @@ TEST(FrameFlowTest, ControlKeysAndTheDisplayModeKeysIgnoredWhileLoading) {
         tLog calls;
         for (const auto& line : rig.log)
             if (line.find("Update") == std::string::npos &&
-                line.find("Draw") == std::string::npos && line != "networker.Work")
+                line.find("Draw") == std::string::npos && line != "networker.Work" &&
+                line != "flip")
                 calls.push_back(line);
         EXPECT_EQ(calls, c.expected) << char(c.key) << c.loading;
     }
