@@ -35,7 +35,7 @@ int32_t SimHost::FastGetTerrainHeight(int32_t x, int32_t z) {
 
 int32_t SimHost::GetTerrainHeight(int32_t x, int32_t z, uint32_t skipId) {
     ProfileBegin("SimHost::GetTerrainHeight()");
-    int32_t height = TerrainHeightAt(x, z);
+    int32_t height = mWorldRoutines.terrainHeightAt(x, z);
     cIWorldService* service = GetWorldService();
     cIWorld* world = skipId && service ? service->GetWorld() : nullptr;
     if (world) {
@@ -59,11 +59,11 @@ int32_t SimHost::GetTerrainHeight(int32_t x, int32_t z, uint32_t skipId) {
 
 void SimHost::SetupSun(int32_t size, int32_t distance, const char* name) {
     if (name && std::strcmp(name, "NOTLIT") == 0) {
-        SetSunUnlit(true);
+        mWorldRoutines.setSunUnlit(true);
     } else if (name && std::strcmp(name, "LIT") == 0) {
-        SetSunUnlit(false);
+        mWorldRoutines.setSunUnlit(false);
     } else {
-        CreateSun(size, distance, name);
+        mWorldRoutines.createSun(size, distance, name);
     }
 }
 
@@ -79,13 +79,13 @@ sFolder* SimHost::OwnFolderOf(const char* name, std::string* fileName) {
     *fileName = split.name;
     auto known = mOwnFolders.find(folder);
     if (known != mOwnFolders.end()) return known->second;
-    sFolder* opened = OpenFolder(folder.c_str(), GetCurrentPath(0), 0);
+    sFolder* opened = mWorldRoutines.openWorkingSubfolder(folder.c_str());
     if (opened) mOwnFolders.emplace(folder, opened);
     return opened;
 }
 
 sFolder* SimHost::ShapesFolder() {
-    if (!mShapesFolder) mShapesFolder = OpenFolder("SHAPES", GetCurrentPath(0), 0);
+    if (!mShapesFolder) mShapesFolder = mWorldRoutines.openWorkingSubfolder("SHAPES");
     return mShapesFolder;
 }
 
@@ -95,13 +95,13 @@ sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags)
         std::string file;
         sFolder* own = OwnFolderOf(name, &file);
         if (!own) return nullptr;
-        SetShapeFolder(own);
-        SetShapeTextureFolder(own);
-        return LoadShapeFile(own, file.c_str(), flags);
+        mWorldRoutines.useShapeFolder(own);
+        return mWorldRoutines.loadShapeFile(own, file.c_str(), flags);
     }
-    sShape_def* shape = LoadShapeFile(folder, name, flags);
+    sShape_def* shape = mWorldRoutines.loadShapeFile(folder, name, flags);
     if (!shape) {
-        if (sFolder* shapes = ShapesFolder()) shape = LoadShapeFile(shapes, name, flags);
+        if (sFolder* shapes = ShapesFolder())
+            shape = mWorldRoutines.loadShapeFile(shapes, name, flags);
     }
     return shape;
 }
@@ -111,11 +111,12 @@ sAnim_node* SimHost::LoadShapeAnimation(sFolder* folder, const char* name, sShap
     if (name[0] == '.' && HasSeparator(name)) {
         std::string file;
         sFolder* own = OwnFolderOf(name, &file);
-        return own ? LoadAnimationFile(own, file.c_str(), shape) : nullptr;
+        return own ? mWorldRoutines.loadAnimationFile(own, file.c_str(), shape) : nullptr;
     }
-    sAnim_node* animation = LoadAnimationFile(folder, name, shape);
+    sAnim_node* animation = mWorldRoutines.loadAnimationFile(folder, name, shape);
     if (!animation) {
-        if (sFolder* shapes = ShapesFolder()) animation = LoadAnimationFile(shapes, name, shape);
+        if (sFolder* shapes = ShapesFolder())
+            animation = mWorldRoutines.loadAnimationFile(shapes, name, shape);
     }
     return animation;
 }

@@ -144,6 +144,24 @@ SimHost::SimHost(const std::filesystem::path& workFolder)
     mVersion = 0.01f;
     for (const auto& [file, backup] : kOptionsFiles) RestoreOptionsFile(mWorkFolder, file, backup);
     mProfiler = new cProfiler;
+    mWorldRoutines = sWorldRoutines{
+        [this](int32_t x, int32_t z) { return TerrainHeightAt(x, z); },
+        [this](int32_t size, int32_t distance, const char* name) {
+            CreateSun(size, distance, name);
+        },
+        [this](bool unlit) { SetSunUnlit(unlit); },
+        [this](sFolder* folder, const char* name, int32_t flags) {
+            return LoadShapeFile(folder, name, flags);
+        },
+        [this](sFolder* folder, const char* name, sShape_def* shape) {
+            return LoadAnimationFile(folder, name, shape);
+        },
+        [this](const char* name) { return OpenFolder(name, GetCurrentPath(0), 0); },
+        [this](sFolder* folder) {
+            SetShapeFolder(folder);
+            SetShapeTextureFolder(folder);
+        },
+    };
 }
 
 SimHost::~SimHost() {

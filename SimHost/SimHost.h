@@ -21,6 +21,7 @@
 #include "SimHost/FrameFlow.h"
 #include "SimHost/HostServices.h"
 #include "SimHost/LoadThread.h"
+#include "SimHost/WorldRoutines.h"
 
 class cIEffectsService;
 class cISoundListener;
@@ -450,17 +451,18 @@ class SimHost : public cISimHost {
     sHostServices& Services() { return mServices; }
     cFrameFlow& Flow() { return mFlow; }
     cFatalMessage& Fatal() { return mFatal; }
+    sWorldRoutines& WorldRoutines() { return mWorldRoutines; }
 
   protected:
-    // ---- Engine routines of later families, reached through these seams ----
+    // ---- The engine's world routines: the defaults of the world-routines record ----
     // Loads a shape or an animation file from a folder; null when it is not there.
-    virtual sShape_def* LoadShapeFile(sFolder* folder, const char* name, int32_t flags);
-    virtual sAnim_node* LoadAnimationFile(sFolder* folder, const char* name, sShape_def* shape);
-    virtual int32_t TerrainHeightAt(int32_t x, int32_t z);
-    virtual void CreateSun(int32_t size, int32_t distance, const char* name);
-    virtual void SetSunUnlit(bool unlit);  // the flag of the sun element that exists
-    void SetViewFarClip(int32_t depth);    // the far clip of the view element being drawn
-    void CentreViewOnScreen();             // the projection centre in the middle of the screen
+    sShape_def* LoadShapeFile(sFolder* folder, const char* name, int32_t flags);
+    sAnim_node* LoadAnimationFile(sFolder* folder, const char* name, sShape_def* shape);
+    int32_t TerrainHeightAt(int32_t x, int32_t z);
+    void CreateSun(int32_t size, int32_t distance, const char* name);
+    void SetSunUnlit(bool unlit);        // the flag of the sun element that exists
+    void SetViewFarClip(int32_t depth);  // the far clip of the view element being drawn
+    void CentreViewOnScreen();           // the projection centre in the middle of the screen
 
     void ShowSplash();  // the start-up picture from "Plugins\FrontEnd", when there
     // The depth-buffer flag applied to the requested mode and the graphics core.
@@ -479,6 +481,7 @@ class SimHost : public cISimHost {
     // What loading brought in, the pending fatal message and the command words: the frame and
     // the load thread share them with the host's look-ups.
     sHostServices mServices;
+    sWorldRoutines mWorldRoutines;
     cFatalMessage mFatal;
     cCommandWords mWords;                  // networker name, player name, server flag, token list
     std::vector<const char*> mTokenTexts;  // the token list as texts for the plug-ins

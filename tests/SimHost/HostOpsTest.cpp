@@ -266,34 +266,33 @@ TEST_F(HostOpsTest, JoinsTheMapCataloguesOfEveryMapFactory) {
 
 // ---- Terrain, sun and shapes -----------------------------------------------------------------
 
-class cWorldHost : public SimHost {
-  public:
-    using SimHost::SimHost;
-    int32_t TerrainHeightAt(int32_t, int32_t) override { return 500; }
-    void CreateSun(int32_t size, int32_t distance, const char* name) override {
-        calls.push_back("CreateSun " + std::to_string(size) + " " + std::to_string(distance) + " " +
-                        name);
-    }
-    void SetSunUnlit(bool unlit) override { calls.push_back("Unlit " + std::to_string(unlit)); }
-    sFolder* GetCurrentPath(int32_t) override { return Folder("<working>"); }
-    sFolder* OpenFolder(const char* name, sFolder* base, int32_t) override {
-        calls.push_back(std::string("Open ") + name + " in " + NameOf(base));
-        return Folder(name);
-    }
-    sFolder* SetShapeFolder(sFolder* folder) override {
-        calls.push_back("ShapeFolder " + NameOf(folder));
-        return nullptr;
-    }
-    sFolder* SetShapeTextureFolder(sFolder* folder) override {
-        calls.push_back("TextureFolder " + NameOf(folder));
-        return nullptr;
-    }
-    sShape_def* LoadShapeFile(sFolder* folder, const char* name, int32_t) override {
-        calls.push_back("Load " + std::string(name) + " from " + NameOf(folder));
-        return NameOf(folder) == foundIn ? reinterpret_cast<sShape_def*>(0x5) : nullptr;
+// The host with recorders in place of the engine's world routines: the ground is 500 high
+// everywhere, and folders are names (a handle is the address of a kept name).
+struct sWorldRig {
+    explicit sWorldRig(const std::filesystem::path& folder) : host(folder) {
+        sWorldRoutines& world = host.WorldRoutines();
+        world.terrainHeightAt = [](int32_t, int32_t) { return 500; };
+        world.createSun = [this](int32_t size, int32_t distance, const char* name) {
+            calls.push_back("CreateSun " + std::to_string(size) + " " + std::to_string(distance) +
+                            " " + name);
+        };
+        world.setSunUnlit = [this](bool unlit) {
+            calls.push_back("Unlit " + std::to_string(unlit));
+        };
+        world.openWorkingSubfolder = [this](const char* name) {
+            calls.push_back(std::string("Open ") + name + " in <working>");
+            return Folder(name);
+        };
+        world.useShapeFolder = [this](sFolder* folder) {
+            calls.push_back("ShapeFolder " + NameOf(folder));
+            calls.push_back("TextureFolder " + NameOf(folder));
+        };
+        world.loadShapeFile = [this](sFolder* folder, const char* name, int32_t) {
+            calls.push_back("Load " + std::string(name) + " from " + NameOf(folder));
+            return NameOf(folder) == foundIn ? reinterpret_cast<sShape_def*>(0x5) : nullptr;
+        };
     }
 
-    // Folders are names here: the handle is the address of a kept name.
     sFolder* Folder(const std::string& name) {
         for (const std::string& kept : folders) {
             if (kept == name) return reinterpret_cast<sFolder*>(const_cast<std::string*>(&kept));
@@ -308,6 +307,7 @@ class cWorldHost : public SimHost {
     std::vector<std::string> calls;
     std::list<std::string> folders;
     std::string foundIn;
+    SimHost host;
 };
 
 TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere) {
@@ -343,7 +343,8 @@ TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere
     } service;
     service.world = &world;
 
-    cWorldHost host(mTemp.Path());
+    sWorldRig rig(mTemp.Path());
+    SimHost& host = rig.host;
     EXPECT_EQ(host.GetTerrainHeight(100, 200, 5), 500);  // no world registry yet
     host.Services().worldService = &service;
     EXPECT_EQ(host.GetTerrainHeight(100, 200, 0), 500);  // key 0: the ground alone
@@ -358,12 +359,11 @@ TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere
 }
 
 TEST_F(HostOpsTest, TheSunsNamesLitAndNotLitOnlySetItsFlag) {
-    cWorldHost host(mTemp.Path());
-    host.SetupSun(10, 20, "LIT");
-    host.SetupSun(10, 20, "NOTLIT");
-    host.SetupSun(30, 4000, "SUN");
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"Unlit 0", "Unlit 1", "CreateSun 30 4000 SUN"}));
+    sWorldRig rig(mTemp.Path());
+    rig.host.SetupSun(10, 20, "LIT");
+    rig.host.SetupSun(10, 20, "NOTLIT");
+    rig.host.SetupSun(30, 4000, "SUN");
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"Unlit 0", "Unlit 1", "CreateSun 30 4000 SUN"}));
 }
 
 TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
@@ -396,11 +396,11 @@ TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
-        cWorldHost host(mTemp.Path());
-        host.foundIn = c.foundIn;
-        sShape_def* shape = host.LoadShape(host.Folder("<given>"), c.name, 0);
+        sWorldRig rig(mTemp.Path());
+        rig.foundIn = c.foundIn;
+        sShape_def* shape = rig.host.LoadShape(rig.Folder("<given>"), c.name, 0);
         EXPECT_EQ(shape != nullptr, c.loaded);
-        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(rig.calls, c.calls);
     }
 }
 
