@@ -82,7 +82,12 @@ void AppendBriefing(const std::string& folder, const std::string& name, std::str
     const std::filesystem::path path = paths_resolve(folder + name);
     if (path.empty()) return;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return;
+    if (file) phrase_append_briefing_lines(file, text);
+}
+
+}  // namespace
+
+void phrase_append_briefing_lines(std::istream& file, std::string* text) {
     std::string line(size_t(kBriefingLineChars) + 1, '\0');
     for (;;) {
         // A line that cannot be read (nothing left, or longer than the limit) ends the file.
@@ -97,8 +102,6 @@ void AppendBriefing(const std::string& folder, const std::string& name, std::str
         text->push_back('\n');
     }
 }
-
-}  // namespace
 
 int32_t phrase_damage_part_text_id(const std::string& code) {
     for (const sDamagePart& part : kDamageParts) {

@@ -2,6 +2,7 @@
 // The sentence builder: plain texts from the string table by id, and sentences made of a
 // template text and typed arguments that fill its placeholders when composed.
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,10 @@ std::u16string phrase_substitute(const std::u16string& text,
 
 // The damage-part code's text id; an unknown code gives the first (a weapon).
 int32_t phrase_damage_part_text_id(const std::string& code);
+
+// Appends a briefing file's lines to text, each after the first behind a line feed; a line
+// longer than the briefing line limit ends the reading.
+void phrase_append_briefing_lines(std::istream& file, std::string* text);
 
 class cPhraseBookFactory : public cIPhraseBookFactory {
   public:
