@@ -35,17 +35,19 @@ const char* PluginFolder() {
 // The module's plug-in object, or null. The networkers ask the host for IID_Plugin, every other
 // plug-in for IID_SimHost; the host answers both with itself and adds no reference. No
 // reference is added here either: the object's count of 1 from its construction is the host's.
-// A folder of kPluginFolderChars characters or more would be cut into another folder's name,
-// so it is refused: null, nothing created or changed.
+// A folder of kPluginFolderChars characters or more is cut to the buffer's room; the call still
+// answers the module's object.
 template <class tPlugin>
 cIPlugin* PluginEntry(cISimHost* host, const char* pluginFolder, const GUID& hostId = IID_SimHost,
                       ePluginFolderCopy copy = ePluginFolderCopy::kBeforeCreate) {
     using tModule = sPluginModule<tPlugin>;
     if (!pluginFolder) pluginFolder = "";
     const bool keepsFolder = copy != ePluginFolderCopy::kNone;
-    if (keepsFolder && std::strlen(pluginFolder) >= size_t(kPluginFolderChars)) return nullptr;
     auto copyFolder = [&] {
-        if (keepsFolder) std::strcpy(tModule::folder, pluginFolder);
+        if (!keepsFolder) return;
+        const size_t length = strnlen(pluginFolder, size_t(kPluginFolderChars) - 1);
+        std::memcpy(tModule::folder, pluginFolder, length);
+        tModule::folder[length] = '\0';
     };
     if (copy == ePluginFolderCopy::kBeforeCreate) copyFolder();
     if (!tModule::object && host) {

@@ -63,6 +63,8 @@ void cProfiler::Report(const char* fileName) {
     // The new report and the earlier ones go to the ".BAK" file first and replace the report
     // file only once all of it is written: a failed write leaves the earlier reports alone.
     std::vector<char> earlier = ReadAll(path);
+    // A last line with no line feed is a torn write: it is not carried into the new file.
+    while (!earlier.empty() && earlier.back() != '\n') earlier.pop_back();
     FILE* out = std::fopen(temporary.c_str(), "wt");
     if (!out) return;
 

@@ -21,14 +21,20 @@ struct sQmix_wave {
     std::shared_ptr<const sWave_data> data;
 };
 
+// A channel's step through its wave is the exact ratio of wave rate to output rate: the
+// fraction of a frame is counted in units of 1 / (output rate x kQmixStepScale), so a second of
+// sound plays exactly a second of output frames at any pair of rates.
+constexpr uint64_t kQmixStepScale = 4096;
+
 struct sQmix_channel {
     bool open = false;
     bool playing = false;
     std::shared_ptr<const sWave_data> wave;  // kept while playing, even if the wave is freed
-    double position = 0;                     // frames into the wave
-    int32_t loops_left = 0;                  // -1 without end
-    int32_t volume = 0;                      // 0..32767
-    int32_t frequency = -1;                  // -1: the wave's own
+    uint32_t frame = 0;                      // whole frames into the wave
+    uint64_t fraction = 0;   // and the part of the next, over the session's step unit
+    int32_t loops_left = 0;  // -1 without end
+    int32_t volume = 0;      // 0..32767
+    int32_t frequency = -1;  // -1: the wave's own
     bool spatial = false;
     sQmix_vector source{0, 0, 0};
     sQmix_vector velocity{0, 0, 0};

@@ -43,15 +43,27 @@ sVoice_gains spatial_gains(const sQmix_session& s, const sQmix_channel& ch) {
     return g;
 }
 
-// The wave's value at a fractional frame, for one of its channels.
-float sample_at(const sWave_data& w, const sQmix_channel& ch, int wave_channel) {
-    uint32_t i = uint32_t(ch.position);
-    if (i >= w.frames) i = w.frames - 1;
-    float frac = float(ch.position - double(i));
+// The wave's value between the channel's frame and the next, for one of its channels.
+float sample_at(const sWave_data& w, const sQmix_channel& ch, float frac, int wave_channel) {
+    uint32_t i = ch.frame < w.frames ? ch.frame : w.frames - 1;
     uint32_t next = i + 1 < w.frames ? i + 1 : (ch.loops_left != 0 ? 0 : i);
     float a = w.samples[size_t(i) * w.channels + size_t(wave_channel)];
     float b = w.samples[size_t(next) * w.channels + size_t(wave_channel)];
     return a + (b - a) * frac;
+}
+
+// Moves past the wave's end as many times as the step carried it: each pass uses a repeat;
+// with none left the channel is done.
+void wrap_at_end(sQmix_channel& ch, const sWave_data& w) {
+    if (ch.frame < w.frames) return;
+    uint32_t passes = ch.frame / w.frames;
+    if (ch.loops_left >= 0 && passes > uint32_t(ch.loops_left)) {
+        ch.playing = false;
+        ch.wave.reset();
+        return;
+    }
+    if (ch.loops_left > 0) ch.loops_left -= int32_t(passes);
+    ch.frame %= w.frames;
 }
 
 void mix_channel(const sQmix_session& s, sQmix_channel& ch, float* acc, int frames) {
@@ -59,12 +71,18 @@ void mix_channel(const sQmix_session& s, sQmix_channel& ch, float* acc, int fram
     const sWave_data& w = *keep;
     int out_channels = s.output.channels;
     sVoice_gains g = spatial_gains(s, ch);
-    double rate = ch.frequency > 0 ? double(ch.frequency) : double(w.rate);
-    double step = rate * g.pitch / double(s.output.samples_per_second);
+    uint64_t rate = ch.frequency > 0 ? uint64_t(ch.frequency) : uint64_t(w.rate);
+    const uint64_t unit = uint64_t(s.output.samples_per_second) * kQmixStepScale;
+    // Without Doppler the step is exact; with it, rounded to the unit.
+    uint64_t step = g.pitch == 1.0f
+                        ? rate * kQmixStepScale
+                        : uint64_t(std::llround(double(rate) * double(g.pitch) * kQmixStepScale));
+    if (step == 0) step = 1;
     float gain = float(ch.volume) / 32767.0f;
     for (int f = 0; f < frames && ch.playing; ++f) {
-        float left = sample_at(w, ch, 0);
-        float right = w.channels == 2 ? sample_at(w, ch, 1) : left;
+        float frac = float(double(ch.fraction) / double(unit));
+        float left = sample_at(w, ch, frac, 0);
+        float right = w.channels == 2 ? sample_at(w, ch, frac, 1) : left;
         if (out_channels == 2) {
             acc[2 * f] += left * gain * g.left;
             acc[2 * f + 1] += right * gain * g.right;
@@ -72,16 +90,10 @@ void mix_channel(const sQmix_session& s, sQmix_channel& ch, float* acc, int fram
             acc[f] += (left + right) * 0.5f * gain;
         }
         ch.frames_mixed++;
-        ch.position += step;
-        while (ch.position >= double(w.frames)) {
-            if (ch.loops_left == 0) {
-                ch.playing = false;
-                ch.wave.reset();
-                break;
-            }
-            if (ch.loops_left > 0) ch.loops_left--;
-            ch.position -= double(w.frames);
-        }
+        ch.fraction += step;
+        ch.frame += uint32_t(ch.fraction / unit);
+        ch.fraction %= unit;
+        wrap_at_end(ch, w);
     }
 }
 

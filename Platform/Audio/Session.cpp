@@ -164,7 +164,8 @@ int qmix_play(const sQmix_play* play) {
         if (found == session->waves.end()) return int(QMIX_ERR_BAD_WAVE);
         if (play->volume < 0 || play->loops < -1) return int(QMIX_ERR_BAD_PARAM);
         ch.wave = (*found)->data;
-        ch.position = 0;
+        ch.frame = 0;
+        ch.fraction = 0;
         ch.loops_left = play->loops;
         ch.volume = play->volume;
         ch.frames_mixed = 0;

@@ -1,5 +1,6 @@
 // The fixed 16-pixel-wide bitmap font, drawn a row at a time through `pixel_row_prim`.
 #include <algorithm>
+#include <vector>
 
 #include "Source/Graph/font.h"
 #include "Source/Graph/font_glyph.h"
@@ -12,11 +13,44 @@ namespace {
 
 const sBitmap_font* bitmap_font = nullptr;
 
+// The bitmap font made from the engine's text font at font set-up, and its row masks.
+sBitmap_font derived{};
+std::vector<uint16_t> derived_rows;
+constexpr int32_t kDerivedMaxHeight = 64;
+
 }  // namespace
 
 void font_select_bitmap(const sBitmap_font* font) {
     ENGINE_LOCKED();
     bitmap_font = font;
+}
+
+void font_select_bitmap_from(const sFont* font) {
+    ENGINE_LOCKED();
+    if (bitmap_font == &derived) bitmap_font = nullptr;
+    derived_rows.clear();
+    if (!font || font->line_height < 1) return;
+    const int32_t height = std::min(font->line_height, kDerivedMaxHeight);
+    derived = sBitmap_font{height, {}, nullptr};
+    derived_rows.assign(size_t(kBitmapCodes) * size_t(height), 0);
+    const sColour any{0, 0, 0, 0};
+    for (int32_t index = 0; index < kBitmapCodes; ++index) {
+        const sGlyph* g = font_glyph(font, kBitmapFirstCode + index);
+        if (!g) continue;
+        const int32_t width = std::min<int32_t>(g->width, 16);
+        derived.widths[index] = uint8_t(width);
+        for (int32_t row = 0; row < g->height && g->top + row < height; ++row) {
+            uint16_t mask = 0;
+            sColour ignored;
+            for (int32_t column = 0; column < width; ++column) {
+                if (font_glyph_pixel(font, g, column, row, any, &ignored))
+                    mask |= uint16_t(0x8000u >> column);
+            }
+            derived_rows[size_t(index) * size_t(height) + size_t(g->top + row)] = mask;
+        }
+    }
+    derived.rows = derived_rows.data();
+    bitmap_font = &derived;
 }
 
 int32_t font_draw_bitmap_char(int32_t x, int32_t y, int32_t code, const sColour* colour) {
@@ -45,13 +79,16 @@ int32_t font_draw_bitmap_char(int32_t x, int32_t y, int32_t code, const sColour*
 int32_t font_draw_bitmap_text(int32_t x, int32_t y, const char* text, const sColour* colour) {
     ENGINE_LOCKED();
     if (!bitmap_font) {
-        // Nothing in the engine selects one; a plug-in asking for bitmap text gets none.
+        // Font set-up selects one made from "san8"; without it a plug-in's bitmap text is
+        // dropped rather than ending the program.
         debug_log(kFontLogChannel, "No font selected");
         return x;
     }
     if (!text) return x;
-    for (int32_t i = 0; i < kBitmapTextMax && text[i]; ++i) {
-        x += font_draw_bitmap_char(x, y, uint8_t(text[i]), colour) + 1;
+    // The pen in 64 bits: it stops at the 32-bit edge, where nothing can show.
+    int64_t pen = x;
+    for (int32_t i = 0; i < kBitmapTextMax && text[i] && pen < INT32_MAX; ++i) {
+        pen += font_draw_bitmap_char(int32_t(pen), y, uint8_t(text[i]), colour) + 1;
     }
-    return x;
+    return int32_t(std::min<int64_t>(pen, INT32_MAX));
 }

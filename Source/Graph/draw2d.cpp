@@ -2,6 +2,7 @@
 #include "Source/Graph/draw2d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "Source/Graph/gfx.h"
@@ -15,12 +16,62 @@ const sClip_rect& clip() {
 }
 
 // Moves the end point p along the line to q onto the column (or row) `edge`. Products come
-// first and divisions truncate toward zero; 64 bits because coordinates come from plug-ins.
+// first and divisions truncate toward zero. Coordinates come from plug-ins: a difference takes
+// 33 bits, so the product needs 128; the quotient lies between the two ends.
 void move_onto(int64_t* p_along, int64_t* p_across, int64_t q_along, int64_t q_across,
                int64_t edge) {
-    *p_across += (edge - *p_along) * (q_across - *p_across) / (q_along - *p_along);
+    const __int128 product = __int128(edge - *p_along) * (q_across - *p_across);
+    *p_across += int64_t(product / (q_along - *p_along));
     *p_along = edge;
 }
+
+// draw_point for coordinates that may lie past the 32-bit range.
+void plot(int64_t x, int64_t y, const sColour* colour) {
+    const sClip_rect& c = clip();
+    if (x < c.x0 || x > c.x1 || y < c.y0 || y > c.y1) return;
+    rdev.point_prim(int32_t(x), int32_t(y), colour);
+}
+
+// Whether a circle's outline can reach the clip rectangle: the rectangle's nearest point must
+// not lie outside the circle, nor its farthest point inside it (two pixels of slack for the
+// stepping). In doubles: squared distances of 32-bit coordinates pass 64 bits.
+bool circle_meets_clip(int64_t cx, int64_t cy, int64_t r) {
+    const sClip_rect& c = clip();
+    const double near_x = double(std::clamp<int64_t>(cx, c.x0, c.x1) - cx);
+    const double near_y = double(std::clamp<int64_t>(cy, c.y0, c.y1) - cy);
+    const double far_x = double(std::max(std::abs(c.x0 - cx), std::abs(c.x1 - cx)));
+    const double far_y = double(std::max(std::abs(c.y0 - cy), std::abs(c.y1 - cy)));
+    const double outer = double(r) + 2, inner = double(r) - 2;
+    if (near_x * near_x + near_y * near_y > outer * outer) return false;
+    return inner < 0 || far_x * far_x + far_y * far_y >= inner * inner;
+}
+
+// A circle far larger than the screen: stepping round it would cost time in proportion to its
+// radius for a few visible pixels. Each clip row takes the points of the steep octants and
+// each clip column those of the flat ones, so the work follows the clip rectangle's size.
+void draw_large_circle(int64_t cx, int64_t cy, int64_t r, const sColour* colour) {
+    const sClip_rect& c = clip();
+    const double r2 = double(r) * double(r);
+    for (int64_t y = c.y0; y <= c.y1; ++y) {
+        const double dy = double(y - cy);
+        if (std::abs(dy) > double(r)) continue;
+        const int64_t dx = std::llround(std::sqrt(std::max(0.0, r2 - dy * dy)));
+        if (double(dx) < std::abs(dy)) continue;
+        plot(cx + dx, y, colour);
+        plot(cx - dx, y, colour);
+    }
+    for (int64_t x = c.x0; x <= c.x1; ++x) {
+        const double dx = double(x - cx);
+        if (std::abs(dx) > double(r)) continue;
+        const int64_t dy = std::llround(std::sqrt(std::max(0.0, r2 - dx * dx)));
+        if (double(dy) <= std::abs(dx)) continue;
+        plot(x, cy + dy, colour);
+        plot(x, cy - dy, colour);
+    }
+}
+
+// Past this radius the stepping gives way to the per-row drawing above.
+constexpr int64_t kSteppedCircleMaxRadius = 65536;
 
 // ---- Digits ----
 
@@ -174,10 +225,16 @@ void draw_fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const sColou
 
 void draw_circle(int32_t cx, int32_t cy, int32_t r, const sColour* colour) {
     ENGINE_LOCKED();
-    draw_point(cx, cy + r, colour);
-    draw_point(cx, cy - r, colour);
-    draw_point(cx + r, cy, colour);
-    draw_point(cx - r, cy, colour);
+    const int64_t x0 = cx, y0 = cy;
+    if (r >= 0 && !circle_meets_clip(x0, y0, r)) return;
+    if (r > kSteppedCircleMaxRadius) {
+        draw_large_circle(x0, y0, r, colour);
+        return;
+    }
+    plot(x0, y0 + r, colour);
+    plot(x0, y0 - r, colour);
+    plot(x0 + r, y0, colour);
+    plot(x0 - r, y0, colour);
     int64_t x = 0, y = r, d = 2 - 2 * int64_t(r);
     while (y > x) {
         if (d < 0 && 2 * (d + y) - 1 <= 0) {
@@ -191,15 +248,14 @@ void draw_circle(int32_t cx, int32_t cy, int32_t r, const sColour* colour) {
             --y;
             d += 2 * x - 2 * y + 2;
         }
-        const int32_t px = int32_t(x), py = int32_t(y);
-        draw_point(cx + px, cy + py, colour);
-        draw_point(cx - px, cy + py, colour);
-        draw_point(cx + px, cy - py, colour);
-        draw_point(cx - px, cy - py, colour);
-        draw_point(cx + py, cy + px, colour);
-        draw_point(cx - py, cy + px, colour);
-        draw_point(cx + py, cy - px, colour);
-        draw_point(cx - py, cy - px, colour);
+        plot(x0 + x, y0 + y, colour);
+        plot(x0 - x, y0 + y, colour);
+        plot(x0 + x, y0 - y, colour);
+        plot(x0 - x, y0 - y, colour);
+        plot(x0 + y, y0 + x, colour);
+        plot(x0 - y, y0 + x, colour);
+        plot(x0 + y, y0 - x, colour);
+        plot(x0 - y, y0 - x, colour);
     }
 }
 
@@ -217,6 +273,8 @@ int32_t draw_digit_advance() {
 void draw_digit(int32_t digit, int32_t x, int32_t y, const sColour* colour) {
     ENGINE_LOCKED();
     if (digit < 0 || digit > 9) return;
+    // Strokes reach 4 pixels from the centre; a centre nearer the 32-bit edge cannot show.
+    if (x < INT32_MIN + 8 || x > INT32_MAX - 8 || y < INT32_MIN + 8 || y > INT32_MAX - 8) return;
     for (const sStroke& s : digit_set[digit]) {
         switch (s.kind) {
             case kH:

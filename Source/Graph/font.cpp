@@ -238,13 +238,17 @@ int32_t font_setup(sFolder* folder) {
     set_up = true;
     tab_width = kFontTabSpaces;
     break_mode = 1;
-    if (sFont_entry* entry = font_load(folder, "san8")) current = entry;
+    if (sFont_entry* entry = font_load(folder, "san8")) {
+        current = entry;
+        font_select_bitmap_from(entry->font);
+    }
     return 1;
 }
 
 void font_tidyup() {
     ENGINE_LOCKED();
     if (!set_up) return;
+    font_select_bitmap_from(nullptr);
     while (sFont_entry* entry = static_cast<sFont_entry*>(list_pop(fonts))) {
         delete_font(entry->font);
         delete[] entry->name;
@@ -363,7 +367,10 @@ void font_draw_text(const char* text, int32_t x, int32_t y, const sColour* colou
     if (!entry || !text || !colour) return;
     sFont* font = entry->font;
     const int32_t step = line_step(font);
-    int32_t pen_x = x, pen_y = y;
+    // The pen is kept in 64 bits; a glyph whose pen lies beyond kFontPenLimit cannot show, so
+    // it only advances the pen and the routines never add past the 32-bit range.
+    constexpr int64_t kFontPenLimit = int64_t(1) << 30;
+    int64_t pen_x = x, pen_y = y;
     for (const char* p = text; *p; ++p) {
         const int32_t code = uint8_t(*p);
         if (code == '\r') {
@@ -377,7 +384,13 @@ void font_draw_text(const char* text, int32_t x, int32_t y, const sColour* colou
         } else if (code == kFontTabCode) {
             pen_x += tab_advance(font);
         } else {
-            pen_x += font->draw(font, pen_x, pen_y, code, colour);
+            if (pen_x < -kFontPenLimit || pen_x > kFontPenLimit || pen_y < -kFontPenLimit ||
+                pen_y > kFontPenLimit) {
+                const sGlyph* g = font_glyph(font, code);
+                if (g) pen_x += font->spacing + g->width;
+            } else {
+                pen_x += font->draw(font, int32_t(pen_x), int32_t(pen_y), code, colour);
+            }
         }
     }
 }

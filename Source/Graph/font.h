@@ -152,6 +152,10 @@ struct sBitmap_font {
 // The bitmap font used by the two routines below; null selects none. The table must outlive
 // its selection.
 void font_select_bitmap(const sBitmap_font* font);
+// Makes a bitmap font from a loaded font's codes 32..127 (at most 16 pixels of each glyph's
+// width, rows from the line's top) and selects it; null deselects the one made here. Font
+// set-up calls it with "san8" and tidy-up with null.
+void font_select_bitmap_from(const sFont* font);
 int32_t font_draw_bitmap_char(int32_t x, int32_t y, int32_t code, const sColour* colour);
 // Each character advances x by its width + 1; returns x after the text. Without a bitmap font
 // nothing is drawn (a warning) and x comes back unchanged.

@@ -1,5 +1,8 @@
 // Render modes, render-state bits, filters, clears, depth modes, the clip rectangle and the
 // depths handed to the driver. Each sends the driver only what differs from its current state.
+#include <algorithm>
+#include <utility>
+
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
@@ -125,6 +128,10 @@ void gfx_set_clip(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     c.x1 = clamp(x1, 0, right);
     c.y0 = clamp(y0, 0, bottom);
     c.y1 = clamp(y1, 0, bottom);
+    // Corners given the wrong way round still name the same rectangle; an inverted one would
+    // let every 2D primitive hand the driver coordinates outside the screen.
+    if (c.x0 > c.x1) std::swap(c.x0, c.x1);
+    if (c.y0 > c.y1) std::swap(c.y0, c.y1);
     rdev.clip_prim(c.x0, c.x1, c.y0, c.y1);
 }
 

@@ -1,7 +1,9 @@
 // The image loader routine of surfaces made from files, and the work buffers of the readers.
 #include "Source/Graph/image.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "Include/sLock_record.h"
@@ -79,7 +81,9 @@ int32_t load_surface_callback(sSurface* surface, void* descriptor) {
     ENGINE_LOCKED();
     const sImage_descriptor* d = checked_descriptor(descriptor);
     if (!d || !surface) return 0;
-    int32_t x = d->image_x, y = d->image_y;
+    // 64 bits: the image x comes from data and each level adds its width.
+    int64_t x = d->image_x;
+    int32_t y = d->image_y;
     int32_t width = surface->width, height = surface->height;
     int32_t levels = (surface->flags & kSurfTexture) ? surface->mip_levels + 1 : 1;
     for (int32_t level = 0; level < levels; ++level) {
@@ -91,7 +95,9 @@ int32_t load_surface_callback(sSurface* surface, void* descriptor) {
                       d->name);
             return 0;
         }
-        int32_t result = read_image(d, &lock, x, y, 0, 0, width, height);
+        // Past the 32-bit range lies no image: the reader clips such a window away.
+        int32_t result =
+            read_image(d, &lock, int32_t(std::min<int64_t>(x, INT32_MAX)), y, 0, 0, width, height);
         rdev.unlock_prim(&lock);
         if (!result) return 0;
         // The next level lies right of this one in the image.

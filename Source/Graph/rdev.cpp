@@ -24,12 +24,21 @@ int32_t null_create_surface(sSurface*) {
     return 0;
 }
 void null_surface(sSurface*) {}
-void null_fill_rows(sSurface*, int32_t, int32_t, int32_t, const sColour*) {}
-void null_fill(sSurface*, int32_t, const sSurf_rect*, const sColour*) {}
-void null_blit(sSurface*, int32_t, const sSurf_rect*, sSurface*, int32_t, int32_t, int32_t,
-               int32_t) {}
-void null_blit_stretch(sSurface*, int32_t, const sSurf_rect*, sSurface*, int32_t,
-                       const sSurf_rect*) {}
+// Without a display nothing is filled or copied.
+int32_t null_fill_rows(sSurface*, int32_t, int32_t, int32_t, const sColour*) {
+    return 0;
+}
+int32_t null_fill(sSurface*, int32_t, const sSurf_rect*, const sColour*) {
+    return 0;
+}
+int32_t null_blit(sSurface*, int32_t, const sSurf_rect*, sSurface*, int32_t, int32_t, int32_t,
+                  int32_t) {
+    return 0;
+}
+int32_t null_blit_stretch(sSurface*, int32_t, const sSurf_rect*, sSurface*, int32_t,
+                          const sSurf_rect*) {
+    return 0;
+}
 int32_t null_lock(sSurface*, sLock_record*) {
     return 0;
 }

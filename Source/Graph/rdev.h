@@ -53,18 +53,20 @@ struct sRender_device {
     int32_t (*draw_buffer_prim)(int32_t front);
     int32_t (*create_surface_prim)(sSurface* surface);  // non-zero on success
     void (*free_surface_prim)(sSurface* surface);
-    void (*fill_rows_prim)(sSurface* surface, int32_t level, int32_t first, int32_t last,
-                           const sColour* colour);
-    void (*fill_prim)(sSurface* surface, int32_t level, const sSurf_rect* rect,
-                      const sColour* colour);
-    void (*blit_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
-                      sSurface* target, int32_t target_level, int32_t x, int32_t y, int32_t flags);
-    void (*blit_alpha_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
-                            sSurface* target, int32_t target_level, int32_t x, int32_t y,
-                            int32_t alpha);
-    void (*blit_stretch_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
-                              sSurface* target, int32_t target_level,
-                              const sSurf_rect* target_rect);
+    // Fills and blits: non-zero when done, 0 when the driver could not (reported by it).
+    int32_t (*fill_rows_prim)(sSurface* surface, int32_t level, int32_t first, int32_t last,
+                              const sColour* colour);
+    int32_t (*fill_prim)(sSurface* surface, int32_t level, const sSurf_rect* rect,
+                         const sColour* colour);
+    int32_t (*blit_prim)(sSurface* source, int32_t source_level, const sSurf_rect* source_rect,
+                         sSurface* target, int32_t target_level, int32_t x, int32_t y,
+                         int32_t flags);
+    int32_t (*blit_alpha_prim)(sSurface* source, int32_t source_level,
+                               const sSurf_rect* source_rect, sSurface* target,
+                               int32_t target_level, int32_t x, int32_t y, int32_t alpha);
+    int32_t (*blit_stretch_prim)(sSurface* source, int32_t source_level,
+                                 const sSurf_rect* source_rect, sSurface* target,
+                                 int32_t target_level, const sSurf_rect* target_rect);
     void (*blit_fx_prim)();  // no fixed arguments; nothing calls it
     int32_t (*lock_prim)(sSurface* surface, sLock_record* lock);  // 0 on failure
     int32_t (*unlock_prim)(sLock_record* lock);                   // non-zero when unlocked

@@ -51,8 +51,10 @@ int32_t vector_to_angles(const sVector* v, sAspect* out) {
     return pitch;
 }
 
+// Saturates: a length past INT32_MAX would wrap negative and pass every "closer than" test.
 int32_t vector_length_fast(const sVector* v) {
-    return fx_narrow(view_fast_length(v->x, v->y, v->z));
+    int64_t length = view_fast_length(v->x, v->y, v->z);
+    return length > INT32_MAX ? INT32_MAX : int32_t(length);
 }
 
 int32_t vector_diff_length(const sVector* a, const sVector* b, sVector* out) {

@@ -62,8 +62,9 @@ int32_t sstage_make_inst(int32_t handle, int32_t flags, int32_t owner, float vol
     in->flags = flags;
     in->owner = owner;
     in->handle = handle;
-    // The mixer takes a 16-bit loop count and a volume of 0..32767.
-    in->loops = std::clamp(loops, -1, 32767);
+    // The mixer takes a 16-bit loop count and a volume of 0..32767. Only -1 means without end:
+    // any other negative count plays once rather than forever.
+    in->loops = loops == kSstageLoopForever ? loops : std::clamp(loops, 0, 32767);
     in->priority = priority;
     in->position = position ? scaled(*position, kMetresPerWorldUnit) : sSstage_vector{0, 0, 0};
     in->volume = volume_in_range(volume);

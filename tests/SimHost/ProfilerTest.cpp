@@ -79,6 +79,17 @@ TEST_F(ProfilerTest, ANewReportGoesAboveTheEarlierOnes) {
     EXPECT_FALSE(std::filesystem::exists(mTemp.Path() / "PROFILE.TXT.BAK"));
 }
 
+TEST_F(ProfilerTest, AnEarlierLastLineWithoutALineFeedIsNotCopied) {
+    mTemp.Write("PROFILE.TXT", "kept line\n" + std::string(1500, 'x') + "\ntorn tail");
+    mProfiler.Begin("new");
+    mProfiler.Report(File().c_str());
+    const std::string report = mTemp.Read("PROFILE.TXT");
+    const std::string kept = "kept line\n" + std::string(1500, 'x') + "\n";
+    ASSERT_GE(report.size(), kept.size());
+    EXPECT_EQ(report.substr(report.size() - kept.size()), kept);
+    EXPECT_EQ(report.find("torn tail"), std::string::npos);
+}
+
 TEST_F(ProfilerTest, AReportThatCannotBeWrittenLeavesTheEarlierOnes) {
     mTemp.Write("PROFILE.TXT", "earlier reports\n");
     // The report is written next to the file first; a folder in that place makes it fail.

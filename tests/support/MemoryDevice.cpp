@@ -173,12 +173,12 @@ sPixel_source read_region(const sSurface* s, int32_t level, const sSurf_rect& r)
     return out;
 }
 
-void blit(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t tx,
-          int32_t ty, int32_t flags) {
-    if (!storage(s) || !storage(t) || r->width < 1 || r->height < 1) return;
+int32_t blit(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t tx,
+             int32_t ty, int32_t flags) {
+    if (!storage(s) || !storage(t) || r->width < 1 || r->height < 1) return 0;
     if (!inside(s, sl, r->x, r->y) || !inside(s, sl, r->x + r->width - 1, r->y + r->height - 1) ||
         !inside(t, tl, tx, ty) || !inside(t, tl, tx + r->width - 1, ty + r->height - 1)) {
-        return;
+        return 0;
     }
     sPixel_source from = read_region(s, sl, *r);
     bool raw = same_format(s, t);
@@ -194,11 +194,12 @@ void blit(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
             }
         }
     }
+    return 1;
 }
 
-void blit_alpha(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t tx,
-                int32_t ty, int32_t alpha) {
-    if (!storage(s) || !storage(t)) return;
+int32_t blit_alpha(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
+                   int32_t tx, int32_t ty, int32_t alpha) {
+    if (!storage(s) || !storage(t)) return 0;
     int32_t k = alpha & 0xFF;
     sPixel_source from = read_region(s, sl, *r);
     for (int32_t y = 0; y < r->height; ++y) {
@@ -213,12 +214,13 @@ void blit_alpha(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32
             put_raw(t, tl, tx + x, ty + y, t->colour_to_pixel(t, &mixed));
         }
     }
+    return 1;
 }
 
 // Nearest pixel with integer error terms, both directions.
-void blit_stretch(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
-                  const sSurf_rect* tr) {
-    if (!storage(s) || !storage(t) || tr->width < 1 || tr->height < 1) return;
+int32_t blit_stretch(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
+                     const sSurf_rect* tr) {
+    if (!storage(s) || !storage(t) || tr->width < 1 || tr->height < 1) return 0;
     sPixel_source from = read_region(s, sl, *r);
     bool raw = same_format(s, t);
     int32_t row = 0, row_error = -tr->height;
@@ -244,22 +246,24 @@ void blit_stretch(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int
             row_error -= tr->height;
         }
     }
+    return 1;
 }
 
-void fill(sSurface* s, int32_t level, const sSurf_rect* r, const sColour* c) {
-    if (!storage(s)) return;
+int32_t fill(sSurface* s, int32_t level, const sSurf_rect* r, const sColour* c) {
+    if (!storage(s)) return 0;
     uint32_t value = s->colour_to_pixel(s, c);
     for (int32_t y = r->y; y < r->y + r->height; ++y) {
         for (int32_t x = r->x; x < r->x + r->width; ++x) {
             if (inside(s, level, x, y)) put_raw(s, level, x, y, value);
         }
     }
+    return 1;
 }
 
-void fill_rows(sSurface* s, int32_t level, int32_t first, int32_t last, const sColour* c) {
-    if (!storage(s)) return;
+int32_t fill_rows(sSurface* s, int32_t level, int32_t first, int32_t last, const sColour* c) {
+    if (!storage(s)) return 0;
     sSurf_rect r{0, first, level_width(s, level), last - first + 1};
-    fill(s, level, &r, c);
+    return fill(s, level, &r, c);
 }
 
 void fill_target(int32_t x, int32_t y, int32_t w, int32_t h, const sColour* c) {

@@ -55,24 +55,29 @@ int32_t create_surface(sSurface* s) {
 void free_surface(sSurface* s) {
     log("free_surface_prim", {P(s)});
 }
-void fill_rows(sSurface* s, int32_t level, int32_t first, int32_t last, const sColour* c) {
+int32_t fill_rows(sSurface* s, int32_t level, int32_t first, int32_t last, const sColour* c) {
     log("fill_rows_prim", {P(s), level, first, last, C(c)});
+    return 1;
 }
-void fill(sSurface* s, int32_t level, const sSurf_rect* r, const sColour* c) {
+int32_t fill(sSurface* s, int32_t level, const sSurf_rect* r, const sColour* c) {
     log("fill_prim", {P(s), level, r->x, r->y, r->width, r->height, C(c)});
+    return 1;
 }
-void blit(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t x,
-          int32_t y, int32_t flags) {
+int32_t blit(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t x,
+             int32_t y, int32_t flags) {
     log("blit_prim", {P(s), sl, r->x, r->y, r->width, r->height, P(t), tl, x, y, flags});
+    return 1;
 }
-void blit_alpha(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t x,
-                int32_t y, int32_t alpha) {
+int32_t blit_alpha(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl, int32_t x,
+                   int32_t y, int32_t alpha) {
     log("blit_alpha_prim", {P(s), sl, r->x, r->y, r->width, r->height, P(t), tl, x, y, alpha});
+    return 1;
 }
-void blit_stretch(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
-                  const sSurf_rect* tr) {
+int32_t blit_stretch(sSurface* s, int32_t sl, const sSurf_rect* r, sSurface* t, int32_t tl,
+                     const sSurf_rect* tr) {
     log("blit_stretch_prim",
         {P(s), sl, r->x, r->y, r->width, r->height, P(t), tl, tr->x, tr->y, tr->width, tr->height});
+    return 1;
 }
 void blit_fx() {
     log("blit_fx_prim");

@@ -138,7 +138,9 @@ extern sDx_3d dx3d;
 void dx3d_render_state_setup();
 void dx3d_entries_setup();  // the 3D slots of the table and the blend-state table
 HRESULT dx3d_set_state(uint32_t state, uint32_t value);  // sent only when it differs
-HRESULT dx3d_set_material_state(uint32_t handle);        // the same for the material light state
+// Blend bits 0x4 and 0x8 worked out again; called whenever the current texture changes.
+void dx3d_blend_bits_from_texture();
+HRESULT dx3d_set_material_state(uint32_t handle);  // the same for the material light state
 
 // ---- Surface storage and textures ---------------------------------------------------------
 // The pixel formats of the draw buffer and the 12 texture slots (kind x 4 + palette class).

@@ -273,16 +273,18 @@ bool fill_rect(sSurface* surface, int32_t level, const sSurf_rect* rect, const s
     return true;
 }
 
-void fill(sSurface* surface, int32_t level, const sSurf_rect* rect, const sColour* colour) {
+int32_t fill(sSurface* surface, int32_t level, const sSurf_rect* rect, const sColour* colour) {
     release_lock();
-    if (!fill_rect(surface, level, rect, colour)) dxvid_report(1, "Colour fill failed");
+    if (fill_rect(surface, level, rect, colour)) return 1;
+    dxvid_report(1, "Colour fill failed");
+    return 0;
 }
 
-void fill_rows(sSurface* surface, int32_t level, int32_t first, int32_t last,
-               const sColour* colour) {
-    if (!surface) return;
+int32_t fill_rows(sSurface* surface, int32_t level, int32_t first, int32_t last,
+                  const sColour* colour) {
+    if (!surface) return 0;
     sSurf_rect rect{0, first, surface->width >> level, last - first + 1};
-    fill(surface, level, &rect, colour);
+    return fill(surface, level, &rect, colour);
 }
 
 void clear_rows(int32_t first, int32_t last, const sColour* colour) {
@@ -372,42 +374,44 @@ bool soft_blit(sSurface* source, int32_t source_level, const sSurf_rect* from, s
     return true;
 }
 
-void blit(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
-          int32_t target_level, int32_t x, int32_t y, int32_t flags) {
+int32_t blit(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
+             int32_t target_level, int32_t x, int32_t y, int32_t flags) {
     release_lock();
     const sDx_surface* s = record_of(source);
     const sDx_surface* t = record_of(target);
-    if (!s || !t || !from || !same_format(source, target)) return;
+    if (!s || !t || !from || !same_format(source, target)) return 0;
     const bool keyed = (flags & kBlitUseKey) != 0;
     bool done;
     // Within one surface the software copy keeps overlapping rectangles right.
     if (hardware[combination(source, target)].blit && source != target) {
         IDirectDrawSurface* from_surface = dxsurf_level(s, source_level);
         IDirectDrawSurface* to_surface = dxsurf_level(t, target_level);
-        if (!from_surface || !to_surface) return;
+        if (!from_surface || !to_surface) return 0;
         const sWin_rect r = dxsurf_storage_rect(target, x, y, from->width, from->height);
         const sWin_rect sr =
             dxsurf_storage_rect(source, from->x, from->y, from->width, from->height);
         done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr,
                                         DDBLT_WAIT | (keyed ? DDBLT_KEYSRC : 0), nullptr));
     } else {
-        if (!size_ok(target)) return;
+        if (!size_ok(target)) return 0;
         done = soft_blit(source, source_level, from, target, target_level, x, y, keyed);
     }
-    if (!done) dxvid_report(1, "Blit failed");
+    if (done) return 1;
+    dxvid_report(1, "Blit failed");
+    return 0;
 }
 
-void blit_alpha(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
-                int32_t target_level, int32_t x, int32_t y, int32_t alpha) {
+int32_t blit_alpha(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
+                   int32_t target_level, int32_t x, int32_t y, int32_t alpha) {
     release_lock();
     if (!record_of(source) || !record_of(target) || !from || !same_format(source, target) ||
         !size_ok(target) || !source->pixel_to_colour || !target->colour_to_pixel)
-        return;
+        return 0;
     const sSurf_rect to{x, y, from->width, from->height};
     sPair_lock pair;
     if (!lock_pair(source, source_level, *from, target, target_level, to, &pair)) {
         dxvid_report(1, "Alpha constant blit failed");
-        return;
+        return 0;
     }
     const bool bytes = (target->format_code & kPixfmtBitsMask) == 8;
     const int32_t a = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
@@ -432,6 +436,7 @@ void blit_alpha(sSurface* source, int32_t source_level, const sSurf_rect* from, 
         }
     }
     unlock_pair(&pair);
+    return 1;
 }
 
 bool soft_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
@@ -469,26 +474,28 @@ bool soft_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from
     return true;
 }
 
-void blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from, sSurface* target,
-                  int32_t target_level, const sSurf_rect* to) {
+int32_t blit_stretch(sSurface* source, int32_t source_level, const sSurf_rect* from,
+                     sSurface* target, int32_t target_level, const sSurf_rect* to) {
     release_lock();
     const sDx_surface* s = record_of(source);
     const sDx_surface* t = record_of(target);
-    if (!s || !t || !from || !to || !same_format(source, target)) return;
+    if (!s || !t || !from || !to || !same_format(source, target)) return 0;
     bool done;
     if (hardware[combination(source, target)].stretch && source != target) {
         IDirectDrawSurface* from_surface = dxsurf_level(s, source_level);
         IDirectDrawSurface* to_surface = dxsurf_level(t, target_level);
-        if (!from_surface || !to_surface) return;
+        if (!from_surface || !to_surface) return 0;
         const sWin_rect r = dxsurf_storage_rect(target, to->x, to->y, to->width, to->height);
         const sWin_rect sr =
             dxsurf_storage_rect(source, from->x, from->y, from->width, from->height);
         done = dxvid_ok(to_surface->Blt(&r, from_surface, &sr, DDBLT_WAIT, nullptr));
     } else {
-        if (!size_ok(target)) return;
+        if (!size_ok(target)) return 0;
         done = soft_stretch(source, source_level, from, target, target_level, to);
     }
-    if (!done) dxvid_report(1, "Stretch blit failed");
+    if (done) return 1;
+    dxvid_report(1, "Stretch blit failed");
+    return 0;
 }
 
 void blit_fx() {

@@ -100,18 +100,6 @@ void work_out_translucency() {
     dx3d_set_state(D3DRENDERSTATE_STIPPLEDALPHA, (on && stippled_alpha()) ? 1 : 0);
 }
 
-void blend_bits_from_texture() {
-    dx3d.blend_state &= ~(kBlendKeyed | kBlendAlpha);
-    if (const sSurface* texture = gfx_state.driver_texture) {
-        const uint16_t kind = texture->flags & kSurfKindMask;
-        if (kind == kSurfKeyed) dx3d.blend_state |= kBlendKeyed;
-        if (kind == kSurfAlpha) dx3d.blend_state |= kBlendAlpha;
-    }
-    if (!(gfx_state.applied_bits & kStateAlphaTextures)) dx3d.blend_state &= ~kBlendAlpha;
-    if (!(gfx_state.applied_bits & kStateTransparency))
-        dx3d.blend_state &= ~(kBlendKeyed | kBlendAlpha);
-}
-
 void end_scene() {
     dx2d_release_lock();
     if (!dxvid_ok(dxdisp.device->EndScene()))
@@ -208,7 +196,7 @@ int32_t state_bit(uint32_t which, int32_t on) {
             break;
         case kStateTransparency:
         case kStateAlphaTextures:
-            blend_bits_from_texture();
+            dx3d_blend_bits_from_texture();
             work_out_translucency();
             break;
         case kStateDepthTest:
@@ -415,6 +403,21 @@ HRESULT dx3d_set_material_state(uint32_t handle) {
     return result;
 }
 
+// Keyed and alpha bits come from the texture's driver record, which knows how its format was
+// actually made (a keyed texture may be stored with alpha on a device that cannot key).
+void dx3d_blend_bits_from_texture() {
+    dx3d.blend_state &= ~(kBlendKeyed | kBlendAlpha);
+    if (const sSurface* texture = gfx_state.driver_texture) {
+        if (const auto* record = static_cast<const sDx_surface*>(texture->driver_data)) {
+            if (record->flags & kDxSurfKeyed) dx3d.blend_state |= kBlendKeyed;
+            if (record->flags & kDxSurfAlpha) dx3d.blend_state |= kBlendAlpha;
+        }
+    }
+    if (!(gfx_state.applied_bits & kStateAlphaTextures)) dx3d.blend_state &= ~kBlendAlpha;
+    if (!(gfx_state.applied_bits & kStateTransparency))
+        dx3d.blend_state &= ~(kBlendKeyed | kBlendAlpha);
+}
+
 void dx3d_render_state_setup() {
     gfx_note_state_bits(gfx_state.requested_bits & gfx_state.effective_mask);
     gfx_note_texture(nullptr, 0);
@@ -457,11 +460,17 @@ void dx3d_render_state_setup() {
     values[D3DRENDERSTATE_STIPPLEDALPHA] =
         ((dx3d.blend_state & kBlendTranslucent) && stippled_alpha()) ? 1 : 0;
     values[D3DRENDERSTATE_FOGCOLOR] = colour_word(light_state.fog_colour);
-    // Table fog waits for the engine's fog kind; until it is told, vertex fog is used.
-    values[D3DRENDERSTATE_FOGTABLEMODE] = 0;
-    values[D3DRENDERSTATE_FOGTABLESTART] = float_bits(0.0f);
-    values[D3DRENDERSTATE_FOGTABLEEND] = float_bits(1.0f);
-    values[D3DRENDERSTATE_FOGTABLEDENSITY] = float_bits(0.0f);
+    // A device made again (a mode change) takes the engine's whole fog state: the engine's
+    // fog bit is applied already, so nothing would send the table fog later.
+    const bool fog_set = light_state.fog_kind != 0;
+    values[D3DRENDERSTATE_FOGTABLEMODE] =
+        (applied & kStateFog) && dxvid.fog_table_mode ? dxvid.fog_table_mode : 0;
+    values[D3DRENDERSTATE_FOGTABLESTART] =
+        float_bits(fog_set ? z_of(double(uint32_t(light_state.fog_start))) : 0.0f);
+    values[D3DRENDERSTATE_FOGTABLEEND] =
+        float_bits(fog_set ? z_of(double(uint32_t(light_state.fog_end))) : 1.0f);
+    values[D3DRENDERSTATE_FOGTABLEDENSITY] =
+        float_bits(fog_set ? float(light_state.fog_minimum) / 255.0f : 0.0f);
 
     dx3d.render_mode = kRenderIdle;
     set_render_mode(kRender3D);

@@ -269,6 +269,7 @@ int32_t load_texture(sSurface* surface) {
 
 void no_texture() {
     gfx_note_texture(nullptr, 0);
+    dx3d_blend_bits_from_texture();
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, 0);
     if (ramp) dx3d_set_material_state(dxdisp.default_material.material_handle);
 }
@@ -277,7 +278,6 @@ int32_t use_texture(sSurface* surface, int32_t level) {
     auto* record = surface ? static_cast<sDx_surface*>(surface->driver_data) : nullptr;
     if (!record || !(gfx_state.applied_bits & kStateTexture)) {
         no_texture();
-        rdev.state_bit_prim(kStateTransparency, (gfx_state.applied_bits & kStateTransparency) != 0);
         return 1;
     }
     const bool video = has_video_copies(surface, record);
@@ -298,6 +298,7 @@ int32_t use_texture(sSurface* surface, int32_t level) {
     if (level < 0 || level >= record->level_count || (!ramp && !dx3d.engine_level_choice))
         level = 0;
     gfx_note_texture(surface, level);
+    dx3d_blend_bits_from_texture();
     const sDx_level& chosen = record->levels[dxvid.no_mipmaps ? level : 0];
     dx3d_set_state(D3DRENDERSTATE_TEXTUREHANDLE, chosen.texture_handle);
     if (ramp) dx3d_set_material_state(chosen.material_handle);

@@ -109,6 +109,29 @@ TEST_F(MixerTest, FrequencyResamples) {
     EXPECT_EQ(qmix_set_frequency(mSession, 0, 0, 0), QMIX_ERR_BAD_PARAM);
 }
 
+// A second of sound lasts a second of output at any rate: the step is the exact ratio of the
+// rates, not a rounded fraction summed frame by frame.
+TEST_F(MixerTest, OneSecondAtAnyRatePlaysOneSecondOfOutput) {
+    struct sCase {
+        uint32_t waveRate;
+        int32_t frequency;  // -1: the wave's own
+        uint32_t waveFrames;
+        uint64_t expected;
+    };
+    for (const sCase& c : {sCase{8000, -1, 8000, 22050}, sCase{48000, -1, 48000, 22050},
+                           sCase{11025, 8000, 8000, 22050}, sCase{22050, 48000, 48000, 22050},
+                           sCase{44100, -1, 3, 2}}) {
+        SCOPED_TRACE(c.waveRate);
+        sQmix_wave* wave = Open(ConstantWave(1000, c.waveFrames, c.waveRate));
+        ASSERT_NE(wave, nullptr);
+        ASSERT_EQ(qmix_set_frequency(mSession, 0, 0, c.frequency), QMIX_OK);
+        ASSERT_EQ(Play(wave, 0, 32767), QMIX_OK);
+        for (int i = 0; i < 10 && !qmix_is_channel_done(mSession, 0); ++i) Mix(22050 / 4);
+        EXPECT_TRUE(qmix_is_channel_done(mSession, 0));
+        EXPECT_EQ(qmix_channel_frames(mSession, 0), c.expected);
+    }
+}
+
 TEST_F(MixerTest, SourceDirectionPans) {
     sQmix_wave* wave = Open(ConstantWave(10000, 64));
     const sQmix_vector kForward{0, 1, 0}, kUp{0, 0, 1}, kFacingX{1, 0, 0};

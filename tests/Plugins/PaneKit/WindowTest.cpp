@@ -371,8 +371,9 @@ TEST_F(WindowTest, ReleasingTheManagerClosesAndReleasesEveryWindowOnce) {
 TEST_F(WindowTest, GetPluginKeepsOneObjectAndTheLastFolder) {
     EXPECT_EQ(GetPlugin(&mHost, "other"), mPlugin);
     EXPECT_STREQ(PluginFolder<cWindowManagerPlugin>(), "other");
-    EXPECT_EQ(GetPlugin(&mHost, std::string(300, 'x').c_str()), nullptr);
-    EXPECT_STREQ(PluginFolder<cWindowManagerPlugin>(), "other");
+    // A folder too long for its buffer is cut to 255 characters; the object stays the same.
+    EXPECT_EQ(GetPlugin(&mHost, std::string(300, 'x').c_str()), mPlugin);
+    EXPECT_EQ(PluginFolder<cWindowManagerPlugin>(), std::string(255, 'x'));
     void* out = nullptr;
     EXPECT_EQ(mPlugin->QueryInterface(IID_WindowManagerFactory, &out), 1);
     EXPECT_EQ(mPlugin->GetGUID(), CLSID_WindowManagerPlugin);

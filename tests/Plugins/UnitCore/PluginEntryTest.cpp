@@ -54,9 +54,10 @@ TEST(PluginEntry, OneObjectMadeWhenTheHostAnswers) {
     EXPECT_STREQ(PluginFolder<tPlugin>(), "Plugins\\Second");
     EXPECT_EQ(tPlugin::sMade, 1);
 
-    // Too long a folder would be cut into another folder's name: refused, nothing changed.
-    EXPECT_EQ(PluginEntry<tPlugin>(&host, std::string(kPluginFolderChars, 'F').c_str()), nullptr);
-    EXPECT_STREQ(PluginFolder<tPlugin>(), "Plugins\\Second");
+    // Too long a folder is cut to the buffer's room; the same object is still handed out.
+    EXPECT_EQ(PluginEntry<tPlugin>(&host, std::string(kPluginFolderChars + 40, 'F').c_str()),
+              first);
+    EXPECT_EQ(PluginFolder<tPlugin>(), std::string(kPluginFolderChars - 1, 'F'));
 
     first->Release();
     cIPlugin* remade = PluginEntry<tPlugin>(&host, "Plugins\\Third");

@@ -1,7 +1,10 @@
 // 2D drawing: the clipped calls each primitive makes, and the pixels they give on the
 // in-memory device.
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -110,6 +113,58 @@ TEST_F(Draw2dTest, CirclesStepThroughTheFirstOctantEightPointsAtATime) {
     mDevice.Clear();
     draw_circle(300, 200, 5, &kInk);
     for (const sDevice_call& call : mDevice.Calls()) EXPECT_GE(call.args[0], 300);
+}
+
+// Values at the ends of the 32-bit range, as any plug-in may pass them: lines stay on their
+// true course, circles cost what the clip rectangle holds, an inverted clip is put in order.
+TEST_F(Draw2dTest, ExtremeCoordinatesStayOnCourseInsideTheClip) {
+    // The line y = x - 400 from far left to far right: moving its left end onto column 620
+    // multiplies two differences of more than 2^31.
+    gfx_set_clip(620, 639, 0, 479);
+    mDevice.Clear();
+    draw_line(INT32_MIN + 400, INT32_MIN, INT32_MAX, INT32_MAX - 400, &kInk);
+    ASSERT_EQ(mDevice.Texts(), Texts{"line_prim(620,220,639,239,0)"});
+
+    // Circles whose outline misses the screen, inside or outside, draw nothing (and at once).
+    gfx_set_clip(0, 639, 0, 479);
+    for (auto [cx, cy, r] : {std::tuple{320, 240, INT32_MAX}, std::tuple{320, 240, 100000000},
+                             std::tuple{INT32_MAX, INT32_MAX, 1000}}) {
+        mDevice.Clear();
+        draw_circle(cx, cy, r, &kInk);
+        EXPECT_TRUE(mDevice.Calls().empty()) << cx << "," << r;
+    }
+    // Huge circles that do cross the screen: every point inside, on the outline, and each
+    // row near the crossing has its point.
+    for (auto [cx, r] : {std::pair{INT32_MAX, INT32_MAX - 300}, std::pair{-100000000, 100000320},
+                         std::pair{-59600, 60000}}) {
+        SCOPED_TRACE(r);
+        mDevice.Clear();
+        draw_circle(cx, 240, r, &kInk);
+        std::set<int64_t> rows;
+        for (const sDevice_call& call : mDevice.Calls()) {
+            const int64_t x = call.args[0], y = call.args[1];
+            ASSERT_TRUE(x >= 0 && x <= 639 && y >= 0 && y <= 479) << x << "," << y;
+            const double distance = std::hypot(double(x - cx), double(y - 240));
+            EXPECT_NEAR(distance, double(r), 1.5) << x << "," << y;
+            rows.insert(y);
+        }
+        EXPECT_EQ(rows.size(), 480u);
+    }
+
+    // An inverted clip rectangle is stored in order, and a fill stays on the screen.
+    gfx_set_clip(639, 100, 479, 200);
+    EXPECT_EQ(gfx_state.clip.x0, 100);
+    EXPECT_EQ(gfx_state.clip.x1, 639);
+    EXPECT_EQ(gfx_state.clip.y0, 200);
+    EXPECT_EQ(gfx_state.clip.y1, 479);
+    mDevice.Clear();
+    draw_fill_rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, &kInk);
+    EXPECT_EQ(mDevice.Texts(), Texts{"rect_prim(100,200,639,479,0)"});
+
+    // Digits centred at the range's end draw nothing rather than wrap.
+    mDevice.Clear();
+    draw_digit(8, INT32_MAX, INT32_MIN, &kInk);
+    EXPECT_TRUE(mDevice.Calls().empty());
 }
 
 TEST_F(Draw2dTest, DigitSetFollowsTheScreenWidth) {

@@ -307,7 +307,12 @@ TEST_F(FixmathTest, FastLengthsAndNormalisation) {
     const struct {
         sVector v;
         int32_t length;
-    } kLengths[] = {{{3000, -4000, 0}, 4750}, {{0, 0, 0}, 0}, {{-5, 5, 5}, 7}, {{1, 2, -9}, 9}};
+    } kLengths[] = {{{3000, -4000, 0}, 4750},
+                    {{0, 0, 0}, 0},
+                    {{-5, 5, 5}, 7},
+                    {{1, 2, -9}, 9},
+                    {{INT32_MIN, INT32_MIN, INT32_MIN}, INT32_MAX},
+                    {{INT32_MAX, 0, INT32_MAX / 2}, INT32_MAX}};
     for (const auto& c : kLengths) EXPECT_EQ(vector_length_fast(&c.v), c.length);
 
     sVector a{10, 20, 30}, b{13, 16, 30}, d{};

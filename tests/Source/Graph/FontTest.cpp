@@ -171,6 +171,27 @@ TEST_F(FontTest, TextIsDrawnPixelByPixelFromTheLineTop) {
     gfx_set_clip(11, 639, 0, 479);
     font_draw_text("A", 10, 20, &kRed);
     EXPECT_EQ(Box(10, 20, 3, 2, kRed), (Rows{".#.", "..#"}));
+    // Pens at the ends of the 32-bit range advance without wrapping onto the screen.
+    ClearScreen();
+    gfx_set_clip(0, 639, 0, 479);
+    font_draw_text("ABABAB\rAB", INT32_MAX - 8, 20, &kRed);
+    font_draw_text("ABAB\rAB", 10, INT32_MAX - 2, &kRed);
+    font_draw_text("ABAB", INT32_MIN, INT32_MIN, &kRed);
+    EXPECT_EQ(Box(0, 0, 640, 480, kRed), std::vector<std::string>(480, std::string(640, '.')));
+}
+
+// Font set-up makes the bitmap font from "san8": bitmap text looks like the same text drawn
+// glyph by glyph, and tidy-up takes the selection back.
+TEST_F(FontTest, SetUpSelectsABitmapFontMadeFromSan8) {
+    WriteFont("san8", TestFont());
+    ASSERT_EQ(font_setup(mFolder), 1);
+    ClearScreen();
+    EXPECT_EQ(font_draw_bitmap_text(10, 20, "AB", &kRed), 10 + 4 + 5);
+    EXPECT_EQ(Box(10, 20, 10, 6, kRed), (Rows{".#........", "#.#.###...", "###.#..#..",
+                                              "#.#.###...", "#.#.#..#..", "....###..."}));
+    EXPECT_EQ(font_draw_bitmap_char(0, 0, ' ', &kRed), 3);
+    font_tidyup();
+    EXPECT_EQ(font_draw_bitmap_text(10, 20, "AB", &kRed), 10);
 }
 
 TEST_F(FontTest, EveryGlyphKindDrawsItsOwnColours) {
@@ -362,6 +383,10 @@ TEST(BitmapFontTest, RowsAreCutToTheClipRectangleAndTextAdvances) {
     EXPECT_EQ(font_draw_bitmap_text(5, 5, "iA i", &ink), 5 + 4 + 17 + 17 + 4);
     std::string many(150, 'i');
     EXPECT_EQ(font_draw_bitmap_text(0, 5, many.c_str(), &ink), kBitmapTextMax * 4);
+    // The pen stops at the 32-bit edge instead of wrapping back onto the screen.
+    device.Clear();
+    EXPECT_EQ(font_draw_bitmap_text(INT32_MAX - 20, 5, "AAAA", &ink), INT32_MAX);
+    EXPECT_TRUE(device.Calls().empty());
     font_select_bitmap(nullptr);
     surf_free_all();
     gfx_reset_for_tests();

@@ -142,7 +142,7 @@ TEST_F(GfxTest, ClipAndViewportAreClampedToTheScreen) {
         {640, 480, -5, 10000, -1, 10000, {0, 639, 0, 479}},
         {640, 480, 10, 20, 30, 40, {10, 20, 30, 40}},
         {800, 600, 700, 900, -3, 599, {700, 799, 0, 599}},
-        {640, 480, 640, -1, 480, 479, {639, 0, 479, 479}},
+        {640, 480, 640, -1, 480, 479, {0, 639, 479, 479}},  // put in order
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.x1));

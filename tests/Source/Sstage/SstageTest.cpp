@@ -200,7 +200,9 @@ TEST_F(SstageTest, MakingKeepsVolumeAndLoopsInTheMixersRange) {
     EXPECT_EQ(sstage_instance(loud)->loops, 32767);
     int32_t odd = sstage_make_inst(tone, SSTAGE_FLAT, 0, std::nanf(""), nullptr, 5, -7);
     EXPECT_FLOAT_EQ(sstage_instance(odd)->volume, 0.0f);
-    EXPECT_EQ(sstage_instance(odd)->loops, -1);
+    EXPECT_EQ(sstage_instance(odd)->loops, 0) << "only -1 loops without end";
+    int32_t least = sstage_make_inst(tone, SSTAGE_FLAT, 0, 1.0f, nullptr, 5, INT32_MIN);
+    EXPECT_EQ(sstage_instance(least)->loops, 0);
 }
 
 TEST_F(SstageTest, AHandleIsFreedOnceItsInstancesAreGone) {

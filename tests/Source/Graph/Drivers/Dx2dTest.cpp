@@ -366,43 +366,43 @@ TEST_P(Dx2d, FillsBlitsAndStretches) {
     const uint16_t keyed = kSurfKeyed;
     const struct {
         const char* what;
-        std::function<void(sSurface* from, sSurface* to)> run;
+        std::function<int32_t(sSurface* from, sSurface* to)> run;
         std::vector<std::string> picture;  // a..h: the source pixels (0..7, 0)
     } kCases[] = {
         {"fill",
          [&](sSurface*, sSurface* to) {
              const sSurf_rect r{2, 1, 3, 2};
-             rdev.fill_prim(to, 0, &r, &ink);
+             return rdev.fill_prim(to, 0, &r, &ink);
          },
          {"........", "..###...", "..###...", "........"}},
         {"blit",
          [&](sSurface* from, sSurface* to) {
              const sSurf_rect r{1, 0, 3, 1};
-             rdev.blit_prim(from, 0, &r, to, 0, 4, 2, 0);
+             return rdev.blit_prim(from, 0, &r, to, 0, 4, 2, 0);
          },
          {"........", "........", "....bcd.", "........"}},
         {"colour-keyed blit",
          [&](sSurface* from, sSurface* to) {
              const sSurf_rect r{0, 0, 8, 1};
-             rdev.blit_prim(from, 0, &r, to, 0, 0, 3, kBlitUseKey);
+             return rdev.blit_prim(from, 0, &r, to, 0, 0, 3, kBlitUseKey);
          },
          {"........", "........", "........", "ab.d.fgh"}},
         {"stretch to twice the width",
          [&](sSurface* from, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 1}, t{0, 1, 8, 1};
-             rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
+             return rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
          },
          {"........", "aabbccdd", "........", "........"}},
         {"stretch 3 to 7 and 1 row to 2",
          [&](sSurface* from, sSurface* to) {
              const sSurf_rect r{5, 0, 3, 1}, t{1, 2, 7, 2};
-             rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
+             return rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
          },
          {"........", "........", ".fffgghh", ".fffgghh"}},
         {"shrink to half",
          [&](sSurface* from, sSurface* to) {
              const sSurf_rect r{0, 0, 8, 1}, t{2, 0, 4, 1};
-             rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
+             return rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
          },
          {"..aceg..", "........", "........", "........"}},
     };
@@ -415,7 +415,7 @@ TEST_P(Dx2d, FillsBlitsAndStretches) {
         ASSERT_NE(to, nullptr);
         Paint(from, [&](int32_t x, int32_t y) { return x == 2 || x == 4 ? 0 : Pattern(x, y); });
         const uint32_t before = BltCalls();
-        c.run(from, to);
+        EXPECT_EQ(c.run(from, to), 1);
         EXPECT_EQ(BltCalls() - before, GetParam().blits ? 1u : 0u);
         const std::vector<uint32_t> got = Pixels(to);
         EXPECT_EQ(got, Picture(c.picture, [&](char k) {
@@ -456,49 +456,49 @@ TEST_P(Dx2d, OverlappingBlitsWithinOneSurface) {
 TEST_P(Dx2d, RectanglesPastTheEdgeFailAndWriteNothing) {
     const struct {
         const char* what;
-        std::function<void(sSurface* from, sSurface* to)> run;
+        std::function<int32_t(sSurface* from, sSurface* to)> run;
         const char* message;
     } kCases[] = {
         {"fill",
          [](sSurface*, sSurface* to) {
              const sSurf_rect r{0, 6, 4, 4};
-             rdev.fill_prim(to, 0, &r, &kInkColour);
+             return rdev.fill_prim(to, 0, &r, &kInkColour);
          },
          "Colour fill failed"},
         {"blit",
          [](sSurface* from, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4};
-             rdev.blit_prim(from, 0, &r, to, 0, 2, 6, 0);
+             return rdev.blit_prim(from, 0, &r, to, 0, 2, 6, 0);
          },
          "Blit failed"},
         {"stretch",
          [](sSurface* from, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4}, t{0, 4, 8, 8};
-             rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
+             return rdev.blit_stretch_prim(from, 0, &r, to, 0, &t);
          },
          "Stretch blit failed"},
         {"blit within one surface",
          [](sSurface*, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4};
-             rdev.blit_prim(to, 0, &r, to, 0, 2, 6, 0);
+             return rdev.blit_prim(to, 0, &r, to, 0, 2, 6, 0);
          },
          "Blit failed"},
         {"colour-keyed blit within one surface",
          [](sSurface*, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4};
-             rdev.blit_prim(to, 0, &r, to, 0, 2, 6, kBlitUseKey);
+             return rdev.blit_prim(to, 0, &r, to, 0, 2, 6, kBlitUseKey);
          },
          "Blit failed"},
         {"stretch within one surface",
          [](sSurface*, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4}, t{0, 4, 8, 8};
-             rdev.blit_stretch_prim(to, 0, &r, to, 0, &t);
+             return rdev.blit_stretch_prim(to, 0, &r, to, 0, &t);
          },
          "Stretch blit failed"},
         {"alpha blit within one surface",
          [](sSurface*, sSurface* to) {
              const sSurf_rect r{0, 0, 4, 4};
-             rdev.blit_alpha_prim(to, 0, &r, to, 0, 2, 6, 128);
+             return rdev.blit_alpha_prim(to, 0, &r, to, 0, 2, 6, 128);
          },
          "Alpha constant blit failed"},
     };
@@ -512,7 +512,7 @@ TEST_P(Dx2d, RectanglesPastTheEdgeFailAndWriteNothing) {
         Paint(to, [&](int32_t x, int32_t y) { return Pattern(x + 8, y); });
         const std::vector<uint32_t> before = Pixels(to);
         debug_log_clear();
-        c.run(from, to);
+        EXPECT_EQ(c.run(from, to), 0);
         EXPECT_EQ(Pixels(to), before);
         EXPECT_EQ(LastLog("DXVID").rfind(c.message, 0), 0u) << LastLog("DXVID");
         EXPECT_EQ(surf_free(from), 1);

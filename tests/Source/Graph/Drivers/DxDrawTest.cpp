@@ -131,6 +131,34 @@ TEST_F(DxDraw, FogTableModeFollowsTheFogBit) {
     }
 }
 
+// The engine's fog bit stays applied across a mode change, so the rebuilt device must come up
+// with the engine's table fog already in place.
+TEST_F(DxDraw, TableFogSurvivesAModeChange) {
+    const sLight_state saved = light_state;
+    ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_TABLE_FOG)));
+    ASSERT_EQ(Start(), 1);
+    gfx_set_state_mask(gfx_state.allowed_mask | kStateFog);
+    light_set_fog(2, sColour{0x30, 0x20, 0x10, 0xFF}, 4000, 60000, 51);
+    const D3DRENDERSTATETYPE kFogStates[] = {
+        D3DRENDERSTATE_FOGENABLE,   D3DRENDERSTATE_FOGTABLEMODE,    D3DRENDERSTATE_FOGTABLESTART,
+        D3DRENDERSTATE_FOGTABLEEND, D3DRENDERSTATE_FOGTABLEDENSITY, D3DRENDERSTATE_FOGCOLOR};
+    std::vector<uint32_t> before;
+    for (D3DRENDERSTATETYPE state : kFogStates) before.push_back(DeviceState(state));
+    EXPECT_EQ(before[1], uint32_t(D3DFOG_LINEAR));
+    EXPECT_EQ(before[4], 0x3E4CCCCDu);  // 0.2
+
+    sDisplay_mode mode{};
+    gfx_get_mode(&mode);
+    mode.width = 800;
+    mode.height = 600;
+    mode.state_mask |= int32_t(kStateFog);
+    ASSERT_EQ(dxvid_config(&mode), 1);
+    std::vector<uint32_t> after;
+    for (D3DRENDERSTATETYPE state : kFogStates) after.push_back(DeviceState(state));
+    EXPECT_EQ(after, before);
+    light_state = saved;
+}
+
 TEST_F(DxDraw, BlendOverrideZeroStillEnablesAlphaButBlendsOpaque) {
     ASSERT_EQ(Start(), 1);
     rdev.state_bit_prim(kStateTransparency, 1);

@@ -209,6 +209,49 @@ TEST_F(DxSurface, UsingATextureSetsItsHandle) {
     EXPECT_EQ(rdev.use_texture_prim(texture, 0), 1);
 }
 
+// The keyed and alpha blend bits follow the current texture as its driver record was made,
+// every time the texture changes, and go when transparency does.
+TEST_F(DxSurface, BlendBitsFollowTheCurrentTexturesRecord) {
+    for (eD3d_profile profile : {D3D_PROFILE_HARDWARE, D3D_PROFILE_NO_BLIT}) {
+        SCOPED_TRACE(int(profile));
+        dxdisp_reset_for_tests();
+        dxsurf_forget_formats();
+        screen_reset_for_tests();
+        ASSERT_TRUE(d3d_set_profile(d3d_make_profile(profile)));
+        ASSERT_EQ(Start(), 1);
+        for (uint32_t bit : {kStateTexture, kStateTransparency, kStateAlphaTextures})
+            rdev.state_bit_prim(bit, 1);
+        sSurface* kinds[3] = {};
+        for (uint16_t kind : {kSurfOpaque, kSurfKeyed, kSurfAlpha}) {
+            kinds[kind] = surf_create(kSurfTexture | kind, 32, 32, 0, 0, 0, nullptr, nullptr);
+            ASSERT_NE(kinds[kind], nullptr);
+        }
+        EXPECT_EQ(Record(kinds[kSurfOpaque])->flags & 0xC, 0u);
+        EXPECT_NE(Record(kinds[kSurfKeyed])->flags & 0xC, 0u);
+        EXPECT_EQ(Record(kinds[kSurfAlpha])->flags & 0xC, kDxSurfAlpha);
+        for (uint16_t kind : {kSurfAlpha, kSurfOpaque, kSurfKeyed, kSurfAlpha}) {
+            SCOPED_TRACE(kind);
+            ASSERT_EQ(rdev.use_texture_prim(kinds[kind], 0), 1);
+            EXPECT_EQ(dx3d.blend_state & 0xC, Record(kinds[kind])->flags & 0xC);
+        }
+        ASSERT_EQ(rdev.use_texture_prim(nullptr, 0), 1);
+        EXPECT_EQ(dx3d.blend_state & 0xC, 0u);
+
+        // Transparency off and on again with an opaque texture current: nothing blends.
+        ASSERT_EQ(rdev.use_texture_prim(kinds[kSurfAlpha], 0), 1);
+        rdev.state_bit_prim(kStateTransparency, 0);
+        EXPECT_EQ(dx3d.blend_state & 0xC, 0u);
+        ASSERT_EQ(rdev.use_texture_prim(kinds[kSurfOpaque], 0), 1);
+        rdev.state_bit_prim(kStateTransparency, 1);
+        EXPECT_EQ(dx3d.blend_state & 0xC, 0u);
+        ASSERT_EQ(rdev.use_texture_prim(kinds[kSurfAlpha], 0), 1);
+        EXPECT_EQ(dx3d.blend_state & 0xC, kDxSurfAlpha);
+        rdev.state_bit_prim(kStateAlphaTextures, 0);
+        EXPECT_EQ(dx3d.blend_state & 0xC, 0u);
+        surf_free_all();
+    }
+}
+
 }  // namespace
 
 namespace {
