@@ -363,23 +363,16 @@ cOccupant::~cOccupant() {
 }
 
 void cOccupant::RemoveElements() {
+    mShapeDisplay = false;
+    for (sView_element** element : {&mMarkerElement, &mShadowCasterElement, &mShadowElement}) {
+        if (*element && mHost) mHost->RemoveElement(*element);
+        *element = nullptr;
+    }
     if (!mAnimShapes) return;
     for (void* shape = mAnimShapes->GotoStartT(); !mAnimShapes->AtEndT();
          shape = mAnimShapes->GotoNextT()) {
-        cAnimShape* s = static_cast<cAnimShape*>(shape);
-        if (s && s->mElement && mHost) mHost->RemoveElement(s->mElement);
-        if (s) s->mElement = nullptr;
+        if (shape) static_cast<cAnimShape*>(shape)->SetActive(false);
     }
-}
-
-// Gives back the children's references; the full hand-over of each child belongs to the update
-// cycle.
-void cOccupant::UnloadChildren() {
-    for (cIOccupant*& child : mChildren) {
-        if (child) child->Release();
-        child = nullptr;
-    }
-    mChildCount = 0;
 }
 
 void cOccupant::SetPosition(const sVector* position) {
