@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "Include/DataFileLines.h"
 #include "Include/cIEffectsService.h"
@@ -17,6 +18,7 @@
 #include "Include/cIWorldService.h"
 #include "Include/sGameOptions.h"
 #include "Platform/Clock.h"
+#include "Platform/Paths.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/DamagePoint.h"
 #include "Plugins/UnitCore/List.h"
@@ -228,8 +230,9 @@ void cOccupant::Reset() {
         mSpawnStartUsed = true;
     }
     mMissionFile[0] = '\0';
-    if (type && type->mMissionFile[0]) {
-        DataCopyText(mMissionFile, DataPath(type->mFolder, type->mMissionFile).c_str());
+    // The type's script lies in its own folder: a name that leaves it gives no script.
+    if (type && type->mMissionFile[0] && paths_confined(type->mMissionFile)) {
+        cOccupant::SetMissionFile(DataPath(type->mFolder, type->mMissionFile).c_str());
     }
 
     // 7-9: marker, loadouts, the type's shapes, effects, damage points and sounds.
@@ -548,5 +551,15 @@ void cOccupant::SetFactory(cIOccupantFactory* factory) {
 }
 
 void cOccupant::SetMissionFile(const char* path) {
-    DataCopyText(mMissionFile, path ? path : "");
+    if (!path) return;
+    // Callers join a data folder and a name read from a map or type file, or from another
+    // machine: the folder may be absolute, but the path never climbs out of it, and a path too
+    // long to keep whole is not cut into another one.
+    size_t length = strnlen(path, sizeof mMissionFile);
+    if (length >= sizeof mMissionFile) return;
+    std::string_view rest(path, length);
+    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+    if (!paths_confined(rest)) return;
+    DataCopyText(mMissionFile, path);
 }

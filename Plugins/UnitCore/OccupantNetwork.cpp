@@ -238,7 +238,7 @@ void cOccupant::NotifyNetworkOfCollision() {
     uint32_t id = mNetID;
     if (mData->mSequenceNumber > 0) {
         // The receiver finds the projectile through its type's sequence number.
-        mData->mPendingCollision = float(mNetID);
+        mData->AddPendingCollision(mNetID, mCollidedID);
         id = uint32_t(mData->mSequenceNumber);
     }
     uint32_t ownPlayer = PlayerIdOf(this);
@@ -297,6 +297,8 @@ void cOccupant::HandleNetData(const void* data, uint32_t length) {
         head.textLength > kMessageTextChars + 1 || head.textLength > length - kMessageHead) {
         return;
     }
+    // Meant for this occupant: by its id, or as the receiving machine's own player.
+    if (head.target == 0 ? !IsLocalPlayer() : head.target != mNetID) return;
     char text[kMessageTextChars + 1] = {};
     std::memcpy(text, static_cast<const uint8_t*>(data) + kMessageHead, head.textLength);
     text[head.textLength - 1] = 0;

@@ -217,16 +217,17 @@ TEST_F(OccupantCoreTest, DestructionMarksPersistentWrecksAndTakesConditionalPoin
     EXPECT_EQ(game.reduced, (std::vector<std::string>{"ALLIED 40", "ALLIED 40"}));
 }
 
-TEST_F(OccupantCoreTest, CallsignAndMissionFileAreCutToTheirFields) {
+TEST_F(OccupantCoreTest, CallsignIsCutToItsFieldAndAnOverlongMissionPathIsRefused) {
     cTestOccupant o(&host, MakeType("FIGHTER", Fighter()));
     std::string longName(200, 'C');
     o.SetCallsign(longName.c_str());
     EXPECT_EQ(std::strlen(o.GetCallsign()), size_t(kCallsignChars - 1));
     o.SetCallsign(nullptr);
     EXPECT_STREQ(o.GetCallsign(), "");
+    o.SetMissionFile("MISSIONS\\PATROL.MIS");
     std::string longPath(600, 'P');
-    o.SetMissionFile(longPath.c_str());
-    EXPECT_EQ(std::strlen(o.GetMissionFile()), sizeof o.mMissionFile - 1);
+    o.SetMissionFile(longPath.c_str());  // cut, it would name another file
+    EXPECT_STREQ(o.GetMissionFile(), "MISSIONS\\PATROL.MIS");
 }
 
 // The index follows the projectile factory's types by their content: a factory replaced by one

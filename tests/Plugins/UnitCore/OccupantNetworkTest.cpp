@@ -175,7 +175,7 @@ TEST_F(OccupantNetworkTest, ProjectileCollisionCarriesTheSequenceNumber) {
     ASSERT_EQ(host.networker.collisions.size(), 1u);
     EXPECT_EQ(host.networker.collisions[0].id1, uint32_t(shell->mSequenceNumber));
     EXPECT_NE(shell->mSequenceNumber, 30);
-    EXPECT_EQ(shell->mPendingCollision, 30.0f);
+    EXPECT_EQ(shell->TakePendingCollision(31), 30u);
 }
 
 TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefused) {
@@ -184,6 +184,7 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
     cTestOccupant sender(&host, type, 41, 2);
     cTestOccupant mine(&host, type, 42, 1);
     host.world.occupants = {{41, &sender}, {42, &mine}};
+    host.player = &me;  // messages without a target go to the receiver's player
 
     me.SendSound("IMCRASHING");
     ASSERT_EQ(host.networker.raw.size(), 1u);
@@ -212,6 +213,11 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
         {"unknown sender", Message(90211, 99, "BLUE", 5)},
         {"sender claims one of ours", Message(90211, 42, "BLUE", 5)},
         {"cut head", std::vector<uint8_t>(10, 0)},
+        {"meant for another occupant", [&] {
+             auto m = Message(90211, 41, "BLUE", 5);
+             m[12] = 77;
+             return m;
+         }()},
     };
     for (const auto& h : kHostile) {
         SCOPED_TRACE(h.why);
