@@ -46,6 +46,12 @@ class cTestWorld : public cFakeWorld {
     }
     uint32_t* FindInRadiusEx(const sVector* centre, float radiusM, uint32_t* count, uint32_t skipId,
                              uint32_t maxCount) override {
+        searched.push_back(*centre);
+        if (crowdedFor > 0) --crowdedFor;
+        if (crowdedFor == 0) {
+            *count = 0;
+            return nullptr;
+        }
         *count = uint32_t(near.size());
         if (near.empty()) return nullptr;
         ++listsOut;
@@ -133,6 +139,8 @@ class cTestWorld : public cFakeWorld {
     cIOccupant* onSegment = nullptr;
     std::vector<std::pair<sVector, sVector>> segments;
     std::vector<uint32_t> near;
+    int crowdedFor = -1;  // searches that still find `near`; below 0: every one
+    std::vector<sVector> searched;
     std::vector<uint32_t> marked;
     int listsOut = 0;
 };
@@ -508,6 +516,18 @@ class cTestOccupant : public cOccupant {
     int noseOvers = 0;
 };
 
+// An occupant that counts its own end, so a test sees every object released exactly once.
+class cCountedOccupant : public cTestOccupant {
+  public:
+    cCountedOccupant(cISimHost* host, cOccupantData* type, uint32_t netId, uint32_t userId,
+                     std::map<uint32_t, int>* ended)
+        : cTestOccupant(host, type, netId, userId), mEnded(ended) {}
+    ~cCountedOccupant() override {
+        if (mEnded) ++(*mEnded)[mNetID];
+    }
+    std::map<uint32_t, int>* mEnded;
+};
+
 // Each test gets a host, its collaborators and types written by the data kit.
 class OccupantTest : public TempDirTest {
   protected:
@@ -546,7 +566,27 @@ class OccupantTest : public TempDirTest {
         return type;
     }
 
+    // The world makes counted occupants of the types the test registered by name.
+    void CreateThroughWorld() {
+        host.world.maker = [this](const char* type, uint32_t netId,
+                                  uint32_t userId) -> cIOccupant* {
+            auto found = worldTypes.find(type);
+            if (found == worldTypes.end()) return nullptr;
+            return new cCountedOccupant(&host, found->second, netId, userId, &ended);
+        };
+    }
+    cOccupant* Create(const char* type, uint32_t netId, const sVector& at = {0, 0, 0},
+                      uint32_t userId = 1) {
+        sAspect level{0, 0, 0};
+        sVector still{0, 0, 0};
+        GUID none{};
+        return dynamic_cast<cOccupant*>(
+            host.world.CreateOccupant(0, type, &at, &level, &still, &none, &none, netId, userId));
+    }
+
     cOccupantHost host;
+    std::map<std::string, cOccupantData*> worldTypes;
+    std::map<uint32_t, int> ended;
     cTestMap map;
     cTestFrontEnd frontEnd;
     cTestSentences sentences;

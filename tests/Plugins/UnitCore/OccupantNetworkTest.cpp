@@ -213,7 +213,8 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
         {"unknown sender", Message(90211, 99, "BLUE", 5)},
         {"sender claims one of ours", Message(90211, 42, "BLUE", 5)},
         {"cut head", std::vector<uint8_t>(10, 0)},
-        {"meant for another occupant", [&] {
+        {"meant for another occupant",
+         [&] {
              auto m = Message(90211, 41, "BLUE", 5);
              m[12] = 77;
              return m;
