@@ -227,3 +227,34 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
         EXPECT_STREQ(mine.GetCallsign(), "");
     }
 }
+
+// Two projectiles of one type strike in the same frame: each struck occupant's hit finds its own
+// projectile, whatever order the hits come in.
+TEST_F(OccupantNetworkTest, ProjectilesOfOneTypeStrikingTogetherStayApart) {
+    cOccWriter w;
+    w.Text("NAME: ", "SHELL").Type("PROJECTILE").Whole("SEQUENCE NUMBER: ", 4);
+    w.Whole("DAMAGE: ", 5).Number("PENETRATION: ", 10000);
+    cOccupantData* shell = MakeProjectile("SHELL", w);
+    cOccupantData* plane = Plane();
+    cTestOccupant s1(&host, shell, 30, 1), s2(&host, shell, 32, 1);
+    cTestOccupant t1(&host, plane, 31, 1), t2(&host, plane, 33, 1);
+    host.world.occupants = {{30, &s1}, {31, &t1}, {32, &s2}, {33, &t2}};
+    for (auto [s, target] : {std::pair{&s1, 31u}, std::pair{&s2, 33u}}) {
+        s->mStates |= kOccHitOccupant;
+        s->mCollidedID = target;
+        s->NotifyNetworkOfCollision();
+    }
+    ASSERT_EQ(host.networker.collisions.size(), 2u);
+    EXPECT_EQ(host.networker.collisions[1].id1, 2004u) << "both carry the type's number";
+    t2.SetFactory(nullptr);  // builds the index of projectile numbers
+    // The hits as the collision records bring them back, later one first.
+    t2.Hit(nullptr, shell->mSequenceNumber, 0, nullptr, 0);
+    EXPECT_EQ(shell->TakePendingCollision(33), 0u) << "taken by its hit";
+    EXPECT_EQ(shell->TakePendingCollision(31), 30u) << "still waiting for its own";
+    EXPECT_LT(t2.mHitPoints, 50);
+    EXPECT_EQ(t1.mHitPoints, 50);
+    // Reports whose hits land elsewhere never pile up without end.
+    for (uint32_t i = 0; i < 1000; ++i) shell->AddPendingCollision(i + 100, 5000 + i);
+    EXPECT_EQ(shell->TakePendingCollision(5000), 0u) << "the oldest gave way";
+    EXPECT_EQ(shell->TakePendingCollision(5999), 1099u);
+}
