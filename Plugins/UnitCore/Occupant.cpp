@@ -159,6 +159,9 @@ void cOccupant::Reset() {
     mSpawned = false;
     mSentPositionSum = mSentRotationSum = mSentVelocitySum = 0;
     mSentStates = 0;
+    mSentPosition = mSentVelocity = {0, 0, 0};
+    mSentRotation = {0, 0, 0};
+    mResendAll = false;
     for (cIOccupant*& child : mChildren) {
         if (child) child->Release();
         child = nullptr;

@@ -210,6 +210,11 @@ class UNITCORE_API cOccupant : public cIOccupant {
     int32_t mSentRotationSum = 0;
     int32_t mSentVelocitySum = 0;
     uint32_t mSentStates = 0;
+    // What the last records carried: a change that keeps a sum is still a change.
+    sVector mSentPosition = {0, 0, 0};
+    sAspect mSentRotation = {0, 0, 0};
+    sVector mSentVelocity = {0, 0, 0};
+    bool mResendAll = false;        // the next record carries every field
     cIOccupant* mParent = nullptr;  // one reference
     bool mAttached = false;
     sVector mPosOffset = {0, 0, 0};

@@ -156,6 +156,10 @@ cIOccupant* cOccupant::Replace(uint32_t netId, const char* factoryName, const ch
         next->mSentRotationSum = mSentRotationSum;
         next->mSentVelocitySum = mSentVelocitySum;
         next->mSentStates = mSentStates;
+        next->mSentPosition = mSentPosition;
+        next->mSentRotation = mSentRotation;
+        next->mSentVelocity = mSentVelocity;
+        next->mResendAll = mResendAll;
         next->mAttached = mAttached;
         next->mPosOffset = mPosOffset;
         next->mAngOffset = mAngOffset;

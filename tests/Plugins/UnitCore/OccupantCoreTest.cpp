@@ -177,7 +177,9 @@ TEST_F(OccupantCoreTest, MissionPathsStayInsideTheirDataFolder) {
         cTestOccupant o(&host, MakeType("FIGHTER" + std::to_string(n++), w));
         std::string got = o.GetMissionFile();
         EXPECT_EQ(!got.empty(), c.kept) << got;
-        if (c.kept) EXPECT_NE(got.find("FIGHTER"), std::string::npos) << "under the type's folder";
+        if (c.kept) {
+            EXPECT_NE(got.find("FIGHTER"), std::string::npos) << "under the type's folder";
+        }
     }
 
     // Callers join a data folder (which may be absolute) and a name from a map or the network.

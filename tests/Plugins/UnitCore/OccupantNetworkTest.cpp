@@ -63,7 +63,13 @@ TEST_F(OccupantNetworkTest, CreationUpdatesAndRemovalReachTheNetworker) {
         {"standing still: velocity zero once", 13400, [] {}, true,
          kNetFlagVelocity | kNetFlagAngularVelocity},
         {"then nothing", 14500, [] {}, false, 0},
-        {"after 30 s every field again", 45000, [] {}, true,
+        {"a sideways step that keeps the sum of the components", 15600,
+         [&] {
+             o.mPosition.x += 100;
+             o.mPosition.z -= 100;
+         },
+         true, kNetFlagPosition | kNetFlagVelocity | kNetFlagAngularVelocity},
+        {"after 30 s every field again", 46000, [] {}, true,
          kNetFlagPosition | kNetFlagVelocity | kNetFlagAngularVelocity | kNetFlagStates},
     };
     for (const auto& s : kSteps) {
