@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "Include/DataFileLines.h"
 #include "Include/cIEffectsService.h"
@@ -17,6 +18,7 @@
 #include "Include/cIWorldService.h"
 #include "Include/sGameOptions.h"
 #include "Platform/Clock.h"
+#include "Platform/Paths.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/DamagePoint.h"
 #include "Plugins/UnitCore/List.h"
@@ -157,6 +159,9 @@ void cOccupant::Reset() {
     mSpawned = false;
     mSentPositionSum = mSentRotationSum = mSentVelocitySum = 0;
     mSentStates = 0;
+    mSentPosition = mSentVelocity = {0, 0, 0};
+    mSentRotation = {0, 0, 0};
+    mResendAll = false;
     for (cIOccupant*& child : mChildren) {
         if (child) child->Release();
         child = nullptr;
@@ -228,8 +233,9 @@ void cOccupant::Reset() {
         mSpawnStartUsed = true;
     }
     mMissionFile[0] = '\0';
-    if (type && type->mMissionFile[0]) {
-        DataCopyText(mMissionFile, DataPath(type->mFolder, type->mMissionFile).c_str());
+    // The type's script lies in its own folder: a name that leaves it gives no script.
+    if (type && type->mMissionFile[0] && paths_confined(type->mMissionFile)) {
+        cOccupant::SetMissionFile(DataPath(type->mFolder, type->mMissionFile).c_str());
     }
 
     // 7-9: marker, loadouts, the type's shapes, effects, damage points and sounds.
@@ -363,23 +369,16 @@ cOccupant::~cOccupant() {
 }
 
 void cOccupant::RemoveElements() {
+    mShapeDisplay = false;
+    for (sView_element** element : {&mMarkerElement, &mShadowCasterElement, &mShadowElement}) {
+        if (*element && mHost) mHost->RemoveElement(*element);
+        *element = nullptr;
+    }
     if (!mAnimShapes) return;
     for (void* shape = mAnimShapes->GotoStartT(); !mAnimShapes->AtEndT();
          shape = mAnimShapes->GotoNextT()) {
-        cAnimShape* s = static_cast<cAnimShape*>(shape);
-        if (s && s->mElement && mHost) mHost->RemoveElement(s->mElement);
-        if (s) s->mElement = nullptr;
+        if (shape) static_cast<cAnimShape*>(shape)->SetActive(false);
     }
-}
-
-// Gives back the children's references; the full hand-over of each child belongs to the update
-// cycle.
-void cOccupant::UnloadChildren() {
-    for (cIOccupant*& child : mChildren) {
-        if (child) child->Release();
-        child = nullptr;
-    }
-    mChildCount = 0;
 }
 
 void cOccupant::SetPosition(const sVector* position) {
@@ -555,5 +554,15 @@ void cOccupant::SetFactory(cIOccupantFactory* factory) {
 }
 
 void cOccupant::SetMissionFile(const char* path) {
-    DataCopyText(mMissionFile, path ? path : "");
+    if (!path) return;
+    // Callers join a data folder and a name read from a map or type file, or from another
+    // machine: the folder may be absolute, but the path never climbs out of it, and a path too
+    // long to keep whole is not cut into another one.
+    size_t length = strnlen(path, sizeof mMissionFile);
+    if (length >= sizeof mMissionFile) return;
+    std::string_view rest(path, length);
+    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.remove_prefix(1);
+    if (!paths_confined(rest)) return;
+    DataCopyText(mMissionFile, path);
 }

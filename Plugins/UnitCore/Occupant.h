@@ -54,7 +54,7 @@ class UNITCORE_API cOccupant : public cIOccupant {
     // loadouts are rebuilt, side effects on the map are made once, the reference count kept.
     void Reset() override;
     void Update() override;
-    void SelectLOD() override {}
+    void SelectLOD() override;
     void PostDraw3D() override {}
     void Hit(cIOccupant* attacker, int32_t sequence, uint32_t value, const char* damagePoint,
              uint32_t attackerUser) override;
@@ -94,10 +94,10 @@ class UNITCORE_API cOccupant : public cIOccupant {
     void SetParentID(uint32_t netId) override;
     uint32_t GetParentID() override { return mParentID; }
     void UpdateAsPlayer() override {}
-    void UpdateAsChild() override {}
+    void UpdateAsChild() override;
     void UpdateAsAI() override {}
     void UpdateAsNetworkPlayer() override;
-    void UpdateGraphics(sVector*) override {}
+    void UpdateGraphics(sVector* position) override;
     void SetFactory(cIOccupantFactory* factory) override;
     cIOccupantFactory* GetFactory() override { return mFactory; }
     int32_t GetDamage() override { return mDamage; }
@@ -122,9 +122,9 @@ class UNITCORE_API cOccupant : public cIOccupant {
     void SetStates(uint32_t states) override;
     bool GetState(uint32_t bits) override { return (mStates & bits) != 0; }
     uint32_t GetStates() override { return mStates; }
-    void LoadChildren() override {}
+    void LoadChildren() override;
     void UnloadChildren() override;
-    void DetachOccupants() override {}
+    void DetachOccupants() override;
     cOccupantData* GetOccupantData() override { return mData; }
     void GetScreenCoordinates(int32_t* x, int32_t* y, bool* offScreen) override;
     bool Rejuvinate() override;
@@ -139,10 +139,10 @@ class UNITCORE_API cOccupant : public cIOccupant {
                                  float radiusM) override;
     void CheckDamagePoint(cDamagePoint*) override {}
     void Replace(cIOccupant*) override {}
-    cIOccupant* Replace(uint32_t, const char*, const char*) override { return nullptr; }
+    cIOccupant* Replace(uint32_t netId, const char* factoryName, const char* typeName) override;
     void SetAIStack(const void*, uint32_t) override {}
     void RemoveMarkerList() override {}
-    void UpdateAsHardCrash() override {}
+    void UpdateAsHardCrash() override;
     void TransferTallies() override;
     void CheckNoseOver() override {}
     char* GetCommand() override { return nullptr; }
@@ -154,7 +154,7 @@ class UNITCORE_API cOccupant : public cIOccupant {
     bool CheckBB(const sVector* corner1, const sVector* corner2, const sVector* from,
                  const sVector* to, const sVector* origin, sVector* hit,
                  const sMatrix* matrix) override;
-    void RestartAboutOtherPlayer() override {}
+    void RestartAboutOtherPlayer() override;
     char* GetCallsign() override { return mCallsign; }
     void SetCallsign(const char* callsign) override;
 
@@ -210,6 +210,11 @@ class UNITCORE_API cOccupant : public cIOccupant {
     int32_t mSentRotationSum = 0;
     int32_t mSentVelocitySum = 0;
     uint32_t mSentStates = 0;
+    // What the last records carried: a change that keeps a sum is still a change.
+    sVector mSentPosition = {0, 0, 0};
+    sAspect mSentRotation = {0, 0, 0};
+    sVector mSentVelocity = {0, 0, 0};
+    bool mResendAll = false;        // the next record carries every field
     cIOccupant* mParent = nullptr;  // one reference
     bool mAttached = false;
     sVector mPosOffset = {0, 0, 0};
@@ -296,6 +301,9 @@ class UNITCORE_API cOccupant : public cIOccupant {
     bool MissionMapInPlay();
     void UpdateFiringSounds();
     void UpdateStateEffects();
+    void UpdateSoundPlacement();
+    void PlaceMarker();
+    void PlaceShadow(const sVector& position);
     void SmoothRotation();
     cIOccupant* SpawnFrom(const cSpawnRecord* entry);
     void ScanWeaponGroups();

@@ -131,9 +131,8 @@ void cOccupant::Hit(cIOccupant* attacker, int32_t sequence, uint32_t value, cons
     cOccupantData* type = attackerType;
     if (!attacker) {
         type = ProjectileIndexFind(mHost, sequence);
-        if (type && type->mPendingCollision != 0.0f) {
-            uint32_t pendingId = uint32_t(type->mPendingCollision);
-            type->mPendingCollision = 0.0f;
+        uint32_t pendingId = type ? type->TakePendingCollision(mNetID) : 0;
+        if (pendingId != 0) {
             attacker = mWorld ? mWorld->FindOccupant(pendingId) : nullptr;
             if (attacker == this) attacker = nullptr;
         }

@@ -70,3 +70,20 @@ bool cOccupantData::IsLoadoutDefault(const char* fileName) {
     if (!mResourceRead) ReadResource();
     return ListHolds(mDefaultLoadouts, mDefaultLoadoutCount, fileName);
 }
+
+void cOccupantData::AddPendingCollision(uint32_t projectileId, uint32_t struckId) {
+    if (mPendingCollisions.size() >= kMaxPendingCollisions) {
+        mPendingCollisions.erase(mPendingCollisions.begin());
+    }
+    mPendingCollisions.push_back({projectileId, struckId});
+}
+
+uint32_t cOccupantData::TakePendingCollision(uint32_t struckId) {
+    for (auto entry = mPendingCollisions.begin(); entry != mPendingCollisions.end(); ++entry) {
+        if (entry->struckId != struckId) continue;
+        uint32_t projectile = entry->projectileId;
+        mPendingCollisions.erase(entry);
+        return projectile;
+    }
+    return 0;
+}

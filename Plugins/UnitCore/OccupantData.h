@@ -7,6 +7,7 @@
 // Units as the occupants use them: world units (1/1024 m) for offsets and boxes, angle units
 // (182 a degree) for angles, milliseconds for times; the remaining fields say their unit.
 #include <cstdint>
+#include <vector>
 
 #include "Include/Geometry.h"
 #include "Plugins/UnitCore/UnitCoreApi.h"
@@ -95,7 +96,6 @@ class UNITCORE_API cOccupantData {
     float mHeat = 0.0f;
     float mExplosiveness = 0.0f;
     float mVolatility = 1.0f;
-    float mPendingCollision = 0.0f;
     float mCollisionInterval = 0.33f;
     int32_t mExplosionTime = 10000;   // ms
     int32_t mBurnTime = 360000;       // ms
@@ -135,7 +135,22 @@ class UNITCORE_API cOccupantData {
     float mFlapDamageSpeed = 120.0f;
     char mNation[64] = "ANY";
 
+    // A projectile's collision report names its type, not itself: the struck occupant's hit
+    // finds the projectile here. Each pending entry pairs a projectile with what it struck, so
+    // several projectiles of one type striking in one frame stay apart.
+    void AddPendingCollision(uint32_t projectileId, uint32_t struckId);
+    // The projectile that struck that occupant, taken out of the list; 0 when none is pending.
+    uint32_t TakePendingCollision(uint32_t struckId);
+
   private:
+    struct sPendingCollision {
+        uint32_t projectileId;
+        uint32_t struckId;
+    };
+    // Reports whose hit lands on another machine are never taken here: the oldest give way.
+    static constexpr size_t kMaxPendingCollisions = 64;
+    std::vector<sPendingCollision> mPendingCollisions;
+
     void HandleLine(char* line);
     void OrderNearestDamagePoints();
     bool ReadFixedLoadouts();

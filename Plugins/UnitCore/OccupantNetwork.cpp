@@ -47,6 +47,13 @@ int32_t Sum(const sAspect& a) {
     return a.pitch + a.heading + a.roll;
 }
 
+bool Same(const sVector& a, const sVector& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool Same(const sAspect& a, const sAspect& b) {
+    return a.pitch == b.pitch && a.heading == b.heading && a.roll == b.roll;
+}
+
 int32_t WrapHalf(int32_t d) {
     if (d > kHalfTurn) return d - kFullTurn;
     if (d < -kHalfTurn) return d + kFullTurn;
@@ -148,6 +155,7 @@ void cOccupant::NotifyNetworkOfUpdate() {
     if (elapsed > kRefreshAfterMs) {
         mSentPositionSum = mSentRotationSum = mSentVelocitySum = 0;
         mSentStates = kResendStates;
+        mResendAll = true;
     }
     if (elapsed < int32_t(mData->mNetworkUpdateInterval)) return;
 
@@ -157,24 +165,32 @@ void cOccupant::NotifyNetworkOfUpdate() {
     sVector savedVelocity = mVelocity;
     bool child = (mStates & kOccChild) != 0;
     bool any = false;
+    // A field is sent when it differs from what was sent last, component by component: a
+    // sideways step that keeps the sum of the components is a move all the same.
+    bool resend = mResendAll;
+    mResendAll = false;
     const sVector& position = child ? mPosOffset : mPosition;
-    if (Sum(position) != mSentPositionSum) {
+    if (resend || Sum(position) != mSentPositionSum || !Same(position, mSentPosition)) {
         record.SetPosition(position.x, position.y, position.z);
         any = true;
     } else if (!child) {
         mVelocity = {0, 0, 0};  // standing still: say so once
     }
     mSentPositionSum = Sum(position);
+    mSentPosition = position;
     const sAspect& rotation = child ? mAngOffset : mRotation;
-    if (Sum(rotation) != mSentRotationSum) {
+    if (resend || Sum(rotation) != mSentRotationSum || !Same(rotation, mSentRotation)) {
         record.SetRotation(rotation.pitch, rotation.heading, rotation.roll);
         any = true;
     }
     mSentRotationSum = Sum(rotation);
-    if (!child && Sum(mVelocity) != mSentVelocitySum) {
+    mSentRotation = rotation;
+    if (!child &&
+        (resend || Sum(mVelocity) != mSentVelocitySum || !Same(mVelocity, mSentVelocity))) {
         record.SetVelocity(mVelocity.x, mVelocity.y, mVelocity.z);
         record.SetAngularVelocity(mAngularVelocity[0], mAngularVelocity[1], mAngularVelocity[2]);
         mSentVelocitySum = Sum(mVelocity);
+        mSentVelocity = mVelocity;
         any = true;
     }
     if (mStates != mSentStates) {
@@ -238,7 +254,7 @@ void cOccupant::NotifyNetworkOfCollision() {
     uint32_t id = mNetID;
     if (mData->mSequenceNumber > 0) {
         // The receiver finds the projectile through its type's sequence number.
-        mData->mPendingCollision = float(mNetID);
+        mData->AddPendingCollision(mNetID, mCollidedID);
         id = uint32_t(mData->mSequenceNumber);
     }
     uint32_t ownPlayer = PlayerIdOf(this);
@@ -297,6 +313,8 @@ void cOccupant::HandleNetData(const void* data, uint32_t length) {
         head.textLength > kMessageTextChars + 1 || head.textLength > length - kMessageHead) {
         return;
     }
+    // Meant for this occupant: by its id, or as the receiving machine's own player.
+    if (head.target == 0 ? !IsLocalPlayer() : head.target != mNetID) return;
     char text[kMessageTextChars + 1] = {};
     std::memcpy(text, static_cast<const uint8_t*>(data) + kMessageHead, head.textLength);
     text[head.textLength - 1] = 0;

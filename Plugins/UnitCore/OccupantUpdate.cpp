@@ -104,6 +104,7 @@ void cOccupant::Update() {
     UpdateStateEffects();
     if (mStates & kOccHardCrash) UpdateAsHardCrash();
     UpdateGraphics(&mLastSeenPosition);
+    UpdateSoundPlacement();
 }
 
 void cOccupant::UpdateFiringSounds() {
@@ -158,7 +159,7 @@ void cOccupant::UpdateStateEffects() {
 
 void cOccupant::UpdateAsNetworkPlayer() {
     if (!mHost) return;
-    SetShapeDisplay(false);
+    SetShapeDisplay((mStates & kOccHidden) == 0);
     if (mStates & kOccFiring) FireWeapon(0, -1);
     int32_t now = mHost->GetTime();
     if (mPosition.x != mLastReceivedPosition.x || mPosition.y != mLastReceivedPosition.y ||

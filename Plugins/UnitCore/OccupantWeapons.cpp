@@ -1,4 +1,5 @@
 // Firing the occupant's weapon groups and what a dying occupant leaves behind.
+#include <algorithm>
 #include <cstring>
 
 #include "Include/cIFrontEnd.h"
@@ -10,12 +11,15 @@
 #include "Include/cIWeapon.h"
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
+#include "Include/sMapInfo.h"
+#include "Include/sPilotRecord.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitCore/ContainerEnd.h"
 #include "Plugins/UnitCore/List.h"
 #include "Plugins/UnitCore/Loadout.h"
 #include "Plugins/UnitCore/Occupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Plugins/UnitCore/OccupantSides.h"
 #include "Plugins/UnitCore/SpawnRecord.h"
 #include "Plugins/UnitCore/Table.h"
 
@@ -27,6 +31,10 @@ constexpr double kScatterScale = 156.25478;
 constexpr int32_t kScatterOffset = 2560000;
 constexpr uint32_t kNoObjectId = 0xFFFFFFFF;
 constexpr int32_t kNoFeedbackEffect = 2;
+constexpr int kRestartPicks = 100;
+constexpr int kRestartSteps = 1000;
+constexpr sVector kRestartStep = {102400, 204800, 102400};  // 100 m east and north, 200 m up
+constexpr float kRestartClearM = 200.0f;
 constexpr uint32_t kCrashStates =
     kOccHardCrash | kOccOnFire | kOccExploding | kOccCollisionPending | kOccHealthLow;
 
@@ -139,4 +147,45 @@ cIOccupant* cOccupant::SpawnFrom(const cSpawnRecord* entry) {
         spawned->mParentID = spawned->mNetID;
     }
     return made;
+}
+
+void cOccupant::RestartAboutOtherPlayer() {
+    if (!mHost || !IsLocalPlayer() || !mHost->GetGame()) return;
+    cIMap* map = mHost->GetMap();
+    sMapInfo* info = map ? map->GetMapInfo() : nullptr;
+    cIFrontEnd* frontEnd = mHost->GetFrontEnd();
+    if (!info || !MapHasType(info, "FREEFORALL") || !frontEnd) return;
+
+    int32_t count = 0;
+    sPilotRecord** players = frontEnd->GetPlayers(&count);
+    uint32_t otherId = 0;
+    bool found = false;
+    if (players && count > 1) {
+        for (int pick = 0; pick < kRestartPicks && !found; ++pick) {
+            int32_t index = int32_t(int64_t(random_rand()) * count / kRandomMax);
+            index = std::min(index, count - 1);
+            sPilotRecord* record = players[index];
+            if (record && record->occupantNetId != mNetID) {
+                otherId = record->occupantNetId;
+                found = true;
+            }
+        }
+    }
+    if (players) frontEnd->ReleasePlayers(players);
+    if (!found) return;
+
+    sVector base = mPosition;
+    cIOccupant* other = mWorld ? mWorld->FindOccupant(otherId) : nullptr;
+    if (other) base = *other->GetPosition();
+    // Step away until the place is clear; a crowded sky ends the search after a bounded climb.
+    for (int step = 0; step < kRestartSteps; ++step) {
+        base = {base.x + kRestartStep.x, base.y + kRestartStep.y, base.z + kRestartStep.z};
+        uint32_t near = 0;
+        uint32_t* list =
+            mWorld ? mWorld->FindInRadiusEx(&base, kRestartClearM, &near, 0, 1) : nullptr;
+        if (list) mWorld->FreeOccupantListEx(list);
+        if (near == 0) break;
+    }
+    mPosition = base;
+    mLastSeenPosition = base;
 }

@@ -149,8 +149,54 @@ TEST_F(OccupantCoreTest, ControlRDestroysOnlyAWreck) {
         cTestOccupant o(&host, type);
         o.mHitPoints = c.hitPoints;
         host.keysDown = {c.control};
+        uint32_t nextId = host.networker.nextId;
         EXPECT_TRUE(o.HandleKey(c.key));
         EXPECT_EQ((o.GetStates() & 0x48C) == 0x48C, c.destroyed);
+        EXPECT_EQ(host.networker.nextId, nextId) << "a key press takes no object id";
+    }
+}
+
+TEST_F(OccupantCoreTest, MissionPathsStayInsideTheirDataFolder) {
+    const struct {
+        const char* why;
+        const char* typeLine;
+        bool kept;
+    } kTypes[] = {
+        {"beside the type", "PATROL.MIS", true},
+        {"in a sub-folder", "MISSIONS\\PATROL.MIS", true},
+        {"climbing out", "..\\..\\SECRET.TXT", false},
+        {"climbing out half way", "MISSIONS/../../SECRET.TXT", false},
+        {"absolute", "/etc/passwd", false},
+        {"another drive", "C:\\SECRET.TXT", false},
+    };
+    int n = 0;
+    for (const auto& c : kTypes) {
+        SCOPED_TRACE(c.why);
+        cOccWriter w = Fighter();
+        w.Text("MISSION FILE: ", c.typeLine);
+        cTestOccupant o(&host, MakeType("FIGHTER" + std::to_string(n++), w));
+        std::string got = o.GetMissionFile();
+        EXPECT_EQ(!got.empty(), c.kept) << got;
+        if (c.kept) {
+            EXPECT_NE(got.find("FIGHTER"), std::string::npos) << "under the type's folder";
+        }
+    }
+
+    // Callers join a data folder (which may be absolute) and a name from a map or the network.
+    cTestOccupant o(&host, MakeType("FIGHTER", Fighter()));
+    const struct {
+        const char* path;
+        const char* after;
+    } kSet[] = {
+        {"/data/Plugins/Ships\\Missions\\CONVOY.MIS", "/data/Plugins/Ships\\Missions\\CONVOY.MIS"},
+        {"Plugins\\Ships\\..\\..\\..\\SECRET.TXT", "/data/Plugins/Ships\\Missions\\CONVOY.MIS"},
+        {nullptr, "/data/Plugins/Ships\\Missions\\CONVOY.MIS"},
+        {"", ""},
+    };
+    for (const auto& c : kSet) {
+        SCOPED_TRACE(c.path ? c.path : "null");
+        o.SetMissionFile(c.path);
+        EXPECT_STREQ(o.GetMissionFile(), c.after);
     }
 }
 
@@ -217,16 +263,17 @@ TEST_F(OccupantCoreTest, DestructionMarksPersistentWrecksAndTakesConditionalPoin
     EXPECT_EQ(game.reduced, (std::vector<std::string>{"ALLIED 40", "ALLIED 40"}));
 }
 
-TEST_F(OccupantCoreTest, CallsignAndMissionFileAreCutToTheirFields) {
+TEST_F(OccupantCoreTest, CallsignIsCutToItsFieldAndAnOverlongMissionPathIsRefused) {
     cTestOccupant o(&host, MakeType("FIGHTER", Fighter()));
     std::string longName(200, 'C');
     o.SetCallsign(longName.c_str());
     EXPECT_EQ(std::strlen(o.GetCallsign()), size_t(kCallsignChars - 1));
     o.SetCallsign(nullptr);
     EXPECT_STREQ(o.GetCallsign(), "");
+    o.SetMissionFile("MISSIONS\\PATROL.MIS");
     std::string longPath(600, 'P');
-    o.SetMissionFile(longPath.c_str());
-    EXPECT_EQ(std::strlen(o.GetMissionFile()), sizeof o.mMissionFile - 1);
+    o.SetMissionFile(longPath.c_str());  // cut, it would name another file
+    EXPECT_STREQ(o.GetMissionFile(), "MISSIONS\\PATROL.MIS");
 }
 
 // The index follows the projectile factory's types by their content: a factory replaced by one

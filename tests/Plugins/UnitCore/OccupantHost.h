@@ -46,6 +46,12 @@ class cTestWorld : public cFakeWorld {
     }
     uint32_t* FindInRadiusEx(const sVector* centre, float radiusM, uint32_t* count, uint32_t skipId,
                              uint32_t maxCount) override {
+        searched.push_back(*centre);
+        if (crowdedFor > 0) --crowdedFor;
+        if (crowdedFor == 0) {
+            *count = 0;
+            return nullptr;
+        }
         *count = uint32_t(near.size());
         if (near.empty()) return nullptr;
         ++listsOut;
@@ -61,10 +67,80 @@ class cTestWorld : public cFakeWorld {
     }
     void MarkId(uint32_t netId) override { marked.push_back(netId); }
 
+    // Creation and removal as the registry does them: the world holds the reference that
+    // creation gives, a removed occupant leaves the table at once and is let go on a later
+    // pass (DetachOccupants, then Release). Occupants a test placed in the table itself are
+    // never removed or released here.
+    cIOccupant* CreateOccupant(uint32_t, const char* typeName, const sVector* position,
+                               const sAspect* rotation, const sVector* velocity, const GUID* first,
+                               const GUID*, uint32_t netId, uint32_t userId) override {
+        created.push_back({typeName ? typeName : "", *position, *rotation, *velocity,
+                           first ? *first : GUID{}, netId, userId});
+        if (!maker || !typeName || occupants.count(netId)) return nullptr;
+        cIOccupant* made = maker(typeName, netId, userId);
+        if (!made) return nullptr;
+        made->SetPosition(position);
+        made->SetRotation(rotation);
+        made->SetVelocity(velocity);
+        made->SetLastSeenPosition(position);
+        made->SetLastSeenRotation(rotation);
+        occupants[netId] = made;
+        held.insert(made);
+        return made;
+    }
+    bool RemoveOccupant(uint32_t netId) override {
+        removals.push_back(netId);
+        auto found = occupants.find(netId);
+        if (found == occupants.end() || !held.count(found->second)) return false;
+        cIOccupant* gone = found->second;
+        occupants.erase(found);
+        gone->RemoveElements();
+        if (auto* o = dynamic_cast<cOccupant*>(gone)) o->mStates |= kOccDead | kOccOutOfPlay;
+        graveyard.push_back(gone);
+        return true;
+    }
+    // The deferred release of everything removed so far.
+    void ReleaseRemoved() {
+        std::vector<cIOccupant*> gone;
+        gone.swap(graveyard);
+        for (cIOccupant* o : gone) {
+            held.erase(o);
+            o->DetachOccupants();
+            o->Release();
+        }
+    }
+    ~cTestWorld() override { ReleaseAll(); }
+    // What the world still holds, as the end of a game lets it go.
+    void ReleaseAll() {
+        ReleaseRemoved();
+        std::vector<cIOccupant*> rest;
+        for (auto& [id, o] : occupants) {
+            if (held.count(o)) rest.push_back(o);
+        }
+        occupants.clear();
+        for (cIOccupant* o : rest) o->DetachOccupants();
+        for (cIOccupant* o : rest) o->Release();
+    }
+
+    struct sCreated {
+        std::string type;
+        sVector position;
+        sAspect rotation;
+        sVector velocity;
+        GUID factory;
+        uint32_t netId, userId;
+    };
+    std::function<cIOccupant*(const char* type, uint32_t netId, uint32_t userId)> maker;
+    std::vector<sCreated> created;
+    std::vector<uint32_t> removals;
+    std::vector<cIOccupant*> graveyard;
+    std::set<cIOccupant*> held;
     std::map<uint32_t, cIOccupant*> occupants;
     cIOccupant* onSegment = nullptr;
     std::vector<std::pair<sVector, sVector>> segments;
     std::vector<uint32_t> near;
+    int crowdedFor = -1;  // searches that still find `near`; below 0: every one
+    std::vector<sVector> searched;
     std::vector<uint32_t> marked;
     int listsOut = 0;
 };
@@ -145,6 +221,10 @@ class cTestMap : public cFakeMap {
     sMapInfo* GetMapInfo() override { return info.get(); }
     int32_t GetTimeLeft() override { return timeLeftS; }
     int32_t GetTileKind(int32_t x, int32_t z) override { return tileKind; }
+    cIOccupantFactory* FindOccupantFactory(const char* name) override {
+        auto found = name ? factories.find(name) : factories.end();
+        return found == factories.end() ? nullptr : found->second;
+    }
     void AddToGroupCount(const char* name, int32_t delta) override { groups[name] += delta; }
     void UseAxisStart() override { starts.push_back("AXIS"); }
     void UseAlliedStart() override { starts.push_back("ALLIED"); }
@@ -162,6 +242,7 @@ class cTestMap : public cFakeMap {
     int32_t tileKind = 0;
     std::map<std::string, int32_t> groups;
     std::vector<std::string> starts;
+    std::map<std::string, cIOccupantFactory*> factories;
 };
 
 class cTestFrontEnd : public cFakeFrontEnd {
@@ -237,6 +318,7 @@ class cTestSentences : public cFakeSentenceBuilder {
 class cTestGame : public cFakeGame {
   public:
     cIGameHelper* GetHelper() override { return helper; }
+    bool AreMarkersOn() override { return markersOn; }
     int32_t ReduceAlliedPoints(int32_t amount) override {
         reduced.push_back("ALLIED " + std::to_string(amount));
         return 0;
@@ -246,6 +328,7 @@ class cTestGame : public cFakeGame {
         return 0;
     }
     cIGameHelper* helper = nullptr;
+    bool markersOn = false;
     std::vector<std::string> reduced;
 };
 
@@ -293,6 +376,11 @@ class cOccupantHost : public cWeaponHost {
     cISentenceBuilder* GetPhraseBook() override { return sentences; }
     cIGame* GetGame() override { return game; }
     bool IsKeyDown(int32_t code) override { return keysDown.count(code) > 0; }
+    cIOccupantFactory* FindOccupantFactory(const char* name) override {
+        auto found = name ? namedFactories.find(name) : namedFactories.end();
+        return found == namedFactories.end() ? nullptr : found->second;
+    }
+    cILocalUser* GetLocalUser() override { return localUser; }
     cIOccupantFactory** GetOccupantFactories(int32_t* count) override {
         *count = int32_t(factories.size());
         return factories.empty() ? nullptr : factories.data();
@@ -370,6 +458,8 @@ class cOccupantHost : public cWeaponHost {
     cISoundService* sounds = nullptr;
     std::set<int32_t> keysDown;
     std::vector<cIOccupantFactory*> factories;
+    std::map<std::string, cIOccupantFactory*> namedFactories;
+    cILocalUser* localUser = nullptr;
     uint32_t frame = 1;
     int32_t nearZ = 0;
     std::set<std::string> shapeFiles;
@@ -426,6 +516,18 @@ class cTestOccupant : public cOccupant {
     int noseOvers = 0;
 };
 
+// An occupant that counts its own end, so a test sees every object released exactly once.
+class cCountedOccupant : public cTestOccupant {
+  public:
+    cCountedOccupant(cISimHost* host, cOccupantData* type, uint32_t netId, uint32_t userId,
+                     std::map<uint32_t, int>* ended)
+        : cTestOccupant(host, type, netId, userId), mEnded(ended) {}
+    ~cCountedOccupant() override {
+        if (mEnded) ++(*mEnded)[mNetID];
+    }
+    std::map<uint32_t, int>* mEnded;
+};
+
 // Each test gets a host, its collaborators and types written by the data kit.
 class OccupantTest : public TempDirTest {
   protected:
@@ -440,6 +542,7 @@ class OccupantTest : public TempDirTest {
         random_srand(1);
     }
     ~OccupantTest() override {
+        host.world.ReleaseAll();  // while the types and collaborators still stand
         clock_use_real();
         ProjectileIndexClear();
     }
@@ -463,7 +566,27 @@ class OccupantTest : public TempDirTest {
         return type;
     }
 
+    // The world makes counted occupants of the types the test registered by name.
+    void CreateThroughWorld() {
+        host.world.maker = [this](const char* type, uint32_t netId,
+                                  uint32_t userId) -> cIOccupant* {
+            auto found = worldTypes.find(type);
+            if (found == worldTypes.end()) return nullptr;
+            return new cCountedOccupant(&host, found->second, netId, userId, &ended);
+        };
+    }
+    cOccupant* Create(const char* type, uint32_t netId, const sVector& at = {0, 0, 0},
+                      uint32_t userId = 1) {
+        sAspect level{0, 0, 0};
+        sVector still{0, 0, 0};
+        GUID none{};
+        return dynamic_cast<cOccupant*>(
+            host.world.CreateOccupant(0, type, &at, &level, &still, &none, &none, netId, userId));
+    }
+
     cOccupantHost host;
+    std::map<std::string, cOccupantData*> worldTypes;
+    std::map<uint32_t, int> ended;
     cTestMap map;
     cTestFrontEnd frontEnd;
     cTestSentences sentences;

@@ -63,7 +63,13 @@ TEST_F(OccupantNetworkTest, CreationUpdatesAndRemovalReachTheNetworker) {
         {"standing still: velocity zero once", 13400, [] {}, true,
          kNetFlagVelocity | kNetFlagAngularVelocity},
         {"then nothing", 14500, [] {}, false, 0},
-        {"after 30 s every field again", 45000, [] {}, true,
+        {"a sideways step that keeps the sum of the components", 15600,
+         [&] {
+             o.mPosition.x += 100;
+             o.mPosition.z -= 100;
+         },
+         true, kNetFlagPosition | kNetFlagVelocity | kNetFlagAngularVelocity},
+        {"after 30 s every field again", 46000, [] {}, true,
          kNetFlagPosition | kNetFlagVelocity | kNetFlagAngularVelocity | kNetFlagStates},
     };
     for (const auto& s : kSteps) {
@@ -175,7 +181,7 @@ TEST_F(OccupantNetworkTest, ProjectileCollisionCarriesTheSequenceNumber) {
     ASSERT_EQ(host.networker.collisions.size(), 1u);
     EXPECT_EQ(host.networker.collisions[0].id1, uint32_t(shell->mSequenceNumber));
     EXPECT_NE(shell->mSequenceNumber, 30);
-    EXPECT_EQ(shell->mPendingCollision, 30.0f);
+    EXPECT_EQ(shell->TakePendingCollision(31), 30u);
 }
 
 TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefused) {
@@ -184,6 +190,7 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
     cTestOccupant sender(&host, type, 41, 2);
     cTestOccupant mine(&host, type, 42, 1);
     host.world.occupants = {{41, &sender}, {42, &mine}};
+    host.player = &me;  // messages without a target go to the receiver's player
 
     me.SendSound("IMCRASHING");
     ASSERT_EQ(host.networker.raw.size(), 1u);
@@ -212,6 +219,12 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
         {"unknown sender", Message(90211, 99, "BLUE", 5)},
         {"sender claims one of ours", Message(90211, 42, "BLUE", 5)},
         {"cut head", std::vector<uint8_t>(10, 0)},
+        {"meant for another occupant",
+         [&] {
+             auto m = Message(90211, 41, "BLUE", 5);
+             m[12] = 77;
+             return m;
+         }()},
     };
     for (const auto& h : kHostile) {
         SCOPED_TRACE(h.why);
@@ -219,4 +232,35 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
         EXPECT_STREQ(sender.GetCallsign(), "RED ONE");
         EXPECT_STREQ(mine.GetCallsign(), "");
     }
+}
+
+// Two projectiles of one type strike in the same frame: each struck occupant's hit finds its own
+// projectile, whatever order the hits come in.
+TEST_F(OccupantNetworkTest, ProjectilesOfOneTypeStrikingTogetherStayApart) {
+    cOccWriter w;
+    w.Text("NAME: ", "SHELL").Type("PROJECTILE").Whole("SEQUENCE NUMBER: ", 4);
+    w.Whole("DAMAGE: ", 5).Number("PENETRATION: ", 10000);
+    cOccupantData* shell = MakeProjectile("SHELL", w);
+    cOccupantData* plane = Plane();
+    cTestOccupant s1(&host, shell, 30, 1), s2(&host, shell, 32, 1);
+    cTestOccupant t1(&host, plane, 31, 1), t2(&host, plane, 33, 1);
+    host.world.occupants = {{30, &s1}, {31, &t1}, {32, &s2}, {33, &t2}};
+    for (auto [s, target] : {std::pair{&s1, 31u}, std::pair{&s2, 33u}}) {
+        s->mStates |= kOccHitOccupant;
+        s->mCollidedID = target;
+        s->NotifyNetworkOfCollision();
+    }
+    ASSERT_EQ(host.networker.collisions.size(), 2u);
+    EXPECT_EQ(host.networker.collisions[1].id1, 2004u) << "both carry the type's number";
+    t2.SetFactory(nullptr);  // builds the index of projectile numbers
+    // The hits as the collision records bring them back, later one first.
+    t2.Hit(nullptr, shell->mSequenceNumber, 0, nullptr, 0);
+    EXPECT_EQ(shell->TakePendingCollision(33), 0u) << "taken by its hit";
+    EXPECT_EQ(shell->TakePendingCollision(31), 30u) << "still waiting for its own";
+    EXPECT_LT(t2.mHitPoints, 50);
+    EXPECT_EQ(t1.mHitPoints, 50);
+    // Reports whose hits land elsewhere never pile up without end.
+    for (uint32_t i = 0; i < 1000; ++i) shell->AddPendingCollision(i + 100, 5000 + i);
+    EXPECT_EQ(shell->TakePendingCollision(5000), 0u) << "the oldest gave way";
+    EXPECT_EQ(shell->TakePendingCollision(5999), 1099u);
 }

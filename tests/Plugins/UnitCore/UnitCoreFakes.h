@@ -18,6 +18,9 @@ class cTestFactory : public cOccupantFactory {
         : cOccupantFactory(host, folder.c_str(), family, IID_BuildingFactory) {
         ReadResources(mFolder);
     }
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        return Answer(id, out, {IID_BuildingFactory, IID_OccupantFactory, IID_Plugin});
+    }
     void SetData(const char* line, cOccupantData* data, const char* folder) override {
         mForwarded.push_back(line);
         mForwardedFolder = folder;
