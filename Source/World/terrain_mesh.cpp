@@ -5,7 +5,7 @@
 // scaled down so its extent fits 18 bits.
 //
 // Vertices are shared through a table per level; normals come from a toroidal table per level
-// that only recomputes the rows and columns that scroll in.
+// whose entries are computed when a cell first needs them.
 #include <climits>
 #include <cstring>
 #include <new>
@@ -175,32 +175,13 @@ const sCell_normals& CellNormals(int level, int64_t gx, int64_t gz) {
     return entry;
 }
 
-// Table cell (column c, row r) of the level's 32 x 32 window.
-void RecomputeTableCell(int level, int64_t c, int64_t r) {
-    const int64_t base_x = (terrain.cell_x[level] >> level) - kNormalSide / 2;
-    const int64_t base_z = (terrain.cell_z[level] >> level) - kNormalSide / 2;
-    const int64_t gx = (base_x + c) << level, gz = (base_z + r) << level;
-    const int64_t i = gx - terrain.origin_x, j = gz - terrain.origin_z;
-    if (i < 0 || j < 0 || i >= kTerrainWindowSamples || j >= kTerrainWindowSamples) return;
-    ComputeCellNormals(level, gx, gz, &NormalEntry(level, gx, gz));
-}
-
+// A level rebuilt completely forgets its normals; a level that scrolled keeps them, since an
+// entry names its cell and a cell that scrolls in finds the entry naming another and computes
+// it on first use. Only the cells drawn are computed.
 void UpdateNormals(int coarsest, uint32_t flags) {
     for (int level = 0; level <= coarsest; ++level) {
-        const uint32_t nibble = (flags >> (4 * level)) & 15;
-        if (nibble == 15) {
-            for (int r = 0; r < kNormalSide; ++r)
-                for (int c = 0; c < kNormalSide; ++c) RecomputeTableCell(level, c, r);
-            continue;
-        }
-        if (nibble & 3) {
-            const int r = (nibble & 1) ? kNormalSide - 1 : 0;
-            for (int c = 0; c < kNormalSide; ++c) RecomputeTableCell(level, c, r);
-        }
-        if (nibble & 12) {
-            const int c = (nibble & 4) ? kNormalSide - 1 : 0;
-            for (int r = 0; r < kNormalSide; ++r) RecomputeTableCell(level, c, r);
-        }
+        if (((flags >> (4 * level)) & 15) != 15) continue;
+        for (sCell_normals& entry : mesh.normals[level]) entry.valid = false;
     }
 }
 
