@@ -19,7 +19,9 @@
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
+#include "Source/World/collision.h"
 #include "Source/World/light.h"
+#include "Source/World/shape.h"
 #include "Source/Core/engine.h"
 #include "Source/FileIO/fileio.h"
 
@@ -647,18 +649,19 @@ element_draw_fn SimHost::GetDrawShapeCallback() {
     return DrawShapeCallback;
 }
 
-// ---- Pending: world distances, shape collisions and copies -----------------------------------
-// Their engine routines are not written yet: no distance, no hit, no copy.
+// ---- World distances (pending: no distance), shape collisions and copies ---------------------
 
 int32_t SimHost::DistanceFromAxis(const sVector*, const sMatrix*, sVector*, int32_t) {
     return -1;
 }
-int32_t SimHost::CollideShapeRay(sView_element*, const sVector*, const sVector*, int32_t, sVector*,
-                                 sVector*, int32_t) {
-    return 0;
+int32_t SimHost::CollideShapeRay(sView_element* element, const sVector* start,
+                                 const sVector* direction, int32_t maximum, sVector* hit,
+                                 sVector* normal, int32_t firstHit) {
+    if (!element || !start || !direction || !hit) return 0;
+    return collide_shape_ray(element, start, direction, maximum, hit, normal, firstHit);
 }
-sShape_def* SimHost::CopyShape(sShape_def*, bool, bool) {
-    return nullptr;
+sShape_def* SimHost::CopyShape(sShape_def* shape, bool wholeChain, bool polygons) {
+    return shape_copy(shape, wholeChain, polygons);
 }
 // Nothing in the system calls it and nothing says how its two values make a point: it
 // projects nothing.

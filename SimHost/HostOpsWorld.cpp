@@ -11,6 +11,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
+#include "Source/World/shape.h"
 #include "Source/World/terrain.h"
 
 namespace {
@@ -210,8 +211,14 @@ int32_t SimHost::TerrainHeightAt(int32_t x, int32_t z) {
 }
 void SimHost::CreateSun(int32_t, int32_t, const char*) {}
 void SimHost::SetSunUnlit(bool) {}
-sShape_def* SimHost::LoadShapeFile(sFolder*, const char*, int32_t) {
-    return nullptr;
+// The shape folder is the given one only for this load (the texture list lies beside the
+// shape); a file in neither form gives null, so the caller can try the next folder.
+sShape_def* SimHost::LoadShapeFile(sFolder* folder, const char* name, int32_t) {
+    if (!folder || !name) return nullptr;
+    sFolder* previous = shape_set_dir(folder);
+    sShape_def* shape = shape_get(name);
+    shape_set_dir(previous);
+    return shape;
 }
 sAnim_node* SimHost::LoadAnimationFile(sFolder*, const char*, sShape_def*) {
     return nullptr;
@@ -282,23 +289,30 @@ int32_t SimHost::RandomPercent() {
     return 0;
 }
 
-sView_element* SimHost::PlaceShape(sShape_def*, const sVector*, const sMatrix*, sView_element*) {
-    return nullptr;
+// The element keeps the caller's matrix to follow the object's turns; the engine only reads it.
+sView_element* SimHost::PlaceShape(sShape_def* shape, const sVector* position,
+                                   const sMatrix* matrix, sView_element* current) {
+    return shape_select_lod(shape, position, const_cast<sMatrix*>(matrix), current);
 }
-sView_element* SimHost::AddSortedShape(sShape_def*, const sVector*, const sMatrix*, int32_t,
-                                       int32_t) {
-    return nullptr;
+sView_element* SimHost::AddSortedShape(sShape_def* shape, const sVector* position,
+                                       const sMatrix* matrix, int32_t userValue,
+                                       int32_t ownPoints) {
+    if (!shape || !position) return nullptr;
+    return view_add_sorted_shape(&shape->part, position, const_cast<sMatrix*>(matrix), userValue,
+                                 ownPoints);
 }
-void SimHost::FreeShape(sShape_def*) {}
-sFolder* SimHost::SetShapeFolder(sFolder*) {
-    return nullptr;
+void SimHost::FreeShape(sShape_def* shape) {
+    shape_free(shape);
 }
-sFolder* SimHost::SetShapeTextureFolder(sFolder*) {
-    return nullptr;
+sFolder* SimHost::SetShapeFolder(sFolder* folder) {
+    return shape_set_dir(folder);
 }
-sView_element* SimHost::PlaceAnimatedShape(sShape_def*, const sVector*, const sMatrix*,
-                                           sView_element*) {
-    return nullptr;
+sFolder* SimHost::SetShapeTextureFolder(sFolder* folder) {
+    return shape_set_texture_dir(folder);
+}
+sView_element* SimHost::PlaceAnimatedShape(sShape_def* shape, const sVector* position,
+                                           const sMatrix* matrix, sView_element* current) {
+    return shape_select_lod_animated(shape, position, const_cast<sMatrix*>(matrix), current);
 }
 void SimHost::FreeShapeAnimation(sAnim_node*) {}
 void SimHost::ApplyShapeAnimation(sAnim_node*, sView_element*) {}

@@ -16,6 +16,7 @@
 #include "Source/Base/stop.h"
 #include "Source/Base/symbol.h"
 #include "Source/Core/timer.h"
+#include "Source/World/shape.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int engine_graphics_start() {
         add_stop_handler(graphics_stop_handler);
         engine.stop_handler_added = true;
     }
-    pending_shape_setup("");
+    setup_shape("");
     pending_world_start();
 
     if (!app_hooks.after_graphics_hook) return 0;

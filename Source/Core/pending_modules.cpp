@@ -3,4 +3,3 @@
 
 void pending_world_setup() {}
 void pending_world_start() {}
-void pending_shape_setup(const char*) {}

@@ -5,4 +5,3 @@
 
 void pending_world_setup();  // world object classes: tables
 void pending_world_start();  // world object classes: the base classes
-void pending_shape_setup(const char* folder);

@@ -14,7 +14,10 @@
 #include "Source/FileIO/fileio.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/palette.h"
+#include "Source/Graph/project.h"
+#include "Source/Graph/view.h"
 #include "Source/Graph/view_length.h"
+#include "Source/World/shape_texture.h"
 
 namespace {
 
@@ -130,6 +133,8 @@ struct sParsed_polygon {
     uint32_t code;
     int32_t count;
     int32_t indices[4];
+    bool textured;
+    sShape_texture_def texture;  // of code >> 8, when textured
 };
 
 struct sParsed_level {
@@ -185,6 +190,19 @@ sParsed_level parse_level(sShape_cursor* c) {
         level.polygons.push_back(p);
     }
     return level;
+}
+
+// Texture ids are looked up before any record is made, so a bad list or id stops the engine
+// with nothing half-built.
+void resolve_textures(std::vector<sParsed_level>* levels) {
+    for (sParsed_level& level : *levels) {
+        for (sParsed_polygon& p : level.polygons) {
+            if (p.code < 256) continue;
+            p.textured = true;
+            p.texture = *shape_texture_def(shapes.dir, shapes.texture_dir, shapes.current,
+                                           int32_t(p.code >> 8));
+        }
+    }
 }
 
 void build_part(const sParsed_level& level, sShape_def* def) {
@@ -245,6 +263,16 @@ void build_part(const sParsed_level& level, sShape_def* def) {
             polygon->normal = {b.x - a.x, b.y - a.y, b.z - a.z};
             vector_normalise(&polygon->normal);
         }  // one point has no direction: the normal stays 0
+        if (src.textured) {
+            sShape_texture_entry* entry = src.texture.entry;
+            auto* mapping = new sShape_texture{};
+            mapping->surface = entry ? entry->surface : nullptr;
+            std::memcpy(mapping->pairs, src.texture.pairs, sizeof mapping->pairs);
+            mapping->half_range = level.range / 2;
+            polygon->texture = mapping;
+            part->last_texture = mapping->surface;
+            shape_texture_use(def->textures, entry);
+        }
         part->polygons[i] = polygon;
     }
 }
@@ -281,7 +309,10 @@ void free_level(sShape_def* def, bool polygons) {
     }
     delete[] def->part.polygons;
     delete[] def->part.points;
-    if (def->textures) list_destroy(def->textures);
+    if (def->textures) {
+        shape_texture_release(def->textures);
+        list_destroy(def->textures);
+    }
     delete def;
 }
 
@@ -289,9 +320,17 @@ void free_level(sShape_def* def, bool polygons) {
 
 void setup_shape(const char* folder_name) {
     if (shapes.is_setup) shape_tidyup();
-    sFolder* folder = fileio_define_dir(folder_name, nullptr);
-    if (!folder) folder = fileio_define_dir(folder_name, fileio_current_path());
-    if (!folder) stop("setup_shape(): failed to define shape_dir '%s'", folder_name);
+    sFolder* folder = nullptr;
+    sBase_path* current = fileio_current_path();
+    if (!folder_name || !folder_name[0]) {
+        // The empty name is the working folder itself.
+        if (current) folder = fileio_define_dir(current->path, nullptr);
+    } else {
+        folder = fileio_define_dir(folder_name, nullptr);
+        if (!folder) folder = fileio_define_dir(folder_name, current);
+    }
+    if (!folder)
+        stop("setup_shape(): failed to define shape_dir '%s'", folder_name ? folder_name : "");
     shapes.dir = folder;
     shapes.texture_dir = folder;
     shapes.cache = list_create();
@@ -329,6 +368,7 @@ sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool
     if (count < 0) shape_error("bad level count");
     std::vector<sParsed_level> levels;
     for (int32_t i = 0; i < count; ++i) levels.push_back(parse_level(&c));
+    resolve_textures(&levels);
 
     sShape_def* first = nullptr;
     sShape_def** link = &first;
@@ -392,10 +432,32 @@ sShape_def* shape_get_cached(const char* name) {
         shape = shape_load(binary.c_str());
         if (!shape && !is_nil(name)) shape = shape_load(name);
     }
+    shape_texture_forget_list();
     if (!shape && !is_nil(name)) {
         std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
         shape_error("not in project directory");
     }
+    return shape;
+}
+
+sShape_def* shape_get(const char* name) {
+    if (!name || is_nil(name)) return nullptr;
+    if (!name_has_view(name) && shapes.cache) {
+        for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
+            auto* shape = static_cast<sShape_def*>(n->data);
+            if (strcasecmp(shape->name, name) == 0) return shape;
+        }
+    }
+    const std::string binary = with_extension(name, "FSB");
+    sShape_def* shape;
+    if (fileio_search_flags() & 1) {
+        shape = shape_load(name);
+        if (!shape) shape = shape_load(binary.c_str());
+    } else {
+        shape = shape_load(binary.c_str());
+        if (!shape) shape = shape_load(name);
+    }
+    shape_texture_forget_list();
     return shape;
 }
 
@@ -444,11 +506,58 @@ void shape_free_copy(sShape_def* copy) {
     }
 }
 
+// ---- Level of detail ---------------------------------------------------------------------------
+
+namespace {
+
+sView_element* select_lod(sShape_def* shape, const sVector* position, sMatrix* matrix,
+                          sView_element* current, bool animated) {
+    if (!shape || !position) {
+        view_remove_element(current);
+        return nullptr;
+    }
+    const int64_t dx = int64_t(position->x) - view_state.viewer.x;
+    const int64_t dy = int64_t(position->y) - view_state.viewer.y;
+    const int64_t dz = int64_t(position->z) - view_state.viewer.z;
+    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy, az = dz < 0 ? -dz : dz;
+    const int64_t visible = shape->range;
+    if (ax > visible || ay > visible || az > visible) {
+        view_remove_element(current);
+        return nullptr;
+    }
+    int64_t d = view_fast_length(ax, ay, az);
+    if (proj_state.lod >= 2) d >>= proj_state.lod / 2;
+    sShape_def* level = shape;
+    while (level->next && d < level->next->range) level = level->next;
+    if (current && current->owner == level) return current;
+    const int32_t carried = current ? current->spare : 0;
+    view_remove_element(current);
+    sView_element* element =
+        view_add_shape(&level->part, position, matrix, level->range, animated ? 1 : 0);
+    if (!element) return nullptr;
+    element->owner = level;  // the level it shows
+    if (!animated) element->spare = carried;
+    return element;
+}
+
+}  // namespace
+
+sView_element* shape_select_lod(sShape_def* shape, const sVector* position, sMatrix* matrix,
+                                sView_element* current) {
+    return select_lod(shape, position, matrix, current, false);
+}
+
+sView_element* shape_select_lod_animated(sShape_def* shape, const sVector* position,
+                                         sMatrix* matrix, sView_element* current) {
+    return select_lod(shape, position, matrix, current, true);
+}
+
 void shape_tidyup() {
     if (shapes.cache) {
         while (shapes.cache->next != shapes.cache)
             shape_free(static_cast<sShape_def*>(shapes.cache->next->data));
         list_destroy(shapes.cache);
     }
+    shape_texture_tidyup();
     shapes = sShape_module{};
 }

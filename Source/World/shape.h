@@ -74,6 +74,8 @@ sFolder* shape_set_texture_dir(sFolder* folder);  // the previous folder
 // binary form first unless search flag bit 1 is set. A name found nowhere stops the engine;
 // "nil" gives null.
 sShape_def* shape_get_cached(const char* name);
+// The same without stopping: null when neither form of the file is found.
+sShape_def* shape_get(const char* name);
 // Null for "nil" or a missing file; a damaged file stops the engine with a shape error.
 sShape_def* shape_load(const char* name);
 // Reads a shape from memory (the whole file) under `name`; `binary` for the ".FSB" form. The

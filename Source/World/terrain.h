@@ -10,6 +10,7 @@
 #include "Include/Geometry.h"
 
 struct sFolder;
+struct sGPolygon;
 struct sShape_def;
 struct sView_element;
 
@@ -81,6 +82,59 @@ bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool reb
 int32_t terrain_ring(int level);
 int terrain_update(const sVector* viewer);  // 1 when a new mesh went to the view in this call
 
+// ---- The level-of-detail mesh and its hooks --------------------------------------------------
+
+inline constexpr int kTerrainTemplates = 56;
+
+// Three corner codes of a terrain triangle and the texture corner (u, v) of each, 0..255 across
+// the cell: code 0 (0, 255) corner (x, z), 1 (0, 0) (x, z + s), 2 (255, 0) (x + s, z + s),
+// 3 (255, 255) (x + s, z), 4 (0, 127) middle of edge x, 5 (127, 0) middle of edge z + s,
+// 6 (255, 127) middle of edge x + s, 7 (127, 255) middle of edge z.
+struct sTerrain_template {
+    uint8_t code[3];
+    uint8_t u[3];
+    uint8_t v[3];
+};
+
+// Sets the texture, colour and texture coordinates of one terrain triangle of a cell of `level`
+// whose first tile is (tile_x, tile_z); (du, dv) are the cell's texture offsets, `id` its id word.
+using terrain_texture_fn = void (*)(sGPolygon* polygon, const sTerrain_template* corners, int level,
+                                    int32_t tile_x, int32_t tile_z, int32_t du, int32_t dv,
+                                    uint16_t id);
+// The ground-texture module installs the routine of its ground mode; null brings back the
+// untextured one. Returns the previous routine.
+terrain_texture_fn terrain_set_texture_callback(terrain_texture_fn routine);
+// The routine used until ground textures are loaded: a plain ground colour, no texture.
+void terrain_untextured_triangle(sGPolygon* polygon, const sTerrain_template* corners, int level,
+                                 int32_t tile_x, int32_t tile_z, int32_t du, int32_t dv,
+                                 uint16_t id);
+inline constexpr uint32_t kTerrainUntexturedColour = 0xFF5C7A40;  // 0xAARRGGBB
+
+// A rectangle of tiles.
+struct sTerrain_rect {
+    int64_t x, z, w, h;
+};
+// The ground-shape module places and removes its shapes for the finest rectangle of every new
+// mesh (with the level change flags of that mesh) and refreshes their level of detail each frame.
+struct sTerrain_ground_shape_hooks {
+    void (*place)(const sTerrain_rect* finest, uint32_t flags);
+    void (*refresh)();
+};
+void terrain_set_ground_shape_hooks(const sTerrain_ground_shape_hooks* hooks);  // null: none
+
+// The ground mode in use (0..4); modes 2 and 3 show a new mesh two frames after it is built.
+void terrain_set_ground_mode(int mode);
+// Requests from the ground textures: rebuild level 0 at the next update; swap the next mesh at
+// once; forget the viewer cells so the next update rebuilds every level and swaps at once.
+void terrain_request_rebuild();
+void terrain_request_swap();
+void terrain_forget_viewer_cells();
+// The vertex tables: V x V per level, V the smallest power of two not below the largest ring
+// size + 3. Made at the first update when nobody made them before.
+void terrain_alloc_vertex_table();
+void terrain_free_vertex_table();
+const sTerrain_template* terrain_templates();  // kTerrainTemplates, built at set-up
+
 // ---- Inspection for tests and tools ----------------------------------------------------------
 
 struct sTerrain_window_info {
@@ -89,3 +143,17 @@ struct sTerrain_window_info {
     uint32_t blocks_read;        // block loads since set-up
 };
 sTerrain_window_info terrain_window_info();
+
+struct sTerrain_mesh_info {
+    sView_element* element;  // the mesh in the view, or null
+    sVector origin;          // of the patch, world units
+    int32_t shift;           // patch shift P
+    int32_t radius;          // patch extent E
+    int finest, coarsest;    // levels of the last build
+    sTerrain_rect finest_rect;
+    uint32_t builds;      // meshes built since set-up
+    int32_t vertex_side;  // V
+};
+sTerrain_mesh_info terrain_mesh_info();
+// Test seam: the preset ring sizes 12, 12, 24, 12, which the detail check itself refuses.
+void terrain_reset_detail_for_tests();

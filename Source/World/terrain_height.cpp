@@ -1,5 +1,5 @@
 // Terrain heights, normals and ids under a world position; the ring sizes of the level-of-detail
-// mesh and the per-frame update that keeps the window around the viewer.
+// mesh.
 #include <climits>
 #include <cmath>
 
@@ -7,20 +7,6 @@
 #include "Source/World/terrain_state.h"
 
 namespace {
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-// The sample at window tile (tx, tz), clamped into the sample array: a coarse cell at the
-// window's far edge reaches one cell past the last sample.
-int32_t ClampedSample(int64_t tx, int64_t tz) {
-    int64_t i = tx - terrain.origin_x, j = tz - terrain.origin_z;
-    i = i < 0 ? 0 : (i >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : i);
-    j = j < 0 ? 0 : (j >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : j);
-    return terrain.window.heights[size_t(j) * kTerrainWindowSamples + size_t(i)];
-}
 
 // The cell corner (in tiles) holding a coordinate at level L.
 int64_t CellOf(int32_t c, int level) {
@@ -48,6 +34,15 @@ int FinestRingLevel() {
 
 }  // namespace
 
+// A coarse cell at the window's far edge reaches one cell past the last sample.
+int32_t terrain_sample_clamped(int64_t tx, int64_t tz) {
+    if (!terrain.window.heights) return 0;
+    int64_t i = tx - terrain.origin_x, j = tz - terrain.origin_z;
+    i = i < 0 ? 0 : (i >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : i);
+    j = j < 0 ? 0 : (j >= kTerrainWindowSamples ? kTerrainWindowSamples - 1 : j);
+    return terrain.window.heights[size_t(j) * kTerrainWindowSamples + size_t(i)];
+}
+
 int32_t terrain_cell_height(int32_t x, int32_t z) {
     // Plug-ins call this with any position: outside the window there is no height to read.
     if (!terrain.window.heights) return kTerrainNoHeight;
@@ -62,9 +57,10 @@ bool terrain_normal_at(int32_t x, int32_t z, sVector* normal_out) {
     const int64_t gx = CellOf(x, 0), gz = CellOf(z, 0);
     const int64_t a = int64_t(x) - gx * terrain.tile_size, b = int64_t(z) - gz * terrain.tile_size;
     const double t = terrain.tile_size;
-    const double h00 = ClampedSample(gx, gz) * 1024.0, h10 = ClampedSample(gx + 1, gz) * 1024.0;
-    const double h01 = ClampedSample(gx, gz + 1) * 1024.0;
-    const double h11 = ClampedSample(gx + 1, gz + 1) * 1024.0;
+    const double h00 = terrain_sample_clamped(gx, gz) * 1024.0,
+                 h10 = terrain_sample_clamped(gx + 1, gz) * 1024.0;
+    const double h01 = terrain_sample_clamped(gx, gz + 1) * 1024.0;
+    const double h11 = terrain_sample_clamped(gx + 1, gz + 1) * 1024.0;
     const double p0[3] = {0, h00, 0};
     if (a < b) {
         const double p1[3] = {t, h11, t}, p2[3] = {0, h01, t};
@@ -88,8 +84,9 @@ int32_t terrain_height_at(int32_t x, int32_t z, bool use_shapes, sVector* normal
     const int64_t step = int64_t(1) << level;
     const int64_t a = int64_t(x) - gx * terrain.tile_size, b = int64_t(z) - gz * terrain.tile_size;
     const int64_t d = (int64_t(terrain.tile_size) << level) >> 10;
-    const int64_t h00 = ClampedSample(gx, gz), h10 = ClampedSample(gx + step, gz);
-    const int64_t h01 = ClampedSample(gx, gz + step), h11 = ClampedSample(gx + step, gz + step);
+    const int64_t h00 = terrain_sample_clamped(gx, gz), h10 = terrain_sample_clamped(gx + step, gz);
+    const int64_t h01 = terrain_sample_clamped(gx, gz + step),
+                  h11 = terrain_sample_clamped(gx + step, gz + step);
     int64_t h;
     if (a < b)
         h = h00 * 1024 + (h11 - h01) * a / d + (h01 - h00) * b / d;
@@ -129,6 +126,7 @@ bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool reb
     terrain.rings[2] = r2;
     terrain.rings[3] = r3;
     terrain.request_rebuild_all = true;
+    terrain_alloc_vertex_table();
     if (rebuild_now) {
         terrain.request_rebuild = true;
         terrain.request_swap = true;
@@ -140,59 +138,9 @@ int32_t terrain_ring(int level) {
     return level >= 0 && level < kTerrainLevels ? terrain.rings[level] : 0;
 }
 
-void terrain_mesh_setup() {
-    for (int level = 0; level < kTerrainLevels; ++level) {
-        terrain.cell_x[level] = -100000;
-        terrain.cell_z[level] = -100000;
-    }
-    terrain.flags = 0;
-    terrain.previous_altitude = 0;
-}
-
-void terrain_mesh_tidyup() {
-    terrain.request_rebuild = true;
-    terrain.flags = 0;
-}
-
-int terrain_update(const sVector* viewer) {
-    if (!terrain.is_setup || !terrain.enabled || !viewer) return 0;
-    terrain.viewer_x = viewer->x;
-    terrain.viewer_z = viewer->z;
-    terrain.viewer_y = viewer->y;
-    int64_t cells_x[kTerrainLevels], cells_z[kTerrainLevels];
-    for (int level = 0; level < kTerrainLevels; ++level) {
-        const int64_t side = int64_t(terrain.tile_size) << level;
-        cells_x[level] = FloorDiv(viewer->x, side) << level;
-        cells_z[level] = FloorDiv(viewer->z, side) << level;
-        uint32_t nibble = 0;
-        if (cells_x[level] > terrain.cell_x[level]) nibble |= 4;
-        if (cells_x[level] < terrain.cell_x[level]) nibble |= 8;
-        if (cells_z[level] > terrain.cell_z[level]) nibble |= 1;
-        if (cells_z[level] < terrain.cell_z[level]) nibble |= 2;
-        const int64_t far = int64_t(1) << level;
-        const int64_t mx = cells_x[level] - terrain.cell_x[level];
-        const int64_t mz = cells_z[level] - terrain.cell_z[level];
-        if (mx > far || mx < -far || mz > far || mz < -far) {
-            nibble = 15;
-            terrain.request_swap = true;
-        }
-        terrain.flags |= nibble << (4 * level);
-    }
-    // The window follows the viewer before the altitude is taken, so the first frame has ground.
-    terrain_update_window();
-    const int32_t ground = terrain_height_finest(viewer->x, viewer->z, false, nullptr);
-    const int64_t altitude = int64_t(viewer->y) - (ground == kTerrainNoHeight ? 0 : ground);
-    if ((terrain.previous_altitude < kTerrainHighAltitude && altitude >= kTerrainHighAltitude) ||
-        (terrain.previous_altitude > kTerrainHighAltitude && altitude <= kTerrainHighAltitude))
-        terrain.flags |= 15;
-    terrain.previous_altitude = int32_t(altitude > INT32_MAX ? INT32_MAX : altitude);
-    if (terrain.request_rebuild) terrain.flags |= 15;
-    if (terrain.request_rebuild_all) terrain.flags = 0xFFFF;
-    terrain.request_rebuild = terrain.request_rebuild_all = terrain.request_swap = false;
-    terrain.flags = 0;
-    for (int level = 0; level < kTerrainLevels; ++level) {
-        terrain.cell_x[level] = cells_x[level];
-        terrain.cell_z[level] = cells_z[level];
-    }
-    return 0;
+void terrain_reset_detail_for_tests() {
+    const int32_t kPreset[kTerrainLevels] = {12, 12, 24, 12};
+    for (int level = 0; level < kTerrainLevels; ++level) terrain.rings[level] = kPreset[level];
+    terrain.request_rebuild_all = true;
+    terrain_alloc_vertex_table();
 }

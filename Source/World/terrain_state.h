@@ -34,6 +34,8 @@ struct sTerrain_state {
 
 extern sTerrain_state terrain;
 
+// The stored sample at window tile (tx, tz), clamped into the sample array.
+int32_t terrain_sample_clamped(int64_t tx, int64_t tz);
 bool terrain_sample_index(int64_t tx, int64_t tz, size_t* out);
 bool terrain_read_heights(const char* name, sTerrain_block* block);
 bool terrain_read_ids(const char* name, sTerrain_block* block);

@@ -9,6 +9,8 @@
 
 #include "Source/FileIO/fileio.h"
 #include "Source/Graph/palette.h"
+#include "Source/Graph/view.h"
+#include "Source/World/shape_texture.h"
 #include "Source/World/shape.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +26,7 @@ const char* kSmall =
     "2 FSTShape 1\n"
     "10\n"
     "4  -3 0 0   2000 0 0   0 0 2000   0 4096 0\n"
-    "2  305 3 0 1 2   0FF 2 0 3\n";
+    "2  5 3 0 1 2   0FF 2 0 3\n";
 
 // A binary form: version, level count, range, points, polygons.
 std::string binary_small() {
@@ -35,7 +37,7 @@ std::string binary_small() {
     };
     u16(2), u16(1), i32(10), u16(4);
     for (int32_t v : {-3, 0, 0, 2000, 0, 0, 0, 0, 2000, 0, 4096, 0}) i32(v);
-    u16(2), u16(0x305), u16(3), u16(0), u16(1), u16(2), u16(0xFF), u16(2), u16(0), u16(3);
+    u16(2), u16(0x5), u16(3), u16(0), u16(1), u16(2), u16(0xFF), u16(2), u16(0), u16(3);
     return b;
 }
 
@@ -227,6 +229,112 @@ TEST_F(ShapeTest, LoadOrderCacheAndCopies) {
     shape_free(tree);
     auto gone = StopMessageOf([] { shape_get_cached("TREE.FSD"); });
     EXPECT_FALSE(gone.has_value());  // the text file is still there: loaded again
+}
+
+TEST(ShapeTextureList, VersionsPairsAndImageCoordinates) {
+    const struct {
+        const char* why;
+        const char* text;
+        int32_t kept;
+        int32_t id, count, u0, v0;  // of the first definition kept
+        const char* image;
+        int32_t width;
+    } kCases[] = {
+        {"version 4: 16-bit pairs as they stand, the .SUR of the name",
+         "L 4\n3 BOX 4 0 0 0 65535 65535 65535 65535 0\n", 1, 3, 4, 0, 0, "BOX.SUR", 0},
+        {"version 2: 16.0 in an image 64 wide is 16 << 10",
+         "L 2\nATLAS 64 32\n1 2 1048576 1048576 0 0\n", 1, 1, 2, 16384, 16384, "ATLAS.PCX", 64},
+        {"version 2: coordinates clamp to the image", "L 2\nA.TGA 64 64\n1 1 99999999 -65536\n", 1,
+         1, 1, 63 << 10, 0, "A.TGA", 64},
+        {"version 3: each image its own width", "L 3\n2 1 131072 65536 SKIN.PCX 128 128\n", 1, 2, 1,
+         2 << 9, 1 << 9, "SKIN.PCX", 128},
+        {"other versions: the shape's own image", "L 1\n256 256\n5 1 65536 0\n", 1, 5, 1, 1 << 8, 0,
+         "JET.PCX", 256},
+        {"more than four pairs: dropped, the next still read",
+         "L 4\n1 A 5 1 1 2 2 3 3 4 4 5 5\n2 B 1 7 8\n", 1, 2, 1, 7, 8, "B.SUR", 0},
+        {"a huge count ends the list at the end of the bytes", "L 4\n1 A 2000000000 1 1\n", 0, 0, 0,
+         0, 0, "", 0},
+        {"no first line", "", -1, 0, 0, 0, 0, "", 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sShape_texture_parsed out[4]{};
+        const std::string text = c.text;
+        const int32_t kept = shape_texture_parse(reinterpret_cast<const uint8_t*>(text.data()),
+                                                 text.size(), "JET.FSD", out, 4);
+        ASSERT_EQ(kept, c.kept);
+        if (kept < 1) continue;
+        EXPECT_EQ(out[0].id, c.id);
+        EXPECT_EQ(out[0].count, c.count);
+        EXPECT_EQ(out[0].pairs[0][0], c.u0);
+        EXPECT_EQ(out[0].pairs[0][1], c.v0);
+        EXPECT_STREQ(out[0].image, c.image);
+        EXPECT_EQ(out[0].width, c.width);
+    }
+}
+
+TEST_F(ShapeTest, TexturedPolygonsTakeTheirListBesideTheShape) {
+    cTempDir temp;
+    // Polygon 0 textured with id 3 and colour 5; the image is missing, so no surface.
+    const std::string textured = "2 FSTShape 1 10 3 0 0 0 2000 0 0 0 0 2000 1 305 3 0 1 2\n";
+    temp.Write("SHAPES/BOX.FSD", textured);
+    temp.Write("SHAPES/BOX.FTI", "L 4\n3 BOXTEX 4 0 65535 0 0 65535 0 65535 65535\n");
+    temp.Write("SHAPES/NOLIST.FSD", textured);
+    temp.Write("SHAPES/BADID.FSD", "2 FSTShape 1 10 3 0 0 0 2000 0 0 0 0 2000 1 705 3 0 1 2\n");
+    temp.Write("SHAPES/BADID.FTI", "L 4\n3 BOXTEX 1 0 0\n");
+    setup_shape((temp.Path() / "SHAPES").string().c_str());
+
+    sShape_def* box = shape_get_cached("BOX.FSD");
+    ASSERT_NE(box, nullptr);
+    const sShape_polygon* p = box->part.polygons[0];
+    EXPECT_EQ(p->colour, &pal_default()->entries[5]);
+    ASSERT_NE(p->texture, nullptr);
+    EXPECT_EQ(p->texture->pairs[1][1], 0);
+    EXPECT_EQ(p->texture->pairs[3][0], 65535);
+    EXPECT_EQ(p->texture->half_range, 10240 / 2);
+    shape_free(box);
+
+    const struct {
+        const char* name;
+        const char* message;
+    } kErrors[] = {
+        {"NOLIST.FSD", "Shape NOLIST.FSD - Cannot load .FTI file in NOLIST.FSD\n"},
+        {"BADID.FSD", "Shape BADID.FSD - Bad texture id (7) in BADID.FSD\n"},
+    };
+    for (const auto& e : kErrors) {
+        auto message = StopMessageOf([&] { shape_get_cached(e.name); });
+        ASSERT_TRUE(message.has_value()) << e.name;
+        EXPECT_EQ(*message, e.message);
+    }
+    // The host's form answers null for a missing file instead of stopping.
+    EXPECT_EQ(shape_get("NONE.FSD"), nullptr);
+}
+
+TEST_F(ShapeTest, TheViewerSeesTheLevelForItsDistance) {
+    view_setup();
+    // Two levels: the coarse one to 100 (102400 world units), the fine one within 20.
+    const std::string text =
+        "2 FSTShape 2\n"
+        "100 3 0 0 0 2000 0 0 0 0 2000 1 1 3 0 1 2\n"
+        "20 3 0 0 0 2000 0 0 0 0 2000 1 2 3 0 1 2\n";
+    sShape_def* shape = read_text(text, "LOD.FSD");
+    ASSERT_NE(shape->next, nullptr);
+    sVector near{0, 0, 10000}, far{0, 0, 50000}, gone{0, 0, 102400 + 100};
+    sView_element* e = shape_select_lod(shape, &near, nullptr, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->owner, shape->next);
+    EXPECT_EQ(shape_select_lod(shape, &near, nullptr, e), e);  // the same level: unchanged
+    e->spare = 77;
+    sView_element* f = shape_select_lod(shape, &far, nullptr, e);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->owner, shape);
+    EXPECT_EQ(f->spare, 77);  // the owner's value moves to the new element
+    EXPECT_EQ(shape_select_lod(shape, &gone, nullptr, f), nullptr);
+    sView_element* a = shape_select_lod_animated(shape, &near, nullptr, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(view_shape_of(a)->points, nullptr);  // its own view points
+    EXPECT_EQ(shape_select_lod_animated(shape, nullptr, nullptr, a), nullptr);
+    shape_free(shape);
 }
 
 }  // namespace

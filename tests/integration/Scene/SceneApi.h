@@ -8,3 +8,6 @@ inline constexpr const char* kSceneTexture = "CHECKER.TGA";
 inline constexpr const char* kSceneShotFile = "SCENE.PCX";
 // The frame at whose end the screen is saved and the front end asks to quit (default 3).
 inline constexpr const char* kSceneShotFrame = "SceneShotFrame";
+
+// The terrain scene: the folder of the block files in the working folder.
+inline constexpr const char* kSceneTerrainFolder = "Terrain";

@@ -1,0 +1,55 @@
+#pragma once
+// The shape module's texture lists (".FTI", beside the shape) and its cache of texture images
+// shared by every shape level, for the shape reader. Private to Source/World.
+#include <cstddef>
+#include <cstdint>
+
+struct sFolder;
+struct sList_node;
+struct sSurface;
+
+inline constexpr int kShapeTextureNameChars = 16;  // with the terminating zero
+inline constexpr int kShapeTexturePairs = 4;
+
+// One texture image in the cache; `references` counts the shape levels whose lists hold it.
+struct sShape_texture_entry {
+    char name[kShapeTextureNameChars];
+    sSurface* surface;  // null when the image could not be made
+    int32_t references;
+    int32_t kind;  // 1 image surface, 2 ".SUR" surface
+};
+
+// One definition of the texture list loaded last.
+struct sShape_texture_def {
+    sShape_texture_entry* entry;  // null when the image could not be made
+    int32_t id;
+    int32_t count;  // coordinate pairs, at most kShapeTexturePairs
+    int32_t pairs[kShapeTexturePairs][2];
+};
+
+// The definition of texture `id` for the shape `shape_name`, whose list is read from
+// `shape_dir` when it is not the list loaded last ("~view.tmp" keeps the list loaded last).
+// A list that cannot be read or has no such id stops the engine with a shape error.
+const sShape_texture_def* shape_texture_def(sFolder* shape_dir, sFolder* texture_dir,
+                                            const char* shape_name, int32_t id);
+void shape_texture_forget_list();  // the next textured polygon reads its list again
+// Puts the entry on the level's list with a reference, unless the list has it already.
+void shape_texture_use(sList_node* level_list, sShape_texture_entry* entry);
+// Gives back every entry on the level's list; an entry no level holds leaves the cache and
+// its surface is freed.
+void shape_texture_release(sList_node* level_list);
+void shape_texture_tidyup();  // every cached image and the loaded definitions
+
+// Reads a texture list from memory into `out` (at most `capacity`); the image of each
+// definition is named in `images` (`kShapeTextureNameChars` each) with its width. Returns the
+// definitions kept; -1 when the first line is missing. Definitions of more than four pairs
+// are dropped. For tests and tools: nothing is loaded.
+struct sShape_texture_parsed {
+    int32_t id;
+    int32_t count;
+    int32_t pairs[kShapeTexturePairs][2];
+    char image[64];
+    int32_t width, height;
+};
+int32_t shape_texture_parse(const uint8_t* bytes, size_t size, const char* shape_name,
+                            sShape_texture_parsed* out, int32_t capacity);

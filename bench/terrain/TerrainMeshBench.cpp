@@ -1,0 +1,96 @@
+// The terrain mesh on the generated world at the preset ring sizes: a full rebuild of every
+// level, and the per-frame update of a viewer flying at 200 m/s at 30 frames a second (most
+// frames rebuild nothing; one in about fifteen crosses a tile). Prints the time per rebuild and
+// per frame, and the triangles and rebuilds behind them.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "Source/Base/block.h"
+#include "Source/Base/engine_list.h"
+#include "Source/FileIO/fileio.h"
+#include "Source/Graph/view.h"
+#include "Source/World/terrain.h"
+#include "Tools/DataKit/TerrainWriter.h"
+
+namespace {
+
+constexpr int32_t kTile = 102400;
+constexpr int32_t kSpeedWuPerS = 200 * 1024;
+constexpr int32_t kFramesPerS = 30;
+
+// The generated world in a folder of its own, loaded once for all the cases.
+struct sWorld {
+    std::filesystem::path folder;
+    sWorld() {
+        folder = std::filesystem::temp_directory_path() /
+                 ("vantorel-terrain-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "Terrain");
+        WriteTerrainWorld(sTerrainKitWorld{}, (folder / "Terrain").string(), 2);
+        block_setup();
+        fileio_setup();
+        view_setup();
+        sBase_path* base = fileio_define_path(folder.string().c_str());
+        terrain_set_dir(fileio_define_dir("Terrain", base));
+        terrain_setup();
+    }
+    ~sWorld() {
+        terrain_tidyup();
+        fileio_tidyup();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+sWorld& World() {
+    static sWorld world;
+    return world;
+}
+
+size_t MeshTriangles() {
+    const sTerrain_mesh_info info = terrain_mesh_info();
+    if (!info.element) return 0;
+    size_t n = 0;
+    sList_node* children = view_shape_of(info.element)->children;
+    for (sList_node* node = children->next; node != children; node = node->next) ++n;
+    return n;
+}
+
+void BM_MeshRebuild(benchmark::State& state) {
+    World();
+    sVector viewer{kTile / 2, 300 * 1024, kTile / 2};
+    for (auto _ : state) {
+        terrain_reset_detail_for_tests();  // every level again, swapped at once
+        benchmark::DoNotOptimize(terrain_update(&viewer));
+    }
+    state.counters["triangles"] = double(MeshTriangles());
+}
+BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_FlightFrame(benchmark::State& state) {
+    World();
+    sVector viewer{-40 * kTile, 300 * 1024, -30 * kTile};
+    terrain_reset_detail_for_tests();
+    terrain_update(&viewer);
+    const uint32_t builds = terrain_mesh_info().builds;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        viewer.x += kSpeedWuPerS / kFramesPerS;
+        viewer.z += kSpeedWuPerS / kFramesPerS / 2;
+        // Turn back before the edge of the written blocks.
+        if (viewer.x > 40 * kTile) viewer.x = -40 * kTile;
+        if (viewer.z > 40 * kTile) viewer.z = -40 * kTile;
+        benchmark::DoNotOptimize(terrain_update(&viewer));
+        ++frames;
+    }
+    state.counters["rebuilds_per_frame"] =
+        frames ? double(terrain_mesh_info().builds - builds) / double(frames) : 0.0;
+}
+BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

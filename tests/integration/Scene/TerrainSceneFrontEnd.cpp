@@ -1,0 +1,83 @@
+// A front end that shows the ground: it points the host at the terrain folder of the working
+// folder, sets the terrain up, and every frame moves the viewer, updates the terrain and draws
+// the view over a sky-coloured screen. At the end of the frame set in the settings file it saves
+// the screen, frees the terrain and asks to quit.
+#include <cstdint>
+
+#include "Include/cISimHost.h"
+#include "tests/integration/Scene/SceneApi.h"
+#include "tests/integration/StandIns/StandIn.h"
+
+namespace {
+
+constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
+// Above the airfield, looking north and down.
+constexpr sVector kViewerStart{0, 400 * 1024, -40 * 102400};
+constexpr int32_t kPitchDown = -182 * 25;      // 25 degrees
+constexpr int32_t kViewDepthWu = 6000 * 1024;  // to the coarsest ring's edge
+constexpr int32_t kSunPitch = -182 * 40, kSunHeading = 182 * 60;
+constexpr int32_t kStepWu = 200 * 1024 / 30;  // 200 m/s at 30 frames a second
+
+class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
+  public:
+    explicit cTerrainFrontEnd(cISimHost* host)
+        : cStandIn("FrontEnd", {IID_FrontEnd}),
+          mHost(host),
+          mShotFrame(standin_setting(kSceneShotFrame, 3)) {}
+
+    bool HandleInput(int32_t) override { return true; }
+    bool Draw() override {
+        ++mFrames;
+        if (mFrames == 1 && !SetUp()) {
+            mHost->RequestQuit(1);
+            return true;
+        }
+        mViewer.z += kStepWu;
+        mHost->MoveViewer(&mMatrix, &mViewer);
+        mHost->UpdateTerrain(&mViewer);
+        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
+        mHost->RenderView();
+        if (mFrames == mShotFrame) {
+            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
+            standin_log("FrontEnd terrain saved after %d frames", mFrames);
+            mHost->FreeTerrain();
+            mHost->RequestQuit(1);
+        }
+        mHost->FlipScreen();
+        return true;
+    }
+    bool IsQueryDialogShown(bool* shown) override {
+        if (shown) *shown = false;
+        return true;
+    }
+
+  private:
+    bool SetUp() {
+        sFolder* terrain = mHost->OpenFolder(kSceneTerrainFolder, mHost->GetCurrentPath(0), 0);
+        if (!terrain) {
+            standin_log("FrontEnd terrain folder missing");
+            return false;
+        }
+        mHost->SetTerrainFolder(terrain);
+        mHost->SetupTerrain();
+        mHost->SetViewDepth(kViewDepthWu);
+        mHost->SetFarZ(kViewDepthWu);
+        mHost->SetSunDirection(kSunPitch, kSunHeading);
+        mHost->MatrixIdentity(&mMatrix);
+        mHost->MatrixRotateX(&mMatrix, kPitchDown);
+        standin_log("FrontEnd terrain set up");
+        return true;
+    }
+
+    cISimHost* const mHost;
+    const int32_t mShotFrame;
+    int32_t mFrames = 0;
+    sMatrix mMatrix{};
+    sVector mViewer = kViewerStart;
+};
+
+}  // namespace
+
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
+    return standin_get_plugin<cStandInFrontEndFactory<cTerrainFrontEnd>>("FrontEnd", host, folder);
+}
