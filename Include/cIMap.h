@@ -70,4 +70,10 @@ class cIMap : public cIPlugin {
     // The first call sign of the group ("ANY": every group) that no occupant carries, cut to
     // outCapacity - 1 characters, or "Unknown"; returns its length + 1.
     virtual int32_t GetFreeCallsign(const char* group, char* out, int32_t outCapacity) = 0;
+    // ReceiveMapMessage with the player the transport names as the sender, so a message cannot
+    // ask on another player's behalf. A map that does not check senders answers as the slot.
+    virtual int32_t ReceiveMapMessageFrom(uint32_t fromPlayer, sByteReader* reader) {
+        (void)fromPlayer;
+        return ReceiveMapMessage(reader);
+    }
 };

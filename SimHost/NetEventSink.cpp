@@ -118,7 +118,7 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
         case kRawMapMessage:
             if (cIMap* map = mHost->GetMap()) {
                 sByteReader reader(payload, size);
-                map->ReceiveMapMessage(&reader);
+                map->ReceiveMapMessageFrom(fromPlayer, &reader);
             }
             break;
         case kRawFrontEndMessage:

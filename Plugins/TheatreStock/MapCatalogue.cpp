@@ -1,0 +1,181 @@
+#include "Plugins/TheatreStock/MapCatalogue.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "Include/DataFileLines.h"
+#include "Include/PluginEntry.h"
+#include "Include/cISimHost.h"
+#include "Platform/Paths.h"
+#include "Plugins/TheatreStock/Map.h"
+#include "Plugins/TheatreStock/MapHeader.h"
+
+namespace {
+
+constexpr char kMapExtension[] = ".MAP";
+constexpr size_t kMapExtensionChars = sizeof kMapExtension - 1;
+constexpr char kFallbackMap[] = "FF01";
+
+// A link to a folder is listed but not entered: a link back up the tree would never end.
+bool IsFolderToEnter(const std::filesystem::path& folder, const sPathsEntry& entry) {
+    if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') return false;
+    std::error_code error;
+    return !std::filesystem::is_symlink(
+        std::filesystem::symlink_status(folder / entry.name, error));
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
+    return PluginEntry<cMapList>(host, pluginFolder);
+}
+
+cMapList::cMapList(cISimHost* host) : cMapList(host, PluginFolder<cMapList>()) {}
+
+cMapList::cMapList(cISimHost* host, const char* pluginFolder)
+    : mPluginFolder(pluginFolder ? pluginFolder : "") {
+    mOwner = host;
+    mGUID = CLSID_MapFactory;
+    if (host) mVersion = host->GetVersion();
+    ScanFolder(mPluginFolder.c_str());
+}
+
+cMapList::~cMapList() {
+    for (auto& [name, record] : mCatalogue) {
+        MapInfoFreeCallsigns(record);
+        delete record;
+    }
+    PluginEntryForget(this);
+}
+
+int32_t cMapList::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_MapFactory, IID_Plugin});
+}
+
+sMapInfo* cMapList::Lookup(const char* mapName) {
+    auto found = mapName ? mCatalogue.find(mapName) : mCatalogue.end();
+    if (found == mCatalogue.end()) found = mCatalogue.find(kFallbackMap);
+    return found == mCatalogue.end() ? nullptr : found->second;
+}
+
+bool cMapList::Create(cIMap** out, const char* mapName) {
+    if (!out) return false;
+    *out = nullptr;
+    sMapInfo* record = Lookup(mapName);
+    if (!record) return false;
+    cMap* map = new (std::nothrow) cMap(mOwner, record, mPluginFolder.c_str());
+    if (!map) return false;
+    map->SetMapList(this);
+    *out = map;
+    return true;
+}
+
+const void* cMapList::GetCatalogue() {
+    return &mCatalogue;
+}
+
+sMapInfo** cMapList::GetMapList(int32_t* count) {
+    if (count) *count = int32_t(mCatalogue.size());
+    if (mCatalogue.empty()) return nullptr;
+    sMapInfo** list = new (std::nothrow) sMapInfo*[mCatalogue.size()];
+    if (!list) {
+        if (count) *count = 0;
+        return nullptr;
+    }
+    size_t i = 0;
+    for (const auto& [name, record] : mCatalogue) list[i++] = record;
+    return list;
+}
+
+const char* cMapList::GetMapFileName(const char* mapName) {
+    sMapInfo* record = Lookup(mapName);
+    return record ? record->mapName : nullptr;
+}
+
+const char* cMapList::GetMapPicture(const char* mapName) {
+    sMapInfo* record = Lookup(mapName);
+    return record ? record->mapPic : nullptr;
+}
+
+const char* cMapList::GetFolder() {
+    return mPluginFolder.c_str();
+}
+
+const char* cMapList::GetMapFolder(const char* mapName) {
+    sMapInfo* record = Lookup(mapName);
+    return record ? record->folder : nullptr;
+}
+
+const char* cMapList::GetMapDescription(const char* mapName) {
+    sMapInfo* record = Lookup(mapName);
+    return record ? record->description : nullptr;
+}
+
+bool cMapList::IsMapType(const char* mapName, const char* word) {
+    sMapInfo* record = Lookup(mapName);
+    if (!record || !word) return false;
+    const int32_t count = record->typeCount;
+    for (int32_t i = 0; i < count && i < kMapListEntries; ++i) {
+        if (std::strncmp(record->types[i], word, kMapShortTextBytes) == 0) return true;
+    }
+    return false;
+}
+
+void cMapList::ScanFolder(const char* folder) {
+    // A folder the records cannot hold whole would, cut, name another folder.
+    if (!folder || std::strlen(folder) >= kMapTextBytes) return;
+    const std::filesystem::path where = paths_resolve(folder[0] ? folder : ".");
+    std::vector<sPathsEntry> entries;
+    if (where.empty() || !paths_list(where, &entries)) return;
+    for (const sPathsEntry& entry : entries) {
+        if (entry.isDirectory) {
+            if (IsFolderToEnter(where, entry))
+                ScanFolder(DataPath(folder, entry.name.c_str()).c_str());
+            continue;
+        }
+        if (!IsFile(where / entry.name)) continue;
+        ReadMapFile(folder, entry.name);
+    }
+}
+
+void cMapList::ReadMapFile(const std::string& folder, const std::string& fileName) {
+    std::string upper = fileName;
+    for (char& c : upper) c = DataUpper(c);
+    // A file named ".MAP" alone names no map.
+    if (upper.size() <= kMapExtensionChars ||
+        upper.compare(upper.size() - kMapExtensionChars, kMapExtensionChars, kMapExtension) != 0)
+        return;
+    const std::string mapName = upper.substr(0, upper.size() - kMapExtensionChars);
+    if (mapName.size() >= kMapTextBytes) return;
+    cICodedTextFile* files = mOwner ? mOwner->GetCodedFileService() : nullptr;
+    cDataLineReader reader(files, DataPath(folder.c_str(), fileName.c_str()));
+    if (!reader.IsOpen()) return;
+    sMapInfo* record = new (std::nothrow) sMapInfo;
+    if (!record) return;
+    MapInfoInit(record);
+    DataCopyText(record->folder, folder.c_str());
+    DataCopyText(record->mapName, mapName.c_str());
+    char line[kMapLineChars];
+    while (reader.Next(line, sizeof line)) {
+        DataLineNormalise(line);
+        if (!MapHeaderApplyLine(record, line)) HandleUnknownKey(line, record, folder.c_str());
+    }
+    // The map first found keeps its name; a later file of the same name is read, not kept.
+    if (!mCatalogue.emplace(mapName, record).second) {
+        MapInfoFreeCallsigns(record);
+        delete record;
+    }
+}
+
+void cMapList::HandleUnknownKey(const char*, sMapInfo*, const char*) {}
+
+void cMapList::FreeMapList(sMapInfo** list) {
+    delete[] list;
+}

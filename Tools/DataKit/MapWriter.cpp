@@ -1,0 +1,234 @@
+#include "Tools/DataKit/MapWriter.h"
+
+#include <cstdint>
+
+namespace {
+
+// Whole numbers stay whole ("500000", never "5e+05"): most map keys are read with atoi.
+std::string N(double value) {
+    if (value == double(int64_t(value))) return std::to_string(int64_t(value));
+    return DataKitNumber(value);
+}
+
+// Occupant starts keep their angles in the file's metre form: the reader multiplies by 1024
+// where degrees take 182.
+constexpr double kDegreesToStartAngle = 182.0 / 1024.0;
+
+std::string Words(std::initializer_list<std::string> words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    return line;
+}
+
+std::string Place(const sMapKitPlace& p) {
+    return Words({N(p.xM), N(p.yM), N(p.zM), N(p.pitchDeg), N(p.headingDeg), N(p.rollDeg)});
+}
+
+}  // namespace
+
+cMapWriter& cMapWriter::Text(const std::string& key, const std::string& value) {
+    Line(key + value);
+    return *this;
+}
+
+cMapWriter& cMapWriter::Number(const std::string& key, double value) {
+    return Text(key, N(value));
+}
+
+cMapWriter& cMapWriter::Colour(const std::string& key, int red, int green, int blue, int alpha) {
+    return Text(key, Words({N(red), N(green), N(blue), N(alpha)}));
+}
+
+cMapWriter& cMapWriter::Select(const std::string& type, int count) {
+    return Text("OCCUPANT SELECT: ", Words({type, N(count)}));
+}
+
+cMapWriter& cMapWriter::Callsign(const std::string& group, const std::string& sign) {
+    return Text("CALLSIGN: ", Words({group, sign}));
+}
+
+cMapWriter& cMapWriter::ExtractionPoint(const std::string& side, double xM, double yM, double zM,
+                                        double radiusM, bool ignoreHeight) {
+    return Text("EXTRACTIONPOINT: ",
+                Words({side, N(xM), N(yM), N(zM), N(radiusM), ignoreHeight ? "0" : "1"}));
+}
+
+cMapWriter& cMapWriter::Comment(const std::string& text) {
+    Line("// " + text);
+    return *this;
+}
+
+cMapWriter& cMapWriter::Occupant(const sMapKitOccupant& o) {
+    Line(Words({"OCCUPANT:", o.factory, o.type, N(o.netId), Place(o.place), o.mission,
+                o.randomStart ? "RAND" : ".", N(o.parentId), o.group}));
+    return *this;
+}
+
+cMapWriter& cMapWriter::OccupantStart(const std::string& name, const std::string& factory,
+                                      const std::string& group, const sMapKitPlace& place) {
+    sMapKitPlace inFile = place;
+    inFile.pitchDeg *= kDegreesToStartAngle;
+    inFile.headingDeg *= kDegreesToStartAngle;
+    inFile.rollDeg *= kDegreesToStartAngle;
+    Line(Words({"OCCUPANTSTARTINGPOSITION:", name, factory, group, Place(inFile)}));
+    return *this;
+}
+
+cMapWriter& cMapWriter::PlayerStart(const std::string& list, const sMapKitPlace& place) {
+    Line(Words({"PLAYERSTARTINGPOSITION:", list, Place(place)}));
+    return *this;
+}
+
+cMapWriter& cMapWriter::Wind(const sMapKitWind& w) {
+    Line(Words({"WIND:", N(w.minXM), N(w.minYM), N(w.minZM), N(w.maxXM), N(w.maxYM), N(w.maxZM),
+                N(w.pitchDeg), N(w.headingDeg), N(w.rollDeg), N(w.speed), N(w.pitchRateDeg),
+                N(w.headingRateDeg), N(w.rollRateDeg)}));
+    return *this;
+}
+
+cTileTypeWriter& cTileTypeWriter::Tile(int index, int kind) {
+    Line(Words({"TILE:", N(index), N(kind)}));
+    return *this;
+}
+
+cTileTypeWriter& cTileTypeWriter::Tile(int index, int cells, const std::string& pattern) {
+    Line(Words({"TILE:", N(index), "3", N(cells), pattern}));
+    return *this;
+}
+
+namespace {
+
+// What every default map shares: the default world's terrain, a clear sky, a view out to
+// 20 km with the far clip set (its default of 1 m would show nothing).
+void WorldKeys(cMapWriter* map) {
+    map->Text("TERRAINHEIGHTDIR: ", kMapTerrainFolder)
+        .Text("TERRAINTEXTUREDIR: ", kMapTerrainFolder)
+        .Number("NEARCLIP: ", 0.1)
+        .Number("FARCLIP: ", 20000)
+        .Number("MAXVIEWDISTANCE: ", 20000)
+        .Colour("HORIZONCOLOR: ", 120, 150, 190, 255)
+        .Colour("FOGGROUNDCOLOR: ", 120, 150, 190, 255)
+        .Colour("FOGSKYCOLOR: ", 90, 130, 200, 255)
+        .Number("FOGGROUNDSTART: ", 6000)
+        .Number("FOGGROUNDEND: ", 19000)
+        .Number("SUNANGLE: ", 40)
+        .Text("TERRAIN LEVELS: ", "12 12 24 12");
+}
+
+// The airfield is flat at 40 m from -1,200 m to 1,200 m in x and z; the sea lies west of about
+// -6,000 m, the hills east.
+constexpr double kFieldM = 40;
+
+cMapWriter FreeFlight() {
+    cMapWriter map;
+    map.Comment("Free flight over the default world: everybody for himself.")
+        .Text("NAME: ", "Open Sky")
+        .Text("DESCRIPTION: ", "Free flight over the coast and the hills")
+        .Type("FREEFORALL")
+        .Select("P51D", 0)
+        .Select("ZERO", 0)
+        .Text("MAPPIC: ", "FF01.PCX")
+        .Text("KNEEMAP: ", "FF01K.PCX")
+        .Number("WIDTH: ", 50);
+    WorldKeys(&map);
+    map.Number("TIME: ", 0)
+        .Number("KILL LIMIT: ", 10)
+        .Callsign("ALLIED", "RED1")
+        .Callsign("ALLIED", "RED2")
+        .Callsign("AXIS", "BLUE1")
+        .Callsign("AXIS", "BLUE2")
+        .Text("NEXTMAP: ", "EN01")
+        .Comment("Starts on the airfield, facing along it.")
+        .PlayerStart("ALLIED", {-800, kFieldM, -200, 0, 90, 0})
+        .PlayerStart("ALLIED", {-800, kFieldM, 200, 0, 90, 0})
+        .PlayerStart("AXIS", {800, kFieldM, -200, 0, 270, 0})
+        .PlayerStart("AXIS", {800, kFieldM, 200, 0, 270, 0})
+        .Text("LENSFLARE: ", "1");
+    return map;
+}
+
+cMapWriter Engagement() {
+    cMapWriter map;
+    map.Comment("Two sides over the airfield: the first to lose its points loses.")
+        .Text("NAME: ", "Coast Clash")
+        .Text("DESCRIPTION: ", "Hold the airfield against the raiders from the hills")
+        .Type("ENGAGEMENT")
+        .Select("P51D", 4)
+        .Select("ZERO", 4)
+        .Text("MAPPIC: ", "EN01.PCX")
+        .Text("KNEEMAP: ", "EN01K.PCX")
+        .Number("WIDTH: ", 50);
+    WorldKeys(&map);
+    map.Number("TIME: ", 900)
+        .Number("KILL LIMIT: ", 0)
+        .Number("EXTRACTIONTIME: ", 120)
+        .ExtractionPoint("ALLIED", -1000, kFieldM, 0, 400, false)
+        .ExtractionPoint("AXIS", 9000, 300, 9000, 600, true)
+        .Number("ALLIEDPOINTS: ", 300)
+        .Number("AXISPOINTS: ", 300)
+        .Number("ALLIEDSTARTS: ", 8)
+        .Number("AXISSTARTS: ", 8)
+        .Text("ALLIED BRIEF: ", "EN01A")
+        .Text("AXIS BRIEF: ", "EN01X")
+        .Text("NEXTMAP: ", "FF01")
+        .Callsign("ALLIED", "RED1")
+        .Callsign("ALLIED", "RED2")
+        .Callsign("ALLIED", "RED3")
+        .Callsign("AXIS", "BLUE1")
+        .Callsign("AXIS", "BLUE2")
+        .Callsign("AXIS", "BLUE3")
+        .Comment("The sides' start points: the defenders on the field, the raiders aloft.")
+        .PlayerStart("ALLIED", {-800, kFieldM, -150, 0, 90, 0})
+        .PlayerStart("ALLIED", {-800, kFieldM, 150, 0, 90, 0})
+        .PlayerStart("AXIS", {9000, 1500, 9000, 0, 225, 0})
+        .PlayerStart("AXIS", {9300, 1500, 9300, 0, 225, 0})
+        .Comment("Where the raiders' escorts may appear.")
+        .OccupantStart("E1", "AIRCRAFT", "RAIDERS", {8000, 1800, 8000, 0, 225, 0})
+        .OccupantStart("E2", "AIRCRAFT", "RAIDERS", {8400, 1800, 8000, 0, 225, 0})
+        .OccupantStart("E3", "AIRCRAFT", "RAIDERS", {8000, 1800, 8400, 0, 225, 0})
+        .Occupant({"AIRCRAFT",
+                   "ZERO",
+                   0,
+                   {8000, 1800, 8000, 0, 225, 0},
+                   "PATROL1.MIS",
+                   true,
+                   0,
+                   "RAIDERS"})
+        .Occupant({"AIRCRAFT",
+                   "ZERO",
+                   0,
+                   {8000, 1800, 8000, 0, 225, 0},
+                   "PATROL1.MIS",
+                   true,
+                   0,
+                   "RAIDERS"})
+        .Occupant(
+            {"AIRCRAFT", "P51D", 0, {-1000, 1200, 0, 0, 90, 0}, "INTERCEPT1.MIS", false, 0, "."})
+        .Comment("The airfield's buildings and guns.")
+        .Occupant({"BUILDING", "HANGAR", 0, {-300, kFieldM, 500, 0, 180, 0}, ".", false, 0, "."})
+        .Occupant({"BUILDING", "TOWER", 0, {0, kFieldM, 600, 0, 180, 0}, ".", false, 0, "."})
+        .Occupant({"GROUND", "FLAK", 0, {600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({"GROUND", "FLAK", 0, {-600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
+        .Comment("A light sea breeze over the whole world.")
+        .Wind({-500000, 0, -500000, 500000, 10000, 500000, 0, 80, 0, 3, 0, 0, 0})
+        .Text("LENSFLARE: ", "1");
+    return map;
+}
+
+}  // namespace
+
+std::vector<sDefaultMap> DefaultMaps() {
+    return {{"FF01.MAP", FreeFlight()}, {"EN01.MAP", Engagement()}};
+}
+
+cTileTypeWriter DefaultTileTypes() {
+    // The ground textures of the default world: 1 sea, 2 lowland, 3 hills, 4 tops. The sea is
+    // left undescribed: ground at height 0 reads as water.
+    cTileTypeWriter tiles;
+    tiles.Line("// Tile types of the default world's ground textures.");
+    tiles.Tile(1, 1).Tile(2, 1).Tile(3, 1);
+    return tiles;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Writer of map files (".MAP"): the header keys, then the body lines that place occupants,
+// occupant starts, the players' start points and wind; and of the tile-type file
+// ("TILETYPE.DAT"). Lengths in metres, angles in degrees, numbers in the C locale; Windows line
+// ends, as the other data files.
+#include <string>
+#include <vector>
+
+#include "Tools/DataKit/OccWriter.h"
+
+struct sMapKitPlace {
+    double xM = 0, yM = 0, zM = 0;
+    double pitchDeg = 0, headingDeg = 0, rollDeg = 0;
+};
+
+struct sMapKitOccupant {
+    std::string factory, type;
+    int netId = 0;  // 0: the networker's next id
+    sMapKitPlace place;
+    std::string mission = ".";  // "." for none
+    bool randomStart = false;
+    int parentId = 0;
+    std::string group = ".";
+};
+
+struct sMapKitWind {
+    double minXM = 0, minYM = 0, minZM = 0, maxXM = 0, maxYM = 0, maxZM = 0;
+    double pitchDeg = 0, headingDeg = 0, rollDeg = 0;
+    double speed = 0;
+    double pitchRateDeg = 0, headingRateDeg = 0, rollRateDeg = 0;
+};
+
+class cMapWriter : public cKeyFileWriter {
+  public:
+    // key as the file spells it, blank included: Text("NAME: ", "FREE FLIGHT").
+    cMapWriter& Text(const std::string& key, const std::string& value);
+    cMapWriter& Number(const std::string& key, double value);
+    cMapWriter& Colour(const std::string& key, int red, int green, int blue, int alpha);
+    cMapWriter& Type(const std::string& word) { return Text("TYPE: ", word); }
+    cMapWriter& Select(const std::string& type, int count);
+    cMapWriter& Callsign(const std::string& group, const std::string& sign);
+    cMapWriter& ExtractionPoint(const std::string& side, double xM, double yM, double zM,
+                                double radiusM, bool ignoreHeight);
+    cMapWriter& Comment(const std::string& text);
+    cMapWriter& Occupant(const sMapKitOccupant& occupant);
+    // The place's angles are degrees; the file carries them in the metre form its reader takes
+    // for these lines (x 1024), so each is written as degrees x 182 / 1024.
+    cMapWriter& OccupantStart(const std::string& name, const std::string& factory,
+                              const std::string& group, const sMapKitPlace& place);
+    cMapWriter& PlayerStart(const std::string& list, const sMapKitPlace& place);
+    cMapWriter& Wind(const sMapKitWind& wind);
+};
+
+// One "TILE:" line: the tile type index (ground texture id - 1), its kind, and for kind 3 the
+// sub-cells per side and their characters row by row.
+class cTileTypeWriter : public cKeyFileWriter {
+  public:
+    cTileTypeWriter& Tile(int index, int kind);
+    cTileTypeWriter& Tile(int index, int cells, const std::string& pattern);
+};
+
+struct sDefaultMap {
+    std::string fileName;
+    cMapWriter map;
+};
+// The maps of the default data set, on the generated default world: a free-flight map and an
+// engagement of two sides.
+std::vector<sDefaultMap> DefaultMaps();
+// The tile types of the default world's ground textures.
+cTileTypeWriter DefaultTileTypes();
+
+// Where the maps live below the run tree, and where their terrain is, seen from there.
+inline constexpr const char* kMapFolder = "Plugins/TheatreStock";
+inline constexpr const char* kMapTerrainFolder = "..\\..\\Terrain";

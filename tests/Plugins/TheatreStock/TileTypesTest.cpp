@@ -1,0 +1,183 @@
+// Tile types of "TILETYPE.DAT", the ground kind at a point, and the header writer.
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Plugins/TheatreStock/Map.h"
+#include "Plugins/TheatreStock/MapCatalogue.h"
+#include "Plugins/TheatreStock/MapHeader.h"
+#include "Plugins/TheatreStock/TileTypes.h"
+#include "tests/Plugins/TheatreStock/MapFakes.h"
+#include "tests/Plugins/TheatreStock/RecordingMapHost.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr int32_t kSpan = 4096;  // one ground texture: 4 tiles of 1024
+constexpr int32_t kMirror = 1 << 9;
+
+struct sTypes {
+    sTileType t[kTileTypeCount];
+    void Apply(const char* line) { TileTypeApplyLine(t, line); }
+    // The kind at (x, z) of ground texture id 6 (tile type 5) with the given extra bits.
+    int32_t At(int32_t x, int32_t z, int32_t bits = 0) const {
+        const int32_t id = 6 | bits;
+        const sTileType* type = TileTypeOf(t, id);
+        return type ? TileKindOf(*type, id, x, z, kSpan) : -99;
+    }
+};
+
+}  // namespace
+
+// "1401" on 2 x 2: row 0 is solid, special; row 1 is free, solid. Row 0 lies at the high z
+// of a texture.
+TEST(TileTypes, SubCellsByQuarterMirrorAndRotation) {
+    sTypes types;
+    types.Apply("TILE: 5 3 2 1401");
+    const int32_t lowX = 1000, highX = 3000, highZ = 3000, lowZ = 1000;
+    const struct {
+        int32_t bits;
+        int32_t r0c0, r0c1, r1c0, r1c1;
+    } kCases[] = {
+        {0, 1, 3, 2, 1},       {kMirror, 3, 1, 1, 2},
+        {1 << 14, 2, 1, 1, 3},  // quarter turn: (col, row) := (row, n - 1 - col)
+        {2 << 14, 1, 2, 3, 1}, {3 << 14, 3, 1, 1, 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bits);
+        EXPECT_EQ(types.At(lowX, highZ, c.bits), c.r0c0);
+        EXPECT_EQ(types.At(highX, highZ, c.bits), c.r0c1);
+        EXPECT_EQ(types.At(lowX, lowZ, c.bits), c.r1c0);
+        EXPECT_EQ(types.At(highX, lowZ, c.bits), c.r1c1);
+    }
+}
+
+TEST(TileTypes, LinesThatDescribeNothingOrUndescribe) {
+    sTypes types;
+    types.Apply("TILE: 40 1");
+    types.Apply("TILE: -1 1");
+    for (const sTileType& t : types.t) EXPECT_EQ(t.kind, 0);
+    types.Apply("tile: 3 2");
+    EXPECT_EQ(types.t[3].kind, 2);
+    types.Apply("TILE: 3 7");  // no such kind: unchanged
+    EXPECT_EQ(types.t[3].kind, 2);
+    types.Apply("TILE: 3 3 17 1111");  // too many sub-cells: not described
+    EXPECT_EQ(types.t[3].kind, 0);
+    types.Apply("TILES: 4 1");
+    EXPECT_EQ(types.t[4].kind, 0);
+
+    types.Apply("TILE: 5 3 3 11");  // short: the rest free
+    EXPECT_EQ(types.t[5].solid, (std::vector<uint8_t>{0xC0, 0x00}));
+    types.Apply("TILE: 5 3 2 4444444");  // long: cut at n * n
+    EXPECT_EQ(types.t[5].special, (std::vector<uint8_t>{0xF0}));
+}
+
+// Points where the grid lookup would leave the grid stay on the tile.
+TEST(TileTypes, EdgesAndNegativeCoordinatesStayInside) {
+    sTypes types;
+    types.Apply("TILE: 5 3 2 1401");
+    EXPECT_EQ(types.At(0, 0), types.At(0, 1));  // z on an edge: the last row
+    EXPECT_EQ(types.At(-1, 1000), types.At(kSpan - 1, 1000));
+    EXPECT_EQ(types.At(1000, -1000), types.At(1000, kSpan - 1000));
+    EXPECT_EQ(types.At(INT32_MIN, INT32_MIN), types.At(0, 0));
+    const sTileType* type = TileTypeOf(types.t, 6);
+    EXPECT_EQ(TileKindOf(*type, 6, 10, 10, 0), kTileFree);  // no span: no grid to look in
+}
+
+TEST(TileTypes, KindsWithoutGridAndTheHeightRule) {
+    sTypes types;
+    types.Apply("TILE: 0 1");
+    types.Apply("TILE: 1 2");
+    types.Apply("TILE: 2 4");
+    EXPECT_EQ(TileKindOf(*TileTypeOf(types.t, 1), 1, 0, 0, kSpan), kTileSolid);
+    EXPECT_EQ(TileKindOf(*TileTypeOf(types.t, 2), 2, 0, 0, kSpan), kTileKind2Ground);
+    EXPECT_EQ(TileKindOf(*TileTypeOf(types.t, 3), 3, 0, 0, kSpan), kTileSpecial);
+    EXPECT_EQ(TileTypeOf(types.t, 0), nullptr);   // texture 0: t = -1
+    EXPECT_EQ(TileTypeOf(types.t, 33), nullptr);  // t = 32
+    EXPECT_EQ(TileTypeOf(types.t, 4), nullptr);   // not described
+    EXPECT_EQ(TileKindFromHeight(0), kTileFree);
+    EXPECT_EQ(TileKindFromHeight(1), kTileSolid);
+}
+
+class MapTileTest : public TempDirTest {
+  protected:
+    cMap* Make(const std::string& header) {
+        mTemp.Write("FF01.MAP", header);
+        mCatalogue = std::make_unique<cMapList>(&mHost, mTemp.Path().string().c_str());
+        cIMap* map = nullptr;
+        EXPECT_TRUE(mCatalogue->Create(&map, "FF01"));
+        mMap.reset(static_cast<cMap*>(map));
+        return mMap.get();
+    }
+    void TearDown() override {
+        mMap.reset();
+        mCatalogue.reset();
+    }
+    cRecordingMapHost mHost;
+    std::unique_ptr<cMapList> mCatalogue;
+    struct sRelease {
+        void operator()(cMap* map) const { map->Release(); }
+    };
+    std::unique_ptr<cMap, sRelease> mMap;
+};
+
+// The map reads the file from its texture folder at set-up and asks the host for the rest.
+TEST_F(MapTileTest, SetUpReadsTheTextureFoldersTileFile) {
+    mTemp.Write("TEX/TILETYPE.DAT", "TILE: 5 3 2 1401\nTILE: 0 4");  // no break after the last
+    cMap* map = Make("TERRAINTEXTUREDIR: TEX\n");
+    mHost.textureId = [](int32_t x, int32_t) { return x < 0 ? -1 : x < 100000 ? 6 : 1; };
+    mHost.height = [](int32_t, int32_t z) { return z; };
+    EXPECT_EQ(map->GetTileKind(10, 0), kTileFree);  // not read yet: the height decides
+    ASSERT_TRUE(map->SetUpWorld());
+    EXPECT_EQ(map->GetTileKind(1000, 3000), kTileSolid);
+    EXPECT_EQ(map->GetTileKind(200000, 3000), kTileSpecial);
+    EXPECT_EQ(map->GetTileKind(-5, 0), kTileNoGround);
+    mHost.textureId = [](int32_t, int32_t) { return 33; };
+    EXPECT_EQ(map->GetTileKind(0, 0), kTileFree);
+    EXPECT_EQ(map->GetTileKind(0, 1), kTileSolid);
+}
+
+TEST_F(MapTileTest, WriterRoundTripsTheNamingKeys) {
+    cMap* map = Make(
+        "NAME: Long Range\nDESCRIPTION: over the sea\nMENUANIMATION: M.ANM\nMAPPIC: P.PCX\n"
+        "KNEEMAP: K.PCX\nNEXTMAP: FF02\nTIME: 5\n");
+    map->WriteMapFile(nullptr);
+    map->WriteMapFile("X.MAP");
+    const std::string written = mTemp.Read("MAP.MAP");
+    EXPECT_EQ(written,
+              "NAME: LONG RANGE\nDESCRIPTION: OVER THE SEA\nMENUANIMATION: M.ANM\nMAPPIC: P.PCX\n"
+              "KNEEMAP: K.PCX\nNEXTMAP: FF02\n");
+    EXPECT_EQ(mTemp.Read("X.MAP"), written);
+
+    // Read back by the catalogue, the six fields come out the same.
+    cMapList again(&mHost, mTemp.Path().string().c_str());
+    int32_t count = 0;
+    sMapInfo** list = again.GetMapList(&count);
+    ASSERT_EQ(count, 3);  // FF01, MAP, X
+    EXPECT_STREQ(list[1]->mapName, "MAP");
+    EXPECT_STREQ(list[1]->name, "LONG RANGE");
+    EXPECT_STREQ(list[1]->nextMap, "FF02");
+    EXPECT_EQ(list[1]->timeLimitS, -1);
+    again.FreeMapList(list);
+
+    mTemp.Write("X.MAP", "old\n");
+    map->WriteMapFile("X.MAP");
+    EXPECT_EQ(mTemp.Read("X.MAP"), written);  // replaced
+}
+
+TEST_F(MapTileTest, WriterTakesAPlainFileNameOnly) {
+    cMap* map = Make("NAME: N\n");
+    for (const char* name :
+         {"..\\ESCAPE.MAP", "../ESCAPE.MAP", "sub/X.MAP", "/tmp/X.MAP", "C:X", "..", "."}) {
+        SCOPED_TRACE(name);
+        map->WriteMapFile(name);
+    }
+    EXPECT_FALSE(std::filesystem::exists(mTemp.Path().parent_path() / "ESCAPE.MAP"));
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mTemp.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);  // FF01.MAP alone
+}
