@@ -1,0 +1,80 @@
+#pragma once
+// Our game helper: the camera of a running game. Every game step it finds the occupant it
+// follows in the world and works out where the viewer stands (in the cockpit, or behind and
+// above at the camera distance along the view angles); every drawing step it places the host's
+// viewer there. Its viewing position is also the listener of the sounds and the centre around
+// which the map brings terrain, sky and sun up to date, so it always answers one.
+#include <cstdint>
+
+#include "Include/cIGameHelper.h"
+
+class cIOccupant;
+class cISimHost;
+
+inline constexpr float kHelperDefaultDistanceM = 20.0f;
+inline constexpr int32_t kHelperOrbitStepAu = 182;  // one degree a step while orbiting
+inline constexpr int32_t kCameraModeOrbit = 3;
+
+class cGameHelper : public cIGameHelper {
+  public:
+    explicit cGameHelper(cISimHost* host);
+    cGameHelper(const cGameHelper&) = delete;
+    cGameHelper& operator=(const cGameHelper&) = delete;
+
+    int32_t QueryInterface(const GUID& id, void** out) override;
+    bool HandleKey(int32_t) override { return true; }  // the camera takes no key
+    void GetPosition(sVector* out) override;
+    void Reset(int32_t value) override;
+    void SetFollowedOccupant(uint32_t netId) override { mFollowedId = netId; }
+    void SetCameraDistance(float metres) override;
+    sAspect GetViewAngles() override { return mViewAngles; }
+    void SetViewAngles(const sAspect* angles) override;
+    void SetCameraOffset(const sVector* offset) override;
+    void Step() override;
+    sVector* GetViewerPosition() override { return &mPosition; }
+    sAspect* GetCameraAngles() override { return &mCameraAngles; }
+    void TurnCamera(const sAspect* angles) override;
+    void SetViewSetting(float value) override { mViewSetting = value; }
+    void SetViewFlag(bool on) override { mViewFlag = on; }
+    void SetCameraMode(int32_t mode) override { mMode = mode; }
+    void Draw() override;
+    void NearbyExplosion(float magnitude, float duration) override;
+
+    // What the helper was told, for its own use and its tests.
+    uint32_t GetFollowedOccupant() const { return mFollowedId; }
+    float GetCameraDistance() const { return mDistanceM; }
+    int32_t GetCameraMode() const { return mMode; }
+    bool GetViewFlag() const { return mViewFlag; }
+    const sMatrix& GetViewerMatrix() const { return mMatrix; }
+
+  private:
+    cIOccupant* Followed();
+    void Turn(const sMatrix& matrix, const sVector& in, sVector* out) const;
+
+    cISimHost* mHost;
+    uint32_t mFollowedId = 0;
+    float mDistanceM = kHelperDefaultDistanceM;
+    sAspect mViewAngles = {0, 0, 0};
+    sVector mOffset = {0, 0, 0};
+    float mViewSetting = 0.0f;
+    bool mViewFlag = false;
+    int32_t mMode = 0;
+    int32_t mOrbitAu = 0;
+    float mShakeMagnitude = 0.0f;
+    float mShakeLeftS = 0.0f;
+    sVector mPosition = {0, 0, 0};
+    sAspect mCameraAngles = {0, 0, 0};
+    sMatrix mMatrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+};
+
+// The module's plug-in object: answers IID_GameHelper and makes the helper of each game.
+class cGameHelperFactory : public cIGameHelperFactory {
+  public:
+    explicit cGameHelperFactory(cISimHost* host) : mHost(host) { mOwner = host; }
+    ~cGameHelperFactory() override;
+    int32_t QueryInterface(const GUID& id, void** out) override;
+    bool Create(cIGameHelper** out) override;
+
+  private:
+    cISimHost* mHost;
+};

@@ -1,0 +1,496 @@
+#include "Plugins/WorldRegistry/World.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "Include/OccupantStates.h"
+#include "Include/cINetworker.h"
+#include "Include/cIOccupant.h"
+#include "Include/cISimHost.h"
+#include "Platform/Clock.h"
+#include "Plugins/UnitCore/Occupant.h"
+#include "Plugins/UnitCore/OccupantData.h"
+
+namespace {
+
+constexpr uint32_t kRestBeforeReleaseMs = 1000;
+constexpr uint32_t kSphereBufferIds = 100;
+constexpr uint32_t kWuPerMetre = 1024;
+
+// Metres to world units, truncated toward zero, held inside 32 bits so hostile radii (huge,
+// infinite, NaN) cannot overflow the conversion.
+int64_t MetresToWu(float metres, float add) {
+    double wu = double(metres) * kWuPerMetre + add;
+    if (std::isnan(wu)) return 0;
+    wu = std::clamp(wu, -2147483648.0, 2147483647.0);
+    return int64_t(wu);
+}
+
+}  // namespace
+
+cWorld::cWorld(cISimHost* host, uint32_t worldSizeM, uint32_t cellsPerSide)
+    : mHost(host),
+      mWorldSizeM(worldSizeM),
+      mCellSizeM(worldSizeM / cellsPerSide),
+      mCellsPerSide(cellsPerSide),
+      mCellCount(cellsPerSide * cellsPerSide),
+      mCellShift(10 + uint32_t(std::countr_zero(worldSizeM / cellsPerSide))),
+      mRowShift(uint32_t(std::countr_zero(cellsPerSide))),
+      mCells(size_t(cellsPerSide) * cellsPerSide) {
+    mOwner = host;
+}
+
+cWorld::~cWorld() {
+    ClearWorld();
+}
+
+int32_t cWorld::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_Occupant, IID_Plugin});
+}
+
+cINetworker* cWorld::Networker() {
+    if (!mNetworker && mHost) mNetworker = mHost->GetNetworker();
+    return mNetworker;
+}
+
+// Each axis on its own: a position past an edge is off the grid, never filed in a cell of
+// another row.
+int32_t cWorld::CellOf(const sVector& position) const {
+    const int32_t column = position.x >> mCellShift;
+    const int32_t row = position.z >> mCellShift;
+    const int32_t side = int32_t(mCellsPerSide);
+    if (column < 0 || column >= side || row < 0 || row >= side) return -1;
+    return (row << mRowShift) + column;
+}
+
+void cWorld::Unfile(uint32_t netId) {
+    auto filed = mCellIndex.find(netId);
+    if (filed == mCellIndex.end()) return;
+    mCells[filed->second].erase(netId);
+    mCellIndex.erase(filed);
+}
+
+bool cWorld::MoveOccupant(uint32_t netId, const sVector* position) {
+    if (!position) return false;
+    const int32_t cell = CellOf(*position);
+    auto filed = mCellIndex.find(netId);
+    if (filed != mCellIndex.end()) {
+        if (int32_t(filed->second) == cell) return true;
+        Unfile(netId);
+    }
+    if (cell < 0) return false;
+    mCellIndex[netId] = uint32_t(cell);
+    mCells[size_t(cell)].insert(netId);
+    return true;
+}
+
+cIOccupant* cWorld::FindOccupant(uint32_t netId) {
+    auto found = mTable.find(netId);
+    return found == mTable.end() ? nullptr : found->second;
+}
+
+bool cWorld::RemoveOccupant(uint32_t netId) {
+    if (mInRemoval) return true;
+    mInRemoval = true;
+    Unfile(netId);
+    auto found = mTable.find(netId);
+    if (found != mTable.end() && found->second) {
+        cIOccupant* occupant = found->second;
+        found->second = nullptr;
+        occupant->RemoveElements();
+        if (cOccupant* base = dynamic_cast<cOccupant*>(occupant)) {
+            base->mStates |= kOccDead | kOccOutOfPlay;
+        } else {
+            occupant->SetStates(occupant->GetStates() | kOccDead | kOccOutOfPlay);
+        }
+        const bool waiting =
+            std::any_of(mGraveyard.begin(), mGraveyard.end(),
+                        [occupant](const sGrave& grave) { return grave.occupant == occupant; });
+        if (!waiting) mGraveyard.push_back({occupant, clock_ms()});
+    }
+    mInRemoval = false;
+    return true;
+}
+
+template <class tVisit>
+void cWorld::WalkTable(tVisit visit) {
+    // By key rather than by iterator: a visit may create, remove or clear occupants.
+    auto at = mTable.begin();
+    while (at != mTable.end()) {
+        const uint32_t id = at->first;
+        if (cIOccupant* occupant = at->second) visit(occupant);
+        at = mTable.upper_bound(id);
+    }
+}
+
+void cWorld::EraseRemovedEntries() {
+    std::erase_if(mTable, [](const auto& entry) { return entry.second == nullptr; });
+}
+
+void cWorld::ReleaseRestedOccupants() {
+    const uint32_t now = clock_ms();
+    // Taken out first: a release may remove or create occupants and so touch the graveyard.
+    std::vector<cIOccupant*> rested;
+    auto keep = mGraveyard.begin();
+    for (auto at = mGraveyard.begin(); at != mGraveyard.end(); ++at) {
+        if (uint32_t(now - at->removedMs) > kRestBeforeReleaseMs) {
+            rested.push_back(at->occupant);
+        } else {
+            *keep++ = *at;
+        }
+    }
+    mGraveyard.erase(keep, mGraveyard.end());
+    for (cIOccupant* occupant : rested) {
+        occupant->DetachOccupants();
+        occupant->Release();
+    }
+}
+
+void cWorld::UpdateInRadius(const sVector* centre, float radiusWu, const char* typeName) {
+    const float radiusSq = radiusWu * radiusWu;
+    WalkTable([&](cIOccupant* occupant) {
+        if (typeName) {
+            cOccupantData* data = occupant->GetOccupantData();
+            if (!data || !data->IsType(typeName)) return;
+        }
+        if (centre) {
+            const sVector* at = occupant->GetLastSeenPosition();
+            if (!at) return;
+            const float dx = float(at->x) - float(centre->x);
+            const float dy = float(at->y) - float(centre->y);
+            const float dz = float(at->z) - float(centre->z);
+            if (!(dx * dx + dy * dy + dz * dz < radiusSq)) return;
+        }
+        occupant->Update();
+    });
+    EraseRemovedEntries();
+    ReleaseRestedOccupants();
+}
+
+void cWorld::SelectLODAll() {
+    WalkTable([](cIOccupant* occupant) { occupant->SelectLOD(); });
+}
+
+uint32_t* cWorld::NewList(const std::vector<uint32_t>& ids) {
+    if (ids.empty()) return nullptr;
+    uint32_t* list = new uint32_t[ids.size()];
+    std::copy(ids.begin(), ids.end(), list);
+    return list;
+}
+
+bool cWorld::FreeOccupantList(uint32_t* list) {
+    if (!list) return false;
+    delete[] list;
+    return true;
+}
+
+bool cWorld::FreeOccupantListEx(uint32_t* list) {
+    return FreeOccupantList(list);
+}
+
+uint32_t* cWorld::FindInRadius(uint32_t* count, const sVector* centre, float radiusM) {
+    if (!count) return nullptr;
+    *count = 0;
+    if (!centre) return nullptr;
+    const int64_t reach = MetresToWu(radiusM, 0.5f);
+    const int64_t reachBack = MetresToWu(-radiusM, -0.5f);
+    const int64_t last = int64_t(mCellsPerSide) - 1;
+    auto bound = [&](int64_t value) { return value >> mCellShift; };
+    const int64_t column0 = std::max<int64_t>(0, bound(centre->x - reach));
+    const int64_t column1 = std::min(last, bound(centre->x - reachBack));
+    const int64_t row0 = std::max<int64_t>(0, bound(centre->z - reach));
+    const int64_t row1 = std::min(last, bound(centre->z - reachBack));
+    std::vector<uint32_t> ids;
+    for (int64_t row = row0; row <= row1; ++row) {
+        for (int64_t column = column0; column <= column1; ++column) {
+            const auto& cell = mCells[size_t((row << mRowShift) + column)];
+            ids.insert(ids.end(), cell.begin(), cell.end());
+        }
+    }
+    *count = uint32_t(ids.size());
+    return NewList(ids);
+}
+
+uint32_t cWorld::ScanSphere(const sSphereScan& scan, std::vector<uint32_t>* found,
+                            cIOccupant** first) {
+    const int64_t centreColumn = int64_t(scan.centre->x) >> mCellShift;
+    const int64_t centreRow = int64_t(scan.centre->z) >> mCellShift;
+    // One cell of reach per cell size in metres of radius (a wide scan; each candidate is
+    // tested exactly).
+    const uint32_t reach = uint32_t(int32_t(MetresToWu(scan.radiusM, 0.0f))) / mCellSizeM;
+    const int64_t last = int64_t(mCellsPerSide) - 1;
+    const int64_t column0 = std::max<int64_t>(0, centreColumn - reach);
+    const int64_t column1 = std::min<int64_t>(last, centreColumn + reach);
+    const int64_t row0 = std::max<int64_t>(0, centreRow - reach);
+    const int64_t row1 = std::min<int64_t>(last, centreRow + reach);
+    const float cx = float(scan.centre->x) / kWuPerMetre;
+    const float cy = float(scan.centre->y) / kWuPerMetre;
+    const float cz = float(scan.centre->z) / kWuPerMetre;
+    uint32_t touching = 0;
+    for (int64_t column = column0; column <= column1; ++column) {
+        for (int64_t row = row0; row <= row1; ++row) {
+            for (uint32_t id : mCells[size_t((row << mRowShift) + column)]) {
+                if (id == scan.skipId) continue;
+                cIOccupant* occupant = FindOccupant(id);
+                if (!occupant) continue;
+                const sVector* at = occupant->GetPosition();
+                if (!at) continue;
+                const float dx = float(at->x) / kWuPerMetre - cx;
+                const float dy = float(at->y) / kWuPerMetre - cy;
+                const float dz = float(at->z) / kWuPerMetre - cz;
+                const float reachM = occupant->GetRadius() + scan.radiusM;
+                if (!(dx * dx + dy * dy + dz * dz <= reachM * reachM)) continue;
+                if (scan.firstOnly) {
+                    *first = occupant;
+                    return 1;
+                }
+                if (found->size() < kSphereBufferIds) found->push_back(id);
+                ++touching;
+            }
+            if (touching >= scan.maxCount) return touching;
+        }
+    }
+    return touching;
+}
+
+uint32_t* cWorld::FindInRadiusEx(const sVector* centre, float radiusM, uint32_t* count,
+                                 uint32_t skipId, uint32_t maxCount) {
+    if (!count) return nullptr;
+    *count = 0;
+    if (!centre || maxCount == 0) return nullptr;
+    std::vector<uint32_t> found;
+    ScanSphere({centre, radiusM, skipId, maxCount, false}, &found, nullptr);
+    *count = uint32_t(found.size());
+    return NewList(found);
+}
+
+cIOccupant* cWorld::FindFirstInRadius(const sVector* centre, float radiusM, uint32_t skipId) {
+    if (!centre) return nullptr;
+    cIOccupant* first = nullptr;
+    ScanSphere({centre, radiusM, skipId, 1, true}, nullptr, &first);
+    return first;
+}
+
+uint32_t* cWorld::FindTouching(uint32_t netId, uint32_t* count, uint32_t maxCount) {
+    if (count) *count = 0;
+    cIOccupant* occupant = FindOccupant(netId);
+    if (!occupant || mCellIndex.count(netId) == 0) return nullptr;
+    return FindInRadiusEx(occupant->GetPosition(), occupant->GetRadius(), count, netId, maxCount);
+}
+
+cIOccupant* cWorld::TestSegmentCell(int32_t cell, const sVector& from, const sVector& to,
+                                    float radiusM, uint32_t skipId, cIOccupant* skipOccupant) {
+    const float fx = float(from.x) / kWuPerMetre, fy = float(from.y) / kWuPerMetre,
+                fz = float(from.z) / kWuPerMetre;
+    const float tx = float(to.x) / kWuPerMetre, ty = float(to.y) / kWuPerMetre,
+                tz = float(to.z) / kWuPerMetre;
+    const float Dx = float(int64_t(to.x) - from.x), Dy = float(int64_t(to.y) - from.y),
+                Dz = float(int64_t(to.z) - from.z);
+    const float lengthSq = (Dx * Dx + Dy * Dy + Dz * Dz) / float(kWuPerMetre * kWuPerMetre);
+    const uint32_t skipParent = skipOccupant ? skipOccupant->GetParentID() : 0;
+    for (uint32_t id : mCells[size_t(cell)]) {
+        if (id == skipId) continue;
+        cIOccupant* occupant = FindOccupant(id);
+        if (!occupant) continue;
+        if (occupant->GetParentID() == skipId) continue;
+        if (skipOccupant && id == skipParent) continue;
+        const sVector* p = occupant->GetLastSeenPosition();
+        if (!p) continue;
+        const float px = float(p->x) / kWuPerMetre, py = float(p->y) / kWuPerMetre,
+                    pz = float(p->z) / kWuPerMetre;
+        const float d1Sq = (px - fx) * (px - fx) + (py - fy) * (py - fy) + (pz - fz) * (pz - fz);
+        float distanceSq = d1Sq;
+        if (lengthSq != 0.0f) {
+            const float d2Sq =
+                (px - tx) * (px - tx) + (py - ty) * (py - ty) + (pz - tz) * (pz - tz);
+            if (lengthSq >= d2Sq && lengthSq >= d1Sq) {
+                const float length = std::sqrt(lengthSq);
+                const float t = (std::sqrt(d1Sq) + length - std::sqrt(d2Sq)) / (2.0f * length);
+                const float nx = (float(from.x) + std::trunc(t * Dx)) / kWuPerMetre;
+                const float ny = (float(from.y) + std::trunc(t * Dy)) / kWuPerMetre;
+                const float nz = (float(from.z) + std::trunc(t * Dz)) / kWuPerMetre;
+                distanceSq = (px - nx) * (px - nx) + (py - ny) * (py - ny) + (pz - nz) * (pz - nz);
+            } else {
+                distanceSq = std::min(d1Sq, d2Sq);
+            }
+        }
+        // The real radius: the stored one is -1 until the occupant first works it out.
+        const float reachM = occupant->GetRadius() + radiusM;
+        if (distanceSq <= reachM * reachM) return occupant;
+    }
+    return nullptr;
+}
+
+// A grid walk over every cell the segment's ground track passes, from the start cell to the
+// end cell inclusive, in order along the segment.
+cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float radiusM,
+                                  uint32_t skipId) {
+    if (!from || !to) return nullptr;
+    const int64_t side = mCellsPerSide;
+    int64_t column = int64_t(from->x) >> mCellShift;
+    int64_t row = int64_t(from->z) >> mCellShift;
+    const int64_t endColumn = int64_t(to->x) >> mCellShift;
+    const int64_t endRow = int64_t(to->z) >> mCellShift;
+    if (endColumn < 0 || endColumn >= side || endRow < 0 || endRow >= side) return nullptr;
+    cIOccupant* skipOccupant = FindOccupant(skipId);
+
+    constexpr double kNever = 1e300;  // a crossing that never comes
+    const double cellWu = double(int64_t(1) << mCellShift);
+    const double dx = double(to->x) - from->x;
+    const double dz = double(to->z) - from->z;
+    const int64_t stepColumn = endColumn > column ? 1 : -1;
+    const int64_t stepRow = endRow > row ? 1 : -1;
+    auto firstCrossing = [&](double start, int64_t cell, int64_t step, double delta) -> double {
+        if (delta == 0.0) return kNever;
+        const double edge = double(cell + (step > 0 ? 1 : 0)) * cellWu;
+        return (edge - start) / delta;
+    };
+    double nextColumnT =
+        column == endColumn ? kNever : firstCrossing(from->x, column, stepColumn, dx);
+    double nextRowT = row == endRow ? kNever : firstCrossing(from->z, row, stepRow, dz);
+    const double columnStepT = dx == 0.0 ? kNever : cellWu / std::fabs(dx);
+    const double rowStepT = dz == 0.0 ? kNever : cellWu / std::fabs(dz);
+
+    const int64_t cellsToWalk = std::llabs(endColumn - column) + std::llabs(endRow - row) + 1;
+    for (int64_t walked = 0; walked < cellsToWalk; ++walked) {
+        if (column >= 0 && column < side && row >= 0 && row < side) {
+            const int32_t cell = int32_t((row << mRowShift) + column);
+            if (cIOccupant* met = TestSegmentCell(cell, *from, *to, radiusM, skipId, skipOccupant))
+                return met;
+        }
+        if (column == endColumn && row == endRow) break;
+        const bool columnNext = row == endRow || (column != endColumn && nextColumnT <= nextRowT);
+        if (columnNext) {
+            column += stepColumn;
+            nextColumnT = column == endColumn ? kNever : nextColumnT + columnStepT;
+        } else {
+            row += stepRow;
+            nextRowT = row == endRow ? kNever : nextRowT + rowStepT;
+        }
+    }
+    return nullptr;
+}
+
+bool cWorld::ProjectOnAxis(uint32_t netId, uint32_t targetId, sVector* point, int32_t rangeWu) {
+    if (netId == targetId || !mHost) return false;
+    cIOccupant* occupant = FindOccupant(netId);
+    cIOccupant* target = FindOccupant(targetId);
+    if (!occupant || !target || !target->GetLastSeenPosition()) return false;
+    sVector nearest = *target->GetLastSeenPosition();
+    if (mHost->DistanceFromAxis(occupant->GetLastSeenPosition(), occupant->GetTransform(), &nearest,
+                                rangeWu) == -1) {
+        return false;
+    }
+    if (point) *point = nearest;
+    return true;
+}
+
+void cWorld::RotateVector(int32_t* x, int32_t* y, int32_t* z, int32_t pitch, int32_t heading,
+                          int32_t roll) {
+    if (!x || !y || !z) return;
+    constexpr float kRadiansPerAu = 9.5897216e-05f;
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto multiply = [&m](const float r[3][3]) {
+        float out[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                out[i][j] = m[i][0] * r[0][j] + m[i][1] * r[1][j] + m[i][2] * r[2][j];
+            }
+        }
+        std::copy(&out[0][0], &out[0][0] + 9, &m[0][0]);
+    };
+    if (heading != 0) {
+        const float a = -float(heading) * kRadiansPerAu, c = std::cos(a), s = std::sin(a);
+        const float r[3][3] = {{c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+        multiply(r);
+    }
+    if (pitch != 0) {
+        const float a = -float(pitch) * kRadiansPerAu, c = std::cos(a), s = std::sin(a);
+        const float r[3][3] = {{1, 0, 0}, {0, c, -s}, {0, s, c}};
+        multiply(r);
+    }
+    if (roll != 0) {
+        const float a = -float(roll) * kRadiansPerAu, c = std::cos(a), s = std::sin(a);
+        const float r[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+        multiply(r);
+    }
+    const float v[3] = {float(*x) / kWuPerMetre, float(*y) / kWuPerMetre, float(*z) / kWuPerMetre};
+    int32_t* out[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        const float metres = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
+        const float wu = std::clamp(metres * kWuPerMetre + 0.5f, -2147483520.0f, 2147483520.0f);
+        *out[i] = int32_t(wu);
+    }
+}
+
+uint32_t* cWorld::GetAllOccupants(uint32_t* count) {
+    if (!count) return nullptr;
+    std::vector<uint32_t> ids;
+    ids.reserve(mTable.size());
+    for (const auto& entry : mTable) ids.push_back(entry.first);
+    *count = uint32_t(ids.size());
+    return NewList(ids);
+}
+
+bool cWorld::ClearWorld() {
+    if (mInRemoval) return true;
+    mInRemoval = true;
+    // Emptied before anything is released, so a destructor that asks the registry finds no
+    // occupant that is being released.
+    std::map<uint32_t, cIOccupant*> table;
+    table.swap(mTable);
+    std::vector<sGrave> graveyard;
+    graveyard.swap(mGraveyard);
+    mCellIndex.clear();
+    for (auto& cell : mCells) cell.clear();
+    for (auto& [id, occupant] : table) {
+        if (!occupant) continue;
+        occupant->DetachOccupants();
+        occupant->Release();
+    }
+    for (const sGrave& grave : graveyard) {
+        grave.occupant->DetachOccupants();
+        grave.occupant->Release();
+    }
+    mInRemoval = false;
+    return true;
+}
+
+int32_t cWorld::TakeBusyToken() {
+    if (mBusyToken != 0) return 0;
+    // Never 0: 0 means "not taken" to the caller.
+    mBusyToken = std::max<int32_t>(1, int32_t(clock_ms()));
+    return mBusyToken;
+}
+
+bool cWorld::ReleaseBusyToken(int32_t token) {
+    if (token != mBusyToken) return false;
+    mBusyToken = 0;
+    return true;
+}
+
+int32_t cWorld::AddToCounter(int32_t delta) {
+    mCounter = int32_t(uint32_t(mCounter) + uint32_t(delta));
+    return delta;
+}
+
+void cWorld::TransferOwnership(uint32_t fromUser, uint32_t toUser, uint32_t count,
+                               const uint32_t* netIds, uint32_t exceptCount,
+                               const uint32_t* exceptIds) {
+    auto excepted = [&](uint32_t id) {
+        return exceptIds &&
+               std::find(exceptIds, exceptIds + exceptCount, id) != exceptIds + exceptCount;
+    };
+    auto consider = [&](cIOccupant* occupant) {
+        if (!occupant || occupant->GetUserID() != fromUser) return;
+        if (excepted(occupant->GetNetID())) return;
+        occupant->SetUserID(toUser);
+    };
+    if (count > 0) {
+        if (!netIds) return;
+        for (uint32_t i = 0; i < count; ++i) consider(FindOccupant(netIds[i]));
+    } else {
+        for (auto& entry : mTable) consider(entry.second);
+    }
+}

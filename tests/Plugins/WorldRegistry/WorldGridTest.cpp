@@ -1,0 +1,196 @@
+// Filing, the square, sphere and segment queries, and the small services of the registry.
+#include "tests/Plugins/WorldRegistry/WorldFixture.h"
+
+using WorldGridTest = WorldFixture;
+
+TEST_F(WorldGridTest, FilingChecksEachAxisOnItsOwn) {
+    const struct {
+        const char* why;
+        sVector at;
+        bool filed;
+    } kCases[] = {
+        {"origin", {0, 0, 0}, true},
+        {"last cell", {kCellWu * 128 - 1, 0, kCellWu * 128 - 1}, true},
+        {"one unit west", {-1, 0, 0}, false},
+        {"one unit south", {0, 0, -1}, false},
+        {"past the east edge of row 0", {kCellWu * 128, 0, 0}, false},
+        {"past the north edge", {0, 0, kCellWu * 128}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(world->MoveOccupant(7, &c.at), c.filed);
+        // Nothing is found anywhere else: the east-edge case must not land in row 1.
+        EXPECT_EQ(InRadius({kCellWu * 64, 0, kCellWu * 64}, 2000000.0f).size(), c.filed ? 1u : 0u);
+        if (c.filed) {
+            EXPECT_EQ(InRadius(c.at, 0.0f), std::vector<uint32_t>{7});
+        }
+    }
+}
+
+TEST_F(WorldGridTest, MovingWithinACellKeepsTheFilingAndLeavingTheWorldUnfiles) {
+    const sVector first = Cell(3, 4, 10, 10), sameCell = Cell(3, 4, 5000, 9000);
+    EXPECT_TRUE(world->MoveOccupant(9, &first));
+    EXPECT_TRUE(world->MoveOccupant(9, &sameCell));
+    EXPECT_EQ(InRadius(first, 0.0f), std::vector<uint32_t>{9});
+    const sVector next = Cell(4, 4);
+    EXPECT_TRUE(world->MoveOccupant(9, &next));
+    EXPECT_TRUE(InRadius(first, 0.0f).empty());
+    const sVector outside = {-5, 0, 0};
+    EXPECT_FALSE(world->MoveOccupant(9, &outside));
+    EXPECT_TRUE(InRadius(next, 0.0f).empty());
+}
+
+TEST_F(WorldGridTest, SquareQueryListsWholeCellsRowByRow) {
+    // Ids filed against the order of rows and columns, so the answer's order is the query's.
+    const sVector a = Cell(5, 9), b = Cell(6, 2), c = Cell(0, 2), d = Cell(127, 127);
+    world->MoveOccupant(40, &a);
+    world->MoveOccupant(30, &b);
+    world->MoveOccupant(20, &c);
+    world->MoveOccupant(10, &d);
+    EXPECT_EQ(InRadius({kCellWu * 64, 0, kCellWu * 64}, 600000.0f),
+              (std::vector<uint32_t>{20, 30, 40, 10}));
+    // Radius 0: the centre's cell only, whatever the distance within it.
+    EXPECT_EQ(InRadius(Cell(5, 9, 8000000, 8000000), 0.0f), std::vector<uint32_t>{40});
+    uint32_t count = 5;
+    EXPECT_EQ(world->FindInRadius(&count, nullptr, 10.0f), nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(InRadius({kCellWu * 200, 0, 0}, 1.0f), std::vector<uint32_t>{});
+}
+
+TEST_F(WorldGridTest, SphereQueryKeepsAHundredAndStopsAfterTheCellThatReachedTheMaximum) {
+    for (uint32_t id = 1; id <= 150; ++id) Add(id, Cell(10, 10, int32_t(id) * 10, 500));
+    EXPECT_EQ(InSphere(Cell(10, 10), 5.0f).size(), 100u);
+    const sVector near = Cell(10, 10);
+    EXPECT_EQ(InSphere(near, 5.0f, 1000, 3).size(), 100u);
+
+    world->ClearWorld();
+    // Three touching in one cell, one more in a cell scanned later.
+    Add(1, Cell(10, 10, 8388000, 100), 3000.0f);
+    Add(2, Cell(10, 10, 8388000, 200), 3000.0f);
+    Add(3, Cell(10, 10, 8388000, 300), 3000.0f);
+    Add(4, Cell(11, 10, 100, 100), 3000.0f);
+    // 5 m: no reach beyond the centre cell; 8200 m reaches the next column.
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 1000).size(), 3u);
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 8200.0f, 1).size(), 3u);
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 8200.0f, 1000).size(), 4u);
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 0).size(), 0u);
+}
+
+TEST_F(WorldGridTest, SphereReachIsOneCellPerCellSizeOfRadius) {
+    // 96 m of radius: 12 cells of reach from column 0; candidates reach anyone they touch.
+    Add(1, Cell(12, 0), 200000.0f);
+    Add(2, Cell(13, 0), 200000.0f);
+    EXPECT_EQ(InSphere(Cell(0, 0), 96.0f), std::vector<uint32_t>{1});
+    const sVector origin = Cell(0, 0);
+    cIOccupant* first = world->FindFirstInRadius(&origin, 96.0f, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetNetID(), 1u);
+    EXPECT_EQ(world->FindFirstInRadius(&origin, 96.0f, 1), nullptr);
+    EXPECT_EQ(world->FindFirstInRadius(nullptr, 1.0f, 0), nullptr);
+}
+
+TEST_F(WorldGridTest, TouchingUsesTheOccupantsOwnSphereAndSkipsItself) {
+    cGridOccupant* centre = Add(1, Cell(2, 2), 10.0f);
+    Add(2, Cell(2, 2, 100 + 15 * 1024), 6.0f);  // 15 m away, 16 m of reach: touches
+    Add(3, Cell(2, 2, 100 + 17 * 1024), 6.0f);  // 17 m away: does not
+    uint32_t count = 0;
+    uint32_t* list = world->FindTouching(centre->netId, &count, 10);
+    EXPECT_EQ(Ids(list, count), std::vector<uint32_t>{2});
+    EXPECT_EQ(world->FindTouching(99, &count, 10), nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(WorldGridTest, SegmentWalkTestsEveryCellToTheEndInclusive) {
+    // A target in the end cell of a segment that stays in one row, and one past the end.
+    Add(5, Cell(7, 3, 4000000, 4000000), 5.0f);
+    Add(6, Cell(9, 3, 4000000, 4000000), 5.0f);
+    const sVector from = Cell(4, 3, 4000000, 4000000);
+    const sVector to = Cell(7, 3, 4000000 + 1024, 4000000);
+    cIOccupant* met = world->FindOnSegment(&from, &to, 1.0f, 0);
+    ASSERT_NE(met, nullptr);
+    EXPECT_EQ(met->GetNetID(), 5u);
+    // A diagonal across rows and columns meets a target in a middle cell.
+    world->ClearWorld();
+    Add(8, Cell(5, 5, 4194304, 4194304), 5.0f);
+    const sVector diagonalFrom = Cell(2, 2, 4194304, 4194304);
+    const sVector diagonalTo = Cell(9, 9, 4194304, 4194304);
+    met = world->FindOnSegment(&diagonalFrom, &diagonalTo, 1.0f, 0);
+    ASSERT_NE(met, nullptr);
+    EXPECT_EQ(met->GetNetID(), 8u);
+    // The same segment backwards, and a segment that passes the target by 20 m.
+    met = world->FindOnSegment(&diagonalTo, &diagonalFrom, 1.0f, 0);
+    ASSERT_NE(met, nullptr);
+    const sVector besideFrom = {diagonalFrom.x + 20 * 1024, 0, diagonalFrom.z - 20 * 1024};
+    const sVector besideTo = {diagonalTo.x + 20 * 1024, 0, diagonalTo.z - 20 * 1024};
+    EXPECT_EQ(world->FindOnSegment(&besideFrom, &besideTo, 1.0f, 0), nullptr);
+    // An end off the grid finds nothing.
+    const sVector off = {-10, 0, 0};
+    EXPECT_EQ(world->FindOnSegment(&diagonalFrom, &off, 1.0f, 0), nullptr);
+}
+
+TEST_F(WorldGridTest, SegmentSkipsTheShooterAndItsFamily) {
+    cGridOccupant* shooter = Add(1, Cell(1, 1), 5.0f);
+    cGridOccupant* carrier = Add(2, Cell(1, 1, 200), 5.0f);
+    cGridOccupant* passenger = Add(3, Cell(1, 1, 300), 5.0f);
+    cGridOccupant* other = Add(4, Cell(1, 1, 400), 5.0f);
+    shooter->parentId = 2;
+    passenger->parentId = 1;
+    const sVector from = Cell(1, 1, 0), to = Cell(1, 1, 600);
+    cIOccupant* met = world->FindOnSegment(&from, &to, 1.0f, 1);
+    ASSERT_NE(met, nullptr);
+    EXPECT_EQ(met, other);
+    (void)carrier;
+}
+
+TEST_F(WorldGridTest, RotateVectorTurnsByNegatedAnglesAndRoundsByAddingAHalf) {
+    const struct {
+        const char* why;
+        sVector in;
+        int32_t pitch, heading, roll;
+        sVector out;
+    } kCases[] = {
+        {"no angles", {5, -3, 0}, 0, 0, 0, {5, -2, 0}},
+        {"quarter heading", {1024, 0, 0}, 0, 16380, 0, {0, 0, 1024}},
+        {"quarter pitch", {0, 1024, 0}, 16380, 0, 0, {0, 0, -1023}},
+        {"half roll", {1024, 0, 0}, 0, 0, 32760, {-1023, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sVector v = c.in;
+        world->RotateVector(&v.x, &v.y, &v.z, c.pitch, c.heading, c.roll);
+        EXPECT_EQ(v, c.out);
+    }
+}
+
+TEST_F(WorldGridTest, TokensCountersMarksAndOwnership) {
+    clock_set_manual_ms(0);
+    const int32_t token = world->TakeBusyToken();
+    EXPECT_NE(token, 0);  // taken, even at clock 0
+    EXPECT_EQ(world->TakeBusyToken(), 0);
+    EXPECT_FALSE(world->ReleaseBusyToken(token + 1));
+    EXPECT_TRUE(world->ReleaseBusyToken(token));
+    EXPECT_EQ(world->GetBusyToken(), 0);
+
+    world->AddToCounter(3);
+    EXPECT_EQ(world->AddToCounter(5), 5);
+    EXPECT_EQ(world->GetCounter(), 8);
+    world->MarkId(42);
+    world->MarkId(42);
+    EXPECT_TRUE(world->HasId(42));
+    EXPECT_FALSE(world->HasId(43));
+
+    Add(1, Cell(1, 1))->userId = 7;
+    Add(2, Cell(1, 1))->userId = 7;
+    Add(3, Cell(1, 1))->userId = 8;
+    const uint32_t keep[] = {2};
+    world->TransferOwnership(7, 9, 0, nullptr, 1, keep);
+    EXPECT_EQ(world->FindOccupant(1)->GetUserID(), 9u);
+    EXPECT_EQ(world->FindOccupant(2)->GetUserID(), 7u);
+    EXPECT_EQ(world->FindOccupant(3)->GetUserID(), 8u);
+    const uint32_t only[] = {3};
+    world->TransferOwnership(8, 9, 1, only, 0, nullptr);
+    EXPECT_EQ(world->FindOccupant(3)->GetUserID(), 9u);
+    EXPECT_EQ(world->GetWorldSize(), 1048576u);
+    EXPECT_EQ(world->GetCellSize(), 8192u);
+    EXPECT_EQ(world->GetCellsPerSide(), 128u);
+}
