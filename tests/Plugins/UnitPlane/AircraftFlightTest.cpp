@@ -8,7 +8,7 @@
 class AircraftFlightTest : public AircraftTest {
   protected:
     // Away from world x = 0, which a model reports only when it has failed.
-    std::unique_ptr<cAircraftOccupant> ReadyAircraft(sVector at = {1000, 0, 1000}) {
+    tAircraft ReadyAircraft(sVector at = {1000, 0, 1000}) {
         auto aircraft = MakeAircraft(at);
         aircraft->ChangeFlightModel(nullptr);
         aircraft->mFrameSeconds = host.frameS;

@@ -168,12 +168,17 @@ class AircraftTest : public OccupantTest {
             .Whole("POINT VALUE: ", 40);
         return lines;
     }
+    // Deleting an aircraft also takes it off the host, so a later destructor never meets it.
+    using tAircraft = std::unique_ptr<cAircraftOccupant, std::function<void(cAircraftOccupant*)>>;
     // The local player's aircraft at the position (world units), owned here.
-    std::unique_ptr<cAircraftOccupant> MakeAircraft(sVector at, bool player = true,
-                                                    const cOccWriter* lines = nullptr) {
+    tAircraft MakeAircraft(sVector at, bool player = true, const cOccWriter* lines = nullptr) {
         cOccupantData* type =
             MakeType("P51D" + std::to_string(made++), lines ? *lines : TypeLines(), "AIRCRAFT");
-        auto aircraft = std::make_unique<cAircraftOccupant>(&host, type, &record);
+        tAircraft aircraft(new cAircraftOccupant(&host, type, &record),
+                           [this](cAircraftOccupant* a) {
+                               if (host.player == a) host.player = nullptr;
+                               delete a;
+                           });
         aircraft->mNetID = 7;
         aircraft->mUserID = host.localUserId;
         aircraft->mLocalUserID = host.localUserId;
