@@ -10,6 +10,7 @@
 #include "Include/cIEffectsService.h"
 #include "Include/cIFlightModel.h"
 #include "Include/cIFrontEnd.h"
+#include "Include/cILocalUser.h"
 #include "Include/cIMap.h"
 #include "Include/cISimHost.h"
 #include "Include/sMapInfo.h"
@@ -262,7 +263,7 @@ void cAircraftOccupant::UpdateAsPlayer() {
     FlapOverspeed();
     DeadDecay();
     if (mStates & kOccDead) {
-        // The local user object lies outside this system; it only learns of the dead aircraft.
+        if (cILocalUser* user = mHost->GetLocalUser()) user->HandOverOccupant(this);
     }
     if (mParent && mParent != static_cast<cIOccupant*>(this)) {
         mStates |= kOccChild;

@@ -13,6 +13,7 @@
 #include "Include/cIGame.h"
 #include "Include/cIGameHelper.h"
 #include "Include/cIInputDevice.h"
+#include "Include/cILocalUser.h"
 #include "Include/cIMap.h"
 #include "Include/cINetworker.h"
 #include "Include/cIOccupantFactory.h"
@@ -502,6 +503,7 @@ void cAircraftOccupant::Eject() {
     SetCallsign("- - -");
     pilot->SetParentID(mNetID);
     if (IsLocalPlayer()) {
+        if (cILocalUser* user = mHost->GetLocalUser()) user->SetPlayerOccupant(pilot);
         pilot->SetShapeDisplay(true);
         pilot->SetFPP(false);
         SetFPP(false);

@@ -128,8 +128,54 @@ class cPlaneFrontEnd : public cTestFrontEnd {
     std::vector<float> inputs;
 };
 
+// A world whose radius query answers the occupants a test lists, and that makes the occupants
+// a test hands it.
+class cPlaneWorld : public cTestWorld {
+  public:
+    uint32_t* FindInRadius(uint32_t* count, const sVector*, float radiusM) override {
+        lastRadiusM = radiusM;
+        *count = uint32_t(near.size());
+        if (near.empty()) return nullptr;
+        ++listsOut;
+        uint32_t* list = new uint32_t[near.size()];
+        std::copy(near.begin(), near.end(), list);
+        return list;
+    }
+    bool FreeOccupantList(uint32_t* list) override {
+        if (!list) return false;
+        --listsOut;
+        delete[] list;
+        return true;
+    }
+    cIOccupant* CreateOccupant(uint32_t, const char* typeName, const sVector* position,
+                               const sAspect*, const sVector*, const GUID*, const GUID*,
+                               uint32_t netId, uint32_t userId) override {
+        created.push_back({typeName ? typeName : "", *position, netId, userId});
+        return toCreate;
+    }
+    struct sCreated {
+        std::string type;
+        sVector position;
+        uint32_t netId, userId;
+    };
+    std::vector<sCreated> created;
+    cIOccupant* toCreate = nullptr;
+    float lastRadiusM = 0.0f;
+};
+
+class cPlaneWorldService : public cFakeWorldService {
+  public:
+    cIWorld* GetWorld() override { return &world; }
+    cPlaneWorld world;
+};
+
 class cPlaneHost : public cOccupantHost {
   public:
+    cIWorldService* GetWorldService() override { return &planeWorlds; }
+    cILocalUser* GetLocalUser() override { return localUser; }
+    cPlaneWorldService planeWorlds;
+    cPlaneWorld& world = planeWorlds.world;
+    cILocalUser* localUser = nullptr;
     int32_t GetTerrainInfo(int32_t, int32_t, int32_t, sVector* normal) override {
         if (normal) *normal = {0, 4096, 0};
         return 0;
