@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Include/PluginEntry.h"
+#include "Plugins/UnitCore/List.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
+#include "Tools/DataKit/AircraftTypes.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
 
 namespace {
@@ -170,4 +172,39 @@ TEST_F(AircraftBindingTest, NoModelForTheTypeLeavesTheAircraftWithout) {
     EXPECT_EQ(aircraft->GetFlightModel(), nullptr);
     EXPECT_FALSE(aircraft->Ready());
     EXPECT_EQ(host.mLoader.mListsOut, 0);
+}
+
+TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
+    const auto folder = mTemp.Path() / "UnitPlaneData";
+    for (const sAircraftTypeFiles& type : DefaultAircraftTypes())
+        ASSERT_TRUE(SaveAircraftType(type, folder));
+    cFakeWeaponFactory weapons;
+    host.mLoader.mPlugins.push_back(&weapons);
+    cAircraftFactory* factory =
+        static_cast<cAircraftFactory*>(GetPlugin(&host, folder.string().c_str()));
+    ASSERT_NE(factory, nullptr);
+    const struct {
+        const char* type;
+        const char* model;
+        int32_t groups;
+        const char* side;
+    } kTypes[] = {
+        {"P51D", "P51", 1, "ALLIED"}, {"ZELT", "ZELT", 1, "AXIS"}, {"VB7", "VECTOR", 2, "AXIS"}};
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.type);
+        cIOccupant* made = nullptr;
+        ASSERT_TRUE(factory->Create(&made, t.type));
+        auto* aircraft = static_cast<cAircraftOccupant*>(made);
+        EXPECT_STREQ(aircraft->GetOccupantData()->mTypeName, t.type);
+        EXPECT_EQ(aircraft->mType->flightModelType, t.model);
+        EXPECT_EQ(aircraft->mType->pilotFactory, "PERSON");
+        EXPECT_TRUE(aircraft->TypeIs("AIRCRAFT"));
+        EXPECT_TRUE(aircraft->TypeIs(t.side));
+        EXPECT_EQ(aircraft->mLoadouts ? aircraft->mLoadouts->GetSize() : 0, t.groups);
+        EXPECT_EQ(aircraft->MaxHitPoints() > 0, true);
+        EXPECT_NE(aircraft->GetDamagePoint("ENG1"), nullptr);
+        EXPECT_STREQ(aircraft->GetOccupantData()->mInputNames[7], "TRIGGER");
+        made->Release();
+    }
+    factory->Release();
 }
