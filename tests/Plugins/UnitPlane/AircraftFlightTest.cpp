@@ -273,3 +273,37 @@ TEST_F(AircraftFlightTest, EjectionNeedsHeightAndAPilotFactory) {
     EXPECT_FALSE(aircraft->mEjected);
     EXPECT_NE(aircraft->GetFlightModel(), nullptr);
 }
+
+TEST_F(AircraftFlightTest, AModelGoneWildNeverReachesTheWorldAsGarbage) {
+    auto aircraft = ReadyAircraft();
+    models.model.step = [](float, sFlightControls*, sFlightState* s, sAirframeData*) {
+        s->position[0] = std::numeric_limits<float>::quiet_NaN();
+        s->position[1] = 1e30f;
+        s->position[2] = -1e30f;
+        s->headingRad = std::numeric_limits<float>::infinity();
+        s->bodyVelocity[0] = std::numeric_limits<float>::quiet_NaN();
+        s->loadNormal = std::numeric_limits<float>::quiet_NaN();
+    };
+    aircraft->FlightModelStep();
+    EXPECT_EQ(aircraft->mPosition.z, 0);
+    EXPECT_EQ(aircraft->mPosition.x, INT32_MIN);
+    EXPECT_EQ(aircraft->mPosition.y, INT32_MIN);
+    EXPECT_EQ(aircraft->mRotation.heading, INT32_MIN);
+    EXPECT_EQ(aircraft->mVelocity.z, 0);
+    aircraft->Vision();  // a g-load that is not a number changes nothing
+    EXPECT_EQ(aircraft->mGLoadAccumulator, 0);
+}
+
+TEST_F(AircraftFlightTest, DestroyedAtAnyMomentItGivesEverythingBackOnce) {
+    {
+        auto aircraft = ReadyAircraft();
+        aircraft->CreatePilot();
+        aircraft->mControls->engineSwitch[0] = 4;
+        aircraft->FlightModelStep();
+        EXPECT_EQ(models.model.refs, 1u);
+    }
+    EXPECT_EQ(models.model.refs, 0u);
+    EXPECT_EQ(models.model.frees, 1);
+    EXPECT_EQ(cRecordingPilot::Last(), nullptr);  // the pilot went with it
+    EXPECT_EQ(MarkerListSize(), 0);
+}
