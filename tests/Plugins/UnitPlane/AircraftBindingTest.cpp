@@ -1,0 +1,210 @@
+// The aircraft's keys of a type file, the factory, and the binding to a flight model.
+#include <gtest/gtest.h>
+
+#include "Include/PluginEntry.h"
+#include "Plugins/UnitCore/List.h"
+#include "Plugins/UnitPlane/AircraftFactory.h"
+#include "Tools/DataKit/AircraftTypes.h"
+#include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
+
+namespace {
+cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
+    return PluginEntry<cAircraftFactory>(host, folder);
+}
+}  // namespace
+
+TEST(AircraftKeys, ReadsEveryKeyAndRefusesOverlongValues) {
+    sAircraftTypeData d;
+    EXPECT_EQ(d.flightModelType, "P51");
+    EXPECT_EQ(d.flightModelDir, "Data");
+    EXPECT_EQ(d.hptf, 250);
+    EXPECT_FLOAT_EQ(d.fuelCapacity, -1.0f);
+    const struct {
+        const char* line;
+        bool matched;
+    } kLines[] = {
+        {"GUNCOUNT: 6", true},
+        {"HPTF: 300", true},
+        {"AIFLIGHTMODEL: P51.AIF EXTRA", true},
+        {"FLIGHT MODEL TYPE: VECTOR", true},
+        {"FLIGHT MODEL DIR: DATA\\P51 ", true},
+        {"WINGSPAN: 11.3", true},
+        {"FUELCAP: 180.5", true},
+        {"pilot occupant: Person PILOT ONE TWO", true},
+        {"EASY FLIGHT MODEL: EASY.AIR", true},
+        {"RELAXED FLIGHT MODEL: RELAXED.AIR", true},
+        {"guncount: 9", false},  // the first keys match case included
+        {"NAME: P51D", false},
+    };
+    for (const auto& c : kLines) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ReadAircraftKey(c.line, &d), c.matched);
+    }
+    EXPECT_EQ(d.gunCount, 6);
+    EXPECT_EQ(d.hptf, 300);
+    EXPECT_EQ(d.aiFlightModelFile, "P51.AIF");
+    EXPECT_EQ(d.flightModelType, "VECTOR");
+    EXPECT_EQ(d.flightModelDir, "DATA\\P51 ");
+    EXPECT_FLOAT_EQ(d.wingspan, 11.3f);
+    EXPECT_FLOAT_EQ(d.fuelCapacity, 180.5f);
+    EXPECT_EQ(d.pilotFactory, "Person");
+    EXPECT_EQ(d.pilotType, "PILOT");
+    EXPECT_EQ(d.easyFlightModelFile, "EASY.AIR");
+    EXPECT_EQ(d.relaxedFlightModelFile, "RELAXED.AIR");
+
+    // A value longer than its field would name another file if cut: the field keeps its value.
+    EXPECT_TRUE(ReadAircraftKey(("FLIGHT MODEL DIR: " + std::string(300, 'X')).c_str(), &d));
+    EXPECT_EQ(d.flightModelDir, "DATA\\P51 ");
+    EXPECT_TRUE(ReadAircraftKey(("PILOT OCCUPANT: " + std::string(64, 'Y') + " B").c_str(), &d));
+    EXPECT_EQ(d.pilotFactory, "Person");
+    EXPECT_EQ(d.pilotType, "B");
+}
+
+class AircraftFactoryTest : public AircraftTest {};
+
+TEST_F(AircraftFactoryTest, MakesTheFallbackTypeAndARecordForEveryType) {
+    const auto folder = mTemp.Path() / "UnitPlane";
+    cOccWriter p51 = TypeLines();
+    p51.Text("FLIGHT MODEL TYPE: ", "vector");
+    p51.Save(folder / "P51D" / "P51D.OCC");
+    TypeLines().Save(folder / "BOMBER" / "BOMBER.OCC");
+
+    EXPECT_EQ(GetPlugin(nullptr, folder.string().c_str()), nullptr);
+    cIPlugin* plugin = GetPlugin(&host, folder.string().c_str());
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(GetPlugin(&host, "elsewhere"), plugin);
+    auto* factory = static_cast<cAircraftFactory*>(plugin);
+    void* answer = nullptr;
+    EXPECT_TRUE(plugin->QueryInterface(IID_FlyableFactory, &answer));
+    EXPECT_TRUE(plugin->QueryInterface(IID_OccupantFactory, &answer));
+
+    cIOccupant* made = nullptr;
+    ASSERT_TRUE(factory->Create(&made, "NO SUCH TYPE"));
+    auto* aircraft = static_cast<cAircraftOccupant*>(made);
+    EXPECT_STREQ(aircraft->GetOccupantData()->mTypeName, "P51D");
+    EXPECT_EQ(aircraft->mType->flightModelType, "VECTOR");  // lines arrive upper-cased
+    void* face = nullptr;
+    ASSERT_TRUE(made->QueryInterface(IID_AircraftOccupant, &face));
+    EXPECT_EQ(static_cast<cIAircraftOccupant*>(face)->GetOccupantData(), made->GetOccupantData());
+    made->Release();
+
+    // A type without aircraft keys still gets a record, with the defaults.
+    ASSERT_TRUE(factory->Create(&made, "BOMBER"));
+    EXPECT_EQ(static_cast<cAircraftOccupant*>(made)->mType->flightModelType, "P51");
+    made->Release();
+    plugin->Release();
+}
+
+TEST_F(AircraftFactoryTest, CreateFailsWithoutATypeTable) {
+    cAircraftFactory empty(&host);  // the folder is empty: no table is ever made
+    cIOccupant* made = reinterpret_cast<cIOccupant*>(1);
+    EXPECT_FALSE(empty.Create(&made, "P51D"));
+    EXPECT_EQ(made, nullptr);
+}
+
+class AircraftBindingTest : public AircraftTest {};
+
+TEST_F(AircraftBindingTest, GroundStartOnTheRunway) {
+    host.terrain = [](int32_t, int32_t) { return 10240; };
+    auto aircraft = MakeAircraft({1000, 10240 + 2048, 5000});
+    aircraft->ChangeFlightModel(nullptr);
+    ASSERT_TRUE(aircraft->Ready());
+    EXPECT_EQ(models.paths.back(), "Data");
+    EXPECT_EQ(models.model.refs, 1u);  // the aircraft holds exactly one reference
+    const sFlightState& s = *aircraft->mState;
+    const sFlightControls& c = *aircraft->mControls;
+    EXPECT_FLOAT_EQ(s.position[0], float(5000 * kFtPerWu));
+    EXPECT_FLOAT_EQ(s.position[1], float(-1000 * kFtPerWu));
+    for (int leg = 0; leg < 3; ++leg) {
+        EXPECT_EQ(c.gearLever[leg], 1);
+        EXPECT_FLOAT_EQ(s.gearExtension[leg], 1.0f);
+        EXPECT_FLOAT_EQ(c.ground[leg].elevationFt, float(10240 * kFtPerWu));
+        EXPECT_FLOAT_EQ(c.ground[leg].normal[2], 1.0f);
+    }
+    for (int e = 0; e < 4; ++e) EXPECT_EQ(c.engineSwitch[e], 0);
+    EXPECT_EQ(aircraft->mSelectedEngine, 0);
+    EXPECT_FLOAT_EQ(aircraft->mBaseWeight, 7000.0f);
+    EXPECT_FLOAT_EQ(aircraft->mFuelCapacity, 100.0f);
+    EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+}
+
+TEST_F(AircraftBindingTest, AirStartRetriesTheTerrainAndTakesTheWind) {
+    int calls = 0;
+    // The first answer says the terrain is not loaded yet.
+    host.terrain = [&calls](int32_t, int32_t) { return calls++ == 0 ? 9000000 : 0; };
+    models.model.engines = 2;
+    record.fuelCapacity = 150.0f;
+    auto aircraft = MakeAircraft({0, 100000, 0});
+    aircraft->mHealth[kHealthEngine1 + 1] = 0.0f;
+    aircraft->ChangeFlightModel(nullptr);
+    ASSERT_TRUE(aircraft->Ready());
+    EXPECT_GE(host.terrainUpdates, 2);
+    const sFlightControls& c = *aircraft->mControls;
+    EXPECT_EQ(c.gearLever[0], 0);
+    EXPECT_FLOAT_EQ(aircraft->mState->gearExtension[0], 0.0f);
+    EXPECT_EQ(c.engineSwitch[0], 4);
+    EXPECT_EQ(c.engineSwitch[1], 0);  // a destroyed engine is not started
+    EXPECT_EQ(aircraft->mSelectedEngine, 1);
+    EXPECT_FLOAT_EQ(aircraft->mFuelCapacity, 150.0f);
+}
+
+TEST_F(AircraftBindingTest, FixedGearIsAlwaysOutAndAPartialModelIsFreed) {
+    models.model.retractable = false;
+    auto aircraft = MakeAircraft({0, 0, 0});
+    aircraft->ChangeFlightModel(nullptr);
+    EXPECT_FLOAT_EQ(aircraft->mState->gearExtension[2], 1.0f);
+
+    // A model that hands out only some buffers is not ready, and still has them freed.
+    models.model.partial = true;
+    const int freesBefore = models.model.frees;
+    aircraft->ChangeFlightModel(nullptr);
+    EXPECT_FALSE(aircraft->Ready());
+    aircraft->SetFlightModel(nullptr);
+    EXPECT_GT(models.model.frees, freesBefore);
+    EXPECT_EQ(models.model.refs, 0u);
+    EXPECT_EQ(aircraft->mControls, nullptr);
+}
+
+TEST_F(AircraftBindingTest, NoModelForTheTypeLeavesTheAircraftWithout) {
+    record.flightModelType = "P51";
+    auto aircraft = MakeAircraft({0, 0, 0});
+    aircraft->ChangeFlightModel(nullptr);
+    EXPECT_EQ(aircraft->GetFlightModel(), nullptr);
+    EXPECT_FALSE(aircraft->Ready());
+    EXPECT_EQ(host.mLoader.mListsOut, 0);
+}
+
+TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
+    const auto folder = mTemp.Path() / "UnitPlaneData";
+    for (const sAircraftTypeFiles& type : DefaultAircraftTypes())
+        ASSERT_TRUE(SaveAircraftType(type, folder));
+    cFakeWeaponFactory weapons;
+    host.mLoader.mPlugins.push_back(&weapons);
+    cAircraftFactory* factory =
+        static_cast<cAircraftFactory*>(GetPlugin(&host, folder.string().c_str()));
+    ASSERT_NE(factory, nullptr);
+    const struct {
+        const char* type;
+        const char* model;
+        int32_t groups;
+        const char* side;
+    } kTypes[] = {
+        {"P51D", "P51", 1, "ALLIED"}, {"ZELT", "ZELT", 1, "AXIS"}, {"VB7", "VECTOR", 2, "AXIS"}};
+    for (const auto& t : kTypes) {
+        SCOPED_TRACE(t.type);
+        cIOccupant* made = nullptr;
+        ASSERT_TRUE(factory->Create(&made, t.type));
+        auto* aircraft = static_cast<cAircraftOccupant*>(made);
+        EXPECT_STREQ(aircraft->GetOccupantData()->mTypeName, t.type);
+        EXPECT_EQ(aircraft->mType->flightModelType, t.model);
+        EXPECT_EQ(aircraft->mType->pilotFactory, "PERSON");
+        EXPECT_TRUE(aircraft->TypeIs("AIRCRAFT"));
+        EXPECT_TRUE(aircraft->TypeIs(t.side));
+        EXPECT_EQ(aircraft->mLoadouts ? aircraft->mLoadouts->GetSize() : 0, t.groups);
+        EXPECT_EQ(aircraft->MaxHitPoints() > 0, true);
+        EXPECT_NE(aircraft->GetDamagePoint("ENG1"), nullptr);
+        EXPECT_STREQ(aircraft->GetOccupantData()->mInputNames[7], "TRIGGER");
+        made->Release();
+    }
+    factory->Release();
+}

@@ -1,0 +1,182 @@
+// Crash bookings, damage points, restart, the gear state and the engine sounds.
+#include <gtest/gtest.h>
+
+#include "Plugins/UnitCore/DamagePoint.h"
+#include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
+
+namespace {
+
+int32_t Booked(cAircraftOccupant& aircraft, uint32_t player, int column) {
+    if (!aircraft.mTallies) return 0;
+    void* found = aircraft.mTallies->Find(player);
+    return found && found != ContainerEnd() ? static_cast<sOccupantTally*>(found)->stats[0][column]
+                                            : 0;
+}
+
+constexpr int kOverall = 14, kDeaths = 20, kCrashes = 21;
+
+}  // namespace
+
+class AircraftDamageTest : public AircraftTest {
+  protected:
+    tAircraft ReadyAircraft(sVector at = {1000, 0, 1000}) {
+        auto aircraft = MakeAircraft(at);
+        aircraft->ChangeFlightModel(nullptr);
+        aircraft->mFrameSeconds = host.frameS;
+        return aircraft;
+    }
+};
+
+TEST_F(AircraftDamageTest, ACrashIsBookedOnlyAboveTwoThirdsHealth) {
+    const struct {
+        int32_t hitPoints;
+        int32_t crashes, overall;
+    } kCases[] = {{70, 1, -60}, {60, 0, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.hitPoints);
+        auto aircraft = ReadyAircraft();
+        aircraft->mHitPoints = c.hitPoints;
+        aircraft->mStates |= kOccHitGround;
+        aircraft->Hit(aircraft.get(), 0, 0, nullptr, 1);
+        aircraft->Hit(aircraft.get(), 0, 0, nullptr, 1);  // booked once
+        EXPECT_EQ(Booked(*aircraft, 1, kCrashes), c.crashes);
+        EXPECT_EQ(Booked(*aircraft, 1, kOverall), c.overall);
+        EXPECT_EQ(aircraft->mHitPoints, 0);
+        EXPECT_TRUE(aircraft->GetState(kOccDamaged));
+    }
+}
+
+TEST_F(AircraftDamageTest, DamagePointsLowerTheirPartsHealth) {
+    auto aircraft = ReadyAircraft();
+    const struct {
+        const char* name;
+        int32_t left, max;
+        int health;
+        float expected;
+    } kCases[] = {
+        {"ENG1", 30, 100, kHealthEngine1, 0.3f}, {"eng2", -5, 100, kHealthEngine1 + 1, 0.0f},
+        {"RUDR", 0, 50, kHealthRudder, 0.0f},    {"LAIL", 40, 80, kHealthAilerons, 0.5f},
+        {"RAIL", 60, 80, kHealthAilerons, 0.5f},  // the smaller of the two stays
+        {"LELE", 10, 0, kHealthElevator, 0.0f},   // no maximum: ratio 0
+        {"RFLA", 25, 100, kHealthFlaps, 0.25f},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cDamagePoint point;
+        std::snprintf(point.mName, sizeof point.mName, "%s", c.name);
+        point.mRemainingHitPoints = c.left;
+        point.mHitPoints = c.max;
+        aircraft->CheckDamagePoint(&point);
+        EXPECT_FLOAT_EQ(aircraft->mHealth[c.health], c.expected);
+    }
+    EXPECT_TRUE(aircraft->mEngineSmokeStarted[0]);
+    EXPECT_EQ(aircraft->mDamageClocks[kClockEngine1], 500);
+    EXPECT_EQ(aircraft->mDamageClocks[15 + kClockRudder], 500);
+    EXPECT_EQ(aircraft->mDamageClocks[kClockRudder], 0);  // destroyed clears damaged
+    cDamagePoint other;
+    std::snprintf(other.mName, sizeof other.mName, "GRLT");
+    aircraft->CheckDamagePoint(&other);  // changes nothing
+    EXPECT_FLOAT_EQ(aircraft->mHealth[kHealthGear], 1.0f);
+}
+
+TEST_F(AircraftDamageTest, RestartOnTheRunwayBooksOnlyABadlyDamagedAircraft) {
+    const struct {
+        int32_t tile, hitPoints;
+        int32_t deaths, overall, hitPointsAfter;
+    } kCases[] = {
+        {3, 30, -1, 140, 100},  // rejuvenated, DEATHS - 1, point value + 100
+        {3, 50, 0, 0, 100},     // rejuvenated, nothing booked
+        {1, 30, 0, 0, 30},      // only raised
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.tile * 1000 + c.hitPoints);
+        map.tileKind = c.tile;
+        auto aircraft = ReadyAircraft();
+        aircraft->mHitPoints = c.hitPoints;
+        aircraft->HandleKey(82);  // R without Ctrl: nothing
+        EXPECT_EQ(aircraft->mRestartClock, 0u);
+        host.keysDown = {162};
+        aircraft->HandleKey(82);
+        host.keysDown.clear();
+        ASSERT_NE(aircraft->mRestartClock, 0u);
+        const int32_t height = aircraft->mLastSeenPosition.y;
+        clock_advance_ms(10001);
+        aircraft->RestartTimer();
+        EXPECT_EQ(aircraft->mLastSeenPosition.y, height + 307200);
+        EXPECT_EQ(aircraft->GetFlightModel(), nullptr);
+        // The bookings went out with the hand-over of the tallies.
+        int32_t deaths = 0, overall = 0;
+        for (const sTallySent& sent : host.networker.tallies) {
+            if (sent.column == kDeaths) deaths += sent.value;
+            if (sent.column == kOverall) overall += sent.value;
+        }
+        host.networker.tallies.clear();
+        EXPECT_EQ(deaths, c.deaths);
+        EXPECT_EQ(overall, c.overall);
+        EXPECT_EQ(aircraft->mHitPoints, c.hitPointsAfter);
+    }
+}
+
+TEST_F(AircraftDamageTest, GearStateFollowsTheModelsGear) {
+    models.model.retractable = false;
+    auto fixed = ReadyAircraft();
+    fixed->mStates &= ~kOccGearDown;
+    fixed->GearState();
+    EXPECT_TRUE(fixed->GetState(kOccGearDown));
+    EXPECT_FLOAT_EQ(fixed->mLastGearPosition, 1.0f);
+
+    models.model.retractable = true;
+    auto aircraft = ReadyAircraft();
+    aircraft->GearState();
+    EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+    aircraft->mState->gearExtension[0] = 0.5f;  // going up
+    aircraft->GearState();
+    EXPECT_FALSE(aircraft->GetState(kOccGearDown));
+    aircraft->mState->gearExtension[0] = 0.0f;
+    aircraft->GearState();
+    aircraft->mState->gearExtension[0] = 0.1f;  // going down again
+    aircraft->GearState();
+    EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+
+    // Without a model the bit tells whether the aircraft is near its ground.
+    aircraft->SetFlightModel(nullptr);
+    aircraft->mGroundHeight = 0;
+    aircraft->mLastSeenPosition.y = 10000;
+    aircraft->GearState();
+    EXPECT_FALSE(aircraft->GetState(kOccGearDown));
+}
+
+TEST_F(AircraftDamageTest, EngineSoundsRunThroughTheirStates) {
+    auto aircraft = ReadyAircraft();
+    host.instancePlaying = true;
+    aircraft->mControls->engineSwitch[0] = 4;
+    aircraft->EngineSounds();
+    EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineStarting);
+    EXPECT_TRUE(aircraft->mEngineStarting);
+    host.instancePlaying = false;  // the starting sound has finished
+    aircraft->EngineSounds();
+    EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineRunning);
+    aircraft->mControls->engineSwitch[0] = 0;
+    host.instancePlaying = true;
+    aircraft->EngineSounds();
+    EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineStopping);
+    host.instancePlaying = false;
+    aircraft->EngineSounds();
+    EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineOff);
+}
+
+TEST_F(AircraftDamageTest, TriggerAndGroupRelease) {
+    auto aircraft = ReadyAircraft();
+    aircraft->mStates |= kOccFiring;
+    aircraft->FlightModelStep();  // fetches the inputs
+    aircraft->Trigger();
+    EXPECT_FALSE(aircraft->GetState(kOccFiring));  // trigger not pressed, no weapons
+
+    // Without groups: A and F12 do nothing; Z still marks the change.
+    aircraft->mWeaponChanged = false;
+    aircraft->HandleKey('A');
+    EXPECT_FALSE(aircraft->mWeaponChanged);
+    aircraft->mLastSeenPosition.y = 100000;
+    aircraft->HandleKey('Z');
+    EXPECT_TRUE(aircraft->mWeaponChanged);
+}
