@@ -40,8 +40,11 @@ bool cFixedPhrases::LoadText(int32_t textId, std::u16string* text) {
     return found != texts.end();
 }
 
-cFrontEndHost::cFrontEndHost() {
+cFrontEndHost::cFrontEndHost(int32_t screenW, int32_t screenH) : cPaneHost(screenW, screenH) {
     phrases.texts = {{3, u"OK"}, {4, u"CANCEL"}, {5, u"User Interface Error"}, {20, u"\n"}};
+    // The default images every surface starts from.
+    AddImage("black.pcx", SolidImage(640, 480, 0xFF000000u));
+    AddImage("transparent.tga", SolidImage(640, 480, 0u));
 }
 
 int32_t cFrontEndHost::QueryInterface(const GUID& id, void** out) {

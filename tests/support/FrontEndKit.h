@@ -46,13 +46,14 @@ struct sDrawTextCall {
 
 class cFrontEndHost : public cPaneHost {
   public:
-    cFrontEndHost();
+    explicit cFrontEndHost(int32_t screenW = 640, int32_t screenH = 480);
 
     std::set<int32_t> keysDown;
     std::deque<int32_t> typed;
     bool textEntry = false;
     cFixedPhrases phrases;
     bool withPhrases = true;
+    cISentenceBuilder* phraseOverride = nullptr;  // answered in place of `phrases` when set
     cINetworker* networker = nullptr;
     cIGame* game = nullptr;
     cIPluginLoader* loader = nullptr;
@@ -70,7 +71,10 @@ class cFrontEndHost : public cPaneHost {
         quitMessages.emplace_back(title, body);
     }
     void RequestQuit(int32_t value) override { quitRequests.push_back(value); }
-    cISentenceBuilder* GetPhraseBook() override { return withPhrases ? &phrases : nullptr; }
+    cISentenceBuilder* GetPhraseBook() override {
+        if (!withPhrases) return nullptr;
+        return phraseOverride ? phraseOverride : &phrases;
+    }
     cINetworker* GetNetworker() override { return networker; }
     cIGame* GetGame() override { return game; }
     cIPluginLoader* GetPluginLoader() override { return loader; }

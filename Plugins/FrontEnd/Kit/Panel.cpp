@@ -53,7 +53,7 @@ bool cPanel::Update() {
         if (!child) continue;
         if (child->GetShowRequest() != child->IsCreated()) {
             if (child->GetShowRequest()) {
-                child->Create();
+                if (!child->Create()) result = false;
             } else {
                 child->Destroy();
             }
