@@ -62,6 +62,8 @@ class cFrontEndHost : public cPaneHost {
     std::vector<int32_t> quitRequests;
     std::vector<std::string> calls;  // the sound, font and flip-mode calls, by name
     bool answersSimHost = true;
+    int32_t loadingPolls = 0;          // IsLoading answers true this many times
+    std::vector<std::string> folders;  // every folder name opened
 
     int32_t QueryInterface(const GUID& id, void** out) override;
     bool IsKeyDown(int32_t code) override { return !textEntry && keysDown.count(code) > 0; }
@@ -86,6 +88,29 @@ class cFrontEndHost : public cPaneHost {
     int32_t StartSound() override {
         calls.push_back("StartSound");
         return 1;
+    }
+    bool IsLoading() override { return loadingPolls > 0 && loadingPolls-- > 0; }
+    sFolder* OpenFolder(const char* name, sFolder* base, int32_t value) override {
+        folders.push_back(name ? name : "(null)");
+        return cPaneHost::OpenFolder(name, base, value);
+    }
+    tSoundHandle LoadSound(const char* name) override {
+        calls.push_back(std::string("LoadSound ") + name);
+        return 7;
+    }
+    tSoundInstance MakeSoundInstance(tSoundHandle sound, int32_t, int32_t, float, const sVector*,
+                                     int32_t, int32_t loops) override {
+        calls.push_back("MakeSoundInstance " + std::to_string(sound) + " " + std::to_string(loops));
+        return 9;
+    }
+    void PlaySound(tSoundInstance instance) override {
+        calls.push_back("PlaySound " + std::to_string(instance));
+    }
+    void KillSound(tSoundInstance instance) override {
+        calls.push_back("KillSound " + std::to_string(instance));
+    }
+    void FreeSound(tSoundHandle sound) override {
+        calls.push_back("FreeSound " + std::to_string(sound));
     }
     sFont* LoadFont(sFolder*, const char* name) override {
         calls.push_back(std::string("LoadFont ") + name);

@@ -295,4 +295,42 @@ TEST_F(FrontEndServiceTest, OnlyNewPlayersRaiseTheNewPlayerCount) {
     EXPECT_EQ(mFrontEnd->GetNewPlayerCount(), 1);
 }
 
+TEST_F(FrontEndServiceTest, TheLoadingScreenAlternatesItsTwoPicturesWhileTheHostLoads) {
+    Make();
+    mHost.loads.clear();
+    mHost.calls.clear();
+    mHost.folders.clear();
+    mHost.loadingPolls = 3;
+    mHost.flips = 0;
+    EXPECT_TRUE(mFrontEnd->RunLoadingScreen());
+    std::vector<std::string> pictures;
+    for (const sLoadCall& load : mHost.loads) {
+        EXPECT_EQ(load.w, 640);
+        pictures.push_back(load.name);
+    }
+    EXPECT_EQ(pictures,
+              (std::vector<std::string>{"LoadScreen.pcx", "Fn2Load.pcx", "LoadScreen.pcx"}));
+    EXPECT_EQ(mHost.flips, 3);
+    EXPECT_EQ(mHost.folders.front(), "Loading Screens");
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"LoadSound Drums.wav", "MakeSoundInstance 7 0",
+                                                     "PlaySound 9", "KillSound 9", "FreeSound 7"}));
+    EXPECT_EQ(mHost.OpenFolders(), 0);  // every folder given back
+}
+
+TEST_F(FrontEndServiceTest, MusicStartsOnTheFirstFrameAndStopsOnRequest) {
+    Make();
+    mHost.calls.clear();
+    RunFrame(mFrontEnd);
+    RunFrame(mFrontEnd);
+    const auto count = [&](const std::string& call) {
+        return std::count(mHost.calls.begin(), mHost.calls.end(), call);
+    };
+    EXPECT_EQ(count("LoadSound music1.wav"), 1);
+    EXPECT_EQ(count("MakeSoundInstance 7 -1"), 1);
+    cFrontEndServices::Instance()->RequestMusicStop();
+    RunFrame(mFrontEnd);
+    EXPECT_EQ(count("KillSound 9"), 1);
+    EXPECT_EQ(count("FreeSound 7"), 1);
+}
+
 }  // namespace
