@@ -1,7 +1,8 @@
 #pragma once
 // A bitmap font: a grid of equal glyph cells cut from one image of the plug-in folder, a
 // character map from codes to cells, and glyph widths measured from the image at load. Text
-// is 8-bit; a character's code is its byte taken as signed.
+// is 8-bit (a character's code is its byte taken as signed) or 16-bit (the front end's shown
+// text; a character's code is its value).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,6 +57,13 @@ class cFont {
     bool LayoutBox(int32_t hAlign, const std::string& text, cSurface* target, int32_t glyphTop,
                    const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
                    bool measureOnly, int32_t* height);
+    // The same layouts on 16-bit text.
+    bool MeasureLine(int32_t hAlign, const std::u16string& text, int32_t* width);
+    bool DrawLine(int32_t hAlign, int32_t vAlign, const std::u16string& text, cSurface* target,
+                  const sTextBox& box, const sTextBox& clearBox, const sColor& colour);
+    bool MeasureBox(int32_t hAlign, const std::u16string& text, int32_t width, int32_t* height);
+    bool DrawBox(int32_t hAlign, int32_t vAlign, const std::u16string& text, cSurface* target,
+                 const sTextBox& box, const sTextBox& clearBox, const sColor& colour);
 
     static constexpr int32_t kMaxImageSide = 4096;
 
@@ -83,10 +91,29 @@ class cFont {
     int32_t CellCount() const;  // 0 when the grid is not valid
     bool ReadPixel(int32_t x, int32_t y, sColor* colour);
     int32_t GlyphTop(int32_t vAlign, const sTextBox& box, int32_t blockHeight) const;
+    // One layout for both widths of text (defined in FontLayout.cpp, used only there).
+    template <class tText>
+    bool LayoutLineOf(int32_t hAlign, const tText& text, cSurface* target, int32_t glyphTop,
+                      const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
+                      bool measureOnly, int32_t* width);
+    template <class tText>
+    bool LayoutBoxOf(int32_t hAlign, const tText& text, cSurface* target, int32_t glyphTop,
+                     const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
+                     bool measureOnly, int32_t* height);
     int32_t mMappedCells = 0;  // cells the character map used up
 };
 
 // The character code of a byte of text.
 inline int32_t CharCode(char c) {
     return int32_t(int8_t(c));
+}
+inline int32_t CharCode(char16_t c) {
+    return int32_t(c);
+}
+// Whether a character counts toward a measured width and a wrapped line. 16-bit text counts
+// what a wide-character test calls printable: blanks (space, tab) and the graphic characters
+// of Latin-1 and beyond.
+bool IsPrintableText(char c);
+inline bool IsPrintableText(char16_t c) {
+    return c == u'\t' || (c >= 0x20 && c < 0x7F) || c >= 0xA0;
 }

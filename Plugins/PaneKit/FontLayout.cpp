@@ -7,6 +7,10 @@
 #include "Plugins/PaneKit/Font.h"
 #include "Plugins/PaneKit/TokenFile.h"
 
+bool IsPrintableText(char c) {
+    return IsPrintableChar(uint8_t(c));
+}
+
 namespace {
 
 int64_t StartFor(int32_t hAlign, int64_t boxWidth, int64_t lineWidth) {
@@ -51,24 +55,60 @@ bool cFont::DrawBox(int32_t hAlign, int32_t vAlign, const std::string& text, cSu
                      colour, false, nullptr);
 }
 
+bool cFont::MeasureLine(int32_t hAlign, const std::u16string& text, int32_t* width) {
+    return LayoutLineOf(hAlign, text, nullptr, 0, sTextBox{}, sTextBox{}, sColor{}, true, width);
+}
+
+bool cFont::DrawLine(int32_t hAlign, int32_t vAlign, const std::u16string& text, cSurface* target,
+                     const sTextBox& box, const sTextBox& clearBox, const sColor& colour) {
+    return LayoutLineOf(hAlign, text, target, GlyphTop(vAlign, box, CharH), box, clearBox, colour,
+                        false, nullptr);
+}
+
+bool cFont::MeasureBox(int32_t hAlign, const std::u16string& text, int32_t width, int32_t* height) {
+    return LayoutBoxOf(hAlign, text, nullptr, 0, sTextBox{0, 0, width, 0}, sTextBox{}, sColor{},
+                       true, height);
+}
+
+bool cFont::DrawBox(int32_t hAlign, int32_t vAlign, const std::u16string& text, cSurface* target,
+                    const sTextBox& box, const sTextBox& clearBox, const sColor& colour) {
+    int32_t blockHeight = 0;
+    MeasureBox(hAlign, text, box.w, &blockHeight);
+    return LayoutBoxOf(hAlign, text, target, GlyphTop(vAlign, box, blockHeight), box, clearBox,
+                       colour, false, nullptr);
+}
+
 bool cFont::LayoutLine(int32_t hAlign, const std::string& text, cSurface* target, int32_t glyphTop,
                        const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
                        bool measureOnly, int32_t* width) {
+    return LayoutLineOf(hAlign, text, target, glyphTop, box, clearBox, colour, measureOnly, width);
+}
+
+bool cFont::LayoutBox(int32_t hAlign, const std::string& text, cSurface* target, int32_t glyphTop,
+                      const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
+                      bool measureOnly, int32_t* height) {
+    return LayoutBoxOf(hAlign, text, target, glyphTop, box, clearBox, colour, measureOnly, height);
+}
+
+template <class tText>
+bool cFont::LayoutLineOf(int32_t hAlign, const tText& text, cSurface* target, int32_t glyphTop,
+                         const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
+                         bool measureOnly, int32_t* width) {
     const bool active = mLoaded && box.w >= 0 && box.x >= 0 && box.y >= 0;
     const int64_t off = int64_t(glyphTop) - box.y;
     if (active) BeginDraw(target, clearBox, measureOnly);
     int64_t end = 0;
     if (active && !text.empty()) {
         int64_t total = 0;
-        for (char c : text) {
-            if (!IsPrintableChar(uint8_t(c))) continue;
+        for (auto c : text) {
+            if (!IsPrintableText(c)) continue;
             int32_t w = 0;
             GetCharWidth(CharCode(c), &w);
             total += w + InterCharW;
         }
         int64_t pen = StartFor(hAlign, box.w, total);
         const bool rowFits = off >= 0 && off + CharH <= box.h;
-        for (char c : text) {
+        for (auto c : text) {
             int32_t w = 0;
             GetCharWidth(CharCode(c), &w);
             if (!measureOnly && rowFits && pen >= 0 && pen + w <= box.w) {
@@ -83,9 +123,10 @@ bool cFont::LayoutLine(int32_t hAlign, const std::string& text, cSurface* target
     return true;
 }
 
-bool cFont::LayoutBox(int32_t hAlign, const std::string& text, cSurface* target, int32_t glyphTop,
-                      const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
-                      bool measureOnly, int32_t* height) {
+template <class tText>
+bool cFont::LayoutBoxOf(int32_t hAlign, const tText& text, cSurface* target, int32_t glyphTop,
+                        const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
+                        bool measureOnly, int32_t* height) {
     const bool active = mLoaded && box.w >= 0 && box.x >= 0 && box.y >= 0;
     int64_t lineTop = int64_t(glyphTop) - box.y;
     if (active) BeginDraw(target, clearBox, measureOnly);
@@ -102,12 +143,12 @@ bool cFont::LayoutBox(int32_t hAlign, const std::string& text, cSurface* target,
         size_t i = start;
         for (; i < length; ++i) {
             if (feed || width > box.w) break;
-            const char c = text[i];
+            const auto c = text[i];
             if (c == '\n') {
                 feed = true;
                 feedAt = i;
                 feedWidth = width;
-            } else if (IsPrintableChar(uint8_t(c))) {
+            } else if (IsPrintableText(c)) {
                 int32_t w = 0;
                 GetCharWidth(CharCode(c), &w);
                 width += InterCharW + w;

@@ -95,3 +95,29 @@ bool cFontManager::MeasureBox(int32_t id, int32_t hAlign, const std::string& tex
     cFont* font = GetFont(id);
     return font && font->MeasureBox(hAlign, text, width, height);
 }
+
+bool cFontManager::MeasureLine(int32_t id, int32_t hAlign, const std::u16string& text,
+                               int32_t* width) {
+    cFont* font = GetFont(id);
+    return font && font->MeasureLine(hAlign, text, width);
+}
+
+void cFontManager::DrawLine(int32_t id, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                            cSurface* target, const sTextBox& box, const sTextBox& clearBox,
+                            const sColor& colour) {
+    if (cFont* font = GetFont(id))
+        font->DrawLine(hAlign, vAlign, text, target, box, clearBox, colour);
+}
+
+void cFontManager::DrawBox(int32_t id, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                           cSurface* target, const sTextBox& box, const sTextBox& clearBox,
+                           const sColor& colour) {
+    if (cFont* font = GetFont(id))
+        font->DrawBox(hAlign, vAlign, text, target, box, clearBox, colour);
+}
+
+bool cFontManager::MeasureBox(int32_t id, int32_t hAlign, const std::u16string& text, int32_t width,
+                              int32_t* height) {
+    cFont* font = GetFont(id);
+    return font && font->MeasureBox(hAlign, text, width, height);
+}

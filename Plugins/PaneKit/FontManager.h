@@ -35,6 +35,17 @@ class cFontManager {
     bool MeasureBox(int32_t id, int32_t hAlign, const std::string& text, int32_t width,
                     int32_t* height);
 
+    // The same on 16-bit text.
+    bool MeasureLine(int32_t id, int32_t hAlign, const std::u16string& text, int32_t* width);
+    void DrawLine(int32_t id, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                  cSurface* target, const sTextBox& box, const sTextBox& clearBox,
+                  const sColor& colour);
+    void DrawBox(int32_t id, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                 cSurface* target, const sTextBox& box, const sTextBox& clearBox,
+                 const sColor& colour);
+    bool MeasureBox(int32_t id, int32_t hAlign, const std::u16string& text, int32_t width,
+                    int32_t* height);
+
     bool mLoaded = false;
     std::map<int32_t, std::unique_ptr<cFont>> mFonts;
 

@@ -35,13 +35,17 @@ int32_t cSprite::SideFor(int32_t width, int32_t height) {
 }
 
 bool cSprite::Load(int32_t width, int32_t height, const char* fileName) {
+    return Load(width, height, "", fileName);
+}
+
+bool cSprite::Load(int32_t width, int32_t height, const char* folderName, const char* fileName) {
     if (!fileName || !fileName[0]) fileName = "transparent.tga";
     Release();
     mLock = new (std::nothrow) sLock_record{};
     const int32_t side = SideFor(width, height);
     cISimHost* host = GetHost();
     if (!mLock || side == 0 || !host) return false;
-    sFolder* folder = OpenPluginFolder();
+    sFolder* folder = OpenNamedFolder(folderName);
     mTexture = host->LoadSurface(kSurfaceAlphaTexture, side, side, 0, 0, 0, folder, fileName, 0, 0);
     if (!mTexture) {
         ClosePluginFolder(folder);

@@ -17,6 +17,8 @@ class cSprite {
     // reads "transparent.tga". False for a size below 1 or above kMaxSide, or when the host
     // cannot make the texture.
     bool Load(int32_t width, int32_t height, const char* fileName);
+    // The same from the named folder; an empty folder name is the plug-in's.
+    bool Load(int32_t width, int32_t height, const char* folderName, const char* fileName);
     bool Release();
 
     static bool BeginDrawing();  // the host's sprite drawing mode, for a run of Draw calls

@@ -30,6 +30,12 @@ sFolder* OpenPluginFolder() {
     return host->OpenFolder(folder, host->GetCurrentPath(0), 0);
 }
 
+sFolder* OpenNamedFolder(const char* folderName) {
+    if (!folderName || !folderName[0]) return OpenPluginFolder();
+    cISimHost* host = GetHost();
+    return host ? host->OpenFolder(folderName, host->GetCurrentPath(0), 0) : nullptr;
+}
+
 void ClosePluginFolder(sFolder* folder) {
     cISimHost* host = GetHost();
     if (host && folder) host->CloseFolder(folder);
@@ -41,6 +47,10 @@ cSurface::~cSurface() {
 }
 
 bool cSurface::Load(int32_t width, int32_t height, const char* fileName) {
+    return Load(width, height, "", fileName);
+}
+
+bool cSurface::Load(int32_t width, int32_t height, const char* folderName, const char* fileName) {
     if (!fileName || !fileName[0]) fileName = mColourKeyed ? "transparent.tga" : "black.pcx";
     Release();
     if (!mLock) {
@@ -50,7 +60,7 @@ bool cSurface::Load(int32_t width, int32_t height, const char* fileName) {
     const bool valid = width > 0 && height > 0;
     cISimHost* host = GetHost();
     if (!valid || !host) return false;
-    sFolder* folder = OpenPluginFolder();
+    sFolder* folder = OpenNamedFolder(folderName);
     mSurface = host->LoadSurface(mColourKeyed ? kSurfaceKeyed : kSurfacePlain, width, height, 0, 0,
                                  0, folder, fileName, 0, 0);
     if (!mSurface) {

@@ -25,6 +25,8 @@ class cSurface {
     // An empty name reads "transparent.tga" when colour-keyed, else "black.pcx". False for a
     // size below 1 or when the host cannot make the surface; the surface is then empty.
     bool Load(int32_t width, int32_t height, const char* fileName);
+    // The same from the named folder (OpenNamedFolder); an empty folder name is the plug-in's.
+    bool Load(int32_t width, int32_t height, const char* folderName, const char* fileName);
     // Reads an image file into this surface at (x, y); false for a negative position.
     bool LoadAt(const char* fileName, int32_t x, int32_t y);
     bool AttachToScreen();  // the host's screen, never freed here; false when there is none
@@ -79,4 +81,7 @@ class cSurface {
 
 // The folder text of the plug-in folder opened through the host; null when it cannot be.
 sFolder* OpenPluginFolder();
+// A folder opened through the host by name, relative to the host's current path; an empty or
+// null name opens the plug-in folder. Null when it cannot be opened.
+sFolder* OpenNamedFolder(const char* folderName);
 void ClosePluginFolder(sFolder* folder);

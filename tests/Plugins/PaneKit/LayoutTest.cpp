@@ -130,3 +130,37 @@ TEST_F(LayoutTest, GlyphsCopyTheirCellAndTheClearBoxTakesTheKeyColour) {
 }
 
 }  // namespace
+
+// The front end's shown text is 16-bit: the same layout, each character taken by its value, so
+// Latin-1 letters are glyphs of their own and not negative bytes.
+class WideLayoutTest : public PaneTest {
+  protected:
+    WideLayoutTest() {
+        const std::vector<sTestGlyph> glyphs = {{32, 0}, {'A', 5}, {'B', 7}, {0xE9, 4}};
+        WriteTestFont(mTemp, mHost, TestFont("wide", 0, glyphs), glyphs);
+        EXPECT_TRUE(mFont.Load("wide.fds"));
+    }
+    cFont mFont;
+};
+
+TEST_F(WideLayoutTest, SixteenBitTextMeasuresAndWrapsLikeEightBitText) {
+    const struct {
+        std::string narrow;
+        std::u16string wide;
+    } kSame[] = {{"", u""}, {"A", u"A"}, {"A B", u"A B"}, {"AB\nA", u"AB\nA"}};
+    for (const auto& c : kSame) {
+        SCOPED_TRACE(c.narrow);
+        int32_t narrow = 0, wide = 0;
+        mFont.MeasureLine(0, c.narrow, &narrow);
+        mFont.MeasureLine(0, c.wide, &wide);
+        EXPECT_EQ(wide, narrow);
+        mFont.MeasureBox(0, c.narrow, 12, &narrow);
+        mFont.MeasureBox(0, c.wide, 12, &wide);
+        EXPECT_EQ(wide, narrow);
+    }
+    int32_t width = 0;
+    mFont.MeasureLine(0, u"A\u00e9", &width);
+    EXPECT_EQ(width, 10);  // 5 + 1 + 4
+    mFont.MeasureLine(0, "A\xE9", &width);
+    EXPECT_EQ(width, 6);  // the byte, a negative code, has no glyph: only its spacing
+}

@@ -1,0 +1,276 @@
+#include "Plugins/FrontEnd/Core/Services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Include/cIInputDevice.h"
+#include "Include/cINetworker.h"
+#include "Include/cIOccupant.h"
+#include "Include/cIPluginLoader.h"
+#include "Include/cISimHost.h"
+#include "Platform/Clock.h"
+#include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+
+namespace {
+
+constexpr const char* kFontNames[3] = {"8pt", "sys10", "14pt"};
+constexpr const char* kSelectedFont = "14pt";
+constexpr int32_t kDeviceSetting = 7;
+constexpr float kDeviceA = 1.57f;
+constexpr float kDeviceB = 0.4f;
+constexpr float kAxisStepS = 0.2f;
+constexpr float kAxisStep = 0.1f;
+constexpr float kAxisLimit = 0.7f;
+constexpr int32_t kKeyComma = 188;
+constexpr int32_t kKeyPeriod = 190;
+constexpr int32_t kNoChar = 255;
+constexpr int32_t kCharBackspace = 8;
+constexpr int32_t kCharTab = 9;
+constexpr int32_t kCharEnter = 13;
+constexpr const char* kMusicFile = "music1.wav";
+constexpr float kMusicVolume = 0.3f;
+
+cINetworker* Networker() {
+    cISimHost* host = GetHost();
+    return host ? host->GetNetworker() : nullptr;
+}
+
+}  // namespace
+
+cFrontEndServices::cFrontEndServices() {
+    for (int32_t i = 0; i < kInputCount; ++i) mInputMap[i] = i;
+}
+
+cFrontEndServices::~cFrontEndServices() {
+    if (mDevice) mDevice->Release();
+    mDevice = nullptr;
+    if (cISimHost* host = GetHost()) {
+        if (mFonts[0] || mFonts[1] || mFonts[2]) {
+            host->FreeFont("14pt");
+            host->FreeFont("8pt");
+            host->FreeFont("sys10");
+        }
+        host->StopAllSounds();
+    }
+}
+
+void cFrontEndServices::StartIfFirst() {
+    if (!mFirstUse) return;
+    mFirstUse = false;
+    Start();
+}
+
+void cFrontEndServices::FindInputDevice() {
+    cISimHost* host = GetHost();
+    cIPluginLoader* loader = host ? host->GetPluginLoader() : nullptr;
+    if (!loader) return;
+    loader->AddRef();
+    int32_t count = 0;
+    cIPlugin** list = loader->GetList(&count);
+    for (int32_t i = 0; list && i < count && !mDevice; ++i) {
+        void* answer = nullptr;
+        if (list[i] && list[i]->QueryInterface(IID_InputDevice, &answer) && answer) {
+            mDevice = static_cast<cIInputDevice*>(static_cast<cIPlugin*>(answer));
+            mDevice->AddRef();
+        }
+    }
+    if (list) loader->FreeList(list);
+    loader->Release();
+}
+
+void cFrontEndServices::Start() {
+    cISimHost* host = GetHost();
+    if (!host) return;
+    cHostResource folder;
+    const bool opened = folder.OpenDefault();
+    FindInputDevice();
+    // The device plug-in lies outside the system and may be missing: its table then stays 0.
+    if (mDevice) {
+        mDevice->Configure(kDeviceSetting, kDeviceA, kDeviceB);
+        mDevice->Activate(kDeviceSetting);
+    }
+    std::fill(std::begin(mInputValues), std::end(mInputValues), 0.0f);
+    for (int32_t i = 0; i < kInputCount; ++i) mInputMap[i] = i;
+    host->StartSound();
+    host->SetAutoFlip(true);
+    host->SetSoundFolder(folder.Handle());
+    if (opened) {
+        host->SetupFonts(folder.Handle());
+        for (int i = 0; i < 3; ++i) {
+            mFonts[i] = host->LoadFont(folder.Handle(), kFontNames[i]);
+            if (mFonts[i]) host->CreateGlyphCache(mFonts[i], 1, 8, 8);
+        }
+        host->SelectFont(kSelectedFont);
+    }
+    host->SetViewport(0, host->GetScreenWidth() - 1, 0, host->GetScreenHeight() - 1);
+    mChatEntry.Clear();
+    mChatLines.clear();
+    mChatTimes.clear();
+}
+
+void cFrontEndServices::UpdateMusic() {
+    if (mMusicStart) StartMusic();
+    if (mMusicStop) StopMusic();
+}
+
+void cFrontEndServices::StartMusic() {
+    cISimHost* host = GetHost();
+    cHostResource folder;
+    if (host && folder.OpenDefault()) {
+        host->SetSoundFolder(folder.Handle());
+        if (!mMusic) {
+            mMusic = host->LoadSound(kMusicFile);
+            if (mMusic) {
+                mMusicInstance =
+                    host->MakeSoundInstance(mMusic, 1, 0, kMusicVolume, &mMusicPosition, 9, -1);
+            }
+        }
+    }
+    mMusicStart = false;
+}
+
+void cFrontEndServices::StopMusic() {
+    cISimHost* host = GetHost();
+    if (host && mMusic) {
+        host->KillSound(mMusicInstance);
+        host->FreeSound(mMusic);
+        mMusic = 0;
+        mMusicInstance = 0;
+    }
+    mMusicStop = false;
+}
+
+void cFrontEndServices::PollInput() {
+    std::fill(std::begin(mInputValues), std::end(mInputValues), 0.0f);
+    if (mDevice) {
+        float* channels[kInputChannelCount];
+        for (int k = 0; k < kInputChannelCount; ++k) {
+            // The map is ours, but a bad entry must never point outside the table.
+            const int32_t index = mInputMap[k];
+            channels[k] = &mInputValues[index >= 0 && index < kInputCount ? index : k];
+        }
+        mDevice->Poll();
+        mDevice->ReadChannels(channels);
+    }
+    if (mKeyAxisOn) mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+}
+
+void cFrontEndServices::StepKeyboardAxis() {
+    const float now = float(clock_ms()) * 0.001f;
+    if (now - mLastAxisStepS <= kAxisStepS) return;
+    mLastAxisStepS = now;
+    cISimHost* host = GetHost();
+    if (!mKeyAxisOn || !host) return;
+    const bool down = host->IsKeyDown(kKeyComma);
+    const bool up = host->IsKeyDown(kKeyPeriod);
+    if (down && !up) {
+        mKeyAxis = std::max(mKeyAxis - kAxisStep, -kAxisLimit);
+    } else if (up && !down) {
+        mKeyAxis = std::min(mKeyAxis + kAxisStep, kAxisLimit);
+    } else if (!down && !up) {
+        mKeyAxis = 0.0f;
+    }
+    mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+}
+
+void cFrontEndServices::ProcessChatEntry() {
+    cISimHost* host = GetHost();
+    if (!host) return;
+    const int32_t typed = host->GetTypedChar();
+    // The host answers -1 for an empty queue; 255 is the other way of saying none.
+    if (typed == kNoChar || typed < 0) return;
+    if (typed == kCharBackspace) {
+        if (mChatEntry.GetLength() > 0)
+            cTextModule::EraseChar(mChatEntry.GetLength() - 1, &mChatEntry);
+    } else if (typed == kCharTab) {
+        mChatToAll = !mChatToAll;
+    } else if (typed == kCharEnter) {
+        host->SetTextEntry(false);
+        host->ClearTypedChars(0);
+        if (cIOccupant* occupant = host->GetPlayerOccupant()) occupant->SendSound("SQUELCH");
+        // The roster sends the line once the front end has one; the entry empties either way.
+        mChatEntry.Clear();
+    } else if (mChatEntry.GetLength() < kMaxChatEntry) {
+        cTextModule::InsertChar(char16_t(typed), mChatEntry.GetLength(), &mChatEntry);
+    }
+}
+
+bool cFrontEndServices::HandleKey(int32_t code) {
+    if (code == kKeyChat) {
+        cISimHost* host = GetHost();
+        if (!host || host->GetTextEntry()) return true;
+        host->ClearTypedChars(0);
+        host->SetTextEntry(true);
+        return false;
+    }
+    if (code == kKeyAxisToggle) mKeyAxisOn = !mKeyAxisOn;
+    return true;
+}
+
+void cFrontEndServices::GetInputValues(int32_t* count, float** values) {
+    if (count) *count = kInputCount;
+    if (values) *values = mInputValues;
+}
+
+void cFrontEndServices::GetInputNames(int32_t* count, int32_t* width, char** names) {
+    if (count) *count = kInputCount;
+    if (width) *width = kInputNameWidth;
+    if (names) *names = mInputNames;
+}
+
+void cFrontEndServices::GetInputMap(int32_t* count, int32_t** map) {
+    if (count) *count = kInputCount;
+    if (map) *map = mInputMap;
+}
+
+void cFrontEndServices::AddChatLine(const cWideText& line) {
+    cINetworker* networker = Networker();
+    mChatLines.push_back(line);
+    mChatTimes.push_back(networker ? uint32_t(networker->GetServerTime()) : 0u);
+    if (int32_t(mChatLines.size()) > kMaxChatLines) {
+        mChatLines.erase(mChatLines.begin());
+        mChatTimes.erase(mChatTimes.begin());
+    }
+}
+
+void cFrontEndServices::ExpireChatLines() {
+    cINetworker* networker = Networker();
+    if (!networker) return;
+    const uint32_t now = uint32_t(networker->GetServerTime());
+    while (!mChatTimes.empty() && int32_t(now - mChatTimes.front()) > int32_t(kChatLineLifeMs)) {
+        mChatLines.erase(mChatLines.begin());
+        mChatTimes.erase(mChatTimes.begin());
+    }
+}
+
+bool cFrontEndServices::GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
+    if (seconds) *seconds = -1;
+    if (!GetHost()) return false;
+    cINetworker* networker = Networker();
+    if (!networker) return false;
+    const int32_t alarmTime = networker->GetAlarmTime(alarm);
+    if (alarmTime == 0) return true;
+    const int32_t now = networker->GetServerTime();
+    // Never 0 before the alarm has passed.
+    const int32_t left = now > alarmTime ? 0 : std::max((alarmTime - now) / 1000, 1);
+    if (seconds) *seconds = left;
+    return true;
+}
+
+bool cFrontEndServices::SetNetworkAlarm(int32_t alarm, int32_t seconds) {
+    if (!GetHost()) return false;
+    cINetworker* networker = Networker();
+    if (!networker) return false;
+    networker->SetAlarm(alarm, uint32_t(seconds) * 1000u);
+    return true;
+}
+
+bool cFrontEndServices::UpdateSoundStage() {
+    if (cISimHost* host = GetHost()) {
+        host->StopAllSounds();
+        host->UpdateSound();
+    }
+    return true;
+}

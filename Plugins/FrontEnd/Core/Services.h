@@ -1,0 +1,94 @@
+#pragma once
+// What outlives every screen: the input device and the 128-entry input table the aircraft
+// reads, the keyboard axis, the front end's host fonts, the music, the chat entry and the chat
+// log, and the networker's alarms. The front-end service drives it once a frame.
+#include <cstdint>
+#include <vector>
+
+#include "Include/EngineHandles.h"
+#include "Include/Geometry.h"
+#include "Plugins/FrontEnd/Kit/Singleton.h"
+#include "Plugins/FrontEnd/Kit/WideText.h"
+
+class cIInputDevice;
+
+class cFrontEndServices : public cSingleton<cFrontEndServices> {
+  public:
+    static constexpr int32_t kInputCount = 128;
+    static constexpr int32_t kInputNameWidth = 64;
+    static constexpr int32_t kMaxChatLines = 10;
+    static constexpr uint32_t kChatLineLifeMs = 30000;
+    // What the chat message carries: longer entries would be cut on the way anyway.
+    static constexpr int32_t kMaxChatEntry = 255;
+    static constexpr int32_t kKeyAxisToggle = 122;
+    static constexpr int32_t kKeyChat = 32;
+    static constexpr int32_t kAxisInput = 5;
+
+    ~cFrontEndServices();
+
+    // The per-frame steps, in the order the front-end service calls them.
+    void StartIfFirst();
+    void UpdateMusic();
+    void PollInput();
+    void StepKeyboardAxis();
+    void ProcessChatEntry();
+
+    bool HandleKey(int32_t code);  // false: consumed
+    cIInputDevice* GetInputDevice() const { return mDevice; }
+    void GetInputValues(int32_t* count, float** values);
+    void GetInputNames(int32_t* count, int32_t* width, char** names);
+    void GetInputMap(int32_t* count, int32_t** map);
+    void AddChatLine(const cWideText& line);
+    void ExpireChatLines();
+    // -1 for no alarm, 0 once it passed, else whole seconds left but at least 1; false without
+    // a networker.
+    bool GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds);
+    bool SetNetworkAlarm(int32_t alarm, int32_t seconds);
+    bool UpdateSoundStage();
+
+    void RequestMusicStart() { mMusicStart = true; }
+    void RequestMusicStop() { mMusicStop = true; }
+    bool SetChatLogVisible(bool on) {
+        mChatLogVisible = on;
+        return true;
+    }
+    bool IsChatLogVisible() const { return mChatLogVisible; }
+    const std::vector<cWideText>& ChatLines() const { return mChatLines; }
+    const cWideText& ChatEntry() const { return mChatEntry; }
+    bool ChatToAll() const { return mChatToAll; }
+    void SetChatToAll(bool on) { mChatToAll = on; }
+    int32_t ChatSide() const { return mChatSide; }
+    void SetChatSide(int32_t side) { mChatSide = side; }
+    bool IsKeyboardAxisOn() const { return mKeyAxisOn; }
+    float KeyboardAxis() const { return mKeyAxis; }
+    bool IsFirstUsePending() const { return mFirstUse; }
+
+  private:
+    friend class cSingleton<cFrontEndServices>;
+    cFrontEndServices();
+    void Start();
+    void FindInputDevice();
+    void StartMusic();
+    void StopMusic();
+
+    sVector mMusicPosition{};
+    bool mMusicStart = true;
+    bool mMusicStop = false;
+    bool mFirstUse = true;
+    cWideText mChatEntry;
+    std::vector<cWideText> mChatLines;
+    std::vector<uint32_t> mChatTimes;
+    tSoundHandle mMusic{};
+    tSoundInstance mMusicInstance{};
+    cIInputDevice* mDevice = nullptr;
+    float mInputValues[kInputCount] = {};
+    int32_t mInputMap[kInputCount] = {};
+    char mInputNames[kInputCount * kInputNameWidth] = {};
+    sFont* mFonts[3] = {};
+    float mKeyAxis = 0.0f;
+    bool mKeyAxisOn = false;
+    float mLastAxisStepS = 0.0f;
+    bool mChatLogVisible = true;
+    bool mChatToAll = true;
+    int32_t mChatSide = -1;
+};

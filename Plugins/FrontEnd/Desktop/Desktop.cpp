@@ -1,0 +1,211 @@
+#include "Plugins/FrontEnd/Desktop/Desktop.h"
+
+#include <cstdio>
+
+#include "Include/cISimHost.h"
+#include "Platform/Clock.h"
+#include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+
+namespace {
+
+constexpr int32_t kVersionMajor = 0;
+constexpr int32_t kVersionMinor = 109;
+constexpr const char* kVersionSuffix = "D";
+constexpr int32_t kKeyVersion = 86;  // 'V', with Ctrl
+constexpr int32_t kVersionFont = 2;
+constexpr sColor kVersionColour = {255, 0, 0, 0};
+
+cWideText VersionText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d%s", kVersionMajor, kVersionMinor, kVersionSuffix);
+    cWideText wide;
+    for (const char* c = text; *c; ++c) wide.Text().push_back(char16_t(uint8_t(*c)));
+    return wide;
+}
+
+}  // namespace
+
+cDesktop::~cDesktop() {
+    Clear();
+    DeleteChildren();
+}
+
+void cDesktop::DeleteChildren() {
+    mSolo.reset();
+    mOnline.reset();
+    mSplash.reset();
+    mQuery.reset();
+    mLog.reset();
+    mVersionHotSpot.reset();
+    mCursorHotSpot.reset();
+    mVersionBox.reset();
+}
+
+bool cDesktop::OnCreate() {
+    Clear();
+    mSolo = MakeSoloController();
+    mOnline = MakeOnlineController();
+    mSplash = std::make_unique<cStartupSplash>();
+    mQuery = std::make_unique<cBackdropQueryDialog>();
+    mLog = std::make_unique<cMessageLog>();
+    mVersionHotSpot = std::make_unique<cHotSpotPanel>();
+    mCursorHotSpot = std::make_unique<cHotSpotPanel>();
+    mVersionBox = std::make_unique<cImagePanel>();
+
+    bool result = cPanel::OnCreate();
+    const cWideText version = VersionText();
+
+    if (result) {
+        // No mouse code and no key: no input reaches it, so the cursor toggle stays idle.
+        PlaceChild(mCursorHotSpot.get(), 0, 0, mW, mH);
+        mCursorHotSpot->SetRegion(cInputRegion{});
+        AddSubPanel(mCursorHotSpot.get());
+        PlaceChild(mVersionHotSpot.get(), 0, 0, mW, mH);
+        cInputRegion versionKey;
+        versionKey.keyCode = kKeyVersion;
+        versionKey.keyTests[kCtrl] = {true, true};
+        mVersionHotSpot->SetRegion(versionKey);
+        AddSubPanel(mVersionHotSpot.get());
+    }
+
+    PlaceChild(mVersionBox.get(), 192, 176, 256, 128);
+    mVersionBox->LoadImage("", "verbox.pcx");
+    mVersionBox->PlaceChild(&mVersionBox->Label(), 88, 76, 80, 20);
+    mVersionBox->Label().Setup(kVersionFont, 1, 0, 0, kVersionColour, 0, 0, 0, 0);
+    mVersionBox->Label().SetText(version);
+    mVersionBox->SetDefaultShown(false);
+    mVersionBox->SetTopmost(true);
+    AddChild(mVersionBox.get());
+
+    PlaceChild(mSplash.get(), 0, 0, kWidth, kHeight);
+    AddSubPanel(mSplash.get());
+
+    PlaceChild(mLog.get(), 0, 0, kWidth, kHeight);
+    AddSubPanel(mLog.get());
+    mLog->SetShowRequest(true);
+    mLog->Create();
+
+    for (cPageController* controller : {mSolo.get(), mOnline.get()}) {
+        if (!controller) continue;
+        PlaceChild(controller, 0, 0, kWidth, kHeight);
+        AddSubPanel(controller);
+        controller->SetShowRequest(false);
+    }
+    AddSubPanel(mQuery.get());
+    mQuery->SetShowRequest(false);
+
+    mOptionsRead = false;
+    mJoined = false;
+    mCreationMs = clock_ms();
+    return result;
+}
+
+bool cDesktop::OnUpdate() {
+    const bool result = cPanel::OnUpdate();
+    if ((mSolo && mSolo->GetShowRequest()) || (mOnline && mOnline->GetShowRequest())) return result;
+    if (mSoloMode) {
+        // Without pages to show the splash stays.
+        if (mSolo) {
+            mSolo->SetShowRequest(true);
+            if (mSplash) mSplash->SetShowRequest(false);
+        }
+        return result;
+    }
+    // The network start (options files, the roster's join) needs the roster and the options
+    // store; until the front end has them the desktop waits on its splash.
+    return result;
+}
+
+bool cDesktop::OnProcess() {
+    cPanel::OnProcess();
+    for (cPageController* controller : {mSolo.get(), mOnline.get()}) {
+        if (controller && controller->IsCreated() && controller->TakeQuitRequest())
+            mQuitRequested = true;
+    }
+    if (mQuery && mQuery->IsCreated() && mQuery->Answer() != 0) mQuery->SetShowRequest(false);
+    if (mVersionHotSpot && mVersionHotSpot->ClickCount() != 0) {
+        mVersionHotSpot->ResetClickCount();
+        if (mVersionBox) mVersionBox->SetDefaultShown(!mVersionBox->IsVisible());
+    }
+    if (mCursorHotSpot && mCursorHotSpot->ClickCount() != 0) {
+        mCursorHotSpot->ResetClickCount();
+        if (cISimHost* host = GetHost()) {
+            bool visible = false;
+            host->GetCursorVisible(&visible);
+            host->SetCursorVisible(!visible);
+        }
+    }
+    if (cFrontEndServices* services = cFrontEndServices::Instance()) services->ExpireChatLines();
+    return true;
+}
+
+bool cDesktop::OnDestroy() {
+    cPanel::OnDestroy();
+    DeleteChildren();
+    return true;
+}
+
+void cDesktop::RequestQuitWith(int32_t title, int32_t body) {
+    mQuitRequested = true;
+    mQuitWithMessage = true;
+    mQuitTitle = title;
+    mQuitBody = body;
+}
+
+bool cDesktop::GetCoveringAnswer() {
+    if (!mCreated) return false;
+    if (mOnline && mOnline->IsCreated()) return mOnline->GetCoveringAnswer();
+    if (mSolo && mSolo->IsCreated()) return mSolo->GetCoveringAnswer();
+    return false;
+}
+
+bool cDesktop::ShowQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId) {
+    for (cPanel* panel : {static_cast<cPanel*>(mOnline.get()), static_cast<cPanel*>(mSolo.get()),
+                          static_cast<cPanel*>(mSplash.get())}) {
+        if (panel) panel->SetEnabled(false);
+    }
+    if (!mQuery) return true;
+    mQuery->PlaceCentred(this);
+    mQuery->SetMode(mode);
+    mQuery->SetTexts(titleTextId, bodyTextId);
+    mQuery->SetShowRequest(true);
+    return true;
+}
+
+bool cDesktop::HideQuery() {
+    if (mQuery) mQuery->SetShowRequest(false);
+    for (cPanel* panel : {static_cast<cPanel*>(mOnline.get()), static_cast<cPanel*>(mSolo.get()),
+                          static_cast<cPanel*>(mSplash.get())}) {
+        if (panel) panel->SetEnabled(true);
+    }
+    return true;
+}
+
+bool cDesktop::IsQueryShown(bool* out) {
+    if (out) *out = mQuery && mQuery->GetShowRequest();
+    return true;
+}
+
+bool cDesktop::GetQueryAnswer(int32_t* out) {
+    if (out) *out = mQuery ? mQuery->Answer() : 0;
+    return true;
+}
+
+bool cDesktop::ShowStartupMessage(int32_t textId) {
+    return mSplash && mSplash->ShowStartupMessage(textId);
+}
+
+void cDesktop::ShowMessageLog(bool on) {
+    if (on == mMessageLogShown) return;
+    mMessageLogShown = on;
+    if (mLog) mLog->SetShowRequest(on);
+}
+
+void cDesktop::ClearMessageLog() {
+    if (mLog) mLog->Clear();
+}
+
+void cDesktop::AddMessageLogLine(const char* text) {
+    if (mLog) mLog->AddLine(text);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The root panel: the page controllers, the start-up splash, the modal query dialog, the
+// message log and the version box. It decides which controller shows, raises quit requests
+// with their message pair, and gives up when no game was joined in time.
+#include <memory>
+
+#include "Plugins/FrontEnd/Core/QueryDialog.h"
+#include "Plugins/FrontEnd/Desktop/MessageLog.h"
+#include "Plugins/FrontEnd/Desktop/PageController.h"
+#include "Plugins/FrontEnd/Desktop/StartupSplash.h"
+#include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
+#include "Plugins/FrontEnd/Kit/ImagePanel.h"
+
+class cDesktop : public cPanel {
+  public:
+    static constexpr int32_t kWidth = 640;
+    static constexpr int32_t kHeight = 480;
+    static constexpr uint32_t kJoinTimeoutS = 300;
+
+    ~cDesktop() override;
+
+    bool OnCreate() override;
+    bool OnUpdate() override;
+    bool OnProcess() override;
+    bool OnDestroy() override;
+
+    bool GetCoveringAnswer();
+    bool ShowQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId);
+    bool HideQuery();
+    bool IsQueryShown(bool* out);
+    bool GetQueryAnswer(int32_t* out);
+    bool ShowStartupMessage(int32_t textId);
+    bool HideStartupMessage() { return ShowStartupMessage(0); }
+    void ShowMessageLog(bool on);
+    void ClearMessageLog();
+    void AddMessageLogLine(const char* text);
+
+    void SetSoloMode(bool solo) { mSoloMode = solo; }
+    bool IsSoloMode() const { return mSoloMode; }
+    bool SetNetworkReady(bool ready) {
+        mNetworkReady = ready;
+        return true;
+    }
+    bool IsNetworkReady() const { return mNetworkReady; }
+    // The quit request cFrontEnd serves: with a message, the pair of text ids.
+    bool IsQuitRequested() const { return mQuitRequested; }
+    bool IsQuitWithMessage() const { return mQuitWithMessage; }
+    int32_t QuitTitleTextId() const { return mQuitTitle; }
+    int32_t QuitBodyTextId() const { return mQuitBody; }
+    void ClearQuitRequest() {
+        mQuitRequested = false;
+        mQuitWithMessage = false;
+    }
+
+    cStartupSplash* Splash() { return mSplash.get(); }
+    cBackdropQueryDialog* QueryDialog() { return mQuery.get(); }
+    cMessageLog* MessageLog() { return mLog.get(); }
+    cImagePanel* VersionBox() { return mVersionBox.get(); }
+    cHotSpotPanel* VersionHotSpot() { return mVersionHotSpot.get(); }
+
+  private:
+    void DeleteChildren();
+    void RequestQuitWith(int32_t title, int32_t body);
+
+    bool mSoloMode = true;
+    bool mQuitRequested = false;
+    bool mQuitWithMessage = false;
+    bool mOptionsRead = false;
+    bool mNetworkReady = false;
+    bool mJoined = false;
+    bool mMessageLogShown = true;
+    int32_t mQuitTitle = 0;
+    int32_t mQuitBody = 0;
+    std::unique_ptr<cPageController> mSolo;
+    std::unique_ptr<cPageController> mOnline;
+    std::unique_ptr<cStartupSplash> mSplash;
+    std::unique_ptr<cBackdropQueryDialog> mQuery;
+    std::unique_ptr<cMessageLog> mLog;
+    std::unique_ptr<cHotSpotPanel> mVersionHotSpot;
+    std::unique_ptr<cHotSpotPanel> mCursorHotSpot;
+    std::unique_ptr<cImagePanel> mVersionBox;
+    uint32_t mCreationMs = 0;
+};

@@ -1,0 +1,426 @@
+#include "Plugins/FrontEnd/FrontEnd.h"
+
+#include <cstring>
+
+#include "Include/cIGame.h"
+#include "Include/cINetworker.h"
+#include "Include/cISimHost.h"
+#include "Include/sPilotRecord.h"
+#include "Plugins/FrontEnd/Core/QueryDialog.h"
+#include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Desktop/Desktop.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
+#include "Plugins/FrontEnd/Kit/InputRegion.h"
+#include "Plugins/FrontEnd/PluginModule.h"
+#include "Plugins/PaneKit/FontManager.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+
+namespace {
+
+constexpr int32_t kCursorW = 128;
+constexpr int32_t kCursorH = 32;
+constexpr int32_t kKeyShift = 16, kKeyCtrl = 17, kKeyAlt = 18;
+constexpr int32_t kGameRunning = 18;
+constexpr int32_t kGameOver = 6;
+constexpr int32_t kGameTimeAlarm = 2;
+constexpr sColor kShadow = {255, 0, 0, 0};
+constexpr int32_t kValidFontIds[] = {-1,   1110, 1112, 1116, 2008, 2010, 2012, 3010,
+                                     3012, 3524, 4114, 5014, 6008, 7005, 8108, 9022};
+
+void DoNothing() {}
+
+// The name buffer emptied before any work, so a caller never reads an old name.
+void EmptyName(int32_t size, char* name) {
+    if (name && size > 0) name[0] = 0;
+}
+
+}  // namespace
+
+cFrontEnd::cFrontEnd(cISimHost* host) : mHost(host) {
+    if (mHost) mHost->AddRef();
+}
+
+cFrontEnd::~cFrontEnd() {
+    Shutdown();
+}
+
+int32_t cFrontEnd::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_FrontEnd, IID_Plugin});
+}
+
+bool cFrontEnd::Init() {
+    if (!mHost) return false;
+    SetHost(mHost);
+    SetPluginDir(FrontEndFolder());
+    // A second front end fails here while the first lives, and must leave its managers alone.
+    mOwnsManagers = cFrontEndServices::CreateInstance();
+    if (!mOwnsManagers || !cInputRegistry::CreateInstance() || !cTextModule::CreateInstance() ||
+        !cFontManager::CreateInstance()) {
+        return false;
+    }
+    mDesktop = std::make_unique<cDesktop>();
+    mCursorSprite.Load(kCursorW, kCursorH, "", "TrgtCursor.tga");
+    mDesktop->SetSoloMode(mSoloMode);
+    const int32_t x = (mHost->GetScreenWidth() - cDesktop::kWidth) / 2;
+    const int32_t y = (mHost->GetScreenHeight() - cDesktop::kHeight) / 2;
+    mDesktop->SetGeometry(x, y, cDesktop::kWidth, cDesktop::kHeight, x, y);
+    mDesktop->SetShowRequest(true);
+    return mDesktop->Create();
+}
+
+void cFrontEnd::Shutdown() {
+    if (mShutDown) return;
+    mShutDown = true;
+    mDesktop.reset();
+    mCursorSprite.Release();
+    if (mOwnsManagers) {
+        cFontManager::DestroyInstance();
+        cTextModule::DestroyInstance();
+        cInputRegistry::DestroyInstance();
+        cFrontEndServices::DestroyInstance();
+        SetHost(nullptr);
+    }
+    if (mHost) mHost->Release();
+    mHost = nullptr;
+}
+
+bool cFrontEnd::DesktopCreated() const {
+    return mDesktop && mDesktop->IsCreated();
+}
+
+bool cFrontEnd::Update() {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    cInputRegistry* registry = cInputRegistry::Instance();
+    if (!services || !registry) return true;
+    services->StartIfFirst();
+    services->UpdateMusic();
+    UpdateDesktop();
+    services->UpdateMusic();
+    if (mHost) mHost->UpdateSound();
+    services->PollInput();
+    services->StepKeyboardAxis();
+    if (mHost && mHost->GetTextEntry()) services->ProcessChatEntry();
+    mCovering = DesktopCreated() && mDesktop->GetCoveringAnswer();
+    registry->ClearEvents();
+    return true;
+}
+
+void cFrontEnd::UpdateDesktop() {
+    const bool passes = DesktopCreated();
+    if (passes) {
+        mDesktop->Update();
+        mDesktop->InputPass();
+        mDesktop->ProcessPass();
+    }
+    if (mDesktop && mDesktop->IsQuitRequested() && mHost) {
+        if (mDesktop->IsQuitWithMessage()) {
+            mHost->QuitWithMessage(mDesktop->QuitTitleTextId(), mDesktop->QuitBodyTextId());
+        } else {
+            mHost->RequestQuit(1);
+        }
+        if (cINetworker* networker = mHost->GetNetworker()) networker->RemovePlayer();
+        mDesktop->ClearQuitRequest();
+    }
+    if (passes) CheckGameEnd();
+}
+
+bool cFrontEnd::CheckGameEnd() {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    cIGame* game = mHost ? mHost->GetGame() : nullptr;
+    if (!services || !game || game->GetGameState() != kGameRunning) return false;
+    // The kill limit needs the scenario catalogue and the roster; the time limit is the
+    // network's game-time alarm.
+    int32_t secondsLeft = -1;
+    services->GetAlarmSecondsLeft(kGameTimeAlarm, &secondsLeft);
+    if (secondsLeft == 0) {
+        game->SetGameState(kGameOver);
+        return true;
+    }
+    return false;
+}
+
+bool cFrontEnd::Draw() {
+    if (DesktopCreated()) {
+        mDesktop->Paint();
+        mDesktop->OverlayPass();
+    }
+    return true;
+}
+
+bool cFrontEnd::HandleInput(int32_t code) {
+    bool result = true;
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    cInputRegistry* registry = cInputRegistry::Instance();
+    if (services && registry && mHost) {
+        sInputEvent event;
+        event.code = code;
+        event.shift = mHost->IsKeyDown(kKeyShift);
+        event.ctrl = mHost->IsKeyDown(kKeyCtrl);
+        event.alt = mHost->IsKeyDown(kKeyAlt);
+        CursorPosition(&event.x, &event.y);
+        bool consumed = false;
+        registry->Dispatch(event, &consumed);
+        if (consumed) result = false;
+    }
+    if (services && !services->HandleKey(code)) result = false;
+    return result;
+}
+
+cIInputDevice* cFrontEnd::GetInputDevice() {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    return services ? services->GetInputDevice() : nullptr;
+}
+
+tFrontEndHook cFrontEnd::GetHookFunction() {
+    SetFrontEndHook(this);
+    return &DoNothing;
+}
+
+bool cFrontEnd::RunLoadingScreen() {
+    if (!mHost) return true;
+    cHostResource folder;
+    folder.Open("Loading Screens");
+    mHost->StopAllSounds();
+    mHost->SetSoundFolder(folder.Handle());
+    const tSoundHandle drums = mHost->LoadSound("Drums.wav");
+    const tSoundInstance instance = mHost->MakeSoundInstance(drums, 1, 0, 1.0f, nullptr, 9, 0);
+    mHost->PlaySound(instance);
+    bool even = true;
+    while (mHost->IsLoading()) {
+        cSurface image;
+        image.Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens",
+                   even ? "LoadScreen.pcx" : "Fn2Load.pcx");
+        even = !even;
+        cSurface screen;
+        if (screen.AttachToScreen())
+            screen.BlitRect(image, 0, 0, cDesktop::kWidth, cDesktop::kHeight, 0, 0);
+        mHost->FlipScreen();
+        image.Release();
+        if (mHost->GetDisplayFlags() & 0x2) mHost->SelectDrawBuffer(true);
+    }
+    mHost->KillSound(instance);
+    mHost->FreeSound(drums);
+    folder.Close();
+    return true;
+}
+
+void cFrontEnd::GetInputValues(int32_t* count, float** values) {
+    if (count) *count = 0;
+    if (values) *values = nullptr;
+    if (cFrontEndServices* services = cFrontEndServices::Instance())
+        services->GetInputValues(count, values);
+}
+
+void cFrontEnd::GetInputNames(int32_t* count, int32_t* width, char** names) {
+    if (count) *count = 0;
+    if (width) *width = 0;
+    if (names) *names = nullptr;
+    if (cFrontEndServices* services = cFrontEndServices::Instance())
+        services->GetInputNames(count, width, names);
+}
+
+void cFrontEnd::GetInputMap(int32_t* count, int32_t** map) {
+    if (count) *count = 0;
+    if (map) *map = nullptr;
+    if (cFrontEndServices* services = cFrontEndServices::Instance())
+        services->GetInputMap(count, map);
+}
+
+void cFrontEnd::SendAsciiMessageToAll(const char* text) {
+    std::u16string wide;
+    cTextModule::WidenAscii(text, &wide);
+    SendMessageToAll(wide);
+}
+
+void cFrontEnd::SendAsciiMessageToSides(const char* text, bool side0, bool side1) {
+    std::u16string wide;
+    cTextModule::WidenAscii(text, &wide);
+    SendMessageToSides(wide, side0, side1);
+}
+
+void cFrontEnd::SendAsciiMessageToPlayer(const char* text, int32_t playerId) {
+    std::u16string wide;
+    cTextModule::WidenAscii(text, &wide);
+    SendMessageToPlayer(wide, playerId);
+}
+
+void cFrontEnd::ShowAsciiMessage(const char* text) {
+    std::u16string wide;
+    cTextModule::WidenAscii(text, &wide);
+    ShowMessage(wide);
+}
+
+bool cFrontEnd::SetChatLogVisible(bool on) {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    return services && services->SetChatLogVisible(on);
+}
+
+void cFrontEnd::PlayerJoined(const sPilotRecord* record) {
+    if (record && !GetPlayer(int32_t(record->playerId))) ++mNewPlayerCount;
+}
+
+sPilotRecord** cFrontEnd::GetPlayers(int32_t* count) {
+    if (count) *count = 0;
+    return nullptr;
+}
+
+void cFrontEnd::SetSoloMode(bool solo) {
+    mSoloMode = solo;
+    if (mDesktop) mDesktop->SetSoloMode(solo);
+}
+
+bool cFrontEnd::ShowQueryDialog(int32_t mode, int32_t titleTextId, int32_t bodyTextId) {
+    if (mode != 1 || !DesktopCreated()) return true;
+    return mDesktop->ShowQuery(mode, titleTextId, bodyTextId);
+}
+
+bool cFrontEnd::HideQueryDialog() {
+    return DesktopCreated() ? mDesktop->HideQuery() : true;
+}
+
+bool cFrontEnd::IsQueryDialogShown(bool* shown) {
+    if (shown) *shown = false;
+    return DesktopCreated() ? mDesktop->IsQueryShown(shown) : true;
+}
+
+bool cFrontEnd::GetQueryAnswer(int32_t* answer) {
+    if (answer) *answer = 0;
+    if (!DesktopCreated()) return true;
+    int32_t given = 0;
+    mDesktop->GetQueryAnswer(&given);
+    if (answer) *answer = given == 1 ? 1 : 0;
+    return true;
+}
+
+bool cFrontEnd::ShowStartupMessage(int32_t textId) {
+    return DesktopCreated() && mDesktop->ShowStartupMessage(textId);
+}
+
+bool cFrontEnd::HideStartupMessage() {
+    return DesktopCreated() && mDesktop->HideStartupMessage();
+}
+
+bool cFrontEnd::GetSelectedScenario(bool* selected, int32_t size, char* name, int32_t* value) {
+    EmptyName(size, name);
+    if (selected) *selected = false;
+    if (value) *value = 0;
+    return false;
+}
+
+bool cFrontEnd::GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) {
+    EmptyName(size, name);
+    if (found) *found = false;
+    if (flag) *flag = false;
+    return false;
+}
+
+bool cFrontEnd::SetNetworkReady(bool ready) {
+    if (mDesktop) mDesktop->SetNetworkReady(ready);
+    return true;
+}
+
+bool cFrontEnd::GetNetworkReady(bool* ready) {
+    if (ready) *ready = mDesktop && mDesktop->IsNetworkReady();
+    return true;
+}
+
+bool cFrontEnd::GetPlayerOccupant(cIOccupant** out) {
+    if (out) *out = nullptr;
+    return false;
+}
+
+int32_t cFrontEnd::ValidateFontId(int32_t fontId) {
+    for (int32_t id : kValidFontIds) {
+        if (id == fontId) return fontId;
+    }
+    return -1;
+}
+
+int32_t cFrontEnd::ValidateAlign(int32_t align) {
+    return align >= -1 && align <= 3 ? align : -1;
+}
+
+void cFrontEnd::MeasureTextLine(int32_t fontId, int32_t hAlign, const std::u16string& text,
+                                int32_t* width) {
+    if (width) *width = 0;
+    if (cFontManager* fonts = cFontManager::Instance())
+        fonts->MeasureLine(ValidateFontId(fontId), ValidateAlign(hAlign), text, width);
+}
+
+void cFrontEnd::MeasureTextBox(int32_t fontId, int32_t hAlign, const std::u16string& text,
+                               int32_t width, int32_t* height) {
+    if (height) *height = 0;
+    if (cFontManager* fonts = cFontManager::Instance())
+        fonts->MeasureBox(ValidateFontId(fontId), ValidateAlign(hAlign), text, width, height);
+}
+
+void cFrontEnd::DrawTextLine(int32_t fontId, int32_t hAlign, int32_t vAlign,
+                             const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                             uint32_t colourArgb) {
+    DrawText(false, fontId, hAlign, vAlign, text, x, y, w, h, colourArgb);
+}
+
+void cFrontEnd::DrawTextBox(int32_t fontId, int32_t hAlign, int32_t vAlign,
+                            const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                            uint32_t colourArgb) {
+    DrawText(true, fontId, hAlign, vAlign, text, x, y, w, h, colourArgb);
+}
+
+void cFrontEnd::DrawText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign,
+                         const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                         uint32_t colourArgb) {
+    const std::u16string copy = text;
+    const sColor colour = sColor::FromValue(colourArgb);
+    cSurface screen;
+    const bool attached = screen.AttachToScreen();
+    fontId = ValidateFontId(fontId);
+    hAlign = ValidateAlign(hAlign);
+    vAlign = ValidateAlign(vAlign);
+    cFontManager* fonts = cFontManager::Instance();
+    if (!attached || !fonts) return;
+    const sTextBox shadowBox{x + 1, y + 1, w - 1, h - 1};
+    const sTextBox textBox{x, y, w - 1, h - 1};
+    if (box) {
+        fonts->DrawBox(fontId, hAlign, vAlign, copy, &screen, shadowBox, shadowBox, kShadow);
+        fonts->DrawBox(fontId, hAlign, vAlign, copy, &screen, textBox, textBox, colour);
+    } else {
+        fonts->DrawLine(fontId, hAlign, vAlign, copy, &screen, shadowBox, shadowBox, kShadow);
+        fonts->DrawLine(fontId, hAlign, vAlign, copy, &screen, textBox, textBox, colour);
+    }
+}
+
+void cFrontEnd::ShowMessageLog(bool on) {
+    if (mDesktop) mDesktop->ShowMessageLog(on);
+}
+
+void cFrontEnd::ClearMessageLog() {
+    if (mDesktop) mDesktop->ClearMessageLog();
+}
+
+void cFrontEnd::AddMessageLogLine(const char* text) {
+    if (mDesktop) mDesktop->AddMessageLogLine(text);
+}
+
+cFrontEndFactory::cFrontEndFactory(cISimHost* host) : mHost(host) {}
+
+cFrontEndFactory::~cFrontEndFactory() {
+    ForgetFrontEndFactory(this);
+}
+
+int32_t cFrontEndFactory::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_FrontEndFactory, IID_Plugin});
+}
+
+bool cFrontEndFactory::CreateInstance(cIFrontEnd** out) {
+    if (!out) return false;
+    *out = nullptr;
+    auto* made = new (std::nothrow) cFrontEnd(mHost);
+    if (!made) return false;
+    if (!made->Init()) {
+        delete made;
+        return false;
+    }
+    *out = made;
+    return true;
+}

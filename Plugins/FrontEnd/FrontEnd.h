@@ -1,0 +1,130 @@
+#pragma once
+// The front-end service: makes the front end's managers in a fixed order and the desktop, and
+// turns the host's per-frame calls into the desktop's passes. Every other operation forwards
+// to one manager; a manager the front end lacks makes its operations answer false, 0 or null.
+#include <memory>
+
+#include "Include/cIFrontEnd.h"
+#include "Plugins/PaneKit/Sprite.h"
+
+class cDesktop;
+class cISimHost;
+
+class cFrontEnd : public cIFrontEnd {
+  public:
+    explicit cFrontEnd(cISimHost* host);
+    ~cFrontEnd() override;
+
+    bool Init();  // false at the first failing step; Shutdown undoes what was made
+    void Shutdown();
+
+    int32_t QueryInterface(const GUID& id, void** out) override;
+    bool WinProc(uint32_t, uint32_t, void*) override { return false; }
+
+    bool Update() override;
+    bool Draw() override;
+    bool HandleInput(int32_t code) override;
+    cIInputDevice* GetInputDevice() override;
+    tFrontEndHook GetHookFunction() override;
+    bool RunLoadingScreen() override;
+    sGameOptions* GetGameOptions() override { return nullptr; }
+    sPlayerOptions* GetPlayerOptions() override { return nullptr; }
+    int32_t GetNewPlayerCount() override { return mNewPlayerCount; }
+    void GetInputValues(int32_t* count, float** values) override;
+    void GetInputNames(int32_t* count, int32_t* width, char** names) override;
+    void GetInputMap(int32_t* count, int32_t** map) override;
+    void SendAsciiMessageToAll(const char* text) override;
+    void SendMessageToAll(const std::u16string&) override {}
+    void SendAsciiMessageToSides(const char* text, bool side0, bool side1) override;
+    void SendMessageToSides(const std::u16string&, bool, bool) override {}
+    void SendAsciiMessageToPlayer(const char* text, int32_t playerId) override;
+    void SendMessageToPlayer(const std::u16string&, int32_t) override {}
+    void ShowAsciiMessage(const char* text) override;
+    void ShowMessage(const std::u16string&) override {}
+    void ReceiveGameMessage(const void*, int32_t, int32_t) override {}
+    bool SetChatLogVisible(bool on) override;
+    bool ReceiveFrontEndMessage(const void*, int32_t, int32_t) override { return false; }
+    void PlayerJoined(const sPilotRecord* record) override;
+    void PlayerLeft(int32_t, bool) override {}
+    bool PlayerChanged(const sPilotRecord*) override { return false; }
+    sPilotRecord** GetPlayers(int32_t* count) override;
+    void ReleasePlayers(sPilotRecord** players) override { delete[] players; }
+    sPilotRecord* GetPlayer(int32_t) override { return nullptr; }
+    int32_t GetJoinCount() override { return 0; }
+    int32_t GetLeaveCount() override { return 0; }
+    int32_t GetChangeCount() override { return 0; }
+    void SetSoloMode(bool solo) override;
+    bool ShowQueryDialog(int32_t mode, int32_t titleTextId, int32_t bodyTextId) override;
+    bool HideQueryDialog() override;
+    bool IsQueryDialogShown(bool* shown) override;
+    bool GetQueryAnswer(int32_t* answer) override;
+    bool ShowStartupMessage(int32_t textId) override;
+    bool HideStartupMessage() override;
+    bool IsCoveringScreen() override { return mCovering; }
+    bool SelectScenario(bool, const char*, int32_t) override { return false; }
+    bool GetSelectedScenario(bool* selected, int32_t size, char* name, int32_t* value) override;
+    bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) override;
+    bool SetStartRequest(bool) override { return false; }
+    bool GetStartRequest(bool* on) override { return ClearFlag(on); }
+    bool SetEndRequest(bool) override { return false; }
+    bool GetEndRequest(bool* on) override { return ClearFlag(on); }
+    bool SetPrepareRequest(bool) override { return false; }
+    bool GetPrepareRequest(bool* on) override { return ClearFlag(on); }
+    bool SetUserRequest(bool) override { return false; }
+    bool GetUserRequest(bool* on) override { return ClearFlag(on); }
+    bool SetNetworkReady(bool ready) override;
+    bool GetNetworkReady(bool* ready) override;
+    bool CreatePlayerOccupant() override { return false; }
+    bool RemovePlayerOccupant() override { return false; }
+    bool GetPlayerOccupant(cIOccupant** out) override;
+    void MeasureTextLine(int32_t fontId, int32_t hAlign, const std::u16string& text,
+                         int32_t* width) override;
+    void DrawTextLine(int32_t fontId, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                      int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colourArgb) override;
+    void MeasureTextBox(int32_t fontId, int32_t hAlign, const std::u16string& text, int32_t width,
+                        int32_t* height) override;
+    void DrawTextBox(int32_t fontId, int32_t hAlign, int32_t vAlign, const std::u16string& text,
+                     int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colourArgb) override;
+    void ShowMessageLog(bool on) override;
+    void ClearMessageLog() override;
+    void AddMessageLogLine(const char* text) override;
+
+    // The font ids and alignments the text operations accept; others become -1.
+    static int32_t ValidateFontId(int32_t fontId);
+    static int32_t ValidateAlign(int32_t align);
+
+    cDesktop* Desktop() { return mDesktop.get(); }
+
+  private:
+    static bool ClearFlag(bool* on) {
+        if (on) *on = false;
+        return false;
+    }
+    void UpdateDesktop();
+    bool CheckGameEnd();
+    bool DesktopCreated() const;
+    void DrawText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign,
+                  const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                  uint32_t colourArgb);
+
+    cISimHost* mHost = nullptr;
+    std::unique_ptr<cDesktop> mDesktop;
+    bool mSoloMode = true;
+    bool mCovering = false;
+    cSprite mCursorSprite;
+    int32_t mNewPlayerCount = 0;
+    bool mShutDown = false;
+    bool mOwnsManagers = false;
+};
+
+class cFrontEndFactory : public cIFrontEndFactory {
+  public:
+    explicit cFrontEndFactory(cISimHost* host);
+    ~cFrontEndFactory() override;
+    int32_t QueryInterface(const GUID& id, void** out) override;
+    bool WinProc(uint32_t, uint32_t, void*) override { return false; }
+    bool CreateInstance(cIFrontEnd** out) override;
+
+  private:
+    cISimHost* mHost;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The front end's own images for its core screens, drawn from our own numbers at the sizes the
+// screens load them: the query dialog's panel, title strip and button, the start-up message
+// panel and the version box (with its caption). And the front end's texture fonts: square
+// glyph cells, white glyphs on transparent black, so labels tint them with their colour.
+#include <string>
+
+#include "Tools/DataKit/ImageWriters.h"
+#include "Tools/DataKit/PaneFontWriter.h"
+
+struct sFrontEndImage {
+    const char* name;
+    int32_t width;
+    int32_t height;
+};
+
+inline constexpr sFrontEndImage kQueryDialogPanel = {"QueryDialogPanel.pcx", 374, 251};
+inline constexpr sFrontEndImage kQueryDialogTitle = {"QueryDialogTitle.pcx", 308, 45};
+inline constexpr sFrontEndImage kQueryDialogButton = {"QueryDialogButton.pcx", 102, 45};
+inline constexpr sFrontEndImage kStartupMessagePanel = {"StartupMessagePanel.pcx", 374, 156};
+inline constexpr sFrontEndImage kVersionBox = {"verbox.pcx", 256, 128};
+
+// A bevelled panel of the image's size, 24-bit; `raised` lights the top-left edge (buttons).
+sPcxImage FramedPanel(int32_t width, int32_t height, bool raised);
+// The panel with a caption centred near its top; false with a reason when the font fails.
+bool CaptionedPanel(int32_t width, int32_t height, const std::string& fontFile, int pixelSize,
+                    const std::string& caption, sPcxImage* image, std::string* error);
+// Re-lays a bitmap font out in square cells with transparent key colour, as a texture font.
+bool TextureFontFromUfn(const sUfnFont& ufn, int32_t countX, sPaneFont* out);

@@ -1,0 +1,115 @@
+// Generates the front end's images and texture fonts for its core screens into its folder
+// (Plugins/FrontEnd): the font list with one description per font id the screens use, two
+// glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
+// panel, the version box, and the default images "black.pcx", "transparent.tga" and the
+// cursor "TrgtCursor.tga".
+//
+// MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Tools/DataKit/FontRaster.h"
+#include "Tools/DataKit/FrontEndImages.h"
+#include "Tools/DataKit/PaneImages.h"
+
+namespace {
+
+struct sSheet {
+    const char* stem;
+    const char* ttf;
+    int pixelSize;
+};
+
+constexpr sSheet kSmall = {"FeSans", "DejaVuSans.ttf", 11};
+constexpr sSheet kLarge = {"FeSansBold", "DejaVuSans-Bold.ttf", 14};
+constexpr int32_t kCellsPerRow = 16;
+
+// The font ids the front end's screens name, and the sheet each one draws with.
+struct sFontId {
+    int32_t id;
+    const sSheet* sheet;
+};
+constexpr sFontId kFontIds[] = {
+    {2, &kSmall},    {1110, &kSmall}, {1112, &kSmall}, {1116, &kLarge},
+    {2008, &kSmall}, {2010, &kSmall}, {2012, &kLarge}, {3010, &kSmall},
+    {3012, &kLarge}, {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
+    {6008, &kSmall}, {7005, &kSmall}, {8108, &kSmall}, {9022, &kLarge},
+};
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "MakeFrontEndData: cannot write %s\n", path.c_str());
+    return bool(out);
+}
+
+bool MakeSheet(const std::filesystem::path& out, const std::filesystem::path& fonts,
+               const sSheet& sheet, sPaneFont* font) {
+    sFontRasterRequest request;
+    request.fontFile = (fonts / sheet.ttf).string();
+    request.pixelSize = sheet.pixelSize;
+    request.codes = PrintableLatin1Codes();
+    sUfnFont ufn;
+    std::string error;
+    if (!RasteriseUfn(request, &ufn, &error) || !TextureFontFromUfn(ufn, kCellsPerRow, font)) {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.empty() ? "no glyphs" : error.c_str());
+        return false;
+    }
+    font->sourceFile = std::string(sheet.stem) + ".tga";
+    font->mapFile = std::string(sheet.stem) + ".map";
+    return WriteFile(out / font->sourceFile,
+                     TgaBytes(font->sheetWidth, font->sheetHeight, font->bgra)) &&
+           WriteFile(out / font->mapFile, PaneCharMapText(font->codes));
+}
+
+bool WritePanel(const std::filesystem::path& out, const sFrontEndImage& image, bool raised) {
+    return WriteFile(out / image.name, PcxBytes(FramedPanel(image.width, image.height, raised)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: MakeFrontEndData <output folder> <TrueType font folder>\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    const std::filesystem::path fonts = argv[2];
+
+    sPaneFont small, large;
+    bool ok = MakeSheet(out, fonts, kSmall, &small);
+    ok = MakeSheet(out, fonts, kLarge, &large) && ok;
+    std::vector<std::string> descriptions;
+    for (const sFontId& entry : kFontIds) {
+        sPaneFont font = entry.sheet == &kSmall ? small : large;
+        font.id = entry.id;
+        const std::string name = "Font" + std::to_string(entry.id) + ".fds";
+        descriptions.push_back(name);
+        ok = WriteFile(out / name, PaneFontDescriptionText(font)) && ok;
+    }
+    ok = WriteFile(out / "FontDescriptionList.fdl", PaneFontListText(descriptions)) && ok;
+
+    ok = WritePanel(out, kQueryDialogPanel, false) && ok;
+    ok = WritePanel(out, kQueryDialogTitle, false) && ok;
+    ok = WritePanel(out, kQueryDialogButton, true) && ok;
+    ok = WritePanel(out, kStartupMessagePanel, false) && ok;
+    sPcxImage version;
+    std::string error;
+    if (CaptionedPanel(kVersionBox.width, kVersionBox.height, (fonts / kLarge.ttf).string(), 18,
+                       "Version", &version, &error)) {
+        ok = WriteFile(out / kVersionBox.name, PcxBytes(version)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
+    ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
+    ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
+    ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,180 @@
+// The front-end services: the input table and its device, the keyboard axis, the chat entry
+// and log, and the network alarms.
+#include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Core/TextModule.h"
+#include "tests/support/FrontEndKit.h"
+#include "tests/support/RecordingOutsidePlugins.h"
+
+namespace {
+
+class cClockNetworker : public cFakeNetworker {
+  public:
+    int32_t now = 100000;
+    int32_t alarm = 0;
+    int32_t GetServerTime() override { return now; }
+    int32_t GetAlarmTime(int32_t) override { return alarm; }
+};
+
+// Writes k + 0.5 into channel k, and counts its set-up calls.
+class cChannelDevice : public cRecordingInputDevice {
+  public:
+    int32_t configures = 0, activates = 0, polls = 0;
+    void Configure(int32_t, float, float) override { ++configures; }
+    void Activate(int32_t) override { ++activates; }
+    void Poll() override { ++polls; }
+    void ReadChannels(float* const channels[kInputChannelCount]) override {
+        for (int k = 0; k < kInputChannelCount; ++k) *channels[k] = float(k) + 0.5f;
+    }
+};
+
+class cListLoader : public cFakePluginLoader {
+  public:
+    std::vector<cIPlugin*> plugins;
+    cIPlugin** GetList(int32_t* count) override {
+        *count = int32_t(plugins.size());
+        auto** list = new cIPlugin*[plugins.size()];
+        std::copy(plugins.begin(), plugins.end(), list);
+        return list;
+    }
+    void FreeList(cIPlugin** list) override { delete[] list; }
+};
+
+class ServicesTest : public FrontEndTest {
+  protected:
+    ServicesTest() {
+        MakeKitManagers();
+        cFrontEndServices::CreateInstance();
+        mServices = cFrontEndServices::Instance();
+        mHost.networker = &mNetworker;
+    }
+    float Input(int32_t index) {
+        int32_t count = 0;
+        float* values = nullptr;
+        mServices->GetInputValues(&count, &values);
+        return values[index];
+    }
+    cFrontEndServices* mServices = nullptr;
+    cClockNetworker mNetworker;
+};
+
+TEST_F(ServicesTest, WithoutAnInputDeviceTheTableStaysZeroAndNothingIsCalled) {
+    mServices->StartIfFirst();
+    mServices->PollInput();
+    EXPECT_EQ(mServices->GetInputDevice(), nullptr);
+    EXPECT_EQ(Input(0), 0.0f);
+    // The rest of the first use still ran.
+    EXPECT_NE(std::find(mHost.calls.begin(), mHost.calls.end(), "SetAutoFlip 1"),
+              mHost.calls.end());
+}
+
+TEST_F(ServicesTest, TheDeviceIsSetUpOnceAndItsChannelsLandThroughTheMap) {
+    cChannelDevice device;
+    device.AnswerAs(IID_InputDevice, static_cast<cIPlugin*>(&device));
+    cFakePlugin other;
+    cListLoader loader;
+    loader.plugins = {&other, &device};
+    mHost.loader = &loader;
+    mServices->StartIfFirst();
+    mServices->StartIfFirst();
+    EXPECT_EQ(device.configures, 1);
+    EXPECT_EQ(device.activates, 1);
+    int32_t* map = nullptr;
+    int32_t count = 0;
+    mServices->GetInputMap(&count, &map);
+    ASSERT_EQ(count, 128);
+    map[3] = 40;
+    mServices->PollInput();
+    EXPECT_EQ(device.polls, 1);
+    EXPECT_EQ(Input(0), 0.5f);
+    EXPECT_EQ(Input(40), 3.5f);
+    EXPECT_EQ(Input(3), 0.0f);
+    EXPECT_EQ(device.mRefCount.load(), 2u);  // the services hold one reference
+    cFrontEndServices::DestroyInstance();
+    EXPECT_EQ(device.mRefCount.load(), 1u);
+}
+
+TEST_F(ServicesTest, TheKeyboardAxisStepsFiveTimesASecondWithinItsLimits) {
+    EXPECT_TRUE(mServices->HandleKey(122));
+    ASSERT_TRUE(mServices->IsKeyboardAxisOn());
+    mHost.keysDown.insert(188);
+    for (int step = 1; step <= 9; ++step) {
+        clock_advance_ms(201);
+        mServices->StepKeyboardAxis();
+        if (step == 7) {
+            EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+        }
+    }
+    EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+    mHost.keysDown.erase(188);
+    clock_advance_ms(100);  // too soon: nothing
+    mServices->StepKeyboardAxis();
+    EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+    clock_advance_ms(150);
+    mServices->StepKeyboardAxis();
+    EXPECT_EQ(mServices->KeyboardAxis(), 0.0f);
+    mServices->HandleKey(122);
+    EXPECT_FALSE(mServices->IsKeyboardAxisOn());
+}
+
+TEST_F(ServicesTest, ChatLogKeepsTenLinesEachForThirtySeconds) {
+    for (int i = 0; i < 11; ++i) {
+        mNetworker.now = 100000 + i;
+        mServices->AddChatLine(cWideText(std::u16string(1, char16_t(u'a' + i))));
+    }
+    ASSERT_EQ(mServices->ChatLines().size(), 10u);
+    EXPECT_EQ(mServices->ChatLines().front().Text(), u"b");
+    mNetworker.now = 100001 + 30000;
+    mServices->ExpireChatLines();
+    EXPECT_EQ(mServices->ChatLines().size(), 10u);  // 30000 ms old: kept
+    mNetworker.now = 100001 + 30001;
+    mServices->ExpireChatLines();
+    EXPECT_EQ(mServices->ChatLines().size(), 9u);
+}
+
+TEST_F(ServicesTest, ChatEntryEditsAndIsCappedAtWhatAMessageCarries) {
+    EXPECT_FALSE(mServices->HandleKey(32));
+    EXPECT_TRUE(mHost.textEntry);
+    EXPECT_TRUE(mServices->HandleKey(32));  // already on
+    for (int32_t c : {8, int32_t('h'), int32_t('i'), 9, 8}) {
+        mHost.typed.push_back(c);
+        mServices->ProcessChatEntry();
+    }
+    EXPECT_EQ(mServices->ChatEntry().Text(), u"h");
+    EXPECT_FALSE(mServices->ChatToAll());
+    for (int i = 0; i < 400; ++i) {
+        mHost.typed.push_back('x');
+        mServices->ProcessChatEntry();
+    }
+    EXPECT_EQ(mServices->ChatEntry().GetLength(), cFrontEndServices::kMaxChatEntry);
+    mHost.typed.push_back(13);
+    mServices->ProcessChatEntry();
+    EXPECT_FALSE(mHost.textEntry);
+    EXPECT_EQ(mServices->ChatEntry().GetLength(), 0);
+}
+
+TEST_F(ServicesTest, AlarmsReportWholeSecondsAndZeroOnlyOnceTheyPassed) {
+    const struct {
+        const char* why;
+        int32_t alarmOffset;  // from now; nullopt as "no alarm"
+        bool none;
+        int32_t seconds;
+    } kCases[] = {
+        {"1500 ms ahead", 1500, false, 1}, {"999 ms ahead", 999, false, 1},
+        {"at the alarm", 0, false, 1},     {"1 ms past", -1, false, 0},
+        {"no alarm", 0, true, -1},         {"ten seconds", 10000, false, 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        mNetworker.alarm = c.none ? 0 : mNetworker.now + c.alarmOffset;
+        int32_t seconds = 99;
+        EXPECT_TRUE(mServices->GetAlarmSecondsLeft(2, &seconds));
+        EXPECT_EQ(seconds, c.seconds);
+    }
+    mHost.networker = nullptr;
+    int32_t seconds = 99;
+    EXPECT_FALSE(mServices->GetAlarmSecondsLeft(2, &seconds));
+    EXPECT_EQ(seconds, -1);
+    EXPECT_FALSE(mServices->SetNetworkAlarm(1, 300));
+}
+
+}  // namespace
