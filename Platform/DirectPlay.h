@@ -1,0 +1,216 @@
+#pragma once
+// The session layer of network games, over TCP: a server hosts one session that clients find
+// by address and port and join by its instance GUID with a password; every client's player
+// gets an id from the server; messages between a client and the server player arrive whole
+// and in order; a receive event is set for every message queued; what the layer itself has to
+// say (a player created or destroyed, the session lost, a chat text) arrives as a system
+// message from sender 0.
+//
+// The password never crosses the wire: the server sends a random challenge and the client
+// answers with a keyed hash of it; neither side ever writes the password anywhere.
+//
+// Every operation may be called from any thread. Results: kDpOk or kDpPending on success, a
+// negative kDpErr code otherwise (DpResultName and DpResultText describe each).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Include/Guid.h"
+
+class cKernelEvent;
+
+// ---- Results ----
+enum eDpResult : int32_t {
+    kDpOk = 0,
+    kDpPending = 1,  // queued for sending: success
+    kDpErrGeneric = -2005,
+    kDpErrBufferTooSmall = -2006,
+    kDpErrNoMessages = -2007,
+    kDpErrInvalidPassword = -2008,
+    kDpErrNoSessions = -2009,
+    kDpErrSessionFull = -2010,
+    kDpErrConnectionLost = -2011,
+    kDpErrInvalidPlayer = -2012,
+    kDpErrInvalidParams = -2013,
+    kDpErrNotConnected = -2014,
+    kDpErrUninitialized = -2015,
+    kDpErrAlreadyInitialized = -2016,
+    kDpErrCantCreateSocket = -2017,
+    kDpErrTimeout = -2018,
+    kDpErrJoinDisabled = -2019,
+    kDpErrUnavailable = -2020,
+};
+inline bool DpSucceeded(int32_t result) {
+    return result >= 0;
+}
+// "Unknown" and "No Error Text Available" for a code that is not ours.
+const char* DpResultName(int32_t result);
+const char* DpResultText(int32_t result);
+
+// ---- Connection address ----
+// Element types of a compound address.
+inline constexpr GUID kDpAidServiceProvider = {
+    0x07D916C0, 0xE0AF, 0x11CF, {0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E}};
+inline constexpr GUID kDpAidINet = {
+    0xC4A54DA0, 0xE0AF, 0x11CF, {0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E}};
+inline constexpr GUID kDpAidINetPort = {
+    0xE4524541, 0x8EA5, 0x11D1, {0x8A, 0x96, 0x00, 0x60, 0x97, 0xB0, 0x14, 0x11}};
+// The one service provider: TCP/IP.
+inline constexpr GUID kDpSpTcpIp = {
+    0x36E95EE0, 0x8577, 0x11CF, {0x96, 0x0C, 0x00, 0x80, 0xC7, 0x53, 0x4E, 0x82}};
+
+inline constexpr uint16_t kDpDefaultPort = 28450;  // a port of 0 means this one
+
+struct sDpAddressElement {
+    GUID type;
+    const void* data;
+    uint32_t size;
+};
+// Packs elements into buffer: each a 16-byte type, a u32 size and the data. Without a buffer,
+// or with *size too small, answers kDpErrBufferTooSmall with the size needed in *size.
+int32_t DpCreateCompoundAddress(const sDpAddressElement* elements, uint32_t count, void* buffer,
+                                uint32_t* size);
+// The elements of a packed address, or none when it is malformed.
+bool DpReadCompoundAddress(std::span<const uint8_t> address, std::vector<sDpAddressElement>* out);
+
+// ---- Sessions ----
+inline constexpr uint32_t kDpSessionClientServer = 0x1000;
+inline constexpr uint32_t kDpSessionPasswordRequired = 0x400;
+inline constexpr uint32_t kDpSessionJoinDisabled = 0x20;
+inline constexpr uint32_t kDpMaxPasswordChars = 31;
+inline constexpr uint32_t kDpMaxSessionNameChars = 63;
+
+struct sDpSessionDesc {
+    GUID instance{};
+    GUID application{};
+    uint32_t flags = 0;
+    uint32_t maxPlayers = 0;  // 0: no limit
+    uint32_t currentPlayers = 0;
+    std::string name;
+    std::string password;  // given to Open; never reported by enumeration
+};
+
+// ---- Players and system messages ----
+inline constexpr uint32_t kDpIdSystem = 0;
+inline constexpr uint32_t kDpIdServerPlayer = 1;
+inline constexpr uint32_t kDpPlayerDataBytes = 8;
+inline constexpr uint32_t kDpMaxPlayerNameChars = 63;
+inline constexpr uint32_t kDpMaxChatChars = 255;
+// The largest message one send carries.
+inline constexpr uint32_t kDpMaxMessageBytes = 1u << 20;
+
+enum eDpSystemMessage : uint32_t {
+    kDpSysCreatePlayer = 3,
+    kDpSysDestroyPlayer = 5,
+    kDpSysSessionLost = 0x31,
+    kDpSysChat = 0x109,
+};
+// A system message as Receive hands it out (sender kDpIdSystem): a u32 type, then by type
+//   create player:  u32 id, 8 bytes of player data, u8 name length, the name
+//   destroy player: u32 id
+//   session lost:   nothing
+//   chat:           u32 from, u32 to, u16 text length, the text
+struct sDpSystemMessage {
+    uint32_t type = 0;
+    uint32_t playerId = 0;  // created or destroyed; for a chat, the sender
+    uint32_t toId = 0;      // chat only
+    uint8_t data[kDpPlayerDataBytes] = {};
+    std::string text;  // the player's name or the chat text
+};
+bool DpParseSystemMessage(std::span<const uint8_t> bytes, sDpSystemMessage* out);
+std::vector<uint8_t> DpBuildSystemMessage(const sDpSystemMessage& message);
+
+// Time limits of the layer; tests shorten them.
+struct sDpTiming {
+    uint32_t connectMs = 3000;     // to reach a server
+    uint32_t replyMs = 5000;       // for an answer to a request
+    uint32_t keepAliveMs = 2000;   // a quiet link sends a keep-alive this often
+    uint32_t lostAfterMs = 15000;  // silence after which a link counts as lost
+};
+
+// ---- Client side ----
+class cDpClient {
+  public:
+    cDpClient();
+    ~cDpClient();  // closes
+    cDpClient(const cDpClient&) = delete;
+    cDpClient& operator=(const cDpClient&) = delete;
+
+    void SetTiming(const sDpTiming& timing);
+    // The server's address from a compound address: an INet element (host name or dotted
+    // address) and an optional INetPort (u32). Only the TCP/IP provider is known.
+    int32_t InitializeConnection(std::span<const uint8_t> address);
+    // Calls back once per session of application that can be joined (a password-protected one
+    // only when a password is given), then once with timedOut true. The callback's false ends
+    // the enumeration. A server that cannot be reached lists no sessions: that is no error.
+    using tEnumCallback = std::function<bool(const sDpSessionDesc* session, bool timedOut)>;
+    int32_t EnumSessions(const GUID& application, const std::string& password,
+                         const tEnumCallback& callback);
+    // Joins the session with this instance GUID.
+    int32_t Open(const GUID& instance, const std::string& password);
+    void Close();  // no effect when not open
+    bool IsOpen() const;
+
+    // The server gives the id. event is set for every message queued to the player from then
+    // on; it must outlive the session (or a later CreatePlayer).
+    int32_t CreatePlayer(uint32_t* id, const std::string& name, cKernelEvent* event,
+                         const uint8_t data[kDpPlayerDataBytes]);
+    int32_t DestroyPlayer(uint32_t id);
+    // Queued for the socket: kDpPending. from must be the own player.
+    int32_t Send(uint32_t from, uint32_t to, std::span<const uint8_t> data);
+    // The oldest message. A buffer smaller than the message answers kDpErrBufferTooSmall with
+    // the size needed in *size and keeps the message; none queued: kDpErrNoMessages.
+    int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
+    // Sends waiting for the socket.
+    int32_t GetMessageQueue(uint32_t* count, uint32_t* bytes);
+
+    struct sState;
+
+  private:
+    std::unique_ptr<sState> mState;
+};
+
+// ---- Server side ----
+class cDpServer {
+  public:
+    cDpServer();
+    ~cDpServer();  // closes
+    cDpServer(const cDpServer&) = delete;
+    cDpServer& operator=(const cDpServer&) = delete;
+
+    void SetTiming(const sDpTiming& timing);
+    // Creates the session and listens on port (0: kDpDefaultPort; kDpAnyPort: one the system
+    // picks, see Port). The instance GUID is made at random.
+    static constexpr int32_t kDpAnyPort = -1;
+    int32_t Open(const sDpSessionDesc& desc, int32_t port);
+    void Close();
+    uint16_t Port() const;
+    int32_t GetSessionDesc(sDpSessionDesc* out) const;  // without the password
+    // Changes flags (join-disabled), max players and name; the password stays.
+    int32_t SetSessionDesc(const sDpSessionDesc& desc);
+
+    // The server player: always kDpIdServerPlayer; event is set for every message queued to
+    // the server (system messages included).
+    int32_t CreateServerPlayer(cKernelEvent* event);
+    // Destroys a client's player: its client gets the destroy message and is disconnected.
+    int32_t DestroyPlayer(uint32_t id);
+    int32_t Send(uint32_t from, uint32_t to, std::span<const uint8_t> data);
+    int32_t SendChatMessage(uint32_t from, uint32_t to, const std::string& text);
+    int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
+    int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
+
+    // Groups: bookkeeping only; ids from the players' space.
+    int32_t CreateGroup(uint32_t* id);
+    int32_t DestroyGroup(uint32_t id);
+    int32_t AddPlayerToGroup(uint32_t group, uint32_t player);
+    int32_t DeletePlayerFromGroup(uint32_t group, uint32_t player);
+    std::vector<uint32_t> GroupMembers(uint32_t group) const;
+
+    struct sState;
+
+  private:
+    std::unique_ptr<sState> mState;
+};

@@ -1,0 +1,300 @@
+#include "Platform/DirectPlay/Link.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/Clock.h"
+
+namespace {
+constexpr int kPollMs = 50;
+// Reads per link and turn, so one busy peer cannot starve the others.
+constexpr int kReadsPerTurn = 16;
+constexpr size_t kReadChunk = 65536;
+
+void SetNoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+uint32_t Left(uint32_t start, uint32_t timeoutMs) {
+    uint32_t spent = clock_ms() - start;
+    return spent >= timeoutMs ? 0 : timeoutMs - spent;
+}
+}  // namespace
+
+int DpListen(uint16_t port, uint16_t* boundPort) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof at;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(fd, 16) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (boundPort) *boundPort = ntohs(at.sin_port);
+    return fd;
+}
+
+int DpConnect(const std::string& host, uint16_t port, uint32_t timeoutMs) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return -1;
+    sockaddr_in at = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+    freeaddrinfo(found);
+    at.sin_port = htons(port);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    SetNoDelay(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        if (errno != EINPROGRESS) {
+            close(fd);
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (poll(&p, 1, int(timeoutMs)) != 1 ||
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+void DpCloseSocket(int fd) {
+    if (fd >= 0) close(fd);
+}
+
+bool DpWriteAll(int fd, const std::vector<uint8_t>& bytes, uint32_t timeoutMs) {
+    uint32_t start = clock_ms();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        pollfd p{fd, POLLOUT, 0};
+        uint32_t left = Left(start, timeoutMs);
+        if (left == 0 || poll(&p, 1, int(left)) < 0) return false;
+    }
+    return true;
+}
+
+bool DpReadFrame(int fd, cDpFrameReader& reader, sDpFrame* frame, uint32_t timeoutMs) {
+    uint32_t start = clock_ms();
+    uint8_t chunk[4096];
+    for (;;) {
+        if (reader.Next(frame)) {
+            // A keep-alive may come between any two frames.
+            if (frame->kind == kDpFrameKeepAlive) continue;
+            return DpFrameWellFormed(*frame);
+        }
+        if (reader.Bad()) return false;
+        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            reader.Feed(std::span(chunk, size_t(n)));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+        pollfd p{fd, POLLIN, 0};
+        uint32_t left = Left(start, timeoutMs);
+        if (left == 0 || poll(&p, 1, int(left)) < 0) return false;
+    }
+}
+
+// ---- the loop ----------------------------------------------------------------------------------
+
+cDpIoLoop::~cDpIoLoop() {
+    Stop();
+}
+
+bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing) {
+    if (mThread.joinable()) return false;
+    if (pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    mHandlers = std::move(handlers);
+    mTiming = timing;
+    mListenFd = listenFd;
+    mStop.store(false);
+    mThread = std::thread([this] { Run(); });
+    return true;
+}
+
+void cDpIoLoop::Stop() {
+    if (mThread.joinable()) {
+        mStop.store(true);
+        Wake();
+        mThread.join();
+    }
+    std::lock_guard guard(lock);
+    for (auto& link : mLinks) DpCloseSocket(link->fd);
+    mLinks.clear();
+    DpCloseSocket(mListenFd);
+    mListenFd = -1;
+    for (int& fd : mWake) {
+        DpCloseSocket(fd);
+        fd = -1;
+    }
+}
+
+sDpLink* cDpIoLoop::Add(int fd) {
+    auto link = std::make_unique<sDpLink>();
+    link->fd = fd;
+    link->lastHeardMs = link->lastSentMs = clock_ms();
+    mLinks.push_back(std::move(link));
+    return mLinks.back().get();
+}
+
+void cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
+    if (link.drop || link.fd < 0) return;
+    link.outBytes += frame.size();
+    link.out.push_back(std::move(frame));
+    Wake();
+}
+
+void cDpIoLoop::Wake() {
+    if (mWake[1] < 0) return;
+    uint8_t one = 1;
+    ssize_t ignored = write(mWake[1], &one, 1);  // a full pipe already wakes the loop
+    (void)ignored;
+}
+
+void cDpIoLoop::ReadFrom(sDpLink& link) {
+    std::vector<uint8_t> chunk(kReadChunk);
+    for (int turn = 0; turn < kReadsPerTurn && !link.drop; ++turn) {
+        ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            link.drop = true;
+            mHandlers.closed(link, true);
+            return;
+        }
+        if (n < 0) return;
+        link.in.Feed(std::span(chunk.data(), size_t(n)));
+        link.lastHeardMs = clock_ms();
+        sDpFrame frame;
+        bool garbage = false;
+        while (!link.drop && link.in.Next(&frame)) {
+            if (!DpFrameWellFormed(frame)) {
+                garbage = true;
+                break;
+            }
+            mHandlers.frame(link, frame);
+        }
+        if (!link.drop && (garbage || link.in.Bad())) {
+            // A peer that speaks garbage is cut off whole: nothing after it can be trusted.
+            link.drop = true;
+            mHandlers.closed(link, true);
+            return;
+        }
+        if (size_t(n) < chunk.size()) return;
+    }
+}
+
+void cDpIoLoop::WriteTo(sDpLink& link) {
+    while (!link.out.empty()) {
+        std::vector<uint8_t>& head = link.out.front();
+        ssize_t n =
+            send(link.fd, head.data() + link.outOffset, head.size() - link.outOffset, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            link.drop = true;
+            mHandlers.closed(link, true);
+            return;
+        }
+        link.outOffset += size_t(n);
+        link.outBytes -= size_t(n);
+        link.lastSentMs = clock_ms();
+        if (link.outOffset < head.size()) return;
+        link.out.pop_front();
+        link.outOffset = 0;
+    }
+    if (link.closeWhenSent) {
+        link.drop = true;
+        mHandlers.closed(link, false);
+    }
+}
+
+void cDpIoLoop::Run() {
+    std::vector<pollfd> polls;
+    std::vector<sDpLink*> polled;
+    while (!mStop.load()) {
+        {
+            std::lock_guard guard(lock);
+            polls.clear();
+            polled.clear();
+            polls.push_back({mWake[0], POLLIN, 0});
+            if (mListenFd >= 0) polls.push_back({mListenFd, POLLIN, 0});
+            for (auto& link : mLinks) {
+                short events = POLLIN;
+                if (!link->out.empty()) events |= POLLOUT;
+                polls.push_back({link->fd, events, 0});
+                polled.push_back(link.get());
+            }
+        }
+        if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
+        std::lock_guard guard(lock);
+        uint8_t drain[64];
+        while (read(mWake[0], drain, sizeof drain) > 0) {
+        }
+        size_t first = 1;
+        if (mListenFd >= 0) {
+            first = 2;
+            if (polls[1].revents & POLLIN) {
+                int fd;
+                while ((fd = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >=
+                       0) {
+                    SetNoDelay(fd);
+                    mHandlers.accepted(*Add(fd));
+                }
+            }
+        }
+        for (size_t i = 0; i < polled.size(); ++i) {
+            sDpLink& link = *polled[i];
+            short got = polls[first + i].revents;
+            if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) ReadFrom(link);
+            if (!link.drop && (got & POLLOUT)) WriteTo(link);
+        }
+        uint32_t now = clock_ms();
+        for (auto& link : mLinks) {
+            if (link->drop) continue;
+            // What a handler queued this turn goes out now rather than after the next poll.
+            if (!link->out.empty()) WriteTo(*link);
+            if (link->drop) continue;
+            if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) {
+                link->drop = true;
+                mHandlers.closed(*link, true);
+            } else if (uint32_t(now - link->lastSentMs) >= mTiming.keepAliveMs &&
+                       link->out.empty()) {
+                Queue(*link, DpFrame(kDpFrameKeepAlive));
+                link->lastSentMs = now;
+            }
+        }
+        for (auto it = mLinks.begin(); it != mLinks.end();) {
+            if ((*it)->drop) {
+                DpCloseSocket((*it)->fd);
+                it = mLinks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}

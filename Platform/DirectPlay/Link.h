@@ -1,0 +1,84 @@
+#pragma once
+// The sockets under the session layer: one I/O thread per client or server object polls its
+// links (and the server's listening socket), reads whole frames, writes what is queued and
+// keeps quiet links alive. The owner's handlers run on that thread under the loop's lock,
+// which the owner's operations take too.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/DirectPlay/Frame.h"
+
+enum class eDpLinkState { kFresh, kChallenged, kJoined };
+
+struct sDpLink {
+    int fd = -1;
+    cDpFrameReader in;
+    std::deque<std::vector<uint8_t>> out;
+    size_t outOffset = 0;  // of the first frame, already written
+    size_t outBytes = 0;   // not yet written
+    uint32_t lastHeardMs = 0;
+    uint32_t lastSentMs = 0;
+    bool closeWhenSent = false;
+    bool drop = false;  // set by a handler: closed once the handlers return
+    // The owner's.
+    eDpLinkState state = eDpLinkState::kFresh;
+    uint32_t playerId = 0;
+    std::array<uint8_t, kDpChallengeBytes> challenge{};
+};
+
+class cDpIoLoop {
+  public:
+    struct sHandlers {
+        std::function<void(sDpLink&)> accepted;
+        std::function<void(sDpLink&, const sDpFrame&)> frame;
+        std::function<void(sDpLink&, bool lost)> closed;  // lost: not by our own choice
+    };
+
+    ~cDpIoLoop();
+    // listenFd may be -1 (a client). The loop owns every socket handed to it.
+    bool Start(int listenFd, sHandlers handlers, const sDpTiming& timing);
+    // Joins the thread and closes every socket; no handler runs after it returns. Not under
+    // the lock.
+    void Stop();
+    bool Running() const { return mThread.joinable(); }
+
+    // Under the lock.
+    sDpLink* Add(int fd);
+    void Queue(sDpLink& link, std::vector<uint8_t> frame);
+    std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
+
+    std::mutex lock;
+
+  private:
+    void Run();
+    void ReadFrom(sDpLink& link);
+    void WriteTo(sDpLink& link);
+    void Wake();
+
+    sHandlers mHandlers;
+    sDpTiming mTiming;
+    int mListenFd = -1;
+    int mWake[2] = {-1, -1};
+    std::atomic<bool> mStop{false};
+    std::list<std::unique_ptr<sDpLink>> mLinks;
+    std::thread mThread;
+};
+
+// ---- socket helpers ----
+// A listening socket on every interface; port 0 lets the system pick. -1 on failure.
+int DpListen(uint16_t port, uint16_t* boundPort);
+// A connected non-blocking socket, or -1 when the host cannot be reached in time.
+int DpConnect(const std::string& host, uint16_t port, uint32_t timeoutMs);
+void DpCloseSocket(int fd);
+// Blocking exchanges for the short conversations before a link joins its loop.
+bool DpWriteAll(int fd, const std::vector<uint8_t>& bytes, uint32_t timeoutMs);
+bool DpReadFrame(int fd, cDpFrameReader& reader, sDpFrame* frame, uint32_t timeoutMs);

@@ -1,0 +1,358 @@
+#include <map>
+#include <set>
+
+#include "Platform/DirectPlay.h"
+#include "Platform/DirectPlay/Link.h"
+#include "Platform/DirectPlay/Queue.h"
+#include "Platform/Kernel.h"
+
+struct cDpServer::sState {
+    sDpTiming timing;
+    cDpIoLoop loop;  // its lock guards everything below
+    bool open = false;
+    sDpSessionDesc desc;
+    uint16_t port = 0;
+    cKernelEvent* event = nullptr;
+    bool serverPlayer = false;
+    uint32_t nextId = 2;
+    std::map<uint32_t, sDpLink*> players;
+    std::map<uint32_t, std::set<uint32_t>> groups;
+    std::deque<sDpQueued> queue;
+
+    void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
+        queue.push_back({from, to, std::move(bytes)});
+        if (event) event->Set();
+    }
+    void PushSystem(const sDpSystemMessage& m) {
+        Push(kDpIdSystem, kDpIdServerPlayer, DpBuildSystemMessage(m));
+    }
+    uint32_t NewId() {
+        for (;;) {
+            uint32_t id = nextId++;
+            if (nextId < 2) nextId = 2;
+            if (id >= 2 && !players.count(id) && !groups.count(id)) return id;
+        }
+    }
+    // Refuses a join and hangs up once the answer is out.
+    void Refuse(sDpLink& l, int32_t result) {
+        loop.Queue(l, DpFrameU32(kDpFrameJoinReply, uint32_t(result)));
+        l.closeWhenSent = true;
+    }
+    void PlayerGone(uint32_t id) {
+        players.erase(id);
+        for (auto& [group, members] : groups) members.erase(id);
+        sDpSystemMessage m;
+        m.type = kDpSysDestroyPlayer;
+        m.playerId = id;
+        PushSystem(m);
+    }
+
+    void OnFrame(sDpLink& l, const sDpFrame& f) {
+        if (l.closeWhenSent) return;  // refused: whatever it says now is not heard
+        switch (l.state) {
+            case eDpLinkState::kFresh:
+                return OnFresh(l, f);
+            case eDpLinkState::kChallenged:
+                return OnProof(l, f);
+            case eDpLinkState::kJoined:
+                return OnJoined(l, f);
+        }
+    }
+
+    void OnFresh(sDpLink& l, const sDpFrame& f) {
+        GUID id;
+        if (f.kind == kDpFrameEnumRequest && DpParseGuid(f.body, &id)) {
+            std::vector<sDpSessionDesc> listed;
+            if (id == desc.application) {
+                sDpSessionDesc shown = desc;
+                shown.password.clear();
+                shown.currentPlayers = uint32_t(players.size());
+                if (!desc.password.empty()) shown.flags |= kDpSessionPasswordRequired;
+                listed.push_back(shown);
+            }
+            loop.Queue(l, DpFrameEnumReply(listed));
+            l.closeWhenSent = true;
+        } else if (f.kind == kDpFrameJoinRequest && DpParseGuid(f.body, &id)) {
+            if (!(id == desc.instance)) return Refuse(l, kDpErrNoSessions);
+            if (!DpRandomBytes(l.challenge.data(), l.challenge.size()))
+                return Refuse(l, kDpErrGeneric);
+            loop.Queue(l, DpFrame(kDpFrameChallenge, l.challenge));
+            l.state = eDpLinkState::kChallenged;
+        } else if (f.kind != kDpFrameKeepAlive) {
+            l.drop = true;
+        }
+    }
+
+    void OnProof(sDpLink& l, const sDpFrame& f) {
+        tDpDigest proof;
+        if (f.kind == kDpFrameKeepAlive) return;
+        if (f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
+            l.drop = true;
+            return;
+        }
+        // The password is checked on every join, whatever the enumeration showed.
+        tDpDigest expected = DpJoinProof(desc.password, l.challenge, desc.instance);
+        l.challenge.fill(0);
+        if (!DpDigestsEqual(proof, expected)) return Refuse(l, kDpErrInvalidPassword);
+        if (desc.flags & kDpSessionJoinDisabled) return Refuse(l, kDpErrJoinDisabled);
+        if (desc.maxPlayers && players.size() >= desc.maxPlayers)
+            return Refuse(l, kDpErrSessionFull);
+        l.state = eDpLinkState::kJoined;
+        loop.Queue(l, DpFrameU32(kDpFrameJoinReply, uint32_t(kDpOk)));
+    }
+
+    void OnJoined(sDpLink& l, const sDpFrame& f) {
+        switch (f.kind) {
+            case kDpFrameCreatePlayer: {
+                sDpSystemMessage m;
+                m.type = kDpSysCreatePlayer;
+                DpParseCreatePlayer(f.body, m.data, &m.text);
+                if (l.playerId != 0) {
+                    loop.Queue(l, DpFramePlayerCreated(kDpErrGeneric, 0));
+                    return;
+                }
+                if (desc.maxPlayers && players.size() >= desc.maxPlayers) {
+                    loop.Queue(l, DpFramePlayerCreated(kDpErrSessionFull, 0));
+                    return;
+                }
+                l.playerId = m.playerId = NewId();
+                players[l.playerId] = &l;
+                // The answer goes out before anything the server application says to the
+                // new player, so the client knows its id first.
+                loop.Queue(l, DpFramePlayerCreated(kDpOk, l.playerId));
+                PushSystem(m);
+                break;
+            }
+            case kDpFrameDestroyPlayer: {
+                uint32_t id;
+                DpParseU32(f.body, &id);
+                if (id != 0 && id == l.playerId) {
+                    l.playerId = 0;
+                    PlayerGone(id);
+                }
+                break;
+            }
+            case kDpFrameData: {
+                uint32_t from, to;
+                std::span<const uint8_t> message;
+                DpParseData(f.body, &from, &to, &message);
+                // The sender is the link's own player, never what the frame claims.
+                if (l.playerId == 0) return;
+                Push(l.playerId, to, std::vector<uint8_t>(message.begin(), message.end()));
+                break;
+            }
+            case kDpFrameChat: {
+                sDpSystemMessage m;
+                m.type = kDpSysChat;
+                DpParseChat(f.body, &m.playerId, &m.toId, &m.text);
+                if (l.playerId == 0) return;
+                m.playerId = l.playerId;
+                PushSystem(m);
+                break;
+            }
+            case kDpFrameKeepAlive:
+                break;
+            case kDpFrameBye:
+                l.drop = true;
+                OnClosed(l, false);
+                break;
+            default:
+                l.drop = true;
+                OnClosed(l, true);
+                break;
+        }
+    }
+
+    void OnClosed(sDpLink& l, bool) {
+        if (l.playerId != 0) {
+            uint32_t id = l.playerId;
+            l.playerId = 0;
+            PlayerGone(id);
+        }
+    }
+};
+
+cDpServer::cDpServer() : mState(std::make_unique<sState>()) {}
+
+cDpServer::~cDpServer() {
+    Close();
+}
+
+void cDpServer::SetTiming(const sDpTiming& timing) {
+    mState->timing = timing;
+}
+
+int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
+    sState* s = mState.get();
+    if (desc.password.size() > kDpMaxPasswordChars) return kDpErrInvalidParams;
+    if (port < kDpAnyPort || port > 0xFFFF) return kDpErrInvalidParams;
+    {
+        std::lock_guard guard(s->loop.lock);
+        if (s->open) return kDpErrAlreadyInitialized;
+    }
+    uint16_t want = port == kDpAnyPort ? 0 : port == 0 ? kDpDefaultPort : uint16_t(port);
+    uint16_t bound = 0;
+    int fd = DpListen(want, &bound);
+    if (fd < 0) return kDpErrCantCreateSocket;
+    GUID instance{};
+    if (!DpRandomBytes(reinterpret_cast<uint8_t*>(&instance), sizeof instance)) {
+        DpCloseSocket(fd);
+        return kDpErrGeneric;
+    }
+    cDpIoLoop::sHandlers handlers;
+    handlers.accepted = [](sDpLink&) {};
+    handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
+    handlers.closed = [s](sDpLink& l, bool lost) { s->OnClosed(l, lost); };
+    std::lock_guard guard(s->loop.lock);
+    s->desc = desc;
+    s->desc.instance = instance;
+    s->desc.flags |= kDpSessionClientServer;
+    if (s->desc.name.size() > kDpMaxSessionNameChars) s->desc.name.resize(kDpMaxSessionNameChars);
+    s->port = bound;
+    s->nextId = 2;
+    s->players.clear();
+    s->groups.clear();
+    s->queue.clear();
+    if (!s->loop.Start(fd, handlers, s->timing)) {
+        DpCloseSocket(fd);
+        return kDpErrGeneric;
+    }
+    s->open = true;
+    return kDpOk;
+}
+
+void cDpServer::Close() {
+    sState* s = mState.get();
+    {
+        // The event may go before we do: nothing sets it from here on.
+        std::lock_guard guard(s->loop.lock);
+        s->event = nullptr;
+    }
+    s->loop.Stop();
+    std::lock_guard guard(s->loop.lock);
+    s->open = false;
+    s->players.clear();
+    s->groups.clear();
+    s->queue.clear();
+    s->event = nullptr;
+    s->serverPlayer = false;
+    s->desc.password.assign(s->desc.password.size(), '\0');
+    s->desc.password.clear();
+}
+
+uint16_t cDpServer::Port() const {
+    std::lock_guard guard(mState->loop.lock);
+    return mState->port;
+}
+
+int32_t cDpServer::GetSessionDesc(sDpSessionDesc* out) const {
+    if (!out) return kDpErrInvalidParams;
+    std::lock_guard guard(mState->loop.lock);
+    if (!mState->open) return kDpErrNotConnected;
+    *out = mState->desc;
+    out->password.clear();
+    out->currentPlayers = uint32_t(mState->players.size());
+    return kDpOk;
+}
+
+int32_t cDpServer::SetSessionDesc(const sDpSessionDesc& desc) {
+    std::lock_guard guard(mState->loop.lock);
+    if (!mState->open) return kDpErrNotConnected;
+    mState->desc.flags = desc.flags | kDpSessionClientServer;
+    mState->desc.maxPlayers = desc.maxPlayers;
+    mState->desc.name = desc.name.substr(0, kDpMaxSessionNameChars);
+    return kDpOk;
+}
+
+int32_t cDpServer::CreateServerPlayer(cKernelEvent* event) {
+    std::lock_guard guard(mState->loop.lock);
+    if (!mState->open) return kDpErrNotConnected;
+    mState->serverPlayer = true;
+    mState->event = event;
+    if (event && !mState->queue.empty()) event->Set();
+    return kDpOk;
+}
+
+int32_t cDpServer::DestroyPlayer(uint32_t id) {
+    sState* s = mState.get();
+    std::lock_guard guard(s->loop.lock);
+    auto it = s->players.find(id);
+    if (it == s->players.end()) return kDpErrInvalidPlayer;
+    sDpLink& l = *it->second;
+    s->loop.Queue(l, DpFrameU32(kDpFrameDestroyPlayer, id));
+    l.closeWhenSent = true;
+    l.playerId = 0;
+    s->PlayerGone(id);
+    return kDpOk;
+}
+
+int32_t cDpServer::Send(uint32_t from, uint32_t to, std::span<const uint8_t> data) {
+    if (data.size() > kDpMaxMessageBytes) return kDpErrInvalidParams;
+    sState* s = mState.get();
+    std::lock_guard guard(s->loop.lock);
+    if (!s->open) return kDpErrNotConnected;
+    auto it = s->players.find(to);
+    if (it == s->players.end()) return kDpErrInvalidPlayer;
+    s->loop.Queue(*it->second, DpFrameData(from, to, data));
+    return kDpPending;
+}
+
+int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string& text) {
+    if (text.size() > kDpMaxChatChars) return kDpErrInvalidParams;
+    sState* s = mState.get();
+    std::lock_guard guard(s->loop.lock);
+    auto it = s->players.find(to);
+    if (it == s->players.end()) return kDpErrInvalidPlayer;
+    s->loop.Queue(*it->second, DpFrameChat(from, to, text));
+    return kDpPending;
+}
+
+int32_t cDpServer::Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size) {
+    std::lock_guard guard(mState->loop.lock);
+    return DpPopInto(mState->queue, from, to, buffer, size);
+}
+
+int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes) {
+    std::lock_guard guard(mState->loop.lock);
+    auto it = mState->players.find(to);
+    if (it == mState->players.end()) return kDpErrInvalidPlayer;
+    if (count) *count = uint32_t(it->second->out.size());
+    if (bytes) *bytes = uint32_t(it->second->outBytes);
+    return kDpOk;
+}
+
+int32_t cDpServer::CreateGroup(uint32_t* id) {
+    if (!id) return kDpErrInvalidParams;
+    std::lock_guard guard(mState->loop.lock);
+    if (!mState->open) return kDpErrNotConnected;
+    *id = mState->NewId();
+    mState->groups[*id];
+    return kDpOk;
+}
+
+int32_t cDpServer::DestroyGroup(uint32_t id) {
+    std::lock_guard guard(mState->loop.lock);
+    return mState->groups.erase(id) ? kDpOk : kDpErrInvalidPlayer;
+}
+
+int32_t cDpServer::AddPlayerToGroup(uint32_t group, uint32_t player) {
+    std::lock_guard guard(mState->loop.lock);
+    auto it = mState->groups.find(group);
+    if (it == mState->groups.end() || !mState->players.count(player)) return kDpErrInvalidPlayer;
+    it->second.insert(player);
+    return kDpOk;
+}
+
+int32_t cDpServer::DeletePlayerFromGroup(uint32_t group, uint32_t player) {
+    std::lock_guard guard(mState->loop.lock);
+    auto it = mState->groups.find(group);
+    if (it == mState->groups.end() || !it->second.erase(player)) return kDpErrInvalidPlayer;
+    return kDpOk;
+}
+
+std::vector<uint32_t> cDpServer::GroupMembers(uint32_t group) const {
+    std::lock_guard guard(mState->loop.lock);
+    auto it = mState->groups.find(group);
+    if (it == mState->groups.end()) return {};
+    return std::vector<uint32_t>(it->second.begin(), it->second.end());
+}

@@ -1,0 +1,440 @@
+// The session layer on loopback: a server object and client objects in one process.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Platform/DirectPlay.h"
+#include "Platform/DirectPlay/Frame.h"
+#include "Platform/Kernel.h"
+
+namespace {
+constexpr GUID kApp = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr GUID kOtherApp = {0x99999999, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr uint32_t kWaitMs = 5000;
+
+sDpTiming FastTiming() {
+    sDpTiming t;
+    t.connectMs = 1000;
+    t.replyMs = 2000;
+    t.keepAliveMs = 50;
+    t.lostAfterMs = 400;
+    return t;
+}
+
+std::vector<uint8_t> Address(const char* host, uint32_t port) {
+    std::vector<sDpAddressElement> e = {{kDpAidServiceProvider, &kDpSpTcpIp, sizeof(GUID)},
+                                        {kDpAidINet, host, uint32_t(std::strlen(host) + 1)}};
+    if (port) e.push_back({kDpAidINetPort, &port, 4});
+    uint32_t size = 0;
+    DpCreateCompoundAddress(e.data(), uint32_t(e.size()), nullptr, &size);
+    std::vector<uint8_t> out(size);
+    DpCreateCompoundAddress(e.data(), uint32_t(e.size()), out.data(), &size);
+    return out;
+}
+
+struct sGot {
+    uint32_t from = 0, to = 0;
+    std::vector<uint8_t> bytes;
+    bool System() const { return from == kDpIdSystem; }
+    sDpSystemMessage Sys() const {
+        sDpSystemMessage m;
+        EXPECT_TRUE(DpParseSystemMessage(bytes, &m));
+        return m;
+    }
+};
+
+// Waits on the event for the next message of either kind of object.
+template <class T>
+bool Next(T& side, cKernelEvent& event, sGot* got, uint32_t waitMs = kWaitMs) {
+    uint32_t start = kernel_tick_count();
+    for (;;) {
+        uint32_t size = 0;
+        int32_t r = side.Receive(&got->from, &got->to, nullptr, &size);
+        if (r == kDpErrBufferTooSmall) {
+            got->bytes.resize(size);
+            r = side.Receive(&got->from, &got->to, got->bytes.data(), &size);
+            return r == kDpOk;
+        }
+        if (r == kDpOk) {  // an empty message
+            got->bytes.clear();
+            return true;
+        }
+        uint32_t spent = kernel_tick_count() - start;
+        if (spent >= waitMs) return false;
+        event.Wait(waitMs - spent);
+    }
+}
+
+class SessionLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mServer.SetTiming(FastTiming());
+        sDpSessionDesc desc;
+        desc.application = kApp;
+        desc.name = "VT Server";
+        desc.password = mPassword;
+        desc.maxPlayers = 4;
+        ASSERT_EQ(mServer.Open(desc, cDpServer::kDpAnyPort), kDpOk);
+        ASSERT_EQ(mServer.CreateServerPlayer(&mServerEvent), kDpOk);
+        mPort = mServer.Port();
+    }
+
+    // A client that has found the session and joined it.
+    int32_t Join(cDpClient& client, const std::string& password) {
+        client.SetTiming(FastTiming());
+        int32_t r = client.InitializeConnection(Address("127.0.0.1", mPort));
+        if (r != kDpOk) return r;
+        GUID found{};
+        bool any = false;
+        r = client.EnumSessions(kApp, password, [&](const sDpSessionDesc* s, bool timedOut) {
+            if (timedOut) return false;
+            found = s->instance;
+            any = true;
+            return false;
+        });
+        if (r != kDpOk) return r;
+        if (!any) return kDpErrNoSessions;
+        return client.Open(found, password);
+    }
+    uint32_t AddPlayer(cDpClient& client, cKernelEvent& event, const char* name = "Pilot") {
+        uint32_t id = 0;
+        uint8_t data[kDpPlayerDataBytes] = {1, 0, 0, 0, 9, 0, 0, 0};
+        EXPECT_EQ(client.CreatePlayer(&id, name, &event, data), kDpOk);
+        return id;
+    }
+    // The next message the server application sees.
+    sGot ServerNext() {
+        sGot got;
+        EXPECT_TRUE(Next(mServer, mServerEvent, &got));
+        return got;
+    }
+
+    std::string mPassword = "MixedCase";
+    cKernelEvent mServerEvent{false};
+    cDpServer mServer;
+    uint16_t mPort = 0;
+};
+}  // namespace
+
+TEST_F(SessionLayer, EnumerationListsOnlyJoinableSessionsOfTheApplication) {
+    cDpClient client;
+    client.SetTiming(FastTiming());
+    ASSERT_EQ(client.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
+    auto count = [&](const GUID& app, const std::string& password) {
+        int listed = 0, timeOuts = 0;
+        EXPECT_EQ(client.EnumSessions(app, password,
+                                      [&](const sDpSessionDesc* s, bool timedOut) {
+                                          if (timedOut) {
+                                              ++timeOuts;
+                                          } else {
+                                              ++listed;
+                                              EXPECT_EQ(s->name, "VT Server");
+                                              EXPECT_TRUE(s->password.empty());
+                                          }
+                                          return true;
+                                      }),
+                  kDpOk);
+        EXPECT_EQ(timeOuts, 1);
+        return listed;
+    };
+    EXPECT_EQ(count(kApp, "MixedCase"), 1);
+    EXPECT_EQ(count(kOtherApp, "MixedCase"), 0);
+    EXPECT_EQ(count(kApp, ""), 0);  // it asks for a password
+    sDpSessionDesc desc;
+    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+    desc.flags |= kDpSessionJoinDisabled;
+    ASSERT_EQ(mServer.SetSessionDesc(desc), kDpOk);
+    EXPECT_EQ(count(kApp, "MixedCase"), 0);
+
+    // Nobody listening: no sessions, and no error either.
+    cDpClient lonely;
+    lonely.SetTiming(FastTiming());
+    mServer.Close();
+    ASSERT_EQ(lonely.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
+    int timeOuts = 0;
+    EXPECT_EQ(lonely.EnumSessions(kApp, "",
+                                  [&](const sDpSessionDesc*, bool t) {
+                                      timeOuts += t;
+                                      return true;
+                                  }),
+              kDpOk);
+    EXPECT_EQ(timeOuts, 1);
+}
+
+TEST_F(SessionLayer, JoinChecksThePasswordExactly) {
+    const struct {
+        const char* password;
+        int32_t result;
+    } kCases[] = {{"MixedCase", kDpOk},
+                  {"MIXEDCASE", kDpErrInvalidPassword},
+                  {"mixedcase", kDpErrInvalidPassword},
+                  {"MixedCas", kDpErrInvalidPassword}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.password);
+        cDpClient client;
+        EXPECT_EQ(Join(client, c.password), c.result);
+        EXPECT_EQ(client.IsOpen(), c.result == kDpOk);
+    }
+    // A wrong instance is no session at all.
+    cDpClient client;
+    client.SetTiming(FastTiming());
+    ASSERT_EQ(client.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
+    EXPECT_EQ(client.Open(kOtherApp, "MixedCase"), kDpErrNoSessions);
+}
+
+TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
+    cDpClient a, b;
+    cKernelEvent eventA{false}, eventB{false};
+    ASSERT_EQ(Join(a, mPassword), kDpOk);
+    ASSERT_EQ(Join(b, mPassword), kDpOk);
+    uint32_t idA = AddPlayer(a, eventA, "Alpha");
+    uint32_t idB = AddPlayer(b, eventB, "Bravo");
+    EXPECT_GE(idA, 2u);
+    EXPECT_GE(idB, 2u);
+    EXPECT_NE(idA, idB);
+
+    sDpSystemMessage created = ServerNext().Sys();
+    EXPECT_EQ(created.type, kDpSysCreatePlayer);
+    EXPECT_EQ(created.playerId, idA);
+    EXPECT_EQ(created.text, "Alpha");
+    EXPECT_EQ(created.data[0], 1);
+    EXPECT_EQ(created.data[4], 9);
+    EXPECT_EQ(ServerNext().Sys().playerId, idB);
+
+    // The client's own leaving.
+    ASSERT_EQ(a.DestroyPlayer(idA), kDpOk);
+    sDpSystemMessage gone = ServerNext().Sys();
+    EXPECT_EQ(gone.type, kDpSysDestroyPlayer);
+    EXPECT_EQ(gone.playerId, idA);
+
+    // The server's removal: the client hears of its own destruction and no session loss.
+    ASSERT_EQ(mServer.DestroyPlayer(idB), kDpOk);
+    sGot got;
+    ASSERT_TRUE(Next(b, eventB, &got));
+    EXPECT_EQ(got.Sys().type, kDpSysDestroyPlayer);
+    EXPECT_EQ(got.Sys().playerId, idB);
+    EXPECT_FALSE(Next(b, eventB, &got, 800));
+    EXPECT_EQ(mServer.Send(kDpIdServerPlayer, idB, std::vector<uint8_t>{1}), kDpErrInvalidPlayer);
+}
+
+TEST_F(SessionLayer, ManyMessagesArriveWholeAndInOrder) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ServerNext();  // the creation
+    constexpr uint32_t kCount = 10000;
+    std::thread sender([&] {
+        for (uint32_t i = 0; i < kCount; ++i) {
+            std::vector<uint8_t> m(4 + i % 300, uint8_t(i));
+            std::memcpy(m.data(), &i, 4);
+            ASSERT_TRUE(DpSucceeded(client.Send(id, kDpIdServerPlayer, m)));
+        }
+    });
+    for (uint32_t i = 0; i < kCount; ++i) {
+        sGot got;
+        ASSERT_TRUE(Next(mServer, mServerEvent, &got)) << i;
+        ASSERT_EQ(got.from, id);
+        ASSERT_EQ(got.bytes.size(), 4 + i % 300);
+        uint32_t n;
+        std::memcpy(&n, got.bytes.data(), 4);
+        ASSERT_EQ(n, i);
+    }
+    sender.join();
+
+    // And the other way, with one message larger than a receive buffer of 64 KiB.
+    std::vector<uint8_t> big(200000, 0x5a);
+    ASSERT_TRUE(DpSucceeded(mServer.Send(kDpIdServerPlayer, id, big)));
+    ASSERT_TRUE(DpSucceeded(mServer.Send(kDpIdServerPlayer, id, std::vector<uint8_t>{7})));
+    ASSERT_TRUE(event.Wait(kWaitMs));
+    std::vector<uint8_t> small(65536);
+    uint32_t size = uint32_t(small.size()), from = 0, to = 0;
+    for (int i = 0; i < 100 && client.Receive(&from, &to, small.data(), &size) == kDpErrNoMessages;
+         ++i) {
+        kernel_sleep_ms(20);
+        size = uint32_t(small.size());
+    }
+    // Too small: the size needed comes back and the message stays first.
+    ASSERT_EQ(size, big.size());
+    sGot got;
+    ASSERT_TRUE(Next(client, event, &got));
+    EXPECT_EQ(got.bytes, big);
+    EXPECT_EQ(got.from, kDpIdServerPlayer);
+    ASSERT_TRUE(Next(client, event, &got));
+    EXPECT_EQ(got.bytes, std::vector<uint8_t>{7});
+}
+
+TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ASSERT_EQ(mServer.SendChatMessage(kDpIdServerPlayer, id, std::to_string(id)), kDpPending);
+    sGot got;
+    ASSERT_TRUE(Next(client, event, &got));
+    ASSERT_TRUE(got.System());
+    sDpSystemMessage chat = got.Sys();
+    EXPECT_EQ(chat.type, kDpSysChat);
+    EXPECT_EQ(chat.toId, id);
+    EXPECT_EQ(chat.text, std::to_string(id));
+    EXPECT_EQ(mServer.SendChatMessage(kDpIdServerPlayer, 999, "x"), kDpErrInvalidPlayer);
+}
+
+TEST_F(SessionLayer, GroupsKeepTheirMembers) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    uint32_t group = 0;
+    ASSERT_EQ(mServer.CreateGroup(&group), kDpOk);
+    EXPECT_NE(group, id);
+    EXPECT_EQ(mServer.AddPlayerToGroup(group, id), kDpOk);
+    EXPECT_EQ(mServer.AddPlayerToGroup(group, 999), kDpErrInvalidPlayer);
+    EXPECT_EQ(mServer.GroupMembers(group), std::vector<uint32_t>{id});
+    // A player that goes leaves its groups.
+    ASSERT_EQ(client.DestroyPlayer(id), kDpOk);
+    ServerNext();
+    ServerNext();
+    EXPECT_TRUE(mServer.GroupMembers(group).empty());
+    EXPECT_EQ(mServer.DestroyGroup(group), kDpOk);
+    EXPECT_EQ(mServer.DestroyGroup(group), kDpErrInvalidPlayer);
+}
+
+TEST_F(SessionLayer, LostLinksAreReportedOnBothSides) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ServerNext();
+    // The server goes away: the client is told its session is lost.
+    mServer.Close();
+    sGot got;
+    ASSERT_TRUE(Next(client, event, &got));
+    EXPECT_EQ(got.Sys().type, kDpSysSessionLost);
+    EXPECT_FALSE(client.IsOpen());
+    EXPECT_EQ(client.Send(id, kDpIdServerPlayer, std::vector<uint8_t>{1}), kDpErrConnectionLost);
+}
+
+TEST_F(SessionLayer, AClientThatVanishesOrFallsSilentLosesItsPlayer) {
+    {
+        cDpClient client;
+        cKernelEvent event{false};
+        ASSERT_EQ(Join(client, mPassword), kDpOk);
+        uint32_t id = AddPlayer(client, event);
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+        client.Close();
+        sDpSystemMessage gone = ServerNext().Sys();
+        EXPECT_EQ(gone.type, kDpSysDestroyPlayer);
+        EXPECT_EQ(gone.playerId, id);
+    }
+    // A peer that joins and then says nothing at all is dropped after the silence limit.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(mPort);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    uint8_t bytes[64];
+    uint32_t start = kernel_tick_count();
+    ssize_t n;
+    while ((n = read(fd, bytes, sizeof bytes)) > 0) {  // keep-alives, then nothing
+    }
+    EXPECT_EQ(n, 0);  // hung up on
+    EXPECT_LT(kernel_tick_count() - start, 4000u);
+    close(fd);
+}
+
+TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
+    cDpClient good;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(good, mPassword), kDpOk);
+    uint32_t id = AddPlayer(good, event);
+    ServerNext();
+
+    const std::vector<uint8_t> kHostile[] = {
+        {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P'},    // a stranger
+        {0xff, 0xff, 0xff, 0xff, kDpFrameData},                // 4 GiB announced
+        DpFrame(kDpFrameData, std::vector<uint8_t>{1, 2}),     // a body that does not parse
+        DpFrame(kDpFrameJoinProof, std::vector<uint8_t>(32)),  // a proof unasked for
+    };
+    for (const auto& bytes : kHostile) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(mPort);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        uint8_t sink[64];
+        ssize_t n;
+        while ((n = read(fd, sink, sizeof sink)) > 0) {
+        }
+        EXPECT_EQ(n, 0);  // closed by the server
+        close(fd);
+    }
+    // The joined client never noticed.
+    ASSERT_TRUE(DpSucceeded(good.Send(id, kDpIdServerPlayer, std::vector<uint8_t>{42})));
+    sGot got = ServerNext();
+    EXPECT_EQ(got.from, id);
+    EXPECT_EQ(got.bytes, std::vector<uint8_t>{42});
+    EXPECT_EQ(good.Send(id, kDpIdServerPlayer, std::vector<uint8_t>(kDpMaxMessageBytes + 1)),
+              kDpErrInvalidParams);
+}
+
+TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
+    cDpClient a, b;
+    cKernelEvent eventA{false}, eventB{false};
+    ASSERT_EQ(Join(a, mPassword), kDpOk);
+    ASSERT_EQ(Join(b, mPassword), kDpOk);
+    uint32_t idA = AddPlayer(a, eventA);
+    uint32_t idB = AddPlayer(b, eventB);
+    ServerNext();
+    ServerNext();
+    // A client cannot speak for another player.
+    EXPECT_EQ(a.Send(idB, kDpIdServerPlayer, std::vector<uint8_t>{1}), kDpErrInvalidPlayer);
+    EXPECT_EQ(a.DestroyPlayer(idB), kDpErrInvalidPlayer);
+    ASSERT_TRUE(DpSucceeded(a.Send(idA, kDpIdServerPlayer, std::vector<uint8_t>{1})));
+    EXPECT_EQ(ServerNext().from, idA);
+}
+
+TEST_F(SessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ServerNext();
+    uint32_t count = 99, bytes = 99;
+    // Idle: nothing waiting once the loop has written.
+    for (int i = 0; i < 50 && (client.GetMessageQueue(&count, &bytes), count != 0); ++i)
+        kernel_sleep_ms(10);
+    EXPECT_EQ(count, 0u);
+    // The client reads nothing: the server's writes back up into its queue.
+    std::vector<uint8_t> chunk(65536, 1);
+    for (int i = 0; i < 200; ++i) mServer.Send(kDpIdServerPlayer, id, chunk);
+    ASSERT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpOk);
+    EXPECT_GT(count, 1u);
+    EXPECT_GT(bytes, 1000u);
+    client.Close();  // with traffic in flight: returns
+}
+
+TEST_F(SessionLayer, TheSessionFillsUp) {
+    sDpSessionDesc desc;
+    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+    desc.maxPlayers = 1;
+    ASSERT_EQ(mServer.SetSessionDesc(desc), kDpOk);
+    cDpClient a, b;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(a, mPassword), kDpOk);
+    AddPlayer(a, event);
+    b.SetTiming(FastTiming());
+    ASSERT_EQ(b.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
+    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+    EXPECT_EQ(b.Open(desc.instance, mPassword), kDpErrSessionFull);
+}
