@@ -20,6 +20,7 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/light.h"
+#include "Source/World/world_class.h"
 #include "Source/Core/engine.h"
 #include "Source/FileIO/fileio.h"
 
@@ -650,8 +651,9 @@ element_draw_fn SimHost::GetDrawShapeCallback() {
 // ---- Pending: world distances, shape collisions and copies -----------------------------------
 // Their engine routines are not written yet: no distance, no hit, no copy.
 
-int32_t SimHost::DistanceFromAxis(const sVector*, const sMatrix*, sVector*, int32_t) {
-    return -1;
+int32_t SimHost::DistanceFromAxis(const sVector* origin, const sMatrix* orientation, sVector* point,
+                                  int32_t range) {
+    return world_distance_from_axis(origin, orientation, point, range);
 }
 int32_t SimHost::CollideShapeRay(sView_element*, const sVector*, const sVector*, int32_t, sVector*,
                                  sVector*, int32_t) {

@@ -12,6 +12,7 @@
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
 #include "Source/World/terrain.h"
+#include "Source/World/world_class.h"
 
 namespace {
 
@@ -275,11 +276,13 @@ int32_t SimHost::GetTerrainTileSize() {
 }
 
 int32_t SimHost::GetWorldValue() {
-    return 0;
+    return world_value();
 }
-void SimHost::SetWorldValue(int32_t) {}
+void SimHost::SetWorldValue(int32_t value) {
+    world_set_value(value);
+}
 int32_t SimHost::RandomPercent() {
-    return 0;
+    return world_random_percent();
 }
 
 sView_element* SimHost::PlaceShape(sShape_def*, const sVector*, const sMatrix*, sView_element*) {

@@ -16,6 +16,7 @@
 #include "Source/Base/stop.h"
 #include "Source/Base/symbol.h"
 #include "Source/Core/timer.h"
+#include "Source/World/world_class.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ int engine_setup() {
     symbol_setup();
     timer_setup();
     devio_init(0);
-    pending_world_setup();
+    world_setup();
     timer_setup();
     image_setup();
     symbol_setup_constants();
@@ -193,7 +194,7 @@ int engine_graphics_start() {
         engine.stop_handler_added = true;
     }
     pending_shape_setup("");
-    pending_world_start();
+    world_start();
 
     if (!app_hooks.after_graphics_hook) return 0;
     int result = app_hooks.after_graphics_hook();
@@ -220,6 +221,7 @@ void engine_exit() {
     engine.setup_hook_ran = false;
     fileio_tidyup();
     devio_tidyup();
+    world_tidyup();  // before the symbols its selectors live in
     symbol_tidyup();
     image_tidyup();
     flash_bitmap_close();

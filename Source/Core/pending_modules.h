@@ -3,6 +3,4 @@
 // its line in pending_modules.cpp) when its module lands; the callers then include that
 // module's header instead.
 
-void pending_world_setup();  // world object classes: tables
-void pending_world_start();  // world object classes: the base classes
 void pending_shape_setup(const char* folder);
