@@ -22,6 +22,7 @@
 #include "Source/World/collision.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
+#include "Source/World/world_class.h"
 #include "Source/Core/engine.h"
 #include "Source/FileIO/fileio.h"
 
@@ -651,8 +652,9 @@ element_draw_fn SimHost::GetDrawShapeCallback() {
 
 // ---- World distances (pending: no distance), shape collisions and copies ---------------------
 
-int32_t SimHost::DistanceFromAxis(const sVector*, const sMatrix*, sVector*, int32_t) {
-    return -1;
+int32_t SimHost::DistanceFromAxis(const sVector* origin, const sMatrix* orientation, sVector* point,
+                                  int32_t range) {
+    return world_distance_from_axis(origin, orientation, point, range);
 }
 int32_t SimHost::CollideShapeRay(sView_element* element, const sVector* start,
                                  const sVector* direction, int32_t maximum, sVector* hit,

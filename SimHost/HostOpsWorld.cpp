@@ -13,6 +13,7 @@
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
 #include "Source/World/terrain.h"
+#include "Source/World/world_class.h"
 
 namespace {
 
@@ -282,11 +283,13 @@ int32_t SimHost::GetTerrainTileSize() {
 }
 
 int32_t SimHost::GetWorldValue() {
-    return 0;
+    return world_value();
 }
-void SimHost::SetWorldValue(int32_t) {}
+void SimHost::SetWorldValue(int32_t value) {
+    world_set_value(value);
+}
 int32_t SimHost::RandomPercent() {
-    return 0;
+    return world_random_percent();
 }
 
 // The element keeps the caller's matrix to follow the object's turns; the engine only reads it.

@@ -4,7 +4,6 @@
 
 #include "Platform/Random.h"
 #include "Platform/Window.h"
-#include "Source/Core/pending_modules.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/image.h"
 #include "Source/Base/block.h"
@@ -17,6 +16,7 @@
 #include "Source/Base/symbol.h"
 #include "Source/Core/timer.h"
 #include "Source/World/shape.h"
+#include "Source/World/world_class.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ int engine_setup() {
     symbol_setup();
     timer_setup();
     devio_init(0);
-    pending_world_setup();
+    world_setup();
     timer_setup();
     image_setup();
     symbol_setup_constants();
@@ -194,7 +194,7 @@ int engine_graphics_start() {
         engine.stop_handler_added = true;
     }
     setup_shape("");
-    pending_world_start();
+    world_start();
 
     if (!app_hooks.after_graphics_hook) return 0;
     int result = app_hooks.after_graphics_hook();
@@ -221,6 +221,7 @@ void engine_exit() {
     engine.setup_hook_ran = false;
     fileio_tidyup();
     devio_tidyup();
+    world_tidyup();  // before the symbols its selectors live in
     symbol_tidyup();
     image_tidyup();
     flash_bitmap_close();
