@@ -86,7 +86,8 @@ void cOccupant::UpdateGraphics(sVector* position) {
     at.z = std::clamp(at.z, 0, kWorldLimit);
     mHost->MatrixFromAngles(&mTransform, &mLastSeenRotation);
     mTransform.t[0] = mTransform.t[1] = mTransform.t[2] = 0;
-    if (mShadowOn && mShadowShape) PlaceShadow(at);
+    // An occupant that has left the world this frame keeps no shadow on the ground.
+    if (mShadowOn && mShadowShape && !mRemoved) PlaceShadow(at);
     if (!mLaunched) {
         mLaunched = true;
         StartEffect("LAUNCH");
