@@ -103,6 +103,18 @@ TEST_F(OccupantFamilyTest, ChildrenAreMadeFollowTheirParentAndLeaveWithIt) {
     EXPECT_EQ(host.world.removals, (std::vector<uint32_t>{100, 5000, 5001}));
 }
 
+TEST_F(OccupantFamilyTest, AChildTheWorldWillNotMakeIsNotAskedForEveryFrame) {
+    cOccWriter carrier;
+    sOccChild unknown = ChildLine("PARTS", 0);
+    unknown.type = "NOSUCHTYPE";
+    carrier.Type("NAVAL").Child(unknown);
+    WorldType("CARRIER", carrier);
+    cOccupant* parent = Create("CARRIER", 100);
+    for (int frame = 0; frame < 5; ++frame) parent->Update();
+    EXPECT_EQ(host.world.created.size(), 2u) << "the carrier, and one request for its child";
+    EXPECT_EQ(host.networker.nextId, 5001u) << "one object id taken";
+}
+
 TEST_F(OccupantFamilyTest, DetachingGivesBackTheParentButRemembersItsId) {
     cOccupantData* turret = WorldType("TURRET", cOccWriter().Type("GROUND"));
     cOccupant* parent = Create("TURRET", 10);
