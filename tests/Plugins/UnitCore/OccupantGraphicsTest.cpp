@@ -227,3 +227,17 @@ TEST_F(OccupantGraphicsTest, AnotherMachinesOccupantShowsUnlessHidden) {
         EXPECT_EQ(remote.mShapeDisplay, !hidden);
     }
 }
+
+TEST_F(OccupantGraphicsTest, NoMarkerForAnOccupantAtTheCamera) {
+    host.shapeFiles.insert("MARK.FSD");
+    cOccupantData* type = Target();
+    type->mMarkerPopIn = -1.0f;  // a modder's value: every distance is beyond it
+    cTestOccupant viewer(&host, type, 1, 1), o(&host, type, 2, 1);
+    viewer.mFPP = true;
+    game.markersOn = true;
+    host.player = &viewer;
+    camera.viewer = o.mLastSeenPosition;
+    o.SelectLOD();
+    EXPECT_EQ(o.mMarkerElement, nullptr);
+    host.player = nullptr;
+}
