@@ -167,6 +167,7 @@ void cOccupant::Reset() {
         child = nullptr;
     }
     mChildCount = 0;
+    mRefusedChildren = 0;
     mConditionalDone = false;
     mSelectedGroup = 0;
     mFireStart = mLastFireDamage = mExplosionStart = 0;

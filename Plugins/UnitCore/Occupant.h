@@ -295,6 +295,8 @@ class UNITCORE_API cOccupant : public cIOccupant {
     // The map side effects of Reset that the destructor undoes; made once per occupant.
     bool mGroupCountAdded = false;
     bool mSpawnStartUsed = false;
+    // Child lines the world would not make: not asked again, since each asking takes an id.
+    uint32_t mRefusedChildren = 0;
 
   private:
     void SampleAngularVelocity();

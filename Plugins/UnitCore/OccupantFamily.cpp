@@ -74,7 +74,7 @@ void cOccupant::LoadChildren() {
     mChildCount = std::min(mData->mChildCount, int32_t(kMaxOccupantChildren));
     for (int32_t i = 0; i < mChildCount; ++i) {
         const cOccupantData* line = mData->mChildren[i];
-        if (!line || mChildren[i]) continue;
+        if (!line || mChildren[i] || (mRefusedChildren & (1u << i))) continue;
         cIOccupantFactory* factory = mHost->FindOccupantFactory(line->mChildFactory);
         if (!factory || !mWorld) continue;  // this slot stays empty; the others are still made
         sVector position = {mPosition.x + line->mChildOffset.x, mPosition.y + line->mChildOffset.y,
@@ -88,7 +88,10 @@ void cOccupant::LoadChildren() {
         GUID guid = factory->GetIIDGUID();
         cIOccupant* child = mWorld->CreateOccupant(0, line->mChildType, &position, &rotation,
                                                    &velocity, &guid, &guid, id, mLocalUserID);
-        if (!child) continue;
+        if (!child) {
+            mRefusedChildren |= 1u << i;
+            continue;
+        }
         child->AddRef();
         child->SetState(kOccChild, true);
         if (cOccupant* c = AsOccupant(child)) {

@@ -56,7 +56,9 @@ void cOccupant::PlaceMarker() {
         double dz = double(mLastSeenPosition.z) - camera->z;
         double distanceWu = std::sqrt(dx * dx + dy * dy + dz * dz);
         mCameraDistance = float(distanceWu / 1024.0);
-        if (mCameraDistance > mData->mMarkerPopIn && mCameraDistance < mData->mMarkerPopOut) {
+        // A camera inside the occupant has no direction to put the marker in.
+        if (distanceWu > 0.0 && mCameraDistance > mData->mMarkerPopIn &&
+            mCameraDistance < mData->mMarkerPopOut) {
             mMarkerPosition = {camera->x + int32_t(std::lround(kMarkerAheadWu * dx / distanceWu)),
                                camera->y + int32_t(std::lround(kMarkerAheadWu * dy / distanceWu)),
                                camera->z + int32_t(std::lround(kMarkerAheadWu * dz / distanceWu))};
@@ -86,7 +88,8 @@ void cOccupant::UpdateGraphics(sVector* position) {
     at.z = std::clamp(at.z, 0, kWorldLimit);
     mHost->MatrixFromAngles(&mTransform, &mLastSeenRotation);
     mTransform.t[0] = mTransform.t[1] = mTransform.t[2] = 0;
-    if (mShadowOn && mShadowShape) PlaceShadow(at);
+    // An occupant that has left the world this frame keeps no shadow on the ground.
+    if (mShadowOn && mShadowShape && !mRemoved) PlaceShadow(at);
     if (!mLaunched) {
         mLaunched = true;
         StartEffect("LAUNCH");

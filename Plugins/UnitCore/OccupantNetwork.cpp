@@ -323,8 +323,10 @@ void cOccupant::HandleNetData(const void* data, uint32_t length) {
     if (!sender || sender->GetUserID() == mLocalUserID) return;
     cOccupant* from = AsOccupant(sender);
     if (head.subKind == kSoundCue) {
-        if (!mPlayNetSounds || !from || !from->mData || !from->mData->mSounds) return;
-        void* sound = from->mData->mSounds->Find(text);
+        // The sender's own copy of its type's sound: the type's templates are shared by every
+        // occupant of the type and keep no sound objects of their own.
+        if (!mPlayNetSounds || !from || !from->mSounds) return;
+        void* sound = from->mSounds->Find(text);
         if (sound && sound != ContainerEnd())
             static_cast<cSound*>(sound)->Play(&mLastSeenPosition, 0);
     } else if (head.subKind == kCallsignMessage && from) {

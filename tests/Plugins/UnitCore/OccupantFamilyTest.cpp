@@ -103,6 +103,18 @@ TEST_F(OccupantFamilyTest, ChildrenAreMadeFollowTheirParentAndLeaveWithIt) {
     EXPECT_EQ(host.world.removals, (std::vector<uint32_t>{100, 5000, 5001}));
 }
 
+TEST_F(OccupantFamilyTest, AChildTheWorldWillNotMakeIsNotAskedForEveryFrame) {
+    cOccWriter carrier;
+    sOccChild unknown = ChildLine("PARTS", 0);
+    unknown.type = "NOSUCHTYPE";
+    carrier.Type("NAVAL").Child(unknown);
+    WorldType("CARRIER", carrier);
+    cOccupant* parent = Create("CARRIER", 100);
+    for (int frame = 0; frame < 5; ++frame) parent->Update();
+    EXPECT_EQ(host.world.created.size(), 2u) << "the carrier, and one request for its child";
+    EXPECT_EQ(host.networker.nextId, 5001u) << "one object id taken";
+}
+
 TEST_F(OccupantFamilyTest, DetachingGivesBackTheParentButRemembersItsId) {
     cOccupantData* turret = WorldType("TURRET", cOccWriter().Type("GROUND"));
     cOccupant* parent = Create("TURRET", 10);
@@ -293,5 +305,36 @@ TEST_F(OccupantFamilyTest, RestartBesideAnotherPlayerOnlyInFreeForAll) {
     me.mPosition = {1, 2, 3};
     me.cOccupant::RestartAboutOtherPlayer();
     EXPECT_EQ(me.mPosition.x, 1);
+    host.player = nullptr;
+}
+
+TEST_F(OccupantFamilyTest, UnloadingPassesTheParentsFateOnAndHandsThePlayerBack) {
+    WorldType("TURRET", cOccWriter().Type("GROUND"));
+    cRecordingLocalUser user;
+    host.localUser = &user;
+    cOccupant* parent = Create("TURRET", 20);
+    cOccupant* gunner = Create("TURRET", 21);
+    cOccupant* crew = Create("TURRET", 22);
+    for (int i : {0, 1}) {
+        cOccupant* child = i == 0 ? gunner : crew;
+        child->mStates |= kOccChild;
+        child->AddRef();
+        parent->mChildren[i] = child;
+    }
+    parent->mChildCount = 2;
+    host.player = gunner;
+    parent->mStates |= kOccDead | kOccCollisionPending;
+    parent->mHitPoints = -3;
+    parent->UnloadChildren();
+    EXPECT_EQ(user.handedBack, std::vector<cIOccupant*>{gunner});
+    for (cOccupant* child : {gunner, crew}) {
+        EXPECT_TRUE(child->mStates & kOccDead);
+        EXPECT_TRUE(child->mStates & kOccCollisionPending);
+        EXPECT_FALSE(child->mStates & kOccChild);
+        EXPECT_EQ(child->mHitPoints, -3);
+    }
+    EXPECT_EQ(parent->mChildren[0], nullptr);
+    EXPECT_EQ(parent->mChildCount, 2) << "the count is the type's";
+    EXPECT_EQ(host.world.removals, (std::vector<uint32_t>{21, 22}));
     host.player = nullptr;
 }

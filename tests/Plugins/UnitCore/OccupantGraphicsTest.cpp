@@ -185,6 +185,11 @@ TEST_F(OccupantGraphicsTest, TheShadowLiesOnTheGroundInsideTheWorld) {
     EXPECT_EQ(shadowed.removed, removedBefore + 2) << "the shadow and its caster";
     EXPECT_EQ(o.mShadowElement, nullptr);
     EXPECT_FALSE(o.mShapeDisplay);
+    // The frame that removes it from the world draws no shadow again.
+    o.mRemoved = true;
+    o.UpdateGraphics(&outside);
+    EXPECT_EQ(o.mShadowElement, nullptr);
+    EXPECT_EQ(shadowed.colours.size(), 3u);
 }
 
 TEST_F(OccupantGraphicsTest, SoundsFollowTheOccupant) {
@@ -207,4 +212,32 @@ TEST_F(OccupantGraphicsTest, SoundsFollowTheOccupant) {
     EXPECT_NEAR(sound.position[1], 312 / 312.1152, 1e-6);
     EXPECT_NEAR(sound.velocity[0], 624 / 312.1152, 1e-6);
     EXPECT_TRUE(sound.orientation.empty()) << "only a playing sound is turned";
+}
+
+TEST_F(OccupantGraphicsTest, AnotherMachinesOccupantShowsUnlessHidden) {
+    cOccupantData* type = Target();
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        cTestOccupant remote(&host, type, 12, 2);
+        if (hidden) remote.mStates |= kOccHidden;
+        remote.UpdateAsNetworkPlayer();
+        EXPECT_EQ(remote.mShapeDisplay, !hidden);
+        remote.mShapeDisplay = hidden;
+        remote.SelectLOD();
+        EXPECT_EQ(remote.mShapeDisplay, !hidden);
+    }
+}
+
+TEST_F(OccupantGraphicsTest, NoMarkerForAnOccupantAtTheCamera) {
+    host.shapeFiles.insert("MARK.FSD");
+    cOccupantData* type = Target();
+    type->mMarkerPopIn = -1.0f;  // a modder's value: every distance is beyond it
+    cTestOccupant viewer(&host, type, 1, 1), o(&host, type, 2, 1);
+    viewer.mFPP = true;
+    game.markersOn = true;
+    host.player = &viewer;
+    camera.viewer = o.mLastSeenPosition;
+    o.SelectLOD();
+    EXPECT_EQ(o.mMarkerElement, nullptr);
+    host.player = nullptr;
 }

@@ -52,12 +52,19 @@ class cGunner : public cCountedOccupant {
 class OccupantLifeTest : public OccupantTest {
   protected:
     OccupantLifeTest() { CreateThroughWorld(); }
+    ~OccupantLifeTest() override { host.world.ReleaseAll(); }  // before the gun goes
     cOccupantData* Type(const std::string& name, cOccWriter lines,
                         const char* family = "BUILDING") {
         cOccupantData* type = family == std::string("PROJECTILE") ? MakeProjectile(name, lines)
                                                                   : MakeType(name, lines, family);
         worldTypes[name] = type;
         return type;
+    }
+    // Every occupant the world made, and the gunner, ended exactly once.
+    std::map<uint32_t, int> EachOnce() const {
+        std::map<uint32_t, int> once{{kGunnerId, 1}};
+        for (const auto& made : host.world.created) once[made.netId] = 1;
+        return once;
     }
     // The collision records as the host's sink hands them on to the struck occupant.
     void DeliverCollisions(size_t* delivered) {
@@ -71,73 +78,84 @@ class OccupantLifeTest : public OccupantTest {
             }
         }
     }
-};
 
-}  // namespace
+    // A gunner, a target that leaves a wreck when it fails, and shells as the gun's rounds.
+    void BuildScene() {
+        cOccWriter shell;
+        shell.Type("PROJECTILE").Whole("SEQUENCE NUMBER: ", 7).Whole("DAMAGE: ", 10);
+        shell.Number("PENETRATION: ", 50).Whole("HIT POINTS TO FAILURE: ", 1).Whole("TTL: ", 1);
+        shellType = Type("SHELL", shell, "PROJECTILE");
+        Type("WRECK", cOccWriter().Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 5));
+        map.factories["REMAINS"] = factories.back().get();
+        cOccWriter target;
+        target.Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 40).Number("HARDNESS: ", 1);
+        target.Number("VOLATILITY: ", 0).Spawn({"WRECKAGE", "REMAINS", "WRECK"});
+        Type("TARGET", target);
+        cOccWriter gunner;
+        gunner.Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 40).Text("LOADOUT: ", "GUNS.LO");
+        cLoadoutWriter guns;
+        guns.ShotsPerMinute(600).Weapon({"CANNON", 0, 1, 2, 0, 0, 0, true, "DEFAULT", 100});
+        guns.Save(mTemp.Path() / "GUNNER" / "GUNS.LO");
+        Type("GUNNER", gunner);
+        host.mLoader.mPlugins = {&gunFactory};
 
-TEST_F(OccupantLifeTest, AGunnerShootsATargetDownAndEveryObjectIsReleasedOnce) {
-    cOccWriter shell;
-    shell.Type("PROJECTILE").Whole("SEQUENCE NUMBER: ", 7).Whole("DAMAGE: ", 10);
-    shell.Number("PENETRATION: ", 50).Whole("HIT POINTS TO FAILURE: ", 1).Whole("TTL: ", 1);
-    cOccupantData* shellType = Type("SHELL", shell, "PROJECTILE");
-    Type("WRECK", cOccWriter().Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 5));
-    map.factories["REMAINS"] = factories.back().get();
-    cOccWriter target;
-    target.Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 40).Number("HARDNESS: ", 1);
-    target.Number("VOLATILITY: ", 0).Spawn({"WRECKAGE", "REMAINS", "WRECK"});
-    Type("TARGET", target);
-    cOccWriter gunner;
-    gunner.Type("GROUND").Whole("HIT POINTS TO FAILURE: ", 40).Text("LOADOUT: ", "GUNS.LO");
-    cLoadoutWriter guns;
-    guns.ShotsPerMinute(600).Weapon({"CANNON", 0, 1, 2, 0, 0, 0, true, "DEFAULT", 100});
-    guns.Save(mTemp.Path() / "GUNNER" / "GUNS.LO");
-    Type("GUNNER", gunner);
+        // The gunner is made by hand as a plug-in would; the world holds it from now on.
+        auto* shooter = new cGunner(&host, worldTypes["GUNNER"], kGunnerId, 1, &ended);
+        host.world.occupants[kGunnerId] = shooter;
+        host.world.held.insert(shooter);
+        cOccupant* aim = Create("TARGET", kTargetId, {0, 0, 100 * 1024});
+        ASSERT_NE(aim, nullptr);
+        shooter->SetFactory(nullptr);  // the projectile numbers become known
+
+        gunFactory.shoot = [this](uint32_t firer, const sVector& muzzle) {
+            shotFrames.push_back(frame);
+            cOccupant* round = Create("SHELL", host.networker.GetNextObjectID(), muzzle);
+            ASSERT_NE(round, nullptr);
+            round->mParentID = firer;
+            // It strikes where it is aimed; the report goes out with its next frame.
+            round->mStates |= kOccHitOccupant | kOccCollisionPending;
+            round->mCollidedID = kTargetId;
+            round->mCollisionTime = uint32_t(host.networker.serverTimeMs);
+        };
+    }
+
+    // The world's passes, frame after frame, as the host runs them.
+    void RunFrames(int frames) {
+        for (int last = frame + frames; frame < last; ++frame) {
+            host.networker.serverTimeMs = serverMs += kFrameMs;
+            clock_set_manual_ms(clockMs += kFrameMs);
+            std::vector<uint32_t> ids;
+            for (const auto& [id, o] : host.world.occupants) ids.push_back(id);
+            for (uint32_t id : ids) {
+                if (cIOccupant* o = host.world.FindOccupant(id)) o->Update();
+            }
+            for (uint32_t id : ids) {
+                if (cIOccupant* o = host.world.FindOccupant(id)) o->SelectLOD();
+            }
+            DeliverCollisions(&delivered);
+            cIOccupant* struck = host.world.FindOccupant(kTargetId);
+            if (targetFailedAt < 0 && struck && struck->GetState(kOccDead)) targetFailedAt = frame;
+            if (targetLeftAt < 0 && !struck) targetLeftAt = frame;
+            host.world.ReleaseRemoved();
+        }
+    }
+
     cShellGunFactory gunFactory;
-    host.mLoader.mPlugins = {&gunFactory};
-
-    // The gunner is made by hand as a plug-in would; the world holds it from now on.
-    auto* shooter = new cGunner(&host, worldTypes["GUNNER"], kGunnerId, 1, &ended);
-    host.world.occupants[kGunnerId] = shooter;
-    host.world.held.insert(shooter);
-    cOccupant* aim = Create("TARGET", kTargetId, {0, 0, 100 * 1024});
-    ASSERT_NE(aim, nullptr);
-    shooter->SetFactory(nullptr);  // the projectile numbers become known
-
+    cOccupantData* shellType = nullptr;
     int frame = 0;
     std::vector<int> shotFrames;
-    gunFactory.shoot = [&](uint32_t firer, const sVector& muzzle) {
-        shotFrames.push_back(frame);
-        cOccupant* round = Create("SHELL", host.networker.GetNextObjectID(), muzzle);
-        ASSERT_NE(round, nullptr);
-        round->mParentID = firer;
-        // It strikes where it is aimed; the report goes out with its next frame.
-        round->mStates |= kOccHitOccupant | kOccCollisionPending;
-        round->mCollidedID = kTargetId;
-        round->mCollisionTime = uint32_t(host.networker.serverTimeMs);
-    };
-
     size_t delivered = 0;
     int32_t serverMs = 10000;
     uint32_t clockMs = 1000000;
     int targetFailedAt = -1;
     int targetLeftAt = -1;
-    for (; frame < kFrames; ++frame) {
-        host.networker.serverTimeMs = serverMs += kFrameMs;
-        clock_set_manual_ms(clockMs += kFrameMs);
-        std::vector<uint32_t> ids;
-        for (const auto& [id, o] : host.world.occupants) ids.push_back(id);
-        for (uint32_t id : ids) {
-            if (cIOccupant* o = host.world.FindOccupant(id)) o->Update();
-        }
-        for (uint32_t id : ids) {
-            if (cIOccupant* o = host.world.FindOccupant(id)) o->SelectLOD();
-        }
-        DeliverCollisions(&delivered);
-        cIOccupant* struck = host.world.FindOccupant(kTargetId);
-        if (targetFailedAt < 0 && struck && struck->GetState(kOccDead)) targetFailedAt = frame;
-        if (targetLeftAt < 0 && !struck) targetLeftAt = frame;
-        host.world.ReleaseRemoved();
-    }
+};
+
+}  // namespace
+
+TEST_F(OccupantLifeTest, AGunnerShootsATargetDownAndEveryObjectIsReleasedOnce) {
+    BuildScene();
+    RunFrames(kFrames);
 
     // Four rounds of 10 take the 40 hit points; a round may still be on its way when the
     // target fails, but none is fired after that.
@@ -169,10 +187,7 @@ TEST_F(OccupantLifeTest, AGunnerShootsATargetDownAndEveryObjectIsReleasedOnce) {
     EXPECT_NE(host.world.FindOccupant(kGunnerId), nullptr) << "the gunner is still in play";
 
     host.world.ReleaseAll();
-    std::map<uint32_t, int> once;
-    once[kGunnerId] = 1;
-    for (const auto& made : host.world.created) once[made.netId] = 1;
-    EXPECT_EQ(ended, once);
+    EXPECT_EQ(ended, EachOnce());
     // Created on the network once, removed from it at most once.
     std::map<uint32_t, int> creates, removes;
     for (const auto& r : host.networker.records) creates[r.header.netId] += r.kind == 'C';
@@ -181,3 +196,18 @@ TEST_F(OccupantLifeTest, AGunnerShootsATargetDownAndEveryObjectIsReleasedOnce) {
     for (const auto& [id, n] : removes) EXPECT_EQ(n, 1) << id;
     EXPECT_EQ(gunFactory.mMade, gunFactory.mDestroyed) << "the gun went with its gunner";
 }
+
+// The game may end after any frame: whatever is in flight, dying or waiting to be let go,
+// everything is released once when the world lets go of it all.
+class OccupantQuitTest : public OccupantLifeTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OccupantQuitTest, EndingTheGameAfterAnyFrameReleasesEverythingOnce) {
+    BuildScene();
+    RunFrames(GetParam());
+    host.world.ReleaseAll();
+    EXPECT_EQ(ended, EachOnce());
+    EXPECT_TRUE(host.world.occupants.empty());
+    EXPECT_EQ(gunFactory.mMade, gunFactory.mDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, OccupantQuitTest, ::testing::Values(0, 1, 2, 3, 5, 8, 9, 10, 12));

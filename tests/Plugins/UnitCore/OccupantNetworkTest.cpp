@@ -185,7 +185,12 @@ TEST_F(OccupantNetworkTest, ProjectileCollisionCarriesTheSequenceNumber) {
 }
 
 TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefused) {
-    cOccupantData* type = Plane();
+    sOccSound crash;
+    crash.key = "CRASH";
+    crash.waveFile = "CRASH.WAV";
+    cOccWriter w;
+    w.Text("NAME: ", "NET PLANE").Type("AIRCRAFT").Sound(crash);
+    cOccupantData* type = MakeType("NETPLANE", w);
     cTestOccupant me(&host, type, 40, 1);
     cTestOccupant sender(&host, type, 41, 2);
     cTestOccupant mine(&host, type, 42, 1);
@@ -210,6 +215,14 @@ TEST_F(OccupantNetworkTest, SoundCuesAndCallsignsTravelAndHostileMessagesAreRefu
     };
     take(Message(90211, 41, "RED ONE", 8));
     EXPECT_STREQ(sender.GetCallsign(), "RED ONE");
+    // A cue plays the sender's sound of that name where the receiving player is.
+    take(Message(90210, 41, "CRASH", 6));
+    ASSERT_EQ(host.plays.size(), 1u);
+    take(Message(90210, 41, "NOSUCH", 7));
+    me.mPlayNetSounds = false;
+    take(Message(90210, 41, "CRASH", 6));
+    EXPECT_EQ(host.plays.size(), 1u) << "unknown cues and a receiver that plays none";
+    me.mPlayNetSounds = true;
     const struct {
         const char* why;
         std::vector<uint8_t> message;
