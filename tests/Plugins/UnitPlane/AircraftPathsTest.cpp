@@ -377,3 +377,68 @@ TEST_F(AircraftPathsTest, ADeadPlayerIsHandedToTheLocalUser) {
     aircraft->UpdateAsPlayer();
     EXPECT_EQ(user.handedOver, aircraft.get());
 }
+
+namespace {
+class cDarkEffects : public cRecordingEffects {
+  public:
+    void SetDarkLevel(int32_t level) override { levels.push_back(level); }
+    std::vector<int32_t> levels;
+};
+}  // namespace
+
+TEST_F(AircraftPathsTest, AHardCrashDarkensTheScreenAndLeavesTheWreck) {
+    cDarkEffects dark;
+    host.effects = &dark;
+    auto aircraft = ReadyAircraft();
+    auto* wing = new cAnimShape(aircraft.get(), "CRASHLWING", &host);
+    wing->mDamageMode = 2;
+    auto* body = new cAnimShape(aircraft.get(), "BODY", &host);
+    if (!aircraft->mAnimShapes) aircraft->mAnimShapes = new cTable;
+    aircraft->mAnimShapes->Insert("CRASHLWING", wing);
+    aircraft->mAnimShapes->Insert("BODYTEST", body);
+    aircraft->mShadowOn = true;
+    aircraft->mStates |= kOccHardCrash;
+    aircraft->UpdateAsHardCrash();
+    EXPECT_FALSE(aircraft->mShadowOn);
+    EXPECT_TRUE(wing->mActive);  // only the crash set is shown
+    EXPECT_FALSE(body->mActive);
+    EXPECT_FALSE(aircraft->mFPP);
+    EXPECT_TRUE(dark.levels.empty());
+    clock_advance_ms(6000);  // 2 s past the first 4: level 8
+    aircraft->UpdateAsHardCrash();
+    ASSERT_FALSE(dark.levels.empty());
+    EXPECT_EQ(dark.levels.back(), 8);
+    EXPECT_EQ(aircraft->mGLoadAccumulator, -8000);
+    EXPECT_FALSE(aircraft->GetState(kOccDead));
+    clock_advance_ms(4000);
+    aircraft->UpdateAsHardCrash();
+    EXPECT_EQ(dark.levels.back(), 15);
+    EXPECT_TRUE(aircraft->GetState(kOccDead));
+    host.effects = &effects;
+}
+
+TEST_F(AircraftPathsTest, AShortOrMissingInputTableReadsAsCentred) {
+    auto aircraft = ReadyAircraft();
+    planeFrontEnd.inputs.assign(3, 1.0f);  // fewer values than the aircraft reads
+    aircraft->FlightModelStep();
+    EXPECT_EQ(aircraft->mControls->aileron, 0);
+    EXPECT_FLOAT_EQ(aircraft->mControls->throttle[0], 50.0f);
+    host.frontEnd = nullptr;
+    aircraft->FlightModelStep();
+    aircraft->ViewHat();
+    aircraft->Trigger();
+    EXPECT_EQ(aircraft->mControls->elevator, 0);
+}
+
+TEST_F(AircraftPathsTest, NoseOverOnTheGround) {
+    auto aircraft = ReadyAircraft();
+    aircraft->mHitPoints = 100;
+    aircraft->mControls->engineSwitch[0] = 4;
+    aircraft->CheckNoseOver();
+    EXPECT_FALSE(aircraft->GetState(kOccHitGround));  // level: nothing
+    const sAspect noseDown = {DegreesToAu(40), 0, 0};
+    host.MatrixFromAngles(&aircraft->mTransform, &noseDown);
+    aircraft->CheckNoseOver();
+    EXPECT_TRUE(aircraft->GetState(kOccHitGround | kOccCollisionPending));
+    EXPECT_EQ(aircraft->mControls->engineSwitch[0], 0);
+}
