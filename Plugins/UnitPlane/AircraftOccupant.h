@@ -244,6 +244,7 @@ class cAircraftOccupant : public cOccupant {
     void DefaultSounds();
     void DestroyPilot();
     void DestroyStores();
+    void DestroyEffects();
     void PrepareBuffers();
     void WriteGroundRecords(int32_t groundWu);
     void RefreshCallsign();

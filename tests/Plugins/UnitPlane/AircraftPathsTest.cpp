@@ -400,6 +400,8 @@ TEST_F(AircraftPathsTest, AHardCrashDarkensTheScreenAndLeavesTheWreck) {
     aircraft->mStates |= kOccHardCrash;
     aircraft->UpdateAsHardCrash();
     EXPECT_FALSE(aircraft->mShadowOn);
+    EXPECT_EQ(aircraft->mEffects, nullptr);  // the player's wreck keeps no effects
+    EXPECT_EQ(aircraft->mAircraftEffects[kEffectSmoke], nullptr);
     EXPECT_TRUE(wing->mActive);  // only the crash set is shown
     EXPECT_FALSE(body->mActive);
     EXPECT_FALSE(aircraft->mFPP);
