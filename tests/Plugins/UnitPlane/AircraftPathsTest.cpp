@@ -70,6 +70,15 @@ TEST_F(AircraftPathsTest, EachUpdatePathForOwnerPlayerAndCopy) {
     ASSERT_NE(ai->Pilot(), nullptr);  // the AI path made the pilot
     EXPECT_EQ(copy->Pilot(), nullptr);
 
+    // Another machine's aircraft with a callsign is marked for the overlay, once however often
+    // it is drawn.
+    copy->SetCallsign("RED 1");
+    copy->Update();
+    copy->Update();
+    EXPECT_EQ(MarkerListSize(), 1);
+    copy->RemoveMarkerList();
+    EXPECT_EQ(MarkerListSize(), 0);
+
     // Out of play: nothing happens, not even the callsign clock.
     auto out = MakeAircraft({1, 1, 1}, false);
     out->mStates |= kOccOutOfPlay;
