@@ -2,6 +2,7 @@
 // pilot, collisions, hand-over to a replacement and the commands.
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -73,7 +74,10 @@ bool gEmptyingMarkers = false;
 }  // namespace
 
 void MarkerListAppend(cIOccupant* occupant) {
-    if (!gEmptyingMarkers && occupant) MarkerList().push_back(occupant);
+    if (gEmptyingMarkers || !occupant) return;
+    // Aircraft are appended every frame: until the overlay empties the list, once each.
+    std::vector<cIOccupant*>& list = MarkerList();
+    if (std::find(list.begin(), list.end(), occupant) == list.end()) list.push_back(occupant);
 }
 void MarkerListClear() {
     if (gEmptyingMarkers) return;

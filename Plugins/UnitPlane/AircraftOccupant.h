@@ -140,7 +140,7 @@ class cAircraftOccupant : public cOccupant {
     virtual void ChangeFlightModel(const char* typeName);
     cIAircraftOccupant* Face() { return &mFace; }
 
-    // Pieces of the update cycle, public for the tests that drive one at a time.
+    // Steps of the update cycle, public for the tests that drive one at a time.
     cIFlightModel* FindFlightModel(const char* typeName);
     void FlightModelStep();
     void GroundContact();
@@ -244,6 +244,7 @@ class cAircraftOccupant : public cOccupant {
     void DefaultSounds();
     void DestroyPilot();
     void DestroyStores();
+    void DestroyEffects();
     void PrepareBuffers();
     void WriteGroundRecords(int32_t groundWu);
     void RefreshCallsign();

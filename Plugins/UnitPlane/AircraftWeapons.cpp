@@ -384,6 +384,7 @@ void cAircraftOccupant::UpdateAsHardCrash() {
             if (mEffectsService) mEffectsService->SetDarkLevel(level);
             mGLoadAccumulator = -1000 * level;
         }
+        DestroyEffects();
     }
     cIGameHelper* helper = Helper(mHost);
     if (helper) {
@@ -435,6 +436,16 @@ void cAircraftOccupant::UpdateAsHardCrash() {
         }
     }
     cOccupant::UpdateAsHardCrash();
+}
+
+void cAircraftOccupant::DestroyEffects() {
+    if (!mEffects) return;
+    // Each effect stops itself as it goes.
+    for (void* v = mEffects->GotoStartT(); !mEffects->AtEndT(); v = mEffects->GotoNextT())
+        delete static_cast<cOccEffectData*>(v);
+    delete mEffects;
+    mEffects = nullptr;
+    for (cOccEffectData*& effect : mAircraftEffects) effect = nullptr;
 }
 
 void cAircraftOccupant::CheckNoseOver() {

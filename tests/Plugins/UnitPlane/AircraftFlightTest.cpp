@@ -257,6 +257,12 @@ TEST_F(AircraftFlightTest, TheAIPathFliesThePilotsPoseAndDropsTheModel) {
     ai->PushCommand("GO LEFT");
     ai->PushCommand("go left");
     EXPECT_EQ(pilot->GetCommandCode(), 22);
+    // The turn holds the height it starts at, in metres (the behaviour converts to feet).
+    double block[3] = {};
+    std::memcpy(block, pilot->GetCommandArgs(), sizeof block);
+    EXPECT_DOUBLE_EQ(block[0], 15.0);  // 15605 world units, whole metres
+    EXPECT_DOUBLE_EQ(block[1], -45.0);
+    EXPECT_DOUBLE_EQ(block[2], 250.0);
     pilot->PopCommand();
     EXPECT_EQ(pilot->GetCommandCode(), -1);  // the second order replaced the first
 }
@@ -306,4 +312,14 @@ TEST_F(AircraftFlightTest, DestroyedAtAnyMomentItGivesEverythingBackOnce) {
     EXPECT_EQ(models.model.frees, 1);
     EXPECT_EQ(cRecordingPilot::Last(), nullptr);  // the pilot went with it
     EXPECT_EQ(MarkerListSize(), 0);
+}
+
+TEST_F(AircraftFlightTest, AskingThePlayersAircraftForItsPilotKeepsItsFlightModel) {
+    auto aircraft = ReadyAircraft();
+    cAIController* pilot = aircraft->GetAIController();
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_NE(aircraft->GetFlightModel(), nullptr);
+    EXPECT_EQ(cRecordingPilot::Last()->modes, std::vector<int32_t>{kPilotModeMirror});
+    aircraft->SetAIStack(nullptr, 0);
+    EXPECT_TRUE(aircraft->Ready());
 }

@@ -70,6 +70,15 @@ TEST_F(AircraftPathsTest, EachUpdatePathForOwnerPlayerAndCopy) {
     ASSERT_NE(ai->Pilot(), nullptr);  // the AI path made the pilot
     EXPECT_EQ(copy->Pilot(), nullptr);
 
+    // Another machine's aircraft with a callsign is marked for the overlay, once however often
+    // it is drawn.
+    copy->SetCallsign("RED 1");
+    copy->Update();
+    copy->Update();
+    EXPECT_EQ(MarkerListSize(), 1);
+    copy->RemoveMarkerList();
+    EXPECT_EQ(MarkerListSize(), 0);
+
     // Out of play: nothing happens, not even the callsign clock.
     auto out = MakeAircraft({1, 1, 1}, false);
     out->mStates |= kOccOutOfPlay;
@@ -376,4 +385,167 @@ TEST_F(AircraftPathsTest, ADeadPlayerIsHandedToTheLocalUser) {
     aircraft->mStates |= kOccDead;
     aircraft->UpdateAsPlayer();
     EXPECT_EQ(user.handedOver, aircraft.get());
+}
+
+namespace {
+class cDarkEffects : public cRecordingEffects {
+  public:
+    void SetDarkLevel(int32_t level) override { levels.push_back(level); }
+    std::vector<int32_t> levels;
+};
+}  // namespace
+
+TEST_F(AircraftPathsTest, AHardCrashDarkensTheScreenAndLeavesTheWreck) {
+    cDarkEffects dark;
+    host.effects = &dark;
+    auto aircraft = ReadyAircraft();
+    auto* wing = new cAnimShape(aircraft.get(), "CRASHLWING", &host);
+    wing->mDamageMode = 2;
+    auto* body = new cAnimShape(aircraft.get(), "BODY", &host);
+    if (!aircraft->mAnimShapes) aircraft->mAnimShapes = new cTable;
+    aircraft->mAnimShapes->Insert("CRASHLWING", wing);
+    aircraft->mAnimShapes->Insert("BODYTEST", body);
+    aircraft->mShadowOn = true;
+    aircraft->mStates |= kOccHardCrash;
+    aircraft->UpdateAsHardCrash();
+    EXPECT_FALSE(aircraft->mShadowOn);
+    EXPECT_EQ(aircraft->mEffects, nullptr);  // the player's wreck keeps no effects
+    EXPECT_EQ(aircraft->mAircraftEffects[kEffectSmoke], nullptr);
+    EXPECT_TRUE(wing->mActive);  // only the crash set is shown
+    EXPECT_FALSE(body->mActive);
+    EXPECT_FALSE(aircraft->mFPP);
+    EXPECT_TRUE(dark.levels.empty());
+    clock_advance_ms(6000);  // 2 s past the first 4: level 8
+    aircraft->UpdateAsHardCrash();
+    ASSERT_FALSE(dark.levels.empty());
+    EXPECT_EQ(dark.levels.back(), 8);
+    EXPECT_EQ(aircraft->mGLoadAccumulator, -8000);
+    EXPECT_FALSE(aircraft->GetState(kOccDead));
+    clock_advance_ms(4000);
+    aircraft->UpdateAsHardCrash();
+    EXPECT_EQ(dark.levels.back(), 15);
+    EXPECT_TRUE(aircraft->GetState(kOccDead));
+    host.effects = &effects;
+}
+
+TEST_F(AircraftPathsTest, AShortOrMissingInputTableReadsAsCentred) {
+    auto aircraft = ReadyAircraft();
+    planeFrontEnd.inputs.assign(3, 1.0f);  // fewer values than the aircraft reads
+    aircraft->FlightModelStep();
+    EXPECT_EQ(aircraft->mControls->aileron, 0);
+    EXPECT_FLOAT_EQ(aircraft->mControls->throttle[0], 50.0f);
+    host.frontEnd = nullptr;
+    aircraft->FlightModelStep();
+    aircraft->ViewHat();
+    aircraft->Trigger();
+    EXPECT_EQ(aircraft->mControls->elevator, 0);
+}
+
+TEST_F(AircraftPathsTest, NoseOverOnTheGround) {
+    auto aircraft = ReadyAircraft();
+    aircraft->mHitPoints = 100;
+    aircraft->mControls->engineSwitch[0] = 4;
+    aircraft->CheckNoseOver();
+    EXPECT_FALSE(aircraft->GetState(kOccHitGround));  // level: nothing
+    const sAspect noseDown = {DegreesToAu(40), 0, 0};
+    host.MatrixFromAngles(&aircraft->mTransform, &noseDown);
+    aircraft->CheckNoseOver();
+    EXPECT_TRUE(aircraft->GetState(kOccHitGround | kOccCollisionPending));
+    EXPECT_EQ(aircraft->mControls->engineSwitch[0], 0);
+}
+
+namespace {
+
+// A weapon that carries stores of a projectile type.
+class cStoreWeapon : public cIWeapon {
+  public:
+    cStoreWeapon(const char* type, int32_t rounds) : mType(type), mRounds(rounds) {}
+    bool Fire(const sVector*, const sAspect*, const sVector*, uint32_t, bool,
+              cWeaponPoint*) override {
+        if (mRounds <= 0) return false;
+        --mRounds;
+        ++mFired;
+        return true;
+    }
+    int32_t GetRounds() override { return mRounds; }
+    void SetRounds(int32_t rounds) override { mRounds = rounds; }
+    const char* GetProjectileType(int32_t index) override {
+        return index == 0 ? mType.c_str() : nullptr;
+    }
+    const char* GetProjectileAltType(int32_t) override { return nullptr; }
+    void SetEnabled(bool) override {}
+    const char* GetForceFeedbackEffect() override { return nullptr; }
+    std::string mType;
+    int32_t mRounds;
+    int32_t mFired = 0;
+};
+
+class cProjectileFactory : public cTestFactory {
+  public:
+    cProjectileFactory(cISimHost* host, const std::string& folder)
+        : cTestFactory(host, folder, "PROJECTILE") {}
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        return Answer(id, out, {IID_ProjectileFactory, IID_OccupantFactory, IID_Plugin});
+    }
+};
+
+}  // namespace
+
+TEST_F(AircraftPathsTest, StoresAddTheirWeightAndBombsWaitForTheBayDoors) {
+    const auto folder = mTemp.Path() / "Projectiles";
+    cOccWriter bomb;
+    bomb.Type("BOMB").Number("WEIGHT: ", 250).AnimShape({.name = "CASING", .file = "BOMB"});
+    bomb.Save(folder / "BOMB250" / "BOMB250.OCC");
+    cProjectileFactory projectiles(&host, folder.string());
+    host.factories.push_back(&projectiles);
+    auto aircraft = ReadyAircraft({1000, 102400, 1000});
+    auto* doors = new cAnimShape(aircraft.get(), "BOMBBAYDOORS", &host);
+    aircraft->mParts[kPartBombBayDoors] = doors;
+    delete aircraft->mLoadouts;
+    aircraft->mLoadouts = new cList;
+    auto* guns = new cLoadout;
+    auto* gun = new cWeaponPoint;
+    gun->mWeapon = new cStoreWeapon("BULLET", 100);
+    guns->AddPoint(gun);
+    auto* bombs = new cLoadout;
+    cStoreWeapon* rack[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* point = new cWeaponPoint;
+        point->mWeapon = rack[i] = new cStoreWeapon("BOMB250", 2);
+        point->mOffset = {i * 1024, -512, 0};
+        bombs->AddPoint(point);
+    }
+    bombs->mFireRate = 0;
+    guns->mHost = bombs->mHost = &host;
+    aircraft->mLoadouts->Append(guns);
+    aircraft->mLoadouts->Append(bombs);
+    aircraft->mLoadoutCount = 2;
+
+    aircraft->BuildStores();
+    // Two points of two bombs of 250 lb on the empty weight.
+    EXPECT_FLOAT_EQ(aircraft->mAirframe->emptyWeightLb, 7000.0f + 1000.0f);
+    ASSERT_NE(aircraft->mStoresShapes, nullptr);
+    EXPECT_EQ(aircraft->mStoresShapes->GetSize(), 2);
+    EXPECT_NE(aircraft->mStoresShapes->Find("CASING1"), ContainerEnd());
+
+    // Bombs selected with the bay shut: Z rebuilds the stores and releases nothing.
+    aircraft->mSelectedGroup = 1;
+    aircraft->HandleKey('Z');
+    EXPECT_EQ(rack[0]->mFired + rack[1]->mFired, 0);
+    host.keysDown = {162};
+    aircraft->HandleKey('B');  // doors opening
+    host.keysDown.clear();
+    aircraft->HandleKey('Z');
+    EXPECT_EQ(rack[0]->mFired + rack[1]->mFired, 1);
+    EXPECT_FLOAT_EQ(aircraft->mAirframe->emptyWeightLb, 7000.0f + 750.0f);
+
+    // On the ground bombs stay put; the guns (group 0) still fire.
+    aircraft->mLastSeenPosition.y = 0;
+    aircraft->HandleKey('Z');
+    EXPECT_EQ(rack[0]->mFired + rack[1]->mFired, 1);
+    aircraft->mSelectedGroup = 0;
+    aircraft->HandleKey('Z');
+    EXPECT_EQ(static_cast<cStoreWeapon*>(gun->mWeapon)->mFired, 1);
+    aircraft->mParts[kPartBombBayDoors] = nullptr;
+    delete doors;
 }

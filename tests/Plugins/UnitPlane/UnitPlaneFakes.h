@@ -173,6 +173,9 @@ class cPlaneHost : public cOccupantHost {
   public:
     cIWorldService* GetWorldService() override { return &planeWorlds; }
     cILocalUser* GetLocalUser() override { return localUser; }
+    cIOccupantFactory** GetOccupantTypeFactories(int32_t* count) override {
+        return GetOccupantFactories(count);
+    }
     cPlaneWorldService planeWorlds;
     cPlaneWorld& world = planeWorlds.world;
     cILocalUser* localUser = nullptr;
