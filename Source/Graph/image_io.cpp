@@ -36,7 +36,7 @@ bool sFile_bytes::read(void* destination, size_t count) {
     auto* out = static_cast<uint8_t*>(destination);
     if (int64_t(count) > remaining()) return false;
     size_t from_buffer = std::min(count, filled - at);
-    std::memcpy(out, buffer + at, from_buffer);
+    if (from_buffer) std::memcpy(out, buffer + at, from_buffer);  // no buffer before the first fill
     at += from_buffer;
     count -= from_buffer;
     if (count == 0) return true;

@@ -13,6 +13,14 @@
 #include "Plugins/Network/NetCommon/Networker.h"
 #include "Plugins/Network/NetCommon/Packer.h"
 
+namespace {
+
+// Senders remove one object or a few of their own ids at a time; a range of billions from a
+// hostile peer would keep the receiving frame in the loop for minutes.
+constexpr uint32_t kMaxIdsRemovedPerMessage = 65536;
+
+}  // namespace
+
 void cNetworker::DispatchMessage(const uint8_t* message, uint32_t length) {
     if (!message || length < kNetMessageHeaderBytes || message[0] != kMessageVersion) return;
     tMsg m(message, length);
@@ -205,9 +213,13 @@ void cNetworker::HandleGo(tMsg m) {
 void cNetworker::HandleObjectRemoveMessage(tMsg m) {
     sMsgObjectRemove msg;
     if (!mSink || !ParseNetMessage(m, &msg)) return;
-    for (uint32_t id = msg.firstId; id != 0 && id <= msg.lastId; ++id) {
+    if (msg.lastId < msg.firstId) return;
+    const uint32_t last = msg.lastId - msg.firstId >= kMaxIdsRemovedPerMessage
+                              ? msg.firstId + (kMaxIdsRemovedPerMessage - 1)
+                              : msg.lastId;
+    for (uint32_t id = msg.firstId; id != 0 && id <= last; ++id) {
         mSink->OnObjectRemoved(id);
-        if (id == msg.lastId) break;
+        if (id == last) break;
     }
 }
 

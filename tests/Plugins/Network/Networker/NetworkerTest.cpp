@@ -248,6 +248,12 @@ TEST_F(NetworkerTest, ObjectRemoveRangeAndWrap) {
     net.Deliver(sMsgObjectRemove{7, 5});
     net.Deliver(sMsgObjectRemove{0xFFFFFFFE, 0xFFFFFFFF});
     EXPECT_EQ(sink.calls.size(), 2u);  // the top of the range ends the walk
+
+    // A hostile range of every id removes a bounded number, not four billion.
+    sink.calls.clear();
+    net.Deliver(sMsgObjectRemove{1, 0xFFFFFFFF});
+    ASSERT_EQ(sink.calls.size(), 65536u);
+    EXPECT_EQ(sink.calls.back(), "ObjectRemoved 65536");
 }
 
 TEST_F(NetworkerTest, ObjectIdsFollowTheBlock) {
