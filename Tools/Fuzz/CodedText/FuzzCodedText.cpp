@@ -15,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::cScratch scratch;
     static cCodedTextFile files;
     if (size == 0) return 0;
-    const int length = 1 + data[0];
+    // Two at least: a one-character buffer holds only the terminator, so a plain file's line
+    // reader (the C library's) can never move on with it.
+    const int length = 2 + data[0];
     scratch.Write("TEXT.TXT", data + 1, size - 1);
     FILE* in = files.Open((scratch.Path() / "TEXT.TXT").string().c_str(), "r");
     fuzz::Require(in != nullptr);
