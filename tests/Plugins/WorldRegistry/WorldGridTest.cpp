@@ -141,6 +141,9 @@ TEST_F(WorldGridTest, SegmentSkipsTheShooterAndItsFamily) {
     cIOccupant* met = world->FindOnSegment(&from, &to, 1.0f, 1);
     ASSERT_NE(met, nullptr);
     EXPECT_EQ(met, other);
+    // Nobody to skip: the cell's first is met, even one whose parent id is 0.
+    shooter->parentId = 0;
+    EXPECT_EQ(world->FindOnSegment(&from, &to, 1.0f, 0), shooter);
     (void)carrier;
 }
 
