@@ -1,6 +1,7 @@
 // Placing the local player: beside a randomly chosen pilot in free-for-all games, at the
 // side's start points or in a granted spawn slot in engagements.
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "Include/cIFrontEnd.h"
@@ -32,7 +33,6 @@ constexpr int kMaxPlacementSteps = 256;
 constexpr size_t kSpawnTextBytes = 64;
 constexpr char kTakeOverPrefix[] = "OOGA+";
 constexpr size_t kTakeOverPrefixChars = sizeof kTakeOverPrefix - 1;
-constexpr int kTakeOverIdDigits = 6;
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix) {
@@ -208,21 +208,19 @@ void cFreeFlightGame::PlaceEngagement(const sChoice& choice) {
         CreatePlayer(choice, choice.typeName, factoryId, netId, position, rotation);
         return;
     }
-    bool digits = true;
-    uint32_t takenId = 0;
-    for (int i = 0; i < kTakeOverIdDigits; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) {
-            digits = false;
-            break;
-        }
-        takenId = takenId * 10 + uint32_t(rest[i] - '0');
+    // The id has at least six digits (more for large ids), then comes the factory's name.
+    uint64_t takenId = 0;
+    const char* name = rest;
+    while (std::isdigit(static_cast<unsigned char>(*name)) && takenId <= UINT32_MAX) {
+        takenId = takenId * 10 + uint64_t(*name - '0');
+        ++name;
     }
-    cIOccupantFactory* granted =
-        digits ? map->FindOccupantFactory(rest + kTakeOverIdDigits) : nullptr;
+    const bool readable = name != rest && takenId <= UINT32_MAX;
+    cIOccupantFactory* granted = readable ? map->FindOccupantFactory(name) : nullptr;
     if (granted) {
         factoryId = granted->GetIIDGUID();
-        netId = takenId;
-        if (cIOccupant* waiting = mWorld ? mWorld->FindOccupant(takenId) : nullptr) {
+        netId = uint32_t(takenId);
+        if (cIOccupant* waiting = mWorld ? mWorld->FindOccupant(netId) : nullptr) {
             TakeOver(choice.user, waiting);
             return;
         }

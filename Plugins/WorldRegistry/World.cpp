@@ -293,7 +293,8 @@ cIOccupant* cWorld::TestSegmentCell(int32_t cell, const sVector& from, const sVe
         if (id == skipId) continue;
         cIOccupant* occupant = FindOccupant(id);
         if (!occupant) continue;
-        if (occupant->GetParentID() == skipId) continue;
+        // Id 0 skips nobody: an occupant made from a record without a parent carries parent 0.
+        if (skipId != 0 && occupant->GetParentID() == skipId) continue;
         if (skipOccupant && id == skipParent) continue;
         const sVector* p = occupant->GetLastSeenPosition();
         if (!p) continue;

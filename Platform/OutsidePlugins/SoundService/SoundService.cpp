@@ -65,7 +65,7 @@ bool ReadFile(const char* name, std::vector<uint8_t>* bytes) {
 void cSoundListener::SetFactors(double distance, double doppler, double rolloff) {
     (void)doppler;
     (void)rolloff;
-    if (std::isfinite(distance) && distance > 0.0) distanceFactor = distance;
+    if (std::isfinite(distance) && distance > 0.0) metresPerUnit = distance;
 }
 
 void cSoundListener::SetOrientation(double pitch, double roll, double minusHeading) {
@@ -133,20 +133,20 @@ void c3DSound::GiveBack() {
     delete this;
 }
 
-// Caller axes (z, x, -y) in feet back to the world, then into the listener's frame in metres.
+// Caller axes (z, x, -y) back to the world in metres, then into the listener's frame.
 void c3DSound::Place(const cSoundListener& listener) {
     if (mChannel == kNoChannel) return;
     auto relative = [&listener](const sSoundPlace& a, const sSoundPlace& b, double scale) {
-        const double worldX = (a.y - b.y) * kFeetToMetres;
-        const double worldY = -(a.z - b.z) * kFeetToMetres;
-        const double worldZ = (a.x - b.x) * kFeetToMetres;
+        const double unit = listener.metresPerUnit;
+        const double worldX = (a.y - b.y) * unit;
+        const double worldY = -(a.z - b.z) * unit;
+        const double worldZ = (a.x - b.x) * unit;
         const double s = std::sin(listener.headingRad), c = std::cos(listener.headingRad);
         const double right = worldX * c - worldZ * s;
         const double forward = worldX * s + worldZ * c;
         return sQmix_vector{float(right * scale), float(forward * scale), float(worldY * scale)};
     };
-    const double farEdgeM = kDefaultFarEdgeM * listener.distanceFactor;
-    const sQmix_vector where = relative(mPosition, listener.position, 1.0 / farEdgeM);
+    const sQmix_vector where = relative(mPosition, listener.position, 1.0 / kDefaultFarEdgeM);
     const sQmix_vector speed = relative(mVelocity, listener.velocity, 1.0);
     qmix_set_source_position(mService->Session(), mChannel, 0, &where);
     qmix_set_source_velocity(mService->Session(), mChannel, 0, &speed);

@@ -35,7 +35,7 @@ class cSoundListener : public cISoundListener {
 
     sSoundPlace position, velocity;
     double headingRad = 0.0;
-    double distanceFactor = 1.0;
+    double metresPerUnit = kFeetToMetres;  // the distance factor: callers speak feet
 };
 
 class c3DSound final : public cI3DSound {

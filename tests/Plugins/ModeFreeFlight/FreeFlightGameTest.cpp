@@ -107,3 +107,32 @@ TEST_F(FreeFlightGameTest, FramesRunTheirStepsInOrder) {
     game->SetGameOver(true);
     EXPECT_FALSE(game->BeginFrame());
 }
+
+TEST_F(FreeFlightGameTest, EndingTheGameAtAnyMomentGivesEverythingBack) {
+    AddPlayer(7);
+    const uint32_t hostRefs = host.mRefCount, mapRefs = map.mRefCount,
+                   networkerRefs = host.noting.mRefCount, serviceRefs = host.service.mRefCount;
+    const struct {
+        const char* why;
+        int frames;
+        bool result;
+    } kCases[] = {{"before any frame", 0, false},
+                  {"while running", 3, false},
+                  {"in the end sequence", 3, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        NewGame();
+        if (c.result) game->SetGameState(kGameResultGameOver);
+        for (int i = 0; i < c.frames; ++i) {
+            game->BeginFrame();
+            game->UpdateFrame();
+        }
+        log.clear();
+        game.reset();
+        EXPECT_EQ(Entries("helper.Release"), std::vector<std::string>{"helper.Release"});
+        EXPECT_EQ(host.mRefCount, hostRefs);
+        EXPECT_EQ(map.mRefCount, mapRefs);
+        EXPECT_EQ(host.noting.mRefCount, networkerRefs);
+        EXPECT_EQ(host.service.mRefCount, serviceRefs);
+    }
+}

@@ -101,6 +101,7 @@ TEST_F(FreeFlightPlayTest, EngagementUsesTheSidesBuoyAndTheSpawnAnswer) {
     Create("BUOY", 600, buoyAt);
     AddPlayer(7, {kM * 50000, 0, kM * 50000});
     Create("BANDIT", 123, {kM * 90000, 0, kM * 90000});
+    Create("BANDIT", 1234567, {kM * 95000, 0, kM * 95000});
     NewGame();
 
     const struct {
@@ -111,8 +112,10 @@ TEST_F(FreeFlightPlayTest, EngagementUsesTheSidesBuoyAndTheSpawnAnswer) {
     } kCases[] = {
         {"a granted type", "AIRCRAFT", 20000, kGameStateRunning},
         {"take over 123", "OOGA+000123AIRCRAFT", 123, kGameStateRunning},
-        {"unknown factory to take over", "OOGA+000777NOSUCH", 20002, kGameStateRunning},
-        {"no slot left", "ooga+nada", 20003, kGameResultGameOver},
+        {"take over an id of seven digits", "OOGA+1234567AIRCRAFT", 1234567, kGameStateRunning},
+        {"unknown factory to take over", "OOGA+000777NOSUCH", 20003, kGameStateRunning},
+        {"an id past 32 bits", "OOGA+99999999999AIRCRAFT", 20004, kGameStateRunning},
+        {"no slot left", "ooga+nada", 20005, kGameResultGameOver},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);

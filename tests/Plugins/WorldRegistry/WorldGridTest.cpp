@@ -1,4 +1,6 @@
 // Filing, the square, sphere and segment queries, and the small services of the registry.
+#include <cmath>
+
 #include "tests/Plugins/WorldRegistry/WorldFixture.h"
 
 using WorldGridTest = WorldFixture;
@@ -139,6 +141,9 @@ TEST_F(WorldGridTest, SegmentSkipsTheShooterAndItsFamily) {
     cIOccupant* met = world->FindOnSegment(&from, &to, 1.0f, 1);
     ASSERT_NE(met, nullptr);
     EXPECT_EQ(met, other);
+    // Nobody to skip: the cell's first is met, even one whose parent id is 0.
+    shooter->parentId = 0;
+    EXPECT_EQ(world->FindOnSegment(&from, &to, 1.0f, 0), shooter);
     (void)carrier;
 }
 
@@ -193,4 +198,29 @@ TEST_F(WorldGridTest, TokensCountersMarksAndOwnership) {
     EXPECT_EQ(world->GetWorldSize(), 1048576u);
     EXPECT_EQ(world->GetCellSize(), 8192u);
     EXPECT_EQ(world->GetCellsPerSide(), 128u);
+}
+
+TEST_F(WorldGridTest, HostileRadiiAndPositionsNeitherCrashNorWander) {
+    Add(1, Cell(0, 0), 5.0f);
+    Add(2, Cell(127, 127), 5.0f);
+    const float kRadii[] = {std::nanf(""), INFINITY, -INFINITY, -5.0f, 3.4e38f, 0.0f};
+    const sVector kCentres[] = {
+        {INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX}, {0, 0, 0}};
+    for (float radius : kRadii) {
+        for (const sVector& centre : kCentres) {
+            SCOPED_TRACE(radius);
+            EXPECT_LE(InRadius(centre, radius).size(), 2u);
+            EXPECT_LE(InSphere(centre, radius).size(), 2u);
+            world->FindFirstInRadius(&centre, radius, 0);
+            const sVector end = Cell(5, 5);
+            world->FindOnSegment(&centre, &end, radius, 0);
+            world->FindOnSegment(&end, &centre, radius, 0);
+        }
+    }
+    // A NaN sphere touches nobody; an infinite one everybody.
+    EXPECT_TRUE(InSphere(Cell(0, 0), std::nanf("")).empty());
+    EXPECT_EQ(InSphere(Cell(0, 0), INFINITY).size(), 2u);
+    int32_t x = INT32_MAX, y = INT32_MIN, z = 0;
+    world->RotateVector(&x, &y, &z, 16380, 16380, 16380);
+    world->RotateVector(nullptr, &y, &z, 0, 0, 0);
 }
