@@ -38,7 +38,8 @@ class cIMap : public cIPlugin {
     virtual int32_t GetStartCount() = 0;
     virtual const char* GetMapsFolder() = 0;
     virtual sMapInfo* GetMapInfo() = 0;  // the catalogue's record
-    virtual bool SetUpWorld() = 0;       // false: already set up
+    // false: set up already, or the map file did not open (a later call tries again)
+    virtual bool SetUpWorld() = 0;
     virtual cIOccupantFactory* FindOccupantFactory(const char* name) = 0;
     virtual char* GetNameSlot(int32_t index) = 0;
     virtual int32_t GetAlliedPoints() = 0;

@@ -1,9 +1,7 @@
 #include "Plugins/TheatreStock/MapMessages.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "Include/DataFileLines.h"
 #include "Include/sByteReader.h"
 
 namespace {
@@ -88,25 +86,4 @@ bool MapParseSpawnAnswer(const uint8_t* reply, size_t length, char* factoryType,
     CopyOut(factoryType, factoryCapacity, factory);
     CopyOut(occupantType, occupantCapacity, occupant);
     return true;
-}
-
-bool MapParseTakeOverId(const char* factoryType, uint32_t* netId) {
-    if (!factoryType || !DataLineHasKeyNoCase(factoryType, kSpawnTakeOver)) return false;
-    const char* digits = factoryType + std::strlen(kSpawnTakeOver);
-    if (DataLineHasKeyNoCase(digits, "NADA")) return false;
-    uint64_t value = 0;
-    const char* at = digits;
-    for (; *at >= '0' && *at <= '9'; ++at) {
-        value = value * 10 + uint64_t(*at - '0');
-        if (value > 0xFFFFFFFFull) return false;
-    }
-    if (at == digits) return false;
-    *netId = uint32_t(value);
-    return true;
-}
-
-std::string MapTakeOverText(uint32_t netId, const char* factoryName) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%06u", kSpawnTakeOver, netId);
-    return std::string(text) + (factoryName ? factoryName : "");
 }

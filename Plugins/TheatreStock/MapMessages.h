@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Include/SpawnAnswer.h"
+
 struct sByteReader;
 
 inline constexpr uint32_t kRawMapKind = 2;        // first word of every map message
@@ -16,9 +18,6 @@ inline constexpr size_t kMapReplyBytes = 1000;    // reply buffer of the asking 
 inline constexpr size_t kSpawnSideChars = 9;      // kept of a received side
 inline constexpr size_t kSpawnTypeChars = 63;     // kept of a received type name
 inline constexpr uint16_t kSpawnTextCapacity = 64;
-
-inline constexpr char kSpawnTakeOver[] = "OOGA+";
-inline constexpr char kSpawnNothing[] = "OOGA+NADA";
 
 struct sSpawnRequest {
     uint32_t code = 0;
@@ -41,9 +40,3 @@ std::vector<uint8_t> MapBuildSpawnAnswer(const char* factoryType, const char* oc
 // when a text runs past the reply (the buffers then hold "").
 bool MapParseSpawnAnswer(const uint8_t* reply, size_t length, char* factoryType,
                          uint16_t factoryCapacity, char* occupantType, uint16_t occupantCapacity);
-
-// The net id of an "OOGA+<digits><factory>" answer: every digit is read, so ids past six
-// digits stay whole. False for "OOGA+NADA", for text without digits or with an id past 32 bits.
-bool MapParseTakeOverId(const char* factoryType, uint32_t* netId);
-// "OOGA+" with the id in at least six digits, then the factory name.
-std::string MapTakeOverText(uint32_t netId, const char* factoryName);

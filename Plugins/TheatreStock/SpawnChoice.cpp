@@ -132,7 +132,7 @@ void cMap::ChooseSpawnHere(const char* side, char* factoryType, uint16_t factory
         return;
     }
     cIOccupantFactory* own = taken->GetFactory();
-    const std::string text = MapTakeOverText(taken->GetNetID(), own ? own->GetName() : "");
+    const std::string text = SpawnAnswerTakeOverText(taken->GetNetID(), own ? own->GetName() : "");
     PutAnswer(factoryType, factoryCapacity, text.c_str());
     PutAnswer(occupantType, occupantCapacity, taken->GetOccupantData()->mTypeName);
 }
@@ -181,7 +181,7 @@ int32_t cMap::ReceiveMapMessage(sByteReader* reader) {
     cINetworker* networker = mHost ? mHost->GetNetworker() : nullptr;
     if (!networker) return 0;
     uint32_t netId = 0;
-    if (MapParseTakeOverId(factoryType, &netId))
+    if (SpawnAnswerTakeOverId(factoryType, &netId))
         networker->TransferOwnershipTo(request.askerId, 1, &netId, 0, nullptr);
     networker->SendRawData(request.askerId, uint32_t(answer.size()), answer.data(),
                            request.requestId, true);

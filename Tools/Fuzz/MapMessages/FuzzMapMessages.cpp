@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (kind == 2) {
         std::string text(reinterpret_cast<const char*>(data), size);
         uint32_t id = 0;
-        MapParseTakeOverId(text.c_str(), &id);
+        SpawnAnswerTakeOverId(text.c_str(), &id);
         gSink = id;
     }
     return 0;

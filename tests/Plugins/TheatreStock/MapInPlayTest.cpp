@@ -340,3 +340,42 @@ TEST_F(MapInPlayTest, AnswersItsIdsAndKeepsTheOptionsTimeLimit) {
     EXPECT_STREQ(map->GetNameSlot(99), "");
     EXPECT_STREQ(map->GetMapsFolder(), Folder().c_str());
 }
+
+// Nulls and out-of-range values through the interfaces answer harmlessly.
+TEST_F(MapInPlayTest, HostileValuesThroughTheInterfaces) {
+    cMap* map = Make("CALLSIGN: RED ONE\n");
+    map->SetStart0(nullptr, 5);
+    map->SetFirstStart1(nullptr);
+    EXPECT_NE(map->GetStart1(INT32_MIN), nullptr);
+    EXPECT_STREQ(map->GetNameSlot(-5), "");
+    map->SetRoutePoint(nullptr, 0, nullptr, nullptr);
+    map->SetRoutePoint("ALLIED", 0, nullptr, nullptr);  // a zero point
+    EXPECT_EQ(map->GetRouteLength(nullptr), 0);
+    EXPECT_EQ(map->GetRoutePoint(nullptr, 0), nullptr);
+    EXPECT_EQ(map->GetRoutePoint("ALLIED", -1), nullptr);
+    map->AddToGroupCount(nullptr, -1);
+    EXPECT_EQ(map->GetGroupCount(nullptr), 0);
+    EXPECT_EQ(map->FindWindZone(nullptr), nullptr);
+    EXPECT_EQ(map->GetFreeCallsign(nullptr, nullptr, 0), 8);
+    EXPECT_EQ(map->GetFreeCallsign("RED", nullptr, 64), 4);
+    map->WriteMapFile(std::string(5000, 'N').c_str());
+    EXPECT_EQ(map->ReceiveMapMessage(nullptr), 0);
+    mHost.sessionHost = true;
+    map->ChooseSpawn(nullptr, nullptr, nullptr, nullptr, nullptr);
+    char f[4] = "AB", o[4] = "CD";
+    uint16_t none = 0;
+    map->ChooseSpawn("AXIS", f, &none, o, &none);  // no room: nothing written
+    EXPECT_STREQ(f, "AB");
+    mHost.sessionHost = false;
+    map->ChooseSpawn(nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    cMapList* catalogue = mCatalogue.get();
+    EXPECT_FALSE(catalogue->Create(nullptr, "FF01"));
+    catalogue->ScanFolder(nullptr);
+    catalogue->ScanFolder(std::string(300, 'D').c_str());
+    EXPECT_FALSE(catalogue->IsMapType(nullptr, nullptr));
+    catalogue->FreeMapList(catalogue->GetMapList(nullptr));
+    int32_t count = 0;
+    catalogue->FreeMapList(catalogue->GetMapList(&count));
+    EXPECT_EQ(count, 1);
+}

@@ -202,7 +202,7 @@ TEST(MapMessages, RequestBytesAndTakeOverIds) {
     for (const auto& c : kIds) {
         SCOPED_TRACE(c.text);
         uint32_t id = 0;
-        EXPECT_EQ(MapParseTakeOverId(c.text, &id), c.ok);
+        EXPECT_EQ(SpawnAnswerTakeOverId(c.text, &id), c.ok);
         if (c.ok) {
             EXPECT_EQ(id, c.id);
         }
