@@ -20,7 +20,7 @@ constexpr const char* kSelectedFont = "14pt";
 constexpr int32_t kDeviceSetting = 7;
 constexpr float kDeviceA = 1.57f;
 constexpr float kDeviceB = 0.4f;
-constexpr float kAxisStepS = 0.2f;
+constexpr uint32_t kAxisStepMs = 200;
 constexpr float kAxisStep = 0.1f;
 constexpr float kAxisLimit = 0.7f;
 constexpr int32_t kKeyComma = 188;
@@ -158,9 +158,10 @@ void cFrontEndServices::PollInput() {
 }
 
 void cFrontEndServices::StepKeyboardAxis() {
-    const float now = float(clock_ms()) * 0.001f;
-    if (now - mLastAxisStepS <= kAxisStepS) return;
-    mLastAxisStepS = now;
+    // Millisecond differences, so the steps go on across the clock's wrap.
+    const uint32_t now = clock_ms();
+    if (uint32_t(now - mLastAxisStepMs) <= kAxisStepMs) return;
+    mLastAxisStepMs = now;
     cISimHost* host = GetHost();
     if (!mKeyAxisOn || !host) return;
     const bool down = host->IsKeyDown(kKeyComma);

@@ -87,7 +87,7 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     sFont* mFonts[3] = {};
     float mKeyAxis = 0.0f;
     bool mKeyAxisOn = false;
-    float mLastAxisStepS = 0.0f;
+    uint32_t mLastAxisStepMs = 0;
     bool mChatLogVisible = true;
     bool mChatToAll = true;
     int32_t mChatSide = -1;

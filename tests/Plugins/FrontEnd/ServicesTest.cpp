@@ -116,6 +116,16 @@ TEST_F(ServicesTest, TheKeyboardAxisStepsFiveTimesASecondWithinItsLimits) {
     EXPECT_FALSE(mServices->IsKeyboardAxisOn());
 }
 
+TEST_F(ServicesTest, TheKeyboardAxisKeepsSteppingAcrossTheClocksWrap) {
+    mServices->HandleKey(122);
+    mHost.keysDown.insert(190);
+    clock_set_manual_ms(0xFFFFFF00u);
+    mServices->StepKeyboardAxis();
+    clock_advance_ms(0x200);  // past the wrap
+    mServices->StepKeyboardAxis();
+    EXPECT_NEAR(mServices->KeyboardAxis(), 0.2f, 1e-5f);
+}
+
 TEST_F(ServicesTest, ChatLogKeepsTenLinesEachForThirtySeconds) {
     for (int i = 0; i < 11; ++i) {
         mNetworker.now = 100000 + i;
