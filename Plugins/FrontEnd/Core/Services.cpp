@@ -56,6 +56,13 @@ cFrontEndServices::~cFrontEndServices() {
     }
 }
 
+int32_t cFrontEndServices::Slot(int32_t channel) const {
+    // The map is handed out to other modules: an entry they set outside the table must never
+    // send a value outside it.
+    const int32_t index = mInputMap[channel];
+    return index >= 0 && index < kInputCount ? index : channel;
+}
+
 void cFrontEndServices::StartIfFirst() {
     if (!mFirstUse) return;
     mFirstUse = false;
@@ -146,15 +153,11 @@ void cFrontEndServices::PollInput() {
     std::fill(std::begin(mInputValues), std::end(mInputValues), 0.0f);
     if (mDevice) {
         float* channels[kInputChannelCount];
-        for (int k = 0; k < kInputChannelCount; ++k) {
-            // The map is ours, but a bad entry must never point outside the table.
-            const int32_t index = mInputMap[k];
-            channels[k] = &mInputValues[index >= 0 && index < kInputCount ? index : k];
-        }
+        for (int k = 0; k < kInputChannelCount; ++k) channels[k] = &mInputValues[Slot(k)];
         mDevice->Poll();
         mDevice->ReadChannels(channels);
     }
-    if (mKeyAxisOn) mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+    if (mKeyAxisOn) mInputValues[Slot(kAxisInput)] = mKeyAxis;
 }
 
 void cFrontEndServices::StepKeyboardAxis() {
@@ -173,7 +176,7 @@ void cFrontEndServices::StepKeyboardAxis() {
     } else if (!down && !up) {
         mKeyAxis = 0.0f;
     }
-    mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+    mInputValues[Slot(kAxisInput)] = mKeyAxis;
 }
 
 void cFrontEndServices::ProcessChatEntry() {

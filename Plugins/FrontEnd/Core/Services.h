@@ -70,6 +70,7 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     void FindInputDevice();
     void StartMusic();
     void StopMusic();
+    int32_t Slot(int32_t channel) const;  // the table index a channel writes to
 
     sVector mMusicPosition{};
     bool mMusicStart = true;

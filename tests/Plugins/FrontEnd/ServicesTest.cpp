@@ -83,7 +83,12 @@ TEST_F(ServicesTest, TheDeviceIsSetUpOnceAndItsChannelsLandThroughTheMap) {
     mServices->GetInputMap(&count, &map);
     ASSERT_EQ(count, 128);
     map[3] = 40;
+    map[4] = 100000;  // set from outside: the channel keeps its own slot
+    map[5] = -7;
+    mServices->HandleKey(122);
     mServices->PollInput();
+    EXPECT_EQ(Input(4), 4.5f);
+    EXPECT_EQ(Input(5), 0.0f);  // the keyboard axis, at rest
     EXPECT_EQ(device.polls, 1);
     EXPECT_EQ(Input(0), 0.5f);
     EXPECT_EQ(Input(40), 3.5f);
