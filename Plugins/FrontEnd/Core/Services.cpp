@@ -258,7 +258,8 @@ bool cFrontEndServices::GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
     if (alarmTime == 0) return true;
     const int32_t now = networker->GetServerTime();
     // Never 0 before the alarm has passed.
-    const int32_t left = now > alarmTime ? 0 : std::max((alarmTime - now) / 1000, 1);
+    const int64_t aheadMs = int64_t(alarmTime) - now;
+    const int32_t left = aheadMs < 0 ? 0 : int32_t(std::max<int64_t>(aheadMs / 1000, 1));
     if (seconds) *seconds = left;
     return true;
 }

@@ -174,9 +174,13 @@ TEST_F(ServicesTest, AlarmsReportWholeSecondsAndZeroOnlyOnceTheyPassed) {
         bool none;
         int32_t seconds;
     } kCases[] = {
-        {"1500 ms ahead", 1500, false, 1}, {"999 ms ahead", 999, false, 1},
-        {"at the alarm", 0, false, 1},     {"1 ms past", -1, false, 0},
-        {"no alarm", 0, true, -1},         {"ten seconds", 10000, false, 10},
+        {"1500 ms ahead", 1500, false, 1},
+        {"999 ms ahead", 999, false, 1},
+        {"at the alarm", 0, false, 1},
+        {"1 ms past", -1, false, 0},
+        {"no alarm", 0, true, -1},
+        {"ten seconds", 10000, false, 10},
+        {"as far as the clock goes", INT32_MAX - 100000, false, (INT32_MAX - 100000) / 1000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
