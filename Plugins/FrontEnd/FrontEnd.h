@@ -46,7 +46,7 @@ class cFrontEnd : public cIFrontEnd {
     bool ReceiveFrontEndMessage(const void*, int32_t, int32_t) override { return false; }
     void PlayerJoined(const sPilotRecord* record) override;
     void PlayerLeft(int32_t, bool) override {}
-    bool PlayerChanged(const sPilotRecord*) override { return false; }
+    bool PlayerChanged(const sPilotRecord*) override { return CheckGameEnd(); }
     sPilotRecord** GetPlayers(int32_t* count) override;
     void ReleasePlayers(sPilotRecord** players) override { delete[] players; }
     sPilotRecord* GetPlayer(int32_t) override { return nullptr; }

@@ -85,4 +85,17 @@ TEST_F(FrontEndRunTest, AFatalPairShowsTheQueryDialogAndEndsWithCodeOne) {
     EXPECT_NE(Log().find("Networker Init"), std::string::npos) << Log();
 }
 
+TEST_F(FrontEndRunTest, AQuitSignalAtAnyPointOfTheStartEndsTheProgramCleanly) {
+    for (int delayMs : {0, 30, 80, 150, 300, 600}) {
+        SCOPED_TRACE("TERM after " + std::to_string(delayMs) + " ms");
+        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
+        ASSERT_GT(run.Pid(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        // Before its handlers are set the signal ends the program by default: also clean.
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(run.Wait(kEndMs)) << "still running after the signal";
+        EXPECT_TRUE(run.ExitCode() == 0 || run.ExitCode() == 128 + SIGTERM) << run.ExitCode();
+    }
+}
+
 }  // namespace

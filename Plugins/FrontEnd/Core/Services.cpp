@@ -20,7 +20,7 @@ constexpr const char* kSelectedFont = "14pt";
 constexpr int32_t kDeviceSetting = 7;
 constexpr float kDeviceA = 1.57f;
 constexpr float kDeviceB = 0.4f;
-constexpr float kAxisStepS = 0.2f;
+constexpr uint32_t kAxisStepMs = 200;
 constexpr float kAxisStep = 0.1f;
 constexpr float kAxisLimit = 0.7f;
 constexpr int32_t kKeyComma = 188;
@@ -54,6 +54,13 @@ cFrontEndServices::~cFrontEndServices() {
         }
         host->StopAllSounds();
     }
+}
+
+int32_t cFrontEndServices::Slot(int32_t channel) const {
+    // The map is handed out to other modules: an entry they set outside the table must never
+    // send a value outside it.
+    const int32_t index = mInputMap[channel];
+    return index >= 0 && index < kInputCount ? index : channel;
 }
 
 void cFrontEndServices::StartIfFirst() {
@@ -146,21 +153,18 @@ void cFrontEndServices::PollInput() {
     std::fill(std::begin(mInputValues), std::end(mInputValues), 0.0f);
     if (mDevice) {
         float* channels[kInputChannelCount];
-        for (int k = 0; k < kInputChannelCount; ++k) {
-            // The map is ours, but a bad entry must never point outside the table.
-            const int32_t index = mInputMap[k];
-            channels[k] = &mInputValues[index >= 0 && index < kInputCount ? index : k];
-        }
+        for (int k = 0; k < kInputChannelCount; ++k) channels[k] = &mInputValues[Slot(k)];
         mDevice->Poll();
         mDevice->ReadChannels(channels);
     }
-    if (mKeyAxisOn) mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+    if (mKeyAxisOn) mInputValues[Slot(kAxisInput)] = mKeyAxis;
 }
 
 void cFrontEndServices::StepKeyboardAxis() {
-    const float now = float(clock_ms()) * 0.001f;
-    if (now - mLastAxisStepS <= kAxisStepS) return;
-    mLastAxisStepS = now;
+    // Millisecond differences, so the steps go on across the clock's wrap.
+    const uint32_t now = clock_ms();
+    if (uint32_t(now - mLastAxisStepMs) <= kAxisStepMs) return;
+    mLastAxisStepMs = now;
     cISimHost* host = GetHost();
     if (!mKeyAxisOn || !host) return;
     const bool down = host->IsKeyDown(kKeyComma);
@@ -172,7 +176,7 @@ void cFrontEndServices::StepKeyboardAxis() {
     } else if (!down && !up) {
         mKeyAxis = 0.0f;
     }
-    mInputValues[mInputMap[kAxisInput]] = mKeyAxis;
+    mInputValues[Slot(kAxisInput)] = mKeyAxis;
 }
 
 void cFrontEndServices::ProcessChatEntry() {
@@ -254,7 +258,8 @@ bool cFrontEndServices::GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
     if (alarmTime == 0) return true;
     const int32_t now = networker->GetServerTime();
     // Never 0 before the alarm has passed.
-    const int32_t left = now > alarmTime ? 0 : std::max((alarmTime - now) / 1000, 1);
+    const int64_t aheadMs = int64_t(alarmTime) - now;
+    const int32_t left = aheadMs < 0 ? 0 : int32_t(std::max<int64_t>(aheadMs / 1000, 1));
     if (seconds) *seconds = left;
     return true;
 }

@@ -70,6 +70,7 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     void FindInputDevice();
     void StartMusic();
     void StopMusic();
+    int32_t Slot(int32_t channel) const;  // the table index a channel writes to
 
     sVector mMusicPosition{};
     bool mMusicStart = true;
@@ -87,7 +88,7 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     sFont* mFonts[3] = {};
     float mKeyAxis = 0.0f;
     bool mKeyAxisOn = false;
-    float mLastAxisStepS = 0.0f;
+    uint32_t mLastAxisStepMs = 0;
     bool mChatLogVisible = true;
     bool mChatToAll = true;
     int32_t mChatSide = -1;

@@ -333,4 +333,68 @@ TEST_F(FrontEndServiceTest, MusicStartsOnTheFirstFrameAndStopsOnRequest) {
     EXPECT_EQ(count("FreeSound 7"), 1);
 }
 
+TEST_F(FrontEndServiceTest, ARunningGameEndsInTheFrameItsTimeIsUp) {
+    class cStateGame : public cFakeGame {
+      public:
+        int32_t state = 18;
+        int32_t GetGameState() override { return state; }
+        int32_t SetGameState(int32_t to) override { return state = to; }
+    };
+    class cAlarmNetworker : public cFakeNetworker {
+      public:
+        int32_t alarm = 0;
+        int32_t GetServerTime() override { return 50000; }
+        int32_t GetAlarmTime(int32_t id) override { return id == 2 ? alarm : 0; }
+    };
+    const struct {
+        const char* why;
+        int32_t state;
+        int32_t alarm;
+        int32_t after;
+    } kCases[] = {
+        {"running, time up", 18, 49999, 6},
+        {"running, time left", 18, 51000, 18},
+        {"running, no alarm", 18, 0, 18},
+        {"not running", 17, 49999, 17},
+    };
+    Make();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        cStateGame game;
+        cAlarmNetworker networker;
+        game.state = c.state;
+        networker.alarm = c.alarm;
+        mHost.game = &game;
+        mHost.networker = &networker;
+        RunFrame(mFrontEnd);
+        EXPECT_EQ(game.state, c.after);
+        mHost.game = nullptr;
+        mHost.networker = nullptr;
+    }
+}
+
+TEST_F(FrontEndServiceTest, AScreenTooSmallForTheDesktopFailsTheFrontEndAndLeavesNothing) {
+    const struct {
+        int32_t w, h;
+        bool made;
+    } kCases[] = {{640, 480, true},
+                  {1600, 1200, true},
+                  {639, 479, true},  // halves cut to 0
+                  {600, 480, false},
+                  {0, 0, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        cFrontEndHost host(std::max(c.w, 1), std::max(c.h, 1));
+        const uint32_t references = host.mRefCount.load();
+        cFrontEndFactory factory(&host);
+        cIFrontEnd* made = nullptr;
+        EXPECT_EQ(factory.CreateInstance(&made), c.made);
+        EXPECT_EQ(made != nullptr, c.made);
+        if (made) made->Release();
+        EXPECT_EQ(cFrontEndServices::Instance(), nullptr);
+        EXPECT_EQ(host.LiveSurfaces(), 0);
+        EXPECT_EQ(host.mRefCount.load(), references);
+    }
+}
+
 }  // namespace

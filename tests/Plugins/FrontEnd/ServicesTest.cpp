@@ -83,7 +83,12 @@ TEST_F(ServicesTest, TheDeviceIsSetUpOnceAndItsChannelsLandThroughTheMap) {
     mServices->GetInputMap(&count, &map);
     ASSERT_EQ(count, 128);
     map[3] = 40;
+    map[4] = 100000;  // set from outside: the channel keeps its own slot
+    map[5] = -7;
+    mServices->HandleKey(122);
     mServices->PollInput();
+    EXPECT_EQ(Input(4), 4.5f);
+    EXPECT_EQ(Input(5), 0.0f);  // the keyboard axis, at rest
     EXPECT_EQ(device.polls, 1);
     EXPECT_EQ(Input(0), 0.5f);
     EXPECT_EQ(Input(40), 3.5f);
@@ -114,6 +119,16 @@ TEST_F(ServicesTest, TheKeyboardAxisStepsFiveTimesASecondWithinItsLimits) {
     EXPECT_EQ(mServices->KeyboardAxis(), 0.0f);
     mServices->HandleKey(122);
     EXPECT_FALSE(mServices->IsKeyboardAxisOn());
+}
+
+TEST_F(ServicesTest, TheKeyboardAxisKeepsSteppingAcrossTheClocksWrap) {
+    mServices->HandleKey(122);
+    mHost.keysDown.insert(190);
+    clock_set_manual_ms(0xFFFFFF00u);
+    mServices->StepKeyboardAxis();
+    clock_advance_ms(0x200);  // past the wrap
+    mServices->StepKeyboardAxis();
+    EXPECT_NEAR(mServices->KeyboardAxis(), 0.2f, 1e-5f);
 }
 
 TEST_F(ServicesTest, ChatLogKeepsTenLinesEachForThirtySeconds) {
@@ -159,9 +174,13 @@ TEST_F(ServicesTest, AlarmsReportWholeSecondsAndZeroOnlyOnceTheyPassed) {
         bool none;
         int32_t seconds;
     } kCases[] = {
-        {"1500 ms ahead", 1500, false, 1}, {"999 ms ahead", 999, false, 1},
-        {"at the alarm", 0, false, 1},     {"1 ms past", -1, false, 0},
-        {"no alarm", 0, true, -1},         {"ten seconds", 10000, false, 10},
+        {"1500 ms ahead", 1500, false, 1},
+        {"999 ms ahead", 999, false, 1},
+        {"at the alarm", 0, false, 1},
+        {"1 ms past", -1, false, 0},
+        {"no alarm", 0, true, -1},
+        {"ten seconds", 10000, false, 10},
+        {"as far as the clock goes", INT32_MAX - 100000, false, (INT32_MAX - 100000) / 1000},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
