@@ -283,12 +283,20 @@ TEST_F(TerrainMeshTest, ClimbingPastFiveHundredMetresDropsLevelZero) {
     EXPECT_EQ(terrain_mesh_info().finest, 0);
 }
 
-TEST_F(TerrainMeshTest, TidyUpAtAnyMomentLeavesNothingInTheView) {
+TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView) {
     sVector viewer{kT / 2, 300 * 1024, kT / 2};
     terrain_set_ground_mode(2);
     ASSERT_EQ(terrain_update(&viewer), 1);  // the first mesh is swapped at once
     viewer.x += kT;
     EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits
+    terrain_enable(false);  // the sky turns the ground off: the mesh leaves the view
+    EXPECT_EQ(terrain_mesh_info().element, nullptr);
+    EXPECT_EQ(terrain_update(&viewer), 0);
+    terrain_enable(true);
+    EXPECT_EQ(terrain_update(&viewer), 1);  // rebuilt and shown at once
+    EXPECT_NE(terrain_mesh_info().element, nullptr);
+    viewer.x += kT;
+    EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits again
     terrain_tidyup();
     EXPECT_EQ(terrain_mesh_info().element, nullptr);
     for (int b = 1; b <= kViewBuckets; ++b) EXPECT_EQ(view_state.buckets[b], nullptr);
