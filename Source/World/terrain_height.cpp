@@ -2,6 +2,7 @@
 // mesh.
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
 #include "Source/World/terrain.h"
 #include "Source/World/terrain_state.h"
@@ -114,13 +115,15 @@ int32_t terrain_ground_id(int32_t x, int32_t z) {
 }
 
 bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool rebuild_now) {
+    // Ring sizes beyond the vertex table's largest side cannot be meshed; negative ones fail
+    // the rules below anyway. Checked first, so the rules' products stay small.
+    const int32_t kMaxRing = 1021;
+    for (int32_t r : {r0, r1, r2, r3})
+        if (r < 0 || r > kMaxRing) return false;
     const bool ok = (r0 > 1 || r0 == 0) && ((2 * r1 - r0 - 2) / 2 > 2 || r1 == 0) &&
                     (r1 != 0 || r2 == 0 || r0 == 0) && ((2 * r2 - r1 - 2) / 2 > 2 || r2 == 0) &&
                     (r2 != 0 || r3 == 0) && ((2 * r3 - r2 - 2) / 2 > 2 || r3 == 0);
-    // Ring sizes beyond the vertex table's largest side cannot be meshed.
-    const int32_t kMaxRing = 1021;
-    if (!ok || r0 < 0 || r1 > kMaxRing || r2 > kMaxRing || r3 > kMaxRing || r0 > kMaxRing)
-        return false;
+    if (!ok) return false;
     terrain.rings[0] = r0;
     terrain.rings[1] = r1;
     terrain.rings[2] = r2;

@@ -242,9 +242,18 @@ TEST(TerrainDetail, RingSizesAreCheckedBeforeTheyAreKept) {
         int32_t r[4];
         bool accepted;
     } kCases[] = {
-        {{12, 12, 24, 12}, false}, {{0, 12, 24, 40}, true},   {{1, 12, 24, 40}, false},
-        {{12, 32, 70, 150}, true}, {{12, 0, 0, 0}, true},     {{12, 0, 24, 60}, false},
-        {{0, 0, 0, 0}, true},      {{-4, 12, 24, 40}, false},
+        {{12, 12, 24, 12}, false},
+        {{0, 12, 24, 40}, true},
+        {{1, 12, 24, 40}, false},
+        {{12, 32, 70, 150}, true},
+        {{12, 0, 0, 0}, true},
+        {{12, 0, 24, 60}, false},
+        {{0, 0, 0, 0}, true},
+        {{-4, 12, 24, 40}, false},
+        // Hostile values through the host: refused, no overflow on the way.
+        {{12, INT32_MAX, 24, 40}, false},
+        {{12, 16, INT32_MIN, 0}, false},
+        {{12, 16, 24, 1022}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.r[0] * 1000 + c.r[3]);
