@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "Source/World/collision.h"
 #include "Source/World/terrain.h"
 #include "Source/World/terrain_state.h"
 
@@ -105,7 +106,24 @@ int32_t terrain_height(int32_t x, int32_t z) {
 }
 
 int32_t terrain_height_with_shapes(int32_t x, int32_t z, sVector* normal_out) {
-    // Ground shapes are not placed yet, so the terrain itself is the ground under every tile.
+    const rep_tile* tile = terrain_tile_record(terrain_tile_of(x), terrain_tile_of(z));
+    const int32_t cell = terrain_cell_height(x, z);
+    if (tile && tile->element && cell != kTerrainNoHeight) {
+        // Upward from two tiles below the ground sample, not from far below: the ray tests work
+        // in 32 bits and a longer ray wraps for shapes on high ground. Only a face within two
+        // tiles of the sample stands for the ground, so no hit that counts is lost.
+        const int64_t reach = 2 * int64_t(terrain.tile_size);
+        const sVector start{x, int32_t(int64_t(cell) - reach), z}, up{0, 4096, 0};
+        sVector hit{}, normal{};
+        if (collide_shape_ray_back(tile->element, &start, &up, int32_t(2 * reach), &hit, &normal,
+                                   1) != 0) {
+            const int64_t off = int64_t(hit.y) - cell;
+            if (off <= reach && off >= -reach) {
+                if (normal_out) *normal_out = normal;
+                return hit.y;
+            }
+        }
+    }
     return terrain_height_at(x, z, false, normal_out, 0);
 }
 
