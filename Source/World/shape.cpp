@@ -506,6 +506,22 @@ void shape_free_copy(sShape_def* copy) {
     }
 }
 
+sShape_def* shape_level_subset(const sShape_def* level, int32_t first, int32_t count) {
+    if (!level || first < 0 || count < 0 || first > level->part.polygon_count ||
+        count > level->part.polygon_count - first)
+        return nullptr;
+    auto* subset = new sShape_def(*level);
+    subset->next = nullptr;
+    subset->textures = nullptr;
+    subset->part.polygons = level->part.polygons + first;
+    subset->part.polygon_count = count;
+    return subset;
+}
+
+void shape_free_subset(sShape_def* subset) {
+    delete subset;
+}
+
 // ---- Level of detail ---------------------------------------------------------------------------
 
 namespace {

@@ -87,6 +87,11 @@ void shape_free(sShape_def* shape);  // null: nothing
 // shape_free_copy.
 sShape_def* shape_copy(const sShape_def* shape, bool whole_chain, bool polygons);
 void shape_free_copy(sShape_def* copy);
+// A level that shares `level`'s points and polygons but shows only polygons first ..
+// first + count - 1 (animated parts). Null when the run is not inside the level. Free it with
+// shape_free_subset, which leaves the shared records alone.
+sShape_def* shape_level_subset(const sShape_def* level, int32_t first, int32_t count);
+void shape_free_subset(sShape_def* subset);
 
 // ---- Drawing ---------------------------------------------------------------------------------
 

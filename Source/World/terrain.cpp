@@ -104,9 +104,16 @@ void CopyArea(const sTerrain_block& from, int fx, int fz, sTerrain_block* to, in
     }
 }
 
+// The shape records move with their quadrant: the quadrant left behind no longer owns them.
 void MoveQuadrant(int fromX, int fromZ, int toX, int toZ) {
     CopyArea(terrain.window, fromX * kTerrainBlockTiles, fromZ * kTerrainBlockTiles,
              &terrain.window, toX * kTerrainBlockTiles, toZ * kTerrainBlockTiles);
+    sTerrain_block& w = terrain.window;
+    for (int j = 0; j < kTerrainBlockTiles; ++j) {
+        rep_tile** row = w.tiles + size_t(fromZ * kTerrainBlockTiles + j) * size_t(w.width) +
+                         size_t(fromX * kTerrainBlockTiles);
+        std::memset(row, 0, kTerrainBlockTiles * sizeof(rep_tile*));
+    }
 }
 
 // Floor division of a coordinate by a positive size, the tile rule's "truncate, minus one when
@@ -306,6 +313,7 @@ int32_t terrain_tile_size() {
 bool terrain_enable(bool on) {
     const bool previous = terrain.enabled;
     terrain.enabled = on;
+    if (!on) terrain_mesh_remove();
     if (on) {
         terrain.request_rebuild = true;
         terrain.request_rebuild_all = true;
@@ -330,6 +338,7 @@ void terrain_load_block(int32_t bx, int32_t bz, int qx, int qz) {
     terrain_read_ids(name, &terrain.staging);
     terrain_block_name(name, sizeof name, "T%s%s.FTS", bx, bz);
     terrain_read_shapes(name, &terrain.staging);
+    FreeQuadrant(qx, qz);  // the block it replaces leaves the window
     CopyArea(terrain.staging, 0, 0, &terrain.window, qx * kTerrainBlockTiles,
              qz * kTerrainBlockTiles);
     ++terrain.blocks_read;

@@ -119,6 +119,7 @@ struct sTerrain_rect {
 struct sTerrain_ground_shape_hooks {
     void (*place)(const sTerrain_rect* finest, uint32_t flags);
     void (*refresh)();
+    void (*remove_all)();  // the terrain is switched off or tidied up
 };
 void terrain_set_ground_shape_hooks(const sTerrain_ground_shape_hooks* hooks);  // null: none
 

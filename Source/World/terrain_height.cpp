@@ -2,7 +2,9 @@
 // mesh.
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 
+#include "Source/World/collision.h"
 #include "Source/World/terrain.h"
 #include "Source/World/terrain_state.h"
 
@@ -104,7 +106,24 @@ int32_t terrain_height(int32_t x, int32_t z) {
 }
 
 int32_t terrain_height_with_shapes(int32_t x, int32_t z, sVector* normal_out) {
-    // Ground shapes are not placed yet, so the terrain itself is the ground under every tile.
+    const rep_tile* tile = terrain_tile_record(terrain_tile_of(x), terrain_tile_of(z));
+    const int32_t cell = terrain_cell_height(x, z);
+    if (tile && tile->element && cell != kTerrainNoHeight) {
+        // Upward from two tiles below the ground sample, not from far below: the ray tests work
+        // in 32 bits and a longer ray wraps for shapes on high ground. Only a face within two
+        // tiles of the sample stands for the ground, so no hit that counts is lost.
+        const int64_t reach = 2 * int64_t(terrain.tile_size);
+        const sVector start{x, int32_t(int64_t(cell) - reach), z}, up{0, 4096, 0};
+        sVector hit{}, normal{};
+        if (collide_shape_ray_back(tile->element, &start, &up, int32_t(2 * reach), &hit, &normal,
+                                   1) != 0) {
+            const int64_t off = int64_t(hit.y) - cell;
+            if (off <= reach && off >= -reach) {
+                if (normal_out) *normal_out = normal;
+                return hit.y;
+            }
+        }
+    }
     return terrain_height_at(x, z, false, normal_out, 0);
 }
 
@@ -114,13 +133,15 @@ int32_t terrain_ground_id(int32_t x, int32_t z) {
 }
 
 bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool rebuild_now) {
+    // Ring sizes beyond the vertex table's largest side cannot be meshed; negative ones fail
+    // the rules below anyway. Checked first, so the rules' products stay small.
+    const int32_t kMaxRing = 1021;
+    for (int32_t r : {r0, r1, r2, r3})
+        if (r < 0 || r > kMaxRing) return false;
     const bool ok = (r0 > 1 || r0 == 0) && ((2 * r1 - r0 - 2) / 2 > 2 || r1 == 0) &&
                     (r1 != 0 || r2 == 0 || r0 == 0) && ((2 * r2 - r1 - 2) / 2 > 2 || r2 == 0) &&
                     (r2 != 0 || r3 == 0) && ((2 * r3 - r2 - 2) / 2 > 2 || r3 == 0);
-    // Ring sizes beyond the vertex table's largest side cannot be meshed.
-    const int32_t kMaxRing = 1021;
-    if (!ok || r0 < 0 || r1 > kMaxRing || r2 > kMaxRing || r3 > kMaxRing || r0 > kMaxRing)
-        return false;
+    if (!ok) return false;
     terrain.rings[0] = r0;
     terrain.rings[1] = r1;
     terrain.rings[2] = r2;

@@ -511,13 +511,18 @@ void terrain_mesh_setup() {
     mesh.builds = 0;
 }
 
-void terrain_mesh_tidyup() {
-    terrain.request_rebuild = true;
+void terrain_mesh_remove() {
     RemoveMeshElement();
     FreePolygonList(mesh.pending);
     mesh.pending = nullptr;
     mesh.swap_counter = -1;
     mesh.finest_rect = {};
+    if (mesh.hooks.remove_all) mesh.hooks.remove_all();
+}
+
+void terrain_mesh_tidyup() {
+    terrain.request_rebuild = true;
+    terrain_mesh_remove();
     terrain_free_vertex_table();
     terrain.flags = 0;
 }

@@ -43,3 +43,4 @@ bool terrain_read_shapes(const char* name, sTerrain_block* block);
 void terrain_set_tile_size(int32_t gap);
 void terrain_mesh_setup();
 void terrain_mesh_tidyup();
+void terrain_mesh_remove();  // the mesh and the placed ground shapes leave the view

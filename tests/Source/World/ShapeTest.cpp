@@ -1,8 +1,10 @@
 // Shape files: the text and binary forms, scale shifts, normals, the error table, the load
 // order between the two forms and copies. Shapes are parsed from memory unless the folder
 // search is what is tested.
+#include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,6 +227,16 @@ TEST_F(ShapeTest, LoadOrderCacheAndCopies) {
     sShape_def* shallow = shape_copy(tree, false, false);
     EXPECT_EQ(shallow->part.polygons[0], tree->part.polygons[0]);
     shape_free_copy(shallow);
+
+    // A run of polygons of a level: inside the level only, sharing its records.
+    sShape_def* second = shape_level_subset(tree, 1, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->part.polygon_count, 1);
+    EXPECT_EQ(second->part.polygons[0], tree->part.polygons[1]);
+    EXPECT_EQ(second->part.points, tree->part.points);
+    shape_free_subset(second);
+    for (auto [first, count] : {std::pair{2, 1}, {-1, 1}, {0, 3}, {1, INT32_MAX}})
+        EXPECT_EQ(shape_level_subset(tree, first, count), nullptr) << first << " " << count;
 
     shape_free(tree);
     auto gone = StopMessageOf([] { shape_get_cached("TREE.FSD"); });

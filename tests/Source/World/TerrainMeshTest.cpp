@@ -16,6 +16,7 @@
 #include "Source/Base/engine_list.h"
 #include "Source/FileIO/fileio.h"
 #include "Source/Graph/view.h"
+#include "Source/World/shape.h"
 #include "Source/World/terrain.h"
 #include "Tools/DataKit/TerrainWriter.h"
 #include "tests/support/TempDir.h"
@@ -283,12 +284,20 @@ TEST_F(TerrainMeshTest, ClimbingPastFiveHundredMetresDropsLevelZero) {
     EXPECT_EQ(terrain_mesh_info().finest, 0);
 }
 
-TEST_F(TerrainMeshTest, TidyUpAtAnyMomentLeavesNothingInTheView) {
+TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView) {
     sVector viewer{kT / 2, 300 * 1024, kT / 2};
     terrain_set_ground_mode(2);
     ASSERT_EQ(terrain_update(&viewer), 1);  // the first mesh is swapped at once
     viewer.x += kT;
     EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits
+    terrain_enable(false);  // the sky turns the ground off: the mesh leaves the view
+    EXPECT_EQ(terrain_mesh_info().element, nullptr);
+    EXPECT_EQ(terrain_update(&viewer), 0);
+    terrain_enable(true);
+    EXPECT_EQ(terrain_update(&viewer), 1);  // rebuilt and shown at once
+    EXPECT_NE(terrain_mesh_info().element, nullptr);
+    viewer.x += kT;
+    EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits again
     terrain_tidyup();
     EXPECT_EQ(terrain_mesh_info().element, nullptr);
     for (int b = 1; b <= kViewBuckets; ++b) EXPECT_EQ(view_state.buckets[b], nullptr);
@@ -308,6 +317,47 @@ TEST_F(TerrainMeshTest, HostileViewerPositionsBuildWithoutFault) {
         const sTerrain_mesh_info info = terrain_mesh_info();
         EXPECT_LE(int64_t(info.radius) >> info.shift, 0x40000);
     }
+}
+
+TEST_F(TerrainMeshTest, AGroundShapeOnItsTileIsTheGroundNearTheViewer) {
+    const sVector viewer{kT / 2, 300 * 1024, kT / 2};
+    ASSERT_EQ(terrain_update(&viewer), 1);
+    const int32_t x = int32_t(kReplacedX * kT + kT / 2), z = int32_t(kReplacedZ * kT + kT / 2);
+    const int32_t ground = terrain_height_at(x, z, false, nullptr, 0);
+    const int32_t cell = terrain_cell_height(x, z);
+    // A flat square over the whole tile, facing up (file units are half world units).
+    const std::string square =
+        "2 FSTShape 1 100 4 0 0 0 0 0 204800 204800 0 204800 204800 0 0\n"
+        "1 5 4 0 1 2 3\n";
+    sShape_def* shape = shape_read(reinterpret_cast<const uint8_t*>(square.data()), square.size(),
+                                   "DECK.FSD", false);
+    rep_tile* tile = terrain_tile_record(kReplacedX, kReplacedZ);
+    ASSERT_NE(tile, nullptr);
+    const struct {
+        const char* why;
+        int32_t aboveCell;
+        bool onDeck;
+    } kCases[] = {
+        {"ten metres up: the deck is the ground", 10 * 1024, true},
+        {"three tiles up: too far from the ground to be it", int32_t(3 * kT), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const sVector at{int32_t(kReplacedX * kT), cell + c.aboveCell, int32_t(kReplacedZ * kT)};
+        tile->element = view_add_shape(&shape->part, &at, nullptr, 0, 0);
+        sVector normal{};
+        const int32_t h = terrain_height_finest(x, z, true, &normal);
+        if (c.onDeck) {
+            EXPECT_NEAR(h, cell + c.aboveCell, 2);
+            EXPECT_GT(normal.y, 4000);
+        } else {
+            EXPECT_EQ(h, ground);
+        }
+        EXPECT_EQ(terrain_height_finest(x, z, false, nullptr), ground);  // shapes not asked for
+        view_remove_element(tile->element);
+        tile->element = nullptr;
+    }
+    shape_free(shape);
 }
 
 }  // namespace

@@ -149,8 +149,13 @@ TEST_F(TerrainTest, ShapeTilesLandOnFlippedRowsAndBadLinesAreSkipped) {
 TEST_F(TerrainTest, ScrollingKeepsTheStayingBlocksAndReadsOnlyTheNewOnes) {
     for (int32_t bx = 2; bx <= 5; ++bx)
         for (int32_t bz = 2; bz <= 5; ++bz) PutNamedBlock(bx, bz);
+    // A shape tile in block (4, 3), at its column 7 and row 127 - 9: it moves with its block.
+    Put(Name(4, 3, "T%s%s.FTS"), TerrainFtsBytes(1, {{7, 9, 0, 3, 0}}));
     terrain_setup();
     ViewAtBlock(4, 4);
+    const rep_tile* tile = terrain_tile_record(4 * kN + 7, 3 * kN + 127 - 9);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->flags, 3);
     const auto start = terrain_window_info();
     EXPECT_EQ(start.blocks_read, 4u);
     EXPECT_EQ(start.origin_x, 3 * kN);
@@ -159,7 +164,8 @@ TEST_F(TerrainTest, ScrollingKeepsTheStayingBlocksAndReadsOnlyTheNewOnes) {
     EXPECT_EQ(terrain_window_info().blocks_read, 6u);
     EXPECT_EQ(terrain_height_sample(4 * kN, 3 * kN), 143);  // block (4, 3) moved left
     EXPECT_EQ(terrain_height_sample(5 * kN - 1, 4 * kN), 144);
-    EXPECT_EQ(terrain_height_sample(5 * kN, 4 * kN), 154);  // block (5, 4) read
+    EXPECT_EQ(terrain_height_sample(5 * kN, 4 * kN), 154);               // block (5, 4) read
+    EXPECT_EQ(terrain_tile_record(4 * kN + 7, 3 * kN + 127 - 9), tile);  // the same record
 
     ViewAtBlock(5, 3);  // one step back in z
     EXPECT_EQ(terrain_window_info().blocks_read, 8u);
@@ -236,9 +242,18 @@ TEST(TerrainDetail, RingSizesAreCheckedBeforeTheyAreKept) {
         int32_t r[4];
         bool accepted;
     } kCases[] = {
-        {{12, 12, 24, 12}, false}, {{0, 12, 24, 40}, true},   {{1, 12, 24, 40}, false},
-        {{12, 32, 70, 150}, true}, {{12, 0, 0, 0}, true},     {{12, 0, 24, 60}, false},
-        {{0, 0, 0, 0}, true},      {{-4, 12, 24, 40}, false},
+        {{12, 12, 24, 12}, false},
+        {{0, 12, 24, 40}, true},
+        {{1, 12, 24, 40}, false},
+        {{12, 32, 70, 150}, true},
+        {{12, 0, 0, 0}, true},
+        {{12, 0, 24, 60}, false},
+        {{0, 0, 0, 0}, true},
+        {{-4, 12, 24, 40}, false},
+        // Hostile values through the host: refused, no overflow on the way.
+        {{12, INT32_MAX, 24, 40}, false},
+        {{12, 16, INT32_MIN, 0}, false},
+        {{12, 16, 24, 1022}, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.r[0] * 1000 + c.r[3]);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // What the scene test and its front end share: the files in the run's working folder and the
 // setting the front end reads from the stand-ins' settings file.
 
@@ -11,3 +12,11 @@ inline constexpr const char* kSceneShotFrame = "SceneShotFrame";
 
 // The terrain scene: the folder of the block files in the working folder.
 inline constexpr const char* kSceneTerrainFolder = "Terrain";
+// Where the terrain front end asks the host for heights, in 1/10 tiles (100 m tiles), and the
+// shape it places ahead of the viewer from the run's folder "SHAPES".
+struct sSceneProbe {
+    int32_t x10, z10;
+};
+inline constexpr sSceneProbe kSceneProbes[] = {{0, 0},     {30, -20}, {-50, 70},
+                                               {100, 100}, {23, 46},  {-17, -38}};
+inline constexpr const char* kSceneShape = "FIGHTER.FSD";

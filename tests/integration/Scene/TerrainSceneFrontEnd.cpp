@@ -1,7 +1,8 @@
 // A front end that shows the ground: it points the host at the terrain folder of the working
-// folder, sets the terrain up, and every frame moves the viewer, updates the terrain and draws
-// the view over a sky-coloured screen. At the end of the frame set in the settings file it saves
-// the screen, frees the terrain and asks to quit.
+// folder, sets the terrain up, loads a shape, and every frame moves the viewer, updates the
+// terrain, places the shape ahead and draws the view over a sky-coloured screen. At the end of
+// the frame set in the settings file it logs the heights the host gives at the probe points,
+// saves the screen, frees the terrain and asks to quit.
 #include <cstdint>
 
 #include "Include/cISimHost.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+constexpr int32_t kTileWu = 102400;
 constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
 // Above the airfield, looking north and down.
 constexpr sVector kViewerStart{0, 400 * 1024, -40 * 102400};
@@ -35,9 +37,19 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
         mViewer.z += kStepWu;
         mHost->MoveViewer(&mMatrix, &mViewer);
         mHost->UpdateTerrain(&mViewer);
+        const sVector ahead{mViewer.x, mViewer.y - 20 * 1024, mViewer.z + 80 * 1024};
+        if (mShape) mElement = mHost->PlaceShape(mShape, &ahead, &mShapeMatrix, mElement);
         mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
         mHost->RenderView();
         if (mFrames == mShotFrame) {
+            for (const sSceneProbe& p : kSceneProbes) {
+                const int32_t x = p.x10 * kTileWu / 10, z = p.z10 * kTileWu / 10;
+                standin_log("FrontEnd height %d %d %d", int(p.x10), int(p.z10),
+                            int(mHost->GetTerrainHeight(x, z, 0)));
+            }
+            standin_log("FrontEnd shape element %s", mElement ? "placed" : "missing");
+            mHost->RemoveElement(mElement);
+            mElement = nullptr;
             mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
             standin_log("FrontEnd terrain saved after %d frames", mFrames);
             mHost->FreeTerrain();
@@ -63,6 +75,9 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->SetViewDepth(kViewDepthWu);
         mHost->SetFarZ(kViewDepthWu);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
+        mShape = mHost->LoadShape(mHost->GetCurrentPath(0), kSceneShape, 0);
+        standin_log("FrontEnd shape %s", mShape ? "loaded" : "missing");
+        mHost->MatrixIdentity(&mShapeMatrix);
         mHost->MatrixIdentity(&mMatrix);
         mHost->MatrixRotateX(&mMatrix, kPitchDown);
         standin_log("FrontEnd terrain set up");
@@ -73,6 +88,9 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
     const int32_t mShotFrame;
     int32_t mFrames = 0;
     sMatrix mMatrix{};
+    sMatrix mShapeMatrix{};
+    sShape_def* mShape = nullptr;
+    sView_element* mElement = nullptr;
     sVector mViewer = kViewerStart;
 };
 

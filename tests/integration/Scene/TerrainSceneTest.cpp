@@ -1,12 +1,15 @@
 // SimHost shows the ground: a front end flying over the generated terrain (untextured) saves
 // its screen, and the lower part of the picture is ground, not the sky it cleared the screen
-// to, while the top still shows sky beyond the terrain's reach.
+// to, while the top still shows sky beyond the terrain's reach. The heights the host gives the
+// front end are the generator's own numbers, and a default shape loads from the folder
+// "SHAPES" and is placed in the view.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Tools/DataKit/ShapeWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/Scene/SceneApi.h"
 #include "tests/integration/SimHostRun.h"
@@ -34,6 +37,20 @@ double SkyShare(const sShotImage& image, int32_t y0, int32_t y1) {
     return all ? double(sky) / double(all) : 0.0;
 }
 
+// The height the generator's samples give at a point, by the tile's two triangles, in world
+// units; the point given in tenths of a 100 m tile.
+int64_t GeneratedHeight(const sTerrainKitWorld& world, int32_t x10, int32_t z10) {
+    const int64_t t = 102400;
+    const int64_t x = x10 * t / 10, z = z10 * t / 10;
+    const int64_t gx = x / t - (x < 0 ? 1 : 0), gz = z / t - (z < 0 ? 1 : 0);
+    const int64_t a = x - gx * t, b = z - gz * t, d = t >> 10;
+    const int64_t h00 = TerrainKitHeight(world, gx, gz), h10 = TerrainKitHeight(world, gx + 1, gz);
+    const int64_t h01 = TerrainKitHeight(world, gx, gz + 1);
+    const int64_t h11 = TerrainKitHeight(world, gx + 1, gz + 1);
+    if (a < b) return h00 * 1024 + (h11 - h01) * a / d + (h01 - h00) * b / d;
+    return h00 * 1024 + (h10 - h00) * a / d + (h11 - h10) * b / d;
+}
+
 class TerrainSceneTest : public TempDirTest {};
 
 TEST_F(TerrainSceneTest, TheGroundShowsBelowTheSky) {
@@ -41,6 +58,8 @@ TEST_F(TerrainSceneTest, TheGroundShowsBelowTheSky) {
     mTemp.Write(std::string(kSceneTerrainFolder) + "/.keep", "");
     ASSERT_TRUE(
         WriteTerrainWorld(sTerrainKitWorld{}, (mTemp.Path() / kSceneTerrainFolder).string(), 1));
+    for (const auto& [name, shape] : DefaultShapes())
+        mTemp.Write("SHAPES/" + name, ShapeFsdBytes(shape));
     mTemp.Write(kStandInConfigFile, std::string(kSceneShotFrame) + "=4\n");
     {
         cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
@@ -50,6 +69,14 @@ TEST_F(TerrainSceneTest, TheGroundShowsBelowTheSky) {
     std::string log;
     for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile)) log += line + "\n";
     ASSERT_NE(log.find("FrontEnd terrain saved after 4 frames"), std::string::npos) << log;
+    EXPECT_NE(log.find("FrontEnd shape loaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("FrontEnd shape element placed"), std::string::npos) << log;
+    for (const sSceneProbe& p : kSceneProbes) {
+        const std::string line = "FrontEnd height " + std::to_string(p.x10) + " " +
+                                 std::to_string(p.z10) + " " +
+                                 std::to_string(GeneratedHeight(sTerrainKitWorld{}, p.x10, p.z10));
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
 
     const sShotImage image = ReadShotPcx(mTemp.Path() / kSceneShotFile);
     ASSERT_EQ(image.width, 640);
