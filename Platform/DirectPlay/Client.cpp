@@ -291,6 +291,11 @@ int32_t cDpClient::CreatePlayer(uint32_t* id, const std::string& name, cKernelEv
     return kDpOk;
 }
 
+uint32_t cDpClient::PlayerId() const {
+    std::lock_guard guard(mState->loop.lock);
+    return mState->playerId;
+}
+
 int32_t cDpClient::DestroyPlayer(uint32_t id) {
     sState* s = mState.get();
     std::lock_guard guard(s->loop.lock);

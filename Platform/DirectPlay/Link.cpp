@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/Clock.h"
@@ -297,4 +298,21 @@ void cDpIoLoop::Run() {
             }
         }
     }
+}
+
+uint32_t DpLocalHostAddress(char* text, size_t size) {
+    char name[129] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return 0;
+    in_addr address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    if (text && size) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+        std::snprintf(text, size, "%s", dotted);
+    }
+    return address.s_addr;
 }
