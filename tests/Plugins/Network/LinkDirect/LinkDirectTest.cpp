@@ -559,3 +559,20 @@ TEST_F(LinkDirect, TwoClientsSeeEachOthersObjects) {
     }));
     EXPECT_EQ(sinkA.foreignCalls.load() + sinkB.foreignCalls.load(), 0);
 }
+
+TEST_F(LinkDirect, TwoClientProcessesExchangeObjects) {
+    std::vector<std::string> args = {LINK_DIRECT_PEER, std::to_string(mServer.Port()),
+                                     mScript.password};
+    sKernelStartOptions options;
+    int a = kernel_process_start(args, options, nullptr);
+    int b = kernel_process_start(args, options, nullptr);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int codeA = -1, codeB = -1;
+    EXPECT_TRUE(kernel_process_wait(a, 30000, &codeA));
+    EXPECT_TRUE(kernel_process_wait(b, 30000, &codeB));
+    EXPECT_EQ(codeA, 0);
+    EXPECT_EQ(codeB, 0);
+    // Both announced their objects through the server.
+    EXPECT_TRUE(mServer.WaitForType(kObjectCreate));
+}
