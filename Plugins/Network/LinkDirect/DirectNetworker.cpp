@@ -81,6 +81,10 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
     mOwnId.store(0);
     mKillEvent.Reset();
     mReceiveBuffer.assign(kDirectReceiveBufferBytes, 0);
+    {
+        std::lock_guard lock(mQueueLock);
+        mQueue.clear();  // nothing of an earlier game reaches this one
+    }
 
     if (mTokens.bad) {
         code = kNetErrInitErr;
@@ -182,6 +186,8 @@ int32_t cDPLAYCSNetworker::Connect() {
     bool found = false;
     for (int round = 0; round < kConnectRounds && !found; ++round) {
         for (int n = 0; n < kEnumerationsPerRound && !found; ++n) {
+            // A repair on the receive thread gives way to Shutdown.
+            if (mKillEvent.Wait(0)) break;
             int32_t r = session->EnumSessions(
                 kGameApplicationGuid, password, [&](const sDpSessionDesc* s, bool timedOut) {
                     if (timedOut || found) return false;
@@ -196,7 +202,8 @@ int32_t cDPLAYCSNetworker::Connect() {
                 return kDirectErrSession;
             }
         }
-        if (!found && round + 1 < kConnectRounds) Sleep(mDirectTiming.roundPauseMs);
+        if (!found && round + 1 < kConnectRounds && !mKillEvent.Wait(0))
+            Sleep(mDirectTiming.roundPauseMs);
     }
     if (!found) {
         session->Close();

@@ -172,7 +172,6 @@ void cDPLAYCSNetworker::HandleRawDataReply(tMsg m) {
 int32_t cDPLAYCSNetworker::Work() {
     if (!IsInitialised()) return 0;
     int32_t code = mLastError.exchange(0);
-    if (code == 0 && mSessionFailure.load() != 0) code = kDirectErrSession;
     if (code != 0) {
         int32_t textId = ReportedTextId(code);
         if (mSink) {

@@ -176,6 +176,10 @@ TEST(LinkDirectTokens, WordsAndTheirValues) {
         EXPECT_TRUE(read(c.words).bad);
     }
     EXPECT_FALSE(read({"-NETPASS", "0123456789012345678901234567890"}).bad);
+    // What a careless host may hand over.
+    EXPECT_EQ(ReadDirectTokens(-1, nullptr).address, "127.0.0.1");
+    EXPECT_EQ(read({nullptr, "-NETA", nullptr}).address, "127.0.0.1");
+    EXPECT_EQ(read({"-NETA", "host", nullptr}).address, "host");
 }
 
 TEST(LinkDirectErrors, ResultNamesAndTextIds) {
@@ -262,13 +266,12 @@ TEST_F(LinkDirect, AServerThatNeverGivesAnIdIsAFailure) {
     mScript.answerWithId = false;
     ASSERT_TRUE(mServer.Start(mScript));
     cRecordingSink sink;
-    auto n = Make();
+    sDirectTiming t = Quick();
+    t.playerIdWaitMs = 200;
+    auto n = Make(t);
     ASSERT_EQ(Init(*n, &sink, Words()), 0);
     sPilotRecordBuffer pilot = Pilot("Kestrel");
     uint32_t id = 99;
-    sDirectTiming t = Quick();
-    t.playerIdWaitMs = 200;
-    n->SetDirectTiming(t);
     EXPECT_EQ(n->AddPlayer(&pilot.record, &id), kNetErrTimeout);
     EXPECT_EQ(id, 0u);
 }
@@ -285,6 +288,10 @@ TEST_F(LinkDirect, ChangePlayerSendsOnlyChanges) {
     pilot.record.sideCode = 17;
     EXPECT_EQ(n->ChangePlayer(id, &pilot.record), 0);
     ASSERT_TRUE(mServer.WaitForType(kPlayerChanged));
+    // A blob length past the record's buffer is refused by the packer and never copied past it.
+    pilot.record.blobLength = 100000;
+    EXPECT_NE(n->ChangePlayer(id, &pilot.record), 0);
+    EXPECT_EQ(n->ChangePlayer(id, nullptr), kNetErrGeneric);
 }
 
 TEST_F(LinkDirect, MainThreadRequestsGoOutBundled) {
