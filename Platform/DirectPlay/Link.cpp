@@ -244,8 +244,11 @@ void cDpIoLoop::Run() {
             polled.clear();
             polls.push_back({mWake[0], POLLIN, 0});
             if (mListenFd >= 0) polls.push_back({mListenFd, POLLIN, 0});
+            bool full = mHandlers.full && mHandlers.full();
             for (auto& link : mLinks) {
-                short events = POLLIN;
+                short events = full ? 0 : POLLIN;
+                // Silence we chose is not the peer's.
+                if (full) link->lastHeardMs = clock_ms();
                 if (!link->out.empty()) events |= POLLOUT;
                 polls.push_back({link->fd, events, 0});
                 polled.push_back(link.get());

@@ -462,3 +462,33 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     EXPECT_EQ(b.Open(desc.instance, mPassword), kDpErrSessionFull);
 }
+
+TEST_F(SessionLayer, AFloodWaitsInTheSocketNotInMemory) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ServerNext();
+    // More than the client buffers unread: the rest stays with the sender.
+    constexpr uint32_t kCount = 800;
+    std::vector<uint8_t> chunk(65536);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        std::memcpy(chunk.data(), &i, 4);
+        ASSERT_TRUE(DpSucceeded(mServer.Send(kDpIdServerPlayer, id, chunk)));
+    }
+    uint32_t count = 0, bytes = 0;
+    kernel_sleep_ms(300);
+    ASSERT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpOk);
+    EXPECT_GT(count, 1u);
+    // Still joined after longer than the silence limit, and everything arrives in order.
+    kernel_sleep_ms(FastTiming().lostAfterMs + 200);
+    EXPECT_TRUE(client.IsOpen());
+    for (uint32_t i = 0; i < kCount; ++i) {
+        sGot got;
+        ASSERT_TRUE(Next(client, event, &got)) << i;
+        ASSERT_FALSE(got.System()) << i;
+        uint32_t n;
+        std::memcpy(&n, got.bytes.data(), 4);
+        ASSERT_EQ(n, i);
+    }
+}

@@ -14,6 +14,7 @@
 #include "Plugins/Network/LinkDirect/DirectNetworker.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/Plugins/Network/Networker/RecordingSink.h"
 #include "tests/support/ScriptedMatchServer.h"
@@ -582,4 +583,20 @@ TEST_F(LinkDirect, TwoClientProcessesExchangeObjects) {
     EXPECT_EQ(codeB, 0);
     // Both announced their objects through the server.
     EXPECT_TRUE(mServer.WaitForType(kObjectCreate));
+}
+
+TEST(LinkDirectPlugin, AnswersByItsName) {
+    cFakeHost host;
+    cDPLAYCSNetworkerFactory factory(&host);
+    EXPECT_STREQ(factory.GetName(), "NETWORKDPLAY");
+    EXPECT_STREQ(factory.GetDescription(), "DirectPlay Client-Server Networker");
+    EXPECT_STREQ(factory.GetText3(), "");
+    cINetworker* made = nullptr;
+    ASSERT_TRUE(factory.CreateNetworker(&made));
+    void* answer = nullptr;
+    EXPECT_EQ(made->QueryInterface(IID_Networker, &answer), 1);
+    // Released without Init: nothing was started, nothing hangs.
+    EXPECT_EQ(made->Work(), 0);
+    EXPECT_EQ(made->Shutdown(), 0);
+    made->Release();
 }
