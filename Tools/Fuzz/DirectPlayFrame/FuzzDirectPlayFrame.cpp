@@ -1,5 +1,5 @@
 // libFuzzer harness over what the session layer reads from a peer: the frame reader (fed in
-// pieces, as a socket hands them over), every frame body parser, the system messages handed
+// chunks, as a socket hands them over), every frame body parser, the system messages handed
 // to the networkers and the connection address. Besides crashes and sanitizer reports it traps
 // when a frame accepted as well formed does not build back to the same bytes.
 #include <cstddef>
@@ -36,12 +36,12 @@ void CheckFrame(const sDpFrame& f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> input(data, size);
-    // The first byte sets the size of the pieces the stream arrives in.
-    size_t piece = size ? size_t(data[0] % 64) + 1 : 1;
+    // The first byte sets the size of the chunks the stream arrives in.
+    size_t chunk = size ? size_t(data[0] % 64) + 1 : 1;
     cDpFrameReader reader;
     sDpFrame frame;
-    for (size_t at = size ? 1 : 0; at < size; at += piece) {
-        reader.Feed(input.subspan(at, std::min(piece, size - at)));
+    for (size_t at = size ? 1 : 0; at < size; at += chunk) {
+        reader.Feed(input.subspan(at, std::min(chunk, size - at)));
         while (reader.Next(&frame)) CheckFrame(frame);
     }
     // The same bytes as a frame body of every kind, a system message and an address.
