@@ -11,6 +11,7 @@
 //
 // Every operation may be called from any thread. Results: kDpOk or kDpPending on success, a
 // negative kDpErr code otherwise (DpResultName and DpResultText describe each).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +76,10 @@ int32_t DpCreateCompoundAddress(const sDpAddressElement* elements, uint32_t coun
                                 uint32_t* size);
 // The elements of a packed address, or none when it is malformed.
 bool DpReadCompoundAddress(std::span<const uint8_t> address, std::vector<sDpAddressElement>* out);
+
+// This machine's first IPv4 address by its host name, in network byte order, or 0; its dotted
+// text into text (size bytes) when given.
+uint32_t DpLocalHostAddress(char* text, size_t size);
 
 // ---- Sessions ----
 inline constexpr uint32_t kDpSessionClientServer = 0x1000;
@@ -159,6 +164,9 @@ class cDpClient {
     int32_t CreatePlayer(uint32_t* id, const std::string& name, cKernelEvent* event,
                          const uint8_t data[kDpPlayerDataBytes]);
     int32_t DestroyPlayer(uint32_t id);
+    // The own player's id (0: none). Known before the first message to the player is handed
+    // out, so a message that arrived with the creation's answer can be recognised.
+    uint32_t PlayerId() const;
     // Queued for the socket: kDpPending. from must be the own player.
     int32_t Send(uint32_t from, uint32_t to, std::span<const uint8_t> data);
     // The oldest message. A buffer smaller than the message answers kDpErrBufferTooSmall with

@@ -27,7 +27,10 @@ struct cDpClient::sState {
     int32_t createResult = 0;
     uint32_t createdId = 0;
 
+    size_t unreadBytes = 0;
+
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
+        unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
         if (event) event->Set();
     }
@@ -216,15 +219,17 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     handlers.accepted = [](sDpLink&) {};
     handlers.frame = [s](sDpLink& l, const sDpFrame& frame) { s->OnFrame(l, frame); };
     handlers.closed = [s](sDpLink& l, bool lost) { s->OnClosed(l, lost); };
+    handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     std::lock_guard guard(s->loop.lock);
     s->link = s->loop.Add(fd);
+    s->queue.clear();
+    s->unreadBytes = 0;
+    s->playerId = 0;
     // Bytes the server sent right after its answer are already read.
     sDpFrame early;
     while (reader.Next(&early) && DpFrameWellFormed(early)) s->OnFrame(*s->link, early);
     s->open = true;
     s->destroyed = false;
-    s->playerId = 0;
-    s->queue.clear();
     if (!s->loop.Start(-1, handlers, t)) {
         s->open = false;
         s->loop.Links().clear();
@@ -257,6 +262,7 @@ void cDpClient::Close() {
     s->loop.Stop();
     std::lock_guard guard(s->loop.lock);
     s->queue.clear();
+    s->unreadBytes = 0;
     s->playerId = 0;
     s->event = nullptr;
 }
@@ -291,6 +297,11 @@ int32_t cDpClient::CreatePlayer(uint32_t* id, const std::string& name, cKernelEv
     return kDpOk;
 }
 
+uint32_t cDpClient::PlayerId() const {
+    std::lock_guard guard(mState->loop.lock);
+    return mState->playerId;
+}
+
 int32_t cDpClient::DestroyPlayer(uint32_t id) {
     sState* s = mState.get();
     std::lock_guard guard(s->loop.lock);
@@ -314,7 +325,7 @@ int32_t cDpClient::Send(uint32_t from, uint32_t to, std::span<const uint8_t> dat
 
 int32_t cDpClient::Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size) {
     std::lock_guard guard(mState->loop.lock);
-    return DpPopInto(mState->queue, from, to, buffer, size);
+    return DpPopInto(mState->queue, from, to, buffer, size, &mState->unreadBytes);
 }
 
 int32_t cDpClient::GetMessageQueue(uint32_t* count, uint32_t* bytes) {

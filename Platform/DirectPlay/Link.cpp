@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/Clock.h"
@@ -243,8 +244,11 @@ void cDpIoLoop::Run() {
             polled.clear();
             polls.push_back({mWake[0], POLLIN, 0});
             if (mListenFd >= 0) polls.push_back({mListenFd, POLLIN, 0});
+            bool full = mHandlers.full && mHandlers.full();
             for (auto& link : mLinks) {
-                short events = POLLIN;
+                short events = full ? 0 : POLLIN;
+                // Silence we chose is not the peer's.
+                if (full) link->lastHeardMs = clock_ms();
                 if (!link->out.empty()) events |= POLLOUT;
                 polls.push_back({link->fd, events, 0});
                 polled.push_back(link.get());
@@ -297,4 +301,21 @@ void cDpIoLoop::Run() {
             }
         }
     }
+}
+
+uint32_t DpLocalHostAddress(char* text, size_t size) {
+    char name[129] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return 0;
+    in_addr address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    if (text && size) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+        std::snprintf(text, size, "%s", dotted);
+    }
+    return address.s_addr;
 }

@@ -19,6 +19,9 @@
 
 enum class eDpLinkState { kFresh, kChallenged, kJoined };
 
+// Unread messages an owner holds before it stops reading its sockets.
+inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
+
 struct sDpLink {
     int fd = -1;
     cDpFrameReader in;
@@ -41,6 +44,10 @@ class cDpIoLoop {
         std::function<void(sDpLink&)> accepted;
         std::function<void(sDpLink&, const sDpFrame&)> frame;
         std::function<void(sDpLink&, bool lost)> closed;  // lost: not by our own choice
+        // True while the owner holds more unread messages than it will buffer: the sockets
+        // are not read until Receive has made room, so a flooding peer fills its own socket
+        // rather than our memory.
+        std::function<bool()> full;
     };
 
     ~cDpIoLoop();

@@ -15,7 +15,7 @@ struct sDpQueued {
 
 // Receive's answer from a queue (under its owner's lock).
 inline int32_t DpPopInto(std::deque<sDpQueued>& queue, uint32_t* from, uint32_t* to,
-                         uint8_t* buffer, uint32_t* size) {
+                         uint8_t* buffer, uint32_t* size, size_t* unreadBytes) {
     if (!size) return kDpErrInvalidParams;
     if (queue.empty()) return kDpErrNoMessages;
     sDpQueued& head = queue.front();
@@ -27,6 +27,7 @@ inline int32_t DpPopInto(std::deque<sDpQueued>& queue, uint32_t* from, uint32_t*
     *size = uint32_t(head.bytes.size());
     if (from) *from = head.from;
     if (to) *to = head.to;
+    *unreadBytes -= head.bytes.size();
     queue.pop_front();
     return kDpOk;
 }

@@ -19,7 +19,10 @@ struct cDpServer::sState {
     std::map<uint32_t, std::set<uint32_t>> groups;
     std::deque<sDpQueued> queue;
 
+    size_t unreadBytes = 0;
+
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
+        unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
         if (event) event->Set();
     }
@@ -203,6 +206,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     handlers.accepted = [](sDpLink&) {};
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, bool lost) { s->OnClosed(l, lost); };
+    handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
     s->desc.instance = instance;
@@ -213,6 +217,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->players.clear();
     s->groups.clear();
     s->queue.clear();
+    s->unreadBytes = 0;
     if (!s->loop.Start(fd, handlers, s->timing)) {
         DpCloseSocket(fd);
         return kDpErrGeneric;
@@ -234,6 +239,7 @@ void cDpServer::Close() {
     s->players.clear();
     s->groups.clear();
     s->queue.clear();
+    s->unreadBytes = 0;
     s->event = nullptr;
     s->serverPlayer = false;
     s->desc.password.assign(s->desc.password.size(), '\0');
@@ -309,7 +315,7 @@ int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string
 
 int32_t cDpServer::Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size) {
     std::lock_guard guard(mState->loop.lock);
-    return DpPopInto(mState->queue, from, to, buffer, size);
+    return DpPopInto(mState->queue, from, to, buffer, size, &mState->unreadBytes);
 }
 
 int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes) {

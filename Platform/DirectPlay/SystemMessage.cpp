@@ -46,6 +46,7 @@ bool DpParseSystemMessage(std::span<const uint8_t> bytes, sDpSystemMessage* out)
             out->playerId = r.U32();
             r.Copy(out->data, kDpPlayerDataBytes);
             uint8_t n = r.U8();
+            if (n > kDpMaxPlayerNameChars) r.Fail();
             out->text = std::string(r.Chars(n));
             break;
         }

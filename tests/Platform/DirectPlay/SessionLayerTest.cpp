@@ -12,6 +12,7 @@
 
 #include "Platform/DirectPlay.h"
 #include "Platform/DirectPlay/Frame.h"
+#include "Platform/DirectPlay/Link.h"
 #include "Platform/Kernel.h"
 
 namespace {
@@ -24,7 +25,7 @@ sDpTiming FastTiming() {
     t.connectMs = 1000;
     t.replyMs = 2000;
     t.keepAliveMs = 50;
-    t.lostAfterMs = 400;
+    t.lostAfterMs = 1500;
     return t;
 }
 
@@ -408,19 +409,42 @@ TEST_F(SessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
     cDpClient client;
     cKernelEvent event{false};
     ASSERT_EQ(Join(client, mPassword), kDpOk);
-    uint32_t id = AddPlayer(client, event);
+    AddPlayer(client, event);
     ServerNext();
     uint32_t count = 99, bytes = 99;
     // Idle: nothing waiting once the loop has written.
     for (int i = 0; i < 50 && (client.GetMessageQueue(&count, &bytes), count != 0); ++i)
         kernel_sleep_ms(10);
     EXPECT_EQ(count, 0u);
-    // The client reads nothing: the server's writes back up into its queue.
+
+    // A peer that joins by hand and then reads nothing: the server's writes back up.
+    sDpSessionDesc desc;
+    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+    int fd = DpConnect("127.0.0.1", mPort, 1000);
+    ASSERT_GE(fd, 0);
+    cDpFrameReader reader;
+    sDpFrame f;
+    tDpDigest challenge;
+    ASSERT_TRUE(DpWriteAll(fd, DpFrameGuid(kDpFrameJoinRequest, desc.instance), 1000));
+    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
+    ASSERT_TRUE(DpParseDigest(f.body, &challenge));
+    ASSERT_TRUE(DpWriteAll(
+        fd, DpFrame(kDpFrameJoinProof, DpJoinProof(mPassword, challenge, desc.instance)), 1000));
+    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
+    ASSERT_EQ(f.kind, kDpFrameJoinReply);
+    uint8_t data[kDpPlayerDataBytes] = {};
+    ASSERT_TRUE(DpWriteAll(fd, DpFrameCreatePlayer(data, "Mute"), 1000));
+    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
+    int32_t result;
+    uint32_t id;
+    ASSERT_TRUE(DpParsePlayerCreated(f.body, &result, &id));
     std::vector<uint8_t> chunk(65536, 1);
     for (int i = 0; i < 200; ++i) mServer.Send(kDpIdServerPlayer, id, chunk);
+    kernel_sleep_ms(100);
     ASSERT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpOk);
     EXPECT_GT(count, 1u);
     EXPECT_GT(bytes, 1000u);
+    DpCloseSocket(fd);
     client.Close();  // with traffic in flight: returns
 }
 
@@ -437,4 +461,34 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
     ASSERT_EQ(b.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     EXPECT_EQ(b.Open(desc.instance, mPassword), kDpErrSessionFull);
+}
+
+TEST_F(SessionLayer, AFloodWaitsInTheSocketNotInMemory) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    ServerNext();
+    // More than the client buffers unread: the rest stays with the sender.
+    constexpr uint32_t kCount = 800;
+    std::vector<uint8_t> chunk(65536);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        std::memcpy(chunk.data(), &i, 4);
+        ASSERT_TRUE(DpSucceeded(mServer.Send(kDpIdServerPlayer, id, chunk)));
+    }
+    uint32_t count = 0, bytes = 0;
+    kernel_sleep_ms(300);
+    ASSERT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpOk);
+    EXPECT_GT(count, 1u);
+    // Still joined after longer than the silence limit, and everything arrives in order.
+    kernel_sleep_ms(FastTiming().lostAfterMs + 200);
+    EXPECT_TRUE(client.IsOpen());
+    for (uint32_t i = 0; i < kCount; ++i) {
+        sGot got;
+        ASSERT_TRUE(Next(client, event, &got)) << i;
+        ASSERT_FALSE(got.System()) << i;
+        uint32_t n;
+        std::memcpy(&n, got.bytes.data(), 4);
+        ASSERT_EQ(n, i);
+    }
 }

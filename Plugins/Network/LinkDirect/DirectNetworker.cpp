@@ -1,0 +1,317 @@
+// The networker's start: construction, Init and its tokens, MatchServer's launch, finding and
+// joining the session, entering the game, and the error texts.
+#include "Plugins/Network/LinkDirect/DirectNetworker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "Include/PluginEntry.h"
+#include "Plugins/Network/NetCommon/Packer.h"
+#include "Plugins/Network/NetCommon/SessionIds.h"
+
+namespace {
+// {E6AA41C8-D861-11D1-A77A-00A0C973F43A}
+constexpr GUID kDirectPluginId = {
+    0xE6AA41C8, 0xD861, 0x11D1, {0xA7, 0x7A, 0x00, 0xA0, 0xC9, 0x73, 0xF4, 0x3A}};
+constexpr int kConnectRounds = 3;
+constexpr int kEnumerationsPerRound = 3;
+constexpr uint32_t kSystemOutOfMemory = kNetErrMemory;
+
+// The bytes of a record that are copied whole: the fixed part and its blob, never more than
+// a record buffer holds.
+size_t RecordBytes(const sPilotRecord* record) {
+    return kPilotRecordBytes + std::min<size_t>(record->blobLength, kMaxPilotBlobBytes);
+}
+}  // namespace
+
+// ---- plug-in object ----------------------------------------------------------------------------
+
+cDPLAYCSNetworkerFactory::cDPLAYCSNetworkerFactory(cISimHost* host) : cNetworkerFactory(host) {
+    mGUID = kDirectPluginId;
+    SetTexts("NETWORKDPLAY", "DirectPlay Client-Server Networker");
+}
+
+cDPLAYCSNetworkerFactory::~cDPLAYCSNetworkerFactory() {
+    PluginEntryForget(this);
+}
+
+bool cDPLAYCSNetworkerFactory::CreateNetworker(cINetworker** out) {
+    if (!out) return false;
+    auto* networker = new (std::nothrow) cDPLAYCSNetworker();
+    if (networker) networker->mOwner = mOwner;
+    *out = networker;
+    return networker != nullptr;
+}
+
+// ---- life --------------------------------------------------------------------------------------
+
+cDPLAYCSNetworker::cDPLAYCSNetworker()
+    : mServerProgram(kernel_program_folder() / kMatchServerProgram),
+      mBundleBuffer(kClientBundleBytes) {
+    mBundle = std::make_unique<cMultiMessageWriter>(mBundleBuffer.data(), mBundleBuffer.size());
+}
+
+cDPLAYCSNetworker::~cDPLAYCSNetworker() {
+    Shutdown();
+    StopReceiveThread();
+    // A server we started and that has ended since is reaped; one still running is left to run.
+    if (mServerPid > 0) {
+        int code;
+        kernel_process_wait(mServerPid, 0, &code);
+    }
+}
+
+void cDPLAYCSNetworker::Log(const char* line) {
+    (void)line;  // the library's diagnostic lines are not shown by this networker
+}
+
+int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const char* const* words) {
+    int32_t code = cNetworker::Init(sink, wordCount, words);
+    if (code != 0) return code;
+    mPlayerCreated.Clear();
+    mTokens = ReadDirectTokens(wordCount, words);
+    mStop.store(false);
+    mLeaving.store(false);
+    mStartupDone.store(false);
+    mSessionFailure.store(0);
+    mDpPlayerId.store(0);
+    mOwnId.store(0);
+    mKillEvent.Reset();
+    mReceiveBuffer.assign(kDirectReceiveBufferBytes, 0);
+    {
+        std::lock_guard lock(mQueueLock);
+        mQueue.clear();  // nothing of an earlier game reaches this one
+    }
+
+    if (mTokens.bad) {
+        code = kNetErrInitErr;
+    } else if (!StartReceiveThread()) {
+        code = kSystemOutOfMemory;
+    } else {
+        GetLocalHostAddress(nullptr);
+        if (mTokens.launchServer) {
+            if (!LaunchServer()) code = kNetErrInitErr;
+        } else {
+            Sleep(mDirectTiming.serverStartMs);
+        }
+        if (code == 0 && !CreateDPlayObjectAndInit()) code = kNetErrInitErr;
+        if (code == 0) code = Connect();
+    }
+    if (code != 0) {
+        SetLastErrorCode(code);
+        Shutdown();
+        return code;
+    }
+    mServerId.store(kDpIdServerPlayer);
+    mReady.store(true);
+    return 0;
+}
+
+uint32_t cDPLAYCSNetworker::GetLocalHostAddress(char* buffer) {
+    return DpLocalHostAddress(buffer, buffer ? 16 : 0);
+}
+
+bool cDPLAYCSNetworker::LaunchServer() {
+    // A fixed program beside our own, started directly: nothing found in the working folder
+    // or through a shell is ever run.
+    if (!mServerProgram.is_absolute() || !std::filesystem::is_regular_file(mServerProgram))
+        return false;
+    sKernelStartOptions options;
+    options.inheritStdio = false;
+    options.newProcessGroup = true;
+    int pid = kernel_process_start({mServerProgram.string()}, options, nullptr);
+    if (pid < 0) return false;
+    mServerPid = pid;
+    Sleep(mDirectTiming.launchSettleMs);
+    return true;
+}
+
+// ---- the session -------------------------------------------------------------------------------
+
+std::shared_ptr<cDpClient> cDPLAYCSNetworker::Session() const {
+    std::lock_guard lock(mSessionLock);
+    return mSession;
+}
+
+std::vector<uint8_t> cDPLAYCSNetworker::ConnectionAddress() const {
+    std::lock_guard lock(mSessionLock);
+    return mAddress;
+}
+
+void cDPLAYCSNetworker::ReleaseSession() {
+    std::shared_ptr<cDpClient> old;
+    {
+        std::lock_guard lock(mSessionLock);
+        old.swap(mSession);
+        mAddress.clear();
+    }
+    if (old) old->Close();
+}
+
+bool cDPLAYCSNetworker::CreateDPlayObjectAndInit() {
+    ReleaseSession();
+    auto session = std::make_shared<cDpClient>();
+    session->SetTiming(mSessionTiming);
+    std::string address = mTokens.address;
+    uint32_t port = uint32_t(mTokens.port);
+    std::vector<sDpAddressElement> elements = {
+        {kDpAidServiceProvider, &kDpSpTcpIp, sizeof(GUID)},
+        {kDpAidINet, address.c_str(), uint32_t(address.size() + 1)}};
+    if (port != 0) elements.push_back({kDpAidINetPort, &port, sizeof port});
+    // Asked once for the size, then built into a buffer of that size.
+    uint32_t size = 0;
+    if (DpCreateCompoundAddress(elements.data(), uint32_t(elements.size()), nullptr, &size) !=
+        kDpErrBufferTooSmall)
+        return false;
+    std::vector<uint8_t> bytes(size);
+    int32_t r =
+        DpCreateCompoundAddress(elements.data(), uint32_t(elements.size()), bytes.data(), &size);
+    if (r != kDpOk || (r = session->InitializeConnection(bytes)) != kDpOk) {
+        mSessionFailure.store(r);
+        return false;
+    }
+    std::lock_guard lock(mSessionLock);
+    mSession = session;
+    mAddress = std::move(bytes);
+    return true;
+}
+
+int32_t cDPLAYCSNetworker::Connect() {
+    std::shared_ptr<cDpClient> session = Session();
+    if (!session) return kDirectErrNoSession;
+    const std::string password = mTokens.hasPassword ? mTokens.password : std::string();
+    bool found = false;
+    for (int round = 0; round < kConnectRounds && !found; ++round) {
+        for (int n = 0; n < kEnumerationsPerRound && !found; ++n) {
+            // A repair on the receive thread gives way to Shutdown.
+            if (mKillEvent.Wait(0)) break;
+            int32_t r = session->EnumSessions(
+                kGameApplicationGuid, password, [&](const sDpSessionDesc* s, bool timedOut) {
+                    if (timedOut || found) return false;
+                    if (mTokens.hasSession && !(s->instance == mTokens.session)) return true;
+                    mFoundSession = s->instance;
+                    found = true;
+                    return false;
+                });
+            if (!DpSucceeded(r)) {
+                mSessionFailure.store(r);
+                session->Close();
+                return kDirectErrSession;
+            }
+        }
+        if (!found && round + 1 < kConnectRounds && !mKillEvent.Wait(0))
+            Sleep(mDirectTiming.roundPauseMs);
+    }
+    if (!found) {
+        session->Close();
+        return kDirectErrNotFound;
+    }
+    int32_t r = session->Open(mFoundSession, password);
+    if (!DpSucceeded(r)) {
+        mSessionFailure.store(r);
+        session->Close();
+        return kDirectErrSession;
+    }
+    return 0;
+}
+
+// ---- the player --------------------------------------------------------------------------------
+
+int32_t cDPLAYCSNetworker::FailSession(int32_t dpResult) {
+    mSessionFailure.store(dpResult);
+    return Fail(kDirectErrSession);
+}
+
+int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playerId) {
+    if (!mReady.load() || !IsInitialised()) return Fail(kNetErrNotInit);
+    if (!record || !playerId) return Fail(kNetErrGeneric);
+    if (mDpPlayerId.load() != 0) return Fail(kDirectErrHasPlayer);
+    std::shared_ptr<cDpClient> session = Session();
+    if (!session) return Fail(kNetErrNotInit);
+
+    char name[kPilotTextBytes];
+    std::snprintf(name, sizeof name, "%.*s", int(sizeof name - 1), record->name);
+    const uint8_t data[kDpPlayerDataBytes] = {};  // a new player
+    mPlayerCreated.Clear();
+    uint32_t id = 0;
+    int32_t r = session->CreatePlayer(&id, name, &mReceiveEvent, data);
+    if (!DpSucceeded(r)) {
+        *playerId = 0;
+        return FailSession(r);
+    }
+    mDpPlayerId.store(id);
+
+    // MatchServer answers the creation with the game's player id, by chat.
+    mPlayerCreated.Wait(mDirectTiming.playerIdWaitMs);
+    *playerId = mOwnId.load();
+    // Without an id every object would go out with owner 0: that is a failure, not a join.
+    if (*playerId == 0) return Fail(kNetErrTimeout);
+
+    if (!mStartupDone.load()) {
+        int32_t code = GetObjectIDRange();
+        if (code == 0) code = AskForServerGo();
+        if (code != 0) return code;
+        WaitForServerGo(mDirectTiming.goWaitMs);
+        code = SendRequestMapData();
+        if (code != 0) return code;
+        mStartupDone.store(true);
+    }
+
+    std::lock_guard lock(mRecordLock);
+    mLastRecord = std::make_unique<sPilotRecordBuffer>();
+    std::memset(mLastRecord.get(), 0, sizeof *mLastRecord);
+    std::memcpy(mLastRecord.get(), record, RecordBytes(record));
+    return 0;
+}
+
+int32_t cDPLAYCSNetworker::ChangePlayer(uint32_t playerId, const sPilotRecord* record) {
+    if (!record) return Fail(kNetErrGeneric);
+    uint32_t flags;
+    {
+        std::lock_guard lock(mRecordLock);
+        flags = mLastRecord ? ComparePlayers(record, &mLastRecord->record) : kPilotChangeAll;
+    }
+    if (flags == 0) return 0;
+    int32_t result = SendPlayerChanged(playerId, record, flags);
+    std::lock_guard lock(mRecordLock);
+    if (!mLastRecord) mLastRecord = std::make_unique<sPilotRecordBuffer>();
+    std::memset(mLastRecord.get(), 0, sizeof *mLastRecord);
+    std::memcpy(mLastRecord.get(), record, RecordBytes(record));
+    return result;
+}
+
+// ---- errors ------------------------------------------------------------------------------------
+
+int32_t cDPLAYCSNetworker::GetLastErrorCode() {
+    if (mSessionFailure.load() != 0) SetLastErrorCode(kDirectErrSession);
+    return cNetworker::GetLastErrorCode();
+}
+
+int32_t cDPLAYCSNetworker::ReportedTextId(int32_t code) {
+    switch (code) {
+        case kDirectErrSession: {
+            // The session layer's failure goes to the log once, with the text it explains.
+            int32_t failure = mSessionFailure.exchange(0);
+            QueueLog(DpResultName(failure));
+            QueueLog(DpResultText(failure));
+            return 1040;
+        }
+        case kDirectErrHasPlayer:
+            return 1041;
+        case kDirectErrNoSession:
+            return 1042;
+        case kDirectErrNotFound:
+            return 1043;
+        case kDirectErrBundle:
+            return 1044;
+        default:
+            return code == 0 ? 0 : NetworkerErrorTextId(code);
+    }
+}
+
+int32_t cDPLAYCSNetworker::GetLastErrorTextId() {
+    return ReportedTextId(GetLastErrorCode());
+}
