@@ -79,6 +79,10 @@ sFolder* SimHost::OwnFolderOf(const char* name, std::string* fileName) {
     *fileName = split.name;
     auto known = mOwnFolders.find(folder);
     if (known != mOwnFolders.end()) return known->second;
+    // A linked folder must not lead out of the working folder either (one that is not there
+    // cannot be opened anyway).
+    const std::filesystem::path found = paths_resolve(folder);
+    if (!found.empty() && !paths_inside({}, found)) return nullptr;
     sFolder* opened = OpenFolder(folder.c_str(), GetCurrentPath(0), 0);
     if (opened) mOwnFolders.emplace(folder, opened);
     return opened;
