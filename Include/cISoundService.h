@@ -70,9 +70,9 @@ class cISoundService : public cIPlugin {
                        int32_t value8) = 0;
     virtual cISoundListener* CreateListener() = 0;  // the service's; null: none
     virtual void ActivateListener(cISoundListener* listener) = 0;
-    virtual void Tick(uint32_t nowMs) = 0;  // once a frame
-    virtual bool StopAll() = 0;             // true: something stopped
-    VANTOREL_RESERVED_SLOT(12)
+    virtual void Tick(uint32_t nowMs) = 0;                        // once a frame
+    virtual bool StopAll() = 0;                                   // true: something stopped
+    virtual void ReleaseListener(cISoundListener* listener) = 0;  // one CreateListener made
     VANTOREL_RESERVED_SLOT(13)
     VANTOREL_RESERVED_SLOT(14)
     VANTOREL_RESERVED_SLOT(15)

@@ -243,7 +243,10 @@ bool cFrameFlow::SetUpGame(cIFrontEnd* frontEnd) {
     sVector position{};
     helper->GetPosition(&position);
     helper->Reset(0);
-    mHost->UpdateTerrain(&position);
+    // The helper's viewing position is what the terrain is brought up to date for, now and
+    // by the lens flare later; the helper keeps it current while the game runs.
+    mViewerPosition = helper->GetViewerPosition();
+    if (mViewerPosition) mHost->UpdateTerrain(mViewerPosition);
     cIOccupant* occupant = nullptr;
     if (frontEnd->GetPlayerOccupant(&occupant) && occupant) {
         helper->SetFollowedOccupant(occupant->GetNetID());
@@ -265,6 +268,7 @@ bool cFrameFlow::EndGame(bool* done) {
     }
     if (cIEffectsService* effects = mLoaded.effects.load(std::memory_order_acquire))
         effects->StopAll();
+    mViewerPosition = nullptr;  // it goes with the game's helper
     ReleaseAndForget(mMap);
     ReleaseAndForget(mGame);
     mGameRunning = false;

@@ -20,6 +20,7 @@ class cIGame;
 class cIMap;
 class cISimHost;
 struct sHostServices;
+struct sVector;
 
 // The fatal pair the game flow posts when a request cannot be carried out.
 inline constexpr int32_t kFlowFailedTitle = 7;
@@ -56,6 +57,10 @@ class cFrameFlow {
         mGame = game;
         mMap = map;
     }
+
+    // The game helper's viewing position taken at game set-up (null without one, and after
+    // the game's end); the lens flare reads it.
+    const sVector* ViewerPosition() const { return mViewerPosition; }
 
     int32_t SelectedGameMode() const { return mSelectedGameMode; }
     void SetSelectedGameMode(int32_t index) { mSelectedGameMode = index; }
@@ -97,6 +102,7 @@ class cFrameFlow {
 
     cIGame* mGame = nullptr;
     cIMap* mMap = nullptr;
+    const sVector* mViewerPosition = nullptr;
     int32_t mSelectedGameMode = 0;
     int32_t mSelectedMap = 0;
     char mSelectedMapName[256] = {};

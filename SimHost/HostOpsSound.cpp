@@ -40,6 +40,8 @@ int32_t SimHost::StartSound() {
                                  output.samples_per_second, output.bytes_per_second,
                                  output.block_align,        output.bits_per_sample};
         service->Setup(GetEngineWindow(), 0, 10, 10, 1, 1, 200, 100, &format, 0);
+        // Sound started again: the listener of the earlier start goes back to the service.
+        if (mSoundListener) service->ReleaseListener(mSoundListener);
         mSoundListener = service->CreateListener();
         service->ActivateListener(mSoundListener);
         if (mSoundListener) mSoundListener->SetFactors(0.3048, 0.035, 0.3);

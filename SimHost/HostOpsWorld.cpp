@@ -81,6 +81,10 @@ sFolder* SimHost::OwnFolderOf(const char* name, std::string* fileName) {
     *fileName = split.name;
     auto known = mOwnFolders.find(folder);
     if (known != mOwnFolders.end()) return known->second;
+    // A linked folder must not lead out of the working folder either (one that is not there
+    // cannot be opened anyway).
+    const std::filesystem::path found = paths_resolve(folder);
+    if (!found.empty() && !paths_inside({}, found)) return nullptr;
     sFolder* opened = mWorldRoutines.openWorkingSubfolder(folder.c_str());
     if (opened) mOwnFolders.emplace(folder, opened);
     return opened;

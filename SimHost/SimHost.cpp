@@ -185,8 +185,7 @@ SimHost::~SimHost() {
     }
     mTokenTexts.clear();
     if (cISoundService* sound = mServices.soundService.load()) {
-        // The service's interface has no operation that gives a listener back: it goes with
-        // the service.
+        if (mSoundListener) sound->ReleaseListener(mSoundListener);
         mSoundListener = nullptr;
         sound->StopAll();
         mServices.soundService = nullptr;

@@ -27,7 +27,10 @@ std::string command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if !defined(VANTOREL_ASAN) && !defined(VANTOREL_TSAN)
+    // Sanitizer builds leave faults to the sanitizers, whose reports say more than the log.
     crash_log_filter_install("Main Thread");
+#endif
     crash_log_setup();
     stop_set_message_box_routine(show_fatal_box);
     quit_signals_install();

@@ -34,7 +34,13 @@ function(vantorel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} TestSupport GTest::gtest GTest::gtest_main)
   vantorel_test_compile_options(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
-    DISCOVERY_TIMEOUT 60)
+  set(properties LABELS "${ARG_LABELS}" TIMEOUT 300)
+  if(SANITIZE MATCHES "address")
+    # Leaks inside the system's D-Bus library, which SDL's start-up under a display makes (a
+    # bare SDL program shows the same), are suppressed for the tests and the programs they
+    # start; every other leak is still reported.
+    list(APPEND properties ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.txt")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

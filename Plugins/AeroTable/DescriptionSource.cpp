@@ -10,7 +10,8 @@ bool cFolderSource::Read(std::string_view name, std::string* out) {
     out->clear();
     if (name.empty() || !paths_confined(name)) return false;
     const std::filesystem::path path = paths_resolve(name, mFolder);
-    if (path.empty() || paths_is_directory(path)) return false;
+    // A link in the aircraft's folder must not lead the read elsewhere.
+    if (path.empty() || paths_is_directory(path) || !paths_inside(mFolder, path)) return false;
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size > kMaxDescriptionFileBytes) return false;
@@ -23,7 +24,7 @@ bool cFolderSource::Read(std::string_view name, std::string* out) {
 bool cFolderSource::Write(std::string_view name, const void* bytes, size_t size) {
     if (name.empty() || !paths_confined(name)) return false;
     const std::filesystem::path path = paths_resolve_new(name, mFolder);
-    if (path.empty()) return false;
+    if (path.empty() || !paths_inside(mFolder, path)) return false;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
     file.write(static_cast<const char*>(bytes), std::streamsize(size));

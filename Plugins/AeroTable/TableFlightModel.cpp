@@ -114,7 +114,11 @@ bool cTableFlightModel::Init(float xFt, float yFt, float zFt, float headingRad,
             TableAircraftFolder(PluginFolder<cTableFlightModelFactory>(), mDataPath);
         const std::filesystem::path path =
             name.empty() ? std::filesystem::path{} : paths_resolve(name);
-        if (path.empty() || !paths_is_directory(path)) {
+        // The data path comes from the type's data: a linked folder must stay in the plug-in's.
+        const std::filesystem::path own =
+            path.empty() ? std::filesystem::path{}
+                         : paths_resolve(PluginFolder<cTableFlightModelFactory>());
+        if (path.empty() || !paths_is_directory(path) || own.empty() || !paths_inside(own, path)) {
             mBuffers.HandOut(controls, state, airframe);
             return false;
         }

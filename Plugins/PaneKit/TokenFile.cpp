@@ -54,6 +54,9 @@ bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::st
     if (!folder || !name || !name[0] || !paths_confined(name)) return false;
     const std::filesystem::path file = paths_resolve(std::string(folder) + "\\" + name);
     if (file.empty() || paths_is_directory(file)) return false;
+    // A link among the plug-in's files must not lead the read out of its folder.
+    const std::filesystem::path own = paths_resolve(folder);
+    if (own.empty() || !paths_inside(own, file)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     std::string bytes(size_t(kMaxTokenFileBytes), '\0');

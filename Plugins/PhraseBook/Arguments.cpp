@@ -81,6 +81,10 @@ void AppendBriefing(const std::string& folder, const std::string& name, std::str
     if (relative.empty() || !paths_confined(relative)) return;
     const std::filesystem::path path = paths_resolve(folder + name);
     if (path.empty()) return;
+    // Nor may a link below the map's folder lead out of it.
+    const std::filesystem::path own =
+        folder.empty() ? std::filesystem::path{} : paths_resolve(folder);
+    if ((!folder.empty() && own.empty()) || !paths_inside(own, path)) return;
     std::ifstream file(path, std::ios::binary);
     if (file) phrase_append_briefing_lines(file, text);
 }

@@ -28,6 +28,9 @@ bool CopyOver(const std::string& sourceName, const std::string& targetName) {
     fs::path source = paths_resolve(sourceName);
     fs::path target = paths_resolve_new(targetName);
     if (source.empty() || target.empty()) return false;
+    // Both lie in the type's folder; a link there must not send the copy elsewhere.
+    const fs::path folder = target.parent_path();
+    if (!paths_inside(folder, source) || !paths_inside(folder, target)) return false;
     std::error_code error;
     if (fs::exists(target, error) && fs::equivalent(source, target, error)) return true;
     if (fs::exists(target, error))

@@ -54,13 +54,11 @@ bool is_driver_type(int32_t type) {
     return type == kScreenGlide || type == kScreenDirect3D;
 }
 
-// With no driver registered for its type, a mode runs on the null driver: it is stored as a
-// driver would store it and nothing is drawn.
-int32_t null_screen_mode(const sDisplay_mode* mode) {
-    debug_log("WARNING", "No display driver for screen type %d: nothing is drawn", int(mode->type));
-    gfx_store_granted_mode(mode);
-    gfx_state.mode_change_level = 2;
-    return 1;
+// A screen type with no driver registered cannot show anything: its set-up fails, so the
+// start-up's graphics-failed path (retry hook or stop) runs instead of a blank display.
+int32_t no_screen_driver(const sDisplay_mode* mode) {
+    debug_log("WARNING", "No display driver for screen type %d", int(mode->type));
+    return 0;
 }
 
 void update_effective_mask() {
@@ -103,14 +101,14 @@ int32_t gfx_screen_setup(sDisplay_mode* mode) {
     if (is_failing_type(mode->type)) return 0;
     if (!is_driver_type(mode->type)) stop("Unknown graphics screen type for setup");
     const sScreen_driver* driver = driver_for(mode->type);
-    return driver ? driver->setup(mode) : null_screen_mode(mode);
+    return driver ? driver->setup(mode) : no_screen_driver(mode);
 }
 
 int32_t gfx_screen_config(sDisplay_mode* mode) {
     if (is_failing_type(mode->type)) return 0;
     if (!is_driver_type(mode->type)) stop("Unknown graphics screen type for config");
     const sScreen_driver* driver = driver_for(mode->type);
-    return driver ? driver->config(mode) : null_screen_mode(mode);
+    return driver ? driver->config(mode) : no_screen_driver(mode);
 }
 
 void gfx_screen_tidyup(int32_t type) {

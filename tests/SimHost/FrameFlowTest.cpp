@@ -63,6 +63,10 @@ class cFlowHost : public cFakeHost {
     bool GetAutoFlip() override { return autoFlip; }
     cIOccupant* GetPlayerOccupant() override { return occupant; }
     cIGame* GetGame() override { return flow->Game(); }
+    void UpdateTerrain(const sVector* at) override {
+        log->push_back("terrain " + std::to_string(at->x) + " " + std::to_string(at->y) + " " +
+                       std::to_string(at->z));
+    }
     tLog* log = nullptr;
     cFrameFlow* flow = nullptr;
     cFatalMessage* fatal = nullptr;
@@ -696,6 +700,37 @@ TEST(FrameFlowTest, ANetworkedStartIsDoneWhenTheObjectListIsComplete) {
     EXPECT_FALSE(rig.frontEnd.start);
     EXPECT_TRUE(rig.flow.IsGameRunning());
     EXPECT_TRUE(rig.host.posted.empty());
+}
+
+// Game set-up brings the terrain up to date for the helper's viewing position (not the
+// position it reports for itself) and keeps that position until the game ends.
+TEST(FrameFlowTest, GameSetUpHandsTheHelpersViewerPositionToTheTerrain) {
+    struct cHelper : cFakeGameHelper {
+        void GetPosition(sVector* out) override { *out = sVector{9, 9, 9}; }
+        sVector* GetViewerPosition() override { return given ? &viewer : nullptr; }
+        sVector viewer{100, 200, 300};
+        bool given = true;
+    };
+    struct cHelpedGame : cGame {
+        cIGameHelper* GetHelper() override { return &helper; }
+        cHelper helper;
+    };
+    for (bool given : {true, false}) {
+        SCOPED_TRACE(given);
+        sNetRig rig;
+        cHelpedGame game;
+        game.log = &rig.log;
+        game.helper.given = given;
+        rig.modeFactory.game = &game;
+        rig.frontEnd.start = true;
+        rig.flow.AppFrame();
+        ASSERT_EQ(rig.flow.Game(), &game);
+        EXPECT_EQ(Only(rig.log, {"terrain"}), given ? tLog{"terrain 100 200 300"} : tLog{});
+        EXPECT_EQ(rig.flow.ViewerPosition(), given ? &game.helper.viewer : nullptr);
+        bool done = false;
+        rig.flow.EndGame(&done);
+        EXPECT_EQ(rig.flow.ViewerPosition(), nullptr);
+    }
 }
 
 TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {

@@ -532,13 +532,19 @@ class cSoundService : public cFakeSoundService {
         wave = *format;
         return true;
     }
-    cISoundListener* CreateListener() override { return &listener; }
+    cISoundListener* CreateListener() override {
+        ++created;
+        return &listener;
+    }
     void ActivateListener(cISoundListener* active) override { activated = active; }
+    void ReleaseListener(cISoundListener* given) override { released.push_back(given); }
     void Tick(uint32_t) override { ++ticks; }
     std::vector<int32_t> values;
     sWaveFormat wave{};
     cListener listener;
     cISoundListener* activated = nullptr;
+    int created = 0;
+    std::vector<cISoundListener*> released;
     int ticks = 0;
 };
 
@@ -577,6 +583,22 @@ TEST_F(SoundOpsTest, StartingSoundSetsUpTheServiceAndItsListener) {
     EXPECT_EQ(service.listener.calls,
               (std::vector<std::string>{"Factors 0.304800 0.035000 0.300000"}));
     host.Services().soundService = nullptr;
+}
+
+// Every listener the host asks for goes back to the service: the earlier one when sound is
+// started again, the last one at shut-down.
+TEST_F(SoundOpsTest, ListenersAreHandedBackToTheService) {
+    cSoundService service;
+    {
+        SimHost host(mTemp.Path());
+        host.Services().soundService = &service;
+        host.StartSound();
+        EXPECT_TRUE(service.released.empty());
+        host.StartSound();
+        EXPECT_EQ(service.created, 2);
+        EXPECT_EQ(service.released, std::vector<cISoundListener*>{&service.listener});
+    }
+    EXPECT_EQ(service.released.size(), 2u);
 }
 
 TEST_F(SoundOpsTest, AKeptLoopPlaysWhileSoundIsOnAndStopsWhenItGoesOff) {

@@ -132,9 +132,8 @@ TEST_F(SimHostRunTest, RealWindowUnderAVirtualDisplay) {
     cVirtualDisplay display;
     if (!cVirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb on this machine";
     ASSERT_TRUE(display.Start()) << "Xvfb did not start";
-    StartRefuseSecondAndQuitOnSignal(
-        mTemp.Path(), "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 DISPLAY=" + display.Name(),
-        SIGTERM);
+    StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=x11 DISPLAY=" + display.Name(),
+                                     SIGTERM);
 }
 
 }  // namespace

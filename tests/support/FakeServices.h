@@ -464,6 +464,7 @@ class cFakeSoundService : public cFake<cISoundService> {
     void ActivateListener(cISoundListener* listener) override {}
     void Tick(uint32_t nowMs) override {}
     bool StopAll() override { return {}; }
+    void ReleaseListener(cISoundListener* listener) override {}
     cI3DSound* CreateSound(const char* waveFile, int32_t flags, int32_t value) override {
         return {};
     }

@@ -1,6 +1,7 @@
 // The description readers: the token rules, every refusal before a write, and the binary
 // record's round trip over the authored aircraft.
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,25 @@ TEST(AeroTableReader, NamesThatLeaveTheFolderAreNotOpened) {
     EXPECT_FALSE(folder.Read((temp.Path() / "secret.tbl").string(), &text));
     EXPECT_TRUE(folder.Read("FM.DAT", &text));  // any case
     EXPECT_EQ(text, "x");
+
+    // Links inside the folder that lead out of it: a file, a folder, a relative link, and one
+    // to nothing that a write would create outside.
+    namespace fs = std::filesystem;
+    fs::create_directories(temp.Path() / "elsewhere");
+    fs::create_symlink(temp.Path() / "secret.tbl", temp.Path() / "craft/linked.tbl");
+    fs::create_directory_symlink(temp.Path() / "elsewhere", temp.Path() / "craft/sub");
+    fs::create_symlink("../secret.tbl", temp.Path() / "craft/relative.tbl");
+    fs::create_symlink(temp.Path() / "elsewhere/new.dat", temp.Path() / "craft/dangling.dat");
+    temp.Write("elsewhere/in.tbl", "4 5 6");
+    for (const char* name : {"linked.tbl", "sub\\in.tbl", "relative.tbl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(folder.Read(name, &text));
+    }
+    EXPECT_FALSE(folder.Write("dangling.dat", "y", 1));
+    EXPECT_FALSE(folder.Write("sub\\made.dat", "y", 1));
+    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere/new.dat"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere/made.dat"));
+    EXPECT_TRUE(folder.Write("own.dat", "y", 1));
 }
 
 }  // namespace

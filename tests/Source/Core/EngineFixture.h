@@ -15,6 +15,7 @@
 #include "Source/MainWindow/mainwin.h"
 #include "Source/Base/stop.h"
 #include "Source/Core/timer.h"
+#include "tests/support/RecordingDevice.h"
 #include "tests/support/TempDir.h"
 
 class EngineFixture : public ::testing::Test {
@@ -47,4 +48,6 @@ class EngineFixture : public ::testing::Test {
 
     cTempDir mTemp;
     sAppHooks mSavedHooks{};
+    // A screen type needs its driver to start; a test's own device takes over from this one.
+    cRecordingDevice mDisplay;
 };

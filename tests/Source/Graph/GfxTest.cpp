@@ -240,14 +240,26 @@ TEST_F(GfxTest, ScreenTypesWithoutADriver) {
         EXPECT_EQ(gfx_state.ready, 0);
         gfx_screen_tidyup(type);  // nothing to take down
     }
-    // Types 4 and 5 without a registered driver run on the null driver.
+    // Types 4 and 5 without a registered driver fail their set-up and their changes alike,
+    // so the start-up's graphics-failed path runs rather than a blank display.
+    for (int32_t type : {kScreenGlide, kScreenDirect3D}) {
+        SCOPED_TRACE(type);
+        gfx_reset_for_tests();
+        sDisplay_mode mode = Request(type, 320, 200);
+        EXPECT_EQ(gfx_setup(&mode), 0);
+        EXPECT_EQ(gfx_state.ready, 0);
+        EXPECT_EQ(gfx_screen_config(&mode), 0);
+    }
+    cRecordingDevice direct3d;
     sDisplay_mode mode = Request(kScreenDirect3D, 320, 200);
-    EXPECT_EQ(gfx_setup(&mode), 1);
-    EXPECT_EQ(gfx_state.width, 320);
-    EXPECT_EQ(gfx_state.clip.x1, 319);
+    ASSERT_EQ(gfx_setup(&mode), 1);
+    sDisplay_mode glide = Request(kScreenGlide, 320, 200);
+    EXPECT_EQ(gfx_set_mode(&glide), 1) << "falls back to the mode that worked";
+    EXPECT_EQ(gfx_state.type, kScreenDirect3D);
 }
 
-TEST_F(GfxTest, TheNullDriverGrantsDefaultsForWhatTheModeLeavesOpen) {
+TEST_F(GfxTest, AGrantedModeTakesDefaultsForWhatTheRequestLeavesOpen) {
+    cRecordingDevice board(kScreenGlide);
     sDisplay_mode mode = Request(kScreenGlide, 0, 0);
     mode.bits = 0;
     mode.flags |= kModeDeviceData;
