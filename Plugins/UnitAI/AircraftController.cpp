@@ -44,6 +44,14 @@ double GetD(const uint8_t* args, int offset) {
     if (args) std::memcpy(&v, args + offset, sizeof v);
     return v;
 }
+int32_t GetL(const uint8_t* args, int offset) {
+    int32_t v = 0;
+    if (args) std::memcpy(&v, args + offset, sizeof v);
+    return v;
+}
+void SetL(uint8_t* args, int offset, int32_t v) {
+    if (args) std::memcpy(args + offset, &v, sizeof v);
+}
 void SetD(uint8_t* args, int offset, double v) {
     if (args) std::memcpy(args + offset, &v, sizeof v);
 }
@@ -210,6 +218,25 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
             return;
         case kAcTurn:
             Turn(args);
+            return;
+        case kAcLand:
+            Land(args, popAllowed);
+            return;
+        case kAcDiveBomb:
+        case kAcRocket:
+            DiveAttack(code, args, popAllowed);
+            return;
+        case kAcStrafe:
+            Strafe(args, popAllowed);
+            return;
+        case kAcDisengage:
+            Disengage(args, popAllowed);
+            return;
+        case kAcPatrol:
+            Patrol(args, popAllowed);
+            return;
+        case kAcKamikaze:
+            Kamikaze(args, popAllowed);
             return;
         case kAcDogfight:
             Dogfight(args, popAllowed);
@@ -433,6 +460,7 @@ void acAIRCRAFT::GoToWaypoint(uint8_t* args, bool popAllowed) {
         PopCommand();
         return;
     }
+    FlagAddOns(GetL(args, 40));
 }
 
 void acAIRCRAFT::Takeoff(uint8_t* args, bool popAllowed) {
@@ -679,4 +707,200 @@ sDVector3 acAIRCRAFT::ComputeAimPoint(sDVector3 shooterFt, double speedFps) {
         mAimPoint = Add(Add(p, Scale(v, t)), Scale(h, t * t));
     }
     return mAimPoint;
+}
+
+// Ground attacks and the other behaviours.
+
+void acAIRCRAFT::FlagAddOns(int32_t flags) {
+    if (flags & 1) SearchAndDestroyAir();
+}
+
+void acAIRCRAFT::EndGroundAttack(bool popAllowed) {
+    Pop(popAllowed);
+    if (HeightAboveGround() < 1000) {
+        const double pullOut[3] = {1500, 15, 300};
+        PushCommand(kAcAvoidGround, pullOut, sizeof pullOut);
+    }
+}
+
+void acAIRCRAFT::AttackDive(sDVector3 relative, double speedFps, double lead) {
+    const sDVector3 a = GetRelativeAttitude(relative);
+    const double e = a.x, b = a.y, z = a.z;
+    if (std::fabs(e) > 0.08726646261111111)
+        RollRateCommand(b);
+    else
+        HeadingErrorHold(z, 30);
+    SpeedHold(speedFps);
+    PitchRateCommand(std::fabs(b) < 0.34906585044444444 ? e + lead : 0.0);
+}
+
+void acAIRCRAFT::Land(uint8_t* args, bool popAllowed) {
+    mNewCommand = 0;
+    sDVector3 touchdown = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
+    touchdown.z = GroundHeight(touchdown);
+    const double runway = GetD(args, 24) * kAIRadiansPerDegree;
+    const double glide = GetD(args, 32) * kAIRadiansPerDegree;
+    const sDMatrix3 r = EulerToDMatrix(0, 0, runway);
+    const sDVector3 d = Subtract(mPosition, touchdown);
+    const double h = -d.z;
+    sDVector3 rd = Multiply(r, d);
+    rd.z = 0;
+    const double s = Length(rd);
+    const double climb = -mEarthVelocity.z;
+    HeadingHold(WrapAngle(runway + Clamp(-0.0015707963270000002 * rd.y, -1.570796327, 1.570796327)),
+                0.7853981635);
+    if (h > 100) {
+        mFlareClimbRate = climb;
+        mFlareHeight = h;
+        mFlareDistance = s;
+        AltitudeRateHold(s * std::tan(glide) - touchdown.z, -mBodyVelocity.x * std::tan(glide));
+        SpeedHold(140);
+    } else if (h < 100) {
+        const double sign = rd.x > 0 ? -1.0 : 1.0;
+        // A landing begun below the flare height never captured its sink: without one there
+        // is no decay to follow, so the aircraft settles at once.
+        const double k =
+            mFlareClimbRate < -1e-6 ? -(mFlareHeight * mBodyVelocity.x) / mFlareClimbRate : 0.0;
+        const double f = k > 1e-6 ? std::exp((sign * s - mFlareDistance) / k) : 0.0;
+        BankHold(0);
+        AltitudeRateHold(f * mFlareHeight - touchdown.z, f * mFlareClimbRate);
+        // Braking on the ground down to the stop: with the brakes off below 5 feet per second,
+        // a nose-down aircraft would roll on between 2 and 5 and never finish.
+        if (mAirspeed >= 2 && std::fabs(touchdown.z - mPosition.z) < 10)
+            mThrottle = -0.2;
+        else
+            SpeedHold(0);
+        if (mAirspeed < 2) Pop(popAllowed);
+    }
+}
+
+void acAIRCRAFT::DiveAttack(int32_t code, uint8_t* args, bool popAllowed) {
+    const bool rockets = code == kAcRocket;
+    if (mNewCommand) {
+        sAICommand relay{code, 16, args};
+        RelayToWingmen(&relay);
+        mNewCommand = 0;
+        SetL(args, 12, 0);
+    }
+    sDVector3 target;
+    if (!GetOccupantPosition(uint32_t(GetL(args, 0)), &target)) {
+        EndGroundAttack(popAllowed);
+        return;
+    }
+    const sDVector3 d = Subtract(mPosition, target);
+    const double dist = Length(d);
+    const double approachLimit = rockets ? 0.5235987756666667 : 0.9599310887222223;
+    const double below = dist > 1e-9 ? std::asin(Clamp(-d.z / dist, -1, 1)) : kAIPi / 2;
+    if (below < approachLimit) {
+        sDVector3 above = target;
+        above.z = GroundHeight(target) - (rockets ? 3000 : 5000);
+        FlyTo(above, 238.63636363636363, 60, 0);
+        if (!rockets && (GetL(args, 4) & 1)) SearchAndDestroyAir();
+        return;
+    }
+    AttackDive(Subtract(target, mPosition), 366.6666666666667, 0.10471975513333334);
+    if (dist < (rockets ? 1700 : 2000)) {
+        const int32_t dropped =
+            GetL(args, 12) + ((mOccupant && mOccupant->FireWeapon(rockets ? 3 : 1, -1)) ? 1 : 0);
+        SetL(args, 12, dropped);
+        if (dropped != GetL(args, 8) && dist >= (rockets ? 500 : 1000)) return;
+        Pop(popAllowed);
+        const double pullOut[3] = {1500, 15, 300};
+        PushCommand(kAcAvoidGround, pullOut, sizeof pullOut);
+    }
+}
+
+void acAIRCRAFT::Strafe(uint8_t* args, bool popAllowed) {
+    if (mNewCommand) {
+        sAICommand relay{kAcStrafe, 8, args};
+        RelayToWingmen(&relay);
+        mNewCommand = 0;
+    }
+    sDVector3 target;
+    if (!GetOccupantPosition(uint32_t(GetL(args, 0)), &target)) {
+        EndGroundAttack(popAllowed);
+        return;
+    }
+    const sDVector3 rel = Subtract(target, mPosition);
+    const double dist = Length(rel);
+    const double below = dist > 1e-9 ? std::asin(Clamp(rel.z / dist, -1, 1)) : kAIPi / 2;
+    if (below < 0.34906585044444444 && dist > 1000) {
+        sDVector3 above = target;
+        above.z = GroundHeight(target) - 3000;
+        FlyTo(above, 238.63636363636363, 60, 0);
+        if (GetL(args, 4) & 1) SearchAndDestroyAir();
+        return;
+    }
+    AttackDive(rel, 440, 0.17453292522222222);
+    const sDVector3 a = GetRelativeAttitude(rel);
+    if (dist < 1500 && std::fabs(a.x) < 0.034906585044444445 &&
+        std::fabs(a.z) < 0.034906585044444445 && mOccupant)
+        mOccupant->FireWeapon(0, -1);
+    if (dist < 750) {
+        Pop(popAllowed);
+        const double pullOut[3] = {1500, 15, 300};
+        PushCommand(kAcAvoidGround, pullOut, sizeof pullOut);
+    }
+}
+
+void acAIRCRAFT::Disengage(uint8_t* args, bool popAllowed) {
+    mNewCommand = 0;
+    acAIRCRAFT* other = GetAircraftController(uint32_t(GetL(args, 0)));
+    if (!other) {
+        Pop(popAllowed);
+        return;
+    }
+    const sDVector3 rel = Subtract(other->mPosition, mPosition);
+    const double away =
+        std::fabs(rel.x) > 1e-27 ? WrapAngle(std::atan2(rel.y, rel.x) + kAIPi) : kAIPi;
+    HeadingHold(away, 1.3089969391666667);
+    SpeedHold(513.3333333333334);
+    AltitudeHold(-other->mPosition.z);
+    if (Length(rel) > 8000) Pop(popAllowed);
+}
+
+void acAIRCRAFT::Patrol(uint8_t* args, bool) {
+    mNewCommand = 0;
+    const sDVector3 centre = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
+    const double r = std::hypot(centre.x - mPosition.x, centre.y - mPosition.y);
+    const double speed = GetD(args, 24), bank = GetD(args, 32);
+    const int32_t flags = GetL(args, 40);
+    if (r > 1.5 * GetD(args, 44)) {
+        FlyTo(centre, speed, bank, flags);
+        return;
+    }
+    SpeedHold(speed * kAIFpsPerMph);
+    AltitudeHold(-centre.z);
+    const double dx = centre.x - mPosition.x;
+    const double heading = std::fabs(dx) > 1e-27
+                               ? WrapAngle(std::atan2(centre.y - mPosition.y, dx) + 1.570796327)
+                               : 1.570796327;
+    HeadingHold(heading, bank * kAIRadiansPerDegree);
+    FlagAddOns(flags);
+}
+
+void acAIRCRAFT::Kamikaze(uint8_t* args, bool popAllowed) {
+    if (mNewCommand) {
+        // The wingmen strafe: a whole strafing block, the target and no air search.
+        uint8_t strafe[8] = {};
+        SetL(strafe, 0, GetL(args, 0));
+        sAICommand relay{kAcStrafe, sizeof strafe, strafe};
+        RelayToWingmen(&relay);
+        mNewCommand = 0;
+    }
+    sDVector3 target;
+    if (!GetOccupantPosition(uint32_t(GetL(args, 0)), &target)) {
+        EndGroundAttack(popAllowed);
+        return;
+    }
+    const sDVector3 rel = Subtract(target, mPosition);
+    const double dist = Length(rel);
+    const double below = dist > 1e-9 ? std::asin(Clamp(rel.z / dist, -1, 1)) : kAIPi / 2;
+    if (below >= 1.0471975513333334) {
+        AttackDive(rel, 440, 0.17453292522222222);
+    } else {
+        sDVector3 above = target;
+        above.z = GroundHeight(target) - 3000;
+        FlyTo(above, 238.63636363636363, 60, 0);
+    }
 }

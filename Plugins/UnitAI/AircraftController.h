@@ -15,11 +15,17 @@ enum : int32_t {
     kAcGoToWaypoint = 0,
     kAcTakeoff = 1,
     kAcLand = 2,
+    kAcDiveBomb = 4,
+    kAcStrafe = 5,
+    kAcDisengage = 10,
     kAcAvoidGround = 8,
     kAcDogfight = 12,
     kAcIntercept = 13,
     kAcSearchAndDestroyAir = 14,
+    kAcRocket = 16,
+    kAcPatrol = 17,
     kAcLevelFlight = 18,
+    kAcKamikaze = 19,
     kAcDoNothing = 20,
     kAcTurn = 22,
 };
@@ -125,7 +131,19 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     bool IsOfType(const char* word) const;
     bool StackHasDogfightOn(uint32_t netId);
 
+    void FlagAddOns(int32_t flags);
+    // Pops when allowed, then climbs away when low: the end of every ground attack.
+    void EndGroundAttack(bool popAllowed);
+    // Rolls the lift towards the target and pulls the nose onto it plus a lead angle.
+    void AttackDive(sDVector3 relative, double speedFps, double lead);
+
     void GoToWaypoint(uint8_t* args, bool popAllowed);
+    void Land(uint8_t* args, bool popAllowed);
+    void DiveAttack(int32_t code, uint8_t* args, bool popAllowed);
+    void Strafe(uint8_t* args, bool popAllowed);
+    void Disengage(uint8_t* args, bool popAllowed);
+    void Patrol(uint8_t* args, bool popAllowed);
+    void Kamikaze(uint8_t* args, bool popAllowed);
     void Takeoff(uint8_t* args, bool popAllowed);
     void AvoidGround(uint8_t* args, bool popAllowed);
     void LevelFlight(uint8_t* args);

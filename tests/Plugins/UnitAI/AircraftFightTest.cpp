@@ -45,7 +45,9 @@ class cFighter : public cFakeAircraft {
     void SetVelocity(const sVector* v) override { velocity = v ? *v : sVector{0, 0, 0}; }
     sVector* GetLastSeenPosition() override { return &lastSeen; }
     sAspect* GetLastSeenRotation() override { return &lastSeenRotation; }
+    std::vector<int32_t> groups;
     bool FireWeapon(int32_t group, int32_t) override {
+        groups.push_back(group);
         if (group == 0) ++roundsFired;
         return true;
     }
@@ -241,6 +243,96 @@ TEST(AircraftFightTest, TwoFightersEngageAndOneIsShotDownInASeededRun) {
     }
     EXPECT_GT(downAt, 0) << "no one shot down in 300 s";
     EXPECT_LT(downAt, 300);
+}
+
+template <class T>
+void Put(std::vector<uint8_t>* block, size_t offset, T value) {
+    if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);
+    std::memcpy(block->data() + offset, &value, sizeof value);
+}
+
+TEST(AircraftBehaviourTest, GroundAttacksOnAMissingTargetPopAndClimbAwayOnlyWhenLow) {
+    struct Case {
+        int32_t code;
+        uint32_t blockBytes;
+    };
+    const Case cases[] = {{kAcDiveBomb, 16}, {kAcStrafe, 8}, {kAcRocket, 16}, {kAcKamikaze, 4}};
+    for (const Case& c : cases) {
+        for (const auto& [heightFt, pullOut] : {std::pair{800.0, true}, std::pair{3000.0, false}}) {
+            SCOPED_TRACE(testing::Message() << c.code << " at " << heightFt);
+            Arena arena;
+            acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -heightFt}, 0, 300);
+            std::vector<uint8_t> block(c.blockBytes, 0);
+            Put(&block, 0, uint32_t(55));  // no such occupant
+            a->PushCommand(c.code, block.data(), c.blockBytes);
+            a->acUpdate(0.05, a->GetCommandCode(), a->GetCommandArgs());
+            if (pullOut) {
+                ASSERT_EQ(a->GetCommandCode(), kAcAvoidGround);
+                double values[3];
+                std::memcpy(values, a->GetCommandArgs(), sizeof values);
+                EXPECT_EQ(values[0], 1500);
+                EXPECT_EQ(values[1], 15);
+                EXPECT_EQ(values[2], 300);
+            } else {
+                EXPECT_NE(a->GetCommandCode(), c.code);
+                EXPECT_NE(a->GetCommandCode(), kAcAvoidGround);
+            }
+        }
+    }
+}
+
+TEST(AircraftBehaviourTest, DiveBombReleasesOverItsTargetAndPullsOut) {
+    Arena arena;
+    acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -5000}, 0, 350);
+    cFakeAIOccupant tank;
+    cTypes tankTypes({"TANK", "AXIS"});
+    tank.data = &tankTypes;
+    tank.netId = 40;
+    const sDVector3 at{20000, 3000, 0};
+    const sDVector3 w = FeetToWorld(at);
+    tank.position = {int32_t(w.x), int32_t(w.y), int32_t(w.z)};
+    arena.world.Add(&tank);
+    std::vector<uint8_t> block;
+    Put(&block, 0, uint32_t(40));
+    Put(&block, 4, int32_t(0));
+    Put(&block, 8, int32_t(1));  // one bomb
+    Put(&block, 12, int32_t(0));
+    a->PushCommand(kAcDiveBomb, block.data(), uint32_t(block.size()));
+    cFighter* me = arena.aircraft[0].get();
+    double releasedAt = -1;
+    bool pulledOut = false;
+    for (int i = 0; i < 20 * 240 && !pulledOut; ++i) {
+        arena.Frame();
+        if (releasedAt < 0 && !me->groups.empty() && me->groups.back() == 1)
+            releasedAt = std::hypot(a->GetX() - at.x, a->GetY() - at.y);
+        pulledOut = a->GetCommandCode() == kAcAvoidGround;
+    }
+    ASSERT_GE(releasedAt, 0) << "no bomb released";
+    EXPECT_LT(releasedAt, 2000);
+    EXPECT_TRUE(pulledOut);
+    EXPECT_GT(-a->GetZ(), 0) << "flew into the ground";
+}
+
+TEST(AircraftBehaviourTest, LandingFliesTheGlidePathAndStopsOnTheRunway) {
+    Arena arena;
+    acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {-8000, 300, -800}, 0, 200);
+    std::vector<uint8_t> block;
+    Put(&block, 0, 0.0);
+    Put(&block, 8, 0.0);
+    Put(&block, 16, 0.0);
+    Put(&block, 24, 0.0);  // runway along +x
+    Put(&block, 32, 5.0);  // glide angle
+    a->PushCommand(kAcLand, block.data(), uint32_t(block.size()));
+    double lowest = 1e9;
+    for (int i = 0; i < 20 * 240 && a->GetCommandCode() == kAcLand; ++i) {
+        arena.Frame();
+        if (a->GetCommandCode() == kAcLand) lowest = std::min(lowest, -a->GetZ());
+    }
+    EXPECT_NE(a->GetCommandCode(), kAcLand) << "never came to a stop";
+    EXPECT_GE(lowest, 5.0 - 1e-6);
+    EXPECT_NEAR(a->GetY(), 0, 150) << "off the runway's line";
+    EXPECT_GT(a->GetX(), -2000);
+    EXPECT_LT(a->GetX(), 8000);
 }
 
 }  // namespace
