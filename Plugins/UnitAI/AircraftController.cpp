@@ -226,6 +226,23 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
         case kAcRocket:
             DiveAttack(code, args, popAllowed);
             return;
+        case kAcLevelBomb:
+            LevelBomb(args, popAllowed);
+            return;
+        case kAcFormate:
+            Formate(args, popAllowed);
+            return;
+        case kAcAvoidObject:
+            mNewCommand = 0;
+            AvoidObject();
+            return;
+        case kAcSearchAndDestroyGround:
+            mNewCommand = 0;
+            SearchAndDestroyGround();
+            return;
+        case kAcSeekDestroy:
+            SeekDestroy(args, popAllowed);
+            return;
         case kAcStrafe:
             Strafe(args, popAllowed);
             return;
@@ -488,6 +505,7 @@ void acAIRCRAFT::LevelFlight(uint8_t* args) {
     HeadingHold(GetD(args, 0) * kAIRadiansPerDegree, GetD(args, 16) * kAIRadiansPerDegree);
     AltitudeHold(GetD(args, 8) * kAIFeetPerMetre);
     SpeedHold(GetD(args, 24) * kAIFpsPerMph);
+    FlagAddOns(GetL(args, 32));
 }
 
 void acAIRCRAFT::DoNothing(uint8_t* args, bool popAllowed) {
@@ -505,6 +523,7 @@ void acAIRCRAFT::Turn(uint8_t* args) {
     AltitudeHold(GetD(args, 0) * kAIFeetPerMetre);
     SpeedHold(GetD(args, 16) * kAIFpsPerMph);
     BankHold(GetD(args, 8) * kAIRadiansPerDegree);
+    FlagAddOns(GetL(args, 24));
 }
 
 // Fighting.
@@ -712,7 +731,154 @@ sDVector3 acAIRCRAFT::ComputeAimPoint(sDVector3 shooterFt, double speedFps) {
 // Ground attacks and the other behaviours.
 
 void acAIRCRAFT::FlagAddOns(int32_t flags) {
+    if (flags & 2) SearchAndDestroyGround();
     if (flags & 1) SearchAndDestroyAir();
+    if (flags & 4) AvoidObject();
+}
+
+bool acAIRCRAFT::FindNearestEnemyGround(double rangeFt, uint32_t* netId) const {
+    if (!mWorld || !mOccupant) return false;
+    uint32_t count = 0;
+    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), float(rangeFt * 0.3048));
+    if (!ids) return false;
+    const uint32_t own = OwnNetID();
+    bool found = false;
+    double best = rangeFt;
+    for (uint32_t i = 0; i < count; ++i) {
+        cIOccupant* other = mWorld->FindOccupant(ids[i]);
+        if (!other || ids[i] == own) continue;
+        void* answer = nullptr;
+        if (other->QueryInterface(IID_AircraftOccupant, &answer) != 0 && answer) continue;
+        cOccupantData* data = other->GetOccupantData();
+        if (data && data->IsType(mSide)) continue;
+        const sVector* at = other->GetPosition();
+        if (!at) continue;
+        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
+        if (distance < best) {
+            best = distance;
+            *netId = ids[i];
+            found = true;
+        }
+    }
+    mWorld->FreeOccupantList(ids);
+    return found;
+}
+
+void acAIRCRAFT::SearchAndDestroyGround() {
+    if (mGroundSearchTime + 4 > mClock) return;
+    mGroundSearchTime = mClock;
+    uint32_t id = 0;
+    if (!FindNearestEnemyGround(15000, &id) || !mWorld->FindOccupant(id)) return;
+    uint8_t strafe[8] = {};  // flag word 0: no air search while strafing
+    SetL(strafe, 0, int32_t(id));
+    PushCommand(kAcStrafe, strafe, sizeof strafe);
+}
+
+void acAIRCRAFT::AvoidObject() {
+    acAIRCRAFT* near = FindNearestEnemyAircraft(1000);
+    if (near && Length(Subtract(near->mPosition, mPosition)) < 50) {
+        BankHold(0);
+        PitchHold(0);
+    }
+}
+
+void acAIRCRAFT::LevelBomb(uint8_t* args, bool popAllowed) {
+    if (mNewCommand) {
+        mNewCommand = 0;
+        SetL(args, 28, 0);
+    }
+    sDVector3 target;
+    if (!GetOccupantPosition(uint32_t(GetL(args, 0)), &target)) {
+        Pop(popAllowed);
+        return;
+    }
+    const double ground = -GroundHeight(target);
+    const double altitude = GetD(args, 4) * kAIFeetPerMetre;
+    if (ground > altitude) {
+        Pop(popAllowed);
+        return;
+    }
+    const double fall = std::sqrt((altitude - ground) * 0.06211180124223602) * mAirspeed;
+    sDVector3 toUs = Subtract(mPosition, target);
+    toUs.z = 0;
+    const double away = Length(toUs);
+    sDVector3 release = target;
+    if (away > 1e-9) release = Add(target, Scale(toUs, fall / away));
+    release.z = -altitude;
+    const double speed = GetD(args, 12);
+    const int32_t dropped = GetL(args, 28);
+    if (dropped == 0) {
+        FlyTo(release, speed, 60, 0);
+    } else {
+        HeadingHold(mHeading, 0.7853981635);
+        SpeedHold(speed * kAIFpsPerMph);
+        AltitudeHold(altitude);
+    }
+    const double t = std::hypot(release.x - mPosition.x, release.y - mPosition.y);
+    if (t < 50 || dropped > 0) {
+        const int32_t now = dropped + ((mOccupant && mOccupant->FireWeapon(1, -1)) ? 1 : 0);
+        SetL(args, 28, now);
+        if (now == GetL(args, 24) || t > 5000) {
+            Pop(popAllowed);
+            return;
+        }
+    }
+    if (GetL(args, 20) & 1) SearchAndDestroyAir();
+}
+
+void acAIRCRAFT::Formate(uint8_t* args, bool popAllowed) {
+    mNewCommand = 0;
+    const uint32_t leaderId = uint32_t(GetL(args, 0));
+    acAIRCRAFT* leader = GetAircraftController(leaderId);
+    if (!leader) {
+        Pop(popAllowed);
+        return;
+    }
+    mLeaderID = leaderId;
+    const sDVector3 offset = MetresToFeet(GetD(args, 8), GetD(args, 16), GetD(args, 24));
+    const sDMatrix3 r = EulerToDMatrix(0, 0, leader->mHeading);
+    const sDVector3 e = Subtract(offset, Multiply(r, Subtract(mPosition, leader->mPosition)));
+    SpeedHold(leader->mAirspeed + ClampSymmetric(0.2 * e.x, 100));
+    const double heading =
+        WrapAngle(leader->mHeading + ClampSymmetric(0.0006981317008888889 * e.y, 0.7853981635));
+    AltitudeHold(-(leader->mPosition.z + offset.z));
+    HeadingHold(heading, 1.2217304765555557);
+    if (GetL(args, 4) & 1) SearchAndDestroyAir();
+}
+
+void acAIRCRAFT::SeekDestroy(uint8_t* args, bool popAllowed) {
+    if (mNewCommand) {
+        SetD(args, 56, random_rand() / 32767.0 * kAITwoPi - kAIPi);
+        SetD(args, 28, mPosition.x);
+        SetD(args, 36, mPosition.y);
+        SetD(args, 44, mPosition.z);
+        SetL(args, 52, 0);
+        mNewCommand = 0;
+    }
+    const sDVector3 home{GetD(args, 28), GetD(args, 36), GetD(args, 44)};
+    const double altitude = GetD(args, 8) * kAIFeetPerMetre;
+    const double speed = GetD(args, 0);
+    if (GetL(args, 52) == 1) {
+        // Home is reached over it, as any waypoint: flown back at the ordered height, the
+        // aircraft is seldom within 100 feet of where it started, and would circle for ever.
+        if (std::hypot(home.x - mPosition.x, home.y - mPosition.y) < kWaypointReachedFt) {
+            SetL(args, 52, 0);
+            mNewCommand = 1;  // the next run draws a new heading and home
+            Pop(popAllowed);
+            return;
+        }
+        sDVector3 above = home;
+        above.z = GroundHeight(home) - altitude;
+        FlyTo(above, speed, 60, 0);
+    } else {
+        HeadingHold(GetD(args, 56), 1.0471975513333334);
+        AltitudeHold(altitude);
+        SpeedHold(speed * kAIFpsPerMph);
+        if (Length(Subtract(home, mPosition)) > GetD(args, 20)) SetL(args, 52, 1);
+    }
+    const int32_t flags = GetL(args, 16);
+    if (flags & 1) SearchAndDestroyAir();
+    if (flags & 2) SearchAndDestroyGround();
 }
 
 void acAIRCRAFT::EndGroundAttack(bool popAllowed) {

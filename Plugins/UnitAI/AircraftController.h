@@ -15,18 +15,23 @@ enum : int32_t {
     kAcGoToWaypoint = 0,
     kAcTakeoff = 1,
     kAcLand = 2,
+    kAcLevelBomb = 3,
     kAcDiveBomb = 4,
     kAcStrafe = 5,
     kAcDisengage = 10,
+    kAcFormate = 7,
     kAcAvoidGround = 8,
+    kAcAvoidObject = 9,
     kAcDogfight = 12,
     kAcIntercept = 13,
     kAcSearchAndDestroyAir = 14,
+    kAcSearchAndDestroyGround = 15,
     kAcRocket = 16,
     kAcPatrol = 17,
     kAcLevelFlight = 18,
     kAcKamikaze = 19,
     kAcDoNothing = 20,
+    kAcSeekDestroy = 21,
     kAcTurn = 22,
 };
 
@@ -108,6 +113,9 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     acAIRCRAFT* GetAircraftController(uint32_t netId) const;
     acAIRCRAFT* FindNearestEnemyAircraft(double rangeFt) const;
     void SearchAndDestroyAir();
+    bool FindNearestEnemyGround(double rangeFt, uint32_t* netId) const;
+    void SearchAndDestroyGround();
+    void AvoidObject();
     void Dogfight(uint8_t* args, bool popAllowed);
     uint32_t GetNetID() const { return OwnNetID(); }
     sDVector3 GetPosition() const { return mPosition; }
@@ -144,6 +152,9 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     void Disengage(uint8_t* args, bool popAllowed);
     void Patrol(uint8_t* args, bool popAllowed);
     void Kamikaze(uint8_t* args, bool popAllowed);
+    void LevelBomb(uint8_t* args, bool popAllowed);
+    void Formate(uint8_t* args, bool popAllowed);
+    void SeekDestroy(uint8_t* args, bool popAllowed);
     void Takeoff(uint8_t* args, bool popAllowed);
     void AvoidGround(uint8_t* args, bool popAllowed);
     void LevelFlight(uint8_t* args);

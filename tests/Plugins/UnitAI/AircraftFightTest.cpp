@@ -335,4 +335,103 @@ TEST(AircraftBehaviourTest, LandingFliesTheGlidePathAndStopsOnTheRunway) {
     EXPECT_LT(a->GetX(), 8000);
 }
 
+cFakeAIOccupant* AddTank(Arena* arena, uint32_t id, sDVector3 atFt) {
+    static cTypes tankTypes({"TANK", "AXIS"});
+    auto* tank = new cFakeAIOccupant;
+    tank->data = &tankTypes;
+    tank->netId = id;
+    const sDVector3 w = FeetToWorld(atFt);
+    tank->position = {int32_t(w.x), int32_t(w.y), int32_t(w.z)};
+    arena->world.Add(tank);
+    return tank;
+}
+
+TEST(AircraftBehaviourTest, WingmenInFormationTakeUpTheLeadersGroundAttacks) {
+    struct Case {
+        int32_t leaderCode;
+        std::vector<uint8_t> block;
+        int32_t wingmanCode;
+        uint32_t wingmanBytes;
+    };
+    std::vector<uint8_t> dive(16, 0), kamikaze(4, 0);
+    Put(&dive, 0, uint32_t(40));
+    Put(&dive, 8, int32_t(2));
+    Put(&kamikaze, 0, uint32_t(40));
+    const Case cases[] = {{kAcDiveBomb, dive, kAcDiveBomb, 16},
+                          {kAcKamikaze, kamikaze, kAcStrafe, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaderCode);
+        Arena arena;
+        std::unique_ptr<cFakeAIOccupant> tank(AddTank(&arena, 40, {30000, 0, 0}));
+        acAIRCRAFT* leader = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -5000}, 0, 350);
+        acAIRCRAFT* wingman = arena.Add(2, {"AIRCRAFT", "ALLIED"}, {-300, 300, -5000}, 0, 350);
+        std::vector<uint8_t> formate(32, 0);
+        Put(&formate, 0, uint32_t(1));
+        Put(&formate, 8, 100.0);
+        Put(&formate, 24, -100.0);
+        wingman->PushCommand(kAcFormate, formate.data(), 32);
+        wingman->acUpdate(0.05, wingman->GetCommandCode(), wingman->GetCommandArgs());
+        leader->PushCommand(c.leaderCode, c.block.data(), uint32_t(c.block.size()));
+        leader->acUpdate(0.05, leader->GetCommandCode(), leader->GetCommandArgs());
+        ASSERT_EQ(wingman->GetCommandCode(), c.wingmanCode);
+        uint8_t* image = nullptr;
+        const uint32_t size = wingman->SaveCommands(&image);
+        uint32_t length = 0, target = 0;
+        std::memcpy(&length, image + 4, 4);
+        std::memcpy(&target, image + 8, 4);
+        EXPECT_EQ(length, c.wingmanBytes);
+        EXPECT_EQ(target, 40u);
+        EXPECT_EQ(size, 8 + c.wingmanBytes + 8 + 32) << "the formation stays below";
+        cAIController::FreeCommandBuffer(image);
+    }
+}
+
+TEST(AircraftBehaviourTest, LevelBombReleasesAtTheFallDistanceShortOfTheTarget) {
+    Arena arena;
+    std::unique_ptr<cFakeAIOccupant> tank(AddTank(&arena, 40, {40000, 0, 0}));
+    acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED", "BOMBER"}, {0, 0, -9842.5}, 0, 400);
+    std::vector<uint8_t> block;
+    Put(&block, 0, uint32_t(40));
+    Put(&block, 4, 3000.0);               // metres
+    Put(&block, 12, 400 / 1.4666666666);  // miles per hour
+    Put(&block, 20, int32_t(0));
+    Put(&block, 24, int32_t(3));
+    Put(&block, 28, int32_t(0));
+    a->PushCommand(kAcLevelBomb, block.data(), uint32_t(block.size()));
+    cFighter* me = arena.aircraft[0].get();
+    double releasedShort = -1, speedThen = 0;
+    for (int i = 0; i < 20 * 120 && a->GetCommandCode() == kAcLevelBomb; ++i) {
+        arena.Frame();
+        if (releasedShort < 0 && !me->groups.empty()) {
+            releasedShort = std::hypot(40000 - a->GetX(), a->GetY());
+            speedThen = a->GetAirspeed();
+        }
+    }
+    ASSERT_GT(releasedShort, 0) << "no bomb released";
+    // About 9900 feet at 400 feet per second.
+    EXPECT_NEAR(releasedShort, std::sqrt(9842.5 * 0.06211180124223602) * speedThen, 150);
+    EXPECT_EQ(me->groups, (std::vector<int32_t>{1, 1, 1})) << "one bomb a step until three";
+    EXPECT_NE(a->GetCommandCode(), kAcLevelBomb);
+}
+
+TEST(AircraftBehaviourTest, SeekAndDestroyPopsOnItsFirstReturnHome) {
+    random_srand(3);
+    Arena arena;
+    acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -3000}, 0, 350);
+    std::vector<uint8_t> block(64, 0);
+    Put(&block, 0, 250.0);    // mph
+    Put(&block, 8, 1000.0);   // metres
+    Put(&block, 20, 8000.0);  // radius, feet
+    a->PushCommand(kAcSeekDestroy, block.data(), 64);
+    bool wentOut = false;
+    int i = 0;
+    for (; i < 20 * 300 && a->GetCommandCode() == kAcSeekDestroy; ++i) {
+        arena.Frame();
+        wentOut = wentOut || std::hypot(a->GetX(), a->GetY()) > 8000;
+    }
+    EXPECT_TRUE(wentOut);
+    EXPECT_NE(a->GetCommandCode(), kAcSeekDestroy) << "never came home";
+    EXPECT_LT(std::hypot(a->GetX(), a->GetY()), 300);
+}
+
 }  // namespace
