@@ -8,6 +8,7 @@
 #include "Include/OccupantStates.h"
 #include "Include/cIAircraftOccupant.h"
 #include "Include/cIMap.h"
+#include "Include/cIShipOccupant.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
 #include "Include/cIWorld.h"
@@ -15,6 +16,7 @@
 #include "Platform/Random.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/AIRotations.h"
+#include "Plugins/UnitAI/BoatController.h"
 #include "Plugins/UnitAI/RigidBody.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/OccupantSides.h"
@@ -221,6 +223,15 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
             return;
         case kAcLand:
             Land(args, popAllowed);
+            return;
+        case kAcLandCarrier:
+            LandCarrier(args, popAllowed);
+            return;
+        case kAcTorpedo:
+            Torpedo(args, popAllowed);
+            return;
+        case kAcDefend:
+            Defend(args, popAllowed);
             return;
         case kAcDiveBomb:
         case kAcRocket:
@@ -904,8 +915,31 @@ void acAIRCRAFT::Land(uint8_t* args, bool popAllowed) {
     mNewCommand = 0;
     sDVector3 touchdown = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
     touchdown.z = GroundHeight(touchdown);
-    const double runway = GetD(args, 24) * kAIRadiansPerDegree;
-    const double glide = GetD(args, 32) * kAIRadiansPerDegree;
+    LandOn(touchdown, GetD(args, 24) * kAIRadiansPerDegree, GetD(args, 32) * kAIRadiansPerDegree,
+           popAllowed);
+}
+
+cBoatController* acAIRCRAFT::ShipController(uint32_t netId) const {
+    cIOccupant* occupant = mWorld ? mWorld->FindOccupant(netId) : nullptr;
+    void* answer = nullptr;
+    if (!occupant || occupant->QueryInterface(IID_ShipOccupant, &answer) == 0 || !answer)
+        return nullptr;
+    return static_cast<cIShipOccupant*>(answer)->GetAIController();
+}
+
+void acAIRCRAFT::LandCarrier(uint8_t* args, bool popAllowed) {
+    mNewCommand = 0;
+    cBoatController* carrier = ShipController(uint32_t(GetL(args, 0)));
+    if (!carrier) {
+        Pop(popAllowed);
+        return;
+    }
+    sDVector3 deck;
+    carrier->GetPositionFeet(&deck);
+    LandOn(deck, carrier->GetHeading(), GetD(args, 4) * kAIRadiansPerDegree, popAllowed);
+}
+
+void acAIRCRAFT::LandOn(sDVector3 touchdown, double runway, double glide, bool popAllowed) {
     const sDMatrix3 r = EulerToDMatrix(0, 0, runway);
     const sDVector3 d = Subtract(mPosition, touchdown);
     const double h = -d.z;
@@ -1069,4 +1103,66 @@ void acAIRCRAFT::Kamikaze(uint8_t* args, bool popAllowed) {
         above.z = GroundHeight(target) - 3000;
         FlyTo(above, 238.63636363636363, 60, 0);
     }
+}
+
+void acAIRCRAFT::Torpedo(uint8_t* args, bool popAllowed) {
+    if (mNewCommand) {
+        mNewCommand = 0;
+        SetL(args, 12, 0);
+    }
+    cBoatController* ship = ShipController(uint32_t(GetL(args, 0)));
+    if (!ship) {
+        Pop(popAllowed);
+        return;
+    }
+    sDVector3 at;
+    ship->GetPositionFeet(&at);
+    const sDMatrix3 r = EulerToDMatrix(0, 0, ship->GetHeading());
+    double side = Multiply(r, Subtract(mPosition, at)).y < 0 ? -1.0 : 1.0;
+    side = -side;
+    const double ground = GroundHeight(mPosition);
+    sDVector3 approach = Add(at, TransposeMultiply(r, {0, side * 10000, 0}));
+    approach.z = ground - 400 + at.z;
+    sDVector3 aim = Add(at, TransposeMultiply(r, {ship->GetSpeed() * 30.303030303030305, 0, 0}));
+    aim.z = ground - 200 + at.z;
+    const double d = Length(Subtract(mPosition, at));
+    if (d > 10000) {
+        FlyTo(approach, 280, 60, 0);
+    } else if (d > 0) {
+        FlyTo(aim, 280, 45, 0);
+        if (Length(Subtract(aim, mPosition)) < 2000) {
+            const int32_t now =
+                GetL(args, 12) + ((mOccupant && mOccupant->FireWeapon(2, -1)) ? 1 : 0);
+            SetL(args, 12, now);
+            if (now == GetL(args, 8)) {
+                Pop(popAllowed);
+                return;
+            }
+        }
+    }
+    if (GetL(args, 4) & 1) SearchAndDestroyAir();
+}
+
+void acAIRCRAFT::Defend(uint8_t* args, bool popAllowed) {
+    mNewCommand = 0;
+    const uint32_t id = uint32_t(GetL(args, 0));
+    cIOccupant* defended = mWorld ? mWorld->FindOccupant(id) : nullptr;
+    if (!defended) {
+        Pop(popAllowed);
+        return;
+    }
+    void* answer = nullptr;
+    if (defended->QueryInterface(IID_AircraftOccupant, &answer) != 0 && answer) {
+        mExcludedTarget = uint32_t(GetL(args, 4));
+        uint8_t formate[32] = {};
+        SetL(formate, 0, int32_t(id));
+        SetL(formate, 4, 1);
+        if (args) std::memcpy(formate + 8, args + 8, 24);
+        Formate(formate, false);
+    } else if (const sVector* at = defended->GetPosition()) {
+        sDVector3 above = WorldToFeet(*at);
+        above.z = -GetD(args, 16) * kAIFeetPerMetre;
+        FlyTo(above, 300, 60, 1);
+    }
+    SearchAndDestroyAir();
 }

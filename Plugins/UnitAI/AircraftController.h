@@ -19,9 +19,11 @@ enum : int32_t {
     kAcDiveBomb = 4,
     kAcStrafe = 5,
     kAcDisengage = 10,
+    kAcTorpedo = 6,
     kAcFormate = 7,
     kAcAvoidGround = 8,
     kAcAvoidObject = 9,
+    kAcDefend = 11,
     kAcDogfight = 12,
     kAcIntercept = 13,
     kAcSearchAndDestroyAir = 14,
@@ -33,6 +35,7 @@ enum : int32_t {
     kAcDoNothing = 20,
     kAcSeekDestroy = 21,
     kAcTurn = 22,
+    kAcLandCarrier = 23,
 };
 
 inline constexpr double kAcStepS = 0.05;
@@ -56,6 +59,8 @@ struct sAcPerformance {
     double gearHeight = 5.0;  // feet
 };
 static_assert(sizeof(sAcPerformance) == 104);
+
+class cBoatController;
 
 class UNITAI_API acAIRCRAFT : public cAircraftPilot {
   public:
@@ -147,6 +152,11 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
 
     void GoToWaypoint(uint8_t* args, bool popAllowed);
     void Land(uint8_t* args, bool popAllowed);
+    void LandCarrier(uint8_t* args, bool popAllowed);
+    void LandOn(sDVector3 touchdown, double runway, double glide, bool popAllowed);
+    cBoatController* ShipController(uint32_t netId) const;
+    void Torpedo(uint8_t* args, bool popAllowed);
+    void Defend(uint8_t* args, bool popAllowed);
     void DiveAttack(int32_t code, uint8_t* args, bool popAllowed);
     void Strafe(uint8_t* args, bool popAllowed);
     void Disengage(uint8_t* args, bool popAllowed);

@@ -434,4 +434,30 @@ TEST(AircraftBehaviourTest, SeekAndDestroyPopsOnItsFirstReturnHome) {
     EXPECT_LT(std::hypot(a->GetX(), a->GetY()), 300);
 }
 
+TEST(AircraftBehaviourTest, CommandsWhoseOtherPartyIsGoneEndAtOnce) {
+    // Each with a block naming occupant 55, which does not exist (or, for 56, a tank where an
+    // aircraft or a ship is needed).
+    struct Case {
+        int32_t code;
+        uint32_t bytes;
+        uint32_t id;
+    };
+    const Case cases[] = {{kAcLevelBomb, 32, 55},   {kAcTorpedo, 16, 55},    {kAcTorpedo, 16, 56},
+                          {kAcFormate, 32, 55},     {kAcFormate, 32, 56},    {kAcDisengage, 4, 55},
+                          {kAcDefend, 32, 55},      {kAcDogfight, 4, 56},    {kAcIntercept, 4, 55},
+                          {kAcLandCarrier, 12, 55}, {kAcLandCarrier, 12, 56}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " on " << c.id);
+        Arena arena;
+        std::unique_ptr<cFakeAIOccupant> tank(AddTank(&arena, 56, {3000, 0, 0}));
+        acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -5000}, 0, 300);
+        std::vector<uint8_t> block(c.bytes, 0);
+        Put(&block, 0, c.id);
+        Put(&block, 4, 3000.0 * (c.code == kAcLevelBomb));
+        a->PushCommand(c.code, block.data(), c.bytes);
+        a->acUpdate(0.05, a->GetCommandCode(), a->GetCommandArgs());
+        EXPECT_NE(a->GetCommandCode(), c.code);
+    }
+}
+
 }  // namespace
