@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kInputCount = 128;
 constexpr int32_t kInputThrottle = 2;  // +1 closed, -1 open
 constexpr int32_t kKeyStartEngine = 'E';
+constexpr int32_t kEngineStartFrame = 5;
 // A start or an end the host never completes is a failure, not a hang.
 constexpr int32_t kRequestFrames = 100;
 
@@ -62,13 +63,14 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
                 if (!mStart && mHost->GetGame()) {
                     standin_log("FrontEnd game started");
                     Log("start");
-                    if (mOccupant) mOccupant->HandleKey(kKeyStartEngine);
                     Next(eStage::kFlying);
                 } else if (!mStart || Late()) {
                     Fail("the game did not start");
                 }
                 break;
             case eStage::kFlying:
+                // The aircraft takes keys once its first updates have bound its flight model.
+                if (mOccupant && mFlown == kEngineStartFrame) mOccupant->HandleKey(kKeyStartEngine);
                 if (++mFlown < mFlightFrames) break;
                 Log("end");
                 mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kFlightShotFile);

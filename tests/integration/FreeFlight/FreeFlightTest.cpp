@@ -22,7 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kEndMs = 180000;  // only a run that hangs waits it out
+constexpr uint32_t kEndMs = 180000;      // only a run that hangs waits it out
+constexpr int32_t kRolledWu = 3 * 1024;  // metres are 1024 world units
 
 // The run tree without its front end, and the flying front end in its place.
 void LayOutRunTree(const fs::path& folder) {
@@ -86,7 +87,7 @@ class FreeFlightTest : public TempDirTest {};
 
 TEST_F(FreeFlightTest, PlayerFliesOverTheLandscapeAndTheGameEnds) {
     LayOutRunTree(mTemp.Path());
-    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=150\n");
+    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=300\n");
     bool ended = false;
     int exitCode = -1;
     {
@@ -110,17 +111,18 @@ TEST_F(FreeFlightTest, PlayerFliesOverTheLandscapeAndTheGameEnds) {
     };
     EXPECT_TRUE(has(std::string("FrontEnd map ") + kFlightMap)) << logText;
     ASSERT_TRUE(has("FrontEnd game started")) << logText << errors;
-    ASSERT_TRUE(has("FrontEnd shot saved after 150 game frames")) << logText << errors;
+    ASSERT_TRUE(has("FrontEnd shot saved after 300 game frames")) << logText << errors;
     EXPECT_TRUE(has("FrontEnd player occupant removed")) << logText;
     EXPECT_TRUE(has("FrontEnd game ended")) << logText;
 
-    // The flight model stepped the aircraft from where the game placed it.
+    // Engine started, throttle open: the aircraft rolls along the ground from where the game
+    // placed it.
     const sPosition start = PositionLogged(log, "start");
     const sPosition end = PositionLogged(log, "end");
     ASSERT_TRUE(start.found && end.found) << logText;
-    EXPECT_TRUE(start.x != end.x || start.y != end.y || start.z != end.z)
-        << "the aircraft did not move\n"
-        << logText;
+    const int64_t dx = end.x - start.x, dz = end.z - start.z;
+    EXPECT_GT(dx * dx + dz * dz, int64_t(kRolledWu) * kRolledWu) << "the aircraft did not move\n"
+                                                                 << logText;
 
     const sShotImage image = ReadShotPcx(mTemp.Path() / kFlightShotFile);
     ASSERT_EQ(image.width, 640);
