@@ -99,6 +99,7 @@ class cMap : public cIMap {
     void HandleWindLine(const cDataWords& words);
     void ReadTileTypes(const std::string& texturePath);
     sFolder* OpenPluginFolder(const char* name);
+    std::string PluginFolderPath(const char* name) const;  // below the run tree; "" above it
     void CloseWorldFolders(std::vector<sFolder*>* folders);
     void ChooseSpawnHere(const char* side, char* factoryType, uint16_t factoryCapacity,
                          char* occupantType, uint16_t occupantCapacity);

@@ -1,6 +1,8 @@
 // The map's world set-up: the host's lighting, view, terrain, sky, fog and sun from the map's
 // header, then the body lines of the map file, then the sky object.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Include/cIFrontEnd.h"
 #include "Include/cISimHost.h"
@@ -34,11 +36,47 @@ bool IsGentleRealism(cISimHost* host) {
     return DataEqualNoCase(realism, "ARCADE") || DataEqualNoCase(realism, "RELAXED");
 }
 
+// A map names its world folders from its own folder, as ..\..\Terrain, but the host opens no
+// folder through a parent step. The steps are folded away here; a path that would climb above
+// where it starts folds to nothing, which opens nothing.
+std::string FoldParentSteps(const std::string& path) {
+    struct sPart {
+        std::string text;
+        char separator;  // '\0' after the last part
+    };
+    std::vector<sPart> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find_first_of("\\/", at);
+        if (end == std::string::npos) end = path.size();
+        const std::string text = path.substr(at, end - at);
+        const char separator = end < path.size() ? path[end] : '\0';
+        const bool root = at == 0 && text.empty() && separator;
+        if (text == "..") {
+            if (parts.empty() || parts.back().text.empty()) return {};  // above the start
+            parts.pop_back();
+        } else if (root || (!text.empty() && text != ".")) {
+            parts.push_back({text, separator});
+        }
+        at = end + 1;
+    }
+    std::string folded;
+    for (const sPart& part : parts) {
+        folded += part.text;
+        if (part.separator) folded += part.separator;
+    }
+    return folded;
+}
+
 }  // namespace
 
+std::string cMap::PluginFolderPath(const char* name) const {
+    return FoldParentSteps(DataPath(mPluginFolder.c_str(), name));
+}
+
 sFolder* cMap::OpenPluginFolder(const char* name) {
-    sFolder* folder = mHost->OpenFolder(DataPath(mPluginFolder.c_str(), name).c_str(),
-                                        mHost->GetCurrentPath(0), 0);
+    sFolder* folder =
+        mHost->OpenFolder(PluginFolderPath(name).c_str(), mHost->GetCurrentPath(0), 0);
     if (folder) mWorldFolders.push_back(folder);
     return folder;
 }
@@ -83,8 +121,8 @@ bool cMap::SetUpWorld() {
     sFolder* heightFolder = OpenPluginFolder(r.terrainHeightDir);
     mHost->SetTerrainFolder(heightFolder);
     mHost->SetGroundShapeFolder(heightFolder);
-    const std::string heightPath = DataPath(mPluginFolder.c_str(), r.terrainHeightDir);
-    const std::string texturePath = DataPath(mPluginFolder.c_str(), r.terrainTextureDir);
+    const std::string heightPath = PluginFolderPath(r.terrainHeightDir);
+    const std::string texturePath = PluginFolderPath(r.terrainTextureDir);
     sFolder* textureFolder =
         texturePath == heightPath ? heightFolder : OpenPluginFolder(r.terrainTextureDir);
     mHost->SetTextureFolder(textureFolder);

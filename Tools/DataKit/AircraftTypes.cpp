@@ -61,6 +61,7 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Whole("HIT POINTS TO FAILURE: ", 100).Whole("POINT VALUE: ", 40).Number("RADIUS: ", 7);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);
     o.Text("FLIGHT MODEL TYPE: ", model).Text("FLIGHT MODEL DIR: ", model);
+    o.AnimShape({.name = "BODY", .file = "FIGHTER"});  // seen from outside, the player's too
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
     o.Text("PILOT OCCUPANT: ", "PERSON PILOT");
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
@@ -91,6 +92,7 @@ sAircraftTypeFiles Bomber() {
     o.Whole("HIT POINTS TO FAILURE: ", 250).Whole("POINT VALUE: ", 80).Number("RADIUS: ", 12);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 180);
     o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
+    o.AnimShape({.name = "BODY", .file = "BOMBER"});
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "PERSON PILOT")
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);

@@ -379,3 +379,29 @@ TEST_F(MapInPlayTest, HostileValuesThroughTheInterfaces) {
     catalogue->FreeMapList(catalogue->GetMapList(&count));
     EXPECT_EQ(count, 1);
 }
+
+// World folders named from the map's own folder through parent steps reach the host folded:
+// the host opens no folder through a parent step. A path climbing above its start opens none.
+TEST_F(MapInPlayTest, WorldFoldersThroughParentStepsAreFolded) {
+    std::string aboveRoot;
+    for (int i = 0; i < 40; ++i) aboveRoot += "..\\";
+    const struct {
+        std::string dir;
+        std::string opened;
+    } kCases[] = {
+        {"Sub\\..\\Land", In("LAND")},
+        {".\\Land\\.", In("LAND") + "\\"},
+        {"Land", In("LAND")},
+        {aboveRoot + "Land", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dir);
+        mMap.reset();
+        cMap* map = Make("TERRAINHEIGHTDIR: " + c.dir + "\nTERRAINTEXTUREDIR: " + c.dir + "\n");
+        mHost.calls.clear();
+        ASSERT_TRUE(map->SetUpWorld());
+        const std::vector<std::string> calls = mHost.CallsNamed({"SetTerrainFolder"});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0], "SetTerrainFolder(" + c.opened + ")");
+    }
+}

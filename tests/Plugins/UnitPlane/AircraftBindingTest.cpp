@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Include/PluginEntry.h"
+#include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/List.h"
+#include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
 #include "Tools/DataKit/AircraftTypes.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
@@ -204,6 +206,16 @@ TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
         EXPECT_EQ(aircraft->MaxHitPoints() > 0, true);
         EXPECT_NE(aircraft->GetDamagePoint("ENG1"), nullptr);
         EXPECT_STREQ(aircraft->GetOccupantData()->mInputNames[7], "TRIGGER");
+        // A shape seen from outside, by the player flying it too, or nobody sees the aircraft.
+        bool seenFromOutside = false;
+        if (cTable* shapes = aircraft->GetOccupantData()->mAnimShapes) {
+            for (void* v = shapes->GotoStartT(); !shapes->AtEndT(); v = shapes->GotoNextT()) {
+                const auto* shape = static_cast<const cAnimShape*>(v);
+                if (shape && shape->mShowOutside && shape->mShowOwn && shape->mShapeFile[0])
+                    seenFromOutside = true;
+            }
+        }
+        EXPECT_TRUE(seenFromOutside);
         made->Release();
     }
     factory->Release();

@@ -1,0 +1,11 @@
+#pragma once
+// What the free-flight run and its front end share: the files in the run's working folder and
+// the settings the front end reads from the stand-ins' settings file.
+
+// The map the front end chooses and the aircraft type it puts the player in.
+inline constexpr const char* kFlightMap = "FF01";
+inline constexpr const char* kFlightType = "P51D";
+// The screen shot the front end saves in the game's last frame.
+inline constexpr const char* kFlightShotFile = "FLIGHT.PCX";
+// The number of game frames flown before the shot and the end of the game (default 150).
+inline constexpr const char* kFlightFrames = "FlightFrames";
