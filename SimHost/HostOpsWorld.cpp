@@ -10,6 +10,7 @@
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/view.h"
+#include "Source/World/ground.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
 #include "Source/World/terrain.h"
@@ -258,7 +259,9 @@ sFolder* SimHost::SetTextureFolder(sFolder* folder) {
 sFolder* SimHost::SetTerrainFolder(sFolder* folder) {
     return terrain_set_dir(folder);
 }
-void SimHost::SetupGround(const sVector*) {}
+void SimHost::SetupGround(const sVector* position) {
+    ground_setup(position);
+}
 void SimHost::UpdateSkyBackground(const sVector*) {}
 void SimHost::UpdateTerrain(const sVector* position) {
     terrain_update(position);

@@ -9,6 +9,7 @@
 
 #include "Source/Base/stop.h"
 #include "Source/FileIO/fileio.h"
+#include "Source/World/ground.h"
 #include "Source/World/terrain_state.h"
 
 sTerrain_state terrain;
@@ -273,6 +274,7 @@ void terrain_setup() {
 
 void terrain_tidyup() {
     if (!terrain.is_setup) return;
+    ground_free();
     terrain_mesh_tidyup();
     if (terrain.window.tiles)
         for (int q = 0; q < 4; ++q) FreeQuadrant(q & 1, q >> 1);

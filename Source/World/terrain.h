@@ -123,6 +123,10 @@ struct sTerrain_ground_shape_hooks {
 };
 void terrain_set_ground_shape_hooks(const sTerrain_ground_shape_hooks* hooks);  // null: none
 
+// Runs first in every update: the ground textures rebuild what a lost surface asked for.
+using terrain_update_hook_fn = void (*)(const sVector* viewer);
+terrain_update_hook_fn terrain_set_update_hook(terrain_update_hook_fn hook);  // previous
+
 // The ground mode in use (0..4); modes 2 and 3 show a new mesh two frames after it is built.
 void terrain_set_ground_mode(int mode);
 // Requests from the ground textures: rebuild level 0 at the next update; swap the next mesh at

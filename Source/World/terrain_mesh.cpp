@@ -50,6 +50,7 @@ struct sTerrain_mesh {
     uint32_t builds = 0;
     terrain_texture_fn texture = terrain_untextured_triangle;
     sTerrain_ground_shape_hooks hooks{};
+    terrain_update_hook_fn before_update = nullptr;
 };
 
 sTerrain_mesh mesh;
@@ -453,6 +454,12 @@ void terrain_set_ground_shape_hooks(const sTerrain_ground_shape_hooks* hooks) {
     mesh.hooks = hooks ? *hooks : sTerrain_ground_shape_hooks{};
 }
 
+terrain_update_hook_fn terrain_set_update_hook(terrain_update_hook_fn hook) {
+    const terrain_update_hook_fn previous = mesh.before_update;
+    mesh.before_update = hook;
+    return previous;
+}
+
 void terrain_set_ground_mode(int mode) {
     mesh.ground_mode = mode;
 }
@@ -529,6 +536,7 @@ void terrain_mesh_tidyup() {
 
 int terrain_update(const sVector* viewer) {
     if (!terrain.is_setup || !terrain.enabled || !viewer) return 0;
+    if (mesh.before_update) mesh.before_update(viewer);
     // A viewer above the far depth sees no ground to rebuild.
     if (gfx_state.far_z > 0 && viewer->y > gfx_state.far_z) return 0;
     if (!mesh.vertices) terrain_alloc_vertex_table();

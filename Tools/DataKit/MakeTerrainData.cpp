@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "Tools/DataKit/GroundTextureWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
             half = int32_t(value);
     }
     std::filesystem::create_directories(argv[2]);
-    if (!WriteTerrainWorld(world, argv[2], half)) {
+    if (!WriteTerrainWorld(world, argv[2], half) || !WriteGroundTextures(argv[2])) {
         std::fprintf(stderr, "MakeTerrainData: cannot write into %s\n", argv[2]);
         return 1;
     }

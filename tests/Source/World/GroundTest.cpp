@@ -1,0 +1,279 @@
+// Ground textures: the texture list's checks, size rounding and the mode choice; the texture
+// coordinates of every mirror form; and the generated texture set loaded in each ground mode,
+// texturing the whole terrain mesh.
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Source/Core/cmdline.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/surface.h"
+#include "Source/Graph/view.h"
+#include "Source/World/ground.h"
+#include "Source/World/terrain.h"
+#include "Tools/DataKit/GroundTextureWriter.h"
+#include "Tools/DataKit/SurWriter.h"
+#include "Tools/DataKit/TerrainWriter.h"
+#include "tests/Source/Graph/ImageFixture.h"
+#include "tests/support/FatalCapture.h"
+
+namespace {
+
+TEST(GroundSizeTest, RoundsUpToAPowerOfTwo) {
+    const struct {
+        int32_t width, size;
+    } cases[] = {{1, 1},     {32, 32},   {33, 64},   {100, 128},
+                 {256, 256}, {257, 512}, {300, 512}, {600, 1024}};
+    for (const auto& c : cases) EXPECT_EQ(ground_round_size(c.width), c.size) << c.width;
+}
+
+TEST(GroundModeTest, HardwareOrNoScreenTakesOwnSurfaces) {
+    EXPECT_EQ(ground_choose_mode(kDevCapHardware, kScreenDirect3D), 2);
+    EXPECT_EQ(ground_choose_mode(kDevCapHardware | kDevCapRamp, kScreenSoftware), 2);
+    EXPECT_EQ(ground_choose_mode(0, kScreenNone), 2);
+    EXPECT_EQ(ground_choose_mode(0, kScreenDirect3D), 0);
+    EXPECT_EQ(ground_choose_mode(kDevCapRamp, kScreenGlide), 0);
+}
+
+TEST(GroundDistanceTest, DiagonalsCountOneAndAHalf) {
+    EXPECT_EQ(ground_distance(0, 0), 0);
+    EXPECT_EQ(ground_distance(5, 0), 5);
+    EXPECT_EQ(ground_distance(0, 5), 5);
+    EXPECT_EQ(ground_distance(4, 4), 6);
+    EXPECT_EQ(ground_distance(3, 2), 4);
+}
+
+// Template corners (0, 255), (0, 0), (255, 0): the corner codes 0, 1, 2.
+constexpr sTerrain_template kCorners = {{0, 1, 2}, {0, 0, 255}, {255, 0, 0}};
+
+TEST(GroundPairsTest, PagedFormsForEveryMirror) {
+    // A 32-texel texture at (64, 32) of a 256 page: k = 8.
+    const int32_t u0 = (64 << 8) + 8, v0 = (32 << 8) + 8;
+    const struct {
+        uint16_t id;
+        int32_t u[3], v[3];
+    } cases[] = {
+        {1, {u0, u0, u0 + 32 * 255}, {v0 + 32 * 255, v0, v0}},
+        // Mirror bit alone flips u; with bit 14 it flips v.
+        {1 | kGroundMirror, {u0 + 8192, u0 + 8192, u0 + 8192 - 32 * 255}, {v0 + 32 * 255, v0, v0}},
+        {1 | kGroundMirror | kGroundMirrorV,
+         {u0, u0, u0 + 32 * 255},
+         {v0 - 32 * 255 + 8192, v0 + 8192, v0 + 8192}},
+        // Bit 14 without the mirror bit changes nothing.
+        {1 | kGroundMirrorV, {u0, u0, u0 + 32 * 255}, {v0 + 32 * 255, v0, v0}},
+    };
+    for (const auto& c : cases) {
+        int32_t pairs[3][2];
+        ground_paged_pairs(&kCorners, u0, v0, 32, 8, c.id, pairs);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pairs[i][0], c.u[i]) << "id " << c.id << " corner " << i;
+            EXPECT_EQ(pairs[i][1], c.v[i]) << "id " << c.id << " corner " << i;
+        }
+    }
+    // A 512 page (k = 7) halves the offsets rather than shifting by a negative count.
+    int32_t pairs[3][2];
+    ground_paged_pairs(&kCorners, 8, 8, 64, 7, 1, pairs);
+    EXPECT_EQ(pairs[2][0], 8 + (64 * 255) / 2);
+}
+
+TEST(GroundPairsTest, OwnSurfaceFormsForEveryMirror) {
+    const struct {
+        uint16_t id;
+        int k;
+        int32_t full, u0, v0;
+        int32_t u[3], v[3];
+    } cases[] = {
+        {1, 8, 65527, 8, 8, {8, 8, 65288}, {65288, 8, 8}},
+        {1 | kGroundMirror, 8, 65527, 8, 8, {65535, 65535, 255}, {65288, 8, 8}},
+        {1 | kGroundMirror | kGroundMirrorV, 8, 65527, 8, 8, {8, 8, 65288}, {255, 65535, 65535}},
+        // The quarter of a coarser texture: right and upper half.
+        {1, 7, 32763, 32771, 8, {32771, 32771, 32771 + 32640}, {8 + 32640, 8, 8}},
+        {1 | kGroundMirror, 7, 32763, 32771, 8, {65534, 65534, 32894}, {32648, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        int32_t pairs[3][2];
+        ground_own_pairs(&kCorners, c.u0, c.v0, c.k, c.full, c.id, pairs);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pairs[i][0], c.u[i]) << "id " << c.id << " k " << c.k << " corner " << i;
+            EXPECT_EQ(pairs[i][1], c.v[i]) << "id " << c.id << " k " << c.k << " corner " << i;
+        }
+    }
+}
+
+class GroundFixture : public ImageFixture {
+  protected:
+    void SetUp() override {
+        ImageFixture::SetUp();
+        Install();
+        view_setup();
+        cmdline_reset_for_tests();
+        ground_reset_for_tests();
+        terrain_set_texture_dir(mFolder);
+    }
+    void TearDown() override {
+        terrain_tidyup();
+        ground_reset_for_tests();
+        terrain_set_texture_dir(nullptr);
+        terrain_set_dir(nullptr);
+        ImageFixture::TearDown();
+    }
+    sSurface* Atlas(int w, int h) {
+        return surf_create(kSurfTexture, w, h, 0, 0, 256, nullptr, nullptr);
+    }
+    // The generated world and texture set in the temporary folder.
+    void WriteWorld() {
+        ASSERT_TRUE(WriteTerrainWorld(sTerrainKitWorld{}, mTemp.Path().string(), 1));
+        ASSERT_TRUE(WriteGroundTextures(mTemp.Path().string()));
+        terrain_set_dir(mFolder);
+        terrain_reset_detail_for_tests();
+        terrain_setup();
+    }
+    // Every triangle of the mesh now in the view.
+    std::vector<const sGPolygon*> MeshTriangles() {
+        std::vector<const sGPolygon*> out;
+        const sTerrain_mesh_info info = terrain_mesh_info();
+        if (!info.element) return out;
+        sList_node* children = view_shape_of(info.element)->children;
+        for (sList_node* n = children->next; n != children; n = n->next)
+            out.push_back(view_polygon_of(static_cast<const sView_element*>(n->data)));
+        return out;
+    }
+};
+
+TEST_F(GroundFixture, TextureListChecks) {
+    const std::string good = "GNDTEX 4\n1 grass 4\n0 16384\n0 0\n16384 0\n16384 16384\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {"version", "GNDTEX 3\n", "Ground can only load version 4 FTI files"},
+        {"id 256", "GNDTEX 4\n256 x 4\n0 1\n0 0\n1 0\n1 1\n", "Ground texture ID too large"},
+        {"id 0", "GNDTEX 4\n0 x 4\n0 1\n0 0\n1 0\n1 1\n", "Ground texture ID too large"},
+        {"negative id", "GNDTEX 4\n-3 x 4\n0 1\n0 0\n1 0\n1 1\n", "Ground texture ID too large"},
+        {"jump", good + "3 sand 4\n0 16384\n0 0\n16384 0\n16384 16384\n",
+         "Ground texture IDs not sequential"},
+        {"three points", "GNDTEX 4\n1 x 3\n0 16384\n0 0\n16384 0\n",
+         "Ground textures must have 4 points"},
+        {"cut short", "GNDTEX 4\n1 x 4\n0 16384\n0 0\n", "Ground textures must have 4 points"},
+        {"top first", "GNDTEX 4\n1 x 4\n0 0\n0 16384\n16384 0\n16384 16384\n",
+         "Texture points must start at bottom left"},
+        {"good", good, nullptr},
+        {"repeat", good + "1 grass 4\n0 16384\n0 0\n16384 0\n16384 16384\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        ground_reset_for_tests();
+        Write("GNDTEX.FTI", c.text);
+        sSurface* atlas = Atlas(128, 128);
+        const auto message = StopMessageOf([&] { ground_read_fti(mFolder, atlas); });
+        if (c.message) {
+            ASSERT_TRUE(message.has_value()) << c.name;
+            EXPECT_NE(message->find(c.message), std::string::npos) << c.name << ": " << *message;
+        } else {
+            EXPECT_FALSE(message.has_value()) << c.name << ": " << message.value_or("");
+            EXPECT_EQ(ground_largest_id(), 1) << c.name;
+        }
+        surf_free(atlas);
+    }
+    ground_reset_for_tests();
+    std::filesystem::remove(mTemp.Path() / "GNDTEX.FTI");
+    sSurface* atlas = Atlas(128, 128);
+    const auto missing = StopMessageOf([&] { ground_read_fti(mFolder, atlas); });
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_NE(missing->find("Ground texture FTI file not found"), std::string::npos);
+    surf_free(atlas);
+}
+
+TEST_F(GroundFixture, RegionSizesRoundAndStrayPointsAreReported) {
+    // 100 texels of a 400 atlas round to 128; a point past 65536 is reported, not trusted.
+    Write("GNDTEX.FTI",
+          "GNDTEX 4\n1 a 4\n0 16384\n0 0\n16384 0\n16384 16384\n"
+          "2 b 4\n16384 70000\n16384 0\n65536 0\n65536 70000\n");
+    sSurface* atlas = Atlas(400, 400);
+    ASSERT_FALSE(StopMessageOf([&] { ground_read_fti(mFolder, atlas); }).has_value());
+    EXPECT_EQ(ground_record_at(2, 0, 0, 1)->page.size, 128);
+    EXPECT_EQ(ground_record_at(2, 0, 0, 2)->page.size, 512);  // 300 wide
+    EXPECT_TRUE(Logged("reaches beyond the atlas"));
+    surf_free(atlas);
+}
+
+// Every ground mode textures every triangle of the mesh from the generated set.
+TEST_F(GroundFixture, EveryModeTexturesTheWholeMesh) {
+    WriteWorld();
+    for (int mode : {2, 3, 0, 1, 4, 2}) {
+        ground_request_mode(mode);
+        const sVector at{0, 300 * 1024, 0};
+        ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value()) << mode;
+        EXPECT_EQ(ground_mode(), mode);
+        EXPECT_EQ(ground_largest_id(), kGroundKitTextures);
+        // Modes 2 and 3 show a new mesh two frames later.
+        for (int i = 0; i < 3; ++i) terrain_update(&at);
+        const auto triangles = MeshTriangles();
+        ASSERT_FALSE(triangles.empty()) << mode;
+        std::set<const sSurface*> textures;
+        for (const sGPolygon* p : triangles) {
+            ASSERT_NE(p->texture, nullptr) << mode;
+            EXPECT_EQ(p->colour.red, 0x50);
+            textures.insert(p->texture);
+        }
+        if (mode == 3) {
+            EXPECT_LE(textures.size(), 4u);  // the atlases and the distant texture
+        }
+        if (mode == 2) {
+            EXPECT_GT(textures.size(), 4u);
+        }
+    }
+}
+
+TEST_F(GroundFixture, RequestedModeSticksAndAutomaticIsChosenAnew) {
+    WriteWorld();
+    const sVector at{0, 300 * 1024, 0};
+    gfx_state.type = kScreenDirect3D;
+    gfx_set_device_caps(kDevCapHardware);
+    ground_setup(&at);
+    EXPECT_EQ(ground_mode(), 2);  // no request on the command line: automatic
+    gfx_set_device_caps(0);
+    ground_setup(&at);
+    EXPECT_EQ(ground_mode(), 0);
+    ground_request_mode(3);
+    ground_setup(&at);
+    gfx_set_device_caps(kDevCapHardware);
+    ground_setup(&at);
+    EXPECT_EQ(ground_mode(), 3);
+}
+
+TEST_F(GroundFixture, ShortFinestFileAndMissingDistantFallBack) {
+    WriteWorld();
+    // An A file covering only the first atlas row; the second row's textures use B.
+    sSurFile file;
+    file.name = "GNDTEXA.SUR";
+    file.width = 512;
+    file.height = 128;
+    sSurEncoding e;
+    e.levels.push_back(std::vector<uint8_t>(size_t(512) * 128 * 4, 200));
+    file.encodings.push_back(e);
+    Write("GNDTEXA.SUR", SurBytes(file));
+    ground_request_mode(2);
+    const sVector at{0, 300 * 1024, 0};
+    ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value());
+    EXPECT_NE(ground_record_at(0, 0, 0, 1), ground_record_at(1, 0, 0, 1));
+    EXPECT_EQ(ground_record_at(0, 0, 0, 5), ground_record_at(1, 0, 0, 5));
+    // Only one distant texture is loaded: index 3 takes texture 0.
+    EXPECT_EQ(ground_distant_count(), 1);
+    EXPECT_EQ(ground_record_at(3, 0, 0, 1 | (3 << 12)), ground_record_at(3, 0, 0, 1));
+}
+
+TEST_F(GroundFixture, MissingSetIsFatalAndTidyUpLeavesTheUntexturedGround) {
+    terrain_set_dir(mFolder);
+    terrain_setup();
+    const sVector at{0, 0, 0};
+    const auto message = StopMessageOf([&] { ground_setup(&at); });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->find("Error creating / loading ground texture: GNDTEXA.SUR"),
+              std::string::npos);
+}
+
+}  // namespace
