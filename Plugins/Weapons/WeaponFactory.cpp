@@ -1,0 +1,93 @@
+#include "Plugins/Weapons/WeaponFactory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "Include/DataFileLines.h"
+#include "Include/InterfaceIds.h"
+#include "Include/PluginEntry.h"
+#include "Include/cISimHost.h"
+#include "Platform/Paths.h"
+#include "Plugins/Weapons/Weapon.h"
+#include "Plugins/Weapons/WeaponsLog.h"
+
+namespace {
+
+constexpr char kExtension[] = ".WPN";
+constexpr size_t kExtensionChars = sizeof kExtension - 1;
+
+bool IsFolderToEnter(const std::filesystem::path& folder, const sPathsEntry& entry) {
+    if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') return false;
+    std::error_code error;
+    return !std::filesystem::is_symlink(
+        std::filesystem::symlink_status(folder / entry.name, error));
+}
+
+}  // namespace
+
+cWeaponFactory::cWeaponFactory(cISimHost* host)
+    : cWeaponFactory(host, PluginFolder<cWeaponFactory>()) {}
+
+cWeaponFactory::cWeaponFactory(cISimHost* host, const char* folder) : mHost(host) {
+    mGUID = IID_WeaponFactory;
+    if (mHost) mVersion = mHost->GetVersion();
+    LoadDefinitions(folder);
+}
+
+cWeaponFactory::~cWeaponFactory() {
+    PluginEntryForget(this);
+}
+
+int32_t cWeaponFactory::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_WeaponFactory, IID_Plugin});
+}
+
+sWeaponDefinition* cWeaponFactory::Find(const char* key) {
+    auto found = mDefinitions.find(key ? key : "");
+    return found == mDefinitions.end() ? nullptr : found->second.get();
+}
+
+bool cWeaponFactory::Create(cIWeapon** out, const char* typeName) {
+    if (!out) return false;
+    *out = nullptr;
+    sWeaponDefinition* definition = Find(typeName);
+    if (!definition) {
+        WeaponsLogUnknown("WPN = ", typeName);
+        definition = Find("GUN");
+    }
+    if (!definition) return false;
+    *out = new (std::nothrow) cWeapon(mHost, definition);
+    return *out != nullptr;
+}
+
+void cWeaponFactory::LoadDefinitions(const char* folder) {
+    if (!folder || !mHost) return;
+    std::filesystem::path where = paths_resolve(folder);
+    std::vector<sPathsEntry> entries;
+    if (where.empty() || !paths_list(where, &entries)) return;
+    for (const sPathsEntry& entry : entries) {
+        if (entry.isDirectory) {
+            if (IsFolderToEnter(where, entry))
+                LoadDefinitions(DataPath(folder, entry.name.c_str()).c_str());
+            continue;
+        }
+        if (entry.name.size() <= 3) continue;
+        std::string upper = entry.name;
+        for (char& c : upper) c = DataUpper(c);
+        if (upper.size() < kExtensionChars ||
+            upper.compare(upper.size() - kExtensionChars, kExtensionChars, kExtension) != 0)
+            continue;
+        cDataLineReader reader(mHost->GetCodedFileService(), DataPath(folder, entry.name.c_str()));
+        if (!reader.IsOpen()) continue;
+        std::string key = upper.substr(0, upper.size() - kExtensionChars);
+        if (mDefinitions.count(key)) continue;  // the first of a name wins
+        auto definition = std::make_unique<sWeaponDefinition>();
+        definition->folder = std::string(folder, strnlen(folder, kWeaponTextChars));
+        char line[kWeaponLineChars + 1];
+        while (reader.Next(line, sizeof line)) WeaponDefinitionReadLine(definition.get(), line);
+        mDefinitions.emplace(std::move(key), std::move(definition));
+    }
+}

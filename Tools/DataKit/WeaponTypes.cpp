@@ -1,0 +1,116 @@
+#include "Tools/DataKit/WeaponTypes.h"
+
+cWpnWriter& cWpnWriter::Name(const std::string& name) {
+    Line("NAME: " + name);
+    return *this;
+}
+cWpnWriter& cWpnWriter::Description(const std::string& text) {
+    Line("DESCRIPTION: " + text);
+    return *this;
+}
+cWpnWriter& cWpnWriter::Projectile(const std::string& type) {
+    Line("PROJECTILE: " + type);
+    return *this;
+}
+cWpnWriter& cWpnWriter::Projectile(const std::string& factory, const std::string& type,
+                                   const std::string& mission) {
+    Line("PROJECTILE: " + factory + " " + type + (mission.empty() ? "" : " " + mission));
+    return *this;
+}
+cWpnWriter& cWpnWriter::Rounds(int32_t rounds) {
+    Line("ROUNDS: " + std::to_string(rounds));
+    return *this;
+}
+cWpnWriter& cWpnWriter::Rpm(int32_t rate) {
+    Line("RPM: " + std::to_string(rate));
+    return *this;
+}
+cWpnWriter& cWpnWriter::Sound(const std::string& waveFile) {
+    Line("SOUND: " + waveFile);
+    return *this;
+}
+cWpnWriter& cWpnWriter::Effect(const std::string& name, bool onProjectile) {
+    Line("EFFECT: " + name + (onProjectile ? " 1" : " 0"));
+    return *this;
+}
+
+namespace {
+
+struct sWeaponFigures {
+    const char* name;
+    const char* description;
+    const char* projectile;
+    int32_t rounds;
+    int32_t rpm;
+    const char* sound;
+    const char* effect;
+    bool effectOnProjectile;
+};
+
+// Rounds are what one weapon point carries when its loadout gives none; rates are per minute.
+constexpr sWeaponFigures kWeapons[] = {
+    {"GUN", "Machine gun", "BULLET", 500, 900, "MG.WAV", "MUZZLEFLASH", false},
+    {"MG12", "12 mm machine gun", "BULLET", 300, 800, "MG.WAV", "MUZZLEFLASH", false},
+    {"BOMB250", "250 kg bomb", "BOMB250", 1, 60, "BOMBDROP.WAV", "", false},
+    {"ROCKET", "Rocket rail", "ROCKET", 4, 120, "ROCKET.WAV", "ROCKETTRAIL", true},
+    {"TORPEDO", "Air-dropped torpedo", "TORPEDO", 1, 30, "TORPDROP.WAV", "", false},
+    {"FLAK", "Heavy flak gun", "FLAKSHELL", 200, 20, "FLAK.WAV", "FLAKFLASH", false},
+};
+
+struct sProjectileFigures {
+    const char* name;
+    const char* typeWord;
+    int32_t velocityMs;  // along the firing direction
+    bool gravity;
+    int32_t ttlMs;
+    int32_t damage;
+    int32_t sequence;  // 0: announced to the network like any occupant
+    double radiusM;
+};
+
+constexpr sProjectileFigures kProjectiles[] = {
+    {"BULLET", "BULLET", 850, true, 3000, 10, 0, 0.1},
+    {"NETBULLET", "BULLET", 850, true, 3000, 0, 1, 0.1},
+    {"BOMB250", "BOMB", 0, true, 60000, 2500, 0, 0.6},
+    {"ROCKET", "ROCKET", 450, false, 6000, 800, 0, 0.3},
+    {"TORPEDO", "NOGROUNDHIT", 40, true, 90000, 4000, 0, 0.5},
+    {"FLAKSHELL", "SHELL", 700, true, 8000, 150, 0, 0.2},
+};
+
+}  // namespace
+
+std::vector<sWeaponFile> DefaultWeapons() {
+    std::vector<sWeaponFile> files;
+    for (const sWeaponFigures& w : kWeapons) {
+        cWpnWriter lines;
+        lines.Name(w.name).Description(w.description).Projectile(w.projectile);
+        lines.Rounds(w.rounds).Rpm(w.rpm).Sound(w.sound);
+        if (w.effect[0]) lines.Effect(w.effect, w.effectOnProjectile);
+        files.push_back({std::string(w.name) + ".WPN", lines});
+    }
+    return files;
+}
+
+std::vector<sProjectileFile> DefaultProjectiles() {
+    std::vector<sProjectileFile> files;
+    for (const sProjectileFigures& p : kProjectiles) {
+        cOccWriter lines;
+        lines.Text("NAME: ", p.name).Type(p.typeWord);
+        lines.Whole("DAMAGE: ", p.damage).Whole("TTL: ", p.ttlMs);
+        lines.Whole("GRAVITY: ", p.gravity ? 1 : 0).Number("RADIUS: ", p.radiusM);
+        if (p.sequence > 0) lines.Whole("SEQUENCE NUMBER: ", p.sequence);
+        lines.Line("VELOCITY: 0 0 " + std::to_string(p.velocityMs));
+        files.push_back({p.name, lines});
+    }
+    return files;
+}
+
+bool SaveWeaponData(const std::filesystem::path& weaponsFolder,
+                    const std::filesystem::path& projectilesFolder) {
+    bool ok = true;
+    for (const sWeaponFile& w : DefaultWeapons())
+        ok = w.lines.Save(weaponsFolder / w.fileName) && ok;
+    for (const sProjectileFile& p : DefaultProjectiles())
+        ok = p.lines.Save(projectilesFolder / (p.typeName + ".OCC")) && ok;
+    return ok;
+}
