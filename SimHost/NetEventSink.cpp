@@ -137,6 +137,8 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
             std::memcpy(name, nameBytes.data(), std::min<size_t>(nameBytes.size(), 4));
             uint32_t local = 0;
             if (LocalId(&local) && sender == local) return;
+            // The named sender must be the machine the transport says sent it.
+            if (sender != fromPlayer) return;
             cIWorld* world = World();
             if (!world || !world->Contains(occupantId)) return;
             if (cIOccupant* occupant = world->FindOccupant(occupantId))
@@ -147,6 +149,15 @@ void cNetEventSink::OnRawData(uint32_t fromPlayer, uint32_t length, const uint8_
             message.Skip(8);
             const uint32_t occupantId = message.U32();
             if (!message.Ok()) return;
+            // The occupant named as sender must belong to the machine the transport says sent
+            // the message; the occupant itself cannot tell, as it is not given the transport's
+            // sender. A message too short to name one is the occupant's to refuse.
+            const uint32_t senderId = message.U32();
+            if (message.Ok() && senderId != 0) {
+                cIWorld* world = World();
+                cIOccupant* sender = world ? world->FindOccupant(senderId) : nullptr;
+                if (sender && sender->GetUserID() != fromPlayer) return;
+            }
             cIOccupant* occupant = nullptr;
             if (occupantId == 0) {
                 occupant = mHost->GetPlayerOccupant();

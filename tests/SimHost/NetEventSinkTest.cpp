@@ -247,17 +247,25 @@ TEST_F(NetEventSinkTest, RawMessagesOfEveryKindAndMalformedOnesAreDropped) {
     std::vector<uint8_t> occData(12, 0);
     uint32_t id200 = 200;
     std::memcpy(occData.data() + 8, &id200, 4);
+    // The same with a sender occupant: one of the sending machine's, and one of another's.
+    auto fromOccupant = [&](uint32_t senderId) {
+        std::vector<uint8_t> payload = occData;
+        payload.resize(16);
+        std::memcpy(payload.data() + 12, &senderId, 4);
+        return payload;
+    };
     struct {
         const char* what;
         std::vector<uint8_t> message;
         std::vector<std::string> expected;
     } cases[] = {
         {"3 bytes", {1, 0, 0}, {}},
-        {"game message", Raw(1, {1, 2, 3}), {"GameMessage(3,4)"}},
+        {"game message", Raw(1, {1, 2, 3}), {"GameMessage(3,9)"}},
         {"damage point",
          Raw(4, damage(kRemote, 100, 6, "ENGINE", {1, 0})),
          {"mine.SetDamagePoint(ENGI,1,0)"}},
         {"damage point from ourselves", Raw(4, damage(kLocal, 100, 2, "EN", {1, 1})), {}},
+        {"damage point naming another machine", Raw(4, damage(3, 100, 2, "EN", {1, 1})), {}},
         {"damage point on an unknown occupant", Raw(4, damage(kRemote, 555, 2, "EN", {1, 1})), {}},
         {"damage point without its flags", Raw(4, damage(kRemote, 100, 6, "ENGINE", {1})), {}},
         {"damage point with a name longer than the message",
@@ -265,12 +273,16 @@ TEST_F(NetEventSinkTest, RawMessagesOfEveryKindAndMalformedOnesAreDropped) {
          {}},
         {"damage point cut in its header", Raw(4, {1, 2, 3, 4, 5}), {}},
         {"occupant data", Raw(5, occData), {"theirs.HandleNetData(16)"}},
+        {"occupant data from the sender's occupant",
+         Raw(5, fromOccupant(201)),
+         {"theirs.HandleNetData(20)"}},
+        {"occupant data naming another machine's occupant", Raw(5, fromOccupant(101)), {}},
         {"occupant data without its id", Raw(5, {1, 2, 3}), {}},
         {"unknown kind", Raw(77, {1, 2, 3}), {}},
     };
     for (const auto& c : cases) {
         log.lines.clear();
-        sink.OnRawData(4, uint32_t(c.message.size()), c.message.data());
+        sink.OnRawData(kRemote, uint32_t(c.message.size()), c.message.data());
         EXPECT_EQ(log.lines, c.expected) << c.what;
     }
     sink.OnRawData(4, 100, nullptr);

@@ -82,6 +82,7 @@ class cSoundService : public cISoundService {
     bool Setup(void* window, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                const sWaveFormat* format, int32_t) override;
     cISoundListener* CreateListener() override { return &mListener; }
+    void ReleaseListener(cISoundListener*) override {}  // the one listener is a member
     void ActivateListener(cISoundListener* listener) override;
     void Tick(uint32_t nowMs) override;
     bool StopAll() override;

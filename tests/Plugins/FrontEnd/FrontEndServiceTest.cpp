@@ -50,8 +50,8 @@ TEST_F(FrontEndServiceTest, GetPluginGivesOneObjectAndKeepsTheLatestFolder) {
     EXPECT_EQ(GetPlugin(&mHost, "Plugins\\Other"), mFactory);
     EXPECT_STREQ(FrontEndFolder(), "Plugins\\Other");
     const std::string tooLong(300, 'x');
-    EXPECT_EQ(GetPlugin(&mHost, tooLong.c_str()), nullptr);  // refused, nothing changed
-    EXPECT_STREQ(FrontEndFolder(), "Plugins\\Other");
+    EXPECT_EQ(GetPlugin(&mHost, tooLong.c_str()), mFactory);  // the folder is cut to 255
+    EXPECT_EQ(std::string(FrontEndFolder()), std::string(255, 'x'));
     void* answer = nullptr;
     EXPECT_EQ(mFactory->QueryInterface(IID_FrontEndFactory, &answer), 1);
     EXPECT_EQ(mFactory->QueryInterface(IID_FrontEnd, &answer), 0);
