@@ -20,6 +20,7 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/collision.h"
+#include "Source/World/horizon.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
 #include "Source/World/world_class.h"
@@ -563,7 +564,7 @@ void SimHost::MoveViewer(const sMatrix* matrix, const sVector* position) {
 }
 
 void SimHost::RenderView() {
-    view_render(nullptr, mPostRender);
+    view_render(horizon_draw_bands, mPostRender);
 }
 
 void SimHost::SetViewDepth(int32_t depth) {

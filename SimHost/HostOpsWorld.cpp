@@ -11,8 +11,10 @@
 #include "SimHost/SimHost.h"
 #include "Source/Graph/view.h"
 #include "Source/World/ground.h"
+#include "Source/World/horizon.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
+#include "Source/World/sky.h"
 #include "Source/World/terrain.h"
 #include "Source/World/world_class.h"
 
@@ -238,14 +240,28 @@ sView_element* SimHost::CreateSky(int32_t, int32_t, int32_t, int32_t, int32_t, c
 }
 void SimHost::SetSkyTexture(const char*) {}
 void SimHost::SetSkyAbove(int32_t, int32_t, const char*, bool) {}
-void SimHost::SetSkyColour(sColour, int32_t, int32_t, int32_t, bool) {}
+void SimHost::SetSkyColour(sColour colour, int32_t fogStart, int32_t fogEnd, int32_t fogMinimum,
+                           bool on) {
+    sky_state.sky_lighting = on ? 1 : 0;
+    sky_state.sky_fog = colour;
+    sky_state.sky_fog_start = fogStart;
+    sky_state.sky_fog_end = fogEnd;
+    sky_state.sky_fog_minimum = fogMinimum;
+    horizon_state.sky = colour;
+}
 void SimHost::SetSunDirection(int32_t, int32_t) {}
-void SimHost::SetTerrainColour(sColour) {}
-void SimHost::SetHorizonColour(sColour) {}
+void SimHost::SetTerrainColour(sColour colour) {
+    horizon_state.ground = colour;
+}
+void SimHost::SetHorizonColour(sColour colour) {
+    horizon_state.horizon = colour;
+}
 bool SimHost::ShowSky(bool) {
     return false;
 }
-void SimHost::ApplyHorizonColours(int32_t) {}
+void SimHost::ApplyHorizonColours(int32_t) {
+    horizon_apply_colours();
+}
 void SimHost::SetupTerrain() {
     terrain_setup();
 }
@@ -262,7 +278,9 @@ sFolder* SimHost::SetTerrainFolder(sFolder* folder) {
 void SimHost::SetupGround(const sVector* position) {
     ground_setup(position);
 }
-void SimHost::UpdateSkyBackground(const sVector*) {}
+void SimHost::UpdateSkyBackground(const sVector*) {
+    horizon_background();
+}
 void SimHost::UpdateTerrain(const sVector* position) {
     terrain_update(position);
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The sky: a cloud layer between two heights that follows the viewer, and the sun billboard.
+// Flying into the layer the horizon, ground and fog colours blend toward the colour of the
+// cloud above the viewer and the fog closes in; above opaque clouds the terrain is switched off.
+// Main thread only.
+#include <cstdint>
+
+#include "Include/sColour.h"
+
+inline constexpr int32_t kSkyTransition = 204800;  // 200 m of blending below and above the layer
+inline constexpr int32_t kSkyFogKind = 3;
+
+struct sSky_clear {
+    sColour sky, horizon, ground, fog, sky_fog;
+    int32_t sky_lighting = 0;
+    int32_t fog_start = 0, fog_end = 0, fog_minimum = 0;
+};
+
+struct sSky_state {
+    int32_t base = 1024000;
+    int32_t top = 1228800;
+    int32_t cells = 10;
+    int32_t cell_size = 1024000;
+    int32_t repeat = 1;
+    int32_t scrolling = 1;
+    int32_t drift_x = -200, drift_z = -200;  // world units per 8 ms
+    int32_t offset_x = 0, offset_z = 0;
+    // Cloud-top colours, seen from above the layer.
+    sColour top_ground{150, 150, 150, 255};
+    sColour top_sky{200, 150, 0, 255};
+    sColour cloud{200, 200, 200, 255};
+    int32_t sky_lighting = 0;
+    sColour sky_fog{};
+    int32_t sky_fog_start = 0, sky_fog_end = 0, sky_fog_minimum = 0;
+    int32_t in_zone = 0;
+    int32_t above_base = 0;
+    sSky_clear clear;
+    // Sun.
+    int32_t sun_size = 819200;
+    int32_t sun_distance = 5120000;
+};
+
+extern sSky_state sky_state;
+
+void sky_reset();
+
+// One drift step of an offset: wrapped to the other side at +-half a texture period, then moved.
+int32_t sky_drift(int32_t offset, int32_t drift, int32_t half, int32_t ms);
+
+// Where the layer sits and where its texture starts for a viewer at (x, z).
+struct sSky_place {
+    int32_t x, z;    // layer position
+    int32_t ua, va;  // texture offset of the first corner (65536 = the texture), scrolling on
+};
+sSky_place sky_place(int32_t viewer_x, int32_t viewer_z);
+
+// The sun against the horizon for a sun direction y (4096 = 1).
+struct sSun_place {
+    int32_t shown;   // 0: below the horizon, or a size or distance it cannot be drawn at
+    float fraction;  // visible part, 1 whole
+    int32_t height;  // above the viewer
+};
+sSun_place sky_sun_place(int32_t size, int32_t distance, int32_t dir_y);
+
+// The cloud-zone step for a viewer at height y: `cloud` the lit colour of the cloud above the
+// viewer, `thickness` 0..255 (255 solid), `opaque` whether the clouds hide what lies beyond.
+// Changes the horizon colours, the fog and the terrain switch.
+void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaque);
