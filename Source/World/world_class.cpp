@@ -125,19 +125,9 @@ bool print(sFile* file, const char* format, ...) {
     return sfwrite(file, line, 1, std::min<size_t>(size_t(length), sizeof line - 1));
 }
 
-bool scan_int(sFile* file, int32_t* out) {
-    char word[kWordChars + 1];
-    if (!sfscan_word(file, word, sizeof word)) return false;
-    char* end = nullptr;
-    const long value = std::strtol(word, &end, 10);
-    if (end == word || *end) return false;
-    *out = int32_t(std::clamp<long>(value, INT32_MIN, INT32_MAX));
-    return true;
-}
-
 bool scan_ints(sFile* file, int32_t* out, int count) {
     for (int i = 0; i < count; ++i) {
-        if (!scan_int(file, &out[i])) return false;
+        if (!sfscan_int(file, &out[i])) return false;
     }
     return true;
 }

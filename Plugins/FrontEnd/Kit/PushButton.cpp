@@ -205,13 +205,16 @@ bool cPushButton::Released() const {
     return !registry || !registry->IsHeld(mRegion.Region());
 }
 
-bool cClickButton::OnInput() {
+void cPushButton::TakePress() {
     bool mouse = false, key = false;
-    if (mState == 1 && PressedThisFrame(&mouse, &key)) {
-        if (mouse) mMousePressed = true;
-        if (key) mKeyPressed = true;
-        mState = 0;
-    }
+    if (mState != 1 || !PressedThisFrame(&mouse, &key)) return;
+    if (mouse) mMousePressed = true;
+    if (key) mKeyPressed = true;
+    mState = 0;
+}
+
+bool cClickButton::OnInput() {
+    TakePress();
     if (!Released()) return true;
     if (mKeyPressed) ++mClickCount;
     if (mMousePressed && IsHovered()) ++mClickCount;
@@ -221,12 +224,7 @@ bool cClickButton::OnInput() {
 }
 
 bool cSelectButton::OnInput() {
-    bool mouse = false, key = false;
-    if (mState == 1 && PressedThisFrame(&mouse, &key)) {
-        if (mouse) mMousePressed = true;
-        if (key) mKeyPressed = true;
-        mState = 0;
-    }
+    TakePress();
     if (!Released()) return true;
     if (mKeyPressed) ++mClickCount;
     if (mMousePressed) {

@@ -65,6 +65,8 @@ class cPushButton : public cPanel {
     static bool ValidState(int32_t state) { return state >= 0 && state < kStates; }
     bool PressedThisFrame(bool* mouse, bool* key) const;
     bool Released() const;  // a press is held no longer
+    // An up button (state 1) pressed this frame goes down, remembering by mouse or key.
+    void TakePress();
 
     int32_t mState = 2;
     int32_t mAppliedState = 2;
