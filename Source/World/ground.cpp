@@ -2,6 +2,7 @@
 // texture (mode 2 and 4) or pointing records into the files (modes 0, 1 and 3), the texture
 // pages of the paged modes, and the three routines that texture a terrain triangle.
 #include "Source/World/ground.h"
+#include "Source/World/ground_shape.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -603,6 +604,7 @@ void ground_free() {
 void ground_setup(const sVector* viewer) {
     if (!ground.first) ground_free();
     ground.first = false;
+    ground_shape_tidyup();
     ground.loaded = true;
     if (ground.requested < 0) ground.requested = engine_options.ground_mode;
     ground.setup_requested = ground.pages_requested = false;

@@ -10,6 +10,7 @@
 #include "Source/Base/stop.h"
 #include "Source/FileIO/fileio.h"
 #include "Source/World/ground.h"
+#include "Source/World/ground_shape.h"
 #include "Source/World/terrain_state.h"
 
 sTerrain_state terrain;
@@ -269,6 +270,7 @@ void terrain_setup() {
     ResetWindow();
     terrain.blocks_read = 0;
     terrain_mesh_setup();
+    ground_shape_install();
     terrain.is_setup = true;
 }
 
@@ -276,6 +278,7 @@ void terrain_tidyup() {
     if (!terrain.is_setup) return;
     ground_free();
     terrain_mesh_tidyup();
+    ground_shape_tidyup();
     if (terrain.window.tiles)
         for (int q = 0; q < 4; ++q) FreeQuadrant(q & 1, q >> 1);
     ResetWindow();

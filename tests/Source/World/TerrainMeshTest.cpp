@@ -54,6 +54,8 @@ class TerrainMeshTest : public TempDirTest {
         terrain_set_ground_mode(0);
         terrain_reset_detail_for_tests();
         terrain_setup();
+        // The mesh alone: the replaced tile's shape file is not part of this fixture.
+        terrain_set_ground_shape_hooks(nullptr);
     }
     void TearDown() override {
         terrain_tidyup();
@@ -303,6 +305,7 @@ TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView
     for (int b = 1; b <= kViewBuckets; ++b) EXPECT_EQ(view_state.buckets[b], nullptr);
     EXPECT_EQ(terrain_update(&viewer), 0);  // no terrain until the next set-up
     terrain_setup();
+    terrain_set_ground_shape_hooks(nullptr);
     EXPECT_EQ(terrain_update(&viewer), 1);
     EXPECT_NE(terrain_mesh_info().element, nullptr);
 }
