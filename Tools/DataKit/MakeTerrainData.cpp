@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             half = int32_t(value);
     }
     std::filesystem::create_directories(argv[2]);
-    if (!WriteTerrainWorld(world, argv[2], half) || !WriteGroundTextures(argv[2])) {
+    if (!WriteTerrainWorld(world, argv[2], half) || !WriteGroundShapes(world, argv[2], half) ||
+        !WriteGroundTextures(argv[2])) {
         std::fprintf(stderr, "MakeTerrainData: cannot write into %s\n", argv[2]);
         return 1;
     }

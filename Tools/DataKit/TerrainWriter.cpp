@@ -1,10 +1,14 @@
 #include "Tools/DataKit/TerrainWriter.h"
 
+#include "Tools/DataKit/ShapeWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -125,5 +129,41 @@ bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder,
                 return false;
         }
     }
+    return true;
+}
+
+std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& world) {
+    constexpr int32_t kLiesOnCell = 0x1000;
+    // Far to near, a shape must come after the ground it stands on: a low sort height brings
+    // it forward.
+    constexpr int32_t kSortM = -200;
+    std::vector<sTerrainKitShapeTile> tiles;
+    const int32_t half = std::max(world.airfieldHalfTiles - 4, 1);
+    for (int32_t z = -half; z < half; ++z) tiles.push_back({0, z, 0, kLiesOnCell | 0, kSortM});
+    for (int32_t z : {-3, 1}) tiles.push_back({3, z, 1, kLiesOnCell | 1, kSortM});
+    for (int32_t z = -18; z <= -16; ++z)
+        for (int32_t x = 16; x <= 18; ++x)
+            tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | 2, kSortM});
+    return tiles;
+}
+
+bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder, int32_t half) {
+    const int n = kTerrainKitBlockTiles;
+    std::map<std::pair<int32_t, int32_t>, std::vector<sTerrainKitShapeTile>> blocks;
+    for (sTerrainKitShapeTile t : TerrainKitShapeTiles(world)) {
+        const int32_t bx = t.x >= 0 ? t.x / n : -((-t.x + n - 1) / n);
+        const int32_t bz = t.z >= 0 ? t.z / n : -((-t.z + n - 1) / n);
+        if (bx < -half || bx >= half || bz < -half || bz >= half) continue;
+        t.x -= bx * n;
+        t.z = n - 1 - (t.z - bz * n);  // the file counts rows from the block's far edge
+        blocks[{bx, bz}].push_back(t);
+    }
+    const std::string base = folder + "/";
+    for (const auto& [block, tiles] : blocks)
+        if (!WriteFile(base + BlockName(block.first, block.second, ".FTS"),
+                       TerrainFtsBytes(2, tiles)))
+            return false;
+    for (const auto& [name, kit] : DefaultGroundShapes())
+        if (!WriteFile(base + name, ShapeFsdBytes(kit))) return false;
     return true;
 }

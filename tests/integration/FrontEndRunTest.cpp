@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t kEndMs = 60000;  // only a run that hangs waits it out
 // Long enough for loading and many frames at the engine's pace.
 constexpr auto kRunFor = std::chrono::milliseconds(2500);
+// A loaded machine may take much longer to get there: the signal waits for the run's marker.
+constexpr auto kMarkerWait = std::chrono::seconds(40);
 
 std::string Text(const std::vector<std::string>& lines) {
     std::string text;
@@ -38,9 +40,13 @@ class FrontEndRunTest : public TempDirTest {
                                   std::filesystem::copy_options::skip_existing);
     }
     // Runs SimHost for a while, then sends a quit signal; false when it did not end.
-    bool RunThenTerm(int* exitCode) {
+    // `marker`: a line of the stand-ins' log the run must have written before the signal.
+    bool RunThenTerm(int* exitCode, const char* marker) {
         cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
         std::this_thread::sleep_for(kRunFor);
+        const auto until = std::chrono::steady_clock::now() + kMarkerWait;
+        while (Log().find(marker) == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (run.Pid() <= 0 || kill(run.Pid(), SIGTERM) != 0) return false;
         if (!run.Wait(kEndMs)) return false;
         *exitCode = run.ExitCode();
@@ -52,7 +58,7 @@ class FrontEndRunTest : public TempDirTest {
 
 TEST_F(FrontEndRunTest, TheRealFrontEndShowsItsDesktopUntilTheProgramIsAskedToEnd) {
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode)) << Log() << Errors();
+    ASSERT_TRUE(RunThenTerm(&exitCode, "WorldRegistry")) << Log() << Errors();
     EXPECT_EQ(exitCode, 0) << Errors();
     // Loading went past the front end to the end of the chain, and frames went on.
     EXPECT_NE(Log().find("WorldRegistry"), std::string::npos) << Log();
@@ -70,14 +76,14 @@ TEST_F(FrontEndRunTest, ABrokenImageFailsItsLoadAndNotTheProgram) {
         << std::string(200, '\xFF');
     std::filesystem::resize_file(folder / "AppStartSplash.pcx", 300);
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode)) << Log() << Errors();
+    ASSERT_TRUE(RunThenTerm(&exitCode, "WorldRegistry")) << Log() << Errors();
     EXPECT_EQ(exitCode, 0) << Errors();
 }
 
 TEST_F(FrontEndRunTest, AFatalPairShowsTheQueryDialogAndEndsWithCodeOne) {
     mTemp.Write(kStandInConfigFile, std::string(kStandInInitFailText) + "=1015\n");
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode)) << Log() << Errors();
+    ASSERT_TRUE(RunThenTerm(&exitCode, "Networker Init")) << Log() << Errors();
     EXPECT_EQ(exitCode, 1) << Errors();
     // The dialog, not the headless message box, carried the message: nothing on the error
     // stream names the text.
