@@ -3,6 +3,7 @@
 // nothing relayed, nothing stored, nobody removed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <tuple>
 
 #include "Plugins/Network/NetCommon/MultiMessage.h"
@@ -17,6 +18,7 @@ class HostileTest : public ::testing::Test {
         server.JoinActive(3);
         server.ClearSent();
     }
+
   public:
     // Refused: no reply, no relay, no kDie, and the sender is still there.
     void ExpectDropped(const std::vector<uint8_t>& bytes, uint32_t sender = 3) {
@@ -144,6 +146,45 @@ TEST_F(HostileTest, OthersObjectsAndUnknownIdsAreRefused) {
         EXPECT_EQ(server.StackOf(20001).first, 0u);
         server.ClearSent();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A pilot record blob may not grow the server's copy past its room, whatever length the
+// client writes.
+TEST(PilotRecordTest, BlobsAreCappedAndCheckedAgainstTheBytes) {
+    cServerPlayer player(nullptr, 3);
+    std::vector<uint8_t> record(kPilotRecordBytes + 100, 0);
+    auto setBlobLength = [&](uint32_t n) {
+        std::memcpy(record.data() + offsetof(sPilotRecord, blobLength), &n, 4);
+    };
+    const struct {
+        const char* why;
+        size_t bytes;
+        uint32_t blobLength;
+        bool ok;
+    } kCases[] = {
+        {"fixed part only", kPilotRecordBytes, 0, true},
+        {"shorter than the fixed part", kPilotRecordBytes - 1, 0, false},
+        {"blob within the bytes", kPilotRecordBytes + 99, 100, true},
+        {"blob past the bytes", kPilotRecordBytes + 50, 100, false},
+        {"blob past any record's room", kPilotRecordBytes + 100, 0x7FFFFFFF, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        setBlobLength(c.blobLength);
+        EXPECT_EQ(player.SetFromPilotRecord(record.data(), c.bytes), c.ok);
+    }
+
+    // A packed change whose blob is longer than the room: refused, the record unchanged.
+    std::vector<uint8_t> packed = {3, 0, 0, 0, 10, 0xD0, 0x07};  // blob of 2000 bytes
+    packed.resize(packed.size() + 2000, 0x41);
+    packed.push_back(0);
+    const uint32_t before = player.Record().blobLength;
+    EXPECT_FALSE(player.ApplyPlayerChange(packed.data(), packed.size()));
+    EXPECT_EQ(player.Record().blobLength, before);
 }
 
 }  // namespace
