@@ -1,0 +1,332 @@
+// NetServer's life: options, configuration check, start-up and shut-down, the heartbeat and
+// console threads, console words and logging.
+#include "MatchServer/Core/NetServer.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/Clock.h"
+#include "Platform/Console.h"
+#include "Platform/DirectPlay.h"
+
+namespace {
+
+std::atomic<tServerDebugSink> gDebugSink{nullptr};
+
+// The C runtime's conversion: leading digits, 0 when there are none or no argument at all.
+int32_t NumberArg(const char* text) {
+    return text ? int32_t(std::atoi(text)) : 0;
+}
+
+bool StartsWith(const char* arg, const char* option) {
+    return std::strncmp(arg, option, std::strlen(option)) == 0;
+}
+
+// The command words: the first word of the line, without regard to case.
+struct sConsoleWord {
+    const char* word;
+    int32_t command;
+};
+constexpr sConsoleWord kConsoleWords[] = {
+    {"quit", kConsoleQuit}, {"help", kConsoleHelp}, {"?", kConsoleHelp}, {"stats", kConsoleStats}};
+
+constexpr size_t kConsoleLineChars = 511;
+
+}  // namespace
+
+void server_set_debug_sink(tServerDebugSink sink) {
+    gDebugSink.store(sink);
+}
+
+void server_debug_out(const char* text) {
+    if (tServerDebugSink sink = gDebugSink.load()) sink(text);
+}
+
+void server_debug_line(const char* format, ...) {
+    char text[kMaxLogLineBytes];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    server_debug_out("999 ");
+    server_debug_out(text);
+}
+
+NetServer::NetServer(int argc, const char* const* argv)
+    : mStats(std::make_unique<cMessageStats>()) {
+    NetServer::ParseParameters(argc, argv);
+    NetServer::CheckConfigFile();
+}
+
+NetServer::~NetServer() {
+    // Threads call back into the server: they end before anything of it goes.
+    mQuitEvent.Set();
+    mHeartbeatThread.Join();
+    mConsoleThread.Join();
+}
+
+// ---- options -----------------------------------------------------------------------------
+
+void NetServer::ParseParameters(int argc, const char* const* argv) {
+    if (!argv) return;
+    for (int i = 0; i < argc; ++i) Log(8, "PARAM %d: \"%s\"\n", i, argv[i] ? argv[i] : "");
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg || !arg[0]) continue;
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        // These two are matched one character in: they are written "--update", "--heart".
+        if (StartsWith(arg + 1, "-update")) {
+            mUpdateIntervalMs = uint32_t(NumberArg(value));
+            Log(0, "Updating every %d milliseconds.\n", int(mUpdateIntervalMs));
+            ++i;
+        } else if (StartsWith(arg + 1, "-heart")) {
+            mHeartbeatIntervalMs = uint32_t(NumberArg(value));
+            Log(0, "Heartbeat every %d milliseconds.\n", int(mHeartbeatIntervalMs));
+            ++i;
+        } else if (StartsWith(arg, "-clean")) {
+            mCleaning = true;
+            Log(0, "Cleaning up after players.\n");
+        } else if (StartsWith(arg, "-reckon")) {
+            mDeadReckoning = true;
+            Log(0, "Server is dead reckoning.\n");
+        } else if (StartsWith(arg, "-console")) {
+            mConsoleOutput = true;
+            Log(0, "Logging output to console.\n");
+        } else if (StartsWith(arg, "-config")) {
+            snprintf(mConfigPath, sizeof mConfigPath, "%s", value ? value : "");
+            Log(0, "Reading config file '%s'\n", mConfigPath);
+            ++i;
+        } else if (StartsWith(arg, "-grid")) {
+            mSectorRadius = NumberArg(value);
+            Log(0, "Sector radius = %d.\n", mSectorRadius);
+            ++i;
+        } else if (StartsWith(arg, "-filter")) {
+            mNoFiltering = true;
+            Log(0, "Not filtering object updates.\n");
+        }
+    }
+}
+
+bool NetServer::CheckConfigFile() {
+    if (!mConfigPath[0]) return true;
+    if (FILE* file = std::fopen(mConfigPath, "r")) {
+        std::fclose(file);
+        return true;
+    }
+    Log(0, "Unable to find config file: %s\n", mConfigPath);
+    mConfigMissing = true;
+    return false;
+}
+
+// ---- start and end -----------------------------------------------------------------------
+
+int32_t NetServer::Startup() {
+    if (!mStats) mStats = std::make_unique<cMessageStats>();
+    Log(0, "Startup server protocol version %d!\n", int(kMessageVersion));
+    if (mStarted) return kServerAlreadyStarted;
+    mStartTick = clock_ms();
+
+    char address[64] = {};
+    if (DpLocalHostAddress(address, sizeof address) == 0) {
+        Log(0, "Unable to obtain server IP address\n");
+        mStartTick = 0;
+        return kServerStartFailed;
+    }
+    mAddressText = address;
+    Log(0, "Address: %s\n", address);
+
+    if (!mObjectMap.Guard().Init("ObjectMap Guard") ||
+        !mPlayerMap.Guard().Init("PlayerMap Guard") || !mStateCountMap.Guard().Init(nullptr) ||
+        !mAlarmMap.Guard().Init(nullptr) || !mGroupMap.Guard().Init(nullptr)) {
+        Log(0, "Unable to init Player Map Guard.\n");
+        mStartTick = 0;
+        return kServerStartFailed;
+    }
+    if (!StartHeartbeatThread() || !StartConsoleThread()) {
+        mQuitEvent.Set();
+        mHeartbeatThread.Join();
+        mConsoleThread.Join();
+        mQuitEvent.Reset();
+        mStartTick = 0;
+        return kServerStartFailed;
+    }
+    mStarted = true;
+    return kServerOk;
+}
+
+int32_t NetServer::Shutdown() {
+    cMessageBuffer buffer(64);
+    // Each removal takes the player out of the table; the ids are taken first so a transport
+    // that fails to remove one cannot keep this loop going.
+    std::vector<uint32_t> ids;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        for (const auto& [id, player] : mPlayerMap.Table()) ids.push_back(id);
+    }
+    for (uint32_t id : ids) SendDie(buffer, id, kDieShuttingDown);
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        mPlayerMap.Table().clear();
+    }
+    int32_t result = mStarted ? kServerOk : kServerNotStarted;
+    mQuitEvent.Set();
+    mHeartbeatThread.Join();
+    mConsoleThread.Join();
+    return result;
+}
+
+int32_t NetServer::StartListening() {
+    return mStarted ? kServerOk : kServerNotStarted;
+}
+
+int32_t NetServer::CheckStarted() {
+    return mStarted ? kServerOk : kServerNotStarted;
+}
+
+bool NetServer::IsQuitting() {
+    return mQuitEvent.Wait(0);
+}
+
+void NetServer::Idle() {}
+
+void NetServer::Quit() {
+    Log(0, "Quitting...\n");
+    mQuitEvent.Set();
+}
+
+bool NetServer::ReservedHook(uint32_t, uint32_t) {
+    return true;
+}
+
+uint32_t NetServer::ServerTime() const {
+    return clock_ms() - mStartTick;
+}
+
+// ---- heartbeat ---------------------------------------------------------------------------
+
+bool NetServer::StartHeartbeatThread() {
+    return mHeartbeatThread.Start("Heartbeat", [this] { HeartbeatThread(); });
+}
+
+void NetServer::HeartbeatThread() {
+    cMessageBuffer buffer(0);
+    // A zero interval would ping without pause.
+    const uint32_t intervalMs = mHeartbeatIntervalMs ? mHeartbeatIntervalMs : 1;
+    while (!mQuitEvent.Wait(intervalMs)) HeartbeatBeat(buffer);
+}
+
+// ---- console -----------------------------------------------------------------------------
+
+bool NetServer::StartConsoleThread() {
+    return mConsoleThread.Start("Console", [this] { ConsoleThread(); });
+}
+
+void NetServer::ConsoleThread() {
+    char line[kConsoleLineChars + 1] = {};
+    size_t length = 0;
+    uint8_t bytes[256];
+    while (!mQuitEvent.Wait(0)) {
+        size_t got = 0;
+        eConsoleRead result = console_read(mConsoleFd, bytes, sizeof bytes, 200, &got);
+        if (result == kConsoleReadEnd) {
+            // Nothing more will come: stop watching the input and wait for the end.
+            mQuitEvent.Wait(kKernelInfinite);
+            break;
+        }
+        for (size_t i = 0; i < got; ++i) {
+            const uint8_t c = bytes[i];
+            if (c >= 0x20 && c < 0x7F) {
+                if (length == kConsoleLineChars) length = 0;  // an over-long line starts again
+                line[length++] = char(c);
+                line[length] = '\0';
+                continue;
+            }
+            if (length > 0) ConsoleCommand(line);
+            if (c == '\r' || c == '\n') {
+                length = 0;
+                line[0] = '\0';
+            }
+        }
+    }
+}
+
+bool NetServer::ConsoleCommand(const char* line) {
+    if (!line) return false;
+    Log(0, "FROM CONSOLE: \"%s\"\n", line);
+    int32_t command = ParseConsoleCommand(line);
+    if (command == kConsoleNone) {
+        Log(0, "?>> \"%s\"\n", line);
+        return false;
+    }
+    return RunConsoleCommand(command);
+}
+
+int32_t NetServer::ParseConsoleCommand(const char* line) {
+    if (!line) return kConsoleNone;
+    while (*line == ' ' || *line == '\t') ++line;
+    size_t n = std::strcspn(line, " \t");
+    if (n == 0) return kConsoleNone;
+    for (const sConsoleWord& w : kConsoleWords)
+        if (std::strlen(w.word) == n && strncasecmp(line, w.word, n) == 0) return w.command;
+    return kConsoleNone;
+}
+
+bool NetServer::RunConsoleCommand(int32_t command) {
+    switch (command) {
+        case kConsoleQuit:
+            Quit();
+            return true;
+        case kConsoleHelp:
+            PrintHelp();
+            return true;
+        case kConsoleStats:
+            PrintStatistics();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void NetServer::PrintHelp() {
+    WriteLine(mErr, "Server help goes here....\n");
+}
+
+void NetServer::PrintStatistics() {
+    if (mStats) mStats->Report(mErr);
+}
+
+// ---- output ------------------------------------------------------------------------------
+
+void NetServer::SetStreams(FILE* out, FILE* err) {
+    mOut = out ? out : stdout;
+    mErr = err ? err : stderr;
+}
+
+void NetServer::WriteLine(FILE* stream, const char* text) {
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+void NetServer::Log(int32_t level, const char* format, ...) {
+    if (level > mLogLevel) return;
+    char text[kMaxLogLineBytes];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    WriteLine(mErr, text);
+    server_debug_out(text);
+}
+
+void NetServer::Status(const char* format, ...) {
+    char text[kMaxLogLineBytes];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    WriteLine(mOut, text);
+}

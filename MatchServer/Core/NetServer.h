@@ -1,0 +1,326 @@
+#pragma once
+// NetServer: the game server's core, without a transport. It keeps the authoritative tables of
+// one multiplayer game (players, network objects and their owners, groups, alarms, requested
+// player states), checks every received message, applies it and relays it to the players that
+// must see it. It simulates nothing: owners announce their objects' state and the server keeps
+// the last one so a late joiner gets the whole world.
+//
+// A transport derives from it: it supplies SendToPlayer, makes player records, hands out
+// player ids and calls JoinPlayer, ReceiveFromPlayer and DestroyPlayer from its threads.
+//
+// Every received message may come from a hostile client: each handler parses its message with
+// the bounded parsers of the wire library and drops a message whose lengths do not fit.
+//
+// Threads: handlers run on the transport's receive thread, one message at a time; joins on a
+// short-lived thread each; the heartbeat and the console on threads of their own; Shutdown on
+// the main thread. Tables are touched only under their guards (lock order in Guard.h).
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Include/sByteWriter.h"
+#include "Include/sGameOptions.h"
+#include "MatchServer/Core/GuardedMap.h"
+#include "MatchServer/Core/MessageBuffer.h"
+#include "MatchServer/Core/MessageStats.h"
+#include "MatchServer/Core/ServerPlayer.h"
+#include "MatchServer/Core/ServerRecords.h"
+#include "Platform/Kernel.h"
+#include "Plugins/Network/NetCommon/NetMessages.h"
+
+// Results of Startup, StartListening, CheckStarted and Shutdown.
+inline constexpr int32_t kServerOk = 0;
+inline constexpr int32_t kServerNotStarted = -7999;
+inline constexpr int32_t kServerAlreadyStarted = -7998;
+inline constexpr int32_t kServerStartFailed = -7997;
+inline constexpr int32_t kServerTransportFailed = -4997;
+inline constexpr int32_t kServerListenFailed = 10;
+
+// Status lines on standard output.
+inline constexpr int kStatusRunning = 105;
+inline constexpr int kStatusListening = 106;
+
+// Who receives a relayed message besides the excluded player: active players, and of those
+// the ones ready for object data or for player data. Any other value acts as kRelayActive.
+enum eRelayMode : int32_t { kRelayActive = 0, kRelayReadyObjects = 1, kRelayReadyPlayers = 2 };
+
+// kDie reasons.
+inline constexpr uint32_t kDieWrongVersion = 1;
+inline constexpr uint32_t kDieShuttingDown = 2;
+inline constexpr uint32_t kDieIllicit = 4;
+
+// Console command codes.
+enum eConsoleCommand : int32_t {
+    kConsoleNone = 0,
+    kConsoleQuit = 1,
+    kConsoleHelp = 2,
+    kConsoleStats = 3
+};
+
+inline constexpr uint32_t kFirstNetId = 10001;
+inline constexpr uint32_t kNetIdBlockSize = 10000;
+inline constexpr uint32_t kSpecialNetId = 0x0FFFFFFF;  // this id and above are special objects
+inline constexpr int32_t kServerLogLevel = 4;
+inline constexpr size_t kMaxLogLineBytes = 4096;
+inline constexpr size_t kConfigPathBytes = 32;  // 31 characters and a zero
+inline constexpr size_t kMapNameBytes = 256;    // 255 characters and a zero
+inline constexpr uint32_t kJoinBufferBytes = 2048;
+inline constexpr uint32_t kDumpBufferBytes = 10240;
+inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's batches
+// Caps on what clients make the server keep: a game has a handful of alarms and one
+// game-options record of a few hundred bytes.
+inline constexpr size_t kMaxAlarms = 256;
+inline constexpr uint32_t kMaxGameOptionsBytes = 4096;
+inline constexpr size_t kMaxGroups = 1024;
+
+// Where lines for the debugger go (nowhere until the program sets a sink).
+using tServerDebugSink = void (*)(const char* text);
+void server_set_debug_sink(tServerDebugSink sink);
+void server_debug_out(const char* text);
+// A program or transport line for the debugger: "999 " first, then the formatted text.
+void server_debug_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class NetServer {
+  public:
+    // Parses the options and checks the configuration file; see ConfigFileMissing().
+    NetServer(int argc, const char* const* argv);
+    virtual ~NetServer();
+    NetServer(const NetServer&) = delete;
+    NetServer& operator=(const NetServer&) = delete;
+
+    // ---- operations in slot order ----
+    virtual int32_t Startup();  // 0, kServerAlreadyStarted or kServerStartFailed
+    virtual bool StartHeartbeatThread();
+    virtual bool StartConsoleThread();
+    virtual int32_t Shutdown();        // 0, or kServerNotStarted when never started
+    virtual int32_t StartListening();  // kServerNotStarted when not started, else 0
+    virtual int32_t CheckStarted();    // kServerNotStarted when not started, else 0
+    virtual bool IsQuitting();
+    virtual void Idle();  // the main loop calls it every 5 s
+    // Sends one message to one player; the transport's.
+    virtual bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) = 0;
+    // Relays to every player except excluded whose flags match mode, in ascending id.
+    virtual bool SendToAll(uint32_t excluded, const uint8_t* message, uint32_t length,
+                           int32_t mode);
+    // The message is in buffer's received block. Dropped when the sender has no record.
+    virtual bool ReceiveFromPlayer(cMessageBuffer& buffer, uint32_t length, uint32_t sender);
+    virtual bool JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name);
+    virtual bool DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId);
+    virtual bool RemovePlayer(cMessageBuffer& buffer, uint32_t playerId);
+    virtual void DestroyObject(cMessageBuffer& buffer, uint32_t netId);
+    virtual bool DropPlayer(cMessageBuffer& buffer, uint32_t playerId);
+    virtual bool ReservedHook(uint32_t a, uint32_t b);
+    // Base: none. The transport makes the record (name cut to 31 characters).
+    virtual std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId, const char* name);
+    // The pilot's career from the score database, at join before the record enters the
+    // table. Base: nothing to ask, false.
+    virtual bool GetScores(cServerPlayer& player);
+    // The pilot's career back to the score database, at leave. Base: nothing.
+    virtual void SaveScores(cServerPlayer& player);
+    virtual void DestroyAllObjectsForPlayer(cMessageBuffer& buffer, uint32_t playerId);  // 0: all
+    virtual void TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t keptObject);
+    virtual uint32_t GetFirstPlayerId();  // lowest player id, 0 when none
+
+    // Message builders: each writes a whole message with the server header at the writer's
+    // position and gives its length, or 0 when it did not fit.
+    uint32_t BuildHeader(sByteWriter& w, uint8_t type);
+    uint32_t BuildMultiMessage(sByteWriter& w);
+    uint32_t BuildNetIDBlock(sByteWriter& w, uint32_t firstId, uint32_t count);
+    uint32_t BuildPlayerJoined(sByteWriter& w, const cServerPlayer& player);
+    uint32_t BuildObjectCreate(sByteWriter& w, const sObjectEntry& entry);
+    uint32_t BuildObjectRemove(sByteWriter& w, uint32_t netId);
+    uint32_t BuildSetTime(sByteWriter& w, uint32_t pingId, int32_t latencyMs);
+    uint32_t BuildGo(sByteWriter& w, uint32_t hostId, uint32_t value);
+    uint32_t BuildGameStart(sByteWriter& w, std::string_view text);
+    uint32_t BuildPing(sByteWriter& w, uint32_t pingId);
+    uint32_t BuildPlayerLeft(sByteWriter& w, uint32_t playerId, uint32_t newHostId);
+    uint32_t BuildDie(sByteWriter& w, uint32_t reason);
+    uint32_t BuildSendMapData(sByteWriter& w);
+    uint32_t BuildLastPlayerSent(sByteWriter& w);
+    uint32_t BuildLastObjectSent(sByteWriter& w);
+    uint32_t BuildAllPlayersInState(sByteWriter& w, int32_t state);
+    uint32_t BuildSetAlarm(sByteWriter& w, uint32_t alarmId, uint32_t time, uint32_t delayMs);
+    uint32_t BuildGroupCreate(sByteWriter& w, int32_t groupId, uint32_t netId);
+    uint32_t BuildNominateHost(sByteWriter& w, uint32_t newHostId);
+    uint32_t BuildTransferOwnership(sByteWriter& w, uint32_t from, uint32_t to,
+                                    const std::vector<uint32_t>& ids,
+                                    const std::vector<uint32_t>& kept);
+    uint32_t BuildObjectStackXFer(sByteWriter& w, uint32_t netId, const uint8_t* stack,
+                                  uint32_t length);
+    uint32_t BuildRawConfigData(sByteWriter& w, const uint8_t* bytes, uint32_t length);
+
+    virtual bool SendDie(cMessageBuffer& buffer, uint32_t playerId, uint32_t reason);
+    virtual bool ServerGo(cMessageBuffer& buffer, uint32_t playerId);
+    virtual bool ConsoleCommand(const char* line);
+    virtual void SetAcceptingPlayers(bool accepting);
+    // Walks every argument (the program name included); a transport adds its own pass.
+    virtual void ParseParameters(int argc, const char* const* argv);
+    // True when no file was named or the named one opens; logs and gives false otherwise.
+    virtual bool CheckConfigFile();
+    virtual bool SpecialObjectCreated(uint32_t netId);
+    // One received message (of a known player); message points into buffer's received block
+    // or into a bundle being taken apart there.
+    virtual bool DispatchMessage(cMessageBuffer& buffer, uint32_t sender, uint8_t* message,
+                                 uint32_t length);
+
+    virtual void TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
+                                  bool notify);
+    virtual uint32_t CreateGroupId();
+    virtual void ReleaseGroupId(uint32_t netId);
+    virtual uint32_t NextPlayerId();
+    virtual void ReleasePlayerId(uint32_t playerId);
+    virtual void Quit();
+    virtual void PrintHelp();
+    virtual void PrintStatistics();
+    virtual int32_t ParseConsoleCommand(const char* line);
+    virtual bool RunConsoleCommand(int32_t command);
+    virtual void FreeObjectEntry(std::unique_ptr<sObjectEntry> entry);
+    virtual bool WriteGameOptions(const uint8_t* bytes, uint32_t length);
+
+    // ---- for the program, the transport and tests ----
+    // Milliseconds since Startup (the clock layer's ticks minus the start tick).
+    uint32_t ServerTime() const;
+    // Formats and writes a log line when level is not above the log level.
+    void Log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A status line on standard output, flushed.
+    void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // One heartbeat, as the heartbeat thread runs it at every interval.
+    void HeartbeatBeat(cMessageBuffer& buffer);
+    // Standard output and error of the server (tests give files of their own). Before Startup.
+    void SetStreams(FILE* out, FILE* err);
+    // The console thread reads this file descriptor (standard input by default). Before Startup.
+    void SetConsoleInput(int fd) { mConsoleFd = fd; }
+    // Where "gameopts.<address>" is written (the working folder by default).
+    void SetGameOptionsFolder(const std::string& folder) { mGameOptionsFolder = folder; }
+
+    bool ConfigFileMissing() const { return mConfigMissing; }
+    bool IsStarted() const { return mStarted.load(); }
+    uint32_t MaxPlayers() const { return mMaxPlayers; }
+    uint32_t HostPlayerId() const { return mHostPlayerId.load(); }
+    uint32_t UpdateIntervalMs() const { return mUpdateIntervalMs; }
+    uint32_t HeartbeatIntervalMs() const { return mHeartbeatIntervalMs; }
+    int32_t SectorRadius() const { return mSectorRadius; }
+    bool IsAcceptingPlayers() const { return mAcceptingPlayers.load(); }
+    const char* ConfigFilePath() const { return mConfigPath; }
+    bool ConsoleOutput() const { return mConsoleOutput; }
+    bool Cleaning() const { return mCleaning; }
+    bool DeadReckoning() const { return mDeadReckoning; }
+    bool NoFiltering() const { return mNoFiltering; }
+    cMessageStats* Statistics() { return mStats.get(); }
+    // The server's IPv4 address in dotted form ("" before Startup).
+    const std::string& AddressText() const { return mAddressText; }
+
+  protected:
+    // ---- handlers, in slot order: sender and the whole message with its length ----
+    virtual bool HandleReqNetIDBlock(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleReqTime(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandlePingResponse(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleObjectCollision(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleTerrainCollision(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleReqGo(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleSetPlayersObjectMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                               uint32_t n);
+    virtual bool HandleRawDataMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleStartGameMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandlePlayerReadyMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                          uint32_t n);
+    virtual bool HandleObjectCreateMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                           uint32_t n);
+    virtual bool HandleObjectUpdateMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                           uint32_t n);
+    virtual bool HandleObjectRemoveMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                           uint32_t n);
+    virtual bool HandlePlayerLeft(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandlePlayerChanged(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandlePlayerRequestState(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                          uint32_t n);
+    virtual bool HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                          uint32_t n);
+    virtual bool HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                          uint32_t n);
+    virtual bool HandleSendMapData(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleRequestMapData(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleAssignScore(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleSetAlarm(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleGroupCreate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleGroupDestroy(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    // A transport mirrors the membership into its own groups, then calls this.
+    virtual bool HandleGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleNomimateHost(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                         uint32_t n);
+    virtual bool HandleObjectStackXFer(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleObjectStackPush(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleObjectStackPop(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleResignAsHost(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleSetGameStatus(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleWantNewOccupant(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleNewOccupantAck(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleRemoveOccFromPool(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                         uint32_t n);
+    virtual bool HandleRawConfigData(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    virtual bool HandleMultiMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+
+    virtual bool DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId);
+    virtual bool DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId);
+
+    // ---- state the transport may use (each table only under its guard) ----
+    cGuardedMap<uint32_t, std::unique_ptr<sObjectEntry>> mObjectMap;
+    cGuardedMap<uint32_t, std::unique_ptr<cServerPlayer>> mPlayerMap;
+    cGuardedMap<int32_t, int32_t> mStateCountMap;
+    cGuardedMap<int32_t, uint32_t> mAlarmMap;
+    cGuardedMap<int32_t, std::unique_ptr<cServerGroup>> mGroupMap;
+
+    std::mutex mSetupLock;              // the game options and the map; taken last
+    std::vector<uint8_t> mGameOptions;  // the host's last game options
+    char mConfigPath[kConfigPathBytes] = {};
+    char mMapName[kMapNameBytes] = {};
+    bool mMapFlag = false;
+    uint32_t mMaxPlayers = uint32_t(kDefaultGameOptions.maxTotal);
+    std::atomic<bool> mStarted{false};
+    uint32_t mUpdateIntervalMs = 50;
+    bool mDeadReckoning = false;
+    bool mCleaning = false;
+    bool mNoFiltering = false;
+    bool mConsoleOutput = false;
+    std::atomic<uint32_t> mHostPlayerId{0};
+    uint32_t mStartTick = 0;
+    uint32_t mNextNetId = kFirstNetId;  // under mIdLock
+    int32_t mSectorRadius = 128;
+    uint32_t mHeartbeatIntervalMs = 30000;
+    std::atomic<uint32_t> mNextPlayerId{1};
+    std::atomic<bool> mAcceptingPlayers{true};
+    std::unique_ptr<cMessageStats> mStats;
+    std::string mAddressText;
+
+  private:
+    // Relays the received bytes with the server bit set on the type byte.
+    static void MarkFromServer(uint8_t* message) { message[1] |= kServerTypeBit; }
+    sNetStamp Stamp() const { return sNetStamp{true, ServerTime()}; }
+    bool SendBuilt(uint32_t playerId, const sByteWriter& w);
+    void WriteLine(FILE* stream, const char* text);
+    void HeartbeatThread();
+    void ConsoleThread();
+    bool RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool all);
+
+    int32_t mLogLevel = kServerLogLevel;
+    bool mConfigMissing = false;
+    FILE* mOut = stdout;
+    FILE* mErr = stderr;
+    int mConsoleFd = 0;
+    std::string mGameOptionsFolder;
+    std::mutex mIdLock;  // the next net id
+    cKernelEvent mQuitEvent{true, false};
+    cKernelThread mHeartbeatThread;
+    cKernelThread mConsoleThread;
+    // Joins waiting on the score database, and the ones whose leave arrived meanwhile: such a
+    // leave is applied as soon as the join completes. Under the PlayerMap guard.
+    std::set<uint32_t> mJoinsInProgress;
+    std::set<uint32_t> mLeftDuringJoin;
+};

@@ -1,0 +1,282 @@
+// Players: joining, go, the dumps a new player asks for, its data, and leaving.
+#include "MatchServer/Core/NetServer.h"
+#include "MatchServer/Core/ServerMessages.h"
+#include "Plugins/Network/NetCommon/MultiMessage.h"
+#include "Plugins/Network/NetCommon/Packer.h"
+
+std::unique_ptr<cServerPlayer> NetServer::CreatePlayerRecord(uint32_t, const char*) {
+    return nullptr;
+}
+
+bool NetServer::GetScores(cServerPlayer&) {
+    return false;
+}
+
+void NetServer::SaveScores(cServerPlayer&) {}
+
+uint32_t NetServer::NextPlayerId() {
+    return mNextPlayerId.fetch_add(1);
+}
+
+void NetServer::ReleasePlayerId(uint32_t) {}
+
+uint32_t NetServer::GetFirstPlayerId() {
+    cGuardHold hold(mPlayerMap.Guard());
+    return mPlayerMap.Table().empty() ? 0 : mPlayerMap.Table().begin()->first;
+}
+
+// ---- joining -----------------------------------------------------------------------------
+
+bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) {
+    std::unique_ptr<cServerPlayer> player = CreatePlayerRecord(playerId, name);
+    if (!player) return false;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        if (!mJoinsInProgress.insert(playerId).second) return false;  // a second join of one id
+    }
+    GetScores(*player);  // may wait long on the score database
+
+    bool leftMeanwhile;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        mJoinsInProgress.erase(playerId);
+        leftMeanwhile = mLeftDuringJoin.erase(playerId) > 0;
+        if (!leftMeanwhile) {
+            if (!mPlayerMap.Table().emplace(playerId, std::move(player)).second) return false;
+            Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId, name ? name : "");
+            if (mHostPlayerId == 0) mHostPlayerId = playerId;
+            cServerPlayer& joined = *mPlayerMap.Table().at(playerId);
+            const uint32_t now = ServerTime();
+            SendServerMessage(*this, buffer, playerId, sMsgPing{now});
+            joined.lastPingTime = now;
+            joined.PingSent();
+        }
+    }
+    if (leftMeanwhile) {
+        // Its connection ended while the database answered: it never enters the game, so it
+        // cannot become a host nobody can reach or a player nobody removes.
+        Log(0, "\"%s\" (%08x) has left\n", player->Name(), playerId);
+        ReleasePlayerId(playerId);
+        return false;
+    }
+    return true;
+}
+
+bool NetServer::HandleReqGo(cMessageBuffer& b, uint32_t sender, uint8_t*, uint32_t) {
+    Log(4, "HandleReqGo - %08x\n", sender);
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(sender);
+        if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+        it->second->Set(kPlayerFlagGoRequested, true);
+    }
+    return ServerGo(b, sender);
+}
+
+bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
+    sMsgPlayerJoined joined;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(playerId);
+        if (!hold.Ok() || it == mPlayerMap.Table().end() ||
+            !it->second->Has(kPlayerFlagGoRequested))
+            return false;
+        it->second->Set(kPlayerFlagActive, true);
+        joined.record = it->second->Record();
+    }
+    RelayServerMessage(*this, buffer, playerId, joined, kRelayReadyPlayers);
+
+    uint8_t go[24];
+    sByteWriter w(go, sizeof go);
+    if (uint32_t n = BuildGo(w, mHostPlayerId, 0)) SendToPlayer(playerId, go, n);
+    Log(2, "\tSending ServerGo to %08x\n", playerId);
+    {
+        cGuardHold hold(mAlarmMap.Guard());
+        if (hold.Ok())
+            for (const auto& [alarmId, due] : mAlarmMap.Table())
+                SendServerMessage(*this, buffer, playerId, sMsgSetAlarm{uint32_t(alarmId), 0, due});
+    }
+    std::vector<uint8_t> options;
+    {
+        std::lock_guard<std::mutex> hold(mSetupLock);
+        options = mGameOptions;
+    }
+    if (!options.empty()) SendServerMessage(*this, buffer, playerId, sMsgRawConfigData{options});
+    return true;
+}
+
+bool NetServer::HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                         uint32_t n) {
+    sMsgPlayerReadyPlayers ready;
+    if (!ParseReceived(m, n, &ready)) return false;
+    Log(4, "HandlePlayerReadyPlayers - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    it->second->Set(kPlayerFlagReadyPlayers, ready.ready != 0);
+    if (ready.ready) DumpAllPlayersToClient(b, sender);
+    return true;
+}
+
+bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                         uint32_t n) {
+    sMsgPlayerReadyObjects ready;
+    if (!ParseReceived(m, n, &ready)) return false;
+    Log(4, "HandlePlayerReadyObjects - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    it->second->Set(kPlayerFlagReadyObjects, ready.ready != 0);
+    if (ready.ready) DumpAllObjectsToClient(b, sender);
+    return true;
+}
+
+bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {
+    cGuardHold hold(mPlayerMap.Guard());
+    if (!hold.Ok()) return false;
+    Log(3, "Sending %d Players to %08x\n", int(mPlayerMap.Table().size()), playerId);
+    for (const auto& [id, player] : mPlayerMap.Table()) {
+        sMsgPlayerJoined joined;
+        joined.record = player->Record();
+        SendServerMessage(*this, buffer, playerId, joined);
+    }
+    {
+        cGuardHold groups(mGroupMap.Guard());
+        if (groups.Ok())
+            for (const auto& [groupId, group] : mGroupMap.Table())
+                SendServerMessage(*this, buffer, playerId,
+                                  sMsgGroupCreate{uint32_t(groupId), group->netId});
+    }
+    SendServerMessage(*this, buffer, playerId, sMsgLastPlayerSent{});
+    return true;
+}
+
+bool NetServer::DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId) {
+    uint8_t* reply = buffer.Reply(kDumpBufferBytes);
+    if (!reply) return false;
+    const sNetStamp stamp{true, ServerTime()};
+    cMultiMessageWriter bundle(reply, kMaxMultiMessageBytes, stamp);
+    {
+        cGuardHold hold(mObjectMap.Guard());
+        if (!hold.Ok()) return false;
+        Log(3, "Sending %d objects to %08x\n", int(mObjectMap.Table().size()), playerId);
+        for (const auto& [netId, entry] : mObjectMap.Table()) {
+            const sMsgObjectCreate create = ObjectCreateFrom(stamp.serverTime, *entry->object);
+            if (bundle.Add(create, stamp)) continue;
+            if (!bundle.Empty()) {
+                Log(1, "\tInfo: Buffer full. Sending %d objects in %d bytes\n", int(bundle.Count()),
+                    int(bundle.Size() - kMultiMessageHeaderBytes));
+                if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return false;
+                bundle.Clear();
+                if (bundle.Add(create, stamp)) continue;
+            }
+            // An object too large for a batch of its own goes alone in a bundle of its size.
+            std::vector<uint8_t> alone(kMultiMessageHeaderBytes + 4 + NetMessageSize(create));
+            cMultiMessageWriter single(alone.data(), alone.size(), stamp);
+            if (single.Add(create, stamp) &&
+                !SendToPlayer(playerId, alone.data(), uint32_t(single.Size())))
+                return false;
+        }
+        if (!bundle.Empty()) {
+            Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
+                int(bundle.Count()), int(bundle.Size() - kMultiMessageHeaderBytes));
+            if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return false;
+        }
+    }
+    SendServerMessage(*this, buffer, playerId, sMsgLastObjectSent{});
+    return true;
+}
+
+// ---- player data -------------------------------------------------------------------------
+
+bool NetServer::HandleSetPlayersObjectMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
+                                              uint32_t n) {
+    sMsgSetPlayersObject set;
+    if (!ParseReceived(m, n, &set)) return false;
+    Log(4, "HandleSetPlayersObjectMessage - %08x (%d)\n", sender, int(set.netId));
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    it->second->objectNetId = set.netId;
+    it->second->Record().occupantNetId = set.netId;
+    return true;
+}
+
+bool NetServer::HandlePlayerChanged(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgPlayerChanged change;
+    if (!ParseReceived(m, n, &change)) return false;
+    Log(4, "HandlePlayerChanged - %08x\n", sender);
+    // The packed record names its player too; the others apply it to that one.
+    if (change.playerId != sender ||
+        GetPackedPlayerID(change.packed.data(), change.packed.size()) != sender)
+        return false;
+    Log(3, "Changing info for player %08x\n", sender);
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(sender);
+        if (!hold.Ok() || it == mPlayerMap.Table().end()) {
+            Log(1, "Player not found in list!!!!!! %08x\n", sender);
+            return false;
+        }
+        if (!it->second->ApplyPlayerChange(change.packed.data(), change.packed.size())) {
+            Log(1, "\tError: Bad player change from %08x\n", sender);
+            return false;
+        }
+        it->second->Record().playerId = sender;
+    }
+    return SendToAll(sender, m, n, kRelayReadyPlayers);
+}
+
+// ---- leaving -----------------------------------------------------------------------------
+
+bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
+    Log(2, "Destroy player %08x\n", playerId);
+    std::unique_ptr<cServerPlayer> player;
+    bool empty;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        if (mJoinsInProgress.count(playerId)) {
+            mLeftDuringJoin.insert(playerId);  // the join applies it when it completes
+            return true;
+        }
+        auto it = mPlayerMap.Table().find(playerId);
+        if (it == mPlayerMap.Table().end()) {
+            Log(1, "Couldn't find Player %d!\n", int(playerId));
+            return true;
+        }
+        player = std::move(it->second);
+        mPlayerMap.Table().erase(it);
+        empty = mPlayerMap.Table().empty();
+    }
+    SaveScores(*player);
+    TrackPlayerState(buffer, *player, kNoPlayerState, false);
+    Log(0, "\"%s\" (%08x) has left\n", player->Name(), playerId);
+    DestroyAllObjectsForPlayer(buffer, playerId);
+    player.reset();
+    if (empty || mHostPlayerId == playerId) {
+        Status("all players left\n");
+        Quit();
+        return true;
+    }
+    ReleasePlayerId(playerId);
+    RelayServerMessage(*this, buffer, 0, sMsgPlayerLeft{playerId, 0}, kRelayReadyPlayers);
+    return true;
+}
+
+bool NetServer::RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) {
+    return DestroyPlayer(buffer, playerId);
+}
+
+bool NetServer::HandlePlayerLeft(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgPlayerLeft left;
+    if (!ParseReceived(m, n, &left)) return false;
+    Log(4, "HandlePlayerLeft - %08x\n", sender);
+    if (left.playerId != sender) return false;
+    return DestroyPlayer(b, sender);
+}
+
+bool NetServer::SendDie(cMessageBuffer& buffer, uint32_t playerId, uint32_t reason) {
+    Log(1, "SendDie - %08x %d - (kill kill kill)\n", playerId, int(reason));
+    SendServerMessage(*this, buffer, playerId, sMsgDie{reason});
+    return RemovePlayer(buffer, playerId);
+}

@@ -1,0 +1,43 @@
+#include "MatchServer/Core/ServerPlayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Plugins/Network/NetCommon/Packer.h"
+
+cServerPlayer::cServerPlayer(NetServer* server, uint32_t playerId)
+    : mPlayerId(playerId), mServer(server) {
+    mRecord.record.playerId = playerId;
+    std::strcpy(mRecord.record.name, mName);
+}
+
+bool cServerPlayer::SetFromPilotRecord(const uint8_t* bytes, size_t length) {
+    if (!bytes || length < kPilotRecordBytes) return false;
+    uint32_t blobLength;
+    std::memcpy(&blobLength, bytes + offsetof(sPilotRecord, blobLength), sizeof blobLength);
+    // The blob's first byte is the fixed part's last, so a record takes 1076 + blob - 1 bytes
+    // at least; the copy is of 1076 + blob bytes where they are there.
+    if (blobLength > kMaxPilotBlobBytes || length - kPilotRecordBytes + 1 < blobLength)
+        return false;
+    size_t copy = std::min(length, kPilotRecordBytes + size_t(blobLength));
+    std::memset(&mRecord, 0, sizeof mRecord);
+    std::memcpy(&mRecord, bytes, copy);
+    mRecord.record.name[kPilotTextBytes - 1] = '\0';
+    mRecord.record.secondText[kPilotTextBytes - 1] = '\0';
+    mPlayerId = mRecord.record.playerId;
+    SetName(mRecord.record.name);
+    return true;
+}
+
+bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
+    return UnpackPlayer(packed, length, &mRecord.record, kPilotRecordBufferBytes);
+}
+
+void cServerPlayer::SetName(const char* name) {
+    if (!name) name = "";
+    size_t n = strnlen(name, kServerPlayerNameBytes - 1);
+    std::memcpy(mName, name, n);
+    mName[n] = '\0';
+    std::memset(mRecord.record.name, 0, kPilotTextBytes);
+    std::memcpy(mRecord.record.name, mName, n);
+}

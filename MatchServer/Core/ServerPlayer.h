@@ -1,0 +1,70 @@
+#pragma once
+// The server's record of one player, owned by the PlayerMap.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Include/sPilotRecord.h"
+
+class NetServer;
+
+// Player flags.
+inline constexpr uint32_t kPlayerFlagActive = 0x1;        // ServerGo done
+inline constexpr uint32_t kPlayerFlagReadyPlayers = 0x2;  // wants player data
+inline constexpr uint32_t kPlayerFlagReadyObjects = 0x4;  // wants object data
+inline constexpr uint32_t kPlayerFlagGoRequested = 0x8;
+inline constexpr uint32_t kPlayerFlagUnresponsive = 0x10;
+
+inline constexpr int32_t kNoPlayerState = -1;
+inline constexpr size_t kServerPlayerNameBytes = 32;  // 31 characters and a zero
+
+class cServerPlayer {
+  public:
+    cServerPlayer(NetServer* server, uint32_t playerId);
+    virtual ~cServerPlayer() = default;
+    cServerPlayer(const cServerPlayer&) = delete;
+    cServerPlayer& operator=(const cServerPlayer&) = delete;
+
+    // Takes a whole received pilot record (fixed part and blob): false, nothing changed, when
+    // the bytes are shorter than the record or its blob, or the blob exceeds kMaxPilotBlobBytes.
+    virtual bool SetFromPilotRecord(const uint8_t* bytes, size_t length);
+    // Applies a packed player change to the stored record; false, nothing changed, when it is
+    // malformed.
+    bool ApplyPlayerChange(const uint8_t* packed, size_t length);
+
+    // At most 31 characters; also written into the pilot record's name. Null gives "".
+    void SetName(const char* name);
+    const char* Name() const { return mName; }
+
+    uint32_t Id() const { return mPlayerId; }
+    sPilotRecord& Record() { return mRecord.record; }
+    const sPilotRecord& Record() const { return mRecord.record; }
+
+    bool Has(uint32_t flag) const { return (mFlags & flag) != 0; }
+    void Set(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    uint32_t Flags() const { return mFlags; }
+
+    // The heartbeat thread and the receive thread both change it.
+    int16_t UnansweredPings() const { return int16_t(mUnansweredPings.load()); }
+    void PingSent() { mUnansweredPings.fetch_add(1); }
+    // Never below 0: answers without pings must not buy a silent client credit.
+    void PingAnswered() {
+        uint32_t count = mUnansweredPings.load();
+        while (count != 0 && !mUnansweredPings.compare_exchange_weak(count, count - 1)) {
+        }
+    }
+
+    uint32_t objectNetId = 0;
+    uint32_t lastPingTime = 0;
+    int32_t latencyMs = 0;
+    int32_t requestedState = kNoPlayerState;
+    bool scored = false;
+
+  private:
+    uint32_t mPlayerId;
+    NetServer* mServer;
+    std::atomic<uint32_t> mUnansweredPings{0};
+    sPilotRecordBuffer mRecord{};
+    char mName[kServerPlayerNameBytes] = "unknown";
+    uint32_t mFlags = 0;
+};

@@ -1,0 +1,253 @@
+// The game's set-up and pass-through traffic: map, game options, the joining switch, groups,
+// raw data, score changes and the occupant pool.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "MatchServer/Core/NetServer.h"
+#include "MatchServer/Core/ServerMessages.h"
+
+namespace {
+
+constexpr size_t kRawDataAddresseeOffset = kNetMessageHeaderBytes;
+constexpr size_t kGroupCreateNetIdOffset = kNetMessageHeaderBytes + 4;
+
+void PutU32(uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+    at[3] = uint8_t(v >> 24);
+}
+
+}  // namespace
+
+// ---- map ---------------------------------------------------------------------------------
+
+bool NetServer::HandleSendMapData(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgSendMapData map;
+    if (!ParseReceived(m, n, &map)) return false;
+    if (map.name.size() >= kMapNameBytes) {
+        Log(1, "\tError: Map name of %d characters from %08x refused\n", int(map.name.size()),
+            sender);
+        return false;
+    }
+    const std::string name(map.name);
+    Log(4, "HandleSendMapData - %08x (\"%s\")\n", sender, name.c_str());
+    if (sender != mHostPlayerId) return true;
+    {
+        std::lock_guard<std::mutex> hold(mSetupLock);
+        std::memcpy(mMapName, name.data(), name.size());
+        mMapName[name.size()] = '\0';
+        mMapFlag = map.flag != 0;
+    }
+    MarkFromServer(m);
+    SendToAll(sender, m, n, kRelayActive);
+    DestroyAllObjectsForPlayer(b, 0);
+    return true;
+}
+
+bool NetServer::HandleRequestMapData(cMessageBuffer& b, uint32_t sender, uint8_t*, uint32_t) {
+    Log(4, "HandleRequestMapData - %08x\n", sender);
+    uint8_t* reply = b.Reply(kNetMessageHeaderBytes + 6 + kMapNameBytes);
+    if (!reply) return false;
+    uint32_t n = 0;
+    {
+        std::lock_guard<std::mutex> hold(mSetupLock);
+        if (!mMapName[0]) {
+            Log(5, "No map is set... no response.\n");
+            return true;
+        }
+        Log(5, "Sending map name: \"%s\"\n", mMapName);
+        sByteWriter w(reply, kNetMessageHeaderBytes + 6 + kMapNameBytes);
+        n = BuildSendMapData(w);
+    }
+    if (n) SendToPlayer(sender, reply, n);
+    return true;
+}
+
+// ---- game options ------------------------------------------------------------------------
+
+bool NetServer::HandleRawConfigData(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgRawConfigData config;
+    if (!ParseReceived(m, n, &config) || sender != mHostPlayerId) return false;
+    if (config.data.size() > kMaxGameOptionsBytes) {
+        Log(1, "\tError: Game options of %d bytes refused\n", int(config.data.size()));
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(mSetupLock);
+        mGameOptions.assign(config.data.begin(), config.data.end());
+    }
+    if (!config.data.empty()) WriteGameOptions(config.data.data(), uint32_t(config.data.size()));
+    SendToAll(sender, m, n, kRelayActive);
+    return true;
+}
+
+bool NetServer::WriteGameOptions(const uint8_t* bytes, uint32_t length) {
+    const std::string name = "gameopts." + mAddressText;
+    const std::filesystem::path file = mGameOptionsFolder.empty()
+                                           ? std::filesystem::path(name)
+                                           : std::filesystem::path(mGameOptionsFolder) / name;
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return false;
+    Log(4, "Writing config info to \"%s\"\n", name.c_str());
+    bool ok = std::fwrite(bytes, 1, length, out) == length;
+    ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+bool NetServer::HandleSetGameStatus(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgSetGameStatus status;
+    if (!ParseReceived(m, n, &status)) return false;
+    if (sender == mHostPlayerId) SetAcceptingPlayers(status.status == 0);
+    return true;
+}
+
+void NetServer::SetAcceptingPlayers(bool accepting) {
+    mAcceptingPlayers = accepting;
+}
+
+// ---- groups ------------------------------------------------------------------------------
+
+uint32_t NetServer::CreateGroupId() {
+    return NextPlayerId();
+}
+
+void NetServer::ReleaseGroupId(uint32_t) {}
+
+bool NetServer::HandleGroupCreate(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgGroupCreate create;
+    if (!ParseReceived(m, n, &create)) return false;
+    const int32_t groupId = int32_t(create.groupId);
+    Log(2, "HandleGroupCreate - %08x (group id #%d)\n", sender, groupId);
+    {
+        cGuardHold hold(mGroupMap.Guard());
+        if (!hold.Ok()) return false;
+        auto& table = mGroupMap.Table();
+        auto it = table.find(groupId);
+        if (it == table.end()) {
+            if (table.size() >= kMaxGroups) {
+                Log(1, "\tError: Group table full, group %d refused\n", groupId);
+                return false;
+            }
+            auto group = std::make_unique<cServerGroup>();
+            group->groupId = groupId;
+            group->netId = CreateGroupId();
+            it = table.emplace(groupId, std::move(group)).first;
+        }
+        PutU32(m + kGroupCreateNetIdOffset, it->second->netId);
+    }
+    SendToAll(0, m, n, kRelayActive);
+    return true;
+}
+
+bool NetServer::HandleGroupDestroy(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgGroupDestroy destroy;
+    if (!ParseReceived(m, n, &destroy)) return false;
+    const int32_t groupId = int32_t(destroy.groupId);
+    Log(2, "HandleGroupDestroy - %08x (group id #%d)\n", sender, groupId);
+    {
+        cGuardHold hold(mGroupMap.Guard());
+        if (!hold.Ok()) return false;
+        auto it = mGroupMap.Table().find(groupId);
+        if (it != mGroupMap.Table().end()) {
+            ReleaseGroupId(it->second->netId);
+            mGroupMap.Table().erase(it);
+        }
+    }
+    SendToAll(0, m, n, kRelayActive);
+    return true;
+}
+
+bool NetServer::HandleGroupAssociate(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgGroupAssociate associate;
+    if (!ParseReceived(m, n, &associate)) return false;
+    Log(2, "HandleGroupAssociate - %08x (group id #%d \"%s\")\n", sender, int(associate.groupId),
+        associate.join ? "join" : "resign");
+    cGuardHold hold(mGroupMap.Guard());
+    if (!hold.Ok()) return false;
+    auto it = mGroupMap.Table().find(int32_t(associate.groupId));
+    if (it == mGroupMap.Table().end()) return true;
+    std::vector<uint32_t>& members = it->second->members;
+    auto at = std::find(members.begin(), members.end(), associate.playerId);
+    if (associate.join && at == members.end()) members.push_back(associate.playerId);
+    if (!associate.join && at != members.end()) members.erase(at);
+    return true;
+}
+
+// ---- pass-through ------------------------------------------------------------------------
+
+bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgRawData raw;
+    sMsgRawDataReply reply;
+    if ((m[1] & kNetMessageTypeMask) == kRawDataReply) {
+        if (!ParseReceived(m, n, &reply)) return false;
+        raw = reply;
+    } else if (!ParseReceived(m, n, &raw)) {
+        return false;
+    }
+    Log(4, "HandleRawDataMessage - %08x -> %08x\n", sender, raw.player);
+    const uint32_t addressee = raw.player;
+    const uint32_t length = uint32_t(NetMessageSize(raw));  // the data and its header only
+    MarkFromServer(m);
+    PutU32(m + kRawDataAddresseeOffset, sender);  // the receiver learns who sent it
+    if (addressee == 0) return SendToAll(sender, m, length, kRelayActive);
+
+    // Data for a group goes to each of its members; the transport never sends to a group.
+    std::vector<uint32_t> members;
+    bool isGroup = false;
+    {
+        cGuardHold hold(mGroupMap.Guard());
+        if (!hold.Ok()) return false;
+        for (const auto& [groupId, group] : mGroupMap.Table())
+            if (group->netId == addressee) {
+                members = group->members;
+                isGroup = true;
+                break;
+            }
+    }
+    if (!isGroup) {
+        {
+            cGuardHold hold(mPlayerMap.Guard());
+            if (!hold.Ok() || mPlayerMap.Table().count(addressee) == 0) return false;
+        }
+        return SendToPlayer(addressee, m, length);
+    }
+    bool all = true;
+    for (uint32_t member : members)
+        if (member != sender && !SendToPlayer(member, m, length)) all = false;
+    return all;
+}
+
+bool NetServer::HandleAssignScore(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgAssignPoints points;
+    if (!ParseReceived(m, n, &points)) return false;
+    Log(2, "HandleAssignScore - %08x (%d scores to %08x)\n", sender, int(points.count),
+        points.targetPlayer);
+    cGuardHold hold(mPlayerMap.Guard());
+    if (hold.Ok() && mPlayerMap.Table().count(points.targetPlayer))
+        SendToPlayer(points.targetPlayer, m, n);
+    return true;
+}
+
+bool NetServer::HandleWantNewOccupant(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgWantNewOccupant want;
+    // A request names its requester; the host would hand the occupant to whoever it names.
+    if (!ParseReceived(m, n, &want) || want.playerId != sender) return false;
+    if (uint32_t host = mHostPlayerId) SendToPlayer(host, m, n);
+    return true;
+}
+
+bool NetServer::HandleRemoveOccFromPool(cMessageBuffer&, uint32_t, uint8_t* m, uint32_t n) {
+    sMsgRemoveOccFromPool remove;
+    if (!ParseReceived(m, n, &remove)) return false;
+    if (uint32_t host = mHostPlayerId) SendToPlayer(host, m, n);
+    return true;
+}
+
+bool NetServer::HandleNewOccupantAck(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgNewOccupantAck ack;
+    if (!ParseReceived(m, n, &ack)) return false;
+    if (sender == mHostPlayerId) SendToPlayer(ack.targetPlayer, m, n);
+    return true;
+}

@@ -1,0 +1,118 @@
+// Server time: pings and the heartbeat, alarms, and the players' requested states.
+#include "MatchServer/Core/NetServer.h"
+#include "MatchServer/Core/ServerMessages.h"
+
+namespace {
+constexpr int16_t kUnresponsivePings = 4;
+}
+
+void NetServer::HeartbeatBeat(cMessageBuffer& buffer) {
+    std::vector<uint32_t> removals;
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        if (!hold.Ok()) return;
+        Log(1, "\tAt the tone, the time will be...%d\n", int(ServerTime()));
+        for (const auto& [id, player] : mPlayerMap.Table()) {
+            const bool silent = player->UnansweredPings() >= kUnresponsivePings;
+            if (player->Has(kPlayerFlagUnresponsive)) {
+                // Marked at the last beat: still silent now, it goes; it answered, it stays.
+                if (silent) {
+                    removals.push_back(id);
+                    continue;
+                }
+                player->Set(kPlayerFlagUnresponsive, false);
+            } else if (silent) {
+                player->Set(kPlayerFlagUnresponsive, true);
+                continue;
+            }
+            const uint32_t now = ServerTime();
+            SendServerMessage(*this, buffer, id, sMsgPing{now});
+            player->lastPingTime = now;
+            player->PingSent();
+        }
+    }
+    for (uint32_t id : removals) RemovePlayer(buffer, id);
+}
+
+bool NetServer::HandlePingResponse(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgPingResponse response;
+    if (!ParseReceived(m, n, &response)) return false;
+    Log(4, "HandlePingResponse - %08x\n", sender);
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    cServerPlayer& player = *it->second;
+    player.PingAnswered();
+    if (response.pingId == player.lastPingTime) {
+        player.latencyMs = int32_t(ServerTime() - player.lastPingTime) / 2;
+        Log(2, "Sending new time to %08x - latency = %d\n", sender, player.latencyMs);
+        SendServerMessage(*this, b, sender,
+                          sMsgSetTime{response.pingId, uint32_t(player.latencyMs)});
+    }
+    return true;
+}
+
+bool NetServer::HandleSetAlarm(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
+    sMsgSetAlarm alarm;
+    if (!ParseReceived(m, n, &alarm)) return false;
+    MarkFromServer(m);
+    {
+        cGuardHold hold(mAlarmMap.Guard());
+        if (!hold.Ok()) return false;
+        auto& table = mAlarmMap.Table();
+        const int32_t alarmId = int32_t(alarm.alarmId);
+        if (alarm.delayMs == 0) {
+            table.erase(alarmId);
+        } else {
+            if (!table.count(alarmId) && table.size() >= kMaxAlarms) {
+                Log(1, "\tError: Alarm table full, alarm %d from %08x refused\n", alarmId, sender);
+                return false;
+            }
+            table[alarmId] = alarm.timeSet + alarm.delayMs;
+        }
+    }
+    SendToAll(sender, m, n, kRelayActive);
+    return true;
+}
+
+bool NetServer::HandlePlayerRequestState(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                         uint32_t n) {
+    sMsgRequestPlayerState request;
+    if (!ParseReceived(m, n, &request)) return false;
+    Log(4, "HandlePlayerRequestState - %08x\n", sender);
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    TrackPlayerState(b, *it->second, request.state, true);
+    it->second->requestedState = request.state;
+    return true;
+}
+
+void NetServer::TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
+                                 bool notify) {
+    // The player count first: the PlayerMap guard is never taken under StateCountMap's.
+    size_t players = 0;
+    if (notify) {
+        cGuardHold hold(mPlayerMap.Guard());
+        players = mPlayerMap.Table().size();
+    }
+    bool allInOne = false;
+    int32_t sharedState = kNoPlayerState;
+    {
+        cGuardHold hold(mStateCountMap.Guard());
+        if (!hold.Ok()) return;
+        auto& table = mStateCountMap.Table();
+        if (player.requestedState != kNoPlayerState) {
+            auto it = table.find(player.requestedState);
+            if (it != table.end() && --it->second <= 0) table.erase(it);
+        }
+        if (newState != kNoPlayerState) ++table[newState];
+        if (notify && table.size() == 1 && size_t(table.begin()->second) == players) {
+            allInOne = true;
+            sharedState = table.begin()->first;
+        }
+    }
+    if (allInOne)
+        RelayServerMessage(*this, buffer, 0, sMsgAllPlayersInState{sharedState},
+                           kRelayReadyPlayers);
+}

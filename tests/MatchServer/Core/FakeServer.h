@@ -1,0 +1,141 @@
+#pragma once
+// A server with a recording transport: every SendToPlayer lands in a list the test reads.
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "MatchServer/Core/NetServer.h"
+
+struct sSentMessage {
+    uint32_t to;
+    std::vector<uint8_t> bytes;
+    uint8_t Type() const { return bytes.size() > 1 ? bytes[1] & kNetMessageTypeMask : 0; }
+    bool FromServer() const { return bytes.size() > 1 && (bytes[1] & kServerTypeBit); }
+};
+
+class cFakeServer : public NetServer {
+  public:
+    explicit cFakeServer(std::vector<const char*> args = {"MatchServer"})
+        : NetServer(int(args.size()), args.data()),
+          mBuffer(10240),
+          mOutFile(tmpfile()),
+          mErrFile(tmpfile()) {
+        SetStreams(mOutFile, mErrFile);
+        SetConsoleInput(-1);
+    }
+    ~cFakeServer() override {
+        Shutdown();
+        std::fclose(mOutFile);
+        std::fclose(mErrFile);
+    }
+
+    bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) override {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mSent.push_back({playerId, std::vector<uint8_t>(message, message + length)});
+        return mFailSends.count(playerId) == 0;
+    }
+    std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId,
+                                                      const char* name) override {
+        auto player = std::make_unique<cServerPlayer>(this, playerId);
+        player->SetName(name);
+        return player;
+    }
+
+    // ---- driving ----
+    bool Join(uint32_t id, const char* name = "pilot") { return JoinPlayer(mBuffer, id, name); }
+    bool Receive(uint32_t sender, const std::vector<uint8_t>& bytes) {
+        if (bytes.size() > mBuffer.ReceivedCapacity()) mBuffer.Received(uint32_t(bytes.size()));
+        uint8_t* at = mBuffer.Received(uint32_t(bytes.size()));
+        if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), at);
+        return ReceiveFromPlayer(mBuffer, uint32_t(bytes.size()), sender);
+    }
+    template <class M>
+    bool Send(uint32_t sender, const M& message) {
+        return Receive(sender, BuildNetMessage(message));
+    }
+    // Joined, gone, and ready for both kinds of data.
+    void JoinActive(uint32_t id) {
+        Join(id);
+        Send(id, sMsgReqGo{});
+        Send(id, sMsgPlayerReadyPlayers{0xFF});
+        Send(id, sMsgPlayerReadyObjects{0xFF});
+    }
+    void Beat() { HeartbeatBeat(mBuffer); }
+    void Leave(uint32_t id) { DestroyPlayer(mBuffer, id); }
+
+    // ---- looking ----
+    std::vector<sSentMessage> Sent() {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        return mSent;
+    }
+    std::vector<sSentMessage> SentTo(uint32_t id) {
+        std::vector<sSentMessage> out;
+        for (const auto& s : Sent())
+            if (s.to == id) out.push_back(s);
+        return out;
+    }
+    std::vector<uint8_t> TypesTo(uint32_t id) {
+        std::vector<uint8_t> out;
+        for (const auto& s : SentTo(id)) out.push_back(s.Type());
+        return out;
+    }
+    void ClearSent() {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mSent.clear();
+    }
+    void FailSendsTo(uint32_t id) { mFailSends.insert(id); }
+
+    bool HasPlayer(uint32_t id) {
+        cGuardHold hold(mPlayerMap.Guard());
+        return mPlayerMap.Table().count(id) != 0;
+    }
+    cServerPlayer* Player(uint32_t id) {
+        cGuardHold hold(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(id);
+        return it == mPlayerMap.Table().end() ? nullptr : it->second.get();
+    }
+    // Owner of an object, 0 when the server does not know it.
+    uint32_t OwnerOf(uint32_t netId) {
+        cGuardHold hold(mObjectMap.Guard());
+        auto it = mObjectMap.Table().find(netId);
+        return it == mObjectMap.Table().end() ? 0 : it->second->object->Header().ownerId;
+    }
+    size_t ObjectCount() {
+        cGuardHold hold(mObjectMap.Guard());
+        return mObjectMap.Table().size();
+    }
+    // {capacity, used}, or {0, 0} without a stack copy.
+    std::pair<size_t, uint32_t> StackOf(uint32_t netId) {
+        cGuardHold hold(mObjectMap.Guard());
+        auto it = mObjectMap.Table().find(netId);
+        if (it == mObjectMap.Table().end() || !it->second->hasStack) return {0, 0};
+        return {it->second->stack.size(), it->second->stackUsed};
+    }
+    std::string MapName() {
+        std::lock_guard<std::mutex> hold(mSetupLock);
+        return mMapName;
+    }
+    std::string Out() { return ReadAll(mOutFile); }
+    std::string Err() { return ReadAll(mErrFile); }
+
+    cMessageBuffer mBuffer;
+
+  private:
+    static std::string ReadAll(FILE* file) {
+        std::fflush(file);
+        long end = std::ftell(file);
+        std::string text(size_t(end > 0 ? end : 0), '\0');
+        std::rewind(file);
+        size_t got = std::fread(text.data(), 1, text.size(), file);
+        text.resize(got);
+        std::fseek(file, 0, SEEK_END);
+        return text;
+    }
+
+    FILE* mOutFile;
+    FILE* mErrFile;
+    std::mutex mSentLock;
+    std::vector<sSentMessage> mSent;
+    std::set<uint32_t> mFailSends;
+};

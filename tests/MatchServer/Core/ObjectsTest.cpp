@@ -1,0 +1,251 @@
+// Objects and their owners, id blocks, AI stack copies, ownership transfer and the host role.
+#include <gtest/gtest.h>
+
+#include "Platform/Clock.h"
+#include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/MatchServer/Core/FakeServer.h"
+
+namespace {
+
+class ObjectsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clock_set_manual_ms(5000);
+        server.JoinActive(2);  // the host
+        server.JoinActive(3);
+        server.JoinActive(4);
+        server.ClearSent();
+    }
+    void TearDown() override { clock_use_real(); }
+
+    static sMsgObjectCreate CreateOf(uint32_t netId, uint32_t claimedOwner = 0) {
+        sMsgObjectCreate create;
+        create.header.netId = netId;
+        create.header.ownerId = claimedOwner;
+        create.header.factoryFirst.Data1 = 0x1234;
+        return create;
+    }
+    static std::vector<uint8_t> UpdateOf(uint32_t netId, int32_t x) {
+        cNetObject object;
+        object.SetPosition(x, 0, 0);
+        std::vector<uint8_t> bytes(256);
+        sByteWriter w(bytes.data(), bytes.size());
+        EXPECT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagsAll));
+        bytes.resize(w.Size());
+        return bytes;
+    }
+    cFakeServer server;
+};
+
+TEST_F(ObjectsTest, ConsecutiveIdBlocksNeverOverlap) {
+    server.Send(3, sMsgReqNetIDBlock{});
+    server.Send(4, sMsgReqNetIDBlock{});
+    sMsgNetIDBlock a, b;
+    ASSERT_TRUE(ParseNetMessage(server.SentTo(3).at(0).bytes, &a));
+    ASSERT_TRUE(ParseNetMessage(server.SentTo(4).at(0).bytes, &b));
+    EXPECT_EQ(a.firstId, 10001u);
+    EXPECT_EQ(a.lastId, 20000u);
+    EXPECT_EQ(b.firstId, 20001u);
+    EXPECT_EQ(b.lastId, 30000u);
+}
+
+TEST_F(ObjectsTest, IdBlocksEndBeforeTheSpecialIds) {
+    uint32_t lastGiven = 0;
+    for (int i = 0; i < 30000; ++i) {
+        server.ClearSent();
+        if (!server.Send(3, sMsgReqNetIDBlock{})) break;
+        sMsgNetIDBlock block;
+        ASSERT_TRUE(ParseNetMessage(server.SentTo(3).at(0).bytes, &block));
+        ASSERT_GT(block.firstId, lastGiven);
+        lastGiven = block.lastId;
+    }
+    EXPECT_LT(lastGiven, kSpecialNetId);
+    EXPECT_GT(lastGiven, kSpecialNetId - kNetIdBlockSize);
+}
+
+TEST_F(ObjectsTest, CreateStoresTheSenderAsOwnerAndRelaysThatOwner) {
+    ASSERT_TRUE(server.Send(3, CreateOf(20001, /*claimedOwner=*/2)));
+    EXPECT_EQ(server.OwnerOf(20001), 3u);
+    EXPECT_TRUE(server.SentTo(3).empty());
+    ASSERT_EQ(server.SentTo(2).size(), 1u);
+    const sSentMessage relayed = server.SentTo(2)[0];
+    EXPECT_TRUE(relayed.FromServer());
+    sMsgObjectCreate seen;
+    ASSERT_TRUE(ParseNetMessage(relayed.bytes, &seen));
+    EXPECT_EQ(seen.header.ownerId, 3u);
+}
+
+TEST_F(ObjectsTest, DuplicateCreateIsRefusedAndNotRelayed) {
+    server.Send(3, CreateOf(20001));
+    server.ClearSent();
+    EXPECT_FALSE(server.Send(4, CreateOf(20001)));
+    EXPECT_EQ(server.OwnerOf(20001), 3u);
+    EXPECT_TRUE(server.Sent().empty());
+}
+
+TEST_F(ObjectsTest, OnlyTheOwnerUpdates) {
+    server.Send(3, CreateOf(20001));
+    server.ClearSent();
+    EXPECT_FALSE(server.Receive(4, UpdateOf(20001, 55)));
+    EXPECT_TRUE(server.Sent().empty());
+    EXPECT_FALSE(server.Receive(3, UpdateOf(777, 55)));  // unknown object
+    EXPECT_TRUE(server.Receive(3, UpdateOf(20001, 55)));
+    EXPECT_EQ(server.TypesTo(2), std::vector<uint8_t>{kObjectUpdate});
+    EXPECT_FALSE(server.SentTo(2)[0].FromServer());  // relayed as the owner sent it
+}
+
+TEST_F(ObjectsTest, RemoveOfAMixedRangeRemovesOnlyTheSendersObjects) {
+    server.Send(3, CreateOf(20001));
+    server.Send(4, CreateOf(20002));
+    server.Send(3, CreateOf(20003));
+    server.ClearSent();
+    server.Send(3, sMsgObjectRemove{20001, 20003});
+    EXPECT_EQ(server.OwnerOf(20001), 0u);
+    EXPECT_EQ(server.OwnerOf(20002), 4u);
+    EXPECT_EQ(server.OwnerOf(20003), 0u);
+    // The others hear of the two removed objects only, never of 20002.
+    std::vector<uint32_t> told;
+    for (const auto& s : server.SentTo(2)) {
+        sMsgObjectRemove remove;
+        ASSERT_TRUE(ParseNetMessage(s.bytes, &remove));
+        for (uint32_t id = remove.firstId; id <= remove.lastId; ++id) told.push_back(id);
+    }
+    EXPECT_EQ(told, (std::vector<uint32_t>{20001, 20003}));
+}
+
+TEST_F(ObjectsTest, RemoveOfTheWholeIdRangeIsQuick) {
+    server.Send(3, CreateOf(20001));
+    server.Send(3, sMsgObjectRemove{0, 0xFFFFFFFF});
+    EXPECT_EQ(server.ObjectCount(), 0u);
+}
+
+TEST_F(ObjectsTest, CollisionGoesToTheOtherOwners) {
+    server.Send(3, CreateOf(20001));
+    server.Send(4, CreateOf(30001));
+    server.ClearSent();
+    sMsgObjectCollision collision;
+    collision.netId1 = 20001;
+    collision.netId2 = 30001;
+    server.Send(3, collision);
+    EXPECT_TRUE(server.SentTo(3).empty());
+    EXPECT_EQ(server.TypesTo(4), std::vector<uint8_t>{kObjectCollision});
+    EXPECT_TRUE(server.SentTo(2).empty());
+}
+
+TEST_F(ObjectsTest, StackCopies) {
+    server.Send(3, CreateOf(20001));
+    std::vector<uint8_t> bytes(200, 1);
+    sMsgObjectStackPush push;
+    push.netId = 20001;
+    push.data = bytes;
+    EXPECT_FALSE(server.Send(3, push));  // no copy yet
+
+    sMsgObjectStackXFer empty;
+    empty.netId = 20001;
+    ASSERT_TRUE(server.Send(3, empty));
+    EXPECT_EQ(server.StackOf(20001), (std::pair<size_t, uint32_t>{128, 0}));
+    ASSERT_TRUE(server.Send(3, push));
+    EXPECT_EQ(server.StackOf(20001), (std::pair<size_t, uint32_t>{200, 200}));
+    EXPECT_FALSE(server.Send(3, sMsgObjectStackPop{20001, 201}));
+    EXPECT_EQ(server.StackOf(20001).second, 200u);
+    EXPECT_TRUE(server.Send(3, sMsgObjectStackPop{20001, 50}));
+    EXPECT_EQ(server.StackOf(20001).second, 150u);
+    EXPECT_FALSE(server.Send(4, sMsgObjectStackPop{20001, 1}));  // not the owner
+
+    // A client that pushes without end is refused at the cap.
+    std::vector<uint8_t> big(kMaxObjectStackBytes, 2);
+    push.data = big;
+    EXPECT_FALSE(server.Send(3, push));
+    EXPECT_EQ(server.StackOf(20001).second, 150u);
+}
+
+TEST_F(ObjectsTest, TransferOfAnotherPlayersObjectsRemovesTheSender) {
+    server.Send(3, CreateOf(20001));
+    sMsgTransferOwnership transfer;
+    transfer.fromPlayer = 3;
+    transfer.toPlayer = 4;
+    server.Send(4, transfer);
+    EXPECT_FALSE(server.HasPlayer(4));
+    EXPECT_EQ(server.OwnerOf(20001), 3u);
+}
+
+TEST_F(ObjectsTest, TransferMovesTheListedOrAllButTheKept) {
+    for (uint32_t id : {20001u, 20002u, 20003u}) server.Send(3, CreateOf(id));
+    server.Send(4, CreateOf(30001));
+    const uint8_t listed[] = {0x21, 0x4E, 0, 0, 0x31, 0x75, 0, 0};  // 20001 and 30001
+    sMsgTransferOwnership transfer;
+    transfer.fromPlayer = 3;
+    transfer.toPlayer = 2;
+    transfer.transfer = sU32List{listed, 2};
+    server.ClearSent();
+    server.Send(3, transfer);
+    EXPECT_EQ(server.OwnerOf(20001), 2u);
+    EXPECT_EQ(server.OwnerOf(30001), 4u);  // not the sender's
+    EXPECT_EQ(server.OwnerOf(20002), 3u);
+    EXPECT_EQ(server.TypesTo(4), std::vector<uint8_t>{kTransferOwnership});
+
+    const uint8_t kept[] = {0x23, 0x4E, 0, 0};  // 20003
+    sMsgTransferOwnership all;
+    all.fromPlayer = 3;
+    all.toPlayer = 4;
+    all.keep = sU32List{kept, 1};
+    server.Send(3, all);
+    EXPECT_EQ(server.OwnerOf(20002), 4u);
+    EXPECT_EQ(server.OwnerOf(20003), 3u);
+}
+
+TEST_F(ObjectsTest, OnlyTheHostNominates) {
+    server.Send(3, sMsgNominateHost{3});
+    EXPECT_FALSE(server.HasPlayer(3));
+    EXPECT_EQ(server.HostPlayerId(), 2u);
+    server.ClearSent();
+    server.Send(2, sMsgNominateHost{4});
+    EXPECT_EQ(server.HostPlayerId(), 4u);
+    EXPECT_EQ(server.TypesTo(2), std::vector<uint8_t>{kNominateHost});
+}
+
+TEST_F(ObjectsTest, NominatingNobodyLeavesNoHost) {
+    server.Send(2, sMsgNominateHost{99});
+    EXPECT_EQ(server.HostPlayerId(), 99u);
+    server.Leave(2);
+    EXPECT_FALSE(server.IsQuitting());
+    server.Leave(3);
+    server.Leave(4);
+    EXPECT_TRUE(server.IsQuitting());
+}
+
+TEST_F(ObjectsTest, HostWithTheLowestIdStaysHostWhenItResigns) {
+    server.Send(2, CreateOf(20001));
+    server.Send(2, CreateOf(20002));
+    server.Send(2, sMsgSetPlayersObject{2, 20001});
+    server.Send(2, sMsgResignAsHost{});
+    EXPECT_EQ(server.HostPlayerId(), 2u);
+    EXPECT_EQ(server.OwnerOf(20002), 2u);
+}
+
+TEST_F(ObjectsTest, ResignHandsObjectsAndStacksToTheNewHost) {
+    server.Send(2, sMsgNominateHost{4});  // 4 is host; 2 is now the lowest id
+    server.Send(4, CreateOf(30001));
+    server.Send(4, CreateOf(30002));
+    server.Send(4, sMsgSetPlayersObject{4, 30001});
+    sMsgObjectStackXFer xfer;
+    xfer.netId = 30002;
+    const uint8_t stack[] = {1, 2, 3};
+    xfer.data = stack;
+    server.Send(4, xfer);
+    server.ClearSent();
+    server.Send(3, sMsgResignAsHost{});  // not the host: nothing
+    EXPECT_TRUE(server.Sent().empty());
+    server.Send(4, sMsgResignAsHost{});
+    EXPECT_EQ(server.HostPlayerId(), 2u);
+    EXPECT_EQ(server.OwnerOf(30001), 4u);  // its own aircraft stays
+    EXPECT_EQ(server.OwnerOf(30002), 2u);
+    const auto types = server.TypesTo(2);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(types.back(), kObjectStackXFer);
+    sMsgObjectStackXFer sent;
+    ASSERT_TRUE(ParseNetMessage(server.SentTo(2).back().bytes, &sent));
+    EXPECT_EQ(sent.data.size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The server's options, console words, console thread, statistics report and life cycle.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "Plugins/Network/NetCommon/MultiMessage.h"
+#include "tests/MatchServer/Core/FakeServer.h"
+
+namespace {
+
+TEST(ServerOptionsTest, Table) {
+    const struct {
+        std::vector<const char*> args;
+        uint32_t heartMs, updateMs;
+        int32_t radius;
+        bool clean, reckon, filter, console;
+    } kCases[] = {
+        {{"MatchServer"}, 30000, 50, 128, false, false, false, false},
+        {{"MatchServer", "-heart", "5000"}, 30000, 50, 128, false, false, false, false},
+        {{"MatchServer", "--heart", "5000"}, 5000, 50, 128, false, false, false, false},
+        {{"MatchServer", "x-update", "75", "-grid", "64"},
+         30000,
+         75,
+         64,
+         false,
+         false,
+         false,
+         false},
+        {{"MatchServer", "-gridiron", "32"}, 30000, 50, 32, false, false, false, false},
+        {{"MatchServer", "-grid"}, 30000, 50, 0, false, false, false, false},
+        {{"MatchServer", "--heart", "soon"}, 0, 50, 128, false, false, false, false},
+        {{"MatchServer", "-clean", "-reckon", "-filter", "-console"},
+         30000,
+         50,
+         128,
+         true,
+         true,
+         true,
+         true},
+        {{"MatchServer", "stray", "-cleanly"}, 30000, 50, 128, true, false, false, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "none");
+        cFakeServer server(c.args);
+        EXPECT_EQ(server.HeartbeatIntervalMs(), c.heartMs);
+        EXPECT_EQ(server.UpdateIntervalMs(), c.updateMs);
+        EXPECT_EQ(server.SectorRadius(), c.radius);
+        EXPECT_EQ(server.Cleaning(), c.clean);
+        EXPECT_EQ(server.DeadReckoning(), c.reckon);
+        EXPECT_EQ(server.NoFiltering(), c.filter);
+        EXPECT_EQ(server.ConsoleOutput(), c.console);
+        EXPECT_FALSE(server.ConfigFileMissing());
+    }
+}
+
+// The name keeps its first 31 characters, so these are short absolute names.
+TEST(ServerOptionsTest, ConfigFileMustExist) {
+    EXPECT_FALSE(cFakeServer({"MatchServer", "-config", "/dev/null"}).ConfigFileMissing());
+    EXPECT_TRUE(
+        cFakeServer({"MatchServer", "-configure", "/nonexistent/vt.cfg"}).ConfigFileMissing());
+    EXPECT_TRUE(cFakeServer({"MatchServer", "-config"}).ConfigFileMissing() == false);
+}
+
+TEST(ServerConsoleTest, Words) {
+    const struct {
+        const char* line;
+        int32_t command;
+    } kCases[] = {
+        {"quit", kConsoleQuit},      {"QuIt now", kConsoleQuit}, {"   help", kConsoleHelp},
+        {"\tHELP me", kConsoleHelp}, {"?", kConsoleHelp},        {"stats", kConsoleStats},
+        {"   ", kConsoleNone},       {"", kConsoleNone},         {"quitter", kConsoleNone}};
+    cFakeServer server;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(server.ParseConsoleCommand(c.line), c.command);
+    }
+    EXPECT_FALSE(server.ConsoleCommand("   "));
+    EXPECT_NE(server.Err().find("?>> \"   \"\n"), std::string::npos);
+    EXPECT_TRUE(server.ConsoleCommand("help"));
+    EXPECT_NE(server.Err().find("Server help goes here....\n"), std::string::npos);
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+TEST(ServerConsoleTest, ThreadReadsLinesFromItsInput) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    cFakeServer server;
+    server.SetConsoleInput(pipeFds[0]);
+    ASSERT_TRUE(server.StartConsoleThread());
+    const char text[] = "stats\n  QuIt now\n";
+    ASSERT_EQ(write(pipeFds[1], text, sizeof text - 1), ssize_t(sizeof text - 1));
+    EXPECT_TRUE(WaitFor([&] { return server.IsQuitting(); }));
+    EXPECT_NE(server.Err().find("Statistics Report:\n"), std::string::npos);
+    server.Shutdown();
+    close(pipeFds[1]);
+    close(pipeFds[0]);
+}
+
+TEST(ServerConsoleTest, InputAtItsEndIsNotWatchedAgain) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    close(pipeFds[1]);
+    cFakeServer server;
+    server.SetConsoleInput(pipeFds[0]);
+    ASSERT_TRUE(server.StartConsoleThread());
+    const std::clock_t before = std::clock();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpuS = double(std::clock() - before) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuS, 0.3);
+    EXPECT_FALSE(server.IsQuitting());
+    server.Quit();
+    server.Shutdown();
+    close(pipeFds[0]);
+}
+
+TEST(ServerStatisticsTest, ReportAgainstGoldenText) {
+    cMessageStats stats;
+    FILE* out = tmpfile();
+    stats.Report(out);
+    stats.Count(0x02, 200, 2);
+    stats.Count(0x02, 100, 3);
+    stats.Count(0x0C, 12, 2);
+    stats.Count(0x39, 12, 2);
+    stats.Report(out);
+    std::fflush(out);
+    std::string text(size_t(std::ftell(out)), '\0');
+    std::rewind(out);
+    ASSERT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+    std::fclose(out);
+    EXPECT_EQ(text,
+              "Statistics Report:\n"
+              "Total messages received by server: 0\n"
+              "Total bytes received by server: 0\n"
+              "Per-message type:\n"
+              "Statistics Report:\n"
+              "Total messages received by server: 4\n"
+              "Total bytes received by server: 324\n"
+              "Per-message type:\n"
+              "[kObjectCreate]\t(02) - Count=2 Total=300 Largest=200 Smallest=100\n"
+              "\t % of total - count=50% data=92%   Average size per message= 150\n"
+              "[kReqNetIDBlock]\t(0c) - Count=1 Total=12 Largest=12 Smallest=12\n"
+              "\t % of total - count=25% data= 3%   Average size per message= 12\n"
+              "[Unknown (57)]\t(39) - Count=1 Total=12 Largest=12 Smallest=12\n"
+              "\t % of total - count=25% data= 3%   Average size per message= 12\n");
+}
+
+TEST(ServerStatisticsTest, BundleCountsItselfAndEachFragment) {
+    cFakeServer server;
+    server.JoinActive(2);
+    const uint64_t before = server.Statistics()->Messages();
+    std::vector<uint8_t> bundle(256);
+    cMultiMessageWriter writer(bundle.data(), bundle.size());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.Add(sMsgReqPlayers{}));
+    bundle.resize(writer.Size());
+    server.Receive(2, bundle);
+    EXPECT_EQ(server.Statistics()->Messages() - before, 4u);
+}
+
+TEST(ServerLifeTest, StartAndShutDown) {
+    cFakeServer never;
+    EXPECT_EQ(never.Shutdown(), kServerNotStarted);
+    EXPECT_EQ(never.StartListening(), kServerNotStarted);
+
+    cFakeServer server;
+    const int32_t started = server.Startup();
+    if (started == kServerStartFailed) GTEST_SKIP() << "no IPv4 address on this machine";
+    ASSERT_EQ(started, kServerOk);
+    EXPECT_EQ(server.Startup(), kServerAlreadyStarted);
+    EXPECT_EQ(server.CheckStarted(), kServerOk);
+    EXPECT_FALSE(server.AddressText().empty());
+    server.JoinActive(2);
+    server.JoinActive(3);
+    server.ClearSent();
+    EXPECT_EQ(server.Shutdown(), kServerOk);
+    for (uint32_t id : {2u, 3u}) {
+        sMsgDie die;
+        ASSERT_FALSE(server.SentTo(id).empty());
+        ASSERT_TRUE(ParseNetMessage(server.SentTo(id)[0].bytes, &die));
+        EXPECT_EQ(die.reason, kDieShuttingDown);
+        EXPECT_FALSE(server.HasPlayer(id));
+    }
+    EXPECT_TRUE(server.IsQuitting());
+}
+
+}  // namespace
