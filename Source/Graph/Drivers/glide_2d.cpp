@@ -6,6 +6,7 @@
 // so a span starts one pixel early. 2D vertices are nearest to the eye, so a depth test never
 // hides them.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,15 @@ namespace {
 constexpr float kNearestOoz = 65535.0f;
 constexpr int32_t kFillStack = 770;  // edge rows the frame-buffer polygon fill holds
 constexpr int32_t kBoardPolygonPoints = 8;
+// Frame-buffer lines and fills walk every row and column between their points in 16.16 fixed
+// point; points farther out than any surface reaches are refused, so the walk stays short and
+// its arithmetic within 32 bits. The engine clips its drawing before it gets here.
+constexpr int32_t kFarthestPoint = 16383;
+
+bool reachable(int32_t x, int32_t y) {
+    return x >= -kFarthestPoint && x <= kFarthestPoint && y >= -kFarthestPoint &&
+           y <= kFarthestPoint;
+}
 
 bool on_screen() {
     return surf_render_target() == &glide.screen;
@@ -93,7 +103,8 @@ void span(int32_t x0, int32_t x1, int32_t y, const sColour* colour) {
     if (x1 < x0 || !colour) return;
     if (on_screen()) {
         glide_lfb_end();
-        const GrVertex a = centre(x0 - 1, y, colour), b = centre(x1, y, colour);
+        const GrVertex a = flat(float(x0) - 0.5f, float(y) + 0.5f, colour);
+        const GrVertex b = centre(x1, y, colour);
         grDrawLine(&a, &b);
         return;
     }
@@ -108,18 +119,19 @@ void pixel_row(int32_t x, int32_t y, int32_t count, uint32_t mask, const sColour
         glide_lfb_end();
         for (int32_t i = 0; i < count; ++i) {
             if (!(mask & (0x8000u >> i))) continue;
-            const GrVertex v = centre(x + i, y, colour);
+            const GrVertex v = flat(float(x) + float(i) + 0.5f, float(y) + 0.5f, colour);
             grDrawPoint(&v);
         }
         return;
     }
     cLfb lfb;
     if (!lfb.Begin(colour)) return;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count && x <= INT32_MAX - i; ++i)
         if (mask & (0x8000u >> i)) lfb.Put(x + i, y);
 }
 
 void lfb_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const cLfb& lfb) {
+    if (!reachable(x0, y0) || !reachable(x1, y1)) return;
     if (x1 < x0) {
         std::swap(x0, x1);
         std::swap(y0, y1);
@@ -207,6 +219,8 @@ int32_t reciprocal(int32_t n) {
 // side are stacked row by row and taken off again by the rows of the other side. A stack that
 // would overflow keeps what it has; the rows beyond it are not drawn.
 void lfb_fill(int32_t count, const sScreen_point* vertices, const cLfb& lfb) {
+    for (int32_t i = 0; i < count; ++i)
+        if (!reachable(vertices[i].x, vertices[i].y)) return;
     int32_t stack[kFillStack];
     int32_t top = 0;
     sScreen_point p = vertices[count - 1];

@@ -23,14 +23,22 @@ void store16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
 }
 
+// The rectangle lies inside the level, worked out wide so no sum wraps.
+bool inside_level(const sSurface* surface, int32_t level, const sSurf_rect& r) {
+    if (level < 0 || level > 15 || r.width <= 0 || r.height <= 0) return false;
+    const int64_t width = surface->width >> level, height = surface->height >> level;
+    return r.x >= 0 && r.y >= 0 && int64_t(r.x) + r.width <= width &&
+           int64_t(r.y) + r.height <= height;
+}
+
 // Source and target regions locked for one blit: one lock covering both when they lie in the
 // same level of the same surface, else a read lock and a write lock.
 class cRegion_pair {
   public:
     bool Lock(sSurface* source, int32_t source_level, const sSurf_rect& from, sSurface* target,
               int32_t target_level, const sSurf_rect& to) {
-        if (!source || !target || from.width <= 0 || from.height <= 0 || to.width <= 0 ||
-            to.height <= 0)
+        if (!source || !target || !inside_level(source, source_level, from) ||
+            !inside_level(target, target_level, to))
             return false;
         if (source == target && source_level == target_level) {
             const int32_t left = std::min(from.x, to.x), top = std::min(from.y, to.y);
