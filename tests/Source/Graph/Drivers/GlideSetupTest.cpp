@@ -180,8 +180,14 @@ TEST_F(GlideSetup, ClearsAndFlips) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"grBufferSwap(1)", "grRenderBuffer(1)",
                                                  "grBufferSwap(1)", "grRenderBuffer(1)"}));
     EXPECT_EQ(rdev.draw_buffer_prim(1), 1);
+    const sColour green{0, 255, 0, 255};
+    rdev.rect_prim(0, 0, 9, 9, &green);
     EXPECT_EQ(rdev.flip_prim(), 0) << "drawing to the front buffer swaps nothing";
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"grRenderBuffer(0)"}));
+    EXPECT_EQ(CountOf(Calls(), "grBufferSwap"), 0);
+    // What is drawn straight into the front buffer is shown all the same.
+    sWin_image shown{};
+    ASSERT_TRUE(win_presented_image(window_handle(), &shown));
+    EXPECT_EQ(win_image_pixel_rgb(&shown, 5, 5) & 0x00F0F0F0, 0x0000F000u);
 }
 
 TEST_F(GlideSetup, TidyUpTwiceAndSetUpAgainRebuildSurfaces) {
