@@ -120,6 +120,7 @@ void points3d(int32_t count, sProjected_vertex* vertices) {
 
 void filter(int32_t mag_filter, int32_t min_filter) {
     glide_filter(mag_filter, min_filter);
+    gfx_note_filters(mag_filter, min_filter);
 }
 
 void view_volume(int32_t, int32_t, int32_t, int32_t, int32_t near_z, int32_t far_z) {
@@ -169,7 +170,11 @@ void glide_send_setup_state() {
     grFogMode(GR_FOG_DISABLE);
     s.fog_colour = 0xFFFFFFFFu;
     grFogColorValue(0xFFFFFFFFu);
+    // The engine's values follow what the board now has, so its next filter request is told
+    // to the board whatever it asked before.
     s.min_filter = s.mag_filter = GR_TEXTUREFILTER_BILINEAR;
+    s.engine_mag_filter = s.engine_min_filter = kFilterLinear;
+    gfx_note_filters(kFilterLinear, kFilterLinear);
     grTexFilterMode(0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
 }
 

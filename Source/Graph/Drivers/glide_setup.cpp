@@ -320,14 +320,11 @@ int32_t glide_match_mode(sDisplay_mode* r) {
 
 int32_t glide_setup(sDisplay_mode* r) {
     // 1. The board data and render state start again; the rest is kept.
-    const int32_t mag = glide_state.engine_mag_filter, min = glide_state.engine_min_filter;
     glide.boards = glide.sst_type = 0;
     glide.window = nullptr;
     glide.resolution = 0;
     glide.depth_buffer = 0;
     glide_state_clear();
-    glide_state.engine_mag_filter = mag;
-    glide_state.engine_min_filter = min;
     if (glide.up) glide_tidyup();
 
     read_desktop();

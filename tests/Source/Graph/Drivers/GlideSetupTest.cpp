@@ -242,3 +242,25 @@ TEST_F(GlideSetup, DeactivationClosesTheWindowAndActivationSendsTheStateAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlideSetup, FiltersFollowTheEngineAcrossSetUps) {
+    ASSERT_EQ(Start(), 1);
+    glide_clear_calls();
+    rdev.filter_prim(kFilterLinear, kFilterNearest);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"grTexFilterMode(0, 0, 1)"}))
+        << "bilinear magnification, point minification";
+    rdev.filter_prim(3, 3);
+    rdev.filter_prim(kFilterNearest, kFilterNearest);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"grTexFilterMode(0, 0, 0)"}));
+    // A new set-up makes the board bilinear again: the same request must reach it.
+    glide_tidyup();
+    ASSERT_EQ(Start(), 1);
+    glide_clear_calls();
+    rdev.filter_prim(kFilterNearest, kFilterNearest);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"grTexFilterMode(0, 0, 0)"}));
+    EXPECT_EQ(gfx_state.driver_mag_filter, kFilterNearest);
+}
+
+}  // namespace
