@@ -183,6 +183,19 @@ TEST_F(GlideDraw, ScreenPrimitivesAreTheBoards) {
     EXPECT_EQ(Drawn(115, 113), kRed565);
 }
 
+TEST_F(GlideDraw, PointsShareOneFrameBufferLockUntilTheBoardDrawsOrTheFrameEnds) {
+    glide_clear_calls();
+    for (int32_t x = 0; x < 5; ++x) rdev.point_prim(x, 70, &kRed);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"grLfbLock(1, 1, 0, 0, 0)"}));
+    EXPECT_EQ(Drawn(4, 70), kRed565);
+    rdev.span_prim(0, 4, 71, &kRed);  // the board's line: the lock goes first
+    rdev.point_prim(0, 72, &kRed);
+    rdev.flip_prim();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"grLfbUnlock(1, 1)", "grDrawLine(2)",
+                                                 "grLfbLock(1, 1, 0, 0, 0)", "grLfbUnlock(1, 1)",
+                                                 "grBufferSwap(1)", "grRenderBuffer(1)"}));
+}
+
 TEST_F(GlideDraw, TwoDimensionalDrawingIsNeverHiddenByDepth) {
     const sColour blue{255, 0, 0, 255};
     rdev.clear_prim(kClearColour | kClearDepth, &blue);
