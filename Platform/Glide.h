@@ -166,11 +166,15 @@ struct sGlide_profile {
     int32_t sstType = 0;
     uint32_t textureMemory = 2u << 20;  // bytes
     bool failWinOpen = false;
+    int32_t refuseResolution = -1;  // a resolution code whose window never opens
 };
 // Back to the starting state (window closed, state defaults, empty log) with a profile.
 void glide_layer_reset(const sGlide_profile& profile);
 void glide_set_profile(const sGlide_profile& profile);  // keeps the rest of the state
 void glide_set_present_window(sWin_window* window);     // null: swaps present nothing
+// Shows the front buffer in that window now: a frame drawn straight into the front buffer is
+// never swapped, so its owner presents it once a frame.
+void glide_present_front();
 // The call log, one "name(arg, arg)" text per call (drawing calls give their vertex count).
 const std::vector<std::string>& glide_calls();
 void glide_clear_calls();

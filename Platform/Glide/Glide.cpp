@@ -217,7 +217,9 @@ int32_t grSstWinOpen(uintptr_t, int32_t resolution, int32_t refresh, int32_t col
     sLayer& s = layer();
     log_call("grSstWinOpen(%d, %d, %d, %d, %d, %d)", resolution, refresh, colourFormat, origin,
              colourBuffers, auxBuffers);
-    if (s.open || s.profile.failWinOpen || s.profile.boards <= 0) return 0;
+    if (s.open || s.profile.failWinOpen || s.profile.boards <= 0 ||
+        resolution == s.profile.refuseResolution)
+        return 0;
     const sResolution* found = nullptr;
     for (const sResolution& r : kResolutions)
         if (r.code == resolution) found = &r;
@@ -244,11 +246,11 @@ void grSstWinClose() {
     std::vector<float>().swap(s.depth);
 }
 
-void grBufferSwap(int32_t interval) {
+namespace {
+
+void present() {
     sLayer& s = layer();
-    log_call("grBufferSwap(%d)", interval);
     if (!s.open) return;
-    s.front = 1 - s.front;
     if (s.presentWindow && win_is_window(s.presentWindow)) {
         sWin_image image{};
         image.pixels = s.colour[s.front].data();
@@ -258,6 +260,20 @@ void grBufferSwap(int32_t interval) {
         image.format = WIN_PIXELS_565;
         win_present(s.presentWindow, &image);
     }
+}
+
+}  // namespace
+
+void grBufferSwap(int32_t interval) {
+    sLayer& s = layer();
+    log_call("grBufferSwap(%d)", interval);
+    if (!s.open) return;
+    s.front = 1 - s.front;
+    present();
+}
+
+void glide_present_front() {
+    present();
 }
 
 void grRenderBuffer(int32_t buffer) {

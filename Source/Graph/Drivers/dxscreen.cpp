@@ -66,6 +66,10 @@ sScreen_desktop* screen_desktop() {
     return &screen.desktop;
 }
 
+void screen_make_current(sScreen_device* device) {
+    screen.current = device;
+}
+
 // ---- Enumeration -----------------------------------------------------------------------------
 
 void screen_enumerate() {

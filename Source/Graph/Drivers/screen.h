@@ -38,6 +38,8 @@ struct sScreen_desktop {
 sList_node* screen_devices();       // the list; created on first use
 sScreen_device* screen_current();   // chosen by the last mode matching, or null
 sScreen_desktop* screen_desktop();  // the desktop mode the Direct3D driver read at set-up
+// For a driver that matches its own entry (the board of type 4); null: none.
+void screen_make_current(sScreen_device* device);
 
 // Enumeration: every Direct3D device of every DirectDraw driver joins the list.
 void screen_enumerate();

@@ -1,6 +1,8 @@
 // SimHost draws a scene on its default screen (Direct3D, 640 x 480, 16 bits) through the host
 // interface: the scene front end's screen shot matches the golden image within a small
-// tolerance. Set VANTOREL_UPDATE_GOLDEN=1 to write the golden image from this run instead.
+// tolerance. The board driver (screen type 4) draws the same scene: within the same tolerance of
+// its own golden image, and close to the default screen's. Set VANTOREL_UPDATE_GOLDEN=1 to write
+// the golden images from these runs instead.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -80,55 +82,89 @@ size_t OffPixels(const sShotImage& image, const sShotImage& golden, const sBox& 
     return off;
 }
 
-class SceneTest : public TempDirTest {};
+struct sPart {
+    const char* what;
+    sBox box;
+    double share;  // of the box's pixels that may be off
+};
+// The whole screen within the tolerance, and the small things on their own, so that a missing
+// line or text shows too: the text "OK" and a piece of the line.
+constexpr sPart kParts[] = {
+    {"screen", {0, 0, 639, 479}, kOffShare},
+    {"text", {536, 26, 580, 50}, 0.01},
+    {"line", {300, 376, 340, 394}, 0.01},
+};
+// The board's picture against the other screen type's: its texture coordinates run from the
+// first texel's centre to the last one's, half a texel in from each edge, so the checker's
+// squares lie a few pixels apart on the large quads; and its lines leave out their first pixel.
+constexpr sPart kAcrossScreenTypes[] = {
+    {"screen", {0, 0, 639, 479}, 0.10},
+    {"text", {536, 26, 580, 50}, 0.01},
+    {"line", {300, 376, 340, 394}, 0.02},
+};
+
+class SceneTest : public TempDirTest {
+  protected:
+    // Runs the scene with SimHost's arguments; the path of its screen shot.
+    std::filesystem::path Draw(const std::string& arguments) {
+        CopyStandInTree(STANDIN_TREE_Scene, mTemp.Path());
+        mTemp.Write(kSceneTexture, CheckerTexture());
+        mTemp.Write("san8.ufn", TextFont());
+        mTemp.Write(kStandInConfigFile, std::string(kSceneShotFrame) + "=3\n");
+        {
+            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", arguments);
+            EXPECT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
+            EXPECT_EQ(run.ExitCode(), 0);
+        }
+        std::string log;
+        for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile))
+            log += line + "\n";
+        EXPECT_NE(log.find("FrontEnd scene saved after 3 frames"), std::string::npos) << log;
+        return mTemp.Path() / kSceneShotFile;
+    }
+    // With VANTOREL_UPDATE_GOLDEN=1 the shot becomes the golden image: true when it did.
+    static bool UpdateGolden(const std::filesystem::path& shot, const char* golden) {
+        const char* update = std::getenv("VANTOREL_UPDATE_GOLDEN");
+        if (!update || *update != '1') return false;
+        std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+        return true;
+    }
+    template <size_t N>
+    static void Compare(const sShotImage& image, const char* goldenPath, const sPart (&parts)[N]) {
+        const sShotImage golden = ReadShotPcx(goldenPath);
+        ASSERT_EQ(golden.width, image.width);
+        ASSERT_EQ(golden.height, image.height);
+        for (const sPart& part : parts) {
+            const sBox& b = part.box;
+            const size_t pixels = size_t(b.x1 - b.x0 + 1) * size_t(b.y1 - b.y0 + 1);
+            const size_t off = OffPixels(image, golden, b);
+            EXPECT_LE(double(off), part.share * double(pixels))
+                << part.what << ": " << off << " of " << pixels << " pixels differ from "
+                << goldenPath;
+        }
+    }
+};
 
 TEST_F(SceneTest, TheSceneDrawnThroughTheHostMatchesTheGoldenImage) {
-    CopyStandInTree(STANDIN_TREE_Scene, mTemp.Path());
-    mTemp.Write(kSceneTexture, CheckerTexture());
-    mTemp.Write("san8.ufn", TextFont());
-    mTemp.Write(kStandInConfigFile, std::string(kSceneShotFrame) + "=3\n");
-    {
-        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
-        ASSERT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
-        EXPECT_EQ(run.ExitCode(), 0);
-    }
-    std::string log;
-    for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile)) log += line + "\n";
-    EXPECT_NE(log.find("FrontEnd scene saved after 3 frames"), std::string::npos) << log;
-
-    const std::filesystem::path shot = mTemp.Path() / kSceneShotFile;
+    const std::filesystem::path shot = Draw("");
     const sShotImage image = ReadShotPcx(shot);
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    if (const char* update = std::getenv("VANTOREL_UPDATE_GOLDEN"); update && *update == '1') {
-        std::filesystem::create_directories(std::filesystem::path(SCENE_GOLDEN).parent_path());
-        std::filesystem::copy_file(shot, SCENE_GOLDEN,
-                                   std::filesystem::copy_options::overwrite_existing);
+    if (UpdateGolden(shot, SCENE_GOLDEN))
         GTEST_SKIP() << "golden image written to " << SCENE_GOLDEN;
-    }
+    Compare(image, SCENE_GOLDEN, kParts);
+}
 
-    const sShotImage golden = ReadShotPcx(SCENE_GOLDEN);
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    // The whole screen within the tolerance, and the small things on their own, so that a
-    // missing line or text shows too: the text "OK" and a piece of the line.
-    const struct {
-        const char* what;
-        sBox box;
-        double share;
-    } kParts[] = {
-        {"screen", {0, 0, 639, 479}, kOffShare},
-        {"text", {536, 26, 580, 50}, 0.01},
-        {"line", {300, 376, 340, 394}, 0.01},
-    };
-    for (const auto& part : kParts) {
-        const sBox& b = part.box;
-        const size_t pixels = size_t(b.x1 - b.x0 + 1) * size_t(b.y1 - b.y0 + 1);
-        const size_t off = OffPixels(image, golden, b);
-        EXPECT_LE(double(off), part.share * double(pixels))
-            << part.what << ": " << off << " of " << pixels << " pixels differ from "
-            << SCENE_GOLDEN;
-    }
+TEST_F(SceneTest, TheBoardDriverDrawsTheSameScene) {
+    const std::filesystem::path shot = Draw("-VF");
+    const sShotImage image = ReadShotPcx(shot);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    if (UpdateGolden(shot, SCENE_BOARD_GOLDEN))
+        GTEST_SKIP() << "golden image written to " << SCENE_BOARD_GOLDEN;
+    Compare(image, SCENE_BOARD_GOLDEN, kParts);
+    Compare(image, SCENE_GOLDEN, kAcrossScreenTypes);
 }
 
 }  // namespace
