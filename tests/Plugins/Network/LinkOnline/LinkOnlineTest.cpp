@@ -8,6 +8,7 @@
 
 #include "Include/cIPluginLoader.h"
 #include "Include/sPilotRecord.h"
+#include "Platform/Kernel.h"
 #include "Platform/OnlineService.h"
 #include "Plugins/Network/LinkOnline/OnlineNetworker.h"
 #include "tests/Plugins/Network/LinkOnline/RecordingNetworker.h"
@@ -599,4 +600,27 @@ TEST(LinkOnlineFactory, FindsTheDirectPlayNetworkerByItsExactName) {
     EXPECT_EQ(made->QueryInterface(IID_Networker, &answer), 1);
     made->Release();
     EXPECT_EQ(host.loader.lists, host.loader.freed + 1);  // the empty list is not given back
+}
+
+TEST(LinkOnlineModule, GetPluginHandsOutOneFactory) {
+    std::string error;
+    sKernelModule* module = kernel_module_load(LINK_ONLINE_MODULE, &error);
+    ASSERT_NE(module, nullptr) << error;
+    auto getPlugin =
+        reinterpret_cast<tGetPlugin>(kernel_module_symbol(module, "GetPlugin", &error));
+    ASSERT_NE(getPlugin, nullptr) << error;
+    EXPECT_EQ(getPlugin(nullptr, "Plugins/LinkOnline"), nullptr);
+    cFakeHost host;
+    cIPlugin* plugin = getPlugin(&host, "Plugins/LinkOnline");
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(getPlugin(&host, "Plugins/LinkOnline"), plugin);
+    void* answer = nullptr;
+    ASSERT_EQ(plugin->QueryInterface(IID_NetworkerFactory, &answer), 1);
+    auto* factory = static_cast<cINetworkerFactory*>(answer);
+    EXPECT_STREQ(factory->GetName(), "NETWORKTEN");
+    cINetworker* made = nullptr;
+    EXPECT_FALSE(factory->CreateNetworker(&made));  // this host has no plug-in loader
+    EXPECT_EQ(made, nullptr);
+    plugin->Release();
+    kernel_module_unload(module);
 }
