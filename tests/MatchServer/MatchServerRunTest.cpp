@@ -184,3 +184,24 @@ TEST_F(MatchServerRun, TwoGameClientsPlayAndOneIsKilled) {
     ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
     EXPECT_EQ(server->ExitCode(), kExitOk);
 }
+
+TEST_F(MatchServerRun, QuitAtAnyMoment) {
+    {
+        // Typed before the server is up: read once the console runs, and it still ends well.
+        auto run = Start();
+        run->Write("quit\n");
+        ASSERT_TRUE(run->Wait(kWaitMs)) << run->Stderr();
+        EXPECT_EQ(run->ExitCode(), kExitOk);
+    }
+    {
+        // With a player in the game: the player is told the server is going.
+        auto server = Start({"-pass", "Plover"});
+        ASSERT_TRUE(Listening(*server)) << server->Stderr();
+        cServerRun client(MATCH_CLIENT, mTemp.Path(), {std::to_string(mPort), "Plover", "Alpha"});
+        ASSERT_EQ(client.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+        server->Write("quit\n");
+        ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
+        EXPECT_EQ(server->ExitCode(), kExitOk);
+        EXPECT_FALSE(client.WaitForLine("Die ", kWaitMs).empty());
+    }
+}
