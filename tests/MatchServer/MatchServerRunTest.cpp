@@ -205,3 +205,31 @@ TEST_F(MatchServerRun, QuitAtAnyMoment) {
         EXPECT_FALSE(client.WaitForLine("Die ", kWaitMs).empty());
     }
 }
+
+TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
+    // The game's networker starts the program beside its own, with no arguments and nothing on
+    // its standard input: the default port, no password, other copies of that file ended.
+    std::filesystem::path folder = mTemp.Path() / "game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path server = folder / "MatchServer";
+    std::filesystem::copy_file(MATCH_SERVER, server);
+    std::filesystem::copy_file(MATCH_CLIENT, folder / "MatchClient");
+    auto running = [&] {
+        std::vector<int> pids;
+        for (const sKernelProcess& p : kernel_process_list("MatchServer"))
+            if (p.exe == server) pids.push_back(p.pid);
+        return pids;
+    };
+    {
+        cServerRun client(folder / "MatchClient", mTemp.Path(), {"0", "", "Alpha", "-SERVER"});
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2");
+        EXPECT_EQ(running().size(), 1u);
+        // The only player leaving ends the game, and with it the server.
+        client.CloseStdin();
+        EXPECT_TRUE(client.Wait(kWaitMs));
+    }
+    uint32_t start = kernel_tick_count();
+    while (!running().empty() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
+    EXPECT_TRUE(running().empty());
+    for (int pid : running()) kernel_process_end(pid);
+}
