@@ -81,6 +81,10 @@ bool DpReadCompoundAddress(std::span<const uint8_t> address, std::vector<sDpAddr
 // text into text (size bytes) when given.
 uint32_t DpLocalHostAddress(char* text, size_t size);
 
+// Bytes from the system's secure random source (challenges, instance GUIDs, session
+// passwords); false when it fails.
+bool DpRandomBytes(uint8_t* out, size_t n);
+
 // ---- Sessions ----
 inline constexpr uint32_t kDpSessionClientServer = 0x1000;
 inline constexpr uint32_t kDpSessionPasswordRequired = 0x400;
@@ -209,6 +213,10 @@ class cDpServer {
     int32_t SendChatMessage(uint32_t from, uint32_t to, const std::string& text);
     int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
     int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
+    // Waits until every message queued to a client, destroyed players' included, is on the
+    // wire, or the time-out passed; true when nothing is left. Before Close, so last words
+    // (a player's kick, a shut-down notice) are not cut off.
+    bool Flush(uint32_t timeoutMs);
 
     // Groups: bookkeeping only; ids from the players' space.
     int32_t CreateGroup(uint32_t* id);

@@ -139,6 +139,7 @@ struct sKernelProcess {
     std::string name;           // the program's file name (the system's 15-character name of
                                 // another user's program, whose file is hidden from us)
     std::filesystem::path exe;  // full path; empty when hidden from us
+    int64_t userId = -1;        // the user it runs as; -1 when unknown
 };
 // Running processes (not ended ones) whose program file name is name; a trailing ".exe" in
 // name is ignored. An empty name lists every process.
@@ -146,6 +147,8 @@ std::vector<sKernelProcess> kernel_process_list(std::string_view name);
 bool kernel_process_end(int pid);                       // false when it could not be signalled
 int kernel_process_end_by_name(std::string_view name);  // how many ended; never the caller
 
+uint32_t kernel_user_id();                      // the user this process runs as
+int kernel_process_id();                        // this process's id
 std::filesystem::path kernel_program_path();    // this program's file
 std::filesystem::path kernel_program_folder();  // the folder holding it
 

@@ -327,6 +327,20 @@ int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes
     return kDpOk;
 }
 
+bool cDpServer::Flush(uint32_t timeoutMs) {
+    uint32_t start = kernel_tick_count();
+    for (;;) {
+        {
+            std::lock_guard guard(mState->loop.lock);
+            bool left = false;
+            for (const auto& link : mState->loop.Links()) left = left || !link->out.empty();
+            if (!left || !mState->loop.Running()) return true;
+        }
+        if (kernel_tick_count() - start >= timeoutMs) return false;
+        kernel_sleep_ms(2);
+    }
+}
+
 int32_t cDpServer::CreateGroup(uint32_t* id) {
     if (!id) return kDpErrInvalidParams;
     std::lock_guard guard(mState->loop.lock);

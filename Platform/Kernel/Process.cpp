@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,8 @@ std::vector<sKernelProcess> kernel_process_list(std::string_view name) {
         char state = ProcessState(pid);
         if (state == 0 || state == 'Z' || state == 'X') continue;
         sKernelProcess process{pid, {}, ReadLink(it->path() / "exe")};
+        struct stat info;
+        if (stat(it->path().c_str(), &info) == 0) process.userId = int64_t(info.st_uid);
         if (!process.exe.empty()) {
             process.name = process.exe.filename().string();
         } else {
@@ -158,6 +161,14 @@ int kernel_process_end_by_name(std::string_view name) {
         if (process.pid != self && kernel_process_end(process.pid)) ++ended;
     }
     return ended;
+}
+
+uint32_t kernel_user_id() {
+    return uint32_t(getuid());
+}
+
+int kernel_process_id() {
+    return int(getpid());
 }
 
 fs::path kernel_program_path() {

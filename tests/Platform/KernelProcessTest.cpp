@@ -67,6 +67,7 @@ TEST_F(KernelProcessByName, ListAndEndByName) {
     EXPECT_EQ(listed[0].pid, pid);
     EXPECT_EQ(listed[0].name, mName);
     EXPECT_EQ(listed[0].exe, mProgram);
+    EXPECT_EQ(listed[0].userId, int64_t(kernel_user_id())) << "our child runs as we do";
     EXPECT_TRUE(Listed(kernel_process_list(mName + ".EXE"), pid)) << "a Windows name finds it too";
     EXPECT_TRUE(Listed(kernel_process_list(""), pid));
     EXPECT_TRUE(kernel_process_list(mName + "x").empty());

@@ -492,3 +492,23 @@ TEST_F(SessionLayer, AFloodWaitsInTheSocketNotInMemory) {
         ASSERT_EQ(n, i);
     }
 }
+
+TEST_F(SessionLayer, LastWordsReachAKickedPlayerBeforeTheClose) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+    // A message, then the kick, then the close: flushed, the client hears both.
+    std::vector<uint8_t> last(200000, 0x42);
+    ASSERT_EQ(mServer.Send(kDpIdServerPlayer, id, last), kDpPending);
+    ASSERT_EQ(mServer.DestroyPlayer(id), kDpOk);
+    EXPECT_TRUE(mServer.Flush(kWaitMs));
+    mServer.Close();
+    sGot got;
+    ASSERT_TRUE(Next(client, event, &got));
+    EXPECT_EQ(got.bytes, last);
+    ASSERT_TRUE(Next(client, event, &got));
+    EXPECT_EQ(got.Sys().type, kDpSysDestroyPlayer);
+    EXPECT_TRUE(mServer.Flush(0)) << "nothing left once closed";
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The game server over the session layer (TCP): it opens one client-server session that the
+// players' networkers join with the session's password, owns the server's own player,
+// receives every message on a thread of its own, maps session player ids to the game's player
+// ids, turns the layer's player-created and player-destroyed notices into joins and leaves,
+// sends each message guaranteed to one player, and mirrors the game's groups and its
+// open-for-joining switch into the session.
+//
+// Options of its own, after NetServer's: "-port" (0: the layer's default port), "-randpass"
+// (a random password, handed out only on the "VTADDR" status line) and "-pass" (at most 31
+// characters; the later of "-randpass" and "-pass" wins). The password is never logged.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "MatchServer/Core/NetServer.h"
+#include "Platform/DirectPlay.h"
+#include "Platform/Kernel.h"
+
+inline constexpr uint32_t kReceiveBufferBytes = 10240;
+inline constexpr size_t kSessionPasswordBytes = 32;  // 31 characters and a zero
+inline constexpr size_t kRandomPasswordChars = 16;   // from 36 symbols: about 82 bits
+inline constexpr size_t kJoinNameChars = 63;         // a join record's short name
+inline constexpr const char* kSessionName = "VT Server";
+// Session flags: client-server, private, keep-alive, and the protocol choices of the newer
+// session interface (reliable protocol, no preserved order, optimised latency).
+inline constexpr uint32_t kSessionFlags = 0xF240;
+
+class DPNetServer : public NetServer {
+  public:
+    DPNetServer(int argc, const char* const* argv);
+    ~DPNetServer() override;
+
+    int32_t Startup() override;  // kServerTransportFailed when the session layer fails
+    int32_t Shutdown() override;
+    int32_t StartListening() override;  // kServerListenFailed when the session cannot open
+    int32_t CheckStarted() override;
+    void Idle() override;
+    bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) override;
+    bool JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) override;
+    bool RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) override;
+    std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId, const char* name) override;
+    void SetAcceptingPlayers(bool accepting) override;
+    void ParseParameters(int argc, const char* const* argv) override;
+    uint32_t CreateGroupId() override;  // 0 when the session's group could not be made
+    void ReleaseGroupId(uint32_t netId) override;
+    uint32_t NextPlayerId() override;  // never 1: the server player's id in the session
+    void ReleasePlayerId(uint32_t playerId) override;
+
+    uint32_t DpidToPlayerId(uint32_t dpid);      // 0 when none
+    uint32_t PlayerIdToDpid(uint32_t playerId);  // 0 when none
+    void HandleSystemMessage(const uint8_t* bytes, uint32_t length);
+
+    // ---- for the program and tests ----
+    uint16_t Port() const { return mPort; }  // as given; the listening port once open
+    uint16_t ListeningPort() const;
+    bool HasPassword() const { return mPassword[0] != 0; }
+    // The game ids of the members of the session group behind a group's network id.
+    std::vector<uint32_t> SessionGroupMembers(uint32_t netId);
+    void SetSessionTiming(const sDpTiming& timing) { mTiming = timing; }
+    // A fresh random password of kRandomPasswordChars upper-case letters and digits; false
+    // when the system's secure source failed.
+    static bool MakeRandomPassword(char* out, size_t size);
+
+  protected:
+    bool HandleGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) override;
+
+  private:
+    void ParseOwnParameters(int argc, const char* const* argv);
+    uint32_t NewNetworkId(uint32_t dpid);
+    void ReceiveThread();
+    void ReceiveMessages();
+    void StartJoin(uint32_t playerId, const std::string& name);
+    void ReapJoins(bool all);
+    void CloseSession();
+
+    uint16_t mPort = 0;
+    char mPassword[kSessionPasswordBytes] = {};
+    bool mRandomPasswordFailed = false;  // then the session is not opened at all
+    std::unique_ptr<cDpServer> mSession;
+    sDpTiming mTiming;
+    std::vector<uint8_t> mAddress;  // the compound address of the connection
+    std::unique_ptr<cMessageBuffer> mReceive;
+    uint32_t mReceiveSize = kReceiveBufferBytes;  // the receive thread's only
+    cGuardedMap<uint32_t, uint32_t> mNpidDpid;    // network id -> session id
+    cKernelEvent mStopEvent{true, false};
+    cKernelEvent mReceiveEvent{false, false};
+    cKernelThread mReceiveThread;
+    std::atomic<bool> mListening{false};
+    std::mutex mJoinsLock;
+    std::list<cKernelThread> mJoins;  // one per joining player, joined when done
+};

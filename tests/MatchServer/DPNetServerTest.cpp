@@ -1,0 +1,433 @@
+// The server's session transport in-process, with real clients on loopback sockets.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "MatchServer/DPNetServer.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+// Every debugger line, so tests can look for what must never be written.
+std::mutex gDebugLock;
+std::string gDebugText;
+void CaptureDebug(const char* text) {
+    std::lock_guard lock(gDebugLock);
+    gDebugText += text;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Transport : public TempDirTest {
+  protected:
+    void SetUp() override {
+        server_set_debug_sink(CaptureDebug);
+        std::lock_guard lock(gDebugLock);
+        gDebugText.clear();
+    }
+    void TearDown() override {
+        if (mServer) mServer->Shutdown();
+        mServer.reset();
+        if (mOut) std::fclose(mOut);
+        if (mErr) std::fclose(mErr);
+        if (mNull >= 0) close(mNull);
+        server_set_debug_sink(nullptr);
+    }
+
+    // A server made with these arguments (a free port added unless they name one), not started.
+    DPNetServer& Make(std::vector<std::string> args) {
+        bool hasPort = false;
+        for (const std::string& a : args) hasPort = hasPort || a.rfind("-port", 0) == 0;
+        if (!hasPort) {
+            mPort = FreeLoopbackPort();
+            args.insert(args.begin(), {"-port", std::to_string(mPort)});
+        }
+        args.insert(args.begin(), "MatchServer");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        mServer = std::make_unique<DPNetServer>(int(argv.size()), argv.data());
+        mOut = std::fopen((mTemp.Path() / "out.txt").c_str(), "w+");
+        mErr = std::fopen((mTemp.Path() / "err.txt").c_str(), "w+");
+        mServer->SetStreams(mOut, mErr);
+        // The console reads nothing: its input is at its end from the start.
+        mNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        mServer->SetConsoleInput(mNull);
+        sDpTiming timing;
+        timing.keepAliveMs = 100;
+        timing.lostAfterMs = 2000;
+        mServer->SetSessionTiming(timing);
+        return *mServer;
+    }
+    // Made, started and open for players.
+    DPNetServer& Open(std::vector<std::string> args) {
+        DPNetServer& server = Make(std::move(args));
+        EXPECT_EQ(server.Startup(), kServerOk);
+        EXPECT_EQ(server.StartListening(), kServerOk);
+        return server;
+    }
+    std::string Out() {
+        std::fflush(mOut);
+        return ReadFile(mTemp.Path() / "out.txt");
+    }
+    std::string Err() {
+        std::fflush(mErr);
+        return ReadFile(mTemp.Path() / "err.txt");
+    }
+    // The instance GUID and the password from the "VTADDR" line.
+    bool Address(GUID* instance, std::string* password) {
+        std::string out = Out();
+        size_t at = out.find("VTADDR ");
+        if (at == std::string::npos) return false;
+        std::string line = out.substr(at + 7, out.find('\n', at) - at - 7);
+        size_t blank = line.find(' ');
+        if (blank == std::string::npos) return false;
+        auto guid = GuidFromHex32(line.substr(0, blank));
+        if (!guid) return false;
+        *instance = *guid;
+        *password = line.substr(blank + 1);
+        return true;
+    }
+    // A client in the game: joined, player created and its game id known.
+    uint32_t Enter(cSessionClient& client, const std::string& name = "Kestrel") {
+        GUID instance;
+        std::string password;
+        if (!Address(&instance, &password)) return 0;
+        if (client.Join(mServer->ListeningPort(), instance, password) != kDpOk) return 0;
+        if (client.CreatePlayer(name) == 0) return 0;
+        return client.WaitForGameId();
+    }
+    template <class P>
+    static bool Eventually(P pred, uint32_t ms = 5000) {
+        uint32_t start = kernel_tick_count();
+        while (!pred()) {
+            if (kernel_tick_count() - start > ms) return false;
+            kernel_sleep_ms(5);
+        }
+        return true;
+    }
+
+    std::unique_ptr<DPNetServer> mServer;
+    uint16_t mPort = 0;
+    FILE* mOut = nullptr;
+    FILE* mErr = nullptr;
+    int mNull = -1;
+};
+}  // namespace
+
+TEST_F(Transport, PortOptionTable) {
+    const struct {
+        std::vector<std::string> args;
+        uint16_t port;
+    } kCases[] = {
+        {{"-port", "2300"}, 2300},
+        {{"-portal", "2301"}, 2301},  // an argument that begins with the option's text
+        {{"-port", "70000"}, 0},      // out of range: the default, not a wrapped number
+        {{"-port", "-5"}, 0},
+        {{"-port", "23x"}, 23},           // leading digits, as the C runtime reads them
+        {{"-port"}, 0},                   // no value
+        {{"-pass", "-port", "2302"}, 0},  // "-port" is the password here
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        EXPECT_EQ(Make(c.args).Port(), c.port);
+        mServer.reset();
+    }
+}
+
+TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
+    const std::string longWord(40, 'p');
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+        std::string password;  // "*": a random one
+    } kCases[] = {
+        {"none", {}, ""},
+        {"given", {"-pass", "Secret"}, "Secret"},
+        {"longer option word", {"-passWORD", "w0rd"}, "w0rd"},
+        {"later -pass wins", {"-randpass", "-pass", "Later"}, "Later"},
+        {"later -randpass wins", {"-pass", "Earlier", "-randpass"}, "*"},
+        {"cut to 31", {"-pass", longWord}, longWord.substr(0, 31)},
+        {"no value", {"-pass"}, ""},
+    };
+    std::string lastRandom;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        {
+            std::lock_guard lock(gDebugLock);
+            gDebugText.clear();
+        }
+        Open(c.args);
+        GUID instance;
+        std::string password;
+        ASSERT_TRUE(Address(&instance, &password)) << Out();
+        if (c.password == "*") {
+            ASSERT_EQ(password.size(), kRandomPasswordChars);
+            EXPECT_EQ(password.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"),
+                      std::string::npos);
+            EXPECT_NE(password, "TOWHEE");
+            EXPECT_NE(password, lastRandom);
+            lastRandom = password;
+        } else {
+            EXPECT_EQ(password, c.password);
+        }
+        if (!password.empty()) {
+            EXPECT_EQ(Err().find(password), std::string::npos) << "the log never holds it";
+            std::lock_guard lock(gDebugLock);
+            EXPECT_EQ(gDebugText.find(password), std::string::npos) << gDebugText;
+        }
+        mServer->Shutdown();
+        mServer.reset();
+        std::fclose(mOut);
+        std::fclose(mErr);
+        close(mNull);
+        mOut = mErr = nullptr;
+        mNull = -1;
+    }
+}
+
+TEST_F(Transport, AddressLineHasTheInstanceAndThePassword) {
+    Open({"-pass", "Gull"});
+    std::string out = Out();
+    // 105 first, then the address, then 106.
+    size_t running = out.find("105 (Server Running)\n");
+    size_t address = out.find("VTADDR ");
+    size_t listening = out.find("106 (Server Listening)\n");
+    ASSERT_NE(running, std::string::npos) << out;
+    ASSERT_NE(address, std::string::npos) << out;
+    ASSERT_NE(listening, std::string::npos) << out;
+    EXPECT_LT(running, address);
+    EXPECT_LT(address, listening);
+    std::string line = out.substr(address, out.find('\n', address) - address);
+    ASSERT_EQ(line.size(), 7 + 32 + 1 + 4) << line;
+    EXPECT_EQ(line.substr(7, 32).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(line.substr(39), " Gull");
+
+    mServer->Shutdown();
+    mServer.reset();
+    std::fclose(mOut);
+    std::fclose(mErr);
+    close(mNull);
+    Open({});
+    out = Out();
+    address = out.find("VTADDR ");
+    ASSERT_NE(address, std::string::npos);
+    EXPECT_EQ(out.substr(address + 7 + 32, 2), " \n") << "no password: the line ends in a blank";
+}
+
+TEST_F(Transport, JoinWithTheRightPasswordOnly) {
+    Open({"-pass", "Heron"});
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+
+    cSessionClient wrong;
+    EXPECT_EQ(wrong.Join(mServer->ListeningPort(), instance, "heron"), kDpErrInvalidPassword);
+    cSessionClient none;
+    EXPECT_EQ(none.Join(mServer->ListeningPort(), instance, ""), kDpErrInvalidPassword);
+
+    cSessionClient first, second;
+    EXPECT_EQ(Enter(first), 2u) << "the first player's game id";
+    EXPECT_EQ(Enter(second, "Tern"), 3u);
+    EXPECT_EQ(mServer->HostPlayerId(), 2u);
+    EXPECT_EQ(mServer->DpidToPlayerId(mServer->PlayerIdToDpid(3)), 3u);
+    // Every player was pinged at its join.
+    std::vector<uint8_t> ping;
+    EXPECT_TRUE(second.WaitFor(kPing, &ping));
+    EXPECT_NE(Err().find("(Player Joined)"), std::string::npos);
+}
+
+TEST_F(Transport, LeavingPlayersAreRemovedAndTheOthersTold) {
+    Open({"-pass", "Heron"});
+    cSessionClient host, guest, late;
+    ASSERT_EQ(Enter(host), 2u);
+    ASSERT_EQ(Enter(guest, "Tern"), 3u);
+    for (cSessionClient* c : {&host, &guest}) {
+        ASSERT_EQ(c->Send(sMsgReqGo{}), kDpPending);
+        std::vector<uint8_t> go;
+        ASSERT_TRUE(c->WaitFor(kGo, &go));
+        c->Send(sMsgPlayerReadyPlayers{1});
+    }
+    // The guest's connection goes away without a word: the host hears it left.
+    uint32_t guestDpid = mServer->PlayerIdToDpid(3);
+    guest.Close();
+    std::vector<uint8_t> left;
+    ASSERT_TRUE(host.WaitFor(kPlayerLeft, &left));
+    sMsgPlayerLeft message;
+    ASSERT_TRUE(ParseNetMessage(left, &message));
+    EXPECT_EQ(message.playerId, 3u);
+    EXPECT_TRUE(Eventually([&] { return mServer->PlayerIdToDpid(3) == 0; }));
+    EXPECT_EQ(mServer->DpidToPlayerId(guestDpid), 0u);
+    EXPECT_FALSE(mServer->IsQuitting());
+
+    // A destroy notice for a player already gone changes nothing.
+    sDpSystemMessage destroy;
+    destroy.type = kDpSysDestroyPlayer;
+    destroy.playerId = guestDpid;
+    std::vector<uint8_t> bytes = DpBuildSystemMessage(destroy);
+    mServer->HandleSystemMessage(bytes.data(), uint32_t(bytes.size()));
+    EXPECT_FALSE(mServer->IsQuitting());
+    EXPECT_EQ(mServer->HostPlayerId(), 2u);
+
+    // The host leaving ends the game.
+    host.Close();
+    EXPECT_TRUE(Eventually([&] { return mServer->IsQuitting(); }));
+    EXPECT_NE(Out().find("all players left\n"), std::string::npos);
+}
+
+TEST_F(Transport, GroupsTakeIdsAfterThePlayersAndMirrorTheirMembers) {
+    Open({});
+    cSessionClient a, b;
+    ASSERT_EQ(Enter(a), 2u);
+    for (cSessionClient* c : {&a}) {
+        c->Send(sMsgReqGo{});
+        std::vector<uint8_t> go;
+        ASSERT_TRUE(c->WaitFor(kGo, &go));
+    }
+    auto created = [&](uint32_t groupId) {
+        a.Send(sMsgGroupCreate{groupId});
+        std::vector<uint8_t> reply;
+        sMsgGroupCreate m;
+        if (!a.WaitFor(kGroupCreate, &reply) || !ParseNetMessage(reply, &m)) return 0u;
+        return m.netId;
+    };
+    EXPECT_EQ(created(7), 3u) << "the next id after the first player's";
+    EXPECT_EQ(created(7), 3u) << "the same group again";
+    ASSERT_EQ(Enter(b, "Tern"), 4u) << "players and groups share the counter";
+    EXPECT_EQ(created(8), 5u);
+
+    a.Send(sMsgGroupAssociate{2, 7, 1});
+    EXPECT_TRUE(
+        Eventually([&] { return mServer->SessionGroupMembers(3) == std::vector<uint32_t>{2}; }));
+    // Nobody joins another player to a group.
+    a.Send(sMsgGroupAssociate{4, 7, 1});
+    a.Send(sMsgGroupAssociate{2, 7, 0});
+    EXPECT_TRUE(Eventually([&] { return mServer->SessionGroupMembers(3).empty(); }));
+    a.Send(sMsgGroupDestroy{7});
+    EXPECT_TRUE(Eventually([&] { return mServer->PlayerIdToDpid(3) == 0; }));
+}
+
+TEST_F(Transport, ClosedGameRefusesNewPlayers) {
+    Open({});
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    mServer->SetAcceptingPlayers(false);
+    cSessionClient refused;
+    EXPECT_EQ(refused.Join(mServer->ListeningPort(), instance, password), kDpErrJoinDisabled);
+    mServer->SetAcceptingPlayers(true);
+    cSessionClient admitted;
+    EXPECT_EQ(Enter(admitted), 2u);
+}
+
+TEST_F(Transport, SendsCarryTheServerTime) {
+    Open({});
+    cSessionClient client;
+    ASSERT_EQ(Enter(client), 2u);
+    kernel_sleep_ms(20);
+    // A message built long ago goes out with the time it leaves at.
+    std::vector<uint8_t> ping = BuildNetMessage(sMsgPing{7}, {true, 1});
+    ping[8] = 0xAB;  // a receive time the server must clear
+    uint32_t before = mServer->ServerTime();
+    EXPECT_TRUE(mServer->SendToPlayer(2, ping.data(), uint32_t(ping.size())));
+    std::vector<uint8_t> got;
+    do {
+        ASSERT_TRUE(client.WaitFor(kPing, &got));
+    } while (got[12] != 7);
+    sNetMessageHeader header;
+    ASSERT_TRUE(ReadNetHeader(got, &header));
+    EXPECT_GE(header.serverTime, before);
+    EXPECT_EQ(header.receiveTime, 0u);
+    EXPECT_EQ(ping[4], 1) << "the caller's bytes are left alone";
+    // Nobody to send to.
+    EXPECT_FALSE(mServer->SendToPlayer(9, ping.data(), uint32_t(ping.size())));
+    EXPECT_FALSE(mServer->SendToPlayer(0, ping.data(), uint32_t(ping.size())));
+}
+
+TEST_F(Transport, HostileTrafficIsDroppedAndTheServerGoesOn) {
+    Open({});
+    cSessionClient client;
+    ASSERT_EQ(Enter(client), 2u);
+    // A runt, a message of another version, garbage system notices: dropped.
+    client.Send(std::vector<uint8_t>{1, 2});
+    const std::vector<std::vector<uint8_t>> kNotices = {
+        {}, {3, 0, 0}, {3, 0, 0, 0, 9, 0, 0, 0}, {5, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}};
+    for (const auto& n : kNotices) mServer->HandleSystemMessage(n.data(), uint32_t(n.size()));
+    mServer->HandleSystemMessage(nullptr, 12);
+    // The server still answers.
+    ASSERT_EQ(client.Send(sMsgReqNetIDBlock{}), kDpPending);
+    std::vector<uint8_t> block;
+    ASSERT_TRUE(client.WaitFor(kNetIDBlock, &block));
+    sMsgNetIDBlock ids;
+    ASSERT_TRUE(ParseNetMessage(block, &ids));
+    EXPECT_EQ(ids.firstId, kFirstNetId);
+    // A message larger than the first receive buffer still arrives whole.
+    std::vector<uint8_t> big = BuildNetMessage(sMsgRawData{0, 0, {}});
+    big.resize(kReceiveBufferBytes * 3, 0x5A);
+    EXPECT_EQ(client.Send(big), kDpPending);
+    ASSERT_EQ(client.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(client.WaitFor(kNetIDBlock, &block));
+}
+
+TEST_F(Transport, ShutdownTellsThePlayersBeforeClosing) {
+    Open({});
+    cSessionClient a, b;
+    ASSERT_EQ(Enter(a), 2u);
+    ASSERT_EQ(Enter(b, "Tern"), 3u);
+    EXPECT_EQ(mServer->Shutdown(), kServerOk);
+    for (cSessionClient* c : {&a, &b}) {
+        std::vector<uint8_t> die;
+        ASSERT_TRUE(c->WaitFor(kDie, &die));
+        sMsgDie message;
+        ASSERT_TRUE(ParseNetMessage(die, &message));
+        EXPECT_EQ(message.reason, kDieShuttingDown);
+    }
+    // Nothing is sent once stopped, and a second shut-down is harmless.
+    std::vector<uint8_t> ping = BuildNetMessage(sMsgPing{1});
+    EXPECT_FALSE(mServer->SendToPlayer(2, ping.data(), uint32_t(ping.size())));
+    mServer->Shutdown();
+}
+
+TEST_F(Transport, FailuresGiveTheirResults) {
+    // A port someone else holds: the session cannot open.
+    cDpServer holder;
+    sDpSessionDesc desc;
+    ASSERT_EQ(holder.Open(desc, cDpServer::kDpAnyPort), kDpOk);
+    DPNetServer& server = Make({"-port", std::to_string(holder.Port())});
+    EXPECT_EQ(server.Startup(), kServerOk);
+    EXPECT_EQ(server.StartListening(), kServerListenFailed);
+    EXPECT_EQ(Out().find("106"), std::string::npos);
+    EXPECT_EQ(server.Shutdown(), kServerOk);
+    mServer.reset();
+    std::fclose(mOut);
+    std::fclose(mErr);
+    close(mNull);
+    mOut = mErr = nullptr;
+    mNull = -1;
+    // Never started: nothing to open, and the shut-down says so.
+    DPNetServer& idle = Make({});
+    EXPECT_EQ(idle.StartListening(), kServerNotStarted);
+    EXPECT_EQ(idle.Shutdown(), kServerNotStarted);
+}
+
+TEST(RandomPassword, FromTheSecureSourceEachTime) {
+    char a[kSessionPasswordBytes], b[kSessionPasswordBytes];
+    ASSERT_TRUE(DPNetServer::MakeRandomPassword(a, sizeof a));
+    ASSERT_TRUE(DPNetServer::MakeRandomPassword(b, sizeof b));
+    EXPECT_EQ(std::strlen(a), kRandomPasswordChars);
+    EXPECT_STRNE(a, b);
+    char tiny[4];
+    EXPECT_FALSE(DPNetServer::MakeRandomPassword(tiny, sizeof tiny));
+}

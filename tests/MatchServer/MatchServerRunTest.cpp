@@ -1,0 +1,235 @@
+// The MatchServer program as an operator or the game starts it: status lines, console words
+// through a pipe, the ways it ends, one copy per program file, and real game clients.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "MatchServer/ExitStatus.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+constexpr uint32_t kWaitMs = 10000;
+
+// CPU time the process has used so far, in clock ticks (user and system).
+long CpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && rest >> field; ++n) {
+        if (n == 14) utime = std::stol(field);
+        if (n == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+class MatchServerRun : public TempDirTest {
+  protected:
+    // The program with a free port, other copies left alone.
+    std::unique_ptr<cServerRun> Start(std::vector<std::string> args = {},
+                                      const std::filesystem::path& program = MATCH_SERVER) {
+        mPort = FreeLoopbackPort();
+        args.insert(args.begin(), {"-nokill", "-port", std::to_string(mPort)});
+        return std::make_unique<cServerRun>(program, mTemp.Path(), args);
+    }
+    static bool Listening(cServerRun& run) {
+        return !run.WaitForLine("106 (Server Listening)", kWaitMs).empty();
+    }
+    uint16_t mPort = 0;
+};
+}  // namespace
+
+TEST_F(MatchServerRun, StatusLinesThenQuitFromTheConsole) {
+    auto run = Start({"-pass", "Osprey"});
+    ASSERT_TRUE(Listening(*run)) << run->Stderr();
+    std::vector<std::string> lines = run->Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "105 (Server Running)");
+    EXPECT_EQ(lines[1].substr(0, 7), "VTADDR ");
+    EXPECT_EQ(lines[1].substr(7 + 32), " Osprey");
+    EXPECT_EQ(lines[2], "106 (Server Listening)");
+
+    run->Write("stats\n");
+    run->Write("QuIt now\n");
+    ASSERT_TRUE(run->Wait(kWaitMs)) << run->Stderr();
+    EXPECT_EQ(run->ExitCode(), kExitOk);
+    EXPECT_NE(run->Stderr().find("Statistics Report:"), std::string::npos) << run->Stderr();
+    EXPECT_EQ(run->Stderr().find("Osprey"), std::string::npos) << "the password is not logged";
+}
+
+TEST_F(MatchServerRun, SignalsEndItCleanly) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        auto run = Start();
+        ASSERT_TRUE(Listening(*run)) << run->Stderr();
+        run->Signal(signal);
+        ASSERT_TRUE(run->Wait(kWaitMs));
+        EXPECT_EQ(run->ExitCode(), kExitOk);
+    }
+}
+
+TEST_F(MatchServerRun, InputAtItsEndIsLeftAloneWithoutSpinning) {
+    // The game starts the server with nothing on its standard input: it must keep serving.
+    auto run = Start();
+    ASSERT_TRUE(Listening(*run)) << run->Stderr();
+    run->CloseStdin();
+    kernel_sleep_ms(200);
+    long before = CpuTicks(run->Pid());
+    kernel_sleep_ms(1000);
+    long after = CpuTicks(run->Pid());
+    ASSERT_GE(before, 0);
+    EXPECT_LE(after - before, 10) << "ticks of CPU time in a second at rest";
+    EXPECT_FALSE(run->Wait(0)) << "still running";
+    run->Signal(SIGTERM);
+    ASSERT_TRUE(run->Wait(kWaitMs));
+    EXPECT_EQ(run->ExitCode(), kExitOk);
+}
+
+TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {
+    {
+        auto run = Start({"-config", "missing.cfg"});
+        ASSERT_TRUE(run->Wait(kWaitMs));
+        EXPECT_EQ(run->ExitCode(), kExitConfigMissing);
+        EXPECT_TRUE(run->WaitForLine("105", 0).empty());
+    }
+    {
+        cDpServer holder;
+        sDpSessionDesc desc;
+        ASSERT_EQ(holder.Open(desc, cDpServer::kDpAnyPort), kDpOk);
+        cServerRun run(MATCH_SERVER, mTemp.Path(),
+                       {"-nokill", "-port", std::to_string(holder.Port())});
+        ASSERT_TRUE(run.Wait(kWaitMs));
+        EXPECT_EQ(run.ExitCode(), kExitListenFailed) << run.Stderr();
+    }
+}
+
+TEST_F(MatchServerRun, ASecondCopyEndsTheFirstOfTheSameFileOnly) {
+    // Copies of the program in this test's folder: the rule can reach no other test's server.
+    std::filesystem::path copy = mTemp.Path() / "MatchServer";
+    std::filesystem::copy_file(MATCH_SERVER, copy);
+    std::filesystem::path other = mTemp.Path() / "elsewhere" / "MatchServer";
+    std::filesystem::create_directories(other.parent_path());
+    std::filesystem::copy_file(MATCH_SERVER, other);
+
+    cServerRun first(copy, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    ASSERT_TRUE(Listening(first)) << first.Stderr();
+    cServerRun elsewhere(other, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    ASSERT_TRUE(Listening(elsewhere)) << elsewhere.Stderr();
+    EXPECT_FALSE(first.Wait(200)) << "a copy of another file leaves it alone";
+
+    cServerRun kept(copy, mTemp.Path(), {"-nokill", "-port", std::to_string(FreeLoopbackPort())});
+    ASSERT_TRUE(Listening(kept)) << kept.Stderr();
+    EXPECT_FALSE(first.Wait(200)) << "switched off, nothing is ended";
+
+    cServerRun second(copy, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    ASSERT_TRUE(first.Wait(kWaitMs)) << "the first copy was ended";
+    EXPECT_TRUE(kept.Wait(kWaitMs)) << "so was the one that spared it";
+    ASSERT_TRUE(Listening(second)) << second.Stderr();
+    EXPECT_FALSE(elsewhere.Wait(0));
+    for (cServerRun* run : {&second, &elsewhere}) {
+        run->Write("quit\n");
+        ASSERT_TRUE(run->Wait(kWaitMs));
+        EXPECT_EQ(run->ExitCode(), kExitOk);
+    }
+}
+
+TEST_F(MatchServerRun, TwoGameClientsPlayAndOneIsKilled) {
+    auto server = Start({"-pass", "Plover"});
+    ASSERT_TRUE(Listening(*server)) << server->Stderr();
+    const std::string port = std::to_string(mPort);
+    cServerRun alpha(MATCH_CLIENT, mTemp.Path(), {port, "Plover", "Alpha"});
+    ASSERT_EQ(alpha.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+    std::string alphaObject = alpha.WaitForLine("object ", kWaitMs).substr(7);
+    cServerRun bravo(MATCH_CLIENT, mTemp.Path(), {port, "Plover", "Bravo"});
+    ASSERT_EQ(bravo.WaitForLine("joined ", kWaitMs), "joined 3") << server->Stderr();
+    std::string bravoObject = bravo.WaitForLine("object ", kWaitMs).substr(7);
+    ASSERT_FALSE(alphaObject.empty());
+    ASSERT_FALSE(bravoObject.empty());
+    EXPECT_NE(alphaObject, bravoObject) << "id blocks never overlap";
+
+    // Each sees the other join and the other's object move.
+    EXPECT_FALSE(alpha.WaitForLine("PlayerJoined 3 Bravo", kWaitMs).empty());
+    auto sawObject = [](cServerRun& run, const std::string& id) {
+        uint32_t start = kernel_tick_count();
+        while (kernel_tick_count() - start < kWaitMs) {
+            for (const std::string& line : run.Lines())
+                if (line.rfind("ObjectUpdate ", 0) == 0 && line.substr(line.rfind(' ') + 1) == id)
+                    return true;
+            kernel_sleep_ms(20);
+        }
+        return false;
+    };
+    EXPECT_TRUE(sawObject(alpha, bravoObject));
+    EXPECT_TRUE(sawObject(bravo, alphaObject));
+
+    // Bravo dies without a word: the server removes it and tells Alpha.
+    bravo.Signal(SIGKILL);
+    ASSERT_TRUE(bravo.Wait(kWaitMs));
+    EXPECT_FALSE(alpha.WaitForLine("PlayerLeft 3", kWaitMs).empty()) << server->Stderr();
+    EXPECT_FALSE(alpha.WaitForLine("ObjectRemoved " + bravoObject, kWaitMs).empty());
+    EXPECT_FALSE(server->Wait(0)) << "the host is still in the game";
+
+    // The host leaving ends the game and the program.
+    alpha.CloseStdin();
+    ASSERT_TRUE(alpha.Wait(kWaitMs));
+    EXPECT_FALSE(server->WaitForLine("all players left", kWaitMs).empty());
+    ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
+    EXPECT_EQ(server->ExitCode(), kExitOk);
+}
+
+TEST_F(MatchServerRun, QuitAtAnyMoment) {
+    {
+        // Typed before the server is up: read once the console runs, and it still ends well.
+        auto run = Start();
+        run->Write("quit\n");
+        ASSERT_TRUE(run->Wait(kWaitMs)) << run->Stderr();
+        EXPECT_EQ(run->ExitCode(), kExitOk);
+    }
+    {
+        // With a player in the game: the player is told the server is going.
+        auto server = Start({"-pass", "Plover"});
+        ASSERT_TRUE(Listening(*server)) << server->Stderr();
+        cServerRun client(MATCH_CLIENT, mTemp.Path(), {std::to_string(mPort), "Plover", "Alpha"});
+        ASSERT_EQ(client.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+        server->Write("quit\n");
+        ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
+        EXPECT_EQ(server->ExitCode(), kExitOk);
+        EXPECT_FALSE(client.WaitForLine("Die ", kWaitMs).empty());
+    }
+}
+
+TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
+    // The game's networker starts the program beside its own, with no arguments and nothing on
+    // its standard input: the default port, no password, other copies of that file ended.
+    std::filesystem::path folder = mTemp.Path() / "game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path server = folder / "MatchServer";
+    std::filesystem::copy_file(MATCH_SERVER, server);
+    std::filesystem::copy_file(MATCH_CLIENT, folder / "MatchClient");
+    auto running = [&] {
+        std::vector<int> pids;
+        for (const sKernelProcess& p : kernel_process_list("MatchServer"))
+            if (p.exe == server) pids.push_back(p.pid);
+        return pids;
+    };
+    {
+        cServerRun client(folder / "MatchClient", mTemp.Path(), {"0", "", "Alpha", "-SERVER"});
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2");
+        EXPECT_EQ(running().size(), 1u);
+        // The only player leaving ends the game, and with it the server.
+        client.CloseStdin();
+        EXPECT_TRUE(client.Wait(kWaitMs));
+    }
+    uint32_t start = kernel_tick_count();
+    while (!running().empty() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
+    EXPECT_TRUE(running().empty());
+    for (int pid : running()) kernel_process_end(pid);
+}

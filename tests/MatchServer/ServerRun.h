@@ -1,0 +1,167 @@
+#pragma once
+// Running the MatchServer program in a test's folder: its standard input is a pipe the test
+// writes to (or closes), its standard output lines are collected as they come, its standard
+// error goes to a file in the folder. Every wait is bounded; a server still running at the
+// end is killed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Kernel.h"
+
+extern char** environ;
+
+inline constexpr const char* kServerStderrFile = "MatchServer.stderr";
+
+class cServerRun {
+  public:
+    // Starts program in folder with these arguments (the program name is added).
+    cServerRun(const std::filesystem::path& program, const std::filesystem::path& folder,
+               const std::vector<std::string>& arguments)
+        : mFolder(folder) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        std::string command = "cd '" + folder.string() + "' && exec '" + program.string() + "'";
+        for (const std::string& a : arguments) command += " '" + a + "'";
+        command += " 2>'" + std::string(kServerStderrFile) + "'";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv),
+                        environ) == 0)
+            mPid = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(in[0]);
+        close(out[1]);
+        mStdin = in[1];
+        mStdout = out[0];
+        mReader = std::thread([this] { ReadLines(); });
+    }
+    ~cServerRun() {
+        if (mPid > 0 && !Wait(0)) {
+            kill(mPid, SIGKILL);
+            Wait(10000);
+        }
+        CloseStdin();
+        if (mReader.joinable()) mReader.join();
+        if (mStdout >= 0) close(mStdout);
+    }
+    cServerRun(const cServerRun&) = delete;
+    cServerRun& operator=(const cServerRun&) = delete;
+
+    bool Started() const { return mPid > 0; }
+    int Pid() const { return mPid; }
+    void Write(const std::string& text) {
+        if (mStdin >= 0) (void)!write(mStdin, text.data(), text.size());
+    }
+    void CloseStdin() {
+        if (mStdin >= 0) close(mStdin);
+        mStdin = -1;
+    }
+    void Signal(int signal) {
+        if (mPid > 0 && !mEnded) kill(mPid, signal);
+    }
+    bool Wait(uint32_t ms) {
+        if (mEnded) return true;
+        mEnded = kernel_process_wait(mPid, ms, &mExitCode);
+        return mEnded;
+    }
+    int ExitCode() const { return mExitCode; }
+
+    // Waits until a standard-output line starts with prefix; the whole line, or "" when none
+    // came in time.
+    std::string WaitForLine(const std::string& prefix, uint32_t ms = 10000) {
+        std::unique_lock lock(mLock);
+        std::string found;
+        mChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            for (const std::string& line : mLines)
+                if (line.rfind(prefix, 0) == 0) {
+                    found = line;
+                    return true;
+                }
+            return mClosed;
+        });
+        return found;
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(mLock);
+        return mLines;
+    }
+    std::string Stderr() const {
+        std::ifstream in(mFolder / kServerStderrFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The session from the "VTADDR" line: instance GUID text and password.
+    bool Address(std::string* instance, std::string* password, uint32_t ms = 10000) {
+        std::string line = WaitForLine("VTADDR ", ms);
+        if (line.empty()) return false;
+        std::string rest = line.substr(7);
+        size_t blank = rest.find(' ');
+        if (blank == std::string::npos) return false;
+        *instance = rest.substr(0, blank);
+        *password = rest.substr(blank + 1);
+        return true;
+    }
+
+  private:
+    void ReadLines() {
+        std::string partial;
+        char buffer[4096];
+        for (;;) {
+            ssize_t got = read(mStdout, buffer, sizeof buffer);
+            if (got <= 0) break;
+            std::lock_guard lock(mLock);
+            partial.append(buffer, size_t(got));
+            for (size_t end; (end = partial.find('\n')) != std::string::npos;) {
+                mLines.push_back(partial.substr(0, end));
+                partial.erase(0, end + 1);
+            }
+            mChanged.notify_all();
+        }
+        std::lock_guard lock(mLock);
+        if (!partial.empty()) mLines.push_back(partial);
+        mClosed = true;
+        mChanged.notify_all();
+    }
+
+    std::filesystem::path mFolder;
+    int mPid = -1;
+    int mStdin = -1;
+    int mStdout = -1;
+    bool mEnded = false;
+    int mExitCode = -1;
+    std::thread mReader;
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::vector<std::string> mLines;
+    bool mClosed = false;
+};

@@ -1,0 +1,136 @@
+#pragma once
+// A bare game client on the session layer, for the transport's tests and the relay bench: it
+// joins a session on loopback, creates its player, learns its game id from the server's chat
+// and sends and receives whole game messages. Every wait is bounded.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/DirectPlay.h"
+#include "Platform/Kernel.h"
+#include "Plugins/Network/NetCommon/NetMessages.h"
+
+class cSessionClient {
+  public:
+    cSessionClient() {
+        sDpTiming timing;
+        timing.connectMs = 2000;
+        timing.replyMs = 3000;
+        mSession.SetTiming(timing);
+    }
+
+    // Joins the session on 127.0.0.1:port: the layer's result.
+    int32_t Join(uint16_t port, const GUID& instance, const std::string& password) {
+        uint32_t wide = port;
+        const char host[] = "127.0.0.1";
+        sDpAddressElement elements[] = {{kDpAidServiceProvider, &kDpSpTcpIp, sizeof(GUID)},
+                                        {kDpAidINet, host, sizeof host},
+                                        {kDpAidINetPort, &wide, sizeof wide}};
+        uint32_t size = 0;
+        DpCreateCompoundAddress(elements, 3, nullptr, &size);
+        std::vector<uint8_t> address(size);
+        int32_t r = DpCreateCompoundAddress(elements, 3, address.data(), &size);
+        if (r != kDpOk) return r;
+        r = mSession.InitializeConnection(address);
+        if (r != kDpOk) return r;
+        return mSession.Open(instance, password);
+    }
+    // Creates the player; its session id, 0 on failure.
+    uint32_t CreatePlayer(const std::string& name) {
+        const uint8_t data[kDpPlayerDataBytes] = {};
+        uint32_t id = 0;
+        if (mSession.CreatePlayer(&id, name, &mEvent, data) != kDpOk) return 0;
+        mDpid = id;
+        return id;
+    }
+    // The game id the server tells by chat; 0 when none came in time.
+    uint32_t WaitForGameId(uint32_t ms = 5000) {
+        std::vector<uint8_t> bytes;
+        uint32_t from = 0;
+        uint32_t start = kernel_tick_count();
+        while (kernel_tick_count() - start < ms) {
+            if (!Next(&from, &bytes, 50)) continue;
+            sDpSystemMessage m;
+            if (from == kDpIdSystem && DpParseSystemMessage(bytes, &m) && m.type == kDpSysChat) {
+                mGameId = uint32_t(std::stoul(m.text));
+                return mGameId;
+            }
+            mBacklog.push_back({from, bytes});
+        }
+        return 0;
+    }
+    // The next game message of this type (bit 7 ignored), skipping others; false in time.
+    bool WaitFor(uint8_t type, std::vector<uint8_t>* out, uint32_t ms = 5000) {
+        for (size_t i = 0; i < mBacklog.size(); ++i)
+            if (mBacklog[i].from != kDpIdSystem && NetMessageType(mBacklog[i].bytes) == type) {
+                *out = mBacklog[i].bytes;
+                mBacklog.erase(mBacklog.begin() + std::ptrdiff_t(i));
+                return true;
+            }
+        uint32_t start = kernel_tick_count();
+        std::vector<uint8_t> bytes;
+        uint32_t from = 0;
+        while (kernel_tick_count() - start < ms) {
+            if (!Next(&from, &bytes, 50)) continue;
+            if (from != kDpIdSystem && NetMessageType(bytes) == type) {
+                *out = bytes;
+                return true;
+            }
+        }
+        return false;
+    }
+    // The next message of any kind (system messages from sender 0); false when none in time.
+    bool Next(uint32_t* from, std::vector<uint8_t>* out, uint32_t ms) {
+        uint32_t start = kernel_tick_count();
+        for (;;) {
+            uint32_t to = 0, size = uint32_t(mBuffer.size());
+            int32_t r = mSession.Receive(from, &to, mBuffer.data(), &size);
+            if (r == kDpErrBufferTooSmall) {
+                mBuffer.resize(size);
+                continue;
+            }
+            if (r == kDpOk) {
+                out->assign(mBuffer.begin(), mBuffer.begin() + size);
+                return true;
+            }
+            uint32_t spent = kernel_tick_count() - start;
+            if (spent >= ms || !mSession.IsOpen()) return false;
+            mEvent.Wait(ms - spent);
+        }
+    }
+    int32_t Send(const std::vector<uint8_t>& message) {
+        return mSession.Send(mDpid, kDpIdServerPlayer, message);
+    }
+    template <class M>
+    int32_t Send(const M& message) {
+        return Send(BuildNetMessage(message));
+    }
+    void Close() { mSession.Close(); }
+    bool IsOpen() const { return mSession.IsOpen(); }
+    uint32_t GameId() const { return mGameId; }
+    cDpClient& Session() { return mSession; }
+
+  private:
+    struct sQueued {
+        uint32_t from;
+        std::vector<uint8_t> bytes;
+    };
+    cDpClient mSession;
+    cKernelEvent mEvent{false};
+    uint32_t mDpid = 0;
+    uint32_t mGameId = 0;
+    std::vector<uint8_t> mBuffer = std::vector<uint8_t>(65536);
+    std::vector<sQueued> mBacklog;
+};
+
+// A port nobody listens on now: the system picks one, and it is given back at once.
+inline uint16_t FreeLoopbackPort() {
+    cDpServer probe;
+    sDpSessionDesc desc;
+    desc.name = "probe";
+    if (probe.Open(desc, cDpServer::kDpAnyPort) != kDpOk) return 0;
+    uint16_t port = probe.Port();
+    probe.Close();
+    return port;
+}
