@@ -1,0 +1,78 @@
+#include "MatchServer/Scores/SqlListenerClient.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "MatchServer/Scores/SqlWire.h"
+#include "MatchServer/Scores/TcpStream.h"
+
+cSqlListenerClient::cSqlListenerClient() : mPort(kSqlListenerPort) {
+    mGUID = IID_SqlListenerClient;
+    SetHost(nullptr);
+}
+
+int32_t cSqlListenerClient::QueryInterface(const GUID& id, void** out) {
+    return Answer(id, out, {IID_SqlListenerClient, IID_Plugin});
+}
+
+char* cSqlListenerClient::SendRequest(const char* service, const void* data, int32_t length,
+                                      int32_t* answerLength) {
+    if (answerLength) *answerLength = 0;
+    if (!service || length < 0) return nullptr;
+    std::optional<std::vector<uint8_t>> request =
+        EncodeSqlRequest(service, static_cast<const uint8_t*>(data), size_t(length));
+    if (!request) return nullptr;
+
+    const int replyMs = mReplyTimeoutMs.load();
+    cTcpStream stream;
+    if (!stream.Connect(Host(), mPort.load(), mConnectTimeoutMs.load())) return nullptr;
+    if (!stream.SendAll(request->data(), request->size(), replyMs)) return nullptr;
+
+    // One deadline for the whole reply, so a listener that trickles bytes cannot stretch it.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyMs);
+    auto msLeft = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? int(left.count()) : 0;
+    };
+    uint8_t head[kSqlHeadBytes];
+    if (!stream.ReadExact(head, 1, msLeft()) || head[0] != kSqlReplyKind) return nullptr;
+    if (!stream.ReadExact(head + 1, 2, msLeft())) return nullptr;
+    std::vector<uint8_t> body(size_t(head[1] | head[2] << 8));
+    if (!stream.ReadExact(body.data(), body.size(), msLeft())) return nullptr;
+    stream.Close();
+
+    std::optional<std::string_view> answer = DecodeSqlReplyBody(body.data(), body.size());
+    if (!answer || answer->empty()) return nullptr;
+    // One more zero than the answer carries, so a reader that takes it as a text always stops.
+    char* block = new char[answer->size() + 1];
+    std::memcpy(block, answer->data(), answer->size());
+    block[answer->size()] = '\0';
+    if (answerLength) *answerLength = int32_t(answer->size());
+    return block;
+}
+
+void cSqlListenerClient::FreeReply(char* reply) {
+    delete[] reply;
+}
+
+void cSqlListenerClient::SetHost(const char* host) {
+    std::lock_guard<std::mutex> hold(mHostLock);
+    std::snprintf(mHost, sizeof mHost, "%s", host ? host : kDefaultSqlListenerHost);
+}
+
+void cSqlListenerClient::SetPort(uint32_t port) {
+    uint16_t low = uint16_t(port & 0xFFFF);
+    mPort.store(low ? low : kSqlListenerPort);
+}
+
+void cSqlListenerClient::SetTimeouts(int connectMs, int replyMs) {
+    mConnectTimeoutMs.store(connectMs > 0 ? connectMs : 1);
+    mReplyTimeoutMs.store(replyMs > 0 ? replyMs : 1);
+}
+
+std::string cSqlListenerClient::Host() const {
+    std::lock_guard<std::mutex> hold(mHostLock);
+    return mHost;
+}
