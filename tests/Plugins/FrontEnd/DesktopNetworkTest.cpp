@@ -5,7 +5,9 @@
 
 #include "Include/sPilotRecord.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
+#include "Include/cIMap.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/Network/LinkRoster/NetPlayerRegistry.h"
 #include "tests/support/FrontEndKit.h"
 
@@ -27,6 +29,11 @@ class cLoopNetworker : public cFakeNetworker {
         return 0;
     }
     uint32_t GetHostPlayerID() override { return hostId; }
+    int32_t SetAlarm(int32_t alarm, uint32_t delayMs) override {
+        alarms.emplace_back(alarm, delayMs);
+        return 0;
+    }
+    std::vector<std::pair<int32_t, uint32_t>> alarms;
     bool GroupCreate(int32_t) override { return ++groups > 0; }
     int32_t GetGroupID(int32_t group) override { return groups > 0 ? 100 + group : 0; }
 };
@@ -36,10 +43,20 @@ class cMe : public cFakeLocalUser {
     uint32_t GetPlayerId() override { return kMe; }
 };
 
+class cClockMap : public cFakeMap {
+  public:
+    int32_t limitS = 0;
+    int32_t clockStarts = 0;
+    int32_t GetTimeLimit() override { return limitS; }
+    void StartClock() override { ++clockStarts; }
+};
+
 class cNetworkHost : public cFrontEndHost {
   public:
     cNetPlayerRegistry registry{this};
     cMe user;
+    cClockMap map;
+    cIMap* GetMap() override { return &map; }
     cINetPlayerRegistry* GetNetPlayerRegistry() override { return &registry; }
     cILocalUser* GetLocalUser() override { return &user; }
 };
@@ -123,6 +140,25 @@ TEST_F(DesktopNetworkTest, AGameThatNeverStartsIsGivenUpAfterFiveMinutes) {
     Frames(1);
     ASSERT_EQ(mHost.quitMessages.size(), 1u);
     EXPECT_EQ(mHost.quitMessages[0], std::make_pair(5, 6));
+}
+
+// Only the host player's machine sets the network's alarms.
+TEST_F(DesktopNetworkTest, TheHostPlayerSetsTheTakeOffAndRoundAlarms) {
+    cRoster* roster = cRoster::Instance();
+    ASSERT_NE(roster, nullptr);
+    mHost.map.limitS = 900;
+    EXPECT_TRUE(roster->StartTakeoffAlarm());
+    EXPECT_TRUE(roster->StartRoundAlarm());
+    EXPECT_EQ(mHost.map.clockStarts, 1);
+    const std::vector<std::pair<int32_t, uint32_t>> expected = {{1, 300000u}, {2, 900000u}};
+    EXPECT_EQ(mNetworker.alarms, expected);
+    mHost.map.limitS = 0;  // no time limit: the clock runs, no alarm
+    EXPECT_TRUE(roster->StartRoundAlarm());
+    EXPECT_EQ(mNetworker.alarms.size(), 2u);
+    mNetworker.hostId = 3;
+    EXPECT_FALSE(roster->StartTakeoffAlarm());
+    EXPECT_FALSE(roster->StartRoundAlarm());
+    EXPECT_EQ(mHost.map.clockStarts, 2);
 }
 
 }  // namespace
