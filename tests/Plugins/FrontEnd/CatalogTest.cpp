@@ -17,7 +17,7 @@
 
 namespace {
 
-struct sMapSpec {
+struct sMapFixture {
     const char* name;
     const char* next;
     std::vector<const char*> types;
@@ -26,19 +26,19 @@ struct sMapSpec {
     int32_t killLimit;
 };
 
-std::unique_ptr<sMapInfo> MakeMap(const sMapSpec& spec) {
+std::unique_ptr<sMapInfo> MakeMap(const sMapFixture& fixture) {
     auto map = std::make_unique<sMapInfo>();
     std::memset(map.get(), 0, sizeof(sMapInfo));
     std::strcpy(map->folder, "Maps\\Theatre");
-    std::strcpy(map->mapName, spec.name);
-    std::strcpy(map->nextMap, spec.next);
+    std::strcpy(map->mapName, fixture.name);
+    std::strcpy(map->nextMap, fixture.next);
     std::strcpy(map->mapPic, "PIC.PCX");
-    for (size_t i = 0; i < spec.types.size(); ++i) std::strcpy(map->types[i], spec.types[i]);
-    map->typeCount = spec.typeCount < 0 ? int32_t(spec.types.size()) : spec.typeCount;
-    for (size_t i = 0; i < spec.occupants.size(); ++i)
-        std::strcpy(map->occupantSelectNames[i], spec.occupants[i]);
-    map->occupantSelectCount = int32_t(spec.occupants.size());
-    map->killLimit = spec.killLimit;
+    for (size_t i = 0; i < fixture.types.size(); ++i) std::strcpy(map->types[i], fixture.types[i]);
+    map->typeCount = fixture.typeCount < 0 ? int32_t(fixture.types.size()) : fixture.typeCount;
+    for (size_t i = 0; i < fixture.occupants.size(); ++i)
+        std::strcpy(map->occupantSelectNames[i], fixture.occupants[i]);
+    map->occupantSelectCount = int32_t(fixture.occupants.size());
+    map->killLimit = fixture.killLimit;
     return map;
 }
 
@@ -116,8 +116,8 @@ class CatalogTest : public ::testing::Test {
         SetHost(nullptr);
         clock_use_real();
     }
-    cScenarioCatalog* MakeScenarios(const std::vector<sMapSpec>& specs) {
-        for (const auto& spec : specs) mMaps.push_back(MakeMap(spec));
+    cScenarioCatalog* MakeScenarios(const std::vector<sMapFixture>& fixtures) {
+        for (const auto& fixture : fixtures) mMaps.push_back(MakeMap(fixture));
         for (auto& map : mMaps) mHost.maps.push_back(map.get());
         cScenarioCatalog::CreateInstance();
         return cScenarioCatalog::Instance();
