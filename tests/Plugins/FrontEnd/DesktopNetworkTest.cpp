@@ -142,6 +142,37 @@ TEST_F(DesktopNetworkTest, AGameThatNeverStartsIsGivenUpAfterFiveMinutes) {
     EXPECT_EQ(mHost.quitMessages[0], std::make_pair(5, 6));
 }
 
+// Values a caller of the service may hand in: nothing crashes, nothing is half-applied.
+TEST_F(DesktopNetworkTest, HostileValuesThroughTheServiceAreRefused) {
+    const uint8_t slot[8] = {1, 0, 0, 0, 3, 0, 0, 0};
+    EXPECT_FALSE(mFrontEnd->ReceiveFrontEndMessage(nullptr, 8, int32_t(kMe)));
+    EXPECT_FALSE(mFrontEnd->ReceiveFrontEndMessage(slot, -8, int32_t(kMe)));
+    EXPECT_FALSE(mFrontEnd->ReceiveFrontEndMessage(slot, 3, int32_t(kMe)));
+    EXPECT_EQ(Me()->flightSlot, 255);
+    char name[4] = "abc";
+    bool selected = true, found = true, flag = true;
+    int32_t value = 9;
+    mFrontEnd->GetSelectedScenario(&selected, -3, name, &value);
+    mFrontEnd->GetScenarioToFly(&found, 0, name, &flag);
+    EXPECT_STREQ(name, "abc");  // no room: the buffer is left alone
+    EXPECT_FALSE(mFrontEnd->SelectScenario(true, nullptr, 1));
+    EXPECT_EQ(mFrontEnd->GetPlayer(-1), nullptr);
+    EXPECT_EQ(mFrontEnd->GetPlayers(nullptr), nullptr);
+    mFrontEnd->PlayerJoined(nullptr);
+    mFrontEnd->PlayerChanged(nullptr);
+    mFrontEnd->PlayerLeft(-5, true);
+    mFrontEnd->SendMessageToPlayer(std::u16string(100000, u'x'), -1);
+    mFrontEnd->SendMessageToSides(u"", true, true);
+    mFrontEnd->ShowMessage(u"");
+    cIOccupant* occupant = nullptr;
+    EXPECT_TRUE(mFrontEnd->GetPlayerOccupant(&occupant));
+    EXPECT_EQ(occupant, nullptr);
+    EXPECT_TRUE(mFrontEnd->RemovePlayerOccupant());
+    EXPECT_TRUE(mFrontEnd->CreatePlayerOccupant());  // nothing chosen: nothing made
+    Frames(2);
+    EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
 // Only the host player's machine sets the network's alarms.
 TEST_F(DesktopNetworkTest, TheHostPlayerSetsTheTakeOffAndRoundAlarms) {
     cRoster* roster = cRoster::Instance();
