@@ -1,6 +1,8 @@
 #include "Plugins/FrontEnd/FrontEnd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Include/cIGame.h"
 #include "Include/cINetworker.h"
@@ -12,6 +14,14 @@
 #include "Plugins/FrontEnd/Desktop/Desktop.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/InputRegion.h"
+#include "Plugins/FrontEnd/Model/MedalTable.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/MoviePlayer.h"
+#include "Plugins/FrontEnd/Model/OccupantCatalog.h"
+#include "Plugins/FrontEnd/Model/OptionsStore.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/PluginModule.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
@@ -35,6 +45,14 @@ void EmptyName(int32_t size, char* name) {
     if (name && size > 0) name[0] = 0;
 }
 
+// Cut to the buffer, always terminated.
+void CopyName(const std::string& text, int32_t size, char* name) {
+    if (!name || size <= 0) return;
+    const size_t n = std::min(text.size(), size_t(size) - 1);
+    std::memcpy(name, text.data(), n);
+    name[n] = 0;
+}
+
 }  // namespace
 
 cFrontEnd::cFrontEnd(cISimHost* host) : mHost(host) {
@@ -56,7 +74,11 @@ bool cFrontEnd::Init() {
     // A second front end fails here while the first lives, and must leave its managers alone.
     mOwnsManagers = cFrontEndServices::CreateInstance();
     if (!mOwnsManagers || !cInputRegistry::CreateInstance() || !cTextModule::CreateInstance() ||
-        !cFontManager::CreateInstance()) {
+        !cFontManager::CreateInstance() || !cOccupantCatalog::CreateInstance() ||
+        !cPlayerCraft::CreateInstance() || !cScenarioCatalog::CreateInstance() ||
+        !cMedalTable::CreateInstance() || !cRoster::CreateInstance() ||
+        !cMoviePlayer::CreateInstance() || !cModeFlags::CreateInstance() ||
+        !cGameOptionsStore::CreateInstance()) {
         return false;
     }
     mDesktop = std::make_unique<cDesktop>();
@@ -75,6 +97,14 @@ void cFrontEnd::Shutdown() {
     mDesktop.reset();
     mCursorSprite.Release();
     if (mOwnsManagers) {
+        cModeFlags::DestroyInstance();
+        cGameOptionsStore::DestroyInstance();
+        cMoviePlayer::DestroyInstance();
+        cRoster::DestroyInstance();
+        cMedalTable::DestroyInstance();
+        cScenarioCatalog::DestroyInstance();
+        cPlayerCraft::DestroyInstance();
+        cOccupantCatalog::DestroyInstance();
         cFontManager::DestroyInstance();
         cTextModule::DestroyInstance();
         cInputRegistry::DestroyInstance();
@@ -129,8 +159,23 @@ bool cFrontEnd::CheckGameEnd() {
     cFrontEndServices* services = cFrontEndServices::Instance();
     cIGame* game = mHost ? mHost->GetGame() : nullptr;
     if (!services || !game || game->GetGameState() != kGameRunning) return false;
-    // The kill limit needs the scenario catalogue and the roster; the time limit is the
-    // network's game-time alarm.
+    int32_t killLimit = 0;
+    if (cScenarioCatalog* catalog = cScenarioCatalog::Instance()) {
+        std::string selected;
+        int32_t index = -1;
+        catalog->GetSelection(nullptr, &selected, nullptr);
+        if (catalog->FindByName(selected, nullptr, &index))
+            catalog->GetKillLimit(index, &killLimit);
+    }
+    if (const sGameOptions* options = GetGameOptions(); options && options->killLimit > 0)
+        killLimit = options->killLimit;
+    cRoster* roster = cRoster::Instance();
+    int32_t best = 0, bestScore = 0;
+    if (killLimit > 0 && roster && roster->FindTopScorer(&best, &bestScore) &&
+        bestScore >= killLimit) {
+        game->SetGameState(kGameOver);
+        return true;
+    }
     int32_t secondsLeft = -1;
     services->GetAlarmSecondsLeft(kGameTimeAlarm, &secondsLeft);
     if (secondsLeft == 0) {
@@ -227,6 +272,42 @@ void cFrontEnd::GetInputMap(int32_t* count, int32_t** map) {
         services->GetInputMap(count, map);
 }
 
+sGameOptions* cFrontEnd::GetGameOptions() {
+    cGameOptionsStore* store = cGameOptionsStore::Instance();
+    return store ? store->GetGameOptionsRecord() : nullptr;
+}
+
+sPlayerOptions* cFrontEnd::GetPlayerOptions() {
+    cGameOptionsStore* store = cGameOptionsStore::Instance();
+    return store ? store->GetPlayerOptionsRecord() : nullptr;
+}
+
+void cFrontEnd::SendMessageToAll(const std::u16string& text) {
+    if (cRoster* roster = cRoster::Instance()) roster->SendChatToAll(cWideText(text));
+}
+
+void cFrontEnd::SendMessageToSides(const std::u16string& text, bool side0, bool side1) {
+    cRoster* roster = cRoster::Instance();
+    if (!roster) return;
+    const cWideText line(text);
+    if (!side0 && !side1) roster->SendChatToSide(line, -1);
+    if (side0) roster->SendChatToSide(line, 0);
+    if (side1) roster->SendChatToSide(line, 1);
+}
+
+void cFrontEnd::SendMessageToPlayer(const std::u16string& text, int32_t playerId) {
+    if (cRoster* roster = cRoster::Instance()) roster->SendChatToPlayer(cWideText(text), playerId);
+}
+
+void cFrontEnd::ShowMessage(const std::u16string& text) {
+    if (cRoster* roster = cRoster::Instance()) roster->ShowChatLocally(cWideText(text));
+}
+
+bool cFrontEnd::ReceiveFrontEndMessage(const void* data, int32_t size, int32_t from) {
+    cRoster* roster = cRoster::Instance();
+    return roster && roster->HandleFrontEndMessage(data, size, from);
+}
+
 void cFrontEnd::SendAsciiMessageToAll(const char* text) {
     std::u16string wide;
     cTextModule::WidenAscii(text, &wide);
@@ -258,11 +339,46 @@ bool cFrontEnd::SetChatLogVisible(bool on) {
 
 void cFrontEnd::PlayerJoined(const sPilotRecord* record) {
     if (record && !GetPlayer(int32_t(record->playerId))) ++mNewPlayerCount;
+    if (cRoster* roster = cRoster::Instance()) roster->PlayerJoined(record);
+}
+
+void cFrontEnd::PlayerLeft(int32_t playerId, bool hostLeft) {
+    if (cRoster* roster = cRoster::Instance()) roster->PlayerLeft(playerId, hostLeft);
+}
+
+bool cFrontEnd::PlayerChanged(const sPilotRecord* record) {
+    if (cRoster* roster = cRoster::Instance()) roster->PlayerChanged(record);
+    return CheckGameEnd();
 }
 
 sPilotRecord** cFrontEnd::GetPlayers(int32_t* count) {
     if (count) *count = 0;
-    return nullptr;
+    cRoster* roster = cRoster::Instance();
+    return roster ? roster->GetPlayers(count) : nullptr;
+}
+
+void cFrontEnd::ReleasePlayers(sPilotRecord** players) {
+    if (cRoster* roster = cRoster::Instance()) roster->ReleasePlayers(players);
+}
+
+sPilotRecord* cFrontEnd::GetPlayer(int32_t playerId) {
+    cRoster* roster = cRoster::Instance();
+    return roster ? roster->GetPlayerRecord(playerId) : nullptr;
+}
+
+int32_t cFrontEnd::GetJoinCount() {
+    cRoster* roster = cRoster::Instance();
+    return roster ? roster->GetPlayersAdded() : 0;
+}
+
+int32_t cFrontEnd::GetLeaveCount() {
+    cRoster* roster = cRoster::Instance();
+    return roster ? roster->GetPlayersRemoved() : 0;
+}
+
+int32_t cFrontEnd::GetChangeCount() {
+    cRoster* roster = cRoster::Instance();
+    return roster ? roster->GetPlayerUpdates() : 0;
 }
 
 void cFrontEnd::SetSoloMode(bool solo) {
@@ -301,18 +417,89 @@ bool cFrontEnd::HideStartupMessage() {
     return DesktopCreated() && mDesktop->HideStartupMessage();
 }
 
+bool cFrontEnd::SelectScenario(bool check, const char* name, int32_t value) {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    if (!catalog || !catalog->SelectScenario(check, name ? name : "")) return false;
+    catalog->SetSelectionValue(value);
+    return true;
+}
+
 bool cFrontEnd::GetSelectedScenario(bool* selected, int32_t size, char* name, int32_t* value) {
     EmptyName(size, name);
     if (selected) *selected = false;
     if (value) *value = 0;
-    return false;
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    if (!catalog) return false;
+    std::string chosen;
+    catalog->GetSelection(selected, &chosen, value);
+    CopyName(chosen, size, name);
+    return true;
 }
 
 bool cFrontEnd::GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) {
     EmptyName(size, name);
     if (found) *found = false;
     if (flag) *flag = false;
-    return false;
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    if (!catalog) return false;
+    std::string toFly;
+    const bool result = catalog->GetScenarioToFly(found, &toFly, flag, nullptr);
+    if (found && *found) CopyName(toFly, size, name);
+    return result;
+}
+
+bool cFrontEnd::SetStartRequest(bool on) {
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->SetStartRequest(on);
+}
+
+bool cFrontEnd::GetStartRequest(bool* on) {
+    if (on) *on = false;
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->GetStartRequest(on);
+}
+
+bool cFrontEnd::SetEndRequest(bool on) {
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->SetEndRequest(on);
+}
+
+bool cFrontEnd::GetEndRequest(bool* on) {
+    if (on) *on = false;
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->GetEndRequest(on);
+}
+
+bool cFrontEnd::SetPrepareRequest(bool on) {
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->SetPrepareRequest(on);
+}
+
+bool cFrontEnd::GetPrepareRequest(bool* on) {
+    if (on) *on = false;
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->GetPrepareRequest(on);
+}
+
+bool cFrontEnd::SetUserRequest(bool on) {
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->SetUserRequest(on);
+}
+
+bool cFrontEnd::GetUserRequest(bool* on) {
+    if (on) *on = false;
+    cModeFlags* flags = cModeFlags::Instance();
+    return flags && flags->GetUserRequest(on);
+}
+
+bool cFrontEnd::CreatePlayerOccupant() {
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    return craft && craft->ApplyChoice();
+}
+
+bool cFrontEnd::RemovePlayerOccupant() {
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    return craft && craft->RemoveCraftOccupant();
 }
 
 bool cFrontEnd::SetNetworkReady(bool ready) {
@@ -327,7 +514,10 @@ bool cFrontEnd::GetNetworkReady(bool* ready) {
 
 bool cFrontEnd::GetPlayerOccupant(cIOccupant** out) {
     if (out) *out = nullptr;
-    return false;
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    if (!craft) return false;
+    craft->RefreshOccupant();
+    return craft->GetOccupant(out);
 }
 
 int32_t cFrontEnd::ValidateFontId(int32_t fontId) {

@@ -27,32 +27,32 @@ class cFrontEnd : public cIFrontEnd {
     cIInputDevice* GetInputDevice() override;
     tFrontEndHook GetHookFunction() override;
     bool RunLoadingScreen() override;
-    sGameOptions* GetGameOptions() override { return nullptr; }
-    sPlayerOptions* GetPlayerOptions() override { return nullptr; }
+    sGameOptions* GetGameOptions() override;
+    sPlayerOptions* GetPlayerOptions() override;
     int32_t GetNewPlayerCount() override { return mNewPlayerCount; }
     void GetInputValues(int32_t* count, float** values) override;
     void GetInputNames(int32_t* count, int32_t* width, char** names) override;
     void GetInputMap(int32_t* count, int32_t** map) override;
     void SendAsciiMessageToAll(const char* text) override;
-    void SendMessageToAll(const std::u16string&) override {}
+    void SendMessageToAll(const std::u16string& text) override;
     void SendAsciiMessageToSides(const char* text, bool side0, bool side1) override;
-    void SendMessageToSides(const std::u16string&, bool, bool) override {}
+    void SendMessageToSides(const std::u16string& text, bool side0, bool side1) override;
     void SendAsciiMessageToPlayer(const char* text, int32_t playerId) override;
-    void SendMessageToPlayer(const std::u16string&, int32_t) override {}
+    void SendMessageToPlayer(const std::u16string& text, int32_t playerId) override;
     void ShowAsciiMessage(const char* text) override;
-    void ShowMessage(const std::u16string&) override {}
+    void ShowMessage(const std::u16string& text) override;
     void ReceiveGameMessage(const void*, int32_t, int32_t) override {}
     bool SetChatLogVisible(bool on) override;
-    bool ReceiveFrontEndMessage(const void*, int32_t, int32_t) override { return false; }
+    bool ReceiveFrontEndMessage(const void* data, int32_t size, int32_t from) override;
     void PlayerJoined(const sPilotRecord* record) override;
-    void PlayerLeft(int32_t, bool) override {}
-    bool PlayerChanged(const sPilotRecord*) override { return CheckGameEnd(); }
+    void PlayerLeft(int32_t playerId, bool hostLeft) override;
+    bool PlayerChanged(const sPilotRecord* record) override;
     sPilotRecord** GetPlayers(int32_t* count) override;
-    void ReleasePlayers(sPilotRecord** players) override { delete[] players; }
-    sPilotRecord* GetPlayer(int32_t) override { return nullptr; }
-    int32_t GetJoinCount() override { return 0; }
-    int32_t GetLeaveCount() override { return 0; }
-    int32_t GetChangeCount() override { return 0; }
+    void ReleasePlayers(sPilotRecord** players) override;
+    sPilotRecord* GetPlayer(int32_t playerId) override;
+    int32_t GetJoinCount() override;
+    int32_t GetLeaveCount() override;
+    int32_t GetChangeCount() override;
     void SetSoloMode(bool solo) override;
     bool ShowQueryDialog(int32_t mode, int32_t titleTextId, int32_t bodyTextId) override;
     bool HideQueryDialog() override;
@@ -61,21 +61,21 @@ class cFrontEnd : public cIFrontEnd {
     bool ShowStartupMessage(int32_t textId) override;
     bool HideStartupMessage() override;
     bool IsCoveringScreen() override { return mCovering; }
-    bool SelectScenario(bool, const char*, int32_t) override { return false; }
+    bool SelectScenario(bool check, const char* name, int32_t value) override;
     bool GetSelectedScenario(bool* selected, int32_t size, char* name, int32_t* value) override;
     bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) override;
-    bool SetStartRequest(bool) override { return false; }
-    bool GetStartRequest(bool* on) override { return ClearFlag(on); }
-    bool SetEndRequest(bool) override { return false; }
-    bool GetEndRequest(bool* on) override { return ClearFlag(on); }
-    bool SetPrepareRequest(bool) override { return false; }
-    bool GetPrepareRequest(bool* on) override { return ClearFlag(on); }
-    bool SetUserRequest(bool) override { return false; }
-    bool GetUserRequest(bool* on) override { return ClearFlag(on); }
+    bool SetStartRequest(bool on) override;
+    bool GetStartRequest(bool* on) override;
+    bool SetEndRequest(bool on) override;
+    bool GetEndRequest(bool* on) override;
+    bool SetPrepareRequest(bool on) override;
+    bool GetPrepareRequest(bool* on) override;
+    bool SetUserRequest(bool on) override;
+    bool GetUserRequest(bool* on) override;
     bool SetNetworkReady(bool ready) override;
     bool GetNetworkReady(bool* ready) override;
-    bool CreatePlayerOccupant() override { return false; }
-    bool RemovePlayerOccupant() override { return false; }
+    bool CreatePlayerOccupant() override;
+    bool RemovePlayerOccupant() override;
     bool GetPlayerOccupant(cIOccupant** out) override;
     void MeasureTextLine(int32_t fontId, int32_t hAlign, const std::u16string& text,
                          int32_t* width) override;
@@ -96,10 +96,6 @@ class cFrontEnd : public cIFrontEnd {
     cDesktop* Desktop() { return mDesktop.get(); }
 
   private:
-    static bool ClearFlag(bool* on) {
-        if (on) *on = false;
-        return false;
-    }
     void UpdateDesktop();
     bool CheckGameEnd();
     bool DesktopCreated() const;

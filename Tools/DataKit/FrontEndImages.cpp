@@ -1,6 +1,7 @@
 #include "Tools/DataKit/FrontEndImages.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Tools/DataKit/FontRaster.h"
 
@@ -31,6 +32,22 @@ uint8_t Lerp(uint8_t a, uint8_t b, float t) {
 }
 
 }  // namespace
+
+sPcxImage PlayerColourKey() {
+    constexpr sRgb8 kColours[] = {{230, 40, 40},  {40, 90, 230},  {40, 200, 60},  {240, 220, 40},
+                                  {40, 210, 220}, {220, 50, 210}, {250, 140, 20}, {245, 245, 245},
+                                  {130, 60, 200}, {150, 110, 60}};
+    constexpr int32_t kBand = kPlayerColourKey.height / 10;
+    static_assert(std::size(kColours) == 10);
+    sPcxImage image;
+    image.width = kPlayerColourKey.width;
+    image.height = kPlayerColourKey.height;
+    image.planes = 3;
+    image.pixels.assign(size_t(image.width) * size_t(image.height) * 3, 0);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) Put(&image, x, y, kColours[y / kBand]);
+    return image;
+}
 
 sPcxImage FramedPanel(int32_t width, int32_t height, bool raised) {
     sPcxImage image;

@@ -19,9 +19,13 @@ inline constexpr sFrontEndImage kQueryDialogTitle = {"QueryDialogTitle.pcx", 308
 inline constexpr sFrontEndImage kQueryDialogButton = {"QueryDialogButton.pcx", 102, 45};
 inline constexpr sFrontEndImage kStartupMessagePanel = {"StartupMessagePanel.pcx", 374, 156};
 inline constexpr sFrontEndImage kVersionBox = {"verbox.pcx", 256, 128};
+// Ten player colours, one band of 20 rows each; the roster reads column 0 of rows 0, 20, ...
+inline constexpr sFrontEndImage kPlayerColourKey = {"NetPlayerColorKey.pcx", 20, 200};
 
 // A bevelled panel of the image's size, 24-bit; `raised` lights the top-left edge (buttons).
 sPcxImage FramedPanel(int32_t width, int32_t height, bool raised);
+// The player colour key: ten clearly different colours, top to bottom.
+sPcxImage PlayerColourKey();
 // The panel with a caption centred near its top; false with a reason when the font fails.
 bool CaptionedPanel(int32_t width, int32_t height, const std::string& fontFile, int pixelSize,
                     const std::string& caption, sPcxImage* image, std::string* error);

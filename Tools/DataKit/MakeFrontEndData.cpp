@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
         ok = false;
     }
+    ok = WriteFile(out / kPlayerColourKey.name, PcxBytes(PlayerColourKey())) && ok;
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;

@@ -112,6 +112,7 @@ class cFrontEndHost : public cPaneHost {
     void FreeSound(tSoundHandle sound) override {
         calls.push_back("FreeSound " + std::to_string(sound));
     }
+    void ClearScreenBuffers(sColour) override { calls.push_back("ClearScreenBuffers"); }
     sFont* LoadFont(sFolder*, const char* name) override {
         calls.push_back(std::string("LoadFont ") + name);
         return nullptr;

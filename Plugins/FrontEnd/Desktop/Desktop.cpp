@@ -5,6 +5,8 @@
 #include "Include/cISimHost.h"
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Model/OptionsStore.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
@@ -15,6 +17,8 @@ constexpr const char* kVersionSuffix = "D";
 constexpr int32_t kKeyVersion = 86;  // 'V', with Ctrl
 constexpr int32_t kVersionFont = 2;
 constexpr sColor kVersionColour = {255, 0, 0, 0};
+// A network game whose online pages have not come up by then is given up.
+constexpr uint32_t kNetworkStartS = 300;
 
 cWideText VersionText() {
     char text[32];
@@ -103,6 +107,9 @@ bool cDesktop::OnCreate() {
 
 bool cDesktop::OnUpdate() {
     const bool result = cPanel::OnUpdate();
+    cRoster* roster = cRoster::Instance();
+    cGameOptionsStore* options = cGameOptionsStore::Instance();
+    if (!roster || !options) return result;
     if ((mSolo && mSolo->GetShowRequest()) || (mOnline && mOnline->GetShowRequest())) return result;
     if (mSoloMode) {
         // Without pages to show the splash stays.
@@ -112,13 +119,47 @@ bool cDesktop::OnUpdate() {
         }
         return result;
     }
-    // The network start (options files, the roster's join) needs the roster and the options
-    // store; until the front end has them the desktop waits on its splash.
+    if (!mOptionsRead && mNetworkReady && HaveOptionsFiles()) {
+        options->ReadGameOptions();
+        options->ReadPlayerOptions();
+        mOptionsRead = true;
+    }
+    if (mOptionsRead && !mJoined) roster->JoinSide(options->GetJoinSide(), &mJoined);
+    if (mJoined) {
+        bool waiting = false, refused = false;
+        int32_t code = 255;
+        if (roster->GetLocalSlotStatus(&waiting, &refused, &code) && !waiting) {
+            if (!refused) {
+                if (mOnline) {
+                    mOnline->SetShowRequest(true);
+                    mOnline->SetSide(options->GetJoinSide());
+                }
+                if (mSplash) mSplash->SetShowRequest(false);
+            } else {
+                const int32_t title = code == kSlotRosterFull    ? 500
+                                      : code == kSlotNameTaken   ? 502
+                                      : code == kSlotSideChanged ? 504
+                                                                 : 506;
+                RequestQuitWith(title, title + 1);
+            }
+        }
+    }
+    const bool onlineShown = mOnline && mOnline->GetShowRequest();
+    if (!onlineShown && !mQuitRequested && (clock_ms() - mCreationMs) / 1000 > kNetworkStartS)
+        RequestQuitWith(5, 6);
     return result;
 }
 
 bool cDesktop::OnProcess() {
     cPanel::OnProcess();
+    cGameOptionsStore* options = cGameOptionsStore::Instance();
+    cRoster* roster = cRoster::Instance();
+    // The solo mode was changed while a controller was shown.
+    if (options && roster && mSolo && mOnline && mSoloMode != mSolo->GetShowRequest()) {
+        mSolo->SetShowRequest(mSoloMode);
+        mOnline->SetShowRequest(!mSoloMode);
+        if (!mSoloMode) mOnline->SetSide(options->GetJoinSide());
+    }
     for (cPageController* controller : {mSolo.get(), mOnline.get()}) {
         if (controller && controller->IsCreated() && controller->TakeQuitRequest())
             mQuitRequested = true;
@@ -135,6 +176,10 @@ bool cDesktop::OnProcess() {
             host->GetCursorVisible(&visible);
             host->SetCursorVisible(!visible);
         }
+    }
+    if (roster && roster->AssignFlightSlots() && mQuitRequested && mJoined) {
+        roster->LeaveSide();
+        mJoined = false;
     }
     if (cFrontEndServices* services = cFrontEndServices::Instance()) services->ExpireChatLines();
     return true;
