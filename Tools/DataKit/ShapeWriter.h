@@ -44,8 +44,9 @@ void ShapeKitAddBlock(sShapeKitLevel* level, const std::array<std::array<double,
 void ShapeKitAddBox(sShapeKitLevel* level, std::array<double, 3> low, std::array<double, 3> high,
                     uint32_t code);
 
-// The default shapes, by file name: "FIGHTER.FSD", "BOMBER.FSD", "HANGAR.FSD", "TREE.FSD" and
-// the textured "BOX.FSD" (whose list "BOX.FTI" names "BOXTEX").
+// The default shapes, by file name: "FIGHTER.FSD", "BOMBER.FSD", "HANGAR.FSD", "TREE.FSD", the
+// ground, naval and people shapes, and last the textured "BOX.FSD" (whose list "BOX.FTI" names
+// "BOXTEX").
 std::vector<std::pair<std::string, sShapeKit>> DefaultShapes();
 std::vector<sShapeKitTexture> DefaultBoxTextures();
 // The texture of the box: a 32 x 32 checker of two browns, as a ".SUR" file.
