@@ -63,7 +63,7 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Text("FLIGHT MODEL TYPE: ", model).Text("FLIGHT MODEL DIR: ", model);
     o.AnimShape({.name = "BODY", .file = "FIGHTER"});  // seen from outside, the player's too
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
-    o.Text("PILOT OCCUPANT: ", "PERSON PILOT");
+    o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
     o.Text("LOADOUT: ", "GUNS.LO")
         .Text("AVAILABLE LOADOUT: ", "GUNS.LO")
@@ -94,7 +94,7 @@ sAircraftTypeFiles Bomber() {
     o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
     o.AnimShape({.name = "BODY", .file = "BOMBER"});
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
-    o.Text("PILOT OCCUPANT: ", "PERSON PILOT")
+    o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);
     o.Text("LOADOUT: ", "GUNS.LO").Text("LOADOUT: ", "BOMBS.LO");
     o.Text("AVAILABLE LOADOUT: ", "GUNS.LO").Text("AVAILABLE LOADOUT: ", "BOMBS.LO");

@@ -212,6 +212,17 @@ cMapWriter Engagement() {
         .Occupant({"BUILDING", "TOWER", 0, {0, kFieldM, 600, 0, 180, 0}, ".", false, 0, "."})
         .Occupant({"GROUND", "FLAK", 0, {600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
         .Occupant({"GROUND", "FLAK", 0, {-600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({"GROUND", "AAGUN", 0, {0, kFieldM, -800, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({"GROUND", "ALLIEDHQ", 0, {-500, kFieldM, 800, 0, 0, 0}, ".", false, 0, "."})
+        .Comment("The raiders' column on the coast road, the coast's defences and the fleet.")
+        .Occupant(
+            {"GROUND", "TANK", 0, {3500, kFieldM, 3000, 0, 225, 0}, "COLUMN1.MIS", false, 0, "."})
+        .Occupant({"GROUND", "TRUCK", 0, {3600, kFieldM, 3100, 0, 225, 0}, ".", false, 0, "."})
+        .Occupant({"BUILDING", "BUNKER", 0, {4000, kFieldM, 3500, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({"BUILDING", "BUOY", 0, {-3000, 0, -3000, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant(
+            {"NAVAL", "DESTROYER", 0, {-4000, 0, -2000, 0, 90, 0}, "SHIPROUTE1.MIS", false, 0, "."})
+        .Occupant({"NAVAL", "CARRIER", 0, {-6000, 0, -5000, 0, 90, 0}, ".", false, 0, "."})
         .Comment("A light sea breeze over the whole world.")
         .Wind({-500000, 0, -500000, 500000, 10000, 500000, 0, 80, 0, 3, 0, 0, 0})
         .Text("LENSFLARE: ", "1");

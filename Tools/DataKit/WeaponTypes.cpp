@@ -88,6 +88,11 @@ std::vector<sWeaponFile> DefaultWeapons() {
         if (w.effect[0]) lines.Effect(w.effect, w.effectOnProjectile);
         files.push_back({std::string(w.name) + ".WPN", lines});
     }
+    // A carrier's catapult: each round is a fighter, flown off on the intercept script.
+    cWpnWriter catapult;
+    catapult.Name("CATAPULT").Description("Carrier catapult");
+    catapult.Projectile("AIRCRAFT", "P51D", "INTERCEPT1.MIS").Rounds(1).Rpm(6);
+    files.push_back({"CATAPULT.WPN", catapult});
     return files;
 }
 

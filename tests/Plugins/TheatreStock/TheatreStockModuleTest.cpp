@@ -70,8 +70,9 @@ TEST_F(TheatreStockModuleTest, EngagementMapSetsUpItsWorld) {
     ASSERT_TRUE(map->SetUpWorld());
     std::multiset<std::string> made;
     for (const sCreation& c : world.created) made.insert(c.typeName);
-    EXPECT_EQ(made, (std::multiset<std::string>{"ZERO", "ZERO", "P51D", "HANGAR", "TOWER", "FLAK",
-                                                "FLAK"}));
+    EXPECT_EQ(made,
+              (std::multiset<std::string>{"ZERO", "ZERO", "P51D", "HANGAR", "TOWER", "FLAK", "FLAK",
+                                          "AAGUN", "ALLIEDHQ", "TANK", "TRUCK", "BUNKER", "BUOY"}));
     EXPECT_EQ(map->GetRouteLength("ALLIED"), 2);
     EXPECT_EQ(map->GetRouteLength("AXIS"), 2);
     // The defenders start on the airfield at its 40 m.

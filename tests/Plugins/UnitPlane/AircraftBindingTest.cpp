@@ -199,7 +199,7 @@ TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
         auto* aircraft = static_cast<cAircraftOccupant*>(made);
         EXPECT_STREQ(aircraft->GetOccupantData()->mTypeName, t.type);
         EXPECT_EQ(aircraft->mType->flightModelType, t.model);
-        EXPECT_EQ(aircraft->mType->pilotFactory, "PERSON");
+        EXPECT_EQ(aircraft->mType->pilotFactory, "HUMAN");
         EXPECT_TRUE(aircraft->TypeIs("AIRCRAFT"));
         EXPECT_TRUE(aircraft->TypeIs(t.side));
         EXPECT_EQ(aircraft->mLoadouts ? aircraft->mLoadouts->GetSize() : 0, t.groups);

@@ -1,0 +1,433 @@
+#include "Plugins/UnitAI/TankController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Include/OccupantStates.h"
+#include "Include/cIAircraftOccupant.h"
+#include "Include/cISimHost.h"
+#include "Include/cIVehicleOccupant.h"
+#include "Include/cIWorld.h"
+#include "Include/cIWorldService.h"
+#include "Platform/Random.h"
+#include "Plugins/UnitAI/AIFrame.h"
+#include "Plugins/UnitAI/AIRotations.h"
+#include "Plugins/UnitCore/OccupantData.h"
+
+namespace {
+
+constexpr double kAttackStandOffFt = 1500.0;
+constexpr double kAttackApproachFps = 30.0;
+constexpr double kHoldRadiusFt = 300.0;
+constexpr double kHomeRadiusFt = 100.0;
+constexpr double kFollowAsternFt = 200.0;
+constexpr float kAirSearchRadiusM = 304.8f;
+constexpr double kAirSearchLimitFt = 5000.0;
+constexpr float kGroundSearchRadiusM = 914.4f;
+constexpr double kGroundSearchLimitFt = 7000.0;
+constexpr double kEvasionDoneRad = 0.0087266;  // half a degree
+constexpr double kQuarterPi = 0.7853981635;
+constexpr double kSeekReturnFactor = 0.6818182;
+
+double GetD(const uint8_t* args, int offset) {
+    double v;
+    std::memcpy(&v, args + offset, sizeof v);
+    return v;
+}
+void SetD(uint8_t* args, int offset, double v) {
+    std::memcpy(args + offset, &v, sizeof v);
+}
+int32_t GetL(const uint8_t* args, int offset) {
+    int32_t v;
+    std::memcpy(&v, args + offset, sizeof v);
+    return v;
+}
+void SetL(uint8_t* args, int offset, int32_t v) {
+    std::memcpy(args + offset, &v, sizeof v);
+}
+
+template <class tInterface>
+tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
+    void* answer = nullptr;
+    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
+    return static_cast<tInterface*>(answer);
+}
+
+bool Answers(cIPlugin* plugin, const GUID& id) {
+    void* answer = nullptr;
+    return plugin && plugin->QueryInterface(id, &answer) != 0;
+}
+
+cIWorld* WorldOf(cISimHost* host) {
+    cIWorldService* service = host ? host->GetWorldService() : nullptr;
+    return service ? service->GetWorld() : nullptr;
+}
+
+// Into [0, 2 pi); a value that is not finite is given back as it is.
+double WrapHeading(double radians) {
+    if (!std::isfinite(radians)) return radians;
+    radians -= kAITwoPi * std::floor(radians / kAITwoPi);
+    return radians >= kAITwoPi ? 0.0 : radians;
+}
+
+double Horizontal(sDVector3 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+}  // namespace
+
+cTankController::cTankController(double xFt, double yFt, double zFt, double roll, double pitch,
+                                 double heading, cIOccupant* occupant, double maxSpeedFps,
+                                 double turnRateDegPerS, double accelerationFps2,
+                                 const bool* removalAnnounced)
+    : cAIController(eAIFamily::kTank,
+                    {occupant, occupant ? occupant->GetApp() : nullptr,
+                     WorldOf(occupant ? occupant->GetApp() : nullptr), removalAnnounced}),
+      mPosition{xFt, yFt, zFt},
+      mPitch(pitch),
+      mRoll(roll),
+      mHeading(WrapHeading(heading)),
+      mMaxSpeed(maxSpeedFps),
+      mAcceleration(accelerationFps2),
+      mTurnRate(turnRateDegPerS * kAIRadiansPerDegree),
+      // Spread over ten seconds so that many vehicles do not search in the same frame.
+      mLastSearchTime(random_rand() * 10.0 / kRandomMax) {
+    mAttitude = EulerToDMatrix(mPitch, mRoll, mHeading);
+    cOccupantData* data = occupant ? occupant->GetOccupantData() : nullptr;
+    std::strcpy(mSide, data && data->IsType("ALLIED") ? "ALLIED" : "AXIS");
+}
+
+void cTankController::Update(double frameS) {
+    if (!mStarted) {
+        mStarted = true;
+        return;
+    }
+    if (std::isfinite(frameS) && frameS > 0) mAccumulated += frameS;
+    // A hair over the whole part, so frames of exactly one step are not lost to rounding.
+    const double due = (mAccumulated - mClock) * 10.0 + 1e-6;
+    int64_t steps = due > 0 ? int64_t(std::min(due, 1e12)) : 0;
+    if (steps > kTankMaxStepsPerUpdate) {
+        mAccumulated -= double(steps - kTankMaxStepsPerUpdate) * kTankStepS;
+        steps = kTankMaxStepsPerUpdate;
+    }
+    for (int64_t i = 0; i < steps; ++i) {
+        AdvanceClock(kTankStepS);
+        if (!Tick()) return;
+        Motion();
+    }
+}
+
+bool cTankController::Tick() {
+    HandleGenericCommands();
+    int32_t code = GetCommandCode();
+    uint8_t* args = GetCommandArgs();
+    // Every block of a known code is at least its row long (the stack pads it).
+    if (!args && code >= kTankDriveToWaypoint && code <= kTankFollowAsTrain) code = -1;
+    mIdle = 0;
+    switch (code) {
+        case kTankDriveToWaypoint:
+            DriveToWaypoint(args);
+            break;
+        case kTankAttackTarget:
+            AttackTarget(args);
+            break;
+        case kTankSearchAndDestroy:
+            break;
+        case kTankEvasiveManeuvers:
+            EvasiveManoeuvres(args);
+            break;
+        case kTankHoldPosition:
+            HoldPosition(args);
+            break;
+        case kTankFollowObject:
+            FollowObject(args);
+            break;
+        case kTankFormateOnObject:
+            FormateOnObject(args);
+            break;
+        case kTankSeekDestroy:
+            SeekDestroy(args);
+            break;
+        case kTankFollowAsTrain:
+            FollowAsTrain(args);
+            return false;
+        case kAICodeWait:
+            DoWait(args, true);
+            break;
+        default:
+            mDesiredHeading = mHeading;
+            mDesiredSpeed = 0;
+            mIdle = 1;
+            if (SearchDue()) SearchGround();
+            break;
+    }
+    // Blocks from other machines may hold any double: never steer for a course or a speed
+    // that is not a number.
+    if (!std::isfinite(mDesiredHeading)) mDesiredHeading = mHeading;
+    if (!std::isfinite(mDesiredSpeed)) mDesiredSpeed = 0;
+    return true;
+}
+
+void cTankController::Motion() {
+    const double turn =
+        ClampSymmetric(WrapAngle(mDesiredHeading - mHeading), mTurnRate * kTankStepS);
+    mHeading = WrapHeading(mHeading + turn);
+    mPitch = mRoll = 0;
+    const double change = ClampSymmetric(mDesiredSpeed - mSpeed, mAcceleration * kTankStepS);
+    mSpeed = Clamp(mSpeed + change, 0, mMaxSpeed);
+    mPosition.x += std::cos(mHeading) * mSpeed * kTankStepS;
+    mPosition.y += std::sin(mHeading) * mSpeed * kTankStepS;
+    mPosition.z = GetGroundHeight(mPosition.x, mPosition.y) - kTankRideHeightFt;
+    mAttitude = EulerToDMatrix(mPitch, mRoll, mHeading);
+}
+
+double cTankController::GetGroundHeight(double xFt, double yFt) {
+    if (!mHost) return 0;
+    const sDVector3 world = FeetToWorld({xFt, yFt, 0});
+    auto whole = [](double v) {
+        return std::isfinite(v) ? int32_t(std::clamp(v, -2147483647.0, 2147483647.0)) : 0;
+    };
+    return mHost->GetTerrainHeight(whole(world.x), whole(world.z), 0) * -kAIFeetPerWu;
+}
+
+bool cTankController::SearchDue() {
+    if (mLastSearchTime + kTankSearchEveryS > mClock) return false;
+    mLastSearchTime = mClock;
+    return true;
+}
+
+void cTankController::RunSearches(int32_t flags) {
+    if (!(flags & (kTankSearchAir | kTankSearchGround)) || !SearchDue()) return;
+    if (flags & kTankSearchAir) SearchAir();
+    if (flags & kTankSearchGround) SearchGround();
+}
+
+// The vehicle cannot climb to a point: only the ground distance counts.
+void cTankController::DriveTo(sDVector3 pointFt, double speedFps, int32_t flags, bool popAllowed) {
+    const sDVector3 to = Subtract(pointFt, mPosition);
+    if (Horizontal(to) < kTankArrivalFt) {
+        if (popAllowed) PopCommand();
+        return;
+    }
+    if (std::fabs(to.x) > 1e-27) mDesiredHeading = WrapHeading(std::atan2(to.y, to.x));
+    mDesiredSpeed = speedFps;
+    RunSearches(flags);
+}
+
+void cTankController::DriveToWaypoint(uint8_t* args) {
+    DriveTo(MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16)), GetD(args, 24),
+            GetL(args, 32), true);
+}
+
+void cTankController::AttackTarget(uint8_t* args) {
+    const uint32_t id = uint32_t(GetL(args, 0));
+    sDVector3 at;
+    if (cTankController* driver = GetVehicleController(id)) {
+        at = driver->mPosition;
+    } else if (!GetOccupantPosition(id, &at)) {
+        PopCommand();
+        return;
+    }
+    if (Horizontal(Subtract(at, mPosition)) > kAttackStandOffFt)
+        DriveTo(at, kAttackApproachFps, 0, false);
+    else
+        mDesiredSpeed = 0;  // its guns do the fighting
+}
+
+void cTankController::EvasiveManoeuvres(uint8_t* args) {
+    switch (args[0]) {
+        case 0:
+        case 1:
+            args[0] = 2;
+            mDesiredSpeed = mMaxSpeed;
+            SetD(args, 1, (random_rand() - 16383.5) * 0.000061037019 * kAIPi);
+            break;
+        case 2: {
+            mDesiredSpeed = mMaxSpeed;
+            mDesiredHeading = GetD(args, 1);
+            // Compared a whole turn apart too: the heading is kept in [0, 2 pi) while the
+            // drawn course may be negative.
+            if (std::fabs(WrapAngle(GetD(args, 1) - mHeading)) < kEvasionDoneRad) args[0] = 4;
+            break;
+        }
+        case 3:
+            args[0] = random_rand() > 16382 ? 1 : 0;
+            break;
+        case 4:
+            PopCommand();
+            break;
+        default:
+            args[0] = 3;
+            break;
+    }
+}
+
+void cTankController::HoldPosition(uint8_t* args) {
+    const sDVector3 place = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
+    const double distance = Horizontal(Subtract(place, mPosition));
+    if (distance > kHoldRadiusFt) {
+        DriveTo(place, distance * 0.01, 0, false);
+        return;
+    }
+    if (mNewCommand) {
+        SetD(args, 36, mClock);
+        mNewCommand = 0;
+    }
+    mDesiredSpeed = 0;
+    const double holdS = GetD(args, 28);
+    if (holdS > 0 && GetD(args, 36) + holdS < mClock)
+        PopCommand();
+    else
+        RunSearches(GetL(args, 24));
+}
+
+void cTankController::FollowObject(uint8_t* args) {
+    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    if (!leader) {
+        PopCommand();
+        return;
+    }
+    sDVector3 behind = TransposeMultiply(leader->mAttitude, {-kFollowAsternFt, 0, 0});
+    behind.z = 0;
+    const sDVector3 point = Add(leader->mPosition, behind);
+    const double distance = Horizontal(Subtract(point, mPosition));
+    DriveTo(point, leader->mSpeed + ClampSymmetric((distance - kFollowAsternFt) * 0.2, 5.0), 0,
+            false);
+}
+
+void cTankController::FormateOnObject(uint8_t* args) {
+    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    if (!leader) {
+        PopCommand();
+        return;
+    }
+    const sDVector3 offset = MetresToFeet(GetD(args, 4), GetD(args, 12), GetD(args, 20));
+    const sDVector3 relative =
+        Multiply(EulerToDMatrix(0, 0, leader->mHeading), Subtract(mPosition, leader->mPosition));
+    const sDVector3 error = Subtract(offset, relative);
+    mDesiredSpeed = leader->mSpeed + ClampSymmetric(error.x * 0.02, 50.0);
+    mDesiredHeading =
+        WrapAngle(leader->mHeading + ClampSymmetric(error.y * 0.000785398, kQuarterPi));
+}
+
+void cTankController::SeekDestroy(uint8_t* args) {
+    const double speed = GetD(args, 0);
+    const int32_t flags = GetL(args, 8);
+    const double rangeFt = GetD(args, 12);
+    if (mNewCommand) {
+        SetD(args, 48, random_rand() / double(kRandomMax) * kAITwoPi - kAIPi);
+        SetD(args, 20, mPosition.x);
+        SetD(args, 28, mPosition.y);
+        SetD(args, 36, mPosition.z);
+        SetL(args, 44, 0);
+        mNewCommand = 0;
+    }
+    const sDVector3 home = {GetD(args, 20), GetD(args, 28), GetD(args, 36)};
+    const double fromHome = Horizontal(Subtract(mPosition, home));
+    if (GetL(args, 44) == 0) {
+        mDesiredHeading = GetD(args, 48);
+        mDesiredSpeed = speed * kAIFpsPerMph;
+        if (fromHome > rangeFt) SetL(args, 44, 1);
+    } else if (fromHome < kHomeRadiusFt) {
+        SetL(args, 44, 0);
+        PopCommand();
+        mNewCommand = 1;
+        return;
+    } else {
+        DriveTo(home, speed * kSeekReturnFactor, 0, false);
+    }
+    RunSearches(flags);
+}
+
+void cTankController::FollowAsTrain(uint8_t* args) {
+    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    if (!leader) {
+        mDesiredSpeed = 0;
+        PopCommand();
+        return;
+    }
+    const sDMatrix3 leaderTurn = EulerToDMatrix(0, 0, leader->mHeading);
+    mPosition = Add(leader->mPosition, TransposeMultiply(leaderTurn, {-GetD(args, 4), 0, 0}));
+    mDesiredHeading = leader->mHeading;
+    const double turn =
+        ClampSymmetric(WrapAngle(mDesiredHeading - mHeading), mTurnRate * kTankStepS);
+    mHeading = WrapHeading(mHeading + turn);
+    mPitch = mRoll = 0;
+    mDesiredSpeed = 0;
+    mAttitude = EulerToDMatrix(mPitch, mRoll, mHeading);
+}
+
+cTankController* cTankController::GetVehicleController(uint32_t netId) {
+    cIOccupant* occupant = mWorld ? mWorld->FindOccupant(netId) : nullptr;
+    auto* vehicle = AnswerOf<cIVehicleOccupant>(occupant, IID_VehicleOccupant);
+    cTankController* driver = vehicle ? vehicle->GetAIController() : nullptr;
+    return driver == this ? nullptr : driver;
+}
+
+bool cTankController::GetOccupantPosition(uint32_t netId, sDVector3* out) {
+    cIOccupant* occupant = mWorld ? mWorld->FindOccupant(netId) : nullptr;
+    const sVector* at = occupant ? occupant->GetPosition() : nullptr;
+    if (!at || (occupant->GetStates() & kOccUndamageable)) return false;
+    if (out) *out = WorldToFeet(*at);
+    return true;
+}
+
+void cTankController::SearchAir() {
+    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
+    const uint32_t ownId = mOccupant->GetNetID();
+    uint32_t count = 0;
+    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kAirSearchRadiusM);
+    if (!ids) return;
+    bool found = false;
+    double nearest = kAirSearchLimitFt;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] == ownId) continue;
+        cIOccupant* other = mWorld->FindOccupant(ids[i]);
+        if (!Answers(other, IID_AircraftOccupant)) continue;
+        cOccupantData* data = other->GetOccupantData();
+        const sVector* at = other->GetPosition();
+        if (!at || (data && data->IsType(mSide))) continue;
+        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
+        if (distance < nearest) {
+            nearest = distance;
+            found = true;
+        }
+    }
+    mWorld->FreeOccupantList(ids);
+    if (!found) return;
+    uint8_t evade[9] = {3};
+    PushCommand(kTankEvasiveManeuvers, evade, sizeof evade);
+}
+
+// Vehicles and buildings of another side: the guns on board do the fighting once near.
+void cTankController::SearchGround() {
+    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
+    const uint32_t ownId = mOccupant->GetNetID();
+    uint32_t count = 0;
+    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kGroundSearchRadiusM);
+    if (!ids) return;
+    uint32_t targetId = 0;
+    bool found = false;
+    double nearest = kGroundSearchLimitFt;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] == ownId) continue;
+        cIOccupant* other = mWorld->FindOccupant(ids[i]);
+        if (!Answers(other, IID_VehicleOccupant) && !Answers(other, IID_BuildingOccupant)) continue;
+        cOccupantData* data = other->GetOccupantData();
+        const sVector* at = other->GetPosition();
+        if (!at || (data && data->IsType(mSide))) continue;
+        if (other->GetStates() & (kOccDead | kOccUndamageable)) continue;
+        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
+        if (distance < nearest) {
+            nearest = distance;
+            targetId = ids[i];
+            found = true;
+        }
+    }
+    mWorld->FreeOccupantList(ids);
+    if (!found) return;
+    uint8_t attack[4];
+    SetL(attack, 0, int32_t(targetId));
+    PushCommand(kTankAttackTarget, attack, sizeof attack);
+}

@@ -1,0 +1,144 @@
+// Our ground, naval, building and people types. Positions are metres in the occupant's own axes
+// (x right, y up, z forward); hit points, ranges and rates are game figures of our own choosing.
+#include "Tools/DataKit/OccupantTypes.h"
+
+#include "Tools/DataKit/MisWriter.h"
+
+namespace {
+
+sOccupantTypeFiles Type(const std::string& plugin, const std::string& name,
+                        const std::string& description, const std::string& shape,
+                        std::initializer_list<const char*> words, int hitPoints, double radiusM) {
+    sOccupantTypeFiles t;
+    t.plugin = plugin;
+    t.typeName = name;
+    t.occ.Text("NAME: ", name).Text("DESCRIPTION: ", description);
+    for (const char* w : words) t.occ.Type(w);
+    t.occ.Whole("HIT POINTS TO FAILURE: ", hitPoints).Number("RADIUS: ", radiusM);
+    t.occ.AnimShape({.name = "BODY", .file = shape});
+    return t;
+}
+
+void Guns(sOccupantTypeFiles* t, const std::string& weapon, int rate, double heightM, int rounds,
+          int barrels) {
+    cLoadoutWriter guns;
+    guns.Name(weapon).Description("Gun mount").ShotsPerMinute(rate).Converge(0, 0, 1500);
+    for (int i = 0; i < barrels; ++i)
+        guns.Weapon({.type = weapon,
+                     .xM = (i - (barrels - 1) / 2.0) * 0.4,
+                     .yM = heightM,
+                     .zM = 1.0,
+                     .rounds = rounds});
+    t->occ.Text("LOADOUT: ", "GUNS.LO");
+    t->loadouts.push_back({"GUNS.LO", guns});
+}
+
+}  // namespace
+
+std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
+    std::vector<sOccupantTypeFiles> types;
+    // Ground: the default headquarters, the airfield's guns and the raiders' column.
+    types.push_back(Type("UnitVehicle", "ALLIEDHQ", "Field headquarters", "BUNKER",
+                         {"ALLIED", "GROUND"}, 300, 8));
+    sOccupantTypeFiles flak = Type("UnitVehicle", "FLAK", "Heavy flak battery", "FLAKGUN",
+                                   {"ALLIED", "FLAK", "AA"}, 80, 3);
+    flak.occ.Text("EXTENTS: ", "5 85 -180 180");
+    Guns(&flak, "FLAK", 30, 2.1, 200, 1);
+    types.push_back(flak);
+    sOccupantTypeFiles aa =
+        Type("UnitVehicle", "AAGUN", "Light anti-aircraft gun", "FLAKGUN", {"ALLIED", "AA"}, 60, 3);
+    aa.occ.Text("EXTENTS: ", "0 80 -180 180");
+    Guns(&aa, "MG12", 1200, 2.1, 2000, 2);
+    types.push_back(aa);
+    types.push_back(
+        Type("UnitVehicle", "TANK", "Medium tank", "TANK", {"AXIS", "VEHICLE", "ARMOUR"}, 150, 4));
+    types.push_back(
+        Type("UnitVehicle", "TRUCK", "Supply truck", "TRUCK", {"AXIS", "VEHICLE", "SOFT"}, 40, 4));
+
+    // Naval: the default ship is the destroyer's hull.
+    sOccupantTypeFiles naval =
+        Type("UnitShip", "NAVAL", "Escort destroyer", "DESTROYER", {"AXIS", "NAVAL"}, 800, 50);
+    naval.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -50, true);
+    naval.occ.Effect("UNDERWAY2", "BOWWAVE", 0, 0, 50, true);
+    types.push_back(naval);
+    sOccupantTypeFiles destroyer = naval;
+    destroyer.typeName = "DESTROYER";
+    destroyer.occ = cOccWriter();
+    destroyer.occ.Text("NAME: ", "DESTROYER").Text("DESCRIPTION: ", "Escort destroyer");
+    destroyer.occ.Type("AXIS").Type("NAVAL").Whole("HIT POINTS TO FAILURE: ", 800);
+    destroyer.occ.Number("RADIUS: ", 50).AnimShape({.name = "BODY", .file = "DESTROYER"});
+    destroyer.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -50, true);
+    destroyer.occ.Effect("UNDERWAY2", "BOWWAVE", 0, 0, 50, true);
+    types.push_back(destroyer);
+    sOccupantTypeFiles carrier = Type("UnitShip", "CARRIER", "Fleet carrier", "CARRIER",
+                                      {"ALLIED", "NAVAL", "CARRIER"}, 2000, 120);
+    carrier.occ.Number("LAUNCH INTERVAL: ", 30);
+    carrier.occ.Deck(-18, 9, 130, 18, 9, -130, 9);
+    carrier.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -120, true);
+    cLoadoutWriter wing;
+    wing.Name("AIR WING").Description("Fighters aboard").ShotsPerMinute(6).Converge(0, 0, 500);
+    for (int i = 0; i < 4; ++i)
+        wing.Weapon(
+            {.type = "CATAPULT", .xM = -8.0 + 5.0 * i, .yM = 9.5, .zM = -60.0, .rounds = 1});
+    carrier.occ.Text("LOADOUT: ", "WING.LO");
+    carrier.loadouts.push_back({"WING.LO", wing});
+    types.push_back(carrier);
+
+    // Buildings: the default, the airfield's and the coast's.
+    types.push_back(
+        Type("UnitStructure", "BUILDING", "Building", "HANGAR", {"ALLIED", "BUILDING"}, 200, 15));
+    sOccupantTypeFiles hangar = Type("UnitStructure", "HANGAR", "Aircraft hangar", "HANGAR",
+                                     {"ALLIED", "BUILDING", "SIREN"}, 400, 18);
+    hangar.occ.Whole("CONDITIONAL: ", 1);
+    types.push_back(hangar);
+    types.push_back(Type("UnitStructure", "TOWER", "Control tower", "BUNKER",
+                         {"ALLIED", "BUILDING", "INTOWIND"}, 150, 8));
+    types.push_back(
+        Type("UnitStructure", "BUNKER", "Coastal bunker", "BUNKER", {"AXIS", "BUILDING"}, 500, 8));
+    types.push_back(Type("UnitStructure", "BUOY", "Marker buoy", "BUOY",
+                         {"AXIS", "BUOY", "NOBROADCAST"}, 5, 2));
+
+    // People: the parachutist, in each of its states.
+    sOccupantTypeFiles human =
+        Type("UnitPerson", "HUMAN", "Pilot", "PERSON", {"ALLIED", "HUMAN"}, 10, 1);
+    human.occ = cOccWriter();
+    human.occ.Text("NAME: ", "HUMAN").Text("DESCRIPTION: ", "Pilot").Type("HUMAN");
+    human.occ.Whole("HIT POINTS TO FAILURE: ", 10).Number("RADIUS: ", 1).Whole("GRAVITY: ", 1);
+    for (const char* state : {"FALLING", "LAWNDART", "LANDED", "WATERSPLAT", "WATERFLOAT"})
+        human.occ.AnimShape({.name = state, .file = "PERSON"});
+    human.occ.AnimShape({.name = "CHUTE", .file = "PARACHUTE"});
+    types.push_back(human);
+    return types;
+}
+
+std::vector<std::pair<std::string, cMissionWriter>> DefaultGunMissions() {
+    cMissionWriter flak, gun;
+    flak.Comment("Flak: aircraft within 6 km and 5 to 90 degrees up, every bearing.");
+    flak.Command("gunSEARCH_AND_DESTROY_WITH_FILTER", {1, 20000, 90, 5, 180, -180, 4000});
+    gun.Comment("Guns: aircraft, ships and vehicles within 3 km, level to straight up.");
+    gun.Command("gunSEARCH_AND_DESTROY_WITH_FILTER", {7, 10000, 90, -5, 180, -180, 1000});
+    return {{"Plugins/TheatreStock/FlakDefault.MIS", flak},
+            {"Plugins/TheatreStock/GunDefault.MIS", gun}};
+}
+
+std::vector<std::pair<std::string, cMissionWriter>> DefaultVehicleMissions() {
+    cMissionWriter column;
+    column.Comment("The raiders' column: down the coast road towards the airfield, then wait.");
+    column.Command("tankDRIVE_TO_WAYPOINT", {3000, 0, 2500, 25, 2});
+    column.Command("tankDRIVE_TO_WAYPOINT", {1500, 0, 1500, 25, 3});
+    column.Command("tankHOLD_POSITION", {1500, 0, 1500, 3, 0, 0});
+    return {{"COLUMN1.MIS", column}};
+}
+
+bool SaveOccupantData(const std::filesystem::path& runTree) {
+    bool ok = true;
+    for (const sOccupantTypeFiles& t : DefaultOccupantTypes()) {
+        const std::filesystem::path folder = runTree / "Plugins" / t.plugin / t.typeName;
+        ok = t.occ.Save(folder / (t.typeName + ".OCC")) && ok;
+        for (const auto& [name, loadout] : t.loadouts) ok = loadout.Save(folder / name) && ok;
+    }
+    for (const auto& [path, script] : DefaultGunMissions()) ok = script.Save(runTree / path) && ok;
+    for (const auto& [name, script] : DefaultVehicleMissions())
+        ok = script.Save(runTree / kMissionFolder / name) && ok;
+    return ok;
+}

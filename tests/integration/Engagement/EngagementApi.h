@@ -1,0 +1,16 @@
+#pragma once
+// What the engagement run and its front end share: the files in the run's working folder and
+// the settings the front end reads from the stand-ins' settings file.
+
+// The map the front end chooses, the aircraft the player flies from the raiders' start, and
+// the computer raider it sends over the airfield's guns.
+inline constexpr const char* kEngagementMap = "EN01";
+inline constexpr const char* kEngagementType = "ZELT";
+inline constexpr const char* kRaiderType = "ZELT";
+// The screens saved: at the first flak burst, once the parachute is open, and at the end.
+inline constexpr const char* kFlakShotFile = "FLAK.PCX";
+inline constexpr const char* kChuteShotFile = "CHUTE.PCX";
+inline constexpr const char* kEndShotFile = "END.PCX";
+// Game frames flown before the player bails out, and in all (defaults 600 and 1500).
+inline constexpr const char* kEjectFrame = "EjectFrame";
+inline constexpr const char* kEngagementFrames = "EngagementFrames";
