@@ -172,7 +172,7 @@ void flare_draw_quad(int32_t x, int32_t y, int32_t w, int32_t h, sSurface* textu
 
 int32_t flare_tex_coord(int32_t a, int32_t b, int32_t c) {
     if (a == b) return 0;  // a one-pixel span has no run to divide
-    const int64_t t = (int64_t(c - a) << 16) / (int64_t(b) - a);
+    const int64_t t = ((int64_t(c) - a) * 65536) / (int64_t(b) - a);
     return t == 0x10000 ? 0xFFFF : int32_t(t);
 }
 

@@ -62,6 +62,9 @@ struct sSun_place {
 };
 sSun_place sky_sun_place(int32_t size, int32_t distance, int32_t dir_y);
 
+// Keeps the colours and fog of now as those to blend from and to restore on leaving the zone.
+void sky_record_clear();
+
 // The cloud-zone step for a viewer at height y: `cloud` the lit colour of the cloud above the
 // viewer, `thickness` 0..255 (255 solid), `opaque` whether the clouds hide what lies beyond.
 // Changes the horizon colours, the fog and the terrain switch.

@@ -175,6 +175,9 @@ sView_element* sky_create(int32_t base, int32_t top, int32_t cell_size, int32_t 
         o.skirt_element->sort_radius += 2 * o.skirt_element->radius;
     }
     o.loaded = 1;
+    // A viewer that starts inside the zone blends from, and returns to, the colours and fog
+    // set before the layer, not from black and no fog.
+    if (!s.in_zone) sky_record_clear();
     sky_show(1);
     return last;
 }

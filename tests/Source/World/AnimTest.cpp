@@ -107,8 +107,7 @@ TEST_F(AnimTest, RefusalsLeaveNoAnimation) {
     EXPECT_EQ(Read(File(1, 10, "a \"a\" 49 0 0 0 0 -2 End\n")), nullptr);
     EXPECT_EQ(Read(File(1, 10, "a \"a\" 0 13 0 0 0 -2 End\n")), nullptr);
     EXPECT_EQ(Read(File(1, 10, "a \"a\" -1 0 0 0 0 -2 End\n")), nullptr);
-    EXPECT_EQ(Read(File(2, 10, "a \"a\" 40 0 0 0 0 -2 End\n.b \"b\" 9 0 0 0 0 -2 End\n")),
-              nullptr);
+    EXPECT_EQ(Read(File(2, 10, "a \"a\" 40 0 0 0 0 -2 End\n.b \"b\" 9 0 0 0 0 -2 End\n")), nullptr);
     // A node whose header is cut off is dropped; the nodes before it stay.
     sAnim_node* root = Read(File(2, 10, Node("a") + ".b \"b\" 2"));
     ASSERT_NE(root, nullptr);
@@ -265,6 +264,31 @@ TEST_F(AnimTest, TheDefaultRadarTurnsItsDishOnItsOwnElement) {
         delete p;
     }
     anim_free(root);
+}
+
+}  // namespace
+
+namespace {
+
+// What plug-ins may hand the host's animation slots.
+TEST_F(AnimTest, HostileHandlesAndTimes) {
+    anim_evaluate(nullptr, 5);
+    anim_apply(nullptr, nullptr);
+    anim_free(nullptr);
+    sList_node* none = anim_make_parts(nullptr, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->next, none);  // empty
+    list_destroy(none);
+    sAnim_node* root = Read(File(1, 10, Node("a")));
+    ASSERT_NE(root, nullptr);
+    anim_set_time(root, INT32_MAX);
+    EXPECT_GE(root->time, 0);
+    EXPECT_LT(root->time, 110);
+    anim_evaluate(root, INT32_MIN);
+    EXPECT_GE(root->time, 0);
+    anim_apply(root, nullptr);
+    anim_free(root);
+    EXPECT_TRUE(StopMessageOf([&] { anim_read(mShape, nullptr, 100, "T.FKF"); }).has_value());
 }
 
 }  // namespace

@@ -382,3 +382,33 @@ TEST_F(FlareTest, NothingWithoutCountStatesOrAVisibleSun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShadowRenderTest, HostileValuesDrawNothing) {
+    Install(false);
+    EXPECT_EQ(shadow_render(nullptr, nullptr, nullptr, 0, 1), 0);
+    sShape_def* empty = shadow_create(0, 0);  // a surface of no pixels, or none
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NO_FATAL_FAILURE(shadow_render(empty, nullptr, nullptr, 99, 1));
+    shadow_forget(empty);
+    shape_free(empty);
+    sShape_def* shadow = shadow_create(-50, 16);
+    EXPECT_NE(shadow_render(shadow, nullptr, nullptr, -3, 0), 0);
+    shadow_forget(shadow);
+    shape_free(shadow);
+}
+
+TEST_F(FlareTest, HostileSetUpValues) {
+    flare_setup(-7, -1);  // the count as 16 bits, then held to 30
+    EXPECT_EQ(flare_state.kind, 1);
+    EXPECT_EQ(flare_state.count, 30);
+    flare_set_viewpoint(nullptr);
+    EXPECT_EQ(flare_tex_coord(INT32_MIN, INT32_MAX, 0),
+              int32_t((int64_t(-int64_t(INT32_MIN)) << 16) / (int64_t(INT32_MAX) - INT32_MIN)));
+    flare_draw_quad(INT32_MAX - 4, INT32_MAX - 4, 24, -24, nullptr);
+    flare_draw_glare(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, sColour{255, 255, 255, 10});
+    EXPECT_EQ(drawn.size(), 1u);  // the glare only: the sprite lies off every clip edge
+}
+
+}  // namespace

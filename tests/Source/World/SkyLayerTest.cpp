@@ -166,7 +166,7 @@ TEST_F(SkyLayerTest, UpdateMovesTheLayerScrollsTheTextureAndReadsTheCloud) {
     int32_t thick = 0;
     ASSERT_TRUE(sky_cloud_texel(o.texture, 4096, 0, &c, &thick));  // texel (1, 0) of 16
     EXPECT_NEAR(c.red, 255, 17);  // as many bits as the device keeps
-    EXPECT_NEAR(thick, 96, 17);  // from the alpha bits the device keeps
+    EXPECT_NEAR(thick, 96, 17);   // from the alpha bits the device keeps
     ASSERT_TRUE(sky_cloud_texel(o.texture, 4096 + 65536 * 7, -65536 * 3, &c, &thick));
     EXPECT_NEAR(c.red, 255, 17);
     ASSERT_TRUE(sky_cloud_texel(o.texture, -1, 65535, &c, &thick));  // the last texel
@@ -273,6 +273,52 @@ TEST_F(SkyLayerTest, SunDirectionFromPitchAndHeading) {
     // Pitch tilts it out of the horizontal plane.
     sky_set_sun_direction(-0x2000, 0);
     EXPECT_NE(light_state.sun.y, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What plug-ins may hand the host: values no layer can have are kept out, nothing crashes.
+TEST_F(SkyLayerTest, HostileValuesKeepTheLayerSound) {
+    gfx_state.device_caps &= ~kDevCapWrap;
+    sky_create(-5, -7, -1024, -3, 100000, "CLOUDS.SUR", INT32_MIN, INT32_MAX);
+    EXPECT_GE(sky_state.cells, 1);
+    EXPECT_LE(sky_state.cells, 128);
+    EXPECT_GE(sky_state.cell_size, 1);
+    const sVector far{INT32_MAX, INT32_MIN, INT32_MIN};
+    EXPECT_NO_FATAL_FAILURE(sky_update(&far));
+    EXPECT_NO_FATAL_FAILURE(sky_update(nullptr));
+    sky_free(1);
+    sky_set_skyabove(INT32_MAX, 99, nullptr, 1);
+    EXPECT_EQ(sky_objects.skirt_growth, 31);
+    EXPECT_TRUE(StopMessageOf([] { sky_create(0, 0, 0, 0, 1, nullptr, 0, 0); }).has_value());
+    sky_set_skyabove(0, 0, nullptr, 0);
+    EXPECT_TRUE(StopMessageOf([] { sky_create_sun(0, 0, nullptr); }).has_value());
+    EXPECT_NO_FATAL_FAILURE(sky_update_sun(&far));  // no sun: nothing
+    sky_set_sun_unlit(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A game that starts inside the cloud zone blends from the fog it set, and leaving the zone
+// gives that fog back rather than none.
+TEST_F(SkyLayerTest, StartingInsideTheZoneKeepsTheFogSetBefore) {
+    const sColour haze{190, 150, 120, 255};
+    light_set_fog(kSkyFogKind, haze, 2048000, 4096000, 7);
+    sky_create(0, 0, 0, 0, 1, "CLOUDS.SUR", 0, 0);
+    const sVector inside{0, sky_state.base - 100 * kMetre, 136};
+    sky_update(&inside);
+    EXPECT_EQ(sky_state.in_zone, 1);
+    EXPECT_GT(light_state.fog_colour.blue, 100);  // toward the cloud from the haze, not black
+    const sVector below{0, 0, 0};
+    sky_update(&below);
+    EXPECT_EQ(sky_state.in_zone, 0);
+    EXPECT_EQ(light_state.fog_colour, haze);
+    EXPECT_EQ(light_state.fog_end, 4096000);
+    EXPECT_EQ(light_state.fog_minimum, 7);
 }
 
 }  // namespace
