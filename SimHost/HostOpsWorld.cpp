@@ -10,9 +10,12 @@
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/view.h"
+#include "Source/World/anim.h"
+#include "Source/World/flare.h"
 #include "Source/World/ground.h"
 #include "Source/World/horizon.h"
 #include "Source/World/light.h"
+#include "Source/World/shadow.h"
 #include "Source/World/shape.h"
 #include "Source/World/sky.h"
 #include "Source/World/terrain.h"
@@ -211,14 +214,17 @@ void SimHost::RefreshElement(sView_element* element) {
     view_refresh_element(element);
 }
 
-// ---- Pending: terrain, sky, sun, lens flare, shapes, shadows, animation and the world module --
-// Their engine routines are not written yet: creators give null, queries 0, the rest nothing.
+// ---- Terrain, sky, sun, lens flare, shapes, shadows, animation and the world module ----------
 
 int32_t SimHost::TerrainHeightAt(int32_t x, int32_t z) {
     return terrain_height(x, z);
 }
-void SimHost::CreateSun(int32_t, int32_t, const char*) {}
-void SimHost::SetSunUnlit(bool) {}
+void SimHost::CreateSun(int32_t size, int32_t distance, const char* name) {
+    sky_create_sun(size, distance, name);
+}
+void SimHost::SetSunUnlit(bool unlit) {
+    sky_set_sun_unlit(unlit ? 1 : 0);
+}
 // The shape folder is the given one only for this load (the texture list lies beside the
 // shape); a file in neither form gives null, so the caller can try the next folder.
 sShape_def* SimHost::LoadShapeFile(sFolder* folder, const char* name, int32_t) {
@@ -228,36 +234,48 @@ sShape_def* SimHost::LoadShapeFile(sFolder* folder, const char* name, int32_t) {
     shape_set_dir(previous);
     return shape;
 }
-sAnim_node* SimHost::LoadAnimationFile(sFolder*, const char*, sShape_def*) {
-    return nullptr;
+// The shape folder is the given one only for this load, as for shapes.
+sAnim_node* SimHost::LoadAnimationFile(sFolder* folder, const char* name, sShape_def* shape) {
+    if (!folder || !name || !shape) return nullptr;
+    sFolder* previous = shape_set_dir(folder);
+    sAnim_node* animation = anim_load(shape, name);
+    shape_set_dir(previous);
+    return animation;
 }
 
-void SimHost::SetLensFlare(int32_t, int32_t) {}
-void SimHost::EnableLensFlare(bool) {}
-sView_element* SimHost::CreateSky(int32_t, int32_t, int32_t, int32_t, int32_t, const char*, int32_t,
-                                  int32_t) {
-    return nullptr;
+void SimHost::SetLensFlare(int32_t kind, int32_t count) {
+    flare_setup(kind, count);
 }
-void SimHost::SetSkyTexture(const char*) {}
-void SimHost::SetSkyAbove(int32_t, int32_t, const char*, bool) {}
+void SimHost::EnableLensFlare(bool on) {
+    SetPostRenderCallback(on ? flare_draw : nullptr);
+}
+sView_element* SimHost::CreateSky(int32_t base, int32_t top, int32_t cellSize, int32_t cells,
+                                  int32_t repeat, const char* texture, int32_t driftX,
+                                  int32_t driftZ) {
+    return sky_create(base, top, cellSize, cells, repeat, texture, driftX, driftZ);
+}
+void SimHost::SetSkyTexture(const char* name) {
+    sky_set_texture(name);
+}
+void SimHost::SetSkyAbove(int32_t height, int32_t growthShift, const char* name, bool on) {
+    sky_set_skyabove(height, growthShift, name, on ? 1 : 0);
+}
 void SimHost::SetSkyColour(sColour colour, int32_t fogStart, int32_t fogEnd, int32_t fogMinimum,
                            bool on) {
-    sky_state.sky_lighting = on ? 1 : 0;
-    sky_state.sky_fog = colour;
-    sky_state.sky_fog_start = fogStart;
-    sky_state.sky_fog_end = fogEnd;
-    sky_state.sky_fog_minimum = fogMinimum;
+    sky_set_lighting(colour, fogStart, fogEnd, fogMinimum, on ? 1 : 0);
     horizon_state.sky = colour;
 }
-void SimHost::SetSunDirection(int32_t, int32_t) {}
+void SimHost::SetSunDirection(int32_t pitch, int32_t heading) {
+    sky_set_sun_direction(pitch, heading);
+}
 void SimHost::SetTerrainColour(sColour colour) {
     horizon_state.ground = colour;
 }
 void SimHost::SetHorizonColour(sColour colour) {
     horizon_state.horizon = colour;
 }
-bool SimHost::ShowSky(bool) {
-    return false;
+bool SimHost::ShowSky(bool on) {
+    return sky_show(on ? 1 : 0) != 0;
 }
 void SimHost::ApplyHorizonColours(int32_t) {
     horizon_apply_colours();
@@ -265,7 +283,9 @@ void SimHost::ApplyHorizonColours(int32_t) {
 void SimHost::SetupTerrain() {
     terrain_setup();
 }
-void SimHost::FreeSun() {}
+void SimHost::FreeSun() {
+    sky_free_sun(1);
+}
 sFolder* SimHost::SetGroundShapeFolder(sFolder* folder) {
     return terrain_set_shape_dir(folder);
 }
@@ -283,9 +303,14 @@ void SimHost::UpdateSkyBackground(const sVector*) {
 }
 void SimHost::UpdateTerrain(const sVector* position) {
     terrain_update(position);
+    flare_set_viewpoint(position);
 }
-void SimHost::UpdateSky(const sVector*) {}
-void SimHost::UpdateSun(const sVector*) {}
+void SimHost::UpdateSky(const sVector* position) {
+    sky_update(position);
+}
+void SimHost::UpdateSun(const sVector* position) {
+    sky_update_sun(position);
+}
 int32_t SimHost::GetTerrainInfo(int32_t x, int32_t z, int32_t flag, sVector* normal) {
     ProfileBegin("SimHost::GetTerrainInfo()");
     const int32_t height = terrain_height_finest(x, z, flag != 0, normal);
@@ -298,7 +323,9 @@ int32_t SimHost::GetGroundTextureId(int32_t x, int32_t z) {
 void SimHost::FreeTerrain() {
     terrain_tidyup();
 }
-void SimHost::FreeSky(bool) {}
+void SimHost::FreeSky(bool removeElements) {
+    sky_free(removeElements ? 1 : 0);
+}
 bool SimHost::SetTerrainDetail(int32_t ring0, int32_t ring1, int32_t ring2, int32_t ring3,
                                bool rebuildNow) {
     return terrain_set_detail(ring0, ring1, ring2, ring3, rebuildNow);
@@ -330,6 +357,7 @@ sView_element* SimHost::AddSortedShape(sShape_def* shape, const sVector* positio
                                  ownPoints);
 }
 void SimHost::FreeShape(sShape_def* shape) {
+    shadow_forget(shape);
     shape_free(shape);
 }
 sFolder* SimHost::SetShapeFolder(sFolder* folder) {
@@ -342,19 +370,28 @@ sView_element* SimHost::PlaceAnimatedShape(sShape_def* shape, const sVector* pos
                                            const sMatrix* matrix, sView_element* current) {
     return shape_select_lod_animated(shape, position, const_cast<sMatrix*>(matrix), current);
 }
-void SimHost::FreeShapeAnimation(sAnim_node*) {}
-void SimHost::ApplyShapeAnimation(sAnim_node*, sView_element*) {}
-void SimHost::SetAnimationFrame(sAnim_node*, int32_t) {}
-void SimHost::SetAnimationTime(sAnim_node*, int32_t) {}
-int32_t SimHost::GetAnimationLength(sAnim_node*) {
-    return 1;
+void SimHost::FreeShapeAnimation(sAnim_node* animation) {
+    anim_free(animation);
 }
-sList_node* SimHost::MakeAnimationParts(sAnim_node*, sList_node* list) {
-    return list;
+void SimHost::ApplyShapeAnimation(sAnim_node* animation, sView_element* element) {
+    anim_apply(animation, element);
 }
-sShape_def* SimHost::CreateShadow(int32_t, int32_t) {
-    return nullptr;
+void SimHost::SetAnimationFrame(sAnim_node* animation, int32_t frame) {
+    anim_evaluate(animation, frame);
 }
-int32_t SimHost::RenderShadow(sShape_def*, sView_element*, const sColour*, int32_t, int32_t) {
-    return 0;
+void SimHost::SetAnimationTime(sAnim_node* animation, int32_t time) {
+    anim_set_time(animation, time);
+}
+int32_t SimHost::GetAnimationLength(sAnim_node* animation) {
+    return anim_length(animation);
+}
+sList_node* SimHost::MakeAnimationParts(sAnim_node* animation, sList_node* list) {
+    return anim_make_parts(animation, list);
+}
+sShape_def* SimHost::CreateShadow(int32_t halfSize, int32_t surfaceSize) {
+    return shadow_create(halfSize, surfaceSize);
+}
+int32_t SimHost::RenderShadow(sShape_def* shadow, sView_element* element, const sColour* colour,
+                              int32_t scaleShift, int32_t clear) {
+    return shadow_render(shadow, element, colour, scaleShift, clear);
 }

@@ -87,6 +87,21 @@ sSun_place sky_sun_place(int32_t size, int32_t distance, int32_t y) {
     return out;
 }
 
+void sky_record_clear() {
+    const sSky_state& s = sky_state;
+    const sHorizon_state& h = horizon_state;
+    sSky_clear& c = sky_state.clear;
+    c.sky = h.sky;
+    c.horizon = h.horizon;
+    c.ground = h.ground;
+    c.fog = light_state.fog_colour;
+    c.fog_start = light_state.fog_start;
+    c.fog_end = light_state.fog_end;
+    c.fog_minimum = light_state.fog_minimum;
+    c.sky_fog = s.sky_fog;
+    c.sky_lighting = s.sky_lighting;
+}
+
 void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaque) {
     sSky_state& s = sky_state;
     sSky_clear& c = s.clear;
@@ -106,15 +121,7 @@ void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaqu
             light_set_fog(kSkyFogKind, c.fog, c.fog_start, c.fog_end, c.fog_minimum);
             terrain_enable(true);
         }
-        c.sky = h.sky;
-        c.horizon = h.horizon;
-        c.ground = h.ground;
-        c.fog = light_state.fog_colour;
-        c.fog_start = light_state.fog_start;
-        c.fog_end = light_state.fog_end;
-        c.fog_minimum = light_state.fog_minimum;
-        c.sky_fog = s.sky_fog;
-        c.sky_lighting = s.sky_lighting;
+        sky_record_clear();
         return;
     }
     s.in_zone = 1;

@@ -1,10 +1,12 @@
-// Makes the default shapes, the box's texture list and its texture in the given folder.
+// Makes the default shapes, the box's texture list and its texture, and the animated radar
+// with its animation in the given folder.
 // Usage: MakeShapeData <output folder>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "Tools/DataKit/AnimWriter.h"
 #include "Tools/DataKit/ShapeWriter.h"
 
 namespace {
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
         ok = ok && Write(folder / name, ShapeFsdBytes(shape));
     ok = ok && Write(folder / "BOX.FTI", ShapeFtiBytes(DefaultBoxTextures()));
     ok = ok && Write(folder / "BOXTEX.SUR", DefaultBoxTextureSur());
+    const auto [animated, animation] = DefaultAnimatedShape();
+    ok = ok && Write(folder / kAnimKitShapeFile, ShapeFsdBytes(animated));
+    ok = ok && Write(folder / kAnimKitFile, AnimFkfBytes(animation));
     if (!ok) {
         std::fprintf(stderr, "MakeShapeData: cannot write into %s\n", argv[1]);
         return 1;

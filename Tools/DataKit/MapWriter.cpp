@@ -101,8 +101,8 @@ cTileTypeWriter& cTileTypeWriter::Tile(int index, int cells, const std::string& 
 
 namespace {
 
-// What every default map shares: the default world's terrain, a clear sky, a view out to
-// 20 km with the far clip set (its default of 1 m would show nothing).
+// What every default map shares: the default world's terrain, a sky of scattered clouds and
+// the sun, a view out to 20 km with the far clip set (its default of 1 m would show nothing).
 void WorldKeys(cMapWriter* map) {
     map->Text("TERRAINHEIGHTDIR: ", kMapTerrainFolder)
         .Text("TERRAINTEXTUREDIR: ", kMapTerrainFolder)
@@ -115,6 +115,10 @@ void WorldKeys(cMapWriter* map) {
         .Number("FOGGROUNDSTART: ", 6000)
         .Number("FOGGROUNDEND: ", 19000)
         .Number("SUNANGLE: ", 40)
+        .Text("SKYTEXTUREDIR: ", kMapTerrainFolder)
+        .Text("SKYTOPTEXTURE: ", kMapSkyTexture)
+        .Text("SUNTEXTUREDIRECTORY: ", kMapTerrainFolder)
+        .Text("SUNTEXTURE: ", kMapSunTexture)
         .Text("TERRAIN LEVELS: ", "12 12 24 12");
 }
 

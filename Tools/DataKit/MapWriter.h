@@ -72,3 +72,6 @@ cTileTypeWriter DefaultTileTypes();
 // Where the maps live below the run tree, and where their terrain is, seen from there.
 inline constexpr const char* kMapFolder = "Plugins/TheatreStock";
 inline constexpr const char* kMapTerrainFolder = "..\\..\\Terrain";
+// The sky's cloud and sun textures lie beside the terrain.
+inline constexpr const char* kMapSkyTexture = "CLOUDS.SUR";
+inline constexpr const char* kMapSunTexture = "SUN.SUR";

@@ -10,6 +10,7 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/pixfmt.h"
 #include "Source/Graph/rdev.h"
+#include "Source/Graph/reciprocal.h"
 #include "Source/Base/stop.h"
 
 namespace {
@@ -123,9 +124,8 @@ void span_between(int32_t a, int32_t b, int32_t y, uint32_t pixel) {
     span_pixels(a, b, y, pixel);
 }
 
-// 65536 / (n + 1) rounded, worked out for any height so that tall edges need no table.
 int32_t reciprocal(int32_t n) {
-    return (65536 + (n + 1) / 2) / (n + 1);
+    return gfx_reciprocal(n);
 }
 
 void poly2d(int32_t count, const sScreen_point* vertices, const sColour* colour) {

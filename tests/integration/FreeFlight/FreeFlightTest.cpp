@@ -135,6 +135,9 @@ TEST_F(FreeFlightTest, PlayerFliesOverTheLandscapeAndTheGameEnds) {
     double apart = 0.0;
     for (int c = 0; c < 3; ++c) apart += std::abs(top.c[c] - ground.c[c]);
     EXPECT_GT(apart, 40.0) << "ground up to the top of the screen";
+    // The top is sky: the horizon bands and the cloud layer, blue above all.
+    EXPECT_GT(top.c[2], top.c[0] + 40.0) << "no sky at the top";
+    EXPECT_GT(top.c[2], 120.0) << "no sky at the top";
 }
 
 }  // namespace

@@ -20,3 +20,15 @@ struct sSceneProbe {
 inline constexpr sSceneProbe kSceneProbes[] = {{0, 0},     {30, -20}, {-50, 70},
                                                {100, 100}, {23, 46},  {-17, -38}};
 inline constexpr const char* kSceneShape = "FIGHTER.FSD";
+
+// The sky scene: the generated terrain and ground textures with the cloud layer, the sun and
+// the lens flare; the view picked by this setting (one of the kSkyView* below).
+inline constexpr const char* kSkySceneView = "SkySceneView";
+inline constexpr int32_t kSkyViewLandscape = 0;  // over the airfield toward the coast
+inline constexpr int32_t kSkyViewInCloud = 1;    // inside the cloud zone
+inline constexpr int32_t kSkyViewSun = 2;        // toward the sun, a little aside
+inline constexpr int32_t kSkyViewRadar = 3;      // close to the animated radar
+// The radar view: the animation frame the radar is shown at, its files in "SHAPES".
+inline constexpr const char* kSkySceneAnimFrame = "SkySceneAnimFrame";
+inline constexpr const char* kSkySceneCloud = "CLOUDS.SUR";
+inline constexpr const char* kSkySceneSun = "SUN.SUR";

@@ -1,0 +1,150 @@
+// A front end that shows the sky over the landscape: it sets up the generated terrain with its
+// ground textures, a cloud layer, the sun and the lens flare, and every frame moves the viewer,
+// updates terrain, sky, sun and background and renders the view. At the frame set in the
+// settings file it saves the screen and asks to quit. The view is picked by a setting; one of
+// them looks at the animated radar, shown at the frame another setting gives.
+#include <cstdint>
+
+#include "Include/cISimHost.h"
+#include "tests/integration/Scene/SceneApi.h"
+#include "tests/integration/StandIns/StandIn.h"
+
+namespace {
+
+constexpr int32_t kMetre = 1024;
+constexpr int32_t kDegree = 182;
+constexpr int32_t kViewDepthWu = 6000 * kMetre;
+constexpr int32_t kCloudBase = 900 * kMetre;
+constexpr int32_t kCloudTop = 1000 * kMetre;
+constexpr int32_t kCloudCell = 2000 * kMetre;
+constexpr int32_t kSunPitch = 25 * kDegree;  // above the horizon
+constexpr int32_t kSunHeading = 200 * kDegree;
+constexpr sColour kHaze{190, 150, 120, 255};  // blue, green, red, alpha
+constexpr sColour kSkyBlue{220, 160, 90, 255};
+constexpr sColour kGround{60, 110, 80, 255};
+constexpr sColour kSunLight{255, 240, 240, 255};
+
+struct sView {
+    sVector at;
+    sAspect look;
+};
+const sView kViews[] = {
+    {{-800 * kMetre, 300 * kMetre, -1500 * kMetre}, {8 * kDegree, 270 * kDegree, 0}},
+    {{0, kCloudBase - 60 * kMetre, 0}, {5 * kDegree, 0, 0}},
+    {{0, 400 * kMetre, 0}, {15 * kDegree, kSunHeading + 20 * kDegree, 0}},
+    {{-800 * kMetre, 45 * kMetre, -30 * kMetre}, {-5 * kDegree, 0, 0}},
+};
+// The radar stands on the airfield ahead of the radar view.
+constexpr sVector kRadarAt{-800 * kMetre, 40 * kMetre, 0};
+
+class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
+  public:
+    explicit cSkyFrontEnd(cISimHost* host)
+        : cStandIn("FrontEnd", {IID_FrontEnd}),
+          mHost(host),
+          mShotFrame(standin_setting(kSceneShotFrame, 3)),
+          mRadarView(standin_setting(kSkySceneView, 0) == kSkyViewRadar),
+          mAnimFrame(standin_setting(kSkySceneAnimFrame, 0)),
+          mView(kViews[standin_setting(kSkySceneView, 0) % 4]) {}
+
+    bool HandleInput(int32_t) override { return true; }
+    bool Draw() override {
+        ++mFrames;
+        if (mFrames == 1 && !SetUp()) {
+            mHost->RequestQuit(1);
+            return true;
+        }
+        mHost->MoveViewer(&mMatrix, &mViewer);
+        mHost->UpdateTerrain(&mViewer);
+        mHost->UpdateSky(&mViewer);
+        mHost->UpdateSun(&mViewer);
+        if (mRadar) {
+            mRadarElement =
+                mHost->PlaceAnimatedShape(mRadar, &kRadarAt, &mRadarMatrix, mRadarElement);
+            mHost->SetAnimationTime(mAnimation, mAnimFrame);
+            mHost->ApplyShapeAnimation(mAnimation, mRadarElement);
+        }
+        mHost->UpdateSkyBackground(&mViewer);
+        mHost->RenderView();
+        if (mFrames == mShotFrame) {
+            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
+            standin_log("FrontEnd sky saved after %d frames", mFrames);
+            if (mRadar) {
+                mHost->RemoveElement(mRadarElement);
+                mHost->FreeShapeAnimation(mAnimation);
+            }
+            mHost->EnableLensFlare(false);
+            mHost->FreeSun();
+            mHost->FreeSky(true);
+            mHost->FreeTerrain();
+            mHost->RequestQuit(1);
+        }
+        mHost->FlipScreen();
+        return true;
+    }
+    bool IsQueryDialogShown(bool* shown) override {
+        if (shown) *shown = false;
+        return true;
+    }
+
+  private:
+    bool SetUp() {
+        sFolder* terrain = mHost->OpenFolder(kSceneTerrainFolder, mHost->GetCurrentPath(0), 0);
+        if (!terrain) {
+            standin_log("FrontEnd terrain folder missing");
+            return false;
+        }
+        mHost->SetTerrainFolder(terrain);
+        mHost->SetGroundShapeFolder(terrain);
+        mHost->SetTextureFolder(terrain);
+        mHost->SetupTerrain();
+        mHost->SetupGround(&mViewer);
+        mHost->UpdateTerrain(&mViewer);
+        mHost->SetViewDepth(kViewDepthWu);
+        mHost->SetFarZ(kViewDepthWu);
+        mHost->SetHorizonColour(kHaze);
+        mHost->SetTerrainColour(kGround);
+        mHost->SetSkyColour(kSkyBlue, 2000 * kMetre, 5500 * kMetre, 0, false);
+        mHost->ApplyHorizonColours(0);
+        mHost->SetFog(1, kHaze, 2500 * kMetre, 5800 * kMetre, 0);
+        mHost->SetShapeFolder(terrain);
+        mHost->SetShapeTextureFolder(terrain);
+        mHost->SetSunDirection(kSunPitch, kSunHeading);
+        mHost->SetSunColour(kSunLight);
+        mHost->SetupSun(0, 0, kSkySceneSun);
+        mHost->SetLensFlare(1, 8);
+        mHost->EnableLensFlare(true);
+        mHost->CreateSky(kCloudBase, kCloudTop, kCloudCell, 3, 1, kSkySceneCloud, 0, 0);
+        mHost->MatrixFromAngles(&mMatrix, &mView.look);
+        if (mRadarView) {
+            mHost->MatrixIdentity(&mRadarMatrix);
+            mRadar = mHost->LoadShape(mHost->GetCurrentPath(0), "RADAR.FSD", 0);
+            mAnimation =
+                mRadar ? mHost->LoadShapeAnimation(mHost->GetCurrentPath(0), "RADAR.FKF", mRadar)
+                       : nullptr;
+            standin_log("FrontEnd radar %s", mAnimation ? "animated" : "missing");
+            if (!mAnimation) mRadar = nullptr;
+        }
+        standin_log("FrontEnd sky set up");
+        return true;
+    }
+
+    cISimHost* const mHost;
+    const int32_t mShotFrame;
+    const bool mRadarView;
+    const int32_t mAnimFrame;
+    const sView mView;
+    sShape_def* mRadar = nullptr;
+    sAnim_node* mAnimation = nullptr;
+    sView_element* mRadarElement = nullptr;
+    sMatrix mRadarMatrix{};
+    int32_t mFrames = 0;
+    sMatrix mMatrix{};
+    sVector mViewer = mView.at;
+};
+
+}  // namespace
+
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
+    return standin_get_plugin<cStandInFrontEndFactory<cSkyFrontEnd>>("FrontEnd", host, folder);
+}
