@@ -1,0 +1,10 @@
+#pragma once
+// What the landscape test and its front end share: the files in the run's working folder and
+// the setting the front end reads from the stand-ins' settings file.
+
+// The folder of the block files, the ground textures and the ground shapes.
+inline constexpr const char* kLandscapeFolder = "Terrain";
+// The screen shot the front end saves.
+inline constexpr const char* kLandscapeShotFile = "LANDSCAP.PCX";
+// The frame at whose end the screen is saved and the front end asks to quit (default 6).
+inline constexpr const char* kLandscapeShotFrame = "LandscapeShotFrame";
