@@ -2,7 +2,8 @@
 // folder for blocks, ground textures and ground shapes, sets up the terrain and its textures,
 // and every frame draws one fixed view east of the airfield looking west toward the coast over
 // a sky-coloured screen. At the end of the frame set in the settings file it saves the screen,
-// frees the terrain and asks to quit.
+// frees the terrain and asks to quit; asked to time frames, it draws that many more first.
+#include <chrono>
 #include <cstdint>
 
 #include "Include/cISimHost.h"
@@ -25,7 +26,8 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
     explicit cLandscapeFrontEnd(cISimHost* host)
         : cStandIn("FrontEnd", {IID_FrontEnd}),
           mHost(host),
-          mShotFrame(standin_setting(kLandscapeShotFrame, 6)) {}
+          mShotFrame(standin_setting(kLandscapeShotFrame, 6)),
+          mLastFrame(mShotFrame + standin_setting(kLandscapeBenchFrames, 0)) {}
 
     bool HandleInput(int32_t) override { return true; }
     bool Draw() override {
@@ -34,13 +36,26 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
             mHost->RequestQuit(1);
             return true;
         }
+        const auto start = Clock::now();
         mHost->MoveViewer(&mMatrix, &mViewer);
         mHost->UpdateTerrain(&mViewer);
         mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
         mHost->RenderView();
+        if (mFrames > mShotFrame) mDrawTime += Clock::now() - start;
         if (mFrames == mShotFrame) {
             mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kLandscapeShotFile);
             standin_log("FrontEnd landscape saved after %d frames", mFrames);
+            mTimed = Clock::now();
+        }
+        if (mFrames == mLastFrame) {
+            if (mLastFrame > mShotFrame) {
+                using std::chrono::microseconds, std::chrono::duration_cast;
+                standin_log("FrontEnd landscape timed %d frames: draw %lld us, frame %lld us",
+                            mLastFrame - mShotFrame,
+                            static_cast<long long>(duration_cast<microseconds>(mDrawTime).count()),
+                            static_cast<long long>(
+                                duration_cast<microseconds>(Clock::now() - mTimed).count()));
+            }
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
         }
@@ -74,8 +89,13 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
         return true;
     }
 
+    using Clock = std::chrono::steady_clock;
+
     cISimHost* const mHost;
     const int32_t mShotFrame;
+    const int32_t mLastFrame;
+    Clock::time_point mTimed{};
+    Clock::duration mDrawTime{};
     int32_t mFrames = 0;
     sMatrix mMatrix{};
     sVector mViewer = kViewer;
