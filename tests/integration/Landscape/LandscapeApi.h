@@ -1,0 +1,14 @@
+#pragma once
+// What the landscape test and its front end share: the files in the run's working folder and
+// the setting the front end reads from the stand-ins' settings file.
+
+// The folder of the block files, the ground textures and the ground shapes.
+inline constexpr const char* kLandscapeFolder = "Terrain";
+// The screen shot the front end saves.
+inline constexpr const char* kLandscapeShotFile = "LANDSCAP.PCX";
+// The frame at whose end the screen is saved and the front end asks to quit (default 6).
+inline constexpr const char* kLandscapeShotFrame = "LandscapeShotFrame";
+// Frames to time after the shot (default 0: none). The front end then logs
+// "FrontEnd landscape timed <frames> frames: draw <us> us, frame <us> us": the microseconds the
+// terrain update and view render took in all, and the whole time the frames took.
+inline constexpr const char* kLandscapeBenchFrames = "LandscapeBenchFrames";

@@ -1,0 +1,109 @@
+// A front end that shows the landscape: it points the host at the terrain folder of the working
+// folder for blocks, ground textures and ground shapes, sets up the terrain and its textures,
+// and every frame draws one fixed view east of the airfield looking west toward the coast over
+// a sky-coloured screen. At the end of the frame set in the settings file it saves the screen,
+// frees the terrain and asks to quit; asked to time frames, it draws that many more first.
+#include <chrono>
+#include <cstdint>
+
+#include "Include/cISimHost.h"
+#include "tests/integration/Landscape/LandscapeApi.h"
+#include "tests/integration/StandIns/StandIn.h"
+
+namespace {
+
+constexpr int32_t kTileWu = 102400;
+constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
+// East of the runway and a hangar, 130 m over the field, looking west and a little down.
+constexpr sVector kViewer{kTileWu * 6, 170 * 1024, kTileWu * 3 / 2};
+constexpr int32_t kHeadingWest = 182 * 90;
+constexpr int32_t kPitchDown = -182 * 12;
+constexpr int32_t kViewDepthWu = 8000 * 1024;  // past the coast
+constexpr int32_t kSunPitch = -182 * 40, kSunHeading = 182 * 60;
+
+class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
+  public:
+    explicit cLandscapeFrontEnd(cISimHost* host)
+        : cStandIn("FrontEnd", {IID_FrontEnd}),
+          mHost(host),
+          mShotFrame(standin_setting(kLandscapeShotFrame, 6)),
+          mLastFrame(mShotFrame + standin_setting(kLandscapeBenchFrames, 0)) {}
+
+    bool HandleInput(int32_t) override { return true; }
+    bool Draw() override {
+        ++mFrames;
+        if (mFrames == 1 && !SetUp()) {
+            mHost->RequestQuit(1);
+            return true;
+        }
+        const auto start = Clock::now();
+        mHost->MoveViewer(&mMatrix, &mViewer);
+        mHost->UpdateTerrain(&mViewer);
+        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
+        mHost->RenderView();
+        if (mFrames > mShotFrame) mDrawTime += Clock::now() - start;
+        if (mFrames == mShotFrame) {
+            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kLandscapeShotFile);
+            standin_log("FrontEnd landscape saved after %d frames", mFrames);
+            mTimed = Clock::now();
+        }
+        if (mFrames == mLastFrame) {
+            if (mLastFrame > mShotFrame) {
+                using std::chrono::microseconds, std::chrono::duration_cast;
+                standin_log("FrontEnd landscape timed %d frames: draw %lld us, frame %lld us",
+                            mLastFrame - mShotFrame,
+                            static_cast<long long>(duration_cast<microseconds>(mDrawTime).count()),
+                            static_cast<long long>(
+                                duration_cast<microseconds>(Clock::now() - mTimed).count()));
+            }
+            mHost->FreeTerrain();
+            mHost->RequestQuit(1);
+        }
+        mHost->FlipScreen();
+        return true;
+    }
+    bool IsQueryDialogShown(bool* shown) override {
+        if (shown) *shown = false;
+        return true;
+    }
+
+  private:
+    bool SetUp() {
+        sFolder* folder = mHost->OpenFolder(kLandscapeFolder, mHost->GetCurrentPath(0), 0);
+        if (!folder) {
+            standin_log("FrontEnd terrain folder missing");
+            return false;
+        }
+        mHost->SetTerrainFolder(folder);
+        mHost->SetGroundShapeFolder(folder);
+        mHost->SetTextureFolder(folder);
+        mHost->SetupTerrain();
+        mHost->SetupGround(&mViewer);
+        mHost->SetViewDepth(kViewDepthWu);
+        mHost->SetFarZ(kViewDepthWu);
+        mHost->SetSunDirection(kSunPitch, kSunHeading);
+        mHost->MatrixIdentity(&mMatrix);
+        mHost->MatrixRotateY(&mMatrix, kHeadingWest);
+        mHost->MatrixRotateX(&mMatrix, kPitchDown);
+        standin_log("FrontEnd landscape set up");
+        return true;
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    cISimHost* const mHost;
+    const int32_t mShotFrame;
+    const int32_t mLastFrame;
+    Clock::time_point mTimed{};
+    Clock::duration mDrawTime{};
+    int32_t mFrames = 0;
+    sMatrix mMatrix{};
+    sVector mViewer = kViewer;
+};
+
+}  // namespace
+
+VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
+    return standin_get_plugin<cStandInFrontEndFactory<cLandscapeFrontEnd>>("FrontEnd", host,
+                                                                           folder);
+}
