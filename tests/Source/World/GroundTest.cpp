@@ -1,10 +1,13 @@
 // Ground textures: the texture list's checks, size rounding and the mode choice; the texture
 // coordinates of every mirror form; and the generated texture set loaded in each ground mode,
 // texturing the whole terrain mesh.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,60 @@ TEST_F(GroundFixture, EveryModeTexturesTheWholeMesh) {
             EXPECT_GT(textures.size(), 4u);
         }
     }
+}
+
+// Drawn straight from the atlases (mode 3), every textured triangle keeps to the region of one
+// texture, whatever mirror and rotation its id word carries: the atlases are twice as wide as
+// high, so a v left as a fraction of the width would draw the lower row from the upper one.
+TEST_F(GroundFixture, AtlasCoordinatesStayInOneRegionForEveryMirrorAndRotation) {
+    WriteWorld();
+    // Every texture with every form: plain, mirrored in u, mirrored in v, in each rotation.
+    constexpr uint16_t kForms[] = {0,      kGroundMirror,          0x4000, kGroundMirror | 0x4000,
+                                   0x8000, kGroundMirror | 0x8000, 0xC000, kGroundMirror | 0xC000};
+    std::vector<uint16_t> ids(32 * 32);
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = uint16_t(1 + (i + i / 32) % kGroundKitTextures) | kForms[(i / 3) % 8];
+    for (const char* name : {"T_01_01.FTC", "T_01000.FTC", "T000_01.FTC", "T000000.FTC"})
+        Write(name, TerrainFtcBytes(ids));
+    terrain_setup();
+    ground_request_mode(3);
+    const sVector at{0, 300 * 1024, 0};
+    ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value());
+    for (int i = 0; i < 3; ++i) terrain_update(&at);
+
+    std::set<const sSurface*> atlases;
+    for (int level = 0; level < 3; ++level)
+        atlases.insert(ground_record_at(level, 0, 0, 1)->source);
+    std::set<int> regions;  // 1 + column + 4 x row of the regions met
+    for (const sGPolygon* p : MeshTriangles()) {
+        if (!atlases.count(p->texture)) continue;  // a distant texture
+        const sSurface* s = p->texture;
+        ASSERT_EQ(s->width, 2 * s->height);
+        const double side = double(s->width) / kGroundKitColumns;  // a region, in texels
+        // The mirrored forms end the 8/65536 inset past the region's far edge.
+        const double slack = 16.0 / 65536.0 * s->width;
+        double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+        for (int c = 0; c < 3; ++c) {
+            const double texel[2] = {p->pairs[c][0] / 65536.0 * s->width,
+                                     p->pairs[c][1] / 65536.0 * s->height};
+            for (int a = 0; a < 2; ++a) {
+                lo[a] = std::min(lo[a], texel[a]);
+                hi[a] = std::max(hi[a], texel[a]);
+            }
+        }
+        int region = 1;
+        for (int a = 0; a < 2; ++a) {
+            const double cell = std::floor(lo[a] / side);
+            region += int(cell) * (a ? kGroundKitColumns : 1);
+            EXPECT_GE(lo[a], 0.0);
+            EXPECT_LE(hi[a], (cell + 1) * side + slack)
+                << (a ? "v" : "u") << " from " << lo[a] << " to " << hi[a] << " on a " << s->width
+                << " x " << s->height << " atlas";
+        }
+        regions.insert(region);
+    }
+    // Every texture's region is met, the lower row's too.
+    EXPECT_EQ(regions, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(GroundFixture, RequestedModeSticksAndAutomaticIsChosenAnew) {

@@ -2,7 +2,7 @@
 // interface with its ground textures and ground shapes and saves one fixed view over the
 // airfield toward the coast. In ground mode 2 (every texture its own surface) and in mode 0
 // (paged textures) the picture matches its golden image within a small tolerance, and shows
-// what a player expects there: the grey runway across the middle of the picture, the hangars
+// what a player expects there: the grey runway across the middle of the picture, a hangar
 // in front of it, textured ground below the horizon and sky above it. Set
 // VANTOREL_UPDATE_GOLDEN=1 to write the golden images from these runs instead.
 #include <algorithm>
