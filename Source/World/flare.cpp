@@ -36,8 +36,10 @@ constexpr int32_t kSunLowest = 655;  // direction y (4096 = 1) below which the s
 sProjected_vertex vertex(int32_t x, int32_t y, int32_t u, int32_t v, sColour colour,
                          int32_t flags) {
     sProjected_vertex out{};
-    out.x = x * 4;
-    out.y = y * 4;
+    // Quarter pixels: coordinates past any screen are held where the product still fits.
+    constexpr int32_t kReach = INT32_MAX / 4;
+    out.x = std::clamp(x, -kReach, kReach) * 4;
+    out.y = std::clamp(y, -kReach, kReach) * 4;
     out.z = kFlareDepth;
     out.u = u;
     out.v = v;
@@ -153,7 +155,8 @@ void flare_draw() {
 
 void flare_draw_quad(int32_t x, int32_t y, int32_t w, int32_t h, sSurface* texture) {
     const sClip_rect& clip = gfx_state.clip;
-    const int32_t x1 = x + w - 1, y1 = y + h - 1;
+    auto narrow = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int32_t x1 = narrow(int64_t(x) + w - 1), y1 = narrow(int64_t(y) + h - 1);
     if (x > clip.x1 || y > clip.y1 || x1 < clip.x0 || y1 < clip.y0) return;
     const int32_t X0 = std::max(x, clip.x0), Y0 = std::max(y, clip.y0);
     const int32_t X1 = std::min(x1, clip.x1), Y1 = std::min(y1, clip.y1);

@@ -43,7 +43,9 @@ int32_t sky_drift(int32_t offset, int32_t drift, int32_t half, int32_t ms) {
     } else if (offset <= -half) {
         offset = half;
     }
-    return offset + (drift * ms >> 3);
+    // A drift no wind gives must not overflow: the offset wraps back at the next step anyway.
+    const int64_t moved = int64_t(offset) + ((int64_t(drift) * ms) >> 3);
+    return int32_t(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
 }
 
 sSky_place sky_place(int32_t px, int32_t pz) {

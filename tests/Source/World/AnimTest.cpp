@@ -15,6 +15,8 @@
 #include "Source/Graph/view.h"
 #include "Source/World/anim.h"
 #include "Source/World/shape.h"
+#include "Source/World/world_class.h"
+#include "Source/Base/symbol.h"
 #include "Tools/DataKit/AnimWriter.h"
 #include "Tools/DataKit/ShapeWriter.h"
 #include "tests/support/FatalCapture.h"
@@ -289,6 +291,59 @@ TEST_F(AnimTest, HostileHandlesAndTimes) {
     anim_apply(root, nullptr);
     anim_free(root);
     EXPECT_TRUE(StopMessageOf([&] { anim_read(mShape, nullptr, 100, "T.FKF"); }).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+int hook_mode = 0;
+int hook_calls = 0;
+
+intptr_t Hook(int32_t, intptr_t first, intptr_t) {
+    auto* record = reinterpret_cast<sAnim_hook*>(first);
+    ++hook_calls;
+    if (hook_mode == 1 && record->time != 50) record->time = 50;  // moves the time
+    if (hook_mode == 2) record->position[0] += 7;                 // moves the node
+    record->word = 99;
+    return hook_mode == 2 ? 0 : 1;
+}
+
+// The hook a node may carry is sent at its evaluation; it can move the time once, or the pose.
+TEST_F(AnimTest, TheHookMovesTheTimeOnceOrThePose) {
+    symbol_setup();
+    symbol_setup_constants();
+    world_setup();
+    world_start();
+    sWorld_class* hooks = world_new_class(kWorldClassRecord, "Hooks", int32_t(sizeof(sWorld_base)),
+                                          world_find_class("Base"));
+    ASSERT_NE(hooks, nullptr);
+    world_add_method(hooks, "anim_hook", 2, Hook);
+    const int32_t id = world_create_object(hooks);
+    sAnim_node* root = Read(File(1, 20, Node("a", "0 0 0 0 0 10 0 200 0 0 0 2 0 0 0")));
+    ASSERT_NE(root, nullptr);
+    root->hook = getsym("anim_hook");
+    root->hook_object = id;
+
+    hook_mode = 1;
+    hook_calls = 0;
+    anim_evaluate(root, 20);
+    EXPECT_EQ(root->time, 50);  // evaluated again at the hook's time
+    EXPECT_EQ(root->matrix.t[0], 50);
+    EXPECT_EQ(root->change_flags & kAnimReevaluated, kAnimReevaluated);
+    EXPECT_EQ(hook_calls, 2);
+    EXPECT_EQ(root->hook_word, 99);
+
+    hook_mode = 2;
+    hook_calls = 0;
+    anim_evaluate(root, 100);
+    EXPECT_EQ(root->matrix.t[0], 107);
+    EXPECT_EQ(root->change_flags, kAnimPositionChanged);
+    EXPECT_EQ(hook_calls, 1);  // a result of 0 ends the hook for this evaluation
+
+    anim_free(root);
+    world_tidyup();
+    symbol_tidyup();
 }
 
 }  // namespace

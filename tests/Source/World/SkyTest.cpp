@@ -15,11 +15,12 @@ TEST(SkyDrift, WrapsAtHalfAPeriodThenMoves) {
     const struct {
         int32_t offset, drift, ms, expected;
     } kCases[] = {
-        {0, -200, 8, -200},          // one 8 ms step
-        {511999, -200, 16, 511599},  // inside: only moves
-        {512000, -200, 8, -512200},  // at +h: to -h first
-        {-512000, -200, 8, 511800},  // at -h: to +h first
-        {-600000, 100, 0, 512000},   // beyond -h
+        {0, -200, 8, -200},             // one 8 ms step
+        {511999, -200, 16, 511599},     // inside: only moves
+        {512000, -200, 8, -512200},     // at +h: to -h first
+        {-512000, -200, 8, 511800},     // at -h: to +h first
+        {-600000, 100, 0, 512000},      // beyond -h
+        {0, INT32_MIN, 10, INT32_MIN},  // a drift no wind gives: held, not overflowed
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(sky_drift(c.offset, c.drift, 512000, c.ms), c.expected) << c.offset;

@@ -14,11 +14,14 @@ namespace {
 constexpr int32_t kMetre = 1024;
 constexpr int32_t kDegree = 182;
 constexpr int32_t kViewDepthWu = 6000 * kMetre;
-constexpr int32_t kCloudBase = 900 * kMetre;
-constexpr int32_t kCloudTop = 1000 * kMetre;
+constexpr int32_t kCloudBase = 1500 * kMetre;
+constexpr int32_t kCloudTop = 1600 * kMetre;
 constexpr int32_t kCloudCell = 2000 * kMetre;
-constexpr int32_t kSunPitch = 25 * kDegree;  // above the horizon
+// Low enough to stand below the cloud layer, which hides what lies beyond it.
+constexpr int32_t kSunPitch = 10 * kDegree;
 constexpr int32_t kSunHeading = 200 * kDegree;
+constexpr int32_t kSunSize = 200 * kMetre;
+constexpr int32_t kSunDistance = 5000 * kMetre;
 constexpr sColour kHaze{190, 150, 120, 255};  // blue, green, red, alpha
 constexpr sColour kSkyBlue{220, 160, 90, 255};
 constexpr sColour kGround{60, 110, 80, 255};
@@ -31,7 +34,7 @@ struct sView {
 const sView kViews[] = {
     {{-800 * kMetre, 300 * kMetre, -1500 * kMetre}, {8 * kDegree, 270 * kDegree, 0}},
     {{0, kCloudBase - 60 * kMetre, 0}, {5 * kDegree, 0, 0}},
-    {{0, 400 * kMetre, 0}, {15 * kDegree, kSunHeading + 20 * kDegree, 0}},
+    {{0, 400 * kMetre, 0}, {5 * kDegree, kSunHeading + 20 * kDegree, 0}},
     {{-800 * kMetre, 45 * kMetre, -30 * kMetre}, {-5 * kDegree, 0, 0}},
 };
 // The radar stands on the airfield ahead of the radar view.
@@ -111,7 +114,7 @@ class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->SetShapeTextureFolder(terrain);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
         mHost->SetSunColour(kSunLight);
-        mHost->SetupSun(0, 0, kSkySceneSun);
+        mHost->SetupSun(kSunSize, kSunDistance, kSkySceneSun);
         mHost->SetLensFlare(1, 8);
         mHost->EnableLensFlare(true);
         mHost->CreateSky(kCloudBase, kCloudTop, kCloudCell, 3, 1, kSkySceneCloud, 0, 0);
