@@ -1,6 +1,7 @@
 // Flight slots and orders. Every machine keeps the same formation table, in rank order, so
 // that any of them can take over as host player; only the host player's machine sends the
 // slots out.
+#include <cstddef>
 #include <cstring>
 
 #include "Include/sPilotRecord.h"
@@ -21,16 +22,21 @@ std::string NameOf(const sPilotRecord& record) {
     return std::string(record.name, strnlen(record.name, sizeof record.name));
 }
 
-sOrderBlock BlockOf(const int32_t (&words)[kPilotOrderWords]) {
+// The record is packed: its order blocks are copied as bytes, never bound as int arrays.
+sOrderBlock ReadBlock(const sPilotRecord& record, bool accepted) {
+    const size_t at =
+        accepted ? offsetof(sPilotRecord, acceptedOrders) : offsetof(sPilotRecord, pendingOrders);
     sOrderBlock block;
-    std::memcpy(&block, words, sizeof block);
+    std::memcpy(&block, reinterpret_cast<const uint8_t*>(&record) + at, sizeof block);
     return block;
 }
 
-void StoreBlock(const sOrderBlock& block, int32_t (&words)[kPilotOrderWords]) {
-    std::memcpy(words, &block, sizeof block);
+void WriteBlock(sPilotRecord* record, bool accepted, const sOrderBlock& block) {
+    const size_t at =
+        accepted ? offsetof(sPilotRecord, acceptedOrders) : offsetof(sPilotRecord, pendingOrders);
+    std::memcpy(reinterpret_cast<uint8_t*>(record) + at, &block, sizeof block);
 }
-static_assert(sizeof(sOrderBlock) == sizeof(int32_t) * kPilotOrderWords);
+static_assert(sizeof(sOrderBlock) == sizeof(sPilotRecord::pendingOrders));
 
 sOrderBlock MakeBlock(int32_t code, int32_t issuer, const std::vector<int32_t>& targets) {
     sOrderBlock block;
@@ -194,9 +200,9 @@ bool cRoster::ReceiveOrders(int32_t sender, bool accepted, const sOrderBlock& bl
     if (block.issuer != sender) return false;
     sPilotRecord* record = nullptr;
     if (!GetLocalRecord(&record)) return false;
-    StoreBlock(block, record->pendingOrders);
+    WriteBlock(record, false, block);
     if (accepted) {
-        StoreBlock(block, record->acceptedOrders);
+        WriteBlock(record, true, block);
         record->orderState = kOrdersNone;
     } else {
         record->orderState = kOrdersPending;
@@ -208,8 +214,8 @@ bool cRoster::AcceptOrders() {
     sPilotRecord* record = nullptr;
     if (!GetLocalRecord(&record) || record->orderState != uint32_t(kOrdersPending)) return false;
     record->orderState = kOrdersNone;
-    std::memcpy(record->acceptedOrders, record->pendingOrders, sizeof record->acceptedOrders);
-    const sOrderBlock accepted = BlockOf(record->acceptedOrders);
+    const sOrderBlock accepted = ReadBlock(*record, false);
+    WriteBlock(record, true, accepted);
     const int32_t slot = record->flightSlot;
     PublishLocalRecord();
     SendText(this, kOrdersAcceptedText, accepted.issuer);
@@ -233,7 +239,7 @@ bool cRoster::DeclineOrders() {
     sPilotRecord* record = nullptr;
     if (!GetLocalRecord(&record) || record->orderState != uint32_t(kOrdersPending)) return false;
     record->orderState = kOrdersDeclined;
-    const int32_t issuer = BlockOf(record->pendingOrders).issuer;
+    const int32_t issuer = ReadBlock(*record, false).issuer;
     PublishLocalRecord();
     SendText(this, kOrdersDeclinedText, issuer);
     return true;
@@ -246,7 +252,7 @@ bool cRoster::GetOrders(int32_t player, bool accepted, int32_t* code, int32_t* i
     if (targets) targets->clear();
     const sPilotRecord* record = GetPlayerRecord(player);
     if (!record) return false;
-    const sOrderBlock block = BlockOf(accepted ? record->acceptedOrders : record->pendingOrders);
+    const sOrderBlock block = ReadBlock(*record, accepted);
     if (code) *code = block.code;
     if (issuer) *issuer = block.issuer;
     if (targets)
@@ -269,8 +275,7 @@ bool cRoster::SetOrders(bool accepted, int32_t code, int32_t issuer,
                         const std::vector<int32_t>& targets) {
     sPilotRecord* record = nullptr;
     if (!GetLocalRecord(&record)) return false;
-    StoreBlock(MakeBlock(code, issuer, targets),
-               accepted ? record->acceptedOrders : record->pendingOrders);
+    WriteBlock(record, accepted, MakeBlock(code, issuer, targets));
     return PublishLocalRecord();
 }
 
@@ -295,9 +300,7 @@ bool cRoster::PruneOrders() {
     if (!GetLocalPlayerId(&localId) || !GetLocalRecord(&record)) return false;
     bool changedAny = false;
     for (bool accepted : {true, false}) {
-        int32_t(&words)[kPilotOrderWords] =
-            accepted ? record->acceptedOrders : record->pendingOrders;
-        sOrderBlock block = BlockOf(words);
+        sOrderBlock block = ReadBlock(*record, accepted);
         if (block.code == -1) continue;
         bool changed = false;
         if (!GetPlayerRecord(block.issuer)) {
@@ -323,7 +326,7 @@ bool cRoster::PruneOrders() {
         }
         if (!changed) continue;
         changedAny = true;
-        StoreBlock(kept, words);
+        WriteBlock(record, accepted, kept);
         if (!accepted && kept.code == -1 && record->orderState == uint32_t(kOrdersPending))
             record->orderState = kOrdersNone;
     }

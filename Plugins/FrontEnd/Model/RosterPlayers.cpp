@@ -1,6 +1,7 @@
 // The roster's reading of player records: fields, sorted lists, sides, the players' occupants
 // and their status; joining and leaving a side, the pilot state and the network alarms.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -516,12 +517,15 @@ bool cRoster::IsLocalOccupantParked(bool* parked) {
 // ---- Joining, pilot state and alarms ----
 
 void cRoster::ResetOrderBlocks(sPilotRecord* record) {
-    const sOrderBlock none;
+    // Cleared blocks: order code -1, everything else 0. Copied as bytes into the packed record.
+    sOrderBlock none;
+    none.code = -1;
+    none.issuer = 0;
+    for (int32_t& target : none.targets) target = 0;
     record->orderState = kOrdersNone;
-    std::memset(record->pendingOrders, 0, sizeof record->pendingOrders);
-    std::memset(record->acceptedOrders, 0, sizeof record->acceptedOrders);
-    record->pendingOrders[0] = none.code;
-    record->acceptedOrders[0] = none.code;
+    auto* bytes = reinterpret_cast<uint8_t*>(record);
+    std::memcpy(bytes + offsetof(sPilotRecord, pendingOrders), &none, sizeof none);
+    std::memcpy(bytes + offsetof(sPilotRecord, acceptedOrders), &none, sizeof none);
 }
 
 bool cRoster::JoinSide(int32_t side, bool* done) {

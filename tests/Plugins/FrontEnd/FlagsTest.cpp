@@ -10,6 +10,7 @@
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/Splashes.h"
 #include "Plugins/Network/LinkRoster/NetPlayerRegistry.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 #include "tests/support/FrontEndKit.h"
 
 namespace {
@@ -214,6 +215,30 @@ TEST_F(FlagsTest, AMoviePlaysCentredAndRestoresTheModeOnce) {
     EXPECT_TRUE(player->DrawBriefImage());
     cMoviePlayer::DestroyInstance();
     EXPECT_EQ(movies.closed, 1);
+}
+
+class cStretchHost : public cFrontEndHost {
+  public:
+    std::vector<std::vector<int32_t>> stretches;  // source and target rectangles
+    void StretchBlit(sSurface*, int32_t sx, int32_t sy, int32_t sw, int32_t sh, sSurface*,
+                     int32_t tx, int32_t ty, int32_t tw, int32_t th) override {
+        stretches.push_back({sx, sy, sw, sh, tx, ty, tw, th});
+    }
+};
+
+TEST_F(FlagsTest, TheBriefingPictureIsStretchedIntoTheBriefingArea) {
+    cStretchHost host;
+    SetHost(&host);
+    cMoviePlayer::CreateInstance();
+    EXPECT_TRUE(cMoviePlayer::Instance()->DrawBriefImage());  // nothing loaded: nothing drawn
+    EXPECT_TRUE(host.stretches.empty());
+    host.AddImage("brief1.pcx", SolidImage(320, 240, 0xFF10A040u));
+    ASSERT_TRUE(cMoviePlayer::Instance()->LoadBriefImage());
+    EXPECT_TRUE(cMoviePlayer::Instance()->DrawBriefImage());
+    ASSERT_EQ(host.stretches.size(), 1u);
+    EXPECT_EQ(host.stretches[0], (std::vector<int32_t>{0, 0, 320, 240, 26, 52, 588, 350}));
+    cMoviePlayer::DestroyInstance();
+    SetHost(&mHost);
 }
 
 TEST_F(FlagsTest, TheHostsMovieLayerSaysNoMovie) {

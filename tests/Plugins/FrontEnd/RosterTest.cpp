@@ -120,7 +120,7 @@ TEST_F(RosterTest, JoiningSetsTheSideAndOnlyTheHostMakesTheGroups) {
     EXPECT_FALSE(done);  // no groups before the host made them
     EXPECT_EQ(Record(2, 2)->sideCode, 18);
     EXPECT_EQ(Record(2, 2)->flightSlot, kSlotWaiting);
-    EXPECT_EQ(Record(2, 2)->pendingOrders[0], -1);
+    EXPECT_EQ(int32_t(Record(2, 2)->pendingOrders[0]), -1);
     EXPECT_EQ(Record(1, 2)->sideCode, 18);  // published to the other machine
     EXPECT_TRUE(alice.roster->JoinSide(kAllied, &done));
     EXPECT_TRUE(done);
@@ -231,22 +231,22 @@ TEST_F(RosterTest, OrdersToWingmenArriveAcceptedAndLeadersDecide) {
     // A wingman takes them at once.
     ASSERT_TRUE(lead.roster->GiveOrders(8, 1, {77, 78}));
     mRelay.Deliver();
-    EXPECT_EQ(Record(8, 8)->orderState, uint32_t(kOrdersNone));
-    EXPECT_EQ(Record(8, 8)->acceptedOrders[0], 1);
+    EXPECT_EQ(uint32_t(Record(8, 8)->orderState), uint32_t(kOrdersNone));
+    EXPECT_EQ(int32_t(Record(8, 8)->acceptedOrders[0]), 1);
     ASSERT_FALSE(mRelay.At(8).chat.empty());
     EXPECT_EQ(mRelay.At(8).chat.back(), u"LEAD: New orders: bomb occ77, occ78.");
     // A leader gets them pending, accepts, and they go on to its wingman in slot + 5.
     ASSERT_TRUE(lead.roster->GiveOrders(3, 0, {55}));
     mRelay.Deliver();
-    EXPECT_EQ(Record(3, 3)->orderState, uint32_t(kOrdersPending));
-    EXPECT_EQ(Record(3, 3)->acceptedOrders[0], -1);
+    EXPECT_EQ(uint32_t(Record(3, 3)->orderState), uint32_t(kOrdersPending));
+    EXPECT_EQ(int32_t(Record(3, 3)->acceptedOrders[0]), -1);
     EXPECT_TRUE(mRelay.At(3).roster->AcceptOrders());
     mRelay.Deliver();
     ASSERT_FALSE(lead.chat.empty());
     EXPECT_EQ(lead.chat.back(), u"P3: Accepted.");
-    EXPECT_EQ(Record(8, 8)->acceptedOrders[0], 0);
-    EXPECT_EQ(Record(8, 8)->acceptedOrders[1], 3);  // issued by the leader of slot 2
-    EXPECT_EQ(Record(8, 8)->acceptedOrders[2], 55);
+    EXPECT_EQ(int32_t(Record(8, 8)->acceptedOrders[0]), 0);
+    EXPECT_EQ(int32_t(Record(8, 8)->acceptedOrders[1]), 3);  // issued by the leader of slot 2
+    EXPECT_EQ(int32_t(Record(8, 8)->acceptedOrders[2]), 55);
     // Nothing pending: declining changes nothing and says nothing.
     const size_t lines = lead.chat.size();
     EXPECT_FALSE(mRelay.At(3).roster->DeclineOrders());
@@ -255,7 +255,7 @@ TEST_F(RosterTest, OrdersToWingmenArriveAcceptedAndLeadersDecide) {
     // Orders to oneself arrive accepted with no text.
     ASSERT_TRUE(lead.roster->GiveOrders(1, 5, {}));
     mRelay.Deliver();
-    EXPECT_EQ(Record(1, 1)->acceptedOrders[0], 5);
+    EXPECT_EQ(int32_t(Record(1, 1)->acceptedOrders[0]), 5);
     EXPECT_EQ(lead.chat.size(), lines);
 }
 
@@ -270,7 +270,7 @@ TEST_F(RosterTest, OrdersAreTakenOnlyFromTheirIssuer) {
     forged.issuer = 1;
     mRelay.At(3).roster->SendOrders(2, true, forged);
     mRelay.Deliver();
-    EXPECT_EQ(Record(2, 2)->acceptedOrders[0], -1);
+    EXPECT_EQ(int32_t(Record(2, 2)->acceptedOrders[0]), -1);
     EXPECT_FALSE(mRelay.At(2).roster->ReceiveOrders(3, true, forged));
 }
 
