@@ -184,7 +184,8 @@ TEST(PilotRecordTest, BlobsAreCappedAndCheckedAgainstTheBytes) {
     packed.push_back(0);
     const uint32_t before = player.Record().blobLength;
     EXPECT_FALSE(player.ApplyPlayerChange(packed.data(), packed.size()));
-    EXPECT_EQ(player.Record().blobLength, before);
+    const uint32_t after = player.Record().blobLength;  // a packed field: copied, not bound
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
