@@ -182,6 +182,7 @@ int32_t DPNetServer::StartListening() {
     Status("VTADDR %s %s\n", GuidToHex32(open.instance).c_str(), mPassword);
 
     mStopEvent.Reset();
+    mClosed.store(false);
     if (!mReceiveThread.IsRunning() &&
         !mReceiveThread.Start("DPNetServer receive", [this] { ReceiveThread(); }))
         return fail();
@@ -208,12 +209,15 @@ void DPNetServer::Idle() {
 }
 
 int32_t DPNetServer::Shutdown() {
-    int32_t result = NetServer::Shutdown();
-    // The players' kDie go out before the session closes under them.
-    if (mSession) mSession->Flush(kFlushOnCloseMs);
+    // No handler may run on a server being taken apart (the base releases the score client
+    // at its end): the receive thread and the joins end before the players are removed.
     mStopEvent.Set();
     mReceiveThread.Join();
     ReapJoins(true);
+    int32_t result = NetServer::Shutdown();
+    // The players' kDie go out before the session closes under them.
+    if (mSession) mSession->Flush(kFlushOnCloseMs);
+    mClosed.store(true);
     if (mSession) {
         CloseSession();
         server_debug_line("DPClose returned %d\n", int(kDpOk));
@@ -383,7 +387,7 @@ bool DPNetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const ch
 }
 
 bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) {
-    if (mStopEvent.Wait(0) || !mSession || !message) return false;
+    if (mClosed.load() || !mSession || !message) return false;
     uint32_t dpid = PlayerIdToDpid(playerId);
     if (dpid == 0) return false;
     // The server time goes in as the message leaves; the receive time is the receiver's.

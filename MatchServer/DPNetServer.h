@@ -89,6 +89,7 @@ class DPNetServer : public NetServer {
     cKernelEvent mReceiveEvent{false, false};
     cKernelThread mReceiveThread;
     std::atomic<bool> mListening{false};
+    std::atomic<bool> mClosed{false};  // shut down: nothing is sent any more
     std::mutex mJoinsLock;
     std::list<cKernelThread> mJoins;  // one per joining player, joined when done
 };

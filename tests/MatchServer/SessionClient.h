@@ -116,8 +116,8 @@ class cSessionClient {
         uint32_t from;
         std::vector<uint8_t> bytes;
     };
+    cKernelEvent mEvent{false};  // set by the session's thread: it must outlive the session
     cDpClient mSession;
-    cKernelEvent mEvent{false};
     uint32_t mDpid = 0;
     uint32_t mGameId = 0;
     std::vector<uint8_t> mBuffer = std::vector<uint8_t>(65536);
