@@ -23,6 +23,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/OccupantSides.h"
 #include "Plugins/UnitCore/Sound.h"
+#include "Plugins/UnitPlane/AircraftOverlay.h"
 #include "Plugins/UnitPlane/AircraftPilot.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
@@ -87,6 +88,13 @@ void MarkerListClear() {
 }
 int32_t MarkerListSize() {
     return int32_t(MarkerList().size());
+}
+void MarkerListWalk(const std::function<void(cIOccupant*)>& visit) {
+    // An emptying asked for during the walk would pull the list from under it: it waits.
+    const bool wasBusy = gEmptyingMarkers;
+    gEmptyingMarkers = true;
+    for (cIOccupant* occupant : MarkerList()) visit(occupant);
+    gEmptyingMarkers = wasBusy;
 }
 
 cAircraftOccupant::cAircraftOccupant(cISimHost* host, cOccupantData* data,
@@ -182,6 +190,10 @@ cAircraftOccupant::~cAircraftOccupant() {
     DestroyStores();
     RemoveElements();
     MarkerListClear();
+    for (sSurface*& image : mOverlayImages) {
+        if (image && mHost) mHost->FreeSurface(image);
+        image = nullptr;
+    }
 }
 
 int32_t cAircraftOccupant::QueryInterface(const GUID& id, void** out) {
@@ -280,6 +292,7 @@ void cAircraftOccupant::UpdateAsPlayer() {
                       mLastSeenRotation.roll - turn->roll};
     }
     RestartTimer();
+    AnnounceCheat(this);
 }
 
 cAircraftPilot* cAircraftOccupant::CreatePilot() {

@@ -3,6 +3,7 @@
 // by its AI pilot, or the copy of another machine's aircraft. Times are clock milliseconds
 // unless a name says host time (hundredths of a second). Angles here are 65536 a turn.
 #include <cstdint>
+#include <functional>
 
 #include "Include/FlightModelBuffers.h"
 #include "Include/cIEffectsService.h"
@@ -112,6 +113,7 @@ class cAircraftOccupant : public cOccupant {
     void Hit(cIOccupant* attacker, int32_t sequence, uint32_t value, const char* damagePoint,
              uint32_t attackerUser) override;
     bool HandleKey(int32_t key) override;
+    void PostDraw3D() override;  // the cockpit overlay, for the player's own aircraft
     void UpdateAsPlayer() override;
     void UpdateAsAI() override;
     void UpdateAsNetworkPlayer() override;
@@ -171,6 +173,7 @@ class cAircraftOccupant : public cOccupant {
     bool mThrottleFromAxis = true;
     bool mCheatToggle = false;
     bool mOverlayLoaded = false;
+    sSurface* mOverlayImages[3] = {};  // the overlay's images, loaded on its first pass
     sFlightControls* mControls = nullptr;
     sFlightState* mState = nullptr;
     sAirframeData* mAirframe = nullptr;
@@ -272,3 +275,5 @@ class cAircraftOccupant : public cOccupant {
 void MarkerListAppend(cIOccupant* occupant);
 void MarkerListClear();
 int32_t MarkerListSize();
+// Visits every marked aircraft; the list stays as it is while it is walked.
+void MarkerListWalk(const std::function<void(cIOccupant*)>& visit);

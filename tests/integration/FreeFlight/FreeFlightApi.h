@@ -9,3 +9,11 @@ inline constexpr const char* kFlightType = "P51D";
 inline constexpr const char* kFlightShotFile = "FLIGHT.PCX";
 // The number of game frames flown before the shot and the end of the game (default 150).
 inline constexpr const char* kFlightFrames = "FlightFrames";
+
+// The engagement: the map, the AI pilots' scripts the test writes into the working folder, and
+// the screen shots saved when an AI aircraft first leaves the ground and first fires.
+inline constexpr const char* kEngagementMap = "EN01";
+inline constexpr const char* kScrambleMission = "SCRAMBLE.MIS";
+inline constexpr const char* kRaidMission = "RAID.MIS";
+inline constexpr const char* kEngagementTakeOffShot = "TAKEOFF.PCX";
+inline constexpr const char* kEngagementFightShot = "FIGHT.PCX";

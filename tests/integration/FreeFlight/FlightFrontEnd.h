@@ -1,0 +1,241 @@
+#pragma once
+// A front end that flies: once the host says the player is in, it asks for the map, starts
+// the game with the player in an aircraft of the data kit at the map's first start point of
+// its side, opens the throttle and starts the engine, and after the frames set in the settings
+// file saves the screen and ends the game; when the game is gone it asks to quit. Everything it
+// sees is logged, the aircraft's positions included. Variants change the map and what happens
+// while the game runs.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Include/cIGame.h"
+#include "Include/cILocalUser.h"
+#include "Include/cIMap.h"
+#include "Include/cINetworker.h"
+#include "Include/cIOccupant.h"
+#include "Include/cIOccupantFactory.h"
+#include "Include/cISimHost.h"
+#include "Include/cIWorld.h"
+#include "Include/cIWorldService.h"
+#include "tests/integration/FreeFlight/FreeFlightApi.h"
+#include "tests/integration/StandIns/StandIn.h"
+
+inline constexpr int32_t kInputCount = 128;
+inline constexpr int32_t kInputThrottle = 2;  // +1 closed, -1 open
+inline constexpr int32_t kKeyStartEngine = 'E';
+inline constexpr int32_t kEngineStartFrame = 5;
+// A start or an end the host never completes is a failure, not a hang.
+inline constexpr int32_t kRequestFrames = 100;
+
+class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
+  public:
+    explicit cFlightFrontEnd(cISimHost* host)
+        : cStandIn("FrontEnd", {IID_FrontEnd}),
+          mHost(host),
+          mFlightFrames(standin_setting(kFlightFrames, 150)),
+          mInputs(size_t(kInputCount), 0.0f) {
+        mInputs[kInputThrottle] = -1.0f;
+    }
+
+    bool Update() override { return true; }
+    bool HandleInput(int32_t) override { return true; }
+    bool IsCoveringScreen() override { return false; }
+    void GetInputValues(int32_t* count, float** values) override {
+        if (count) *count = kInputCount;
+        if (values) *values = mInputs.data();
+    }
+
+    bool Draw() override {
+        ++mFrames;
+        switch (mStage) {
+            case eStage::kWaiting:
+                break;
+            case eStage::kPreparing:
+                if (!mPrepare) {
+                    mStart = true;
+                    Next(eStage::kStarting);
+                } else if (Late()) {
+                    Fail("the map was never chosen");
+                }
+                break;
+            case eStage::kStarting:
+                if (!mStart && mHost->GetGame()) {
+                    standin_log("FrontEnd game started");
+                    Log("start");
+                    OnStarted();
+                    Next(eStage::kFlying);
+                } else if (!mStart || Late()) {
+                    Fail("the game did not start");
+                }
+                break;
+            case eStage::kFlying:
+                // The aircraft takes keys once its first updates have bound its flight model.
+                if (mOccupant && mFlown == kEngineStartFrame && StartsEngine())
+                    mOccupant->HandleKey(kKeyStartEngine);
+                if (!FlyFrame(++mFlown)) break;
+                Log("end");
+                mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kFlightShotFile);
+                standin_log("FrontEnd shot saved after %d game frames", mFlown);
+                mEnd = true;
+                Next(eStage::kEnding);
+                break;
+            case eStage::kEnding:
+                if (!mEnd && !mHost->GetGame()) {
+                    standin_log("FrontEnd game ended");
+                    Next(eStage::kDone);
+                    mHost->RequestQuit(1);
+                } else if (Late()) {
+                    Fail("the game did not end");
+                }
+                break;
+            case eStage::kDone:
+                break;
+        }
+        return true;
+    }
+
+    void SetSoloMode(bool solo) override { standin_log("FrontEnd SetSoloMode %d", int(solo)); }
+    bool SetNetworkReady(bool ready) override {
+        standin_log("FrontEnd SetNetworkReady %d", int(ready));
+        if (ready && mStage == eStage::kWaiting) {
+            mHost->SetAutoFlip(true);
+            mPrepare = true;
+            Next(eStage::kPreparing);
+        }
+        return true;
+    }
+
+    bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) override {
+        if (found) *found = true;
+        if (flag) *flag = false;
+        if (name && size > 0) std::snprintf(name, size_t(size), "%s", MapName());
+        return true;
+    }
+    bool SelectScenario(bool, const char* name, int32_t) override {
+        standin_log("FrontEnd map %s", name ? name : "(null)");
+        return true;
+    }
+
+    bool SetStartRequest(bool on) override { return mStart = on, true; }
+    bool GetStartRequest(bool* on) override { return Get(on, mStart); }
+    bool SetEndRequest(bool on) override { return mEnd = on, true; }
+    bool GetEndRequest(bool* on) override { return Get(on, mEnd); }
+    bool SetPrepareRequest(bool on) override { return mPrepare = on, true; }
+    bool GetPrepareRequest(bool* on) override { return Get(on, mPrepare); }
+    bool GetUserRequest(bool* on) override { return Get(on, false); }
+
+    // The player's aircraft at the first start point of its side, handed to the local user.
+    bool CreatePlayerOccupant() override {
+        cIOccupantFactory* factory = FlyableFactory();
+        cIMap* map = mHost->GetMap();
+        cINetworker* networker = mHost->GetNetworker();
+        cILocalUser* user = mHost->GetLocalUser();
+        cIWorld* world = World();
+        if (!factory || !map || !networker || !user || !world) {
+            standin_log("FrontEnd no %s", !factory     ? "flyable factory"
+                                          : !map       ? "map"
+                                          : !networker ? "networker"
+                                          : !user      ? "local user"
+                                                       : "world");
+            return false;
+        }
+        const sRoutePoint* start = map->GetRoutePoint("ALLIED", 0);
+        if (!start) {
+            standin_log("FrontEnd no start point");
+            return false;
+        }
+        const uint32_t id = networker->GetNextObjectID();
+        const sVector still{0, 0, 0};
+        const GUID kind = factory->GetIIDGUID();
+        mOccupant = world->CreateOccupant(0, kFlightType, &start->position, &start->angles, &still,
+                                          &kind, &kind, id, uint32_t(mHost->GetLocalUserId()));
+        if (!mOccupant) {
+            standin_log("FrontEnd the world made no %s", kFlightType);
+            return false;
+        }
+        user->SetChosenType(kFlightType, factory);
+        user->SetPlayerOccupant(mOccupant);
+        mOccupant->SetShapeDisplay(true);
+        standin_log("FrontEnd player occupant %s id %u", kFlightType, unsigned(id));
+        return true;
+    }
+    bool RemovePlayerOccupant() override {
+        if (!mOccupant) return true;
+        const uint32_t id = mOccupant->GetNetID();
+        mOccupant = nullptr;
+        if (cILocalUser* user = mHost->GetLocalUser()) user->SetPlayerOccupant(nullptr);
+        if (cIWorld* world = World()) world->RemoveOccupant(id);
+        standin_log("FrontEnd player occupant removed");
+        return true;
+    }
+    bool GetPlayerOccupant(cIOccupant** out) override {
+        if (!out) return false;
+        *out = mOccupant;
+        return true;
+    }
+
+    bool IsQueryDialogShown(bool* shown) override { return Get(shown, false); }
+
+  protected:
+    // What a variant of the flight changes: the map, what happens once the game runs, and
+    // when the flight ends (true: save the shot and end the game after this frame).
+    virtual const char* MapName() const { return kFlightMap; }
+    virtual void OnStarted() {}
+    virtual bool StartsEngine() const { return true; }
+    virtual bool FlyFrame(int32_t flown) { return flown >= mFlightFrames; }
+
+    cIWorld* World() {
+        cIWorldService* service = mHost->GetWorldService();
+        return service ? service->GetWorld() : nullptr;
+    }
+
+    // The first flyable factory that makes the type.
+    cIOccupantFactory* FlyableFactory() {
+        int32_t count = 0;
+        cIOccupantFactory** factories = mHost->GetFlyableFactories(&count);
+        for (int32_t i = 0; factories && i < count; ++i) {
+            if (factories[i] && factories[i]->HasOccupantType(kFlightType)) return factories[i];
+        }
+        return nullptr;
+    }
+
+    cISimHost* const mHost;
+    const int32_t mFlightFrames;
+    cIOccupant* mOccupant = nullptr;  // the world's; gone when the game ends
+
+  private:
+    enum class eStage { kWaiting, kPreparing, kStarting, kFlying, kEnding, kDone };
+
+    static bool Get(bool* out, bool value) {
+        if (out) *out = value;
+        return true;
+    }
+    void Next(eStage stage) {
+        mStage = stage;
+        mStageFrame = mFrames;
+    }
+    bool Late() const { return mFrames - mStageFrame > kRequestFrames; }
+    void Fail(const char* why) {
+        standin_log("FrontEnd failed: %s", why);
+        Next(eStage::kDone);
+        mHost->RequestQuit(1);
+    }
+    void Log(const char* when) {
+        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        if (!at) {
+            standin_log("FrontEnd %s no occupant", when);
+            return;
+        }
+        standin_log("FrontEnd %s %d %d %d", when, int(at->x), int(at->y), int(at->z));
+    }
+
+    std::vector<float> mInputs;
+    eStage mStage = eStage::kWaiting;
+    int32_t mFrames = 0;
+    int32_t mStageFrame = 0;
+    int32_t mFlown = 0;
+    bool mPrepare = false;
+    bool mStart = false;
+    bool mEnd = false;
+};
