@@ -451,6 +451,14 @@ void DPNetServer::ReleaseGroupId(uint32_t netId) {
     ReleasePlayerId(netId);
 }
 
+std::vector<uint32_t> DPNetServer::SessionGroupMembers(uint32_t netId) {
+    std::vector<uint32_t> members;
+    uint32_t group = PlayerIdToDpid(netId);
+    if (!mSession || group == 0) return members;
+    for (uint32_t dpid : mSession->GroupMembers(group)) members.push_back(DpidToPlayerId(dpid));
+    return members;
+}
+
 bool DPNetServer::HandleGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
     sMsgGroupAssociate message;
     if (m && ParseNetMessage(std::span<const uint8_t>(m, n), &message) &&

@@ -57,6 +57,8 @@ class DPNetServer : public NetServer {
     uint16_t Port() const { return mPort; }  // as given; the listening port once open
     uint16_t ListeningPort() const;
     bool HasPassword() const { return mPassword[0] != 0; }
+    // The game ids of the members of the session group behind a group's network id.
+    std::vector<uint32_t> SessionGroupMembers(uint32_t netId);
     void SetSessionTiming(const sDpTiming& timing) { mTiming = timing; }
     // A fresh random password of kRandomPasswordChars upper-case letters and digits; false
     // when the system's secure source failed.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "MatchServer/Scores/ScoreExchange.h"
+#include "MatchServer/Scores/SqlListenerClient.h"
 #include "Platform/Clock.h"
 #include "Platform/Console.h"
 #include "Platform/DirectPlay.h"
@@ -67,6 +69,13 @@ NetServer::~NetServer() {
     mQuitEvent.Set();
     mHeartbeatThread.Join();
     mConsoleThread.Join();
+    ReleaseScoreClient();
+}
+
+void NetServer::ReleaseScoreClient() {
+    mScoreSaves.reset();  // the saves still queued are made first
+    if (mSqlClient) mSqlClient->Release();
+    mSqlClient = nullptr;
 }
 
 // ---- options -----------------------------------------------------------------------------
@@ -146,6 +155,11 @@ int32_t NetServer::Startup() {
         mStartTick = 0;
         return kServerStartFailed;
     }
+    if (!mSqlClient) {
+        mSqlClient = new cSqlListenerClient();
+        mScoreSaves = std::make_unique<cScoreSaveQueue>(
+            mSqlClient, [this](int level, const char* text) { Log(level, "%s", text); });
+    }
     if (!StartHeartbeatThread() || !StartConsoleThread()) {
         mQuitEvent.Set();
         mHeartbeatThread.Join();
@@ -176,6 +190,7 @@ int32_t NetServer::Shutdown() {
     mQuitEvent.Set();
     mHeartbeatThread.Join();
     mConsoleThread.Join();
+    ReleaseScoreClient();
     return result;
 }
 

@@ -79,6 +79,9 @@ inline constexpr size_t kMaxAlarms = 256;
 inline constexpr uint32_t kMaxGameOptionsBytes = 4096;
 inline constexpr size_t kMaxGroups = 1024;
 
+class cScoreSaveQueue;
+class cSqlListenerClient;
+
 // Where lines for the debugger go (nowhere until the program sets a sink).
 using tServerDebugSink = void (*)(const char* text);
 void server_set_debug_sink(tServerDebugSink sink);
@@ -119,9 +122,9 @@ class NetServer {
     // Base: none. The transport makes the record (name cut to 31 characters).
     virtual std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId, const char* name);
     // The pilot's career from the score database, at join before the record enters the
-    // table. Base: nothing to ask, false.
+    // table; false without a database client (before Startup).
     virtual bool GetScores(cServerPlayer& player);
-    // The pilot's career back to the score database, at leave. Base: nothing.
+    // The pilot's career back to the score database, at leave; queued, never waited for.
     virtual void SaveScores(cServerPlayer& player);
     virtual void DestroyAllObjectsForPlayer(cMessageBuffer& buffer, uint32_t playerId);  // 0: all
     virtual void TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t keptObject);
@@ -298,6 +301,10 @@ class NetServer {
     std::atomic<bool> mAcceptingPlayers{true};
     std::unique_ptr<cMessageStats> mStats;
     std::string mAddressText;
+    // The score database's client (a reference held) and the queue that saves through it, so
+    // a slow database never holds the thread that removes a player. From Startup to Shutdown.
+    cSqlListenerClient* mSqlClient = nullptr;
+    std::unique_ptr<cScoreSaveQueue> mScoreSaves;
 
   private:
     // Relays the received bytes with the server bit set on the type byte.
@@ -306,6 +313,7 @@ class NetServer {
     bool SendBuilt(uint32_t playerId, const sByteWriter& w);
     void WriteLine(FILE* stream, const char* text);
     void HeartbeatThread();
+    void ReleaseScoreClient();
     void ConsoleThread();
     bool RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool all);
 

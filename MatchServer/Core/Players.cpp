@@ -1,5 +1,8 @@
 // Players: joining, go, the dumps a new player asks for, its data, and leaving.
+#include <cstring>
+
 #include "MatchServer/Core/NetServer.h"
+#include "MatchServer/Scores/ScoreExchange.h"
 #include "MatchServer/Core/ServerMessages.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/Packer.h"
@@ -8,11 +11,25 @@ std::unique_ptr<cServerPlayer> NetServer::CreatePlayerRecord(uint32_t, const cha
     return nullptr;
 }
 
-bool NetServer::GetScores(cServerPlayer&) {
-    return false;
+// The career is the second statistics table of the pilot record. The record is packed, so the
+// values are copied through an aligned table.
+bool NetServer::GetScores(cServerPlayer& player) {
+    if (!mScoreSaves) return false;
+    int32_t career[kCareerValues];
+    std::memcpy(career, player.Record().stats[1], sizeof career);
+    bool scored = false;
+    const bool ok = mScoreSaves->Load(player.Name(), career, &scored);
+    std::memcpy(player.Record().stats[1], career, sizeof career);
+    player.scored = scored;
+    return ok;
 }
 
-void NetServer::SaveScores(cServerPlayer&) {}
+void NetServer::SaveScores(cServerPlayer& player) {
+    if (!mScoreSaves) return;
+    int32_t career[kCareerValues];
+    std::memcpy(career, player.Record().stats[1], sizeof career);
+    mScoreSaves->Save(player.Name(), player.scored, career);
+}
 
 uint32_t NetServer::NextPlayerId() {
     return mNextPlayerId.fetch_add(1);

@@ -287,6 +287,38 @@ TEST_F(Transport, LeavingPlayersAreRemovedAndTheOthersTold) {
     EXPECT_NE(Out().find("all players left\n"), std::string::npos);
 }
 
+TEST_F(Transport, GroupsTakeIdsAfterThePlayersAndMirrorTheirMembers) {
+    Open({});
+    cSessionClient a, b;
+    ASSERT_EQ(Enter(a), 2u);
+    for (cSessionClient* c : {&a}) {
+        c->Send(sMsgReqGo{});
+        std::vector<uint8_t> go;
+        ASSERT_TRUE(c->WaitFor(kGo, &go));
+    }
+    auto created = [&](uint32_t groupId) {
+        a.Send(sMsgGroupCreate{groupId});
+        std::vector<uint8_t> reply;
+        sMsgGroupCreate m;
+        if (!a.WaitFor(kGroupCreate, &reply) || !ParseNetMessage(reply, &m)) return 0u;
+        return m.netId;
+    };
+    EXPECT_EQ(created(7), 3u) << "the next id after the first player's";
+    EXPECT_EQ(created(7), 3u) << "the same group again";
+    ASSERT_EQ(Enter(b, "Tern"), 4u) << "players and groups share the counter";
+    EXPECT_EQ(created(8), 5u);
+
+    a.Send(sMsgGroupAssociate{2, 7, 1});
+    EXPECT_TRUE(
+        Eventually([&] { return mServer->SessionGroupMembers(3) == std::vector<uint32_t>{2}; }));
+    // Nobody joins another player to a group.
+    a.Send(sMsgGroupAssociate{4, 7, 1});
+    a.Send(sMsgGroupAssociate{2, 7, 0});
+    EXPECT_TRUE(Eventually([&] { return mServer->SessionGroupMembers(3).empty(); }));
+    a.Send(sMsgGroupDestroy{7});
+    EXPECT_TRUE(Eventually([&] { return mServer->PlayerIdToDpid(3) == 0; }));
+}
+
 TEST_F(Transport, ClosedGameRefusesNewPlayers) {
     Open({});
     GUID instance;

@@ -4,14 +4,16 @@
 //   "joined <player id>"      once in the game
 //   "object <net id>"         its own object, once announced
 //   "<sink call>"             every call the networker made on the host's sink
-// and leaves the game when its standard input ends (or after 30 s).
-//   MatchClient <port> <password> <name>
+// and leaves the game when its standard input ends (or after 30 s). With "-SERVER" the
+// networker starts the MatchServer beside this program, as the game does.
+//   MatchClient <port> <password> <name> [-SERVER]
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Include/sPilotRecord.h"
 #include "Platform/Kernel.h"
@@ -32,17 +34,21 @@ bool InputEnded() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <port> <password> <name>\n", argv[0]);
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "-SERVER") == 0)) {
+        std::fprintf(stderr, "usage: %s <port> <password> <name> [-SERVER]\n", argv[0]);
         return 2;
     }
-    const char* words[] = {"-NETA", "127.0.0.1", "-NETP", argv[1], "-NETPASS", argv[2]};
+    // Port 0: the session layer's default; an empty password: none.
+    std::vector<const char*> words = {"-NETA", "127.0.0.1"};
+    if (std::strcmp(argv[1], "0") != 0) words.insert(words.end(), {"-NETP", argv[1]});
+    if (argv[2][0] != 0) words.insert(words.end(), {"-NETPASS", argv[2]});
+    if (argc == 5) words.push_back("-SERVER");
     cDPLAYCSNetworker networker;
     sDirectTiming timing;
     timing.serverStartMs = 0;  // the server is already running
     networker.SetDirectTiming(timing);
     cRecordingSink sink;
-    if (networker.Init(&sink, 6, words) != 0) {
+    if (networker.Init(&sink, int32_t(words.size()), words.data()) != 0) {
         std::printf("init failed %d\n", networker.GetLastErrorCode());
         return 2;
     }

@@ -184,3 +184,52 @@ TEST_F(MatchServerRun, TwoGameClientsPlayAndOneIsKilled) {
     ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
     EXPECT_EQ(server->ExitCode(), kExitOk);
 }
+
+TEST_F(MatchServerRun, QuitAtAnyMoment) {
+    {
+        // Typed before the server is up: read once the console runs, and it still ends well.
+        auto run = Start();
+        run->Write("quit\n");
+        ASSERT_TRUE(run->Wait(kWaitMs)) << run->Stderr();
+        EXPECT_EQ(run->ExitCode(), kExitOk);
+    }
+    {
+        // With a player in the game: the player is told the server is going.
+        auto server = Start({"-pass", "Plover"});
+        ASSERT_TRUE(Listening(*server)) << server->Stderr();
+        cServerRun client(MATCH_CLIENT, mTemp.Path(), {std::to_string(mPort), "Plover", "Alpha"});
+        ASSERT_EQ(client.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+        server->Write("quit\n");
+        ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
+        EXPECT_EQ(server->ExitCode(), kExitOk);
+        EXPECT_FALSE(client.WaitForLine("Die ", kWaitMs).empty());
+    }
+}
+
+TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
+    // The game's networker starts the program beside its own, with no arguments and nothing on
+    // its standard input: the default port, no password, other copies of that file ended.
+    std::filesystem::path folder = mTemp.Path() / "game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path server = folder / "MatchServer";
+    std::filesystem::copy_file(MATCH_SERVER, server);
+    std::filesystem::copy_file(MATCH_CLIENT, folder / "MatchClient");
+    auto running = [&] {
+        std::vector<int> pids;
+        for (const sKernelProcess& p : kernel_process_list("MatchServer"))
+            if (p.exe == server) pids.push_back(p.pid);
+        return pids;
+    };
+    {
+        cServerRun client(folder / "MatchClient", mTemp.Path(), {"0", "", "Alpha", "-SERVER"});
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2");
+        EXPECT_EQ(running().size(), 1u);
+        // The only player leaving ends the game, and with it the server.
+        client.CloseStdin();
+        EXPECT_TRUE(client.Wait(kWaitMs));
+    }
+    uint32_t start = kernel_tick_count();
+    while (!running().empty() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
+    EXPECT_TRUE(running().empty());
+    for (int pid : running()) kernel_process_end(pid);
+}

@@ -43,7 +43,9 @@ class cFakeServer : public NetServer {
     }
 
     // ---- driving ----
-    bool Join(uint32_t id, const char* name = "pilot") { return JoinPlayer(mBuffer, id, name); }
+    bool Join(uint32_t id, const char* name = "dogtag pilot") {
+        return JoinPlayer(mBuffer, id, name);
+    }
     bool Receive(uint32_t sender, const std::vector<uint8_t>& bytes) {
         if (bytes.size() > mBuffer.ReceivedCapacity()) mBuffer.Received(uint32_t(bytes.size()));
         uint8_t* at = mBuffer.Received(uint32_t(bytes.size()));

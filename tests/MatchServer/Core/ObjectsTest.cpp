@@ -243,8 +243,9 @@ TEST_F(ObjectsTest, ResignHandsObjectsAndStacksToTheNewHost) {
     const auto types = server.TypesTo(2);
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(types.back(), kObjectStackXFer);
+    const std::vector<uint8_t> bytes = server.SentTo(2).back().bytes;  // the message views it
     sMsgObjectStackXFer sent;
-    ASSERT_TRUE(ParseNetMessage(server.SentTo(2).back().bytes, &sent));
+    ASSERT_TRUE(ParseNetMessage(bytes, &sent));
     EXPECT_EQ(sent.data.size(), 3u);
 }
 

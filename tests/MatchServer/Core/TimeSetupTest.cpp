@@ -152,8 +152,9 @@ TEST_F(SetupTest, MapFromTheHostReplacesTheWorld) {
 
     server.ClearSent();
     server.Send(3, sMsgRequestMapData{});
+    const std::vector<uint8_t> bytes = server.SentTo(3).at(0).bytes;  // the answer views it
     sMsgSendMapData answer;
-    ASSERT_TRUE(ParseNetMessage(server.SentTo(3).at(0).bytes, &answer));
+    ASSERT_TRUE(ParseNetMessage(bytes, &answer));
     EXPECT_EQ(answer.name, "FF02");
     EXPECT_EQ(answer.flag, 0xFF);
 }
