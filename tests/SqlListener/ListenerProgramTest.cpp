@@ -19,7 +19,7 @@
 #include "MatchServer/Scores/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "MatchServer/Scores/SqlWire.h"
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 #include "ScriptedSqlListener.h"
 
 namespace {
