@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 #include "SqlListener/ScoreDatabase.h"
 
 struct sListenerOptions {

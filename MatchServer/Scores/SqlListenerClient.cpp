@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "MatchServer/Scores/SqlWire.h"
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 
 cSqlListenerClient::cSqlListenerClient() : mPort(kSqlListenerPort) {
     mGUID = IID_SqlListenerClient;

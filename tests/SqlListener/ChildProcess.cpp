@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -28,6 +29,8 @@ pid_t StartChild(const std::vector<std::string>& args, bool readOut, int* outFd,
         dup2(devNull, 0);
         dup2(readOut ? pipeFds[1] : devNull, 1);
         dup2(devNull, 2);
+        // Root's own groups must not go along to the unprivileged user.
+        if (runAsUid >= 0 && setgroups(0, nullptr) != 0) _exit(126);
         if (runAsGid >= 0 && setgid(gid_t(runAsGid)) != 0) _exit(126);
         if (runAsUid >= 0 && setuid(uid_t(runAsUid)) != 0) _exit(126);
         execv(argv[0], argv.data());

@@ -19,7 +19,7 @@
 #include "MatchServer/Scores/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "MatchServer/Scores/SqlWire.h"
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -141,9 +141,13 @@ TEST_F(ListenerProgram, HostileConnectionsGetNothingAndStallNobody) {
     cSqlListenerClient* client = ClientFor(port);
     EXPECT_EQ(Ask(client, "DELETE FROM PILOTLIST"),
               std::string("ERROR unsupported statement") + '\0');
+    // The insert was whole when its client left: it is done, though maybe after this load.
     tCareer loaded{};
     bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(client, "Quick", loaded, &scored, nullptr));
+    for (int tries = 0; !scored && tries < 100; ++tries) {
+        ASSERT_TRUE(LoadPilotScores(client, "Quick", loaded, &scored, nullptr));
+        if (!scored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_TRUE(scored);
     EXPECT_EQ(loaded[0], 7);
     client->Release();
@@ -201,6 +205,11 @@ TEST_F(ListenerProgram, SoakWithDisconnectsAndARestart) {
         std::string name = "Pilot'" + std::to_string(index);
         pilot.own = index * 1000;  // values no other pilot has
         for (int game = 0; game < kGames; ++game) {
+            // The last games wait for the restart, however slow it is: some play against the
+            // listener that came back.
+            if (game == kGames * 3 / 4)
+                for (int waited = 0; !restarted && waited < 60000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
             // A game lasts far longer than a restart of the listener.
             std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 60));
             cSqlListenerClient* client = ClientFor(port);

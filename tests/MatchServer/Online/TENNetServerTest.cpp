@@ -97,9 +97,9 @@ TEST_F(TenServer, EnterContextJoinAndLeaveCarryTheScores) {
     cServerPlayer* player = Player(5);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->Record().byteC, 0xAB);
-    EXPECT_EQ(player->Record().valueF, 0xFu);
-    EXPECT_EQ(player->Record().stats[1][5], -1);
-    EXPECT_EQ(player->Record().stats[1][36], 3);
+    EXPECT_EQ(uint32_t(player->Record().valueF), 0xFu);
+    EXPECT_EQ(int32_t(player->Record().stats[1][5]), -1);
+    EXPECT_EQ(int32_t(player->Record().stats[1][36]), 3);
 
     mServer->ConsoleCommand("leave 10.0.0.9 Baron");
     EXPECT_EQ(Player(5), nullptr);
@@ -132,8 +132,8 @@ TEST_F(TenServer, MalformedScoreStringKeepsWhatCameBefore) {
     mServer->ConsoleCommand("enter 1.1.1.1 Ace 2");
     mServer->ConsoleCommand("CONTEXT Ace 2 load 1 x y Ss0500000009##Zz0700000001");
     ASSERT_TRUE(mServer->JoinPlayer(mBuffer, 8, "Ace"));
-    EXPECT_EQ(Player(8)->Record().stats[1][5], 9);
-    EXPECT_EQ(Player(8)->Record().stats[1][7], 0);
+    EXPECT_EQ(int32_t(Player(8)->Record().stats[1][5]), 9);
+    EXPECT_EQ(int32_t(Player(8)->Record().stats[1][7]), 0);
     EXPECT_NE(Err().find("Error parsing score string at 14\n"), std::string::npos) << Err();
     mServer->ApplyScoreString(99, "Vv00--");
     EXPECT_NE(Err().find("Could not find player record 00000063 for scores\n"), std::string::npos);

@@ -73,7 +73,7 @@ TEST(ScoreString, ReadingStopsAtWhatItCannotRead) {
         if (!c.complete) {
             EXPECT_EQ(result.badTagAt, c.badTagAt);
         }
-        EXPECT_EQ(record.stats[1][5], c.career5);
+        EXPECT_EQ(int32_t(record.stats[1][5]), c.career5);  // a copy: the record is packed
         EXPECT_EQ(record.byteC, c.byteC);
     }
 }

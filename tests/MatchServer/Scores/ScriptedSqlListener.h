@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 
 struct sScriptedReply {
     std::vector<uint8_t> bytes;      // sent as they are

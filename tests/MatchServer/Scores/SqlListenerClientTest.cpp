@@ -1,12 +1,17 @@
 #include "MatchServer/Scores/SqlListenerClient.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 #include "ScriptedSqlListener.h"
 
 namespace {
@@ -153,6 +158,30 @@ TEST(SqlListenerClient, AbsentListenerOrBadHostGivesNoAnswer) {
     EXPECT_EQ(client->SendRequest("LSlaveSQL", "x", -1, &length), nullptr);
     client->FreeReply(nullptr);
     client->Release();
+}
+
+TEST(SqlListenerClient, ListenerThatNeverAcceptsGivesNoAnswer) {
+    // A listening socket whose queue is full and never served: connects stall in the handshake.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 0), 0);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<cTcpStream> fillers(4);
+    for (auto& f : fillers) f.Connect("127.0.0.1", ntohs(address.sin_port), 100);
+
+    auto* client = new cSqlListenerClient;
+    client->SetPort(ntohs(address.sin_port));
+    client->SetTimeouts(300, 300);
+    sAnswer a = Ask(*client);
+    EXPECT_FALSE(a.got);
+    EXPECT_EQ(a.length, 0);
+    client->Release();
+    close(fd);
 }
 
 TEST_F(SqlListenerClientTest, ConcurrentRequestsUseTheirOwnConnections) {

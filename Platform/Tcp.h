@@ -1,6 +1,7 @@
 #pragma once
-// The few TCP operations both ends of the SQL listener protocol need, every wait bounded so a
-// slow or absent peer never holds a thread for longer than its time-out.
+// Plain TCP streams over IPv4, in place of the platform's sockets, for the SQL listener protocol:
+// connect, send, read and listen, every wait bounded so a slow or absent peer never holds a
+// thread for longer than its time-out. Writing to a peer that has gone never raises a signal.
 #include <cstddef>
 #include <cstdint>
 #include <string>

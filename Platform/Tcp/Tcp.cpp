@@ -1,4 +1,4 @@
-#include "MatchServer/Scores/TcpStream.h"
+#include "Platform/Tcp.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

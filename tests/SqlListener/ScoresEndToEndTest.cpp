@@ -1,0 +1,102 @@
+// Careers across games: the MatchServer program keeps a pilot's career through the SqlListener
+// program, with real game clients joining and leaving on loopback.
+#include <sqlite3.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "MatchServer/Scores/SqlWire.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr uint32_t kWaitMs = 10000;
+
+// Rows of the pilot in the listener's file, and its AIRKILLS when it has one.
+int Rows(const std::filesystem::path& file, const std::string& pilot) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM PILOTLIST WHERE PILOT = ?1", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, pilot.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+bool Eventually(const std::function<bool()>& done, uint32_t ms = kWaitMs) {
+    uint32_t start = kernel_tick_count();
+    while (!done()) {
+        if (kernel_tick_count() - start > ms) return false;
+        kernel_sleep_ms(20);
+    }
+    return true;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class ScoresEndToEnd : public TempDirTest {};
+
+TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
+    // MatchServer reaches its listener on the fixed loopback port.
+    cListenerProcess listener;
+    std::filesystem::path data = mTemp.Path() / "db";
+    ASSERT_TRUE(listener.Start({"--data", data.string()}, kSqlListenerPort))
+        << "port " << kSqlListenerPort << " is taken";
+    std::filesystem::path file = data / "pilots.sqlite";
+
+    uint16_t port = FreeLoopbackPort();
+    cServerRun server(MATCH_SERVER, mTemp.Path(), {"-nokill", "-port", std::to_string(port)});
+    std::string instanceText, password;
+    ASSERT_TRUE(server.Address(&instanceText, &password, kWaitMs)) << server.Stderr();
+    ASSERT_FALSE(server.WaitForLine("106", kWaitMs).empty()) << server.Stderr();
+    auto instance = GuidFromHex32(instanceText);
+    ASSERT_TRUE(instance);
+
+    auto enter = [&](cSessionClient& client, const std::string& name) {
+        return client.Join(port, *instance, password) == kDpOk && client.CreatePlayer(name) != 0 &&
+               client.WaitForGameId() != 0;
+    };
+    // One pilot stays all along, so the game does not end when the other leaves.
+    cSessionClient anchor;
+    ASSERT_TRUE(enter(anchor, "Anchor"));
+
+    const std::string pilot = "Ver'a";
+    {
+        cSessionClient first;
+        ASSERT_TRUE(enter(first, pilot));
+    }
+    ASSERT_TRUE(Eventually([&] { return Rows(file, pilot) == 1; })) << server.Stderr();
+    {
+        cSessionClient again;
+        ASSERT_TRUE(enter(again, pilot));
+        ASSERT_TRUE(Eventually([&] { return Count(server.Stderr(), "Got scores back") == 1; }))
+            << server.Stderr();
+    }
+    // The second leave updates the row it loaded from.
+    ASSERT_TRUE(Eventually([&] { return Count(server.Stderr(), "Saving scores") >= 2; }))
+        << server.Stderr();
+    kernel_sleep_ms(200);
+    EXPECT_EQ(Rows(file, pilot), 1);
+
+    server.Write("quit\n");
+    ASSERT_TRUE(server.Wait(kWaitMs));
+    EXPECT_EQ(Rows(file, "Anchor"), 1) << "saved at the end of the game";
+    EXPECT_EQ(listener.Stop(), 0);
+}
