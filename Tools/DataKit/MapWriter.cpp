@@ -133,7 +133,7 @@ cMapWriter FreeFlight() {
         .Text("DESCRIPTION: ", "Free flight over the coast and the hills")
         .Type("FREEFORALL")
         .Select("P51D", 0)
-        .Select("ZERO", 0)
+        .Select("ZELT", 0)
         .Text("MAPPIC: ", "FF01.PCX")
         .Text("KNEEMAP: ", "FF01K.PCX")
         .Number("WIDTH: ", 50);
@@ -161,7 +161,7 @@ cMapWriter Engagement() {
         .Text("DESCRIPTION: ", "Hold the airfield against the raiders from the hills")
         .Type("ENGAGEMENT")
         .Select("P51D", 4)
-        .Select("ZERO", 4)
+        .Select("ZELT", 4)
         .Text("MAPPIC: ", "EN01.PCX")
         .Text("KNEEMAP: ", "EN01K.PCX")
         .Number("WIDTH: ", 50);
@@ -194,7 +194,7 @@ cMapWriter Engagement() {
         .OccupantStart("E2", "AIRCRAFT", "RAIDERS", {8400, 1800, 8000, 0, 225, 0})
         .OccupantStart("E3", "AIRCRAFT", "RAIDERS", {8000, 1800, 8400, 0, 225, 0})
         .Occupant({"AIRCRAFT",
-                   "ZERO",
+                   "ZELT",
                    0,
                    {8000, 1800, 8000, 0, 225, 0},
                    "PATROL1.MIS",
@@ -202,7 +202,7 @@ cMapWriter Engagement() {
                    0,
                    "RAIDERS"})
         .Occupant({"AIRCRAFT",
-                   "ZERO",
+                   "ZELT",
                    0,
                    {8000, 1800, 8000, 0, 225, 0},
                    "PATROL1.MIS",

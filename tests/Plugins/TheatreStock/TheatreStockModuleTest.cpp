@@ -71,7 +71,7 @@ TEST_F(TheatreStockModuleTest, EngagementMapSetsUpItsWorld) {
     std::multiset<std::string> made;
     for (const sCreation& c : world.created) made.insert(c.typeName);
     EXPECT_EQ(made,
-              (std::multiset<std::string>{"ZERO", "ZERO", "P51D", "HANGAR", "TOWER", "FLAK", "FLAK",
+              (std::multiset<std::string>{"ZELT", "ZELT", "P51D", "HANGAR", "TOWER", "FLAK", "FLAK",
                                           "AAGUN", "ALLIEDHQ", "TANK", "TRUCK", "BUNKER", "BUOY"}));
     EXPECT_EQ(map->GetRouteLength("ALLIED"), 2);
     EXPECT_EQ(map->GetRouteLength("AXIS"), 2);
