@@ -29,7 +29,8 @@ class GroundTest : public OccupantWorldTest {
         OccupantWorldTest::WriteType("Ground", name, lines);
     }
     cGroundFactory* Factory() {
-        if (!factory) factory = std::make_unique<cGroundFactory>(&host, (mTemp.Path() / "Ground").c_str());
+        if (!factory)
+            factory = std::make_unique<cGroundFactory>(&host, (mTemp.Path() / "Ground").c_str());
         return factory.get();
     }
     template <class T = cGroundOccupant>

@@ -18,7 +18,7 @@ constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
 constexpr sVector kViewer{kTileWu * 6, 170 * 1024, kTileWu * 3 / 2};
 constexpr int32_t kHeadingWest = 182 * 90;
 constexpr int32_t kPitchDown = -182 * 12;
-constexpr int32_t kViewDepthWu = 8000 * 1024;  // past the coast
+constexpr int32_t kViewDepthWu = 8000 * 1024;                    // past the coast
 constexpr int32_t kSunPitch = 182 * 40, kSunHeading = 182 * 60;  // 40 degrees up
 
 class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
