@@ -42,6 +42,9 @@ class ProjectileHitTest : public WeaponsTest {
         mTemp.Write(
             "Targets/TARGET.OCC",
             "NAME: TARGET\nRADIUS: 10\nHARDNESS: 5\nHIT POINTS TO FAILURE: 100\nVOLATILITY: 0\n");
+        // A type that names no hardness, as the default occupants are.
+        mTemp.Write("Targets/PLAIN.OCC",
+                    "NAME: PLAIN\nRADIUS: 10\nHIT POINTS TO FAILURE: 100\nVOLATILITY: 0\n");
         targets = std::make_unique<cTargetFactory>(&host, (mTemp.Path() / "Targets").string());
         host.mLoader.mPlugins.push_back(targets.get());
         Weapons({{"GUN.WPN", "ROUNDS: 100\nPROJECTILE: BULLET\n"}});
@@ -53,10 +56,10 @@ class ProjectileHitTest : public WeaponsTest {
         std::erase(host.mLoader.mPlugins, targets.get());
     }
 
-    cTestOccupant* Place(uint32_t netId, const sVector& at) {
+    cTestOccupant* Place(uint32_t netId, const sVector& at, const char* type = "TARGET") {
         const sAspect level{0, 0, 0};
         return dynamic_cast<cTestOccupant*>(registry->CreateOccupant(
-            0, "TARGET", &at, &level, nullptr, &IID_BuildingFactory, nullptr, netId, 1));
+            0, type, &at, &level, nullptr, &IID_BuildingFactory, nullptr, netId, 1));
     }
     // One frame: every occupant's update, then the collision notices sent during it.
     void Frame() {
@@ -139,4 +142,28 @@ TEST_F(ProjectileHitTest, ARoundThatPassesByHurtsNobodyAndEndsAtItsTimeToLive) {
     EXPECT_EQ(offPath->mHitPoints, 100);
     EXPECT_TRUE(host.networker.collisions.empty());
     EXPECT_NEAR(frames * 0.02, 2.0, 0.1);
+}
+
+// The data kit's own gun and bullet against a plain occupant: the round flies past its first
+// frame, strikes, and lives its time to live in seconds.
+TEST_F(ProjectileHitTest, TheDefaultGunsRoundsHurtAPlainOccupant) {
+    ASSERT_TRUE(SaveWeaponData(mTemp.Path() / "Weapons", mTemp.Path() / "UnitMissile"));
+    Projectiles({});
+    Weapons({});
+    Make("GUN");
+    cOccupantData* bullet = projectiles->GetOccupantData("BULLET");
+    ASSERT_NE(bullet, nullptr);
+    bullet->ReadResource();
+    EXPECT_EQ(bullet->mTimeToLive, 3000);
+
+    const sVector from = {-400 * kM, 100 * kM, 100 * kM};
+    Place(100, from, "PLAIN");
+    cTestOccupant* plain = Place(101, {from.x, from.y, from.z + 300 * kM}, "PLAIN");
+    const uint32_t roundId = host.networker.nextId;
+    const sAspect level{0, 0, 0};
+    const sVector still{0, 0, 0};
+    ASSERT_TRUE(weapon->Fire(&from, &level, &still, 100, false, nullptr));
+    for (int frame = 0; frame < 100 && registry->FindOccupant(roundId); ++frame) Frame();
+    EXPECT_EQ(registry->FindOccupant(roundId), nullptr);
+    EXPECT_EQ(plain->mHitPoints, 90);
 }
