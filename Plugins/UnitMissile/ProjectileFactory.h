@@ -8,10 +8,6 @@
 #include "Include/Guid.h"
 #include "Plugins/UnitCore/OccupantFactory.h"
 
-// The factory's identity, which only this plug-in and its callers by id need.
-inline constexpr GUID CLSID_ProjectileFactory = {
-    0xE6AA41CB, 0xD861, 0x11D1, {0xA7, 0x7A, 0x00, 0xA0, 0xC9, 0x73, 0xF4, 0x3A}};
-
 class cProjectileFactory : public cOccupantFactory {
   public:
     explicit cProjectileFactory(cISimHost* host);

@@ -130,6 +130,9 @@ void cProjectileOccupant::UpdateAsAI() {
     }
     const bool gravity = mData && mData->mGravity;
     if (!mStarted) {
+        // The first collision sweep starts at the muzzle: the registry places a new occupant
+        // without moving its sweep start, which would otherwise lie wherever Reset left it.
+        mPreviousPosition = mPosition;
         mLastSeenRotation = mRotation;
         sVector own = mVelocity;
         cOccupant::SetVelocity(&own);

@@ -54,14 +54,33 @@ cINetworker* cWorld::Networker() {
     return mNetworker;
 }
 
+// The grid reaches one world size to either side of the origin on each axis, folded onto its
+// cells: a map centred on the origin files whole, as one with the origin at a corner does, and a
+// cell coordinate in 0..side-1 keeps its own cell. -1 beyond that: off the grid, unfiled.
+int64_t cWorld::FoldAxis(int64_t cellCoordinate) const {
+    const int64_t side = mCellsPerSide;
+    if (cellCoordinate >= 0 && cellCoordinate < side) return cellCoordinate;
+    if (cellCoordinate < 0 && cellCoordinate >= -side) return cellCoordinate + side;
+    return -1;
+}
+
+// The cell coordinates of a scan, kept on the grid; a run as wide as the grid is the whole axis
+// once, in ascending order, so no cell is listed twice.
+cWorld::sAxisRun cWorld::AxisRun(int64_t first, int64_t last) const {
+    const int64_t side = mCellsPerSide;
+    first = std::max(first, -side);
+    last = std::min(last, side - 1);
+    if (last - first + 1 >= side) return {0, side - 1};
+    return {first, last};
+}
+
 // Each axis on its own: a position past an edge is off the grid, never filed in a cell of
 // another row.
 int32_t cWorld::CellOf(const sVector& position) const {
-    const int32_t column = position.x >> mCellShift;
-    const int32_t row = position.z >> mCellShift;
-    const int32_t side = int32_t(mCellsPerSide);
-    if (column < 0 || column >= side || row < 0 || row >= side) return -1;
-    return (row << mRowShift) + column;
+    const int64_t column = FoldAxis(position.x >> mCellShift);
+    const int64_t row = FoldAxis(position.z >> mCellShift);
+    if (column < 0 || row < 0) return -1;
+    return int32_t((row << mRowShift) + column);
 }
 
 void cWorld::Unfile(uint32_t netId) {
@@ -195,16 +214,13 @@ uint32_t* cWorld::FindInRadius(uint32_t* count, const sVector* centre, float rad
     if (!centre) return nullptr;
     const int64_t reach = MetresToWu(radiusM, 0.5f);
     const int64_t reachBack = MetresToWu(-radiusM, -0.5f);
-    const int64_t last = int64_t(mCellsPerSide) - 1;
     auto bound = [&](int64_t value) { return value >> mCellShift; };
-    const int64_t column0 = std::max<int64_t>(0, bound(centre->x - reach));
-    const int64_t column1 = std::min(last, bound(centre->x - reachBack));
-    const int64_t row0 = std::max<int64_t>(0, bound(centre->z - reach));
-    const int64_t row1 = std::min(last, bound(centre->z - reachBack));
+    const sAxisRun columns = AxisRun(bound(centre->x - reach), bound(centre->x - reachBack));
+    const sAxisRun rows = AxisRun(bound(centre->z - reach), bound(centre->z - reachBack));
     std::vector<uint32_t> ids;
-    for (int64_t row = row0; row <= row1; ++row) {
-        for (int64_t column = column0; column <= column1; ++column) {
-            const auto& cell = mCells[size_t((row << mRowShift) + column)];
+    for (int64_t row = rows.first; row <= rows.last; ++row) {
+        for (int64_t column = columns.first; column <= columns.last; ++column) {
+            const auto& cell = mCells[size_t((FoldAxis(row) << mRowShift) + FoldAxis(column))];
             ids.insert(ids.end(), cell.begin(), cell.end());
         }
     }
@@ -219,18 +235,16 @@ uint32_t cWorld::ScanSphere(const sSphereScan& scan, std::vector<uint32_t>* foun
     // One cell of reach per cell size in metres of radius (a wide scan; each candidate is
     // tested exactly).
     const uint32_t reach = uint32_t(int32_t(MetresToWu(scan.radiusM, 0.0f))) / mCellSizeM;
-    const int64_t last = int64_t(mCellsPerSide) - 1;
-    const int64_t column0 = std::max<int64_t>(0, centreColumn - reach);
-    const int64_t column1 = std::min<int64_t>(last, centreColumn + reach);
-    const int64_t row0 = std::max<int64_t>(0, centreRow - reach);
-    const int64_t row1 = std::min<int64_t>(last, centreRow + reach);
+    const sAxisRun columns = AxisRun(centreColumn - reach, centreColumn + reach);
+    const sAxisRun rows = AxisRun(centreRow - reach, centreRow + reach);
     const float cx = float(scan.centre->x) / kWuPerMetre;
     const float cy = float(scan.centre->y) / kWuPerMetre;
     const float cz = float(scan.centre->z) / kWuPerMetre;
     uint32_t touching = 0;
-    for (int64_t column = column0; column <= column1; ++column) {
-        for (int64_t row = row0; row <= row1; ++row) {
-            for (uint32_t id : mCells[size_t((row << mRowShift) + column)]) {
+    for (int64_t column = columns.first; column <= columns.last; ++column) {
+        for (int64_t row = rows.first; row <= rows.last; ++row) {
+            const size_t cell = size_t((FoldAxis(row) << mRowShift) + FoldAxis(column));
+            for (uint32_t id : mCells[cell]) {
                 if (id == scan.skipId) continue;
                 cIOccupant* occupant = FindOccupant(id);
                 if (!occupant) continue;
@@ -328,12 +342,11 @@ cIOccupant* cWorld::TestSegmentCell(int32_t cell, const sVector& from, const sVe
 cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float radiusM,
                                   uint32_t skipId) {
     if (!from || !to) return nullptr;
-    const int64_t side = mCellsPerSide;
     int64_t column = int64_t(from->x) >> mCellShift;
     int64_t row = int64_t(from->z) >> mCellShift;
     const int64_t endColumn = int64_t(to->x) >> mCellShift;
     const int64_t endRow = int64_t(to->z) >> mCellShift;
-    if (endColumn < 0 || endColumn >= side || endRow < 0 || endRow >= side) return nullptr;
+    if (FoldAxis(endColumn) < 0 || FoldAxis(endRow) < 0) return nullptr;
     cIOccupant* skipOccupant = FindOccupant(skipId);
 
     constexpr double kNever = 1e300;  // a crossing that never comes
@@ -355,8 +368,9 @@ cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float 
 
     const int64_t cellsToWalk = std::llabs(endColumn - column) + std::llabs(endRow - row) + 1;
     for (int64_t walked = 0; walked < cellsToWalk; ++walked) {
-        if (column >= 0 && column < side && row >= 0 && row < side) {
-            const int32_t cell = int32_t((row << mRowShift) + column);
+        const int64_t foldedColumn = FoldAxis(column), foldedRow = FoldAxis(row);
+        if (foldedColumn >= 0 && foldedRow >= 0) {
+            const int32_t cell = int32_t((foldedRow << mRowShift) + foldedColumn);
             if (cIOccupant* met = TestSegmentCell(cell, *from, *to, radiusM, skipId, skipOccupant))
                 return met;
         }

@@ -88,7 +88,16 @@ class cWorld : public cIWorld {
         bool firstOnly;
     };
 
+    // An axis' run of cell coordinates, unfolded, first to last inclusive (empty when first >
+    // last).
+    struct sAxisRun {
+        int64_t first;
+        int64_t last;
+    };
+
     cINetworker* Networker();
+    int64_t FoldAxis(int64_t cellCoordinate) const;
+    sAxisRun AxisRun(int64_t first, int64_t last) const;
     int32_t CellOf(const sVector& position) const;
     void Unfile(uint32_t netId);
     // Calls each occupant's Update or SelectLOD in id order, robust to occupants created,

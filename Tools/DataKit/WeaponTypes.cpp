@@ -62,19 +62,24 @@ struct sProjectileFigures {
     const char* typeWord;
     int32_t velocityMs;  // along the firing direction
     bool gravity;
-    int32_t ttlMs;
+    int32_t ttlS;  // the file gives whole seconds
     int32_t damage;
     int32_t sequence;  // 0: announced to the network like any occupant
     double radiusM;
+    // Hundredths; an occupant type that names no hardness has 1000.
+    int32_t penetration;
 };
 
+// A projectile ends when its hit points are gone: one keeps it flying until it strikes.
+constexpr int32_t kProjectileHitPoints = 1;
+
 constexpr sProjectileFigures kProjectiles[] = {
-    {"BULLET", "BULLET", 850, true, 3000, 10, 0, 0.1},
-    {"NETBULLET", "BULLET", 850, true, 3000, 0, 1, 0.1},
-    {"BOMB250", "BOMB", 0, true, 60000, 2500, 0, 0.6},
-    {"ROCKET", "ROCKET", 450, false, 6000, 800, 0, 0.3},
-    {"TORPEDO", "NOGROUNDHIT", 40, true, 90000, 4000, 0, 0.5},
-    {"FLAKSHELL", "SHELL", 700, true, 8000, 150, 0, 0.2},
+    {"BULLET", "BULLET", 850, true, 3, 10, 0, 0.1, 1000},
+    {"NETBULLET", "BULLET", 850, true, 3, 0, 1, 0.1, 0},
+    {"BOMB250", "BOMB", 0, true, 60, 2500, 0, 0.6, 3000},
+    {"ROCKET", "ROCKET", 450, false, 6, 800, 0, 0.3, 2000},
+    {"TORPEDO", "NOGROUNDHIT", 40, true, 90, 4000, 0, 0.5, 3000},
+    {"FLAKSHELL", "SHELL", 700, true, 8, 150, 0, 0.2, 1500},
 };
 
 }  // namespace
@@ -101,7 +106,9 @@ std::vector<sProjectileFile> DefaultProjectiles() {
     for (const sProjectileFigures& p : kProjectiles) {
         cOccWriter lines;
         lines.Text("NAME: ", p.name).Type(p.typeWord);
-        lines.Whole("DAMAGE: ", p.damage).Whole("TTL: ", p.ttlMs);
+        lines.Whole("DAMAGE: ", p.damage).Whole("TTL: ", p.ttlS);
+        lines.Whole("HIT POINTS TO FAILURE: ", kProjectileHitPoints);
+        if (p.penetration > 0) lines.Whole("PENETRATION: ", p.penetration);
         lines.Whole("GRAVITY: ", p.gravity ? 1 : 0).Number("RADIUS: ", p.radiusM);
         if (p.sequence > 0) lines.Whole("SEQUENCE NUMBER: ", p.sequence);
         lines.Line("VELOCITY: 0 0 " + std::to_string(p.velocityMs));

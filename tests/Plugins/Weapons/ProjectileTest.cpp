@@ -2,6 +2,7 @@
 // against hand-worked figures, sliding along the ground, hits, and the live count.
 #include <gtest/gtest.h>
 
+#include "Include/InterfaceIds.h"
 #include "tests/Plugins/Weapons/WeaponsFixture.h"
 
 namespace {

@@ -55,8 +55,12 @@ class cCountingWorldService : public cFakeWorldService {
 
 class cCountingHost : public cOccupantHost {
   public:
-    cIWorldService* GetWorldService() override { return &counting; }
+    cIWorldService* GetWorldService() override { return registry ? registry : &counting; }
+    float GetFrameSeconds() override { return frameSeconds; }
     cCountingWorldService counting;
+    // The real registry in place of the counting world, for flights that must meet occupants.
+    cIWorldService* registry = nullptr;
+    float frameSeconds = 0.0f;
 };
 
 class WeaponsTest : public TempDirTest {

@@ -1,4 +1,5 @@
 // Filing, the square, sphere and segment queries, and the small services of the registry.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/Plugins/WorldRegistry/WorldFixture.h"
@@ -13,8 +14,11 @@ TEST_F(WorldGridTest, FilingChecksEachAxisOnItsOwn) {
     } kCases[] = {
         {"origin", {0, 0, 0}, true},
         {"last cell", {kCellWu * 128 - 1, 0, kCellWu * 128 - 1}, true},
-        {"one unit west", {-1, 0, 0}, false},
-        {"one unit south", {0, 0, -1}, false},
+        {"one unit west", {-1, 0, 0}, true},
+        {"one unit south", {0, 0, -1}, true},
+        {"a world size west", {-kCellWu * 128, 0, 0}, true},
+        {"past a world size west", {-kCellWu * 128 - 1, 0, 0}, false},
+        {"past a world size south", {0, 0, -kCellWu * 128 - 1}, false},
         {"past the east edge of row 0", {kCellWu * 128, 0, 0}, false},
         {"past the north edge", {0, 0, kCellWu * 128}, false},
     };
@@ -29,6 +33,55 @@ TEST_F(WorldGridTest, FilingChecksEachAxisOnItsOwn) {
     }
 }
 
+// A map whose origin is its centre: the airfield's occupants lie on both sides of x = 0 and
+// z = 0, and every search finds those at negative coordinates as it finds the others.
+TEST_F(WorldGridTest, OccupantsWestAndSouthOfTheOriginAreFoundByEverySearch) {
+    constexpr int32_t kM = 1024;
+    cGridOccupant* westGun = Add(1, {-600 * kM, 40 * kM, -600 * kM}, 5.0f);
+    cGridOccupant* eastGun = Add(2, {600 * kM, 40 * kM, -600 * kM}, 5.0f);
+    cGridOccupant* hangar = Add(3, {-300 * kM, 40 * kM, 500 * kM}, 20.0f);
+    cGridOccupant* farSouth = Add(4, {-20000 * kM, 0, -20000 * kM}, 5.0f);
+    const sVector field = {0, 40 * kM, 0};
+
+    auto sorted = [](std::vector<uint32_t> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    // Square: the four cells around the origin, and only those for a small radius.
+    EXPECT_EQ(sorted(InRadius(field, 1000.0f)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(InRadius(westGun->position, 0.0f), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(sorted(InRadius(field, 30000.0f)), (std::vector<uint32_t>{1, 2, 3, 4}));
+    // Spheres, first hit and touching.
+    EXPECT_EQ(sorted(InSphere(field, 1000.0f)), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(InSphere(westGun->position, 1.0f), std::vector<uint32_t>{1});
+    EXPECT_EQ(world->FindFirstInRadius(&farSouth->position, 1.0f, 0), farSouth);
+    EXPECT_EQ(world->FindFirstInRadius(&westGun->position, 1.0f, 0), westGun);
+    westGun->radiusM = 1300.0f;  // reaches the east gun and the hangar
+    uint32_t count = 0;
+    uint32_t* list = world->FindTouching(1, &count, 10);
+    EXPECT_EQ(sorted(Ids(list, count)), (std::vector<uint32_t>{2, 3}));
+    westGun->radiusM = 5.0f;
+    // Segments: a run along the field from east to west, and one from the far south-west in.
+    const sVector eastEnd = {1000 * kM, 40 * kM, -600 * kM},
+                  westEnd = {-1000 * kM, 40 * kM, -600 * kM};
+    EXPECT_EQ(world->FindOnSegment(&westEnd, &eastEnd, 1.0f, 0), westGun);
+    EXPECT_EQ(world->FindOnSegment(&eastEnd, &westEnd, 1.0f, 0), eastGun);
+    EXPECT_EQ(world->FindOnSegment(&eastEnd, &westEnd, 1.0f, 2), westGun);
+    // Along the ground from the far south-west towards the origin.
+    const sVector approach = {-30000 * kM, 0, -30000 * kM}, origin = {0, 0, 0};
+    EXPECT_EQ(world->FindOnSegment(&approach, &origin, 1.0f, 0), farSouth);
+    const sVector pastHangar = {-300 * kM, 40 * kM, 2000 * kM};
+    EXPECT_EQ(world->FindOnSegment(&field, &pastHangar, 1.0f, 0), nullptr);
+    const sVector overHangar = {-300 * kM, 40 * kM, 0};
+    EXPECT_EQ(world->FindOnSegment(&overHangar, &pastHangar, 1.0f, 0), hangar);
+
+    // Refiling across the origin leaves the old cell.
+    const sVector east = {700 * kM, 40 * kM, 700 * kM};
+    EXPECT_TRUE(world->MoveOccupant(1, &east));
+    EXPECT_TRUE(InRadius({-600 * kM, 0, -600 * kM}, 0.0f).empty());
+    EXPECT_EQ(InRadius(east, 0.0f), std::vector<uint32_t>{1});
+}
+
 TEST_F(WorldGridTest, MovingWithinACellKeepsTheFilingAndLeavingTheWorldUnfiles) {
     const sVector first = Cell(3, 4, 10, 10), sameCell = Cell(3, 4, 5000, 9000);
     EXPECT_TRUE(world->MoveOccupant(9, &first));
@@ -37,7 +90,7 @@ TEST_F(WorldGridTest, MovingWithinACellKeepsTheFilingAndLeavingTheWorldUnfiles) 
     const sVector next = Cell(4, 4);
     EXPECT_TRUE(world->MoveOccupant(9, &next));
     EXPECT_TRUE(InRadius(first, 0.0f).empty());
-    const sVector outside = {-5, 0, 0};
+    const sVector outside = {kCellWu * 128 + 5, 0, 0};
     EXPECT_FALSE(world->MoveOccupant(9, &outside));
     EXPECT_TRUE(InRadius(next, 0.0f).empty());
 }
@@ -126,7 +179,7 @@ TEST_F(WorldGridTest, SegmentWalkTestsEveryCellToTheEndInclusive) {
     const sVector besideTo = {diagonalTo.x + 20 * 1024, 0, diagonalTo.z - 20 * 1024};
     EXPECT_EQ(world->FindOnSegment(&besideFrom, &besideTo, 1.0f, 0), nullptr);
     // An end off the grid finds nothing.
-    const sVector off = {-10, 0, 0};
+    const sVector off = {kCellWu * 128 + 10, 0, 0};
     EXPECT_EQ(world->FindOnSegment(&diagonalFrom, &off, 1.0f, 0), nullptr);
 }
 
