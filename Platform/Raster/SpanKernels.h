@@ -67,11 +67,26 @@ typedef int32_t vi __attribute__((vector_size(32)));
     return vmin(isplat(255), vmax(isplat(0), to_int(f)));
 }
 
+// a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
+[[gnu::always_inline]] inline vf fmax_of(vf a, vf b) {
+#if defined(__AVX2__)
+    return vf(_mm256_max_ps(__m256(a), __m256(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
+[[gnu::always_inline]] inline vf fmin_of(vf a, vf b) {
+#if defined(__AVX2__)
+    return vf(_mm256_min_ps(__m256(a), __m256(b)));
+#else
+    return a < b ? a : b;
+#endif
+}
+
 // floor, with NaN and far values held to +-2^24 first.
 [[gnu::always_inline]] inline vi floor_held(vf f) {
     const vf lo = fsplat(-16777216.0f), hi = fsplat(16777216.0f);
-    f = f > lo ? f : lo;
-    f = f > hi ? hi : f;
+    f = fmin_of(fmax_of(f, lo), hi);
     vi i = to_int(f);
     return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
 }
@@ -109,11 +124,10 @@ typedef uint16_t vu16 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi pair_fog(vi x, vi keep, vi fogColour, vi f) {
     return vi((vu16(x) * vu16(keep) + vu16(fogColour) * vu16(f)) >> 8);
 }
-// Source x alpha + destination x (255 - alpha), held to 255.
+// Source x alpha + destination x (255 - alpha): never above 255 for any three channels (tried
+// all of them), so the hold to 255 of other blends is not needed.
 [[gnu::always_inline]] inline vi pair_blend(vi s, vi d, vi a, vi inverse) {
-    vu16 sum = vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse));
-    const vu16 top = vu16(isplat(0x00FF00FF));
-    return vi(sum < top ? sum : top);
+    return vi(vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse)));
 }
 [[gnu::always_inline]] inline vi pair_pack(vi rb, vi g) {
     return ((rb >> 3) & 31) | ((rb >> 8) & 0xF800) | ((g >> 2) << 5);
@@ -422,8 +436,7 @@ void rows(const sContext& c, const sRows& rr) {
                     if (fog != RASTER_FOG_NONE) {
                         vf amount = fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset
                                                             : s0.fog + d.fog * at;
-                        amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
-                        amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
+                        amount = fmin_of(fmax_of(amount, fsplat(0.0f)), fsplat(1.0f));
                         const vi f = to_int(amount * 256.0f);
                         const vi f2 = f | f << 16, keep2 = isplat(256 << 16 | 256) - f2;
                         rb = pair_fog(rb, keep2, fogRB, f2);
