@@ -67,11 +67,26 @@ typedef int32_t vi __attribute__((vector_size(32)));
     return vmin(isplat(255), vmax(isplat(0), to_int(f)));
 }
 
+// a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
+[[gnu::always_inline]] inline vf fmax_of(vf a, vf b) {
+#if defined(__AVX2__)
+    return vf(_mm256_max_ps(__m256(a), __m256(b)));
+#else
+    return a > b ? a : b;
+#endif
+}
+[[gnu::always_inline]] inline vf fmin_of(vf a, vf b) {
+#if defined(__AVX2__)
+    return vf(_mm256_min_ps(__m256(a), __m256(b)));
+#else
+    return a < b ? a : b;
+#endif
+}
+
 // floor, with NaN and far values held to +-2^24 first.
 [[gnu::always_inline]] inline vi floor_held(vf f) {
     const vf lo = fsplat(-16777216.0f), hi = fsplat(16777216.0f);
-    f = f > lo ? f : lo;
-    f = f > hi ? hi : f;
+    f = fmin_of(fmax_of(f, lo), hi);
     vi i = to_int(f);
     return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
 }
@@ -88,6 +103,34 @@ typedef uint16_t vu16 __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi mul255(vi a, vi b) {
     vi y = mul_small(a, b) + 128;
     return (y + (y >> 8)) >> 8;
+}
+
+// Red and blue side by side in the two halves of a 32-bit lane (green alone in another): one
+// 16-bit multiply then works two channels. Every sum below stays under 2^16, so no half spills
+// into the other and each channel comes out as the one-per-lane sums give it.
+[[gnu::always_inline]] inline vi pair_rb(vi pixel565) {
+    vi rb = (pixel565 & 31) | ((pixel565 << 5) & 0x1F0000);
+    return rb << 3 | ((rb >> 2) & 0x00070007);
+}
+[[gnu::always_inline]] inline vi pair_g(vi pixel565) {
+    vi g = (pixel565 >> 5) & 63;
+    return g << 2 | g >> 4;
+}
+[[gnu::always_inline]] inline vi pair_mul255(vi a, vi b) {
+    vu16 y = vu16(a) * vu16(b) + 128;
+    return vi((y + (y >> 8)) >> 8);
+}
+// (x x keep + fog x f) >> 8, keep + f = 256, so no more than 255 x 256.
+[[gnu::always_inline]] inline vi pair_fog(vi x, vi keep, vi fogColour, vi f) {
+    return vi((vu16(x) * vu16(keep) + vu16(fogColour) * vu16(f)) >> 8);
+}
+// Source x alpha + destination x (255 - alpha): never above 255 for any three channels (tried
+// all of them), so the hold to 255 of other blends is not needed.
+[[gnu::always_inline]] inline vi pair_blend(vi s, vi d, vi a, vi inverse) {
+    return vi(vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse)));
+}
+[[gnu::always_inline]] inline vi pair_pack(vi rb, vi g) {
+    return ((rb >> 3) & 31) | ((rb >> 8) & 0xF800) | ((g >> 2) << 5);
 }
 
 [[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
@@ -232,6 +275,13 @@ void rows(const sContext& c, const sRows& rr) {
     const bool specular = p.specular != kAny ? p.specular != 0 : c.specular;
     const bool colourWrite = st.colourWrite;
     const bool perspective = c.perspective;
+    // A 565 texel in place of the colour, fogged and/or blended by source alpha: worked in
+    // channel pairs.
+    const bool paired =
+        format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE &&
+        alphaOp == RASTER_ALPHA_VERTEX && !specular &&
+        (blendMode == kOff || blendMode == RASTER_SRC_ALPHA * 16 + RASTER_INV_SRC_ALPHA) &&
+        (fog != RASTER_FOG_NONE || blendMode != kOff);
     if (!colourWrite && !depthWrite) return;
 
     uint8_t* const colour = c.colour;
@@ -276,6 +326,7 @@ void rows(const sContext& c, const sRows& rr) {
     const vi flatSR = isplat(c.flatSR), flatSG = isplat(c.flatSG), flatSB = isplat(c.flatSB);
     const vi fogR = isplat(c.fogR), fogG = isplat(c.fogG), fogB = isplat(c.fogB);
     const vf fogScale = fsplat(c.fogScale), fogOffset = fsplat(c.fogOffset);
+    const vi fogRB = isplat(c.fogR << 16 | c.fogB);
 #if defined(__AVX2__)
     // A gather reads four bytes for a two-byte texel: not at the texture's very end.
     const vi lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
@@ -380,8 +431,27 @@ void rows(const sContext& c, const sRows& rr) {
                     live &= raw != key;
                     if (!any(live)) return;
                 }
-                if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE && !specular &&
-                    fog == RASTER_FOG_NONE && blendMode == kOff) {
+                if (paired) {
+                    vi rb = pair_rb(raw), gg = pair_g(raw);
+                    if (fog != RASTER_FOG_NONE) {
+                        vf amount = fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset
+                                                            : s0.fog + d.fog * at;
+                        amount = fmin_of(fmax_of(amount, fsplat(0.0f)), fsplat(1.0f));
+                        const vi f = to_int(amount * 256.0f);
+                        const vi f2 = f | f << 16, keep2 = isplat(256 << 16 | 256) - f2;
+                        rb = pair_fog(rb, keep2, fogRB, f2);
+                        gg = pair_fog(gg, keep2, fogG, f2);
+                    }
+                    if (blendMode != kOff) {
+                        const vi dst = load16(colourAt);
+                        const vi a2 = va | va << 16, inverse2 = isplat(0x00FF00FF) - a2;
+                        rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
+                        gg = pair_blend(gg, pair_g(dst), a2, inverse2);
+                    }
+                    raw = pair_pack(rb, gg);
+                    copied = true;
+                } else if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE &&
+                           !specular && fog == RASTER_FOG_NONE && blendMode == kOff) {
                     // Widening and packing again gives the texel back.
                     copied = true;
                 } else {

@@ -170,6 +170,25 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
              s->dstFactor = RASTER_INV_SRC_ALPHA;
          },
          &tex565, true},
+        {"copied texture under depth fog, unblended",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->colourOp = RASTER_COLOUR_TEXTURE;
+             s->fog = RASTER_FOG_DEPTH;
+             s->fogStart = 0.2f;
+             s->fogEnd = 0.8f;
+             s->fogColour = 0xFF10E0;
+         },
+         &tex565, true},
+        {"copied texture, flat, alpha blended without fog",
+         [](sRaster_state* s) {
+             s->gouraud = false;
+             s->colourOp = RASTER_COLOUR_TEXTURE;
+             s->blend = true;
+             s->srcFactor = RASTER_SRC_ALPHA;
+             s->dstFactor = RASTER_INV_SRC_ALPHA;
+         },
+         &tex565, true},
         {"modulated, keyed, depth fog and specular",
          [](sRaster_state* s) {
              s->depthTest = s->depthWrite = true;
