@@ -200,8 +200,11 @@ TEST_F(ListenerProgram, SoakWithDisconnectsAndARestart) {
         sPilot& pilot = pilots[size_t(index)];
         std::string name = "Pilot'" + std::to_string(index);
         pilot.own = index * 1000;  // values no other pilot has
-        for (int game = 0; game < kGames; ++game) {
-            // A game lasts far longer than a restart of the listener.
+        // Each pilot also plays at least one game begun after the restart, however long the
+        // restart takes on a slow or instrumented build.
+        bool afterRestart = false;
+        for (int game = 0; game < kGames || !afterRestart; ++game) {
+            afterRestart = restarted;
             std::this_thread::sleep_for(std::chrono::milliseconds(30 + random() % 60));
             cSqlListenerClient* client = ClientFor(port);
             tCareer career{};
