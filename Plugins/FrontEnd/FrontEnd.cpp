@@ -109,7 +109,9 @@ void cFrontEnd::Shutdown() {
         cTextModule::DestroyInstance();
         cInputRegistry::DestroyInstance();
         cFrontEndServices::DestroyInstance();
-        SetHost(nullptr);
+        // The module stays loaded after us; its folder copy is ours to free, or it outlives
+        // every reference once the host unloads the module.
+        ReleaseModuleGlobals();
     }
     if (mHost) mHost->Release();
     mHost = nullptr;

@@ -14,7 +14,8 @@ const char* const kNames[kGroundKitTextures] = {"water", "grass", "forest", "san
 
 // A repeatable value in 0..1 for a lattice point.
 double Hash(int64_t x, int64_t y, int salt) {
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(salt * 83492791);
+    // Unsigned products: they wrap by definition, so the sets stay the same for every salt.
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(salt) * 83492791u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;

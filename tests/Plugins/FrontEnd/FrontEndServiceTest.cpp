@@ -77,6 +77,7 @@ TEST_F(FrontEndServiceTest, ASecondFrontEndFailsAndLeavesTheFirstOneWhole) {
     EXPECT_NE(cFrontEndServices::Instance(), nullptr);
     EXPECT_NE(cInputRegistry::Instance(), nullptr);
     EXPECT_EQ(GetHost(), &mHost);
+    EXPECT_NE(GetPluginDir(), nullptr);
     RunFrame(first);
     EXPECT_TRUE(first->Desktop()->IsCreated());
     first->Release();
@@ -84,6 +85,7 @@ TEST_F(FrontEndServiceTest, ASecondFrontEndFailsAndLeavesTheFirstOneWhole) {
     EXPECT_EQ(cFrontEndServices::Instance(), nullptr);
     EXPECT_EQ(cFontManager::Instance(), nullptr);
     EXPECT_EQ(GetHost(), nullptr);
+    EXPECT_EQ(GetPluginDir(), nullptr);  // freed, not left for the unloaded module to leak
 }
 
 TEST_F(FrontEndServiceTest, TheDesktopIsCentredAndShowsItsSplashAndLog) {
