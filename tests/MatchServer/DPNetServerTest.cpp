@@ -338,14 +338,17 @@ TEST_F(Transport, SendsCarryTheServerTime) {
     ASSERT_EQ(Enter(client), 2u);
     kernel_sleep_ms(20);
     // A message built long ago goes out with the time it leaves at.
-    std::vector<uint8_t> ping = BuildNetMessage(sMsgPing{7}, {true, 1});
+    // A value no ping of the server's own (the join's, the heartbeat's) carries.
+    constexpr uint32_t kMark = 0x5EC0DE07;
+    std::vector<uint8_t> ping = BuildNetMessage(sMsgPing{kMark}, {true, 1});
     ping[8] = 0xAB;  // a receive time the server must clear
     uint32_t before = mServer->ServerTime();
     EXPECT_TRUE(mServer->SendToPlayer(2, ping.data(), uint32_t(ping.size())));
     std::vector<uint8_t> got;
     do {
         ASSERT_TRUE(client.WaitFor(kPing, &got));
-    } while (got[12] != 7);
+    } while (got.size() < 16 || (uint32_t(got[12]) | uint32_t(got[13]) << 8 |
+                                 uint32_t(got[14]) << 16 | uint32_t(got[15]) << 24) != kMark);
     sNetMessageHeader header;
     ASSERT_TRUE(ReadNetHeader(got, &header));
     EXPECT_GE(header.serverTime, before);
