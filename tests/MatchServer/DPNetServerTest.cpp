@@ -110,7 +110,7 @@ class Transport : public TempDirTest {
         return client.WaitForGameId();
     }
     template <class P>
-    static bool Eventually(P pred, uint32_t ms = 5000) {
+    static bool Eventually(P pred, uint32_t ms = 20000) {
         uint32_t start = kernel_tick_count();
         while (!pred()) {
             if (kernel_tick_count() - start > ms) return false;

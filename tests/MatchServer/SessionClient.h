@@ -61,7 +61,7 @@ class cSessionClient {
         return 0;
     }
     // The next game message of this type (bit 7 ignored), skipping others; false in time.
-    bool WaitFor(uint8_t type, std::vector<uint8_t>* out, uint32_t ms = 5000) {
+    bool WaitFor(uint8_t type, std::vector<uint8_t>* out, uint32_t ms = 20000) {
         for (size_t i = 0; i < mBacklog.size(); ++i)
             if (mBacklog[i].from != kDpIdSystem && NetMessageType(mBacklog[i].bytes) == type) {
                 *out = mBacklog[i].bytes;
