@@ -49,7 +49,8 @@ TEST(StatementParser, AcceptsOnlyTheThreeShapes) {
         const char* text;
         bool ok;
     } kCases[] = {
-        // Accepted: other spacing and case, the server's built-in password literal, few columns, limits.
+        // Accepted: other spacing and case, the server's built-in password literal, few columns,
+        // limits.
         {"SELECT AIRKILLS FROM PILOTLIST WHERE PILOT = 'a'", true},
         {"select airkills,deaths from pilotlist where pilot='a'", true},
         {"SELECT MEDAL1, STAT_SLOT20 FROM PILOTLIST WHERE PILOT = 'a'", true},
