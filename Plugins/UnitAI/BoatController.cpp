@@ -11,6 +11,7 @@
 #include "Include/cIWorldService.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitAI/AIFrame.h"
+#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitAI/AIRotations.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
@@ -440,57 +441,29 @@ cBoatController* cBoatController::TargetShip(uint32_t netId) {
 }
 
 void cBoatController::SearchEnemyAircraft() {
-    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
-    const uint32_t ownId = mOccupant->GetNetID();
-    uint32_t count = 0;
-    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kAircraftSearchRadiusM);
-    if (!ids) return;
-    bool found = false;
-    double nearest = kAircraftSearchLimitFt;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ids[i] == ownId) continue;
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!AnswerOf<cIAircraftOccupant>(other, IID_AircraftOccupant)) continue;
+    const auto enemyAircraft = [this](cIOccupant* other) {
+        if (!AnswerOf<cIAircraftOccupant>(other, IID_AircraftOccupant)) return false;
         cOccupantData* data = other->GetOccupantData();
-        const sVector* at = other->GetPosition();
-        if (!data || !at || data->IsType(mSideName)) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < nearest) {
-            nearest = distance;
-            found = true;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    if (!found) return;
+        return data && !data->IsType(mSideName);
+    };
+    uint32_t targetId = 0;
+    if (!NearestOccupant(mWorld, mOccupant, kAircraftSearchRadiusM, mPosition,
+                         kAircraftSearchLimitFt, enemyAircraft, &targetId))
+        return;
     uint8_t evade[9] = {3};
     PushCommand(kBoatEvasiveManeuvers, evade, sizeof evade);
 }
 
 void cBoatController::SearchEnemyShips() {
-    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
-    const uint32_t ownId = mOccupant->GetNetID();
-    uint32_t count = 0;
-    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kShipSearchRadiusM);
-    if (!ids) return;
-    uint32_t targetId = 0;
-    bool found = false;
-    double nearest = kShipSearchLimitFt;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ids[i] == ownId) continue;
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!AnswerOf<cIShipOccupant>(other, IID_ShipOccupant)) continue;
+    const auto enemyShip = [this](cIOccupant* other) {
+        if (!AnswerOf<cIShipOccupant>(other, IID_ShipOccupant)) return false;
         cOccupantData* data = other->GetOccupantData();
-        const sVector* at = other->GetPosition();
-        if (!data || !at || data->IsType(mSideName)) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < nearest) {
-            nearest = distance;
-            targetId = ids[i];
-            found = true;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    if (!found) return;
+        return data && !data->IsType(mSideName);
+    };
+    uint32_t targetId = 0;
+    if (!NearestOccupant(mWorld, mOccupant, kShipSearchRadiusM, mPosition, kShipSearchLimitFt,
+                         enemyShip, &targetId))
+        return;
     uint8_t attack[4];
     SetL(attack, 0, int32_t(targetId));
     PushCommand(kBoatAttackWaterTarget, attack, sizeof attack);

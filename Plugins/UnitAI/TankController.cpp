@@ -12,6 +12,7 @@
 #include "Include/cIWorldService.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitAI/AIFrame.h"
+#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitAI/AIRotations.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
@@ -374,59 +375,32 @@ bool cTankController::GetOccupantPosition(uint32_t netId, sDVector3* out) {
 }
 
 void cTankController::SearchAir() {
-    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
-    const uint32_t ownId = mOccupant->GetNetID();
-    uint32_t count = 0;
-    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kAirSearchRadiusM);
-    if (!ids) return;
-    bool found = false;
-    double nearest = kAirSearchLimitFt;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ids[i] == ownId) continue;
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!Answers(other, IID_AircraftOccupant)) continue;
+    const auto enemyAircraft = [this](cIOccupant* other) {
+        if (!Answers(other, IID_AircraftOccupant)) return false;
         cOccupantData* data = other->GetOccupantData();
-        const sVector* at = other->GetPosition();
-        if (!at || (data && data->IsType(mSide))) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < nearest) {
-            nearest = distance;
-            found = true;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    if (!found) return;
+        return !(data && data->IsType(mSide));
+    };
+    uint32_t targetId = 0;
+    if (!NearestOccupant(mWorld, mOccupant, kAirSearchRadiusM, mPosition, kAirSearchLimitFt,
+                         enemyAircraft, &targetId))
+        return;
     uint8_t evade[9] = {3};
     PushCommand(kTankEvasiveManeuvers, evade, sizeof evade);
 }
 
 // Vehicles and buildings of another side: the guns on board do the fighting once near.
 void cTankController::SearchGround() {
-    if (!mWorld || !mOccupant || !mOccupant->GetPosition()) return;
-    const uint32_t ownId = mOccupant->GetNetID();
-    uint32_t count = 0;
-    uint32_t* ids = mWorld->FindInRadius(&count, mOccupant->GetPosition(), kGroundSearchRadiusM);
-    if (!ids) return;
-    uint32_t targetId = 0;
-    bool found = false;
-    double nearest = kGroundSearchLimitFt;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ids[i] == ownId) continue;
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!Answers(other, IID_VehicleOccupant) && !Answers(other, IID_BuildingOccupant)) continue;
+    const auto enemyGround = [this](cIOccupant* other) {
+        if (!Answers(other, IID_VehicleOccupant) && !Answers(other, IID_BuildingOccupant))
+            return false;
         cOccupantData* data = other->GetOccupantData();
-        const sVector* at = other->GetPosition();
-        if (!at || (data && data->IsType(mSide))) continue;
-        if (other->GetStates() & (kOccDead | kOccUndamageable)) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < nearest) {
-            nearest = distance;
-            targetId = ids[i];
-            found = true;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    if (!found) return;
+        if (data && data->IsType(mSide)) return false;
+        return (other->GetStates() & (kOccDead | kOccUndamageable)) == 0;
+    };
+    uint32_t targetId = 0;
+    if (!NearestOccupant(mWorld, mOccupant, kGroundSearchRadiusM, mPosition, kGroundSearchLimitFt,
+                         enemyGround, &targetId))
+        return;
     uint8_t attack[4];
     SetL(attack, 0, int32_t(targetId));
     PushCommand(kTankAttackTarget, attack, sizeof attack);
