@@ -9,7 +9,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Table.h"
 #include "Plugins/UnitMissile/ProjectileOccupant.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/Weapons/FactoryType.h"
 
 const char* ProjectilePluginFolder() {
     return PluginFolder<cProjectileFactory>();
@@ -38,15 +38,8 @@ bool cProjectileFactory::Create(cIOccupant** out, const char* typeName) {
     if (!out) return false;
     *out = nullptr;
     if (!mTypeTable) return false;
-    char name[256] = {};
-    if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
-    cOccupantData* data = GetOccupantData(name);
-    if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
-        data = GetOccupantData("BULLET");
-    }
+    cOccupantData* data = FactoryTypeOrDefault(this, typeName, "BULLET");
     if (!data) return false;
-    data->ReadResource();
     auto* projectile = new (std::nothrow) cProjectileOccupant(mHost, data, MuzzleVelocity(data));
     if (!projectile) return false;
     projectile->SetFactory(this);

@@ -7,7 +7,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitPerson/HumanOccupant.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/Weapons/FactoryType.h"
 
 const char* HumanPluginFolder() {
     return PluginFolder<cHumanFactory>();
@@ -34,15 +34,8 @@ bool cHumanFactory::Create(cIOccupant** out, const char* typeName) {
     if (!out) return false;
     *out = nullptr;
     if (!mTypeTable) return false;
-    char name[256] = {};
-    if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
-    cOccupantData* data = GetOccupantData(name);
-    if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
-        data = GetOccupantData("HUMAN");
-    }
+    cOccupantData* data = FactoryTypeOrDefault(this, typeName, "HUMAN");
     if (!data) return false;
-    data->ReadResource();
     auto* made = new (std::nothrow) cHumanOccupant(mHost, data);
     if (!made) return false;
     made->SetFactory(this);

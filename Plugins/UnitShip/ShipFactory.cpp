@@ -9,7 +9,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitShip/ShipOccupant.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/Weapons/FactoryType.h"
 
 const char* ShipPluginFolder() {
     return PluginFolder<cShipFactory>();
@@ -36,15 +36,8 @@ bool cShipFactory::Create(cIOccupant** out, const char* typeName) {
     if (!out) return false;
     *out = nullptr;
     if (!mTypeTable) return false;
-    char name[256] = {};
-    if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
-    cOccupantData* data = GetOccupantData(name);
-    if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
-        data = GetOccupantData("NAVAL");
-    }
+    cOccupantData* data = FactoryTypeOrDefault(this, typeName, "NAVAL");
     if (!data) return false;
-    data->ReadResource();
     auto* made = new (std::nothrow) cShipOccupant(mHost, data, LaunchInterval(data));
     if (!made) return false;
     made->SetFactory(this);

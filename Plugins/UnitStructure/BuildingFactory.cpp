@@ -8,7 +8,7 @@
 #include "Include/cISimHost.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitStructure/BuildingOccupant.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/Weapons/FactoryType.h"
 
 namespace {
 
@@ -58,15 +58,8 @@ bool cBuildingFactory::Create(cIOccupant** out, const char* typeName) {
     if (!out) return false;
     *out = nullptr;
     if (!mTypeTable) return false;
-    char name[256] = {};
-    if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
-    cOccupantData* data = GetOccupantData(name);
-    if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
-        data = GetOccupantData("BUILDING");
-    }
+    cOccupantData* data = FactoryTypeOrDefault(this, typeName, "BUILDING");
     if (!data) return false;
-    data->ReadResource();
     auto* made = new (std::nothrow) cBuildingOccupant(mHost, data);
     if (!made) return false;
     LoadExplosionSound(mHost);

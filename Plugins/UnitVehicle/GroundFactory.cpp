@@ -7,7 +7,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitVehicle/GroundOccupant.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/Weapons/FactoryType.h"
 
 const char* GroundPluginFolder() {
     return PluginFolder<cGroundFactory>();
@@ -36,15 +36,8 @@ bool cGroundFactory::Create(cIOccupant** out, const char* typeName) {
     if (!out) return false;
     *out = nullptr;
     if (!mTypeTable) return false;
-    char name[256] = {};
-    if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
-    cOccupantData* data = GetOccupantData(name);
-    if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
-        data = GetOccupantData("ALLIEDHQ");
-    }
+    cOccupantData* data = FactoryTypeOrDefault(this, typeName, "ALLIEDHQ");
     if (!data) return false;
-    data->ReadResource();
     sTurretLimits* limits = LimitsFor(data);
     cGroundOccupant* made = nullptr;
     if (data->IsType("FLAK"))
