@@ -159,10 +159,12 @@ void cAircraftOccupant::DefaultSounds() {
         sound->mLoop = loop ? 1 : 0;
         mSounds->Insert(key, sound);
     };
+    // Only the running sound loops: the engine's sound state waits for the starting sound to
+    // finish before it runs, and for the stopping sound before it falls silent.
     for (int engine = 0; engine < 4; ++engine) {
-        add(kAircraftSoundNames[3 * engine], "NINSTRT1.S3D", ".", true);
+        add(kAircraftSoundNames[3 * engine], "NINSTRT1.S3D", ".", false);
         add(kAircraftSoundNames[3 * engine + 1], "NINIDLE1.S3D", ".", true);
-        add(kAircraftSoundNames[3 * engine + 2], "NINOFF1.S3D", ".", true);
+        add(kAircraftSoundNames[3 * engine + 2], "NINOFF1.S3D", ".", false);
     }
     add("BULLETHIT", "VTBULLETHIT.WAV", mOccupantFolder, false);
     for (int n = 1; n <= 5; ++n)

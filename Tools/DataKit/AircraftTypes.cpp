@@ -2,6 +2,8 @@
 // forward); hit points, point values and ranges are game figures of our own choosing.
 #include "Tools/DataKit/AircraftTypes.h"
 
+#include "Tools/DataKit/TypeSounds.h"
+
 #include <cmath>
 
 namespace {
@@ -124,10 +126,12 @@ sAircraftTypeFiles Bomber() {
 }  // namespace
 
 std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
-    return {
+    std::vector<sAircraftTypeFiles> types = {
         Fighter("P51D", "ALLIED", "P51", 11.3, 3, ""),
         Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS"),
         Bomber()};
+    for (sAircraftTypeFiles& type : types) AddAircraftTypeSounds(type.typeName, &type.occ);
+    return types;
 }
 
 bool SaveAircraftType(const sAircraftTypeFiles& type, const std::filesystem::path& pluginFolder) {

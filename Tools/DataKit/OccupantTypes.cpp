@@ -2,6 +2,8 @@
 // (x right, y up, z forward); hit points, ranges and rates are game figures of our own choosing.
 #include "Tools/DataKit/OccupantTypes.h"
 
+#include "Tools/DataKit/TypeSounds.h"
+
 #include "Tools/DataKit/MisWriter.h"
 
 namespace {
@@ -108,6 +110,9 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
         human.occ.AnimShape({.name = state, .file = "PERSON"});
     human.occ.AnimShape({.name = "CHUTE", .file = "PARACHUTE"});
     types.push_back(human);
+    for (sOccupantTypeFiles& type : types) {
+        if (type.plugin != "UnitPerson") AddExplosionSound(&type.occ, true);
+    }
     return types;
 }
 

@@ -1,5 +1,7 @@
 #include "Tools/DataKit/WeaponTypes.h"
 
+#include "Tools/DataKit/TypeSounds.h"
+
 cWpnWriter& cWpnWriter::Name(const std::string& name) {
     Line("NAME: " + name);
     return *this;
@@ -70,6 +72,10 @@ struct sProjectileFigures {
     int32_t penetration;
 };
 
+// Stores from this much damage on explode audibly; from the second figure on, loudly.
+constexpr int32_t kExplodingDamage = 100;
+constexpr int32_t kLargeBlastDamage = 2000;
+
 // A projectile ends when its hit points are gone: one keeps it flying until it strikes.
 constexpr int32_t kProjectileHitPoints = 1;
 
@@ -89,7 +95,8 @@ std::vector<sWeaponFile> DefaultWeapons() {
     for (const sWeaponFigures& w : kWeapons) {
         cWpnWriter lines;
         lines.Name(w.name).Description(w.description).Projectile(w.projectile);
-        lines.Rounds(w.rounds).Rpm(w.rpm).Sound(w.sound);
+        // The 3-D sound service opens the name from the program's folder.
+        lines.Rounds(w.rounds).Rpm(w.rpm).Sound(std::string(kSoundFolder) + "\\" + w.sound);
         if (w.effect[0]) lines.Effect(w.effect, w.effectOnProjectile);
         files.push_back({std::string(w.name) + ".WPN", lines});
     }
@@ -112,6 +119,8 @@ std::vector<sProjectileFile> DefaultProjectiles() {
         lines.Whole("GRAVITY: ", p.gravity ? 1 : 0).Number("RADIUS: ", p.radiusM);
         if (p.sequence > 0) lines.Whole("SEQUENCE NUMBER: ", p.sequence);
         lines.Line("VELOCITY: 0 0 " + std::to_string(p.velocityMs));
+        // Bullets strike too often to each be heard; every heavier store goes off with a bang.
+        if (p.damage >= kExplodingDamage) AddExplosionSound(&lines, p.damage >= kLargeBlastDamage);
         files.push_back({p.name, lines});
     }
     return files;

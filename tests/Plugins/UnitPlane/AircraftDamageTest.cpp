@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Plugins/UnitCore/DamagePoint.h"
+#include "Plugins/UnitCore/Sound.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
 
 namespace {
@@ -163,6 +164,24 @@ TEST_F(AircraftDamageTest, EngineSoundsRunThroughTheirStates) {
     host.instancePlaying = false;
     aircraft->EngineSounds();
     EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineOff);
+}
+
+// A type naming no engine sounds gets the defaults. A looping starting sound would never
+// finish, so the engine would never reach its running sound; a looping stopping sound would
+// never let it fall silent.
+TEST_F(AircraftDamageTest, DefaultEngineSoundsLoopOnlyWhileRunning) {
+    auto aircraft = ReadyAircraft();
+    for (int engine = 0; engine < 4; ++engine) {
+        SCOPED_TRACE(engine);
+        cSound* const* sounds = &aircraft->mAircraftSounds[3 * engine];
+        ASSERT_TRUE(sounds[0] && sounds[1] && sounds[2]);
+        EXPECT_STREQ(sounds[0]->mWaveFile, "NINSTRT1.S3D");
+        EXPECT_EQ(sounds[0]->mLoop, 0);
+        EXPECT_STREQ(sounds[1]->mWaveFile, "NINIDLE1.S3D");
+        EXPECT_EQ(sounds[1]->mLoop, 1);
+        EXPECT_STREQ(sounds[2]->mWaveFile, "NINOFF1.S3D");
+        EXPECT_EQ(sounds[2]->mLoop, 0);
+    }
 }
 
 TEST_F(AircraftDamageTest, TriggerAndGroupRelease) {

@@ -183,4 +183,26 @@ TEST_F(FreeFlightTest, AIAircraftTakeOffOnTheEngagementMapAndTheGameEnds) {
     }
 }
 
+// With the host's sound started as the real front end starts it, the player's engine is
+// started on the ground: its sound files load and its sound plays when the flight ends. No
+// sound device is used: the mixer runs on SDL's dummy output or its own silent one.
+TEST_F(FreeFlightTest, TheEngineIsHeardInAFreeFlight) {
+    LayOutRunTree(mTemp.Path(), SOUND_FRONTEND);
+    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=200\n");
+    bool ended = false;
+    {
+        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", "");
+        ended = run.Wait(kEndMs);
+    }
+    std::string logText;
+    for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile))
+        logText += line + "\n";
+    ASSERT_TRUE(ended) << "SimHost did not end\n" << logText;
+    int playing = -1;
+    const size_t at = logText.find("FrontEnd sounds playing ");
+    ASSERT_NE(at, std::string::npos) << logText;
+    std::sscanf(logText.c_str() + at, "FrontEnd sounds playing %d", &playing);
+    EXPECT_GE(playing, 1) << logText;
+}
+
 }  // namespace

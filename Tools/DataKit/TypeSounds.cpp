@@ -1,0 +1,63 @@
+#include "Tools/DataKit/TypeSounds.h"
+
+#include <string>
+
+namespace {
+
+// Engines and explosions carry to aircraft flying nearby; the rest is heard close to the
+// aircraft, which in practice means by its own pilot.
+constexpr double kEngineRangeM = 2000;
+constexpr double kExplosionRangeM = 3000;
+constexpr double kAirframeRangeM = 100;
+
+sOccSound Plain(const char* key, const char* file, bool loop, double rangeM) {
+    sOccSound s;
+    s.key = key;
+    s.waveFile = file;
+    s.loop = loop;
+    s.folder = kSoundFolder;
+    s.rangeM = rangeM;
+    s.frequencyHz = kEngineSoundRateHz;  // the running loop's pitch is reckoned from it
+    return s;
+}
+
+}  // namespace
+
+void AddAircraftSounds(cOccWriter* occ, const sEngineSoundFiles& engine, int engines) {
+    for (int e = 1; e <= engines; ++e) {
+        const std::string n = e == 1 ? "" : std::to_string(e);
+        // The starting and stopping sounds play once: the engine runs when the first has
+        // finished and falls silent when the second has.
+        occ->Sound(Plain(("ENGINESTARTING" + n).c_str(), engine.start, false, kEngineRangeM));
+        occ->Sound(Plain(("ENGINERUNNING" + n).c_str(), engine.run, true, kEngineRangeM));
+        occ->Sound(Plain(("ENGINESTOPPING" + n).c_str(), engine.stop, false, kEngineRangeM));
+    }
+    occ->Sound(Plain("FLAPS", "FLAPMOTR.WAV", false, kAirframeRangeM));
+    occ->Sound(Plain("FLAPKLUNK", "FLAPKLNK.WAV", false, kAirframeRangeM));
+    occ->Sound(Plain("GS", "GSTRAIN.WAV", false, kAirframeRangeM));
+    occ->Sound(Plain("GEARBUFFET", "GEARBUFT.WAV", true, kAirframeRangeM));
+    occ->Sound(Plain("GEARINTERNAL", "GEARINT.WAV", true, kAirframeRangeM));
+    occ->Sound(Plain("SKID", "SKID.WAV", false, kAirframeRangeM));
+    occ->Sound(Plain("BRAKESQUEAL", "BRKSQUEL.WAV", true, kAirframeRangeM));
+    occ->Sound(Plain("DIVESCREECH", "DIVESCRC.WAV", true, kAirframeRangeM));
+    occ->Sound(Plain("ENGINEHIT", "ENGHIT.WAV", false, kAirframeRangeM));
+    AddExplosionSound(occ, true);
+}
+
+void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
+    const struct {
+        const char* type;
+        const sEngineSoundFiles* engine;
+        int engines;
+    } kTypes[] = {{"P51D", &kInlineEngineSounds, 1},
+                  {"ZELT", &kRadialEngineSounds, 1},
+                  {"VB7", &kTwinEngineSounds, 2}};
+    for (const auto& t : kTypes) {
+        if (typeName == t.type) return AddAircraftSounds(occ, *t.engine, t.engines);
+    }
+    AddAircraftSounds(occ, kInlineEngineSounds, 1);
+}
+
+void AddExplosionSound(cOccWriter* occ, bool large) {
+    occ->Sound(Plain("EXPLODE", large ? "EXPLODE.WAV" : "EXPLSML.WAV", false, kExplosionRangeM));
+}
