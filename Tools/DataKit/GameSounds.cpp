@@ -368,6 +368,61 @@ sSynthTrack Siren() {
     return Looped(t, kLoopS, kFadeS);
 }
 
+// ---- A parachutist ----------------------------------------------------------------------
+
+// Falling free: a rushing wind, rising and falling a little.
+sSynthTrack WindFalling() {
+    constexpr double kLoopS = 2.0, kFadeS = 0.2;
+    sSynthTrack t = Noise(kEffectSoundRateHz, kLoopS + kFadeS, 271, eSynthFilter::BandPass, 700,
+                          0.8, 0.0, 10.0, 1.0);
+    SynthShape(&t, [](double s) { return 0.75 + 0.25 * std::sin(kTwoPi * s / kLoopS); });
+    return Looped(t, kLoopS, kFadeS);
+}
+
+// Under the canopy: a soft wind and the cloth fluttering.
+sSynthTrack WindChute() {
+    constexpr double kLoopS = 2.0, kFadeS = 0.2;
+    sSynthTrack t = Noise(kEffectSoundRateHz, kLoopS + kFadeS, 277, eSynthFilter::LowPass, 400, 0.7,
+                          0.0, 10.0, 1.0);
+    SynthShape(&t, [](double s) { return 0.6 + 0.4 * std::abs(std::sin(kTwoPi * 3.0 * s)); });
+    return Looped(t, kLoopS, kFadeS);
+}
+
+// The canopy opens: a rush of cloth, then the snap as it fills.
+sSynthTrack ChuteOpens() {
+    sSynthTrack t =
+        Noise(kEffectSoundRateHz, 1.0, 281, eSynthFilter::BandPass, 1500, 0.7, 0.25, 0.1, 0.08);
+    SynthMix(&t,
+             Noise(kEffectSoundRateHz, 0.5, 283, eSynthFilter::LowPass, 900, 0.7, 0.001, 0.0, 0.05),
+             0.38, 1.2);
+    return Finished(t);
+}
+
+// A body meeting the ground: hard, or rolling on landing.
+sSynthTrack Thud(uint32_t seed, double hz, double rustleS) {
+    sSynthTrack t = Clunk(0.6, seed, hz);
+    SynthFilter(&t, eSynthFilter::LowPass, 600, 0.707);
+    SynthMix(&t,
+             Noise(kEffectSoundRateHz, 0.6, seed + 1, eSynthFilter::BandPass, 2500, 0.8, 0.02,
+                   rustleS, 0.1),
+             0.05, 0.25);
+    return Finished(t);
+}
+
+// Into the sea: a splash that breaks into bubbling.
+sSynthTrack Splash() {
+    const uint32_t rate = kEffectSoundRateHz;
+    sSynthTrack t = Noise(rate, 1.2, 291, eSynthFilter::BandPass, 1200, 0.6, 0.005, 0.05, 0.2);
+    for (int i = 0; i < 12; ++i) {
+        const double hz = 500.0 + 90.0 * ((i * 7) % 11);
+        SynthMix(
+            &t,
+            Tone(rate, 0.12, eSynthWave::Sine, SynthGlide(hz, hz * 1.6, 0.08), 0.003, 0.0, 0.03),
+            0.1 + 0.07 * i, 0.25);
+    }
+    return Finished(t);
+}
+
 // ---- The front end's music -----------------------------------------------------------------
 
 // A slow march in a minor key: a bass line, a tune and a side drum, four bars, looped.
@@ -487,6 +542,13 @@ std::vector<sGameSound> DefaultGameSounds() {
         {wavs, "ROCKET.WAV", false, RocketLaunch},
         {wavs, "TORPDROP.WAV", false, [] { return StoreRelease(409, 110, 350); }},
         {wavs, "FLAK.WAV", false, FlakGun},
+        // A parachutist's.
+        {wavs, "WINDFALL.WAV", true, WindFalling},
+        {wavs, "WINDCHUT.WAV", true, WindChute},
+        {wavs, "CHUTEOPN.WAV", false, ChuteOpens},
+        {wavs, "THUMP.WAV", false, [] { return Thud(293, 70, 0.0); }},
+        {wavs, "LANDED.WAV", false, [] { return Thud(297, 110, 0.25); }},
+        {wavs, "SPLASH.WAV", false, Splash},
         // The front end's music, and the drums of its loading screen.
         {"Plugins/FrontEnd", "music1.wav", true, Music},
         {"Loading Screens", "Drums.wav", false, Drums},

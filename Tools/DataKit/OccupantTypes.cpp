@@ -111,7 +111,11 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     human.occ.AnimShape({.name = "CHUTE", .file = "PARACHUTE"});
     types.push_back(human);
     for (sOccupantTypeFiles& type : types) {
-        if (type.plugin != "UnitPerson") AddExplosionSound(&type.occ, true);
+        if (type.plugin == "UnitPerson") {
+            AddPersonSounds(&type.occ);
+        } else {
+            AddExplosionSound(&type.occ, true);
+        }
     }
     return types;
 }

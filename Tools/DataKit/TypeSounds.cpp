@@ -9,6 +9,7 @@ namespace {
 constexpr double kEngineRangeM = 2000;
 constexpr double kExplosionRangeM = 3000;
 constexpr double kAirframeRangeM = 100;
+constexpr double kPersonRangeM = 300;
 
 sOccSound Plain(const char* key, const char* file, bool loop, double rangeM) {
     sOccSound s;
@@ -60,4 +61,13 @@ void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
 
 void AddExplosionSound(cOccWriter* occ, bool large) {
     occ->Sound(Plain("EXPLODE", large ? "EXPLODE.WAV" : "EXPLSML.WAV", false, kExplosionRangeM));
+}
+
+void AddPersonSounds(cOccWriter* occ) {
+    occ->Sound(Plain("WINDFALLING", "WINDFALL.WAV", true, kPersonRangeM));
+    occ->Sound(Plain("WINDCHUTE", "WINDCHUT.WAV", true, kPersonRangeM));
+    occ->Sound(Plain("BLOSSOM", "CHUTEOPN.WAV", false, kPersonRangeM));
+    occ->Sound(Plain("THUMP", "THUMP.WAV", false, kPersonRangeM));
+    occ->Sound(Plain("LANDED", "LANDED.WAV", false, kPersonRangeM));
+    occ->Sound(Plain("SPLASH", "SPLASH.WAV", false, kPersonRangeM));
 }
