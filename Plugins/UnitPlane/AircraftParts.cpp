@@ -255,8 +255,9 @@ void cAircraftOccupant::EngineSounds() {
                     const double idle = maxRpm != 0.0f ? mAirframe->idleRpm / maxRpm : 0.0;
                     const int32_t hz =
                         ToWholeUnits(running->mFrequency * (ratio - idle + 1.0) + 0.5);
-                    running->SetHz(float(hz));
-                    play(running, hz);
+                    // Told every frame, not only when silent: the playing loop takes the new
+                    // pitch. The base stays the type's, so the pitch never builds on itself.
+                    running->Play(&mLastSeenPosition, hz);
                     if (e == 0) {
                         cIFrontEnd* frontEnd = mHost->GetFrontEnd();
                         cIInputDevice* device = frontEnd ? frontEnd->GetInputDevice() : nullptr;

@@ -166,6 +166,23 @@ TEST_F(AircraftDamageTest, EngineSoundsRunThroughTheirStates) {
     EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineOff);
 }
 
+// The running loop is pitched each frame from the type's base frequency and the RPM (base x
+// (RPM / rated - idle / rated + 1)); a pitch built on the frame before would climb away.
+TEST_F(AircraftDamageTest, TheRunningEnginesPitchFollowsItsRpm) {
+    auto aircraft = ReadyAircraft();
+    aircraft->mControls->engineSwitch[0] = 4;
+    aircraft->mAirframe->ratedRpm = 3000.0f;
+    aircraft->mAirframe->idleRpm = 600.0f;
+    aircraft->mEngineSoundState[0] = kEngineRunning;
+    for (const float rpm : {600.0f, 1800.0f, 1800.0f, 3000.0f, 600.0f}) {
+        aircraft->mState->engineRpm[0] = rpm;
+        aircraft->EngineSounds();
+    }
+    // The first frame starts the loop; each later one sets its pitch.
+    EXPECT_EQ(host.frequencies, (std::vector<int32_t>{15435, 15435, 19845, 11025}));
+    EXPECT_EQ(aircraft->mAircraftSounds[1]->GetHz(), 11025.0f);
+}
+
 // A type naming no engine sounds gets the defaults. A looping starting sound would never
 // finish, so the engine would never reach its running sound; a looping stopping sound would
 // never let it fall silent.

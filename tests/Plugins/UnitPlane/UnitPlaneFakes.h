@@ -187,6 +187,8 @@ class cPlaneHost : public cOccupantHost {
     void MoveViewer(const sMatrix*, const sVector* position) override { viewer = *position; }
     bool GetCheatMode() override { return cheat; }
     float GetFrameSeconds() override { return frameS; }
+    void SetSoundFrequency(tSoundInstance, int32_t hz) override { frequencies.push_back(hz); }
+    std::vector<int32_t> frequencies;
     int32_t GetTime() override { return timeHundredths; }
     int terrainUpdates = 0;
     sVector viewer = {};
