@@ -117,23 +117,11 @@ sSynthTrack EngineStop(const sEngineRecipe& r) {
 }
 
 // An inline twelve: smooth and busy. A nine-cylinder radial: slower and rougher. The bomber's
-// two fourteen-cylinder radials: deep, beating slightly against each other.
+// two fourteen-cylinder radials: deep, and a little apart.
 constexpr sEngineRecipe kInline = {{12, 0.15, 210, 1500, 11}, 1000, 380};
 constexpr sEngineRecipe kRadial = {{9, 0.35, 150, 1100, 23}, 800, 320};
 constexpr sEngineRecipe kTwinA = {{14, 0.3, 120, 900, 37}, 700, 280};
 constexpr sEngineRecipe kTwinB = {{14, 0.3, 125, 900, 41}, 708, 280};
-
-sSynthTrack TwinRun() {
-    const double cycleS = 120.0 / kTwinA.idleRpm;
-    const double loopS = cycleS * std::round(1.5 / cycleS);
-    constexpr double kFadeS = 0.08;
-    sSynthTrack t =
-        EngineTrack(kTwinA, loopS + kFadeS, SynthConstant(kTwinA.idleRpm), SynthConstant(1.0));
-    SynthMix(&t,
-             EngineTrack(kTwinB, loopS + kFadeS, SynthConstant(kTwinB.idleRpm), SynthConstant(1.0)),
-             0.0, 0.8);
-    return Looped(t, loopS, kFadeS);
-}
 
 // ---- Guns, hits and explosions -------------------------------------------------------------
 
@@ -500,8 +488,11 @@ std::vector<sGameSound> DefaultGameSounds() {
         {wavs, kRadialEngineSounds.run, true, [] { return EngineRun(kRadial); }},
         {wavs, kRadialEngineSounds.stop, false, [] { return EngineStop(kRadial); }},
         {wavs, kTwinEngineSounds.start, false, [] { return EngineStart(kTwinA); }},
-        {wavs, kTwinEngineSounds.run, true, TwinRun},
+        {wavs, kTwinEngineSounds.run, true, [] { return EngineRun(kTwinA); }},
         {wavs, kTwinEngineSounds.stop, false, [] { return EngineStop(kTwinA); }},
+        {wavs, kTwinEngine2Sounds.start, false, [] { return EngineStart(kTwinB); }},
+        {wavs, kTwinEngine2Sounds.run, true, [] { return EngineRun(kTwinB); }},
+        {wavs, kTwinEngine2Sounds.stop, false, [] { return EngineStop(kTwinB); }},
         // The engine an aircraft type without engine sounds of its own is given.
         {wavs, "NINSTRT1.S3D", false, [] { return EngineStart(kInline); }},
         {wavs, "NINIDLE1.S3D", true, [] { return EngineRun(kInline); }},

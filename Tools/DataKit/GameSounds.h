@@ -28,8 +28,11 @@ inline constexpr sEngineSoundFiles kInlineEngineSounds = {"INLSTART.WAV", "INLRU
                                                           "INLSTOP.WAV"};
 inline constexpr sEngineSoundFiles kRadialEngineSounds = {"RADSTART.WAV", "RADRUN.WAV",
                                                           "RADSTOP.WAV"};
+// The bomber's two engines differ a little, so they beat against each other as real ones do.
 inline constexpr sEngineSoundFiles kTwinEngineSounds = {"TWNSTART.WAV", "TWNRUN.WAV",
                                                         "TWNSTOP.WAV"};
+inline constexpr sEngineSoundFiles kTwinEngine2Sounds = {"TWNSTRT2.WAV", "TWNRUN2.WAV",
+                                                         "TWNSTOP2.WAV"};
 
 // One sound file of the run tree.
 struct sGameSound {

@@ -18,15 +18,17 @@ sOccSound Plain(const char* key, const char* file, bool loop, double rangeM) {
     s.loop = loop;
     s.folder = kSoundFolder;
     s.rangeM = rangeM;
-    s.frequencyHz = kEngineSoundRateHz;  // the running loop's pitch is reckoned from it
+    // An engine's running loop is pitched from it; the other sounds play at their own rate.
+    s.frequencyHz = kEngineSoundRateHz;
     return s;
 }
 
 }  // namespace
 
-void AddAircraftSounds(cOccWriter* occ, const sEngineSoundFiles& engine, int engines) {
-    for (int e = 1; e <= engines; ++e) {
-        const std::string n = e == 1 ? "" : std::to_string(e);
+void AddAircraftSounds(cOccWriter* occ, const std::vector<sEngineSoundFiles>& engines) {
+    for (size_t e = 0; e < engines.size(); ++e) {
+        const std::string n = e == 0 ? "" : std::to_string(e + 1);
+        const sEngineSoundFiles& engine = engines[e];
         // The starting and stopping sounds play once: the engine runs when the first has
         // finished and falls silent when the second has.
         occ->Sound(Plain(("ENGINESTARTING" + n).c_str(), engine.start, false, kEngineRangeM));
@@ -46,17 +48,9 @@ void AddAircraftSounds(cOccWriter* occ, const sEngineSoundFiles& engine, int eng
 }
 
 void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
-    const struct {
-        const char* type;
-        const sEngineSoundFiles* engine;
-        int engines;
-    } kTypes[] = {{"P51D", &kInlineEngineSounds, 1},
-                  {"ZELT", &kRadialEngineSounds, 1},
-                  {"VB7", &kTwinEngineSounds, 2}};
-    for (const auto& t : kTypes) {
-        if (typeName == t.type) return AddAircraftSounds(occ, *t.engine, t.engines);
-    }
-    AddAircraftSounds(occ, kInlineEngineSounds, 1);
+    if (typeName == "VB7") return AddAircraftSounds(occ, {kTwinEngineSounds, kTwinEngine2Sounds});
+    if (typeName == "ZELT") return AddAircraftSounds(occ, {kRadialEngineSounds});
+    AddAircraftSounds(occ, {kInlineEngineSounds});
 }
 
 void AddExplosionSound(cOccWriter* occ, bool large) {

@@ -4,12 +4,14 @@
 // the other occupants and of the projectiles; a parachutist's wind and landings. All name files of
 // the shared sound folder, played through the host.
 #include <string>
+#include <vector>
 
 #include "Tools/DataKit/GameSounds.h"
 #include "Tools/DataKit/OccWriter.h"
 
-void AddAircraftSounds(cOccWriter* occ, const sEngineSoundFiles& engine, int engines);
-// The same for one of our aircraft types by name: its own engine and engine count.
+// One entry of `engines` an engine, in the engines' order.
+void AddAircraftSounds(cOccWriter* occ, const std::vector<sEngineSoundFiles>& engines);
+// The same for one of our aircraft types by name: its own engines.
 void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ);
 // A parachutist's: the wind while falling and under the canopy, the canopy opening and the
 // landings.
