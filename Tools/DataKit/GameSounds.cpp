@@ -523,7 +523,6 @@ std::vector<sGameSound> DefaultGameSounds() {
              return MetalHit(317, {410, 1190, 2230}, 0.15, 90);
          }},
         {wavs, "EXPLODE.WAV", false, [] { return Explosion(3.0, 331, 3500, 140, 55); }},
-        {wavs, "EXPLSML.WAV", false, [] { return Explosion(1.4, 337, 5000, 300, 90); }},
         // The buildings' explosion and siren.
         {wavs, "explo2.wav", false, [] { return Explosion(4.0, 341, 2500, 110, 45); }},
         {wavs, "SIREN.S3D", true, Siren},

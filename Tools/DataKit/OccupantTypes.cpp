@@ -114,7 +114,7 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
         if (type.plugin == "UnitPerson") {
             AddPersonSounds(&type.occ);
         } else {
-            AddExplosionSound(&type.occ, true);
+            AddExplosionSound(&type.occ);
         }
     }
     return types;

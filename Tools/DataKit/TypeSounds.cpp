@@ -44,7 +44,7 @@ void AddAircraftSounds(cOccWriter* occ, const std::vector<sEngineSoundFiles>& en
     occ->Sound(Plain("BRAKESQUEAL", "BRKSQUEL.WAV", true, kAirframeRangeM));
     occ->Sound(Plain("DIVESCREECH", "DIVESCRC.WAV", true, kAirframeRangeM));
     occ->Sound(Plain("ENGINEHIT", "ENGHIT.WAV", false, kAirframeRangeM));
-    AddExplosionSound(occ, true);
+    AddExplosionSound(occ);
 }
 
 void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
@@ -53,8 +53,8 @@ void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
     AddAircraftSounds(occ, {kInlineEngineSounds});
 }
 
-void AddExplosionSound(cOccWriter* occ, bool large) {
-    occ->Sound(Plain("EXPLODE", large ? "EXPLODE.WAV" : "EXPLSML.WAV", false, kExplosionRangeM));
+void AddExplosionSound(cOccWriter* occ) {
+    occ->Sound(Plain("EXPLODE", "EXPLODE.WAV", false, kExplosionRangeM));
 }
 
 void AddPersonSounds(cOccWriter* occ) {

@@ -1,8 +1,8 @@
 #pragma once
 // The SOUND lines our type files carry: an aircraft's engines (starting, running and stopping
 // sound each) and the noises of the airframe every aircraft of ours shares; the explosions of
-// the other occupants and of the projectiles; a parachutist's wind and landings. All name files of
-// the shared sound folder, played through the host.
+// the other occupants; a parachutist's wind and landings. All name files of the shared sound
+// folder, played through the host.
 #include <string>
 #include <vector>
 
@@ -16,5 +16,5 @@ void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ);
 // A parachutist's: the wind while falling and under the canopy, the canopy opening and the
 // landings.
 void AddPersonSounds(cOccWriter* occ);
-// An EXPLODE sound: the large one for occupants and heavy stores, the small one for shells.
-void AddExplosionSound(cOccWriter* occ, bool large);
+// The occupant blowing up.
+void AddExplosionSound(cOccWriter* occ);

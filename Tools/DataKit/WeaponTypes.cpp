@@ -1,6 +1,6 @@
 #include "Tools/DataKit/WeaponTypes.h"
 
-#include "Tools/DataKit/TypeSounds.h"
+#include "Tools/DataKit/GameSounds.h"
 
 cWpnWriter& cWpnWriter::Name(const std::string& name) {
     Line("NAME: " + name);
@@ -72,10 +72,6 @@ struct sProjectileFigures {
     int32_t penetration;
 };
 
-// Stores from this much damage on explode audibly; from the second figure on, loudly.
-constexpr int32_t kExplodingDamage = 100;
-constexpr int32_t kLargeBlastDamage = 2000;
-
 // A projectile ends when its hit points are gone: one keeps it flying until it strikes.
 constexpr int32_t kProjectileHitPoints = 1;
 
@@ -119,8 +115,6 @@ std::vector<sProjectileFile> DefaultProjectiles() {
         lines.Whole("GRAVITY: ", p.gravity ? 1 : 0).Number("RADIUS: ", p.radiusM);
         if (p.sequence > 0) lines.Whole("SEQUENCE NUMBER: ", p.sequence);
         lines.Line("VELOCITY: 0 0 " + std::to_string(p.velocityMs));
-        // Bullets strike too often to each be heard; every heavier store goes off with a bang.
-        if (p.damage >= kExplodingDamage) AddExplosionSound(&lines, p.damage >= kLargeBlastDamage);
         files.push_back({p.name, lines});
     }
     return files;
