@@ -269,8 +269,11 @@ std::string SynthWavBytes(const sSynthTrack& track) {
     out += "data";
     u32(dataBytes);
     for (float s : track.samples) {
-        const long v = std::clamp(std::lround(double(s) * 32767.0), -32768L, 32767L);
-        u16(uint32_t(uint16_t(int16_t(v))));
+        // Clipped before rounding, so no value is out of the rounding's range; a sample that is
+        // not a number (a filter driven wild) is silence.
+        double v = double(s) * 32767.0;
+        v = std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0);
+        u16(uint32_t(uint16_t(int16_t(std::lround(v)))));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // and stop what they should, loops that wrap without a click, and every game sound made
 // within the format's bounds.
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -96,9 +97,11 @@ TEST_F(SoundSynthTest, WavBytesCarryTheHeaderTheMixerReads) {
 
 TEST_F(SoundSynthTest, SamplesAreScaledRoundedAndClippedToSixteenBits) {
     sSynthTrack t = SynthSilence(22050, 0.0);
-    t.samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -2.0f, 0.00002f};
+    const float inf = std::numeric_limits<float>::infinity();
+    t.samples = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -2.0f, 0.00002f, inf, -inf, std::nanf("")};
     const std::string b = SynthWavBytes(t);
-    const int16_t expected[] = {0, 16384, -16384, 32767, -32767, 32767, -32768, 1};
+    const int16_t expected[] = {0,      16384, -16384, 32767,  -32767, 32767,
+                                -32768, 1,     32767,  -32768, 0};
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Sample(b, i), expected[i]);
