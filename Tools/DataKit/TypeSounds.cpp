@@ -4,10 +4,12 @@
 
 namespace {
 
-// Engines and explosions carry to aircraft flying nearby; the rest is heard close to the
-// aircraft, which in practice means by its own pilot.
-constexpr double kEngineRangeM = 2000;
-constexpr double kExplosionRangeM = 3000;
+// Engines and explosions carry to aircraft flying nearby, as far as the host's sound stage
+// lets a loop (250 m) or a single sound (750 m) be heard: a sound started farther out would
+// take a channel in silence. The rest is heard close to the aircraft, in practice by its own
+// pilot.
+constexpr double kEngineRangeM = 250;
+constexpr double kExplosionRangeM = 750;
 constexpr double kAirframeRangeM = 100;
 constexpr double kPersonRangeM = 300;
 
