@@ -80,9 +80,22 @@ void place_on_edge(sView_point* p, eAxis axis, int32_t edge) {
     p->stamp = gfx_state.frame_counter;
 }
 
-// The point where a -> b crosses the side plane of `outside`'s side, found in view space.
-bool tex_crossing(const sClip_vertex& a, const sClip_vertex& b, const sClip_vertex& outside,
-                  eAxis axis, sClip_vertex* result) {
+// Orders the two ends of an edge by their view position alone.
+bool view_before(const sView_point* p, const sView_point* q) {
+    if (p->view.x != q->view.x) return p->view.x < q->view.x;
+    if (p->view.y != q->view.y) return p->view.y < q->view.y;
+    return p->view.z < q->view.z;
+}
+
+// The point where the edge a - b crosses the side plane of `outside`'s side, found in view
+// space. Neighbouring polygons walk a shared edge in opposite directions; the reduced
+// arithmetic is done from the same end for both, so they meet at one crossing and no row of
+// background shows between them.
+bool tex_crossing(const sClip_vertex& first, const sClip_vertex& second,
+                  const sClip_vertex& outside, eAxis axis, sClip_vertex* result) {
+    const bool reversed = view_before(second.point, first.point);
+    const sClip_vertex& a = reversed ? second : first;
+    const sClip_vertex& b = reversed ? first : second;
     sView_point* np = poly_scratch_point();
     if (!np) return false;
     int32_t side = side_of(outside.point, axis);

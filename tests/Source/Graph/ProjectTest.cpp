@@ -173,6 +173,55 @@ TEST_F(ProjectTest, EachClipPlaneAndCorner) {
     EndDirect();
 }
 
+// Two textured triangles sharing an edge that leaves the viewport walk that edge in opposite
+// directions; both must put its crossing at the same place, or a row of background pixels shows
+// along the edge between them.
+TEST_F(ProjectTest, ASharedTexturedEdgeCrossesEachViewportSideAtOnePoint) {
+    BeginDirect();
+    sSurface* texture = Texture();
+    const struct {
+        const char* why;
+        int32_t dx, dy;  // from the inside corner towards the outside one
+    } kSides[] = {{"right", 1, 0}, {"left", -1, 0}, {"top", 0, 1}, {"bottom", 0, -1}};
+    for (const auto& side : kSides) {
+        SCOPED_TRACE(side.why);
+        for (int32_t k = 0; k < 80; ++k) {
+            SCOPED_TRACE(k);
+            const int32_t m = k < 40 ? 1 : 4;  // small and large element coordinates
+            // Corners at different depths, so the edge is not parallel to the screen; the inside
+            // corner near the centre, the outside one well past the side.
+            const int32_t zIn = 3000 + 97 * (k % 40), zOut = 9000 - 131 * (k % 40);
+            const int32_t reach = 6000 + 211 * (k % 40);
+            sView_point* in = Point(m * (37 * k % 400 - 200), m * (53 * k % 300 - 150), m * zIn);
+            sView_point* out = Point(m * (side.dx * reach + side.dy * (29 * k % 500)),
+                                     m * (side.dy * reach + side.dx * (41 * k % 500)), m * zOut);
+            sView_point* a = Point(m * (side.dy * 900 - side.dx * 300),
+                                   m * (side.dx * 900 - side.dy * 300), m * (zIn + 500));
+            sView_point* b = Point(m * (-side.dy * 900 - side.dx * 300),
+                                   m * (-side.dx * 900 - side.dy * 300), m * (zIn + 800));
+            captured_primitives().clear();
+            poly_draw_screen_clipped(Polygon({in, a, out}, {200, 100, 50, 255}, texture));
+            poly_draw_screen_clipped(Polygon({in, out, b}, {200, 100, 50, 255}, texture));
+            ASSERT_EQ(Primitives().size(), 2u);
+            // Each triangle has the shared edge's crossing among its vertices on the side.
+            auto onSide = [&](const sProjected_vertex& v) {
+                return side.dx > 0   ? v.x == proj_state.x1
+                       : side.dx < 0 ? v.x == proj_state.x0
+                       : side.dy > 0 ? v.y == proj_state.y0
+                                     : v.y == proj_state.y1;
+            };
+            bool shared = false;
+            for (const sProjected_vertex& p : Primitives()[0].vertices) {
+                for (const sProjected_vertex& q : Primitives()[1].vertices) {
+                    shared = shared || (onSide(p) && onSide(q) && p.x == q.x && p.y == q.y);
+                }
+            }
+            EXPECT_TRUE(shared);
+        }
+    }
+    EndDirect();
+}
+
 TEST_F(ProjectTest, NearAndFarPlanesCutAtTheirDepth) {
     // Near: a floor quad from z 500 to 3000 is cut where the near clip lies, 1000 units ahead.
     BeginDirect();

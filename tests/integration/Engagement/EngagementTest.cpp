@@ -59,23 +59,48 @@ bool Logged(const std::vector<std::string>& log, const std::string& prefix, std:
 
 class EngagementTest : public TempDirTest {};
 
-TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
-    LayOutRunTree(mTemp.Path());
+// One run of the whole program in a fresh folder: its front end's log and SimHost's errors.
+struct sEngagementRun {
     bool ended = false;
     int exitCode = -1;
+    std::vector<std::string> log;
+    std::string logText, errors;
+};
+
+sEngagementRun RunEngagement(const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    LayOutRunTree(folder);
+    sEngagementRun out;
     {
-        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
-        ended = run.Wait(kEndMs);
-        exitCode = run.ExitCode();
+        cSimHostRun run(folder, "SDL_VIDEODRIVER=offscreen", "");
+        out.ended = run.Wait(kEndMs);
+        out.exitCode = run.ExitCode();
     }
-    std::string errors;
-    for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
-        errors += line + "\n";
-    const std::vector<std::string> log = ReadLines(mTemp.Path() / kStandInLogFile);
-    std::string logText;
-    for (const std::string& line : log) logText += line + "\n";
-    ASSERT_TRUE(ended) << "SimHost did not end\n" << logText << errors;
-    EXPECT_EQ(exitCode, 0) << errors;
+    for (const std::string& line : ReadLines(folder / kSimHostStderrFile))
+        out.errors += line + "\n";
+    out.log = ReadLines(folder / kStandInLogFile);
+    for (const std::string& line : out.log) out.logText += line + "\n";
+    return out;
+}
+
+TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
+    // One chute in ten fails by design (the person draws its fate when the chute is due), so a
+    // run whose pulled chute stayed shut is flown again, up to three runs in all; a chute that
+    // never opens still fails.
+    const fs::path folder = mTemp.Path() / "run";
+    sEngagementRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = RunEngagement(folder);
+        if (!run.ended || Logged(run.log, "FrontEnd chute open at frame ", nullptr) ||
+            !Logged(run.log, "FrontEnd ripcord pulled", nullptr))
+            break;
+    }
+    const std::vector<std::string>& log = run.log;
+    const std::string& logText = run.logText;
+    const std::string& errors = run.errors;
+    ASSERT_TRUE(run.ended) << "SimHost did not end\n" << logText << errors;
+    EXPECT_EQ(run.exitCode, 0) << errors;
     ASSERT_TRUE(Logged(log, "FrontEnd game started", nullptr)) << logText << errors;
     EXPECT_TRUE(Logged(log, "FrontEnd game ended", nullptr)) << logText;
 
@@ -92,15 +117,15 @@ TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
     EXPECT_GT((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0), 1024LL * 1024) << "not under way";
 
     for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile}) {
-        if (!fs::exists(mTemp.Path() / shot)) continue;
-        const sShotImage image = ReadShotPcx(mTemp.Path() / shot);
+        if (!fs::exists(folder / shot)) continue;
+        const sShotImage image = ReadShotPcx(folder / shot);
         EXPECT_EQ(image.width, 640) << shot;
     }
     // Kept for looking at: the screens of the run.
     if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
         for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile}) {
-            if (fs::exists(mTemp.Path() / shot))
-                fs::copy_file(mTemp.Path() / shot, fs::path(keep) / shot,
+            if (fs::exists(folder / shot))
+                fs::copy_file(folder / shot, fs::path(keep) / shot,
                               fs::copy_options::overwrite_existing);
         }
     }
