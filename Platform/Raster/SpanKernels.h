@@ -1,5 +1,5 @@
-// The row routines of the patterns in SpanPatterns.h, eight pixels at a time in vector
-// registers.
+// The row routines of the patterns in SpanPatterns.h, eight or sixteen pixels at a time in
+// vector registers.
 // Included once per instruction set, each time inside a namespace of its own (RASTER_KERNELS),
 // so that no function compiled for wide instructions can stand in for a portable one at link
 // time. For that reason nothing here calls an inline function or template from elsewhere.
@@ -18,21 +18,38 @@
 #ifndef RASTER_KERNELS
 #error "RASTER_KERNELS names the namespace of this instruction set's spans"
 #endif
+// Pixels per group: sixteen only where 512-bit vectors are there to hold them.
+#ifndef RASTER_LANES
+#define RASTER_LANES 8
+#endif
+#if RASTER_LANES == 16 && !defined(__AVX512F__)
+#error "sixteen lanes need 512-bit vectors"
+#endif
 
 namespace raster_detail {
 namespace RASTER_KERNELS {
 
 namespace {
 
-constexpr int kLanes = 8;
-typedef float vf __attribute__((vector_size(32)));
-typedef int32_t vi __attribute__((vector_size(32)));
+constexpr int kLanes = RASTER_LANES;
+typedef float vf __attribute__((vector_size(4 * kLanes)));
+typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 
 [[gnu::always_inline]] inline vf fsplat(float f) {
-    return vf{f, f, f, f, f, f, f, f};
+    vf v;
+    for (int k = 0; k < kLanes; ++k) v[k] = f;
+    return v;
 }
 [[gnu::always_inline]] inline vi isplat(int32_t i) {
-    return vi{i, i, i, i, i, i, i, i};
+    vi v;
+    for (int k = 0; k < kLanes; ++k) v[k] = i;
+    return v;
+}
+// 0, 1, 2, ... across the lanes.
+[[gnu::always_inline]] inline vi lanes_counted() {
+    vi v;
+    for (int k = 0; k < kLanes; ++k) v[k] = k;
+    return v;
 }
 [[gnu::always_inline]] inline vi vmin(vi a, vi b) {
     return a < b ? a : b;
@@ -43,7 +60,14 @@ typedef int32_t vi __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi to_int(vf f) {
     return __builtin_convertvector(f, vi);
 }
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+[[gnu::always_inline]] inline bool any(vi m) {
+    return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0;
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF;
+}
+#elif defined(__AVX2__)
 [[gnu::always_inline]] inline bool any(vi m) {
     return !_mm256_testz_si256(__m256i(m), __m256i(m));
 }
@@ -52,14 +76,18 @@ typedef int32_t vi __attribute__((vector_size(32)));
 }
 #else
 [[gnu::always_inline]] inline bool any(vi m) {
-    uint64_t w[4];
+    uint64_t w[kLanes / 2];
     std::memcpy(w, &m, sizeof m);
-    return (w[0] | w[1] | w[2] | w[3]) != 0;
+    uint64_t x = 0;
+    for (uint64_t v : w) x |= v;
+    return x != 0;
 }
 [[gnu::always_inline]] inline bool all(vi m) {
-    uint64_t w[4];
+    uint64_t w[kLanes / 2];
     std::memcpy(w, &m, sizeof m);
-    return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
+    uint64_t x = ~uint64_t(0);
+    for (uint64_t v : w) x &= v;
+    return x == ~uint64_t(0);
 }
 #endif
 
@@ -69,14 +97,18 @@ typedef int32_t vi __attribute__((vector_size(32)));
 
 // a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
 [[gnu::always_inline]] inline vf fmax_of(vf a, vf b) {
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+    return vf(_mm512_mask_max_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
+#elif defined(__AVX2__)
     return vf(_mm256_max_ps(__m256(a), __m256(b)));
 #else
     return a > b ? a : b;
 #endif
 }
 [[gnu::always_inline]] inline vf fmin_of(vf a, vf b) {
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+    return vf(_mm512_mask_min_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
+#elif defined(__AVX2__)
     return vf(_mm256_min_ps(__m256(a), __m256(b)));
 #else
     return a < b ? a : b;
@@ -93,7 +125,7 @@ typedef int32_t vi __attribute__((vector_size(32)));
 
 // a x b for channels (0..255, one of them up to 256): the products fit 16 bits, so one 16-bit
 // multiply per lane does; the upper halves, 0 x 0, stay 0.
-typedef uint16_t vu16 __attribute__((vector_size(32)));
+typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi mul_small(vi a, vi b) {
     return vi(vu16(a) * vu16(b));
 }
@@ -229,8 +261,8 @@ struct sRgba {
     return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
 }
 
-// Eight 16-bit pixels in and out of 32-bit lanes.
-typedef uint16_t vh __attribute__((vector_size(16)));
+// A group's 16-bit pixels in and out of 32-bit lanes.
+typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
     vh h;
     std::memcpy(&h, p, sizeof h);
@@ -251,7 +283,7 @@ struct sLine {
             fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
 }
 
-// The rows of a triangle, each in groups of eight pixels.
+// The rows of a triangle, each in groups of kLanes pixels.
 template <int P>
 void rows(const sContext& c, const sRows& rr) {
     constexpr sSpanPattern p = kSpanPatterns[P];
@@ -334,8 +366,8 @@ void rows(const sContext& c, const sRows& rr) {
     const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
     const double planeX = rr.x0, planeY = rr.y0;
     const sLine d = splat(ddx);
-    const vf lane = vf{0, 1, 2, 3, 4, 5, 6, 7};
-    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
+    const vi laneI = lanes_counted();
+    const vf lane = __builtin_convertvector(laneI, vf);
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
     const int32_t clipX0 = c.clipX0;
 
@@ -412,7 +444,15 @@ void rows(const sContext& c, const sRows& rr) {
                     for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
                 } else {
                     const vi off = tv * texPitch + (tu << 1);
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+                    if (!any(off > lastGather)) {
+                        // Only the live lanes are read: a short row reads no more than it draws.
+                        const __mmask16 read = _mm512_test_epi32_mask(__m512i(live), __m512i(live));
+                        __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read,
+                                                                    __m512i(off), texels, 1);
+                        raw = vi(words) & 0xFFFF;
+                    } else
+#elif defined(__AVX2__)
                     if (!any(off > lastGather)) {
                         __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
                                                                __m256i(off), 1);
@@ -543,7 +583,7 @@ void rows(const sContext& c, const sRows& rr) {
                   depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
         }
         if (x == x1) continue;
-        // The short last group is widened to eight pixels inside the clip rectangle, those it
+        // The short last group is widened to a whole group inside the clip rectangle, those it
         // takes in written back as they were; only a clip narrower than a group needs copies.
         if (widen) {
             const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;

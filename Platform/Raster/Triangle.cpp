@@ -5,8 +5,8 @@
 // the row's centre, in sixteenths, kept as an exact quotient and remainder from row to row.
 // Every triangle that shares an edge computes it from the same two end points in the same
 // (top to bottom) order, so shared edges split their pixels exactly.
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstring>
 #include <utility>
 
@@ -128,7 +128,9 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
         eRaster_filter filter = texels > area ? st.minFilter : st.magFilter;
         ctx.bilinear = filter == RASTER_FILTER_BILINEAR;
     }
-    const tRows rowsFn = rows_cached(&ctx);
+    const int64_t left = std::min({p[0].x, p[1].x, p[2].x});
+    const int64_t right = std::max({p[0].x, p[1].x, p[2].x});
+    const tRows rowsFn = rows_cached(&ctx, right - left < 16 * kWideGroup);
 
     sRows rows;
     rows.a0 = a0;
