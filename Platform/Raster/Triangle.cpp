@@ -65,13 +65,14 @@ struct sEdge {
         stepR = s - stepQ * d;
     }
     int64_t value() const { return q + (r > 0 ? 1 : 0); }
+    // Without a branch: whether the remainder wraps follows the slope's fraction, which no
+    // predictor guesses.
     void next() {
         q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        const int64_t wrap = -int64_t(r >= d);
+        r -= d & wrap;
+        q -= wrap;
     }
 };
 
