@@ -10,6 +10,8 @@
 #include <utility>
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "Platform/Raster/Pipeline.h"
@@ -119,8 +121,15 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi floor_held(vf f) {
     const vf lo = fsplat(-16777216.0f), hi = fsplat(16777216.0f);
     f = fmin_of(fmax_of(f, lo), hi);
+#if RASTER_LANES == 16
+    return to_int(
+        vf(_mm512_mask_roundscale_ps(__m512(f), 0xFFFF, __m512(f), _MM_FROUND_TO_NEG_INF)));
+#elif defined(__AVX2__)
+    return to_int(vf(_mm256_floor_ps(__m256(f))));
+#else
     vi i = to_int(f);
     return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
+#endif
 }
 
 // a x b for channels (0..255, one of them up to 256): the products fit 16 bits, so one 16-bit
@@ -130,27 +139,53 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
     return vi(vu16(a) * vu16(b));
 }
 
-// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds; the multiply by 257 is the
-// add of a shift, exactly.
+// The upper 16 bits of each 16-bit product, in one instruction where there is one.
+[[gnu::always_inline]] inline vu16 mul_high(vu16 a, vu16 b) {
+#if RASTER_LANES == 16
+    return vu16(_mm512_mulhi_epu16(__m512i(a), __m512i(b)));
+#elif defined(__AVX2__)
+    return vu16(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
+#elif defined(__SSE2__)
+    __m128i x[sizeof a / 16], y[sizeof b / 16];
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(y, &b, sizeof b);
+    for (size_t k = 0; k < sizeof a / 16; ++k) x[k] = _mm_mulhi_epu16(x[k], y[k]);
+    std::memcpy(&a, x, sizeof a);
+    return a;
+#else
+    typedef uint32_t vu32 __attribute__((vector_size(8 * kLanes)));
+    const vu32 wide = __builtin_convertvector(a, vu32) * __builtin_convertvector(b, vu32);
+    return __builtin_convertvector(wide >> 16, vu16);
+#endif
+}
+// Both 16-bit halves of every lane set to h.
+[[gnu::always_inline]] inline vu16 halves(uint16_t h) {
+    return vu16(isplat(int32_t(uint32_t(h) * 0x10001u)));
+}
+
+// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds: x + 128 stays under 2^16,
+// so the multiply by 257 is one high-half multiply.
 [[gnu::always_inline]] inline vi mul255(vi a, vi b) {
-    vi y = mul_small(a, b) + 128;
-    return (y + (y >> 8)) >> 8;
+    return vi(mul_high(vu16(mul_small(a, b) + 128), halves(257)));
 }
 
 // Red and blue side by side in the two halves of a 32-bit lane (green alone in another): one
 // 16-bit multiply then works two channels. Every sum below stays under 2^16, so no half spills
 // into the other and each channel comes out as the one-per-lane sums give it.
+// A 5-bit channel c at the top of a half widens to c << 3 | c >> 2 = c x 33 >> 2 as its high
+// half-product with 264, and a 6-bit one c << 5 to c x 65 >> 4 as that with 8320.
 [[gnu::always_inline]] inline vi pair_rb(vi pixel565) {
-    vi rb = (pixel565 & 31) | ((pixel565 << 5) & 0x1F0000);
-    return rb << 3 | ((rb >> 2) & 0x00070007);
+    // Blue moved to the top of the low half, red kept at the top of the high half; whatever
+    // is above the pixel's 16 bits falls out.
+    const vi both = (pixel565 << 16) | (pixel565 & 0xFFFF);
+    const vu16 top = (vu16(both) * vu16(isplat(0x00010800))) & halves(0xF800);
+    return vi(mul_high(top, halves(264)));
 }
 [[gnu::always_inline]] inline vi pair_g(vi pixel565) {
-    vi g = (pixel565 >> 5) & 63;
-    return g << 2 | g >> 4;
+    return vi(mul_high(vu16(pixel565 & 0x07E0), halves(8320)));
 }
 [[gnu::always_inline]] inline vi pair_mul255(vi a, vi b) {
-    vu16 y = vu16(a) * vu16(b) + 128;
-    return vi((y + (y >> 8)) >> 8);
+    return vi(mul_high(vu16(a) * vu16(b) + 128, halves(257)));
 }
 // (x x keep + fog x f) >> 8, keep + f = 256, so no more than 255 x 256.
 [[gnu::always_inline]] inline vi pair_fog(vi x, vi keep, vi fogColour, vi f) {
@@ -264,13 +299,30 @@ struct sRgba {
 // A group's 16-bit pixels in and out of 32-bit lanes.
 typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
+#if RASTER_LANES == 16
+    return vi(_mm512_maskz_cvtepu16_epi32(0xFFFF,
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+#elif defined(__AVX2__)
+    return vi(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
     vh h;
     std::memcpy(&h, p, sizeof h);
     return __builtin_convertvector(h, vi);
+#endif
 }
+// v holds 16-bit values only.
 [[gnu::always_inline]] inline void store16(uint8_t* p, vi v) {
+#if RASTER_LANES == 16
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm512_maskz_cvtepi32_epi16(0xFFFF, __m512i(v)));
+#elif defined(__AVX2__)
+    const __m256i packed = _mm256_packus_epi32(__m256i(v), __m256i(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+#else
     vh h = __builtin_convertvector(v, vh);
     std::memcpy(p, &h, sizeof h);
+#endif
 }
 
 // The attributes of a row as vectors: start and step, in locals so that no store to the
@@ -366,6 +418,12 @@ void rows(const sContext& c, const sRows& rr) {
     const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
     const double planeX = rr.x0, planeY = rr.y0;
     const sLine d = splat(ddx);
+    // Alpha alike at every vertex is alike at every pixel (start + 0 x offset): worked out once.
+    const bool alphaVaries = gouraud && (ddx.a != 0.0f || ddy.a != 0.0f);
+    const vi fixedA = gouraud ? clamp255(fsplat(a0.a)) : flatA;
+    const vi fixedA2 = fixedA | fixedA << 16, fixedInverse2 = isplat(0x00FF00FF) - fixedA2;
+    // Power-of-two wrapping in both directions needs no hold to the texture's edges.
+    const bool wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
     const vi laneI = lanes_counted();
     const vf lane = __builtin_convertvector(laneI, vf);
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
@@ -394,7 +452,7 @@ void rows(const sContext& c, const sRows& rr) {
             s0.r = first(a0.r, ddx.r, ddy.r);
             s0.g = first(a0.g, ddx.g, ddy.g);
             s0.b = first(a0.b, ddx.b, ddy.b);
-            s0.a = first(a0.a, ddx.a, ddy.a);
+            if (alphaVaries) s0.a = first(a0.a, ddx.a, ddy.a);
             if (specular) {
                 s0.sr = first(a0.sr, ddx.sr, ddy.sr);
                 s0.sg = first(a0.sg, ddx.sg, ddy.sg);
@@ -421,7 +479,7 @@ void rows(const sContext& c, const sRows& rr) {
                 vr = clamp255(s0.r + d.r * at);
                 vg = clamp255(s0.g + d.g * at);
                 vb = clamp255(s0.b + d.b * at);
-                va = clamp255(s0.a + d.a * at);
+                va = alphaVaries ? clamp255(s0.a + d.a * at) : fixedA;
             } else {
                 vr = flatR, vg = flatG, vb = flatB, va = flatA;
             }
@@ -437,8 +495,11 @@ void rows(const sContext& c, const sRows& rr) {
                     v *= w;
                 }
                 // Wrapped sizes are powers of two (the mask), clamped ones any size.
-                vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
-                vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
+                vi tu = floor_held(u * texW) & maskU, tv = floor_held(v * texH) & maskV;
+                if (!wrapped) {
+                    tu = vmin(vmax(tu, isplat(0)), lastU);
+                    tv = vmin(vmax(tv, isplat(0)), lastV);
+                }
                 if (format == RASTER_TEXEL_INDEXED8) {
                     const vi off = tv * texPitch + tu;
                     for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
@@ -484,7 +545,8 @@ void rows(const sContext& c, const sRows& rr) {
                     }
                     if (blendMode != kOff) {
                         const vi dst = load16(colourAt);
-                        const vi a2 = va | va << 16, inverse2 = isplat(0x00FF00FF) - a2;
+                        const vi a2 = alphaVaries ? va | va << 16 : fixedA2;
+                        const vi inverse2 = alphaVaries ? isplat(0x00FF00FF) - a2 : fixedInverse2;
                         rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
                         gg = pair_blend(gg, pair_g(dst), a2, inverse2);
                     }
