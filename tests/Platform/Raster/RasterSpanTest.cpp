@@ -48,7 +48,8 @@ struct sTextures {
     }
 };
 
-// Triangles of every size from a pixel to most of the target, some reaching past its edges.
+// Triangles of every size from a pixel to most of the target, some reaching past its edges;
+// every other one has one alpha at all its corners, which spans work out once per triangle.
 std::vector<sRaster_vertex> Triangles() {
     sRng rng;
     std::vector<sRaster_vertex> v;
@@ -66,6 +67,8 @@ std::vector<sRaster_vertex> Triangles() {
             p.colour = rng.Next() | uint32_t(rng.Next() << 24);
             p.specular = rng.Next();
             p.fog = 1.2f * rng.Unit() - 0.1f;
+            if (i % 2 == 1 && k > 0)
+                p.colour = (p.colour & 0xFFFFFF) | (v.back().colour >> 24 << 24);
             v.push_back(p);
         }
     }
