@@ -142,9 +142,10 @@ using tRows = void (*)(const sContext& ctx, const sRows& rows);
 
 // The row routine for the whole state of a context: one built for the state's pattern where
 // there is one, in the widest instruction set the processor has, else the generic spans.
-// Narrow triangles (no row as wide as kWideGroup) take eight-pixel groups rather than sixteen:
-// a half-empty wide group costs more than a full narrow one.
-constexpr int32_t kWideGroup = 16;
+// Narrow triangles (less than kNarrowWidth pixels across) take eight-pixel groups rather than
+// sixteen: for rows that short a wide group costs more than a narrow one. From that width on,
+// one wide group takes a row that two narrow ones would.
+constexpr int32_t kNarrowWidth = 8;
 tRows rows_for(const sContext& ctx, bool narrow);
 // The same, remembered in the context for the rest of the primitives of one call.
 inline tRows rows_cached(sContext* ctx, bool narrow) {

@@ -131,7 +131,7 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
     }
     const int64_t left = std::min({p[0].x, p[1].x, p[2].x});
     const int64_t right = std::max({p[0].x, p[1].x, p[2].x});
-    const tRows rowsFn = rows_cached(&ctx, right - left < 16 * kWideGroup);
+    const tRows rowsFn = rows_cached(&ctx, right - left < 16 * kNarrowWidth);
 
     sRows rows;
     rows.a0 = a0;
