@@ -1,6 +1,6 @@
 #pragma once
 // The per-pixel pipeline shared by triangles, lines and points. Triangles go to a row routine
-// built for their state's pattern (SpanPatterns.h), eight pixels at a time; what no pattern
+// built for their state's pattern (SpanPatterns.h), a group of pixels at a time; what no pattern
 // takes, and every line and point, goes to the generic span, one instance per combination of
 // the costly features. Either is chosen once per call, so the pixel loop carries no calls and
 // no tests for features that are off.
@@ -106,8 +106,9 @@ struct sContext {
     // The fields of sAttrs the state uses (bit k: the k-th float); the others need no
     // gradients.
     uint32_t attrsUsed;
-    // The row routine for point sampling [0] and for filtering [1], chosen on first use.
-    void (*rows[2])(const sContext&, const struct sRows&);
+    // The row routine for point sampling [0] and for filtering [1], for narrow triangles [.][0]
+    // and the others [.][1], chosen on first use.
+    void (*rows[2][2])(const sContext&, const struct sRows&);
 };
 
 enum : unsigned {
@@ -141,23 +142,31 @@ using tRows = void (*)(const sContext& ctx, const sRows& rows);
 
 // The row routine for the whole state of a context: one built for the state's pattern where
 // there is one, in the widest instruction set the processor has, else the generic spans.
-tRows rows_for(const sContext& ctx);
+// Narrow triangles (less than kNarrowWidth pixels across) take eight-pixel groups rather than
+// sixteen: for rows that short a wide group costs more than a narrow one. From that width on,
+// one wide group takes a row that two narrow ones would.
+constexpr int32_t kNarrowWidth = 8;
+tRows rows_for(const sContext& ctx, bool narrow);
 // The same, remembered in the context for the rest of the primitives of one call.
-inline tRows rows_cached(sContext* ctx) {
-    tRows& slot = ctx->rows[ctx->bilinear ? 1 : 0];
-    if (!slot) slot = rows_for(*ctx);
+inline tRows rows_cached(sContext* ctx, bool narrow) {
+    tRows& slot = ctx->rows[ctx->bilinear ? 1 : 0][narrow ? 0 : 1];
+    if (!slot) slot = rows_for(*ctx, narrow);
     return slot;
 }
 
 // Which row routines rows_for may choose from; tests compare them on the same primitives.
 enum eSpan_choice {
-    SPAN_CHOICE_BEST,      // the default
+    SPAN_CHOICE_BEST,      // the default: the widest the processor has
     SPAN_CHOICE_PORTABLE,  // pattern spans without the wide instructions
     SPAN_CHOICE_GENERIC,   // the generic span only
+    SPAN_CHOICE_AVX2,      // 256-bit pattern spans, eight pixels a group
+    SPAN_CHOICE_AVX512,    // 512-bit pattern spans, sixteen pixels a group
 };
 void span_choice_set(eSpan_choice choice);
 eSpan_choice span_choice();
-bool span_wide_available();
+// Whether this build and processor have the spans of a choice (a missing one falls back to
+// the next narrower).
+bool span_choice_available(eSpan_choice choice);
 // The index of the pattern rows_for takes for a context, or -1 for the generic spans.
 int span_pattern_of(const sContext& ctx);
 // Fills the context from a target and state. false: nothing can be drawn (no colour buffer).

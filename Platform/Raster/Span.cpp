@@ -357,9 +357,20 @@ namespace {
 
 std::atomic<int> gChoice{SPAN_CHOICE_BEST};
 
-bool wide_available() {
+bool avx2_available() {
 #if defined(RASTER_HAVE_AVX2)
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool avx512_available() {
+#if defined(RASTER_HAVE_AVX512)
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
     return has;
 #else
     return false;
@@ -438,13 +449,18 @@ void generic_rows(const sContext& c, const sRows& rows) {
 
 }  // namespace
 
-tRows rows_for(const sContext& c) {
+tRows rows_for(const sContext& c, bool narrow) {
     const int choice = gChoice.load(std::memory_order_relaxed);
     if (choice == SPAN_CHOICE_GENERIC) return &generic_rows;
     const int pattern = span_pattern_of(c);
     if (pattern < 0) return &generic_rows;
+#if defined(RASTER_HAVE_AVX512)
+    if (((choice == SPAN_CHOICE_BEST && !narrow) || choice == SPAN_CHOICE_AVX512) &&
+        avx512_available())
+        return kernels_avx512::kSpans.fn[pattern];
+#endif
 #if defined(RASTER_HAVE_AVX2)
-    if (choice == SPAN_CHOICE_BEST && wide_available()) return kernels_avx2::kSpans.fn[pattern];
+    if (choice != SPAN_CHOICE_PORTABLE && avx2_available()) return kernels_avx2::kSpans.fn[pattern];
 #endif
     return kernels_portable::kSpans.fn[pattern];
 }
@@ -457,8 +473,15 @@ eSpan_choice span_choice() {
     return eSpan_choice(gChoice.load(std::memory_order_relaxed));
 }
 
-bool span_wide_available() {
-    return wide_available();
+bool span_choice_available(eSpan_choice choice) {
+    switch (choice) {
+        case SPAN_CHOICE_AVX2:
+            return avx2_available();
+        case SPAN_CHOICE_AVX512:
+            return avx512_available();
+        default:
+            return true;
+    }
 }
 
 }  // namespace raster_detail

@@ -1,5 +1,5 @@
-// The row routines of the patterns in SpanPatterns.h, eight pixels at a time in vector
-// registers.
+// The row routines of the patterns in SpanPatterns.h, eight or sixteen pixels at a time in
+// vector registers.
 // Included once per instruction set, each time inside a namespace of its own (RASTER_KERNELS),
 // so that no function compiled for wide instructions can stand in for a portable one at link
 // time. For that reason nothing here calls an inline function or template from elsewhere.
@@ -10,6 +10,8 @@
 #include <utility>
 #if defined(__AVX2__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "Platform/Raster/Pipeline.h"
@@ -18,21 +20,38 @@
 #ifndef RASTER_KERNELS
 #error "RASTER_KERNELS names the namespace of this instruction set's spans"
 #endif
+// Pixels per group: sixteen only where 512-bit vectors are there to hold them.
+#ifndef RASTER_LANES
+#define RASTER_LANES 8
+#endif
+#if RASTER_LANES == 16 && !defined(__AVX512F__)
+#error "sixteen lanes need 512-bit vectors"
+#endif
 
 namespace raster_detail {
 namespace RASTER_KERNELS {
 
 namespace {
 
-constexpr int kLanes = 8;
-typedef float vf __attribute__((vector_size(32)));
-typedef int32_t vi __attribute__((vector_size(32)));
+constexpr int kLanes = RASTER_LANES;
+typedef float vf __attribute__((vector_size(4 * kLanes)));
+typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 
 [[gnu::always_inline]] inline vf fsplat(float f) {
-    return vf{f, f, f, f, f, f, f, f};
+    vf v;
+    for (int k = 0; k < kLanes; ++k) v[k] = f;
+    return v;
 }
 [[gnu::always_inline]] inline vi isplat(int32_t i) {
-    return vi{i, i, i, i, i, i, i, i};
+    vi v;
+    for (int k = 0; k < kLanes; ++k) v[k] = i;
+    return v;
+}
+// 0, 1, 2, ... across the lanes.
+[[gnu::always_inline]] inline vi lanes_counted() {
+    vi v;
+    for (int k = 0; k < kLanes; ++k) v[k] = k;
+    return v;
 }
 [[gnu::always_inline]] inline vi vmin(vi a, vi b) {
     return a < b ? a : b;
@@ -43,7 +62,14 @@ typedef int32_t vi __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi to_int(vf f) {
     return __builtin_convertvector(f, vi);
 }
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+[[gnu::always_inline]] inline bool any(vi m) {
+    return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0;
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF;
+}
+#elif defined(__AVX2__)
 [[gnu::always_inline]] inline bool any(vi m) {
     return !_mm256_testz_si256(__m256i(m), __m256i(m));
 }
@@ -52,14 +78,18 @@ typedef int32_t vi __attribute__((vector_size(32)));
 }
 #else
 [[gnu::always_inline]] inline bool any(vi m) {
-    uint64_t w[4];
+    uint64_t w[kLanes / 2];
     std::memcpy(w, &m, sizeof m);
-    return (w[0] | w[1] | w[2] | w[3]) != 0;
+    uint64_t x = 0;
+    for (uint64_t v : w) x |= v;
+    return x != 0;
 }
 [[gnu::always_inline]] inline bool all(vi m) {
-    uint64_t w[4];
+    uint64_t w[kLanes / 2];
     std::memcpy(w, &m, sizeof m);
-    return (w[0] & w[1] & w[2] & w[3]) == ~uint64_t(0);
+    uint64_t x = ~uint64_t(0);
+    for (uint64_t v : w) x &= v;
+    return x == ~uint64_t(0);
 }
 #endif
 
@@ -69,14 +99,18 @@ typedef int32_t vi __attribute__((vector_size(32)));
 
 // a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
 [[gnu::always_inline]] inline vf fmax_of(vf a, vf b) {
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+    return vf(_mm512_mask_max_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
+#elif defined(__AVX2__)
     return vf(_mm256_max_ps(__m256(a), __m256(b)));
 #else
     return a > b ? a : b;
 #endif
 }
 [[gnu::always_inline]] inline vf fmin_of(vf a, vf b) {
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+    return vf(_mm512_mask_min_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
+#elif defined(__AVX2__)
     return vf(_mm256_min_ps(__m256(a), __m256(b)));
 #else
     return a < b ? a : b;
@@ -87,38 +121,71 @@ typedef int32_t vi __attribute__((vector_size(32)));
 [[gnu::always_inline]] inline vi floor_held(vf f) {
     const vf lo = fsplat(-16777216.0f), hi = fsplat(16777216.0f);
     f = fmin_of(fmax_of(f, lo), hi);
+#if RASTER_LANES == 16
+    return to_int(
+        vf(_mm512_mask_roundscale_ps(__m512(f), 0xFFFF, __m512(f), _MM_FROUND_TO_NEG_INF)));
+#elif defined(__AVX2__)
+    return to_int(vf(_mm256_floor_ps(__m256(f))));
+#else
     vi i = to_int(f);
     return i + (f < __builtin_convertvector(i, vf));  // a true compare is -1
+#endif
 }
 
 // a x b for channels (0..255, one of them up to 256): the products fit 16 bits, so one 16-bit
 // multiply per lane does; the upper halves, 0 x 0, stay 0.
-typedef uint16_t vu16 __attribute__((vector_size(32)));
+typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi mul_small(vi a, vi b) {
     return vi(vu16(a) * vu16(b));
 }
 
-// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds; the multiply by 257 is the
-// add of a shift, exactly.
+// The upper 16 bits of each 16-bit product, in one instruction where there is one.
+[[gnu::always_inline]] inline vu16 mul_high(vu16 a, vu16 b) {
+#if RASTER_LANES == 16
+    return vu16(_mm512_mulhi_epu16(__m512i(a), __m512i(b)));
+#elif defined(__AVX2__)
+    return vu16(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
+#elif defined(__SSE2__)
+    __m128i x[sizeof a / 16], y[sizeof b / 16];
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(y, &b, sizeof b);
+    for (size_t k = 0; k < sizeof a / 16; ++k) x[k] = _mm_mulhi_epu16(x[k], y[k]);
+    std::memcpy(&a, x, sizeof a);
+    return a;
+#else
+    typedef uint32_t vu32 __attribute__((vector_size(8 * kLanes)));
+    const vu32 wide = __builtin_convertvector(a, vu32) * __builtin_convertvector(b, vu32);
+    return __builtin_convertvector(wide >> 16, vu16);
+#endif
+}
+// Both 16-bit halves of every lane set to h.
+[[gnu::always_inline]] inline vu16 halves(uint16_t h) {
+    return vu16(isplat(int32_t(uint32_t(h) * 0x10001u)));
+}
+
+// (x + 128) x 257 >> 16 with x = a x b, as the generic span rounds: x + 128 stays under 2^16,
+// so the multiply by 257 is one high-half multiply.
 [[gnu::always_inline]] inline vi mul255(vi a, vi b) {
-    vi y = mul_small(a, b) + 128;
-    return (y + (y >> 8)) >> 8;
+    return vi(mul_high(vu16(mul_small(a, b) + 128), halves(257)));
 }
 
 // Red and blue side by side in the two halves of a 32-bit lane (green alone in another): one
 // 16-bit multiply then works two channels. Every sum below stays under 2^16, so no half spills
 // into the other and each channel comes out as the one-per-lane sums give it.
+// A 5-bit channel c at the top of a half widens to c << 3 | c >> 2 = c x 33 >> 2 as its high
+// half-product with 264, and a 6-bit one c << 5 to c x 65 >> 4 as that with 8320.
 [[gnu::always_inline]] inline vi pair_rb(vi pixel565) {
-    vi rb = (pixel565 & 31) | ((pixel565 << 5) & 0x1F0000);
-    return rb << 3 | ((rb >> 2) & 0x00070007);
+    // Blue moved to the top of the low half, red kept at the top of the high half; whatever
+    // is above the pixel's 16 bits falls out.
+    const vi both = (pixel565 << 16) | (pixel565 & 0xFFFF);
+    const vu16 top = (vu16(both) * vu16(isplat(0x00010800))) & halves(0xF800);
+    return vi(mul_high(top, halves(264)));
 }
 [[gnu::always_inline]] inline vi pair_g(vi pixel565) {
-    vi g = (pixel565 >> 5) & 63;
-    return g << 2 | g >> 4;
+    return vi(mul_high(vu16(pixel565 & 0x07E0), halves(8320)));
 }
 [[gnu::always_inline]] inline vi pair_mul255(vi a, vi b) {
-    vu16 y = vu16(a) * vu16(b) + 128;
-    return vi((y + (y >> 8)) >> 8);
+    return vi(mul_high(vu16(a) * vu16(b) + 128, halves(257)));
 }
 // (x x keep + fog x f) >> 8, keep + f = 256, so no more than 255 x 256.
 [[gnu::always_inline]] inline vi pair_fog(vi x, vi keep, vi fogColour, vi f) {
@@ -229,16 +296,33 @@ struct sRgba {
     return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
 }
 
-// Eight 16-bit pixels in and out of 32-bit lanes.
-typedef uint16_t vh __attribute__((vector_size(16)));
+// A group's 16-bit pixels in and out of 32-bit lanes.
+typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
+#if RASTER_LANES == 16
+    return vi(_mm512_maskz_cvtepu16_epi32(0xFFFF,
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+#elif defined(__AVX2__)
+    return vi(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#else
     vh h;
     std::memcpy(&h, p, sizeof h);
     return __builtin_convertvector(h, vi);
+#endif
 }
+// v holds 16-bit values only.
 [[gnu::always_inline]] inline void store16(uint8_t* p, vi v) {
+#if RASTER_LANES == 16
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm512_maskz_cvtepi32_epi16(0xFFFF, __m512i(v)));
+#elif defined(__AVX2__)
+    const __m256i packed = _mm256_packus_epi32(__m256i(v), __m256i(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+#else
     vh h = __builtin_convertvector(v, vh);
     std::memcpy(p, &h, sizeof h);
+#endif
 }
 
 // The attributes of a row as vectors: start and step, in locals so that no store to the
@@ -251,7 +335,7 @@ struct sLine {
             fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
 }
 
-// The rows of a triangle, each in groups of eight pixels.
+// The rows of a triangle, each in groups of kLanes pixels.
 template <int P>
 void rows(const sContext& c, const sRows& rr) {
     constexpr sSpanPattern p = kSpanPatterns[P];
@@ -334,8 +418,14 @@ void rows(const sContext& c, const sRows& rr) {
     const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
     const double planeX = rr.x0, planeY = rr.y0;
     const sLine d = splat(ddx);
-    const vf lane = vf{0, 1, 2, 3, 4, 5, 6, 7};
-    const vi laneI = vi{0, 1, 2, 3, 4, 5, 6, 7};
+    // Alpha alike at every vertex is alike at every pixel (start + 0 x offset): worked out once.
+    const bool alphaVaries = gouraud && (ddx.a != 0.0f || ddy.a != 0.0f);
+    const vi fixedA = gouraud ? clamp255(fsplat(a0.a)) : flatA;
+    const vi fixedA2 = fixedA | fixedA << 16, fixedInverse2 = isplat(0x00FF00FF) - fixedA2;
+    // Power-of-two wrapping in both directions needs no hold to the texture's edges.
+    const bool wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
+    const vi laneI = lanes_counted();
+    const vf lane = __builtin_convertvector(laneI, vf);
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
     const int32_t clipX0 = c.clipX0;
 
@@ -362,7 +452,7 @@ void rows(const sContext& c, const sRows& rr) {
             s0.r = first(a0.r, ddx.r, ddy.r);
             s0.g = first(a0.g, ddx.g, ddy.g);
             s0.b = first(a0.b, ddx.b, ddy.b);
-            s0.a = first(a0.a, ddx.a, ddy.a);
+            if (alphaVaries) s0.a = first(a0.a, ddx.a, ddy.a);
             if (specular) {
                 s0.sr = first(a0.sr, ddx.sr, ddy.sr);
                 s0.sg = first(a0.sg, ddx.sg, ddy.sg);
@@ -389,7 +479,7 @@ void rows(const sContext& c, const sRows& rr) {
                 vr = clamp255(s0.r + d.r * at);
                 vg = clamp255(s0.g + d.g * at);
                 vb = clamp255(s0.b + d.b * at);
-                va = clamp255(s0.a + d.a * at);
+                va = alphaVaries ? clamp255(s0.a + d.a * at) : fixedA;
             } else {
                 vr = flatR, vg = flatG, vb = flatB, va = flatA;
             }
@@ -405,14 +495,25 @@ void rows(const sContext& c, const sRows& rr) {
                     v *= w;
                 }
                 // Wrapped sizes are powers of two (the mask), clamped ones any size.
-                vi tu = vmin(vmax(floor_held(u * texW) & maskU, isplat(0)), lastU);
-                vi tv = vmin(vmax(floor_held(v * texH) & maskV, isplat(0)), lastV);
+                vi tu = floor_held(u * texW) & maskU, tv = floor_held(v * texH) & maskV;
+                if (!wrapped) {
+                    tu = vmin(vmax(tu, isplat(0)), lastU);
+                    tv = vmin(vmax(tv, isplat(0)), lastV);
+                }
                 if (format == RASTER_TEXEL_INDEXED8) {
                     const vi off = tv * texPitch + tu;
                     for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
                 } else {
                     const vi off = tv * texPitch + (tu << 1);
-#if defined(__AVX2__)
+#if RASTER_LANES == 16
+                    if (!any(off > lastGather)) {
+                        // Only the live lanes are read: a short row reads no more than it draws.
+                        const __mmask16 read = _mm512_test_epi32_mask(__m512i(live), __m512i(live));
+                        __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read,
+                                                                    __m512i(off), texels, 1);
+                        raw = vi(words) & 0xFFFF;
+                    } else
+#elif defined(__AVX2__)
                     if (!any(off > lastGather)) {
                         __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
                                                                __m256i(off), 1);
@@ -444,7 +545,8 @@ void rows(const sContext& c, const sRows& rr) {
                     }
                     if (blendMode != kOff) {
                         const vi dst = load16(colourAt);
-                        const vi a2 = va | va << 16, inverse2 = isplat(0x00FF00FF) - a2;
+                        const vi a2 = alphaVaries ? va | va << 16 : fixedA2;
+                        const vi inverse2 = alphaVaries ? isplat(0x00FF00FF) - a2 : fixedInverse2;
                         rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
                         gg = pair_blend(gg, pair_g(dst), a2, inverse2);
                     }
@@ -543,7 +645,7 @@ void rows(const sContext& c, const sRows& rr) {
                   depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
         }
         if (x == x1) continue;
-        // The short last group is widened to eight pixels inside the clip rectangle, those it
+        // The short last group is widened to a whole group inside the clip rectangle, those it
         // takes in written back as they were; only a clip narrower than a group needs copies.
         if (widen) {
             const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;

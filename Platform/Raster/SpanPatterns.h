@@ -1,7 +1,7 @@
 #pragma once
-// The state combinations that have a span of their own, eight pixels at a time. A field holds
+// The state combinations that have a span of their own, a group of pixels at a time. A field holds
 // the one value its span is built for, or kAny when the span reads it from the state (once per
-// eight pixels). The first pattern that matches a primitive's state wins, so the narrow ones
+// group). The first pattern that matches a primitive's state wins, so the narrow ones
 // come first; what none matches (filtered, mirrored or odd-sized wrapped textures, lines and
 // points) goes to the generic span.
 #include <cstdint>
@@ -64,6 +64,9 @@ extern const sSpanTable kSpans;
 }
 namespace kernels_avx2 {
 extern const sSpanTable kSpans;  // only where the build has it (RASTER_HAVE_AVX2)
+}
+namespace kernels_avx512 {
+extern const sSpanTable kSpans;  // only where the build has it (RASTER_HAVE_AVX512)
 }
 
 }  // namespace raster_detail

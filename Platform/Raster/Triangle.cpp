@@ -5,8 +5,8 @@
 // the row's centre, in sixteenths, kept as an exact quotient and remainder from row to row.
 // Every triangle that shares an edge computes it from the same two end points in the same
 // (top to bottom) order, so shared edges split their pixels exactly.
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstring>
 #include <utility>
 
@@ -65,13 +65,14 @@ struct sEdge {
         stepR = s - stepQ * d;
     }
     int64_t value() const { return q + (r > 0 ? 1 : 0); }
+    // Without a branch: whether the remainder wraps follows the slope's fraction, which no
+    // predictor guesses.
     void next() {
         q += stepQ;
         r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        const int64_t wrap = -int64_t(r >= d);
+        r -= d & wrap;
+        q -= wrap;
     }
 };
 
@@ -128,7 +129,9 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
         eRaster_filter filter = texels > area ? st.minFilter : st.magFilter;
         ctx.bilinear = filter == RASTER_FILTER_BILINEAR;
     }
-    const tRows rowsFn = rows_cached(&ctx);
+    const int64_t left = std::min({p[0].x, p[1].x, p[2].x});
+    const int64_t right = std::max({p[0].x, p[1].x, p[2].x});
+    const tRows rowsFn = rows_cached(&ctx, right - left < 16 * kNarrowWidth);
 
     sRows rows;
     rows.a0 = a0;

@@ -2,9 +2,11 @@
 """Runs the outside peer tool and RasterPeerCases in turn on one core and prints the table of
 fill-rate ratios (ours / peer), each cell the median over the rounds.
 
-The machines are shared and noisy: only ratios from one run of this script mean anything.
+The machines are shared and noisy: only ratios from one run of this script mean anything. To
+weigh a change, give the unchanged build too (OURS before, OTHER after): every round runs all
+of them in turn, and a last table shows OTHER / OURS per cell.
 
-usage: compare_with_peer.py PEER OURS [--rounds N] [--core C] [extra options for both]
+usage: compare_with_peer.py PEER OURS [OTHER] [--rounds N] [--core C] [options for all]
 """
 import argparse
 import os
@@ -24,34 +26,54 @@ def run(cmd, env):
     return cells
 
 
+def table(title, modes, sizes, cell):
+    print(f"\n{title}")
+    print("| case | " + " | ".join(f"{s} px" for s in sizes) + " |")
+    print("|---|" + "---:|" * len(sizes))
+    for m in modes:
+        print(f"| {m} | " + " | ".join(cell(m, s) for s in sizes) + " |")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("peer")
     p.add_argument("ours")
+    p.add_argument("other", nargs="?")
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--core", type=int, default=2)
     args, extra = p.parse_known_args()
 
     env = dict(os.environ, LP_NUM_THREADS="0")
     pin = ["taskset", "-c", str(args.core)]
-    peer, ours = {}, {}
+    programs = [("peer", args.peer), ("ours", args.ours)]
+    if args.other:
+        programs.append(("other", args.other))
+    rates = {name: {} for name, _ in programs}
     for r in range(args.rounds):
-        for name, exe, store in (("peer", args.peer, peer), ("ours", args.ours, ours)):
+        for name, exe in programs:
             for cell, value in run(pin + [exe] + extra, env).items():
-                store.setdefault(cell, []).append(value)
+                rates[name].setdefault(cell, []).append(value)
         print(f"round {r + 1} of {args.rounds} done", file=sys.stderr)
 
+    peer = rates["peer"]
     modes = list(dict.fromkeys(m for m, _ in peer))
     sizes = list(dict.fromkeys(s for _, s in peer))
-    print("| case | " + " | ".join(f"{s} px" for s in sizes) + " |")
-    print("|---|" + "---:|" * len(sizes))
-    for m in modes:
-        row = []
-        for s in sizes:
-            a = statistics.median(ours.get((m, s), [0.0]))
-            b = statistics.median(peer[(m, s)])
-            row.append(f"{a / b:.2f} ({a:.0f}/{b:.0f})")
-        print(f"| {m} | " + " | ".join(row) + " |")
+
+    def median(name, m, s):
+        return statistics.median(rates[name].get((m, s), [0.0]))
+
+    def ratio(name):
+        def cell(m, s):
+            a, b = median(name, m, s), median("peer", m, s)
+            return f"{a / b:.2f} ({a:.0f}/{b:.0f})"
+
+        return cell
+
+    table(f"{args.ours} / peer", modes, sizes, ratio("ours"))
+    if args.other:
+        table(f"{args.other} / peer", modes, sizes, ratio("other"))
+        table(f"{args.other} / {args.ours}", modes, sizes,
+              lambda m, s: f"{median('other', m, s) / max(median('ours', m, s), 1e-9):.2f}")
 
 
 if __name__ == "__main__":

@@ -48,7 +48,8 @@ struct sTextures {
     }
 };
 
-// Triangles of every size from a pixel to most of the target, some reaching past its edges.
+// Triangles of every size from a pixel to most of the target, some reaching past its edges;
+// every other one has one alpha at all its corners, which spans work out once per triangle.
 std::vector<sRaster_vertex> Triangles() {
     sRng rng;
     std::vector<sRaster_vertex> v;
@@ -66,6 +67,8 @@ std::vector<sRaster_vertex> Triangles() {
             p.colour = rng.Next() | uint32_t(rng.Next() << 24);
             p.specular = rng.Next();
             p.fog = 1.2f * rng.Unit() - 0.1f;
+            if (i % 2 == 1 && k > 0)
+                p.colour = (p.colour & 0xFFFFFF) | (v.back().colour >> 24 << 24);
             v.push_back(p);
         }
     }
@@ -77,8 +80,10 @@ struct sPicture {
     std::vector<float> depth;
 };
 
-// A clip narrower than eight pixels takes the short-group path that copies instead of widening.
-constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kNarrowClip = {20, 0, 26, 40};
+// A clip narrower than a group takes the short-group path that copies instead of widening:
+// narrower than eight pixels for every span, than sixteen for the 512-bit ones.
+constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kNarrowClip = {20, 0, 26, 40},
+                       kMiddleClip = {17, 0, 29, 40};
 
 sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool triangles = true,
               sRaster_rect clip = kWholeClip) {
@@ -255,18 +260,25 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
         s.texture = c.texture;
         c.set(&s);
         EXPECT_EQ(PatternOf(s) >= 0, c.patterned) << PatternOf(s);
-        for (const sRaster_rect& clip : {kWholeClip, kNarrowClip}) {
-            SCOPED_TRACE(clip.x1 - clip.x0 < 8 ? "narrow clip" : "whole target");
+        for (const sRaster_rect& clip : {kWholeClip, kNarrowClip, kMiddleClip}) {
+            SCOPED_TRACE(::testing::Message() << "clip " << clip.x1 - clip.x0 << " wide");
             const sPicture generic = Draw(s, raster_detail::SPAN_CHOICE_GENERIC, true, clip);
             int drawn = 0;  // so that the comparison below means something
             for (size_t i = 0; i < generic.colour.size(); ++i)
                 drawn += generic.colour[i] != background.colour[i] ||
                          generic.depth[i] != background.depth[i];
-            EXPECT_GT(drawn, clip.x1 - clip.x0 < 8 ? 20 : 200);
-            const raster_detail::eSpan_choice kOthers[] = {raster_detail::SPAN_CHOICE_PORTABLE,
-                                                           raster_detail::SPAN_CHOICE_BEST};
-            for (raster_detail::eSpan_choice choice : kOthers) {
-                SCOPED_TRACE(choice == raster_detail::SPAN_CHOICE_BEST ? "best" : "portable");
+            EXPECT_GT(drawn, 4 * (clip.x1 - clip.x0));
+            const struct {
+                raster_detail::eSpan_choice choice;
+                const char* name;
+            } kOthers[] = {{raster_detail::SPAN_CHOICE_PORTABLE, "portable"},
+                           {raster_detail::SPAN_CHOICE_AVX2, "256-bit"},
+                           {raster_detail::SPAN_CHOICE_AVX512, "512-bit"},
+                           {raster_detail::SPAN_CHOICE_BEST, "best"}};
+            for (const auto& other : kOthers) {
+                if (!raster_detail::span_choice_available(other.choice)) continue;
+                const raster_detail::eSpan_choice choice = other.choice;
+                SCOPED_TRACE(other.name);
                 const sPicture p = Draw(s, choice, true, clip);
                 int colourOff = 0, depthOff = 0;
                 for (size_t i = 0; i < p.colour.size(); ++i) {
