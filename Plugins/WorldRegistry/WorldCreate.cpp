@@ -71,6 +71,9 @@ cIOccupant* cWorld::CreateOccupant(uint32_t expiration, const char* typeName,
         base->mPosition = here;
         base->mLastSeenPosition = here;
         base->mLastSeenRotation = turn;
+        // The first collision sweep starts where the occupant is placed, not where Reset
+        // left it: a sweep from there would strike whatever lies on the way in.
+        base->mPreviousPosition = here;
         base->mStartPosition = here;
         base->mLastUpdateSent = serverMs;
     } else {

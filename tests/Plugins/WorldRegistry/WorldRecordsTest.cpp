@@ -128,6 +128,40 @@ TEST_F(WorldRecordsTest, RefusedRecordsCreateNothing) {
     EXPECT_EQ(world->CreateFromRecord("NOSUCH", 0, &unknownType), nullptr);
 }
 
+TEST_F(WorldRecordsTest, ANewOccupantsFirstCollisionSweepStartsWhereItIsPlaced) {
+    // For each way of making an occupant, another one half-way between where a fresh
+    // occupant's sweep start lies and where the registry places it: a sweep from the old
+    // start would strike it on the way in.
+    const sVector made = {20001, 20001, 20001}, between = {5001, 5001, 5001};
+    const sVector recorded = {20001, 20001, 80001}, betweenRecorded = {5001, 5001, 35001};
+    for (const auto& [id, at] : {std::pair{900u, between}, std::pair{901u, betweenRecorded}}) {
+        ASSERT_NE(world->CreateOccupant(0, "NETHUT", &at, nullptr, nullptr, &IID_BuildingFactory,
+                                        nullptr, id, kLocalUser),
+                  nullptr);
+    }
+    cNetObject record = Record(903, kOtherUser);
+    record.SetPosition(recorded.x, recorded.y, recorded.z);
+    const struct {
+        const char* how;
+        cOccupant* occupant;
+        sVector placed;
+    } kCases[] = {
+        {"made here",
+         dynamic_cast<cOccupant*>(world->CreateOccupant(
+             0, "NETHUT", &made, nullptr, nullptr, &IID_BuildingFactory, nullptr, 902, kLocalUser)),
+         made},
+        {"made from a record", Make(record), recorded},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NE(c.occupant, nullptr);
+        EXPECT_EQ(c.occupant->mPreviousPosition, c.placed);
+        EXPECT_EQ(world->FindOnSegment(&c.occupant->mPreviousPosition,
+                                       &c.occupant->mLastSeenPosition, 1.0f, c.occupant->mNetID),
+                  nullptr);
+    }
+}
+
 TEST_F(WorldRecordsTest, ChildrenAttachToTheirParentUpToTen) {
     cNetObject parentRecord = Record(700, kOtherUser);
     cOccupant* parent = Make(parentRecord);
