@@ -155,6 +155,11 @@ void cAircraftOccupant::UpdateGraphics(sVector* position) {
         if (mParts[kPartGearPopUp]) mParts[kPartGearPopUp]->SetActive(!gear);
         if (mMarkerElement || mCallsign[0]) MarkerListAppend(this);
     }
+    // The shapes are drawn once more before the frame is shown, without a point of their own
+    // (SelectLOD): each driven part holds its position as the point it starts from.
+    for (int i = 0; i < kAircraftParts; ++i) {
+        if (mParts[i]) mParts[i]->mStartFraction = mPartPositions[i];
+    }
     cOccupant::UpdateGraphics(position);
     if (!mShapeDisplay || !mAnimShapes) return;
     for (void* v = mAnimShapes->GotoStartT(); !mAnimShapes->AtEndT();

@@ -2,9 +2,12 @@
 // forward); hit points, point values and ranges are game figures of our own choosing.
 #include "Tools/DataKit/AircraftTypes.h"
 
+#include "Tools/DataKit/AircraftParts.h"
 #include "Tools/DataKit/TypeSounds.h"
 
+#include <array>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -52,9 +55,18 @@ cLoadoutWriter WingGuns(const std::string& name, int pairs, double spreadM, int 
     return guns;
 }
 
+// The moving parts' lines in the type file and their shapes and animations in its folder.
+void AddParts(sAircraftTypeFiles* t, const sAircraftPartsLayout& layout) {
+    const sAircraftPartsKit kit = AircraftPartsKit(layout);
+    for (const sOccAnimShape& line : kit.lines) t->occ.AnimShape(line);
+    t->partFiles = AircraftPartFiles(kit);
+}
+
+// gear: the main wheels' distance from the centre line, their lowest point and how far ahead
+// of the reference point they stand, as the flight model's gear places them.
 sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
                            const std::string& model, double spanM, int gunPairs,
-                           const std::string& mission) {
+                           const std::string& mission, std::array<double, 3> gear) {
     sAircraftTypeFiles t;
     t.typeName = type;
     cOccWriter& o = t.occ;
@@ -64,6 +76,7 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);
     o.Text("FLIGHT MODEL TYPE: ", model).Text("FLIGHT MODEL DIR: ", model);
     o.AnimShape({.name = "BODY", .file = "FIGHTER"});  // seen from outside, the player's too
+    AddParts(&t, FighterPartsLayout(gear[0], gear[1], gear[2]));
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
@@ -95,6 +108,7 @@ sAircraftTypeFiles Bomber() {
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 180);
     o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
     o.AnimShape({.name = "BODY", .file = "BOMBER"});
+    AddParts(&t, BomberPartsLayout());
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);
@@ -127,8 +141,9 @@ sAircraftTypeFiles Bomber() {
 
 std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
     std::vector<sAircraftTypeFiles> types = {
-        Fighter("P51D", "ALLIED", "P51", 11.3, 3, ""),
-        Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS"),
+        Fighter("P51D", "ALLIED", "P51", 11.3, 3, "", {1.45, -1.58, 0.46}),
+        Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS",
+                {1.8, -1.52, 0.37}),
         Bomber()};
     for (sAircraftTypeFiles& type : types) AddAircraftTypeSounds(type.typeName, &type.occ);
     return types;
@@ -138,5 +153,10 @@ bool SaveAircraftType(const sAircraftTypeFiles& type, const std::filesystem::pat
     const std::filesystem::path folder = pluginFolder / type.typeName;
     bool ok = type.occ.Save(folder / (type.typeName + ".OCC"));
     for (const auto& [name, loadout] : type.loadouts) ok = loadout.Save(folder / name) && ok;
+    for (const auto& [name, bytes] : type.partFiles) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        ok = bool(out) && ok;
+    }
     return type.inputs.Save(folder / kAircraftInputFile) && ok;
 }

@@ -13,6 +13,7 @@ struct sAircraftTypeFiles {
     cOccWriter occ;
     std::vector<std::pair<std::string, cLoadoutWriter>> loadouts;  // file name, contents
     cInputStatesWriter inputs;                                     // saved as kAircraftInputFile
+    std::vector<std::pair<std::string, std::string>> partFiles;    // file name, contents
 };
 
 inline constexpr const char* kAircraftInputFile = "INPUTS.TXT";

@@ -10,7 +10,7 @@
 namespace {
 
 const char* const kNames[kGroundKitTextures] = {"water", "grass", "forest", "sand",
-                                                "field", "town",  "runway"};
+                                                "field", "town",  "runway", "airfield"};
 
 // A repeatable value in 0..1 for a lattice point.
 double Hash(int64_t x, int64_t y, int salt) {
@@ -93,6 +93,8 @@ std::string GroundFtiBytes(const std::vector<sGroundKitEntry>& entries) {
 }
 
 void GroundKitTexel(int id, double u, double v, uint8_t bgra[4]) {
+    // The airfield is grass to the eye: only its tile type sets it apart.
+    if (id == kGroundKitAirfield) id = 2;
     const double n = Noise(u, v, 8, id);
     const double fine = Noise(u, v, 32, id + 50);
     switch (id) {

@@ -15,8 +15,10 @@ struct sGroundKitEntry {
 };
 std::string GroundFtiBytes(const std::vector<sGroundKitEntry>& entries);
 
-// The default set's textures: 1 water, 2 grass, 3 forest, 4 sand, 5 field, 6 town, 7 runway.
-inline constexpr int kGroundKitTextures = 7;
+// The default set's textures: 1 water, 2 grass, 3 forest, 4 sand, 5 field, 6 town, 7 runway,
+// 8 airfield (grass like 2, a texture of its own so that its tile type can tell it apart).
+inline constexpr int kGroundKitTextures = 8;
+inline constexpr int kGroundKitAirfield = 8;
 inline constexpr int kGroundKitColumns = 4;  // regions per atlas row
 inline constexpr int kGroundKitSide = 32;    // texels of a region at the C level
 

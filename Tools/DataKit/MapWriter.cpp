@@ -1,5 +1,7 @@
 #include "Tools/DataKit/MapWriter.h"
 
+#include "Tools/DataKit/GroundTextureWriter.h"
+
 #include <cstdint>
 
 namespace {
@@ -240,10 +242,12 @@ std::vector<sDefaultMap> DefaultMaps() {
 }
 
 cTileTypeWriter DefaultTileTypes() {
-    // The ground textures of the default world: 1 sea, 2 lowland, 3 hills, 4 tops. The sea is
-    // left undescribed: ground at height 0 reads as water.
+    // The ground textures of the default world: 1 sea, 2 lowland, 3 hills, 4 tops, 8 the
+    // airfield. The sea is left undescribed: ground at height 0 reads as water. The airfield is
+    // the special ground an aircraft rolls on unharmed and is rejuvenated on (kind 4); a tile's
+    // index is its texture id less 1.
     cTileTypeWriter tiles;
     tiles.Line("// Tile types of the default world's ground textures.");
-    tiles.Tile(1, 1).Tile(2, 1).Tile(3, 1);
+    tiles.Tile(1, 1).Tile(2, 1).Tile(3, 1).Tile(kGroundKitAirfield - 1, 4);
     return tiles;
 }

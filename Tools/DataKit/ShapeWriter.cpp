@@ -99,7 +99,6 @@ sShapeKit Fighter() {
     ShapeKitAddBox(&fine, {-5.5, -0.25, -0.3}, {5.5, -0.05, 1.6}, kOlive);     // wing
     ShapeKitAddBox(&fine, {-2.0, 0.1, -4.4}, {2.0, 0.2, -3.5}, kOlive);        // tail plane
     ShapeKitAddBox(&fine, {-0.08, 0.2, -4.5}, {0.08, 2.0, -3.4}, kOliveDark);  // fin
-    ShapeKitAddBox(&fine, {-1.4, -0.08, 4.8}, {1.4, 0.08, 4.9}, kSilverDark);  // propeller
     shape.levels = {coarse, fine};
     return shape;
 }

@@ -1,5 +1,6 @@
 #include "Tools/DataKit/TerrainWriter.h"
 
+#include "Tools/DataKit/GroundTextureWriter.h"
 #include "Tools/DataKit/ShapeWriter.h"
 
 #include <algorithm>
@@ -102,6 +103,9 @@ int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t t
 }
 
 uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ) {
+    const int64_t half = world.airfieldHalfTiles;
+    if (tileX >= -half && tileX <= half && tileZ >= -half && tileZ <= half)
+        return kGroundKitAirfield;
     const int16_t h = TerrainKitHeight(world, tileX, tileZ);
     if (h == 0) return 1;    // sea
     if (h < 200) return 2;   // lowland

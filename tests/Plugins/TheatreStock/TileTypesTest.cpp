@@ -1,5 +1,8 @@
 // Tile types of "TILETYPE.DAT", the ground kind at a point, and the header writer.
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include "Plugins/TheatreStock/MapCatalogue.h"
 #include "Plugins/TheatreStock/MapHeader.h"
 #include "Plugins/TheatreStock/TileTypes.h"
+#include "Tools/DataKit/MapWriter.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Plugins/TheatreStock/MapFakes.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
 #include "tests/support/TempDir.h"
@@ -180,4 +185,51 @@ TEST_F(MapTileTest, WriterTakesAPlainFileNameOnly) {
         ++files;
     }
     EXPECT_EQ(files, 1);  // FF01.MAP alone
+}
+
+// An aircraft that stands on ground other than the special kind takes a rough landing's damage
+// as soon as it is placed: every start on the ground of the default maps must lie on the
+// airfield's special ground.
+TEST(TileTypes, TheDefaultMapsGroundStartsLieOnSpecialGround) {
+    sTerrainKitWorld world;
+    std::ifstream settings(DEFAULT_WORLD_FILE);
+    for (std::string line; std::getline(settings, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals);
+        const int32_t value = std::stoi(line.substr(equals + 1));
+        if (key == "seed") world.seed = uint32_t(value);
+        if (key == "gap") world.gapM = value;
+        if (key == "hilltop") world.hillTopM = value;
+        if (key == "airfield") world.airfieldM = value;
+        if (key == "airfieldhalf") world.airfieldHalfTiles = value;
+    }
+    sTypes types;
+    std::istringstream tiles(DefaultTileTypes().Contents());
+    for (std::string line; std::getline(tiles, line);) types.Apply(line.c_str());
+
+    int grounded = 0;
+    for (const sDefaultMap& map : DefaultMaps()) {
+        std::istringstream lines(map.map.Contents());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string key, side;
+            double x = 0, y = 0, z = 0;
+            if (!(words >> key >> side >> x >> y >> z) || key != "PLAYERSTARTINGPOSITION:")
+                continue;
+            // The ground texture of the start's tile: one texture id for every 4 x 4 tiles.
+            const int64_t tileX = int64_t(std::floor(x / world.gapM));
+            const int64_t tileZ = int64_t(std::floor(z / world.gapM));
+            if (std::abs(y - TerrainKitHeight(world, tileX, tileZ)) > 1.0) continue;  // aloft
+            ++grounded;
+            SCOPED_TRACE(map.fileName + ": " + line);
+            const int32_t id =
+                TerrainKitId(world, tileX - ((tileX % 4) + 4) % 4, tileZ - ((tileZ % 4) + 4) % 4);
+            const sTileType* type = TileTypeOf(types.t, id);
+            ASSERT_NE(type, nullptr) << "texture " << id << " is not described";
+            EXPECT_EQ(TileKindOf(*type, id, int32_t(x * 1024), int32_t(z * 1024), kSpan),
+                      kTileSpecial);
+        }
+    }
+    EXPECT_GE(grounded, 4);
 }

@@ -424,11 +424,22 @@ class cOccupantHost : public cWeaponHost {
     }
     void RemoveElement(sView_element*) override { ++removed; }
     void SmoothElementNormals(sView_element*) override { ++smoothed; }
-    sAnim_node* LoadShapeAnimation(sFolder*, const char*, sShape_def*) override {
-        return Handle<sAnim_node>(4000);
+    // Each load its own handle, so a test can tell the shapes' frames apart.
+    sAnim_node* LoadShapeAnimation(sFolder*, const char* name, sShape_def*) override {
+        sAnim_node* handle = Handle<sAnim_node>(4000 + animationNames.size());
+        animationNames[handle] = name ? name : "";
+        return handle;
     }
-    int32_t GetAnimationLength(sAnim_node*) override { return animationFrames; }
-    void SetAnimationTime(sAnim_node*, int32_t f) override { frames.push_back(f); }
+    int32_t GetAnimationLength(sAnim_node* animation) override {
+        auto name = animationNames.find(animation);
+        auto length = name == animationNames.end() ? animationLengths.end()
+                                                   : animationLengths.find(name->second);
+        return length == animationLengths.end() ? animationFrames : length->second;
+    }
+    void SetAnimationTime(sAnim_node* animation, int32_t f) override {
+        frames.push_back(f);
+        frameOf[animation] = f;
+    }
 
     // Plain sounds.
     void SetSoundFolder(sFolder*) override { soundFolders.push_back(openedFolders.back()); }
@@ -467,6 +478,9 @@ class cOccupantHost : public cWeaponHost {
     int placed = 0, placedAnimated = 0, removed = 0, smoothed = 0;
     int32_t animationFrames = 1;
     std::vector<int32_t> frames;
+    std::map<sAnim_node*, std::string> animationNames;  // by handle, the file loaded
+    std::map<sAnim_node*, int32_t> frameOf;             // by handle, the last frame set
+    std::map<std::string, int32_t> animationLengths;    // by file; others animationFrames
     std::vector<sVector> moves, plays, loops;
     tSoundHandle waveLoads = 0;
     tSoundInstance lastInstance = 0;

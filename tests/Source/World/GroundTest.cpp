@@ -282,7 +282,9 @@ TEST_F(GroundFixture, AtlasCoordinatesStayInOneRegionForEveryMirrorAndRotation) 
         regions.insert(region);
     }
     // Every texture's region is met, the lower row's too.
-    EXPECT_EQ(regions, (std::set<int>{1, 2, 3, 4, 5, 6, 7}));
+    std::set<int> all;
+    for (int id = 1; id <= kGroundKitTextures; ++id) all.insert(id);
+    EXPECT_EQ(regions, all);
 }
 
 TEST_F(GroundFixture, RequestedModeSticksAndAutomaticIsChosenAnew) {
