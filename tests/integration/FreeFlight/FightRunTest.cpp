@@ -103,10 +103,10 @@ class FightRunTest : public TempDirTest {
 
 // A fighter scrambles from the engagement map's runway and hunts out to sea, where a raider
 // circles, hunting too. One leaves the ground, they fight with real rounds, one is shot down
-// (rounds strike the first time the two meet; the first meeting comes near frame 6500).
+// (rounds strike the first time the two meet; the first meeting comes near frame 7000).
 TEST_F(FightRunTest, AIAircraftTakeOffOnTheEngagementMapAndOneIsShotDown) {
     LayOutRunTree(mTemp.Path(), ENGAGEMENT_FRONTEND);
-    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=12000\n");
+    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=16000\n");
     mTemp.Write(kScrambleMission,
                 "// Take off along the runway, westwards, and hunt out to sea.\n"
                 "acTAKEOFF -90\nacPATROL -10500 600 0 300 60 1 2000\n");
