@@ -418,8 +418,9 @@ class cOccupantHost : public cWeaponHost {
         ++placedAnimated;
         return PlaceShape(s, p, m, current);
     }
-    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix*) override {
+    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix* m) override {
         moves.push_back(*position);
+        moveMatrices.push_back(m);
         return 1;
     }
     void RemoveElement(sView_element*) override { ++removed; }
@@ -468,6 +469,7 @@ class cOccupantHost : public cWeaponHost {
     int32_t animationFrames = 1;
     std::vector<int32_t> frames;
     std::vector<sVector> moves, plays, loops;
+    std::vector<const sMatrix*> moveMatrices;  // the engine keeps them: they must outlive the call
     tSoundHandle waveLoads = 0;
     tSoundInstance lastInstance = 0;
     bool instancePlaying = true;
