@@ -69,8 +69,6 @@ class cFightWatch {
         return news;
     }
 
-    int32_t RoundsFired() const { return mRoundsFired; }
-    int32_t RoundsStruck() const { return mRoundsStruck; }
     int32_t ShotDown() const { return mShotDown; }
 
   private:
@@ -128,7 +126,6 @@ class cFightWatch {
         sRound& seen = entry->second;
         if (fresh) {
             seen.firer = firer;
-            ++mRoundsFired;
             if (!shooter->second.fired) {
                 shooter->second.fired = true;
                 standin_log("FrontEnd AI %u fired at frame %d", unsigned(firer), int(frame));
@@ -192,7 +189,6 @@ class cFightWatch {
 
     std::map<uint32_t, sAircraft> mAircraft;
     std::map<uint32_t, sRound> mRounds;  // the AI aircraft's rounds in flight
-    int32_t mRoundsFired = 0;
     int32_t mRoundsStruck = 0;
     int32_t mShotDown = 0;
 };
