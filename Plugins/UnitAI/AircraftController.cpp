@@ -175,6 +175,9 @@ void acAIRCRAFT::acUpdate(double frameS, int32_t code, uint8_t* args) {
         mLastStepTime += double(steps - kAcMaxStepsPerUpdate) * kAcStepS;
         steps = kAcMaxStepsPerUpdate;
     }
+    // The mirror only copies the occupant in, which owes nothing to the clock: others aim at
+    // a player's or another machine's aircraft from it, so it is never left a step behind.
+    if (code == kPilotModeMirror && steps == 0) MirrorStep();
     for (int64_t i = 0; i < steps; ++i) {
         if (code != kPilotModeMirror) {
             HandleGenericCommands();
@@ -249,6 +252,7 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
             return;
         case kAcSearchAndDestroyGround:
             mNewCommand = 0;
+            FlyIdleCircle();
             SearchAndDestroyGround();
             return;
         case kAcSeekDestroy:
@@ -274,6 +278,7 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
             return;
         case kAcSearchAndDestroyAir:
             mNewCommand = 0;
+            FlyIdleCircle();
             SearchAndDestroyAir();
             return;
         default:
@@ -284,10 +289,17 @@ void acAIRCRAFT::RunCommand(int32_t code, uint8_t* args, bool popAllowed) {
 
 void acAIRCRAFT::DefaultBehaviour() {
     mIdle = 1;
+    FlyIdleCircle();
+    SearchAndDestroyAir();
+}
+
+// A hunt is a search, not a way of flying: an aircraft hunting with nothing found yet circles
+// as an idle one does, rather than flying on whatever controls the last command left set,
+// which takes a climbing aircraft over into a loop and a diving one into the ground.
+void acAIRCRAFT::FlyIdleCircle() {
     AltitudeHold(kIdleAltitudeFt);
     BankHold(kIdleBank);
     SpeedHold(kIdleSpeedFps);
-    SearchAndDestroyAir();
 }
 
 void acAIRCRAFT::FlightModelStep() {

@@ -129,6 +129,7 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     void RunStep(int32_t code, uint8_t* args);
     void RunCommand(int32_t code, uint8_t* args, bool popAllowed);
     void DefaultBehaviour();
+    void FlyIdleCircle();
     void FlightModelStep();
     void GroundContact();
     void Publish();

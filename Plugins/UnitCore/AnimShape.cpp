@@ -152,7 +152,10 @@ int32_t cAnimShape::Frame(float fraction) {
 
 void cAnimShape::MoveWithOccupant() {
     // Without a parent the shape follows the identity: a quarter-scale matrix would shrink it.
-    sMatrix matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+    // The element keeps the matrix it is given and reads it whenever the view is drawn, so it
+    // is the shape's own, living as long as the element, never one of this call's.
+    sMatrix& matrix = mPlacement;
+    matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
     const cOccupant* base = dynamic_cast<const cOccupant*>(mOccupant);
     if (!mFollowParent) {
         matrix = *mOccupant->GetTransform();

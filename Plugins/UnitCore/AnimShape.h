@@ -57,6 +57,7 @@ class UNITCORE_API cAnimShape {
     // The element whose normals were smoothed: the engine's element flags are not ours to read,
     // so the shape remembers which element it smoothed.
     sView_element* mSmoothedElement = nullptr;
+    sMatrix mPlacement = {};  // the turn the element follows; the element keeps its address
 
   private:
     bool Hidden();

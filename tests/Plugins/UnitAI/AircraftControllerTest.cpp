@@ -152,6 +152,27 @@ TEST(AircraftControllerTest, WithoutOrdersItCirclesAtTenThousandFeetAndFourHundr
     EXPECT_TRUE(alwaysIdle);
 }
 
+TEST(AircraftControllerTest, HuntingWithNothingFoundFliesTheIdleCircleNotTheLastControls) {
+    // Nose down at 3000 feet, no enemy anywhere: the controls the hunt inherits would dive it
+    // into the ground.
+    for (const int32_t code : {kAcSearchAndDestroyAir, kAcSearchAndDestroyGround}) {
+        SCOPED_TRACE(code);
+        Rig rig({0, 0, -3000}, 0, 400, -30);
+        rig.Push(code, {});
+        double lowest = 1e9;
+        bool everIdle = false;
+        rig.Fly(90, [&] {
+            lowest = std::min(lowest, rig.Altitude());
+            everIdle = everIdle || rig.pilot->IsIdle();
+        });
+        EXPECT_EQ(rig.pilot->GetCommandCode(), code) << "a hunt never ends by itself";
+        EXPECT_GT(lowest, 1500);
+        EXPECT_GT(rig.Altitude(), 6000) << "climbing to the circle's height";
+        EXPECT_NEAR(rig.pilot->GetRoll(), 30 * kDeg, 5 * kDeg);
+        EXPECT_FALSE(everIdle) << "hunting is not idling";
+    }
+}
+
 TEST(AircraftControllerTest, TakeoffStaysOnTheGroundUntilFlyingAndClimbsOutOnItsHeading) {
     Rig rig({0, 0, -5}, 0, 0);
     rig.host.groundFt = 0;
@@ -239,6 +260,20 @@ TEST(AircraftControllerTest, MirrorStepCopiesTheOccupantAndAssumesNoAcceleration
     EXPECT_NEAR(rig.pilot->GetAirspeed(), 1000, 0.01);
     EXPECT_EQ(rig.pilot->GetBodyAcceleration().x, 0.0);
     EXPECT_NEAR(rig.pilot->GetEarthVelocity().y, 1000, 0.1);
+}
+
+TEST(AircraftControllerTest, MirrorFollowsTheOccupantAtEveryCallNotOnlyWhenAStepIsOwed) {
+    // A player's aircraft is mirrored whenever an AI pilot asks for its controller, with that
+    // aircraft's frame time: at 100 frames a second a step is owed only every fifth call.
+    Rig rig({0, 0, -5000}, 0, 400);
+    rig.aircraft.velocity = {0, 0, 312115};  // 1000 fps ahead
+    for (int call = 1; call <= 10; ++call) {
+        SCOPED_TRACE(call);
+        rig.aircraft.lastSeen = {0, 0, 312115 * call};  // it flew 1000 feet since the last call
+        rig.pilot->acUpdate(0.01, kPilotModeMirror, nullptr);
+        EXPECT_NEAR(rig.pilot->GetX(), 1000.0 * call, 0.01);
+        EXPECT_NEAR(rig.pilot->GetAirspeed(), 1000, 0.01);
+    }
 }
 
 TEST(AircraftControllerTest, PerformanceFileGivesItsValuesAndShortFilesKeepTheDefaults) {

@@ -418,8 +418,9 @@ class cOccupantHost : public cWeaponHost {
         ++placedAnimated;
         return PlaceShape(s, p, m, current);
     }
-    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix*) override {
+    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix* m) override {
         moves.push_back(*position);
+        moveMatrices.push_back(m);
         return 1;
     }
     void RemoveElement(sView_element*) override { ++removed; }
@@ -482,6 +483,7 @@ class cOccupantHost : public cWeaponHost {
     std::map<sAnim_node*, int32_t> frameOf;             // by handle, the last frame set
     std::map<std::string, int32_t> animationLengths;    // by file; others animationFrames
     std::vector<sVector> moves, plays, loops;
+    std::vector<const sMatrix*> moveMatrices;  // the engine keeps them: they must outlive the call
     tSoundHandle waveLoads = 0;
     tSoundInstance lastInstance = 0;
     bool instancePlaying = true;

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ TEST_F(ShapeSoundEffectTest, ShapeLoadsOncePlacesMovesAndIsRemovedWhenHidden) {
     EXPECT_EQ(host.smoothed, 1) << "normals smoothed once per element";
     ASSERT_EQ(host.moves.size(), 2u);
     EXPECT_EQ(host.moves[0], (sVector{100, 1224, 300})) << "the offset turned and added";
+    // The element keeps the matrix it is moved with and reads it at every drawing: it is the
+    // shape's own, holding the occupant's turn, not one gone with the call.
+    ASSERT_EQ(host.moveMatrices.size(), 2u);
+    ASSERT_EQ(host.moveMatrices[1], &s.mPlacement);
+    EXPECT_EQ(std::memcmp(host.moveMatrices[1], o.GetTransform(), sizeof(sMatrix)), 0);
     o.SetShapeDisplay(false);
     int removed = host.removed;
     s.Draw(-1.0f);

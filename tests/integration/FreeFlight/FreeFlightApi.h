@@ -10,10 +10,22 @@ inline constexpr const char* kFlightShotFile = "FLIGHT.PCX";
 // The number of game frames flown before the shot and the end of the game (default 150).
 inline constexpr const char* kFlightFrames = "FlightFrames";
 
-// The engagement: the map, the AI pilots' scripts the test writes into the working folder, and
-// the screen shots saved when an AI aircraft first leaves the ground and first fires.
+// The engagement: the map, the AI pilots' scripts the test writes into the working folder, the
+// screen shots saved when an AI aircraft first leaves the ground, when a round first strikes
+// and when an aircraft is first shot down, and the frames flown after that (default 100).
 inline constexpr const char* kEngagementMap = "EN01";
 inline constexpr const char* kScrambleMission = "SCRAMBLE.MIS";
 inline constexpr const char* kRaidMission = "RAID.MIS";
 inline constexpr const char* kEngagementTakeOffShot = "TAKEOFF.PCX";
 inline constexpr const char* kEngagementFightShot = "FIGHT.PCX";
+inline constexpr const char* kEngagementDownShot = "DOWN.PCX";
+inline constexpr const char* kEngagementAfterDown = "FramesAfterDown";
+
+// The free flight's target: an AI fighter of the player's side hunts an enemy aircraft flying
+// straight and level ahead of it, each from the script the test wrote; the screens saved when
+// a round first strikes and when the target goes down.
+inline constexpr const char* kTargetType = "ZELT";
+inline constexpr const char* kHunterMission = "HUNTER.MIS";
+inline constexpr const char* kTargetMission = "TARGET.MIS";
+inline constexpr const char* kShootDownStruckShot = "STRUCK.PCX";
+inline constexpr const char* kShootDownShot = "SHOTDOWN.PCX";

@@ -139,50 +139,6 @@ TEST_F(FreeFlightTest, PlayerFliesOverTheLandscapeAndTheGameEnds) {
     EXPECT_GT(top.c[2], 120.0) << "no sky at the top";
 }
 
-// The engagement map with two AI pilots flying from our own scripts: a fighter scrambles from
-// the runway ahead of the player and a raider comes in from the east. An AI aircraft leaves the
-// ground, the screen is saved then and at the end, and the program ends cleanly.
-TEST_F(FreeFlightTest, AIAircraftTakeOffOnTheEngagementMapAndTheGameEnds) {
-    LayOutRunTree(mTemp.Path(), ENGAGEMENT_FRONTEND);
-    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=3000\n");
-    mTemp.Write(kScrambleMission,
-                "// Take off eastwards and hunt.\nacTAKEOFF 90\n"
-                "acSEARCH_AND_DESTROY_AIR\n");
-    mTemp.Write(kRaidMission, "// Hunt over the field.\nacSEARCH_AND_DESTROY_AIR\n");
-    bool ended = false;
-    int exitCode = -1;
-    {
-        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
-        ended = run.Wait(kEndMs);
-        exitCode = run.ExitCode();
-    }
-    std::string errors;
-    for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
-        errors += line + "\n";
-    const std::vector<std::string> log = ReadLines(mTemp.Path() / kStandInLogFile);
-    std::string logText;
-    for (const std::string& line : log) logText += line + "\n";
-    ASSERT_TRUE(ended) << "SimHost did not end\n" << logText << errors;
-    EXPECT_EQ(exitCode, 0) << errors;
-    auto count = [&log](const std::string& prefix, const std::string& suffix) {
-        int n = 0;
-        for (const std::string& line : log) {
-            if (line.rfind(prefix, 0) == 0 && line.find(suffix) != std::string::npos) ++n;
-        }
-        return n;
-    };
-    EXPECT_EQ(count(std::string("FrontEnd map ") + kEngagementMap, ""), 1) << logText;
-    ASSERT_EQ(count("FrontEnd AI ", " id "), 2) << logText << errors;
-    EXPECT_GE(count("FrontEnd AI ", " left the ground"), 1) << logText;
-    EXPECT_EQ(count("FrontEnd game ended", ""), 1) << logText;
-    for (const char* shot : {kEngagementTakeOffShot, kFlightShotFile}) {
-        SCOPED_TRACE(shot);
-        const sShotImage image = ReadShotPcx(mTemp.Path() / shot);
-        EXPECT_EQ(image.width, 640);
-        EXPECT_EQ(image.height, 480);
-    }
-}
-
 // With the host's sound started as the real front end starts it, the player's engine is
 // started on the ground: its sound files load and its sound plays when the flight ends. No
 // sound device is used: the mixer runs on SDL's dummy output or its own silent one.
