@@ -70,6 +70,7 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
         if (flown == kSettledFrame) {
             mFieldM = float(groundWu) / kWu;
             standin_log("FrontEnd settled %.1f m above the ground", double(aboveM));
+            Shot(kFlightGroundShot, s, flown);
         }
         const float aboveFieldM = float(at.y) / kWu - mFieldM;
         switch (mStep) {

@@ -138,8 +138,8 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     for (const std::string& line : log) logText += line + "\n";
     // Kept for looking at: the screens of the flight.
     if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
-        for (const char* shot : {kFlightClimbShot, kFlightLevelShot, kFlightNoseUpShot,
-                                 kFlightNoseDownShot, kFlightShotFile}) {
+        for (const char* shot : {kFlightGroundShot, kFlightClimbShot, kFlightLevelShot,
+                                 kFlightNoseUpShot, kFlightNoseDownShot, kFlightShotFile}) {
             if (fs::exists(mTemp.Path() / shot))
                 fs::copy_file(mTemp.Path() / shot, fs::path(keep) / shot,
                               fs::copy_options::overwrite_existing);
