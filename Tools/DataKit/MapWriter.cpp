@@ -147,11 +147,11 @@ cMapWriter FreeFlight() {
         .Callsign("AXIS", "BLUE1")
         .Callsign("AXIS", "BLUE2")
         .Text("NEXTMAP: ", "EN01")
-        .Comment("Starts on the airfield, facing along it.")
-        .PlayerStart("ALLIED", {-800, kFieldM, -200, 0, 90, 0})
-        .PlayerStart("ALLIED", {-800, kFieldM, 200, 0, 90, 0})
-        .PlayerStart("AXIS", {800, kFieldM, -200, 0, 270, 0})
-        .PlayerStart("AXIS", {800, kFieldM, 200, 0, 270, 0})
+        .Comment("Starts on the airfield, facing across it: 2000 m of grass ahead.")
+        .PlayerStart("ALLIED", {-800, kFieldM, -200, 0, 270, 0})
+        .PlayerStart("ALLIED", {-800, kFieldM, 200, 0, 270, 0})
+        .PlayerStart("AXIS", {800, kFieldM, -200, 0, 90, 0})
+        .PlayerStart("AXIS", {800, kFieldM, 200, 0, 90, 0})
         .Text("LENSFLARE: ", "1");
     return map;
 }

@@ -139,6 +139,38 @@ TEST_F(AircraftPartsKitTest, EveryPartShapeAndAnimationLoads) {
     }
 }
 
+// At rest (frame 0) every point of an animated part lies where the shape itself has it: the
+// animation moves the parts, it does not shift or scale them.
+TEST_F(AircraftPartsKitTest, AtRestTheAnimatedPartsMatchTheirShapes) {
+    for (const sKitCase& c : Kits()) {
+        const sAircraftPartsKit kit = AircraftPartsKit(c.layout);
+        for (const sAircraftPartShape& part : kit.shapes) {
+            if (!part.animated) continue;
+            SCOPED_TRACE(std::string(c.what) + " " + part.file);
+            sShape_def* shape = ReadShape(part);
+            ASSERT_NE(shape, nullptr);
+            sAnim_node* root = ReadAnimation(shape, part);
+            ASSERT_NE(root, nullptr);
+            const sVector at{0, 0, 20000};
+            sView_element* plain = shape_select_lod_animated(shape, &at, nullptr, nullptr);
+            sView_element* moving = shape_select_lod_animated(shape, &at, nullptr, nullptr);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(moving, nullptr);
+            anim_set_time(root, 0);
+            anim_apply(root, moving);
+            sView_point** still = view_shape_of(plain)->points;
+            sView_point** posed = view_shape_of(moving)->points;
+            ASSERT_TRUE(still && posed && still != posed);
+            const int32_t count = int32_t(part.shape.levels.front().points.size());
+            for (int32_t i = 0; i < count; ++i) {
+                ASSERT_NEAR(posed[i]->local.x, still[i]->local.x, 2) << i;
+                ASSERT_NEAR(posed[i]->local.y, still[i]->local.y, 2) << i;
+                ASSERT_NEAR(posed[i]->local.z, still[i]->local.z, 2) << i;
+            }
+        }
+    }
+}
+
 TEST_F(AircraftPartsKitTest, PropellersTurnAboutTheirHubsAFrameAtATime) {
     for (const sKitCase& c : Kits()) {
         const sAircraftPartsKit kit = AircraftPartsKit(c.layout);

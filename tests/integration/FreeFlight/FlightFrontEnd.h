@@ -23,6 +23,7 @@
 
 inline constexpr int32_t kInputCount = 128;
 inline constexpr int32_t kInputThrottle = 2;  // +1 closed, -1 open
+inline constexpr int32_t kInputHat = 6;       // below 0 centred; else the view turns
 inline constexpr int32_t kKeyStartEngine = 'E';
 inline constexpr int32_t kEngineStartFrame = 5;
 // A start or an end the host never completes is a failure, not a hang.
@@ -36,6 +37,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
           mFlightFrames(standin_setting(kFlightFrames, 150)),
           mInputs(size_t(kInputCount), 0.0f) {
         mInputs[kInputThrottle] = -1.0f;
+        mInputs[kInputHat] = -1.0f;
     }
 
     bool Update() override { return true; }
@@ -184,6 +186,11 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     virtual void OnStarted() {}
     virtual bool StartsEngine() const { return true; }
     virtual bool FlyFrame(int32_t flown) { return flown >= mFlightFrames; }
+
+    // The stick, throttle and pedal values the aircraft reads (-1 .. 1).
+    void SetInput(int32_t index, float value) {
+        if (index >= 0 && index < kInputCount) mInputs[size_t(index)] = value;
+    }
 
     cIWorld* World() {
         cIWorldService* service = mHost->GetWorldService();
