@@ -196,8 +196,24 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi pair_blend(vi s, vi d, vi a, vi inverse) {
     return vi(vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse)));
 }
+// Red and blue cut to five bits in their halves, then put in place by one multiply-add (blue
+// x 1 + red x 2048) where there is one.
 [[gnu::always_inline]] inline vi pair_pack(vi rb, vi g) {
-    return ((rb >> 3) & 31) | ((rb >> 8) & 0xF800) | ((g >> 2) << 5);
+    const vi rb5 = (rb >> 3) & 0x001F001F, g6 = (g << 3) & 0x07E0;
+#if RASTER_LANES == 16
+    return vi(_mm512_madd_epi16(__m512i(rb5), __m512i(isplat(0x08000001)))) | g6;
+#elif defined(__AVX2__)
+    return vi(_mm256_madd_epi16(__m256i(rb5), __m256i(isplat(0x08000001)))) | g6;
+#elif defined(__SSE2__)
+    __m128i x[sizeof rb5 / 16];
+    std::memcpy(x, &rb5, sizeof rb5);
+    for (__m128i& h : x) h = _mm_madd_epi16(h, _mm_set1_epi32(0x08000001));
+    vi out;
+    std::memcpy(&out, x, sizeof out);
+    return out | g6;
+#else
+    return (rb5 & 31) | (rb5 >> 5 & 0xF800) | g6;
+#endif
 }
 
 [[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
@@ -461,10 +477,10 @@ void rows(const sContext& c, const sRows& rr) {
         }
         if (fog == RASTER_FOG_VERTEX) s0.fog = first(a0.fog, ddx.fog, ddy.fog);
 
-        // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
-        auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
+        // A group of pixels `at` pixels from the row's first, those in `live` drawn, the rest
+        // written back as they were.
+        auto group = [&](vf at, vi live, uint8_t * colourAt, uint8_t * depthAt)
             __attribute__((always_inline)) {
-            const vf at = lane + fsplat(float(from - x0));
             const vf z = s0.z + d.z * at;
             vf stored = {};
             if (depthFn != kOff) {
@@ -640,8 +656,10 @@ void rows(const sContext& c, const sRows& rr) {
         };
 
         int32_t x = x0;
-        for (; x + kLanes <= x1; x += kLanes) {
-            group(x, isplat(-1), colourRow + 2 * intptr_t(x),
+        // Whole numbers below 2^24: adding up the offsets is exact.
+        vf at = lane;
+        for (; x + kLanes <= x1; x += kLanes, at += float(kLanes)) {
+            group(at, isplat(-1), colourRow + 2 * intptr_t(x),
                   depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
         }
         if (x == x1) continue;
@@ -650,7 +668,8 @@ void rows(const sContext& c, const sRows& rr) {
         if (widen) {
             const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
             const vi pixel = laneI + isplat(from);
-            group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
+            group(lane + fsplat(float(from - x0)), (pixel >= isplat(x)) & (pixel < isplat(x1)),
+                  colourRow + 2 * intptr_t(from),
                   depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
             continue;
         }
@@ -659,7 +678,8 @@ void rows(const sContext& c, const sRows& rr) {
         const size_t n = size_t(x1 - x);
         std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
         if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-        group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
+        group(lane + fsplat(float(x - x0)), laneI < isplat(x1 - x), colourCopy,
+              depthRow ? depthCopy : nullptr);
         std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
         if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
     }
