@@ -449,7 +449,7 @@ void generic_rows(const sContext& c, const sRows& rows) {
 
 }  // namespace
 
-tRows rows_for(const sContext& c, bool narrow) {
+tRows rows_for(const sContext& c, [[maybe_unused]] bool narrow) {
     const int choice = gChoice.load(std::memory_order_relaxed);
     if (choice == SPAN_CHOICE_GENERIC) return &generic_rows;
     const int pattern = span_pattern_of(c);

@@ -196,8 +196,24 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi pair_blend(vi s, vi d, vi a, vi inverse) {
     return vi(vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse)));
 }
+// Red and blue cut to five bits in their halves, then put in place by one multiply-add (blue
+// x 1 + red x 2048) where there is one.
 [[gnu::always_inline]] inline vi pair_pack(vi rb, vi g) {
-    return ((rb >> 3) & 31) | ((rb >> 8) & 0xF800) | ((g >> 2) << 5);
+    const vi rb5 = (rb >> 3) & 0x001F001F, g6 = (g << 3) & 0x07E0;
+#if RASTER_LANES == 16
+    return vi(_mm512_madd_epi16(__m512i(rb5), __m512i(isplat(0x08000001)))) | g6;
+#elif defined(__AVX2__)
+    return vi(_mm256_madd_epi16(__m256i(rb5), __m256i(isplat(0x08000001)))) | g6;
+#elif defined(__SSE2__)
+    __m128i x[sizeof rb5 / 16];
+    std::memcpy(x, &rb5, sizeof rb5);
+    for (__m128i& h : x) h = _mm_madd_epi16(h, _mm_set1_epi32(0x08000001));
+    vi out;
+    std::memcpy(&out, x, sizeof out);
+    return out | g6;
+#else
+    return (rb5 & 31) | (rb5 >> 5 & 0xF800) | g6;
+#endif
 }
 
 [[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
@@ -325,6 +341,60 @@ typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 #endif
 }
 
+// Two short rows share a group, half each: a group's depths and pixels in two halves.
+typedef float vfh __attribute__((vector_size(2 * kLanes)));
+typedef uint16_t vhh __attribute__((vector_size(kLanes)));
+template <class tHalf, int... I>
+[[gnu::always_inline]] inline auto join(tHalf lo, tHalf hi, std::integer_sequence<int, I...>) {
+    return __builtin_shufflevector(lo, hi, I...);
+}
+template <int From, class tWhole, int... I>
+[[gnu::always_inline]] inline auto part(tWhole v, std::integer_sequence<int, I...>) {
+    return __builtin_shufflevector(v, v, (From + I)...);
+}
+constexpr auto kAllLanes = std::make_integer_sequence<int, kLanes>{};
+constexpr auto kHalfLanes = std::make_integer_sequence<int, kLanes / 2>{};
+
+// Depths and pixels of a group at p, or of its halves at p and hi.
+[[gnu::always_inline]] inline vf load_depth(const uint8_t* p, const uint8_t* hi) {
+    vf v;
+    if (!hi) {
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    vfh a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, hi, sizeof b);
+    return join(a, b, kAllLanes);
+}
+[[gnu::always_inline]] inline void store_depth(uint8_t* p, uint8_t* hi, vf v) {
+    if (!hi) {
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    const vfh a = part<0>(v, kHalfLanes), b = part<kLanes / 2>(v, kHalfLanes);
+    std::memcpy(p, &a, sizeof a);
+    std::memcpy(hi, &b, sizeof b);
+}
+[[gnu::always_inline]] inline vi load_pixels(const uint8_t* p, const uint8_t* hi) {
+    if (!hi) return load16(p);
+    vhh a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, hi, sizeof b);
+    const vh h = join(a, b, kAllLanes);
+    return __builtin_convertvector(h, vi);
+}
+[[gnu::always_inline]] inline void store_pixels(uint8_t* p, uint8_t* hi, vi v) {
+    if (!hi) {
+        store16(p, v);
+        return;
+    }
+    const vh h = __builtin_convertvector(v, vh);
+    const vhh a = part<0>(h, kHalfLanes), b = part<kLanes / 2>(h, kHalfLanes);
+    std::memcpy(p, &a, sizeof a);
+    std::memcpy(hi, &b, sizeof b);
+}
+
 // The attributes of a row as vectors: start and step, in locals so that no store to the
 // target can make the compiler load them again.
 struct sLine {
@@ -427,6 +497,7 @@ void rows(const sContext& c, const sRows& rr) {
     const vi laneI = lanes_counted();
     const vf lane = __builtin_convertvector(laneI, vf);
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
+    const bool pairedRows = c.clipX1 - c.clipX0 >= kLanes / 2;
     const int32_t clipX0 = c.clipX0;
 
     for (int32_t i = 0; i < count; ++i) {
@@ -435,40 +506,43 @@ void rows(const sContext& c, const sRows& rr) {
         const int32_t y = firstRow + i;
         uint8_t* const colourRow = colour + intptr_t(y) * pitch;
         uint8_t* const depthRow = depthFn != kOff ? depth + intptr_t(y) * depthPitch : nullptr;
-        // The row's first pixel, worked out as the generic spans' caller does, for the attributes
+        // A row's first pixel, worked out as the generic spans' caller does, for the attributes
         // in use only.
-        const float cx = float(double(x0) + 0.5 - planeX), cy = float(double(y) + 0.5 - planeY);
-        auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
-            return fsplat((a + dx * cx) + dy * cy);
+        auto row_start = [&](int32_t left, int32_t row) __attribute__((always_inline)) {
+            const float cx = float(double(left) + 0.5 - planeX);
+            const float cy = float(double(row) + 0.5 - planeY);
+            auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
+                return fsplat((a + dx * cx) + dy * cy);
+            };
+            // Every field set, those not in use to zero: no clearing of the whole record first.
+            const vf none = {};
+            sLine s;
+            s.z = depthFn != kOff || fog == RASTER_FOG_DEPTH ? first(a0.z, ddx.z, ddy.z) : none;
+            s.q = textured ? first(a0.q, ddx.q, ddy.q) : none;
+            s.s = textured ? first(a0.s, ddx.s, ddy.s) : none;
+            s.t = textured ? first(a0.t, ddx.t, ddy.t) : none;
+            s.r = gouraud ? first(a0.r, ddx.r, ddy.r) : none;
+            s.g = gouraud ? first(a0.g, ddx.g, ddy.g) : none;
+            s.b = gouraud ? first(a0.b, ddx.b, ddy.b) : none;
+            s.a = gouraud && alphaVaries ? first(a0.a, ddx.a, ddy.a) : none;
+            s.sr = gouraud && specular ? first(a0.sr, ddx.sr, ddy.sr) : none;
+            s.sg = gouraud && specular ? first(a0.sg, ddx.sg, ddy.sg) : none;
+            s.sb = gouraud && specular ? first(a0.sb, ddx.sb, ddy.sb) : none;
+            s.fog = fog == RASTER_FOG_VERTEX ? first(a0.fog, ddx.fog, ddy.fog) : none;
+            return s;
         };
-        sLine s0 = {};
-        if (depthFn != kOff || fog == RASTER_FOG_DEPTH) s0.z = first(a0.z, ddx.z, ddy.z);
-        if (textured) {
-            s0.q = first(a0.q, ddx.q, ddy.q);
-            s0.s = first(a0.s, ddx.s, ddy.s);
-            s0.t = first(a0.t, ddx.t, ddy.t);
-        }
-        if (gouraud) {
-            s0.r = first(a0.r, ddx.r, ddy.r);
-            s0.g = first(a0.g, ddx.g, ddy.g);
-            s0.b = first(a0.b, ddx.b, ddy.b);
-            if (alphaVaries) s0.a = first(a0.a, ddx.a, ddy.a);
-            if (specular) {
-                s0.sr = first(a0.sr, ddx.sr, ddy.sr);
-                s0.sg = first(a0.sg, ddx.sg, ddy.sg);
-                s0.sb = first(a0.sb, ddx.sb, ddy.sb);
-            }
-        }
-        if (fog == RASTER_FOG_VERTEX) s0.fog = first(a0.fog, ddx.fog, ddy.fog);
+        sLine s0 = row_start(x0, y);
 
-        // Eight pixels from `from` on, those in `live` drawn, the rest written back as they were.
-        auto group = [&](int32_t from, vi live, uint8_t * colourAt, uint8_t * depthAt)
+        // A group of pixels `at` pixels from the row's first, those in `live` drawn, the rest
+        // written back as they were.
+        // With colourHi set, the upper half of the group is at colourHi and depthHi.
+        auto group = [&](vf at, vi live, uint8_t * colourAt, uint8_t * depthAt,
+                         uint8_t* colourHi = nullptr, uint8_t* depthHi = nullptr)
             __attribute__((always_inline)) {
-            const vf at = lane + fsplat(float(from - x0));
             const vf z = s0.z + d.z * at;
             vf stored = {};
             if (depthFn != kOff) {
-                std::memcpy(&stored, depthAt, sizeof stored);
+                stored = load_depth(depthAt, depthHi);
                 if (depthFn != RASTER_ALWAYS) {
                     live &= compare(depthFn, z, stored);
                     if (!any(live)) return;
@@ -544,7 +618,7 @@ void rows(const sContext& c, const sRows& rr) {
                         gg = pair_fog(gg, keep2, fogG, f2);
                     }
                     if (blendMode != kOff) {
-                        const vi dst = load16(colourAt);
+                        const vi dst = load_pixels(colourAt, colourHi);
                         const vi a2 = alphaVaries ? va | va << 16 : fixedA2;
                         const vi inverse2 = alphaVaries ? isplat(0x00FF00FF) - a2 : fixedInverse2;
                         rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
@@ -617,7 +691,7 @@ void rows(const sContext& c, const sRows& rr) {
                     b = (mul_small(b, keep) + mul_small(fogB, f)) >> 8;
                 }
                 if (blendMode != kOff) {
-                    vi dst = load16(colourAt);
+                    vi dst = load_pixels(colourAt, colourHi);
                     vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
                     dr = dr << 3 | dr >> 2;
                     dg = dg << 2 | dg >> 4;
@@ -630,18 +704,56 @@ void rows(const sContext& c, const sRows& rr) {
                 out = pack565(r, g, b);
             }
             if (colourWrite) {
-                if (!all(live)) out = live ? out : load16(colourAt);
-                store16(colourAt, out);
+                if (!all(live)) out = live ? out : load_pixels(colourAt, colourHi);
+                store_pixels(colourAt, colourHi, out);
             }
-            if (depthWrite) {
-                vf zs = live ? z : stored;
-                std::memcpy(depthAt, &zs, sizeof zs);
-            }
+            if (depthWrite) store_depth(depthAt, depthHi, live ? z : stored);
         };
 
+        // This row and the next, both no longer than half a group: one group takes both, each
+        // half widened inside the clip rectangle as a short last group is.
+        if (pairedRows && x1 - x0 <= kLanes / 2 && i + 1 < count) {
+            const int32_t nx0 = rr.left[i + 1], nx1 = rr.right[i + 1];
+            if (nx0 < nx1 && nx1 - nx0 <= kLanes / 2) {
+                constexpr int32_t kHalf = kLanes / 2;
+                const sLine s1 = row_start(nx0, y + 1);
+                const vi low = laneI < kHalf;
+                s0.z = low ? s0.z : s1.z;
+                s0.q = low ? s0.q : s1.q;
+                s0.s = low ? s0.s : s1.s;
+                s0.t = low ? s0.t : s1.t;
+                s0.r = low ? s0.r : s1.r;
+                s0.g = low ? s0.g : s1.g;
+                s0.b = low ? s0.b : s1.b;
+                s0.a = low ? s0.a : s1.a;
+                s0.sr = low ? s0.sr : s1.sr;
+                s0.sg = low ? s0.sg : s1.sg;
+                s0.sb = low ? s0.sb : s1.sb;
+                s0.fog = low ? s0.fog : s1.fog;
+                const int32_t from = x1 - kHalf >= clipX0 ? x1 - kHalf : clipX0;
+                const int32_t nextFrom = nx1 - kHalf >= clipX0 ? nx1 - kHalf : clipX0;
+                // Lane k of the upper half is pixel k - kHalf of its row's window.
+                const vi pixel = laneI + (low ? isplat(from) : isplat(nextFrom - kHalf));
+                const vi live = (pixel >= (low ? isplat(x0) : isplat(nx0))) &
+                                (pixel < (low ? isplat(x1) : isplat(nx1)));
+                const vf at =
+                    lane + (low ? fsplat(float(from - x0)) : fsplat(float(nextFrom - nx0 - kHalf)));
+                uint8_t* const nextColour = colourRow + pitch;
+                uint8_t* const nextDepth = depthRow ? depthRow + depthPitch : nullptr;
+                group(at, live, colourRow + 2 * intptr_t(from),
+                      depthRow ? depthRow + 4 * intptr_t(from) : nullptr,
+                      nextColour + 2 * intptr_t(nextFrom),
+                      nextDepth ? nextDepth + 4 * intptr_t(nextFrom) : nullptr);
+                ++i;
+                continue;
+            }
+        }
+
         int32_t x = x0;
-        for (; x + kLanes <= x1; x += kLanes) {
-            group(x, isplat(-1), colourRow + 2 * intptr_t(x),
+        // Whole numbers below 2^24: adding up the offsets is exact.
+        vf at = lane;
+        for (; x + kLanes <= x1; x += kLanes, at += float(kLanes)) {
+            group(at, isplat(-1), colourRow + 2 * intptr_t(x),
                   depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
         }
         if (x == x1) continue;
@@ -650,7 +762,8 @@ void rows(const sContext& c, const sRows& rr) {
         if (widen) {
             const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
             const vi pixel = laneI + isplat(from);
-            group(from, (pixel >= isplat(x)) & (pixel < isplat(x1)), colourRow + 2 * intptr_t(from),
+            group(lane + fsplat(float(from - x0)), (pixel >= isplat(x)) & (pixel < isplat(x1)),
+                  colourRow + 2 * intptr_t(from),
                   depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
             continue;
         }
@@ -659,7 +772,8 @@ void rows(const sContext& c, const sRows& rr) {
         const size_t n = size_t(x1 - x);
         std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
         if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-        group(x, laneI < isplat(x1 - x), colourCopy, depthRow ? depthCopy : nullptr);
+        group(lane + fsplat(float(x - x0)), laneI < isplat(x1 - x), colourCopy,
+              depthRow ? depthCopy : nullptr);
         std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
         if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
     }
