@@ -51,6 +51,13 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
     const uint32_t netId = create.header.netId;
     Log(4, "HandleObjectCreateMessage - %08x (%d)\n", sender, int(netId));
     {
+        // The sender may have been removed since its message was let in (the heartbeat and
+        // the shut-down remove players on threads of their own); its objects are already
+        // gone then, and one made now would outlive it. Its record is checked under the
+        // PlayerMap guard, held until the object is in: a removal either finds the object or
+        // finds no sender.
+        cGuardHold player(mPlayerMap.Guard());
+        if (!player.Ok() || mPlayerMap.Table().count(sender) == 0) return false;
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) return false;
         if (netId >= kSpecialNetId && !SpecialObjectCreated(netId)) {

@@ -258,7 +258,11 @@ TEST_F(Transport, LeavingPlayersAreRemovedAndTheOthersTold) {
         ASSERT_EQ(c->Send(sMsgReqGo{}), kDpPending);
         std::vector<uint8_t> go;
         ASSERT_TRUE(c->WaitFor(kGo, &go));
-        c->Send(sMsgPlayerReadyPlayers{1});
+        // Ready for players once the dump that readiness asks for has come: only then does
+        // the guest's leave, sent on another connection, reach a host that hears it.
+        ASSERT_EQ(c->Send(sMsgPlayerReadyPlayers{1}), kDpPending);
+        std::vector<uint8_t> dumped;
+        ASSERT_TRUE(c->WaitFor(kLastPlayerSent, &dumped));
     }
     // The guest's connection goes away without a word: the host hears it left.
     uint32_t guestDpid = mServer->PlayerIdToDpid(3);

@@ -17,6 +17,9 @@ class cSessionClient {
         sDpTiming timing;
         timing.connectMs = 2000;
         timing.replyMs = 3000;
+        // Well inside the tests' servers' loss bound (2 s): a client that waits quietly for
+        // what it expects must not be dropped as silent meanwhile.
+        timing.keepAliveMs = 100;
         mSession.SetTiming(timing);
     }
 

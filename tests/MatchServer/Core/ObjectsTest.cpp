@@ -1,6 +1,10 @@
 // Objects and their owners, id blocks, AI stack copies, ownership transfer and the host role.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "Platform/Clock.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "tests/MatchServer/Core/FakeServer.h"
@@ -81,6 +85,33 @@ TEST_F(ObjectsTest, DuplicateCreateIsRefusedAndNotRelayed) {
     EXPECT_FALSE(server.Send(4, CreateOf(20001)));
     EXPECT_EQ(server.OwnerOf(20001), 3u);
     EXPECT_TRUE(server.Sent().empty());
+}
+
+// The heartbeat may remove a player between the dispatch's check of the sender and the
+// create's handling. The handler's log line marks that moment; the removal is run there.
+cFakeServer* gRemoveAtCreate = nullptr;
+uint32_t gRemovedAtCreate = 0;
+void RemoveAtCreate(const char* text) {
+    if (gRemoveAtCreate && std::strstr(text, "HandleObjectCreateMessage"))
+        std::exchange(gRemoveAtCreate, nullptr)->Leave(gRemovedAtCreate);
+}
+
+TEST_F(ObjectsTest, CreateOfAPlayerRemovedMeanwhileLeavesNoObject) {
+    ASSERT_TRUE(server.Send(3, CreateOf(20001)));
+    server.ClearSent();
+    gRemoveAtCreate = &server;
+    gRemovedAtCreate = 3;
+    server_set_debug_sink(RemoveAtCreate);
+    EXPECT_FALSE(server.Send(3, CreateOf(20002)));
+    server_set_debug_sink(nullptr);
+    ASSERT_EQ(gRemoveAtCreate, nullptr) << "the removal ran";
+    EXPECT_FALSE(server.HasPlayer(3));
+    EXPECT_EQ(server.ObjectCount(), 0u) << "no object outlives its owner";
+    for (uint32_t other : {2u, 4u}) {
+        const std::vector<uint8_t> types = server.TypesTo(other);
+        EXPECT_EQ(std::count(types.begin(), types.end(), kObjectCreate), 0) << other;
+        EXPECT_EQ(std::count(types.begin(), types.end(), kPlayerLeft), 1) << other;
+    }
 }
 
 TEST_F(ObjectsTest, OnlyTheOwnerUpdates) {
