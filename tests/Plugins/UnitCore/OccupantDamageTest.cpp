@@ -259,8 +259,8 @@ TEST_F(OccupantDamageTest, PlayersShotsAndHitsAreCountedOnce) {
     ASSERT_NE(tally, ContainerEnd());
     EXPECT_EQ(static_cast<sOccupantTally*>(tally)->stats[0][kStatBulletShots], 2);
     EXPECT_EQ(static_cast<sOccupantTally*>(tally)->stats[0][kStatBulletHits], 1);
-    EXPECT_EQ(record.stats[0][kStatBulletShots], 0);
-    EXPECT_EQ(record.stats[0][kStatBulletHits], 0);
+    EXPECT_EQ(int32_t(record.stats[0][kStatBulletShots]), 0);  // copies: the record is packed
+    EXPECT_EQ(int32_t(record.stats[0][kStatBulletHits]), 0);
     host.world.occupants.clear();
     host.player = nullptr;
 }

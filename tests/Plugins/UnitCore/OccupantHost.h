@@ -274,7 +274,8 @@ class cTestFrontEnd : public cFakeFrontEnd {
         record.playerId = id;
         record.occupantNetId = occupantNetId;
         std::strncpy(record.name, name, sizeof record.name - 1);
-        for (int32_t& word : record.acceptedOrders) word = -1;
+        // The record is packed: its words are written in place, never through an int reference.
+        for (int i = 0; i < kPilotOrderWords; ++i) record.acceptedOrders[i] = -1;
         return record;
     }
     static std::string Narrow(const std::u16string& text) {
