@@ -151,13 +151,16 @@ int32_t cAnimShape::Frame(float fraction) {
 }
 
 void cAnimShape::MoveWithOccupant() {
-    // Without a parent the shape follows the identity: a quarter-scale matrix would shrink it.
-    sMatrix matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+    // The element keeps the matrix's address and reads it whenever it is drawn: only a matrix
+    // that outlives this call may be handed over. Without a parent the shape follows the
+    // identity (a quarter-scale matrix would shrink it).
+    static sMatrix identity = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
     const cOccupant* base = dynamic_cast<const cOccupant*>(mOccupant);
+    sMatrix* matrix = &identity;
     if (!mFollowParent) {
-        matrix = *mOccupant->GetTransform();
+        matrix = mOccupant->GetTransform();
     } else if (base && base->mParent) {
-        matrix = *base->mParent->GetTransform();
+        matrix = base->mParent->GetTransform();
     }
     sVector position = *mOccupant->GetLastSeenPosition();
     if (mHasOffset) {
@@ -169,7 +172,7 @@ void cAnimShape::MoveWithOccupant() {
         mHost->PopMatrix();
         position = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
     }
-    mHost->MoveElement(mElement, &position, &matrix);
+    mHost->MoveElement(mElement, &position, matrix);
 }
 
 sShape_def* LoadTypeShape(cISimHost* host, const char* folderText, const char* file) {

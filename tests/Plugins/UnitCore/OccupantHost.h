@@ -418,8 +418,9 @@ class cOccupantHost : public cWeaponHost {
         ++placedAnimated;
         return PlaceShape(s, p, m, current);
     }
-    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix*) override {
+    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix* matrix) override {
         moves.push_back(*position);
+        movedMatrices.push_back(matrix);
         return 1;
     }
     void RemoveElement(sView_element*) override { ++removed; }
@@ -478,6 +479,7 @@ class cOccupantHost : public cWeaponHost {
     int placed = 0, placedAnimated = 0, removed = 0, smoothed = 0;
     int32_t animationFrames = 1;
     std::vector<int32_t> frames;
+    std::vector<const sMatrix*> movedMatrices;  // the addresses handed over, which elements keep
     std::map<sAnim_node*, std::string> animationNames;  // by handle, the file loaded
     std::map<sAnim_node*, int32_t> frameOf;             // by handle, the last frame set
     std::map<std::string, int32_t> animationLengths;    // by file; others animationFrames

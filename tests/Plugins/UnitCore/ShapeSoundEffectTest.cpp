@@ -104,6 +104,11 @@ TEST_F(ShapeSoundEffectTest, ShapeLoadsOncePlacesMovesAndIsRemovedWhenHidden) {
     EXPECT_EQ(host.removed, removed + 1);
     EXPECT_EQ(s.mElement, nullptr);
 
+    // An element keeps the matrix it is moved with and reads it when it is drawn, later: the
+    // shape hands over its occupant's own matrix, never one of its own making.
+    ASSERT_FALSE(host.movedMatrices.empty());
+    EXPECT_EQ(host.movedMatrices.back(), o.GetTransform());
+
     cAnimShape missing(&o, "GONE", &host);
     std::snprintf(missing.mShapeFile, sizeof missing.mShapeFile, "GONE");
     missing.mShowOthers = 1;
