@@ -1,6 +1,9 @@
 #include "Plugins/UnitCore/Sound.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "Include/DataFileLines.h"
 #include "Include/Units.h"
@@ -8,6 +11,39 @@
 #include "Include/cIGameHelper.h"
 #include "Include/cISimHost.h"
 #include "Include/cISoundService.h"
+
+namespace {
+
+// A wave handle may be held by several sounds (a copy shares its original's); the host's table
+// is small, so each handle goes back to the host once, when its last holder lets it go.
+class cWaveHolders {
+  public:
+    void Hold(cISimHost* host, tSoundHandle wave) {
+        std::lock_guard lock(mMutex);
+        ++mHolders[{host, wave}];
+    }
+    // True when the caller was the last holder and must free the handle.
+    bool Drop(cISimHost* host, tSoundHandle wave) {
+        std::lock_guard lock(mMutex);
+        auto found = mHolders.find({host, wave});
+        if (found == mHolders.end()) return false;
+        if (--found->second > 0) return false;
+        mHolders.erase(found);
+        return true;
+    }
+
+  private:
+    std::mutex mMutex;
+    std::map<std::pair<cISimHost*, tSoundHandle>, int32_t> mHolders;
+};
+
+// Never destroyed: sounds may still be let go while the module's statics are torn down.
+cWaveHolders& WaveHolders() {
+    static cWaveHolders* holders = new cWaveHolders;
+    return *holders;
+}
+
+}  // namespace
 
 cSound::cSound(cISimHost* host) : mHost(host) {}
 
@@ -24,6 +60,7 @@ cSound::cSound(const cSound& other) {
 cSound& cSound::operator=(const cSound& other) {
     if (this != &other) {
         StopPlaying();
+        ReleaseWave();
         CopyFrom(other);
     }
     return *this;
@@ -31,13 +68,22 @@ cSound& cSound::operator=(const cSound& other) {
 
 cSound::~cSound() {
     StopPlaying();
+    ReleaseWave();
+}
+
+void cSound::ReleaseWave() {
+    if (mWave && mHost && WaveHolders().Drop(mHost, mWave)) mHost->FreeSound(mWave);
+    mWave = 0;
 }
 
 void cSound::CopyFrom(const cSound& other) {
-    mWave = other.mWave;
-    mInstance = other.mInstance;
-    m3DSound = nullptr;
+    // The wave is shared; the playing instance stays the original's, since a copy that stopped
+    // it on its way out would silence the original (or, once the number is reused, another).
     mHost = other.mHost;
+    mWave = other.mWave;
+    if (mWave && mHost) WaveHolders().Hold(mHost, mWave);
+    mInstance = 0;
+    m3DSound = nullptr;
     mLoop = other.mLoop;
     mRange = other.mRange;
     DataCopyText(mWaveFile, other.mWaveFile);
@@ -97,6 +143,7 @@ bool cSound::LoadWave() {
     if (folder) {
         mHost->SetSoundFolder(folder);  // the host keeps the folder's path, not the handle
         mWave = mHost->LoadSound(mWaveFile);
+        if (mWave) WaveHolders().Hold(mHost, mWave);
         mHost->CloseFolder(folder);
     }
     return mWave != 0;

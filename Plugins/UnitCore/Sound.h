@@ -17,11 +17,13 @@ class UNITCORE_API cSound {
   public:
     explicit cSound(cISimHost* host);                                    // a plain sound
     cSound(cISimHost* host, const char* waveFile, int32_t createFlags);  // a 3-D sound
-    // A copy gets its own 3-D object on first use.
+    // A copy shares the loaded wave, and gets its own instance and its own 3-D object on first
+    // use.
     cSound(const cSound& other);
     cSound& operator=(const cSound& other);
-    // Stops and gives back the 3-D object, or stops the plain instance. A type's templates
-    // clear m3DSound first: their copies' objects are not theirs.
+    // Stops and gives back the 3-D object, or stops the plain instance; then lets go of the
+    // wave, which goes back to the host after its last holder. A type's templates clear
+    // m3DSound first: their copies' objects are not theirs.
     ~cSound();
 
     // Plays at the world position when the listener (the game helper's viewer) is within
@@ -58,4 +60,5 @@ class UNITCORE_API cSound {
     bool LoadWave();
     void CopyFrom(const cSound& other);
     void StopPlaying();
+    void ReleaseWave();
 };

@@ -2,7 +2,9 @@
 // same triangles over the same background must give the same colour and depth, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Platform/Raster/Pipeline.h"
@@ -86,7 +88,7 @@ constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kNarrowClip = {20, 0, 26, 40
                        kMiddleClip = {17, 0, 29, 40};
 
 sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool triangles = true,
-              sRaster_rect clip = kWholeClip) {
+              sRaster_rect clip = kWholeClip, const std::vector<sRaster_vertex>& v = Triangles()) {
     span_choice_set(choice);
     cCanvas canvas(48, 40);
     sRng rng;
@@ -99,7 +101,6 @@ sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool t
     }
     sRaster_target t = canvas.Target();
     t.clip = clip;
-    std::vector<sRaster_vertex> v = Triangles();
     for (size_t i = 0; triangles && i + 2 < v.size(); i += 3)
         raster_triangle(&t, &s, &v[i], &v[i + 1], &v[i + 2]);
     span_choice_set(raster_detail::SPAN_CHOICE_BEST);
@@ -288,6 +289,93 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
                 EXPECT_EQ(colourOff, 0);
                 EXPECT_EQ(depthOff, 0);
             }
+        }
+    }
+}
+
+// Values no display layer should send but a caller can: the spans must still agree with the
+// generic one (and stay inside the target) when texture coordinates, fog, colours and depth run
+// far out or are not numbers at all.
+TEST(RasterSpans, PatternSpansAgreeOnHostileVertexValues) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kWild[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 3e9f, -2e7f, 1e-30f, 0.0f, 0.5f};
+    std::vector<sRaster_vertex> v = Triangles();
+    sRng rng;
+    for (sRaster_vertex& p : v) {
+        auto wild = [&] { return kWild[rng.Next() % (sizeof kWild / sizeof kWild[0])]; };
+        if (rng.Next() % 2) p.u = wild();
+        if (rng.Next() % 2) p.v = wild();
+        if (rng.Next() % 2) p.fog = wild();
+        if (rng.Next() % 4 == 0) p.z = wild();
+        if (rng.Next() % 4 == 0) p.rhw = wild();
+    }
+    sTextures textures;
+    const sRaster_texture tex565 = textures.Texture(RASTER_TEXEL_565, 8, 8);
+    const sRaster_texture tex4444 = textures.Texture(RASTER_TEXEL_4444, 6, 5);
+    struct sCase {
+        const char* why;
+        void (*set)(sRaster_state*);
+        const sRaster_texture* texture;
+    };
+    const sCase kCases[] = {
+        {"copied texture under fog and alpha blend",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->depthCompare = RASTER_LESS;
+             s->colourOp = RASTER_COLOUR_TEXTURE;
+             s->fog = RASTER_FOG_VERTEX;
+             s->blend = true;
+             s->srcFactor = RASTER_SRC_ALPHA;
+             s->dstFactor = RASTER_INV_SRC_ALPHA;
+         },
+         &tex565},
+        {"modulated, clamped, depth fog, depth written only",
+         [](sRaster_state* s) {
+             s->depthWrite = true;
+             s->addressU = s->addressV = RASTER_ADDRESS_CLAMP;
+             s->fog = RASTER_FOG_DEPTH;
+             s->fogStart = 0.2f;
+             s->fogEnd = 0.8f;
+             s->specular = true;
+         },
+         &tex4444},
+        {"gouraud fill under fog, depth always",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->depthCompare = RASTER_ALWAYS;
+             s->fog = RASTER_FOG_VERTEX;
+         },
+         nullptr},
+    };
+    const sPicture background =
+        Draw(raster_default_state(), raster_detail::SPAN_CHOICE_BEST, false);
+    for (const sCase& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sRaster_state s = raster_default_state();
+        s.texture = c.texture;
+        c.set(&s);
+        ASSERT_GE(PatternOf(s), 0);
+        const sPicture generic = Draw(s, raster_detail::SPAN_CHOICE_GENERIC, true, kWholeClip, v);
+        int drawn = 0;
+        for (size_t i = 0; i < generic.colour.size(); ++i)
+            drawn += generic.colour[i] != background.colour[i];
+        EXPECT_GT(drawn, 200);
+        for (raster_detail::eSpan_choice choice :
+             {raster_detail::SPAN_CHOICE_PORTABLE, raster_detail::SPAN_CHOICE_AVX2,
+              raster_detail::SPAN_CHOICE_AVX512, raster_detail::SPAN_CHOICE_BEST}) {
+            if (!raster_detail::span_choice_available(choice)) continue;
+            SCOPED_TRACE(int(choice));
+            const sPicture p = Draw(s, choice, true, kWholeClip, v);
+            int colourOff = 0, depthOff = 0;
+            for (size_t i = 0; i < p.colour.size(); ++i) {
+                colourOff += p.colour[i] != generic.colour[i];
+                // Depth written from a value that is not a number must be one there too.
+                depthOff += std::isnan(p.depth[i]) ? !std::isnan(generic.depth[i])
+                                                   : p.depth[i] != generic.depth[i];
+            }
+            EXPECT_EQ(colourOff, 0);
+            EXPECT_EQ(depthOff, 0);
         }
     }
 }
