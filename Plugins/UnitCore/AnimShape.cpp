@@ -152,7 +152,10 @@ int32_t cAnimShape::Frame(float fraction) {
 
 void cAnimShape::MoveWithOccupant() {
     // Without a parent the shape follows the identity: a quarter-scale matrix would shrink it.
-    sMatrix matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+    // The element keeps the matrix it is moved with and the view reads it when it draws, so the
+    // matrix is the shape's own record, not a local of this call.
+    sMatrix& matrix = mMatrix;
+    matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
     const cOccupant* base = dynamic_cast<const cOccupant*>(mOccupant);
     if (!mFollowParent) {
         matrix = *mOccupant->GetTransform();

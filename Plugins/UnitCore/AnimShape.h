@@ -57,6 +57,7 @@ class UNITCORE_API cAnimShape {
     // The element whose normals were smoothed: the engine's element flags are not ours to read,
     // so the shape remembers which element it smoothed.
     sView_element* mSmoothedElement = nullptr;
+    sMatrix mMatrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};  // the element's matrix
 
   private:
     bool Hidden();

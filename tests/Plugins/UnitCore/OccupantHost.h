@@ -419,8 +419,9 @@ class cOccupantHost : public cWeaponHost {
         ++placedAnimated;
         return PlaceShape(s, p, m, current);
     }
-    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix*) override {
+    int32_t MoveElement(sView_element*, const sVector* position, const sMatrix* matrix) override {
         moves.push_back(*position);
+        movedMatrix = matrix;  // the view keeps it, as the engine does
         return 1;
     }
     void RemoveElement(sView_element*) override { ++removed; }
@@ -469,6 +470,7 @@ class cOccupantHost : public cWeaponHost {
     int32_t animationFrames = 1;
     std::vector<int32_t> frames;
     std::vector<sVector> moves, plays, loops;
+    const sMatrix* movedMatrix = nullptr;
     tSoundHandle waveLoads = 0;
     tSoundInstance lastInstance = 0;
     bool instancePlaying = true;
