@@ -593,8 +593,12 @@ void ground_free() {
     sur_free(ground.file_b);
     sur_free(ground.file_a);
     ground.atlas = ground.file_a = ground.file_b = nullptr;
-    ForEachRecord([](sGround_texture* r) { ground.free_list.push_back(r); });
     ClearTables();
+    // No record is in use any more: the batches go back whole, so a tidied-up ground holds no
+    // memory (the next set-up makes new ones).
+    for (auto* batch : ground.batches) delete[] batch;
+    ground.batches.clear();
+    ground.free_list.clear();
     terrain.largest_ground_id = 0x1FF;
     terrain_set_texture_callback(nullptr);
     terrain_set_update_hook(nullptr);

@@ -23,11 +23,11 @@ class TextBankTest : public FrontEndTest {
         auto getPlugin =
             reinterpret_cast<tGetPlugin>(kernel_module_symbol(mPhraseBook, "GetPlugin", &error));
         ASSERT_NE(getPlugin, nullptr) << error;
-        cIPlugin* plugin = getPlugin(&mHost, "");
-        ASSERT_NE(plugin, nullptr);
+        mPlugin = getPlugin(&mHost, "");  // its first reference is ours, as the host's
+        ASSERT_NE(mPlugin, nullptr);
         cIPhraseBookFactory* factory = nullptr;
-        ASSERT_EQ(plugin->QueryInterface(IID_PhraseBookFactory, reinterpret_cast<void**>(&factory)),
-                  1);
+        ASSERT_EQ(
+            mPlugin->QueryInterface(IID_PhraseBookFactory, reinterpret_cast<void**>(&factory)), 1);
         ASSERT_TRUE(factory->Create(&mBuilder));
         mHost.phraseOverride = mBuilder;
         MakeKitManagers();
@@ -36,6 +36,7 @@ class TextBankTest : public FrontEndTest {
         cTextModule::DestroyInstance();
         mHost.phraseOverride = nullptr;
         if (mBuilder) mBuilder->Release();
+        if (mPlugin) mPlugin->Release();
         kernel_module_unload(mPhraseBook);
         kernel_module_unload(mTextBank);
     }
@@ -43,6 +44,7 @@ class TextBankTest : public FrontEndTest {
     sKernelModule* mTextBank = nullptr;
     sKernelModule* mPhraseBook = nullptr;
     cISentenceBuilder* mBuilder = nullptr;
+    cIPlugin* mPlugin = nullptr;
 };
 
 TEST_F(TextBankTest, TextsAndJoinedTextsComeFromTheStringTable) {

@@ -422,6 +422,7 @@ class cOccupantHost : public cWeaponHost {
     int32_t MoveElement(sView_element*, const sVector* position, const sMatrix* m) override {
         moves.push_back(*position);
         moveMatrices.push_back(m);
+        movedMatrix = m;  // the view keeps it, as the engine does
         return 1;
     }
     void RemoveElement(sView_element*) override { ++removed; }
@@ -485,6 +486,7 @@ class cOccupantHost : public cWeaponHost {
     std::map<std::string, int32_t> animationLengths;    // by file; others animationFrames
     std::vector<sVector> moves, plays, loops;
     std::vector<const sMatrix*> moveMatrices;  // the engine keeps them: they must outlive the call
+    const sMatrix* movedMatrix = nullptr;
     tSoundHandle waveLoads = 0;
     tSoundInstance lastInstance = 0;
     bool instancePlaying = true;

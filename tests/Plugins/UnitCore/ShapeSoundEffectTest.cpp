@@ -31,7 +31,29 @@ class ShapeSoundEffectTest : public OccupantTest {
     cOccupantData* type = nullptr;
 };
 
+// Writes over the stack below the caller, where the frames of calls it made have been.
+[[gnu::noinline]] void OverwriteStack() {
+    volatile uint8_t bytes[32768];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = 0x5A;
+}
+
 }  // namespace
+
+// The view keeps the matrix an element was moved with and reads it when it draws the frame,
+// long after the move returned.
+TEST_F(ShapeSoundEffectTest, TheMatrixAShapeIsMovedWithOutlivesTheMove) {
+    cTestOccupant o(&host, type, 5);
+    const sMatrix turned = {{0, 0, -4096, 0, 4096, 0, 4096, 0, 0}, {0, 0, 0}};
+    o.mTransform = turned;
+    cAnimShape s = Shape(&o);
+    s.Draw(-1.0f);
+    ASSERT_NE(host.movedMatrix, nullptr);
+    OverwriteStack();
+    EXPECT_EQ(std::memcmp(host.movedMatrix->r, turned.r, sizeof turned.r), 0);
+    s.Draw(-1.0f);
+    OverwriteStack();
+    EXPECT_EQ(std::memcmp(host.movedMatrix->r, turned.r, sizeof turned.r), 0);
+}
 
 // When a shape shows, by view, owner, damage state and end shape.
 TEST_F(ShapeSoundEffectTest, ShapeVisibility) {

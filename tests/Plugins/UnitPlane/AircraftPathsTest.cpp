@@ -220,6 +220,10 @@ TEST_F(AircraftPathsTest, GroupSelectionSkipsEmptyGroupsAndShutBombBays) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.points.size() * 10 + c.from);
+        for (int32_t i = 0; aircraft->mLoadouts && i < aircraft->mLoadouts->GetSize(); ++i) {
+            void* group = aircraft->mLoadouts->Find(i);
+            if (group != ContainerEnd()) delete static_cast<cLoadout*>(group);
+        }
         delete aircraft->mLoadouts;
         aircraft->mLoadouts = new cList;
         for (int32_t points : c.points) aircraft->mLoadouts->Append(withPoints(points));

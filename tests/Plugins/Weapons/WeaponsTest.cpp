@@ -101,7 +101,7 @@ TEST_F(WeaponsTest, RoundsRunOutUnlessTheGameRefillsThem) {
         SCOPED_TRACE(std::string(c.rounds) + (c.unlimited ? " arcade" : ""));
         Weapons({{"GUN.WPN", std::string("PROJECTILE: BULLET\n") + c.rounds}});
         Make("GUN");
-        world.occupants.clear();
+        world.ReleaseAll();  // the last case's firer and its shots go back
         Firer(20)->mArcade = c.unlimited;
         for (size_t i = 0; i < c.shots.size(); ++i) {
             clock_advance_ms(10);
