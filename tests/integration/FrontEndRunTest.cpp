@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -40,12 +41,18 @@ class FrontEndRunTest : public TempDirTest {
                                   std::filesystem::copy_options::skip_existing);
     }
     // Runs SimHost for a while, then sends a quit signal; false when it did not end.
-    // `marker`: a line of the stand-ins' log the run must have written before the signal.
-    bool RunThenTerm(int* exitCode, const char* marker) {
+    // `markers`: lines of the stand-ins' log the run must have written before the signal.
+    bool RunThenTerm(int* exitCode, std::initializer_list<std::string> markers) {
         cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
         std::this_thread::sleep_for(kRunFor);
         const auto until = std::chrono::steady_clock::now() + kMarkerWait;
-        while (Log().find(marker) == std::string::npos && std::chrono::steady_clock::now() < until)
+        auto written = [&] {
+            const std::string log = Log();
+            for (const std::string& marker : markers)
+                if (log.find(marker) == std::string::npos) return false;
+            return true;
+        };
+        while (!written() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (run.Pid() <= 0 || kill(run.Pid(), SIGTERM) != 0) return false;
         if (!run.Wait(kEndMs)) return false;
@@ -58,7 +65,9 @@ class FrontEndRunTest : public TempDirTest {
 
 TEST_F(FrontEndRunTest, TheRealFrontEndShowsItsDesktopUntilTheProgramIsAskedToEnd) {
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode, "WorldRegistry")) << Log() << Errors();
+    // Frames are counted, not waited for: a loaded machine draws fewer in the same time.
+    const std::string framesMark = "WindowManager Update " + std::to_string(kStandInFramesMark);
+    ASSERT_TRUE(RunThenTerm(&exitCode, {"WorldRegistry", framesMark})) << Log() << Errors();
     EXPECT_EQ(exitCode, 0) << Errors();
     // Loading went past the front end to the end of the chain, and frames went on.
     EXPECT_NE(Log().find("WorldRegistry"), std::string::npos) << Log();
@@ -76,14 +85,14 @@ TEST_F(FrontEndRunTest, ABrokenImageFailsItsLoadAndNotTheProgram) {
         << std::string(200, '\xFF');
     std::filesystem::resize_file(folder / "AppStartSplash.pcx", 300);
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode, "WorldRegistry")) << Log() << Errors();
+    ASSERT_TRUE(RunThenTerm(&exitCode, {"WorldRegistry"})) << Log() << Errors();
     EXPECT_EQ(exitCode, 0) << Errors();
 }
 
 TEST_F(FrontEndRunTest, AFatalPairShowsTheQueryDialogAndEndsWithCodeOne) {
     mTemp.Write(kStandInConfigFile, std::string(kStandInInitFailText) + "=1015\n");
     int exitCode = -1;
-    ASSERT_TRUE(RunThenTerm(&exitCode, "Networker Init")) << Log() << Errors();
+    ASSERT_TRUE(RunThenTerm(&exitCode, {"Networker Init"})) << Log() << Errors();
     EXPECT_EQ(exitCode, 1) << Errors();
     // The dialog, not the headless message box, carried the message: nothing on the error
     // stream names the text.

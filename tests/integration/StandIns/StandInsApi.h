@@ -20,3 +20,7 @@ inline constexpr const char* kStandInInitFailText = "InitFailText";
 inline constexpr const char* kStandInAddPlayerFailText = "AddPlayerFailText";
 // The slow plug-in's GetPlugin takes this many milliseconds.
 inline constexpr const char* kStandInGetPluginDelayMs = "GetPluginDelayMs";
+
+// The window manager logs "WindowManager Update <n>" at its n-th Update for this n, so a test
+// can wait for that many frames rather than for a time.
+inline constexpr int kStandInFramesMark = 25;

@@ -59,7 +59,9 @@ class cStandInWindowManager : public cStandIn<cFakeWindowManager> {
         return true;
     }
     bool Update() override {
-        if (mUpdates.fetch_add(1) == 0) standin_log("WindowManager first Update");
+        const int before = mUpdates.fetch_add(1);
+        if (before == 0) standin_log("WindowManager first Update");
+        if (before + 1 == kStandInFramesMark) standin_log("WindowManager Update %d", before + 1);
         return true;
     }
     bool Draw() override {
