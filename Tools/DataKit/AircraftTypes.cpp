@@ -74,6 +74,9 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Type("AIRCRAFT").Type(side).Type("FIGHTER").Text("NATION: ", side);
     o.Whole("HIT POINTS TO FAILURE: ", 100).Whole("POINT VALUE: ", 40).Number("RADIUS: ", 7);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);
+    // A round that misses every damage point rarely sets off the fuel or starts a fire, so a
+    // fighter goes down to about ten rounds (a few seconds of one gun on target).
+    o.Whole("VOLATILITY: ", 2).Whole("FLAMABILITY: ", 3);
     o.Text("FLIGHT MODEL TYPE: ", model).Text("FLIGHT MODEL DIR: ", model);
     o.AnimShape({.name = "BODY", .file = "FIGHTER"});  // seen from outside, the player's too
     AddParts(&t, FighterPartsLayout(gear[0], gear[1], gear[2]));
@@ -106,6 +109,8 @@ sAircraftTypeFiles Bomber() {
     o.Type("AIRCRAFT").Type("AXIS").Type("BOMBER").Text("NATION: ", "AXIS");
     o.Whole("HIT POINTS TO FAILURE: ", 250).Whole("POINT VALUE: ", 80).Number("RADIUS: ", 12);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 180);
+    // Larger tanks than a fighter's: a little more likely to burn or blow up.
+    o.Whole("VOLATILITY: ", 3).Whole("FLAMABILITY: ", 5);
     o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
     o.AnimShape({.name = "BODY", .file = "BOMBER"});
     AddParts(&t, BomberPartsLayout());

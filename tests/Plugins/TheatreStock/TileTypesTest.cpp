@@ -1,7 +1,9 @@
 // Tile types of "TILETYPE.DAT", the ground kind at a point, and the header writer.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "Plugins/TheatreStock/MapHeader.h"
 #include "Plugins/TheatreStock/TileTypes.h"
 #include "Tools/DataKit/MapWriter.h"
+#include "Tools/DataKit/MisWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Plugins/TheatreStock/MapFakes.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
@@ -32,6 +35,25 @@ struct sTypes {
         return type ? TileKindOf(*type, id, x, z, kSpan) : -99;
     }
 };
+
+// The default world as the data build makes it; blocksHalf receives its extent in blocks.
+sTerrainKitWorld DefaultWorld(int32_t* blocksHalf = nullptr) {
+    sTerrainKitWorld world;
+    std::ifstream settings(DEFAULT_WORLD_FILE);
+    for (std::string line; std::getline(settings, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals);
+        const int32_t value = std::stoi(line.substr(equals + 1));
+        if (key == "seed") world.seed = uint32_t(value);
+        if (key == "gap") world.gapM = value;
+        if (key == "hilltop") world.hillTopM = value;
+        if (key == "airfield") world.airfieldM = value;
+        if (key == "airfieldhalf") world.airfieldHalfTiles = value;
+        if (key == "blockshalf" && blocksHalf) *blocksHalf = value;
+    }
+    return world;
+}
 
 }  // namespace
 
@@ -188,48 +210,89 @@ TEST_F(MapTileTest, WriterTakesAPlainFileNameOnly) {
 }
 
 // An aircraft that stands on ground other than the special kind takes a rough landing's damage
-// as soon as it is placed: every start on the ground of the default maps must lie on the
-// airfield's special ground.
+// as soon as it is placed, and one that rolls off the field before lifting off takes it there:
+// every start on the ground of the default maps must lie on the airfield's special ground and
+// face 2,000 m of it.
 TEST(TileTypes, TheDefaultMapsGroundStartsLieOnSpecialGround) {
-    sTerrainKitWorld world;
-    std::ifstream settings(DEFAULT_WORLD_FILE);
-    for (std::string line; std::getline(settings, line);) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = line.substr(0, equals);
-        const int32_t value = std::stoi(line.substr(equals + 1));
-        if (key == "seed") world.seed = uint32_t(value);
-        if (key == "gap") world.gapM = value;
-        if (key == "hilltop") world.hillTopM = value;
-        if (key == "airfield") world.airfieldM = value;
-        if (key == "airfieldhalf") world.airfieldHalfTiles = value;
-    }
+    const sTerrainKitWorld world = DefaultWorld();
     sTypes types;
     std::istringstream tiles(DefaultTileTypes().Contents());
     for (std::string line; std::getline(tiles, line);) types.Apply(line.c_str());
 
-    int grounded = 0;
+    // The ground kind at a point: one texture id for every 4 x 4 tiles.
+    auto kindAt = [&](double x, double z) {
+        const int64_t tileX = int64_t(std::floor(x / world.gapM));
+        const int64_t tileZ = int64_t(std::floor(z / world.gapM));
+        const int32_t id =
+            TerrainKitId(world, tileX - ((tileX % 4) + 4) % 4, tileZ - ((tileZ % 4) + 4) % 4);
+        const sTileType* type = TileTypeOf(types.t, id);
+        return type ? TileKindOf(*type, id, int32_t(x * 1024), int32_t(z * 1024), kSpan) : -99;
+    };
+
+    constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+    std::map<std::string, int> grounded;
     for (const sDefaultMap& map : DefaultMaps()) {
         std::istringstream lines(map.map.Contents());
         for (std::string line; std::getline(lines, line);) {
             std::istringstream words(line);
             std::string key, side;
-            double x = 0, y = 0, z = 0;
-            if (!(words >> key >> side >> x >> y >> z) || key != "PLAYERSTARTINGPOSITION:")
+            double x = 0, y = 0, z = 0, pitch = 0, heading = 0;
+            if (!(words >> key >> side >> x >> y >> z >> pitch >> heading) ||
+                key != "PLAYERSTARTINGPOSITION:")
                 continue;
-            // The ground texture of the start's tile: one texture id for every 4 x 4 tiles.
             const int64_t tileX = int64_t(std::floor(x / world.gapM));
             const int64_t tileZ = int64_t(std::floor(z / world.gapM));
             if (std::abs(y - TerrainKitHeight(world, tileX, tileZ)) > 1.0) continue;  // aloft
-            ++grounded;
+            ++grounded[map.fileName];
             SCOPED_TRACE(map.fileName + ": " + line);
-            const int32_t id =
-                TerrainKitId(world, tileX - ((tileX % 4) + 4) % 4, tileZ - ((tileZ % 4) + 4) % 4);
-            const sTileType* type = TileTypeOf(types.t, id);
-            ASSERT_NE(type, nullptr) << "texture " << id << " is not described";
-            EXPECT_EQ(TileKindOf(*type, id, int32_t(x * 1024), int32_t(z * 1024), kSpan),
-                      kTileSpecial);
+            // A heading turns the nose from +z toward -x.
+            const double dx = -std::sin(heading * kDegToRad);
+            const double dz = std::cos(heading * kDegToRad);
+            for (double ahead = 0; ahead < 2000; ahead += 50) {
+                SCOPED_TRACE("ahead " + std::to_string(int(ahead)) + " m");
+                ASSERT_EQ(kindAt(x + dx * ahead, z + dz * ahead), kTileSpecial);
+            }
         }
     }
-    EXPECT_GE(grounded, 4);
+    EXPECT_GE(grounded["FF01.MAP"], 4);
+    EXPECT_GE(grounded["EN01.MAP"], 2);
+}
+
+// The sample missions the engagement map gives its aircraft and ships: every point they fly or
+// steam to lies well inside the default world (an aircraft sent past its edge never comes back
+// to the fight), aircraft keep clear of the ground below and ships stay on the sea.
+TEST(TileTypes, TheDefaultMissionsStayOverTheDefaultWorld) {
+    int32_t blocksHalf = 0;
+    const sTerrainKitWorld world = DefaultWorld(&blocksHalf);
+    ASSERT_GT(blocksHalf, 0);
+    const double edgeM = double(blocksHalf) * kTerrainKitBlockTiles * world.gapM;
+    constexpr double kFromFieldM = 12000;  // the fight is over the airfield and the coast
+    constexpr double kMetresPerFoot = 0.3048;
+    auto heightAt = [&](double x, double z) {
+        return double(TerrainKitHeight(world, int64_t(std::floor(x / world.gapM)),
+                                       int64_t(std::floor(z / world.gapM))));
+    };
+    int points = 0;
+    for (const sSampleMission& mission : DefaultMissions()) {
+        std::istringstream lines(mission.script.Contents());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string command;
+            double x = 0, y = 0, z = 0, speed = 0, bank = 0, flags = 0, radiusFt = 0;
+            words >> command >> x >> y >> z >> speed >> bank >> flags >> radiusFt;
+            const bool aircraft = command == "acGO_TO_WAYPOINT" || command == "acPATROL";
+            if (!aircraft && command != "boatSTEER_TO_WAYPOINT") continue;
+            ++points;
+            SCOPED_TRACE(mission.fileName + ": " + line);
+            // A patrol circles its centre at its radius and turns in beyond it.
+            const double reachM = command == "acPATROL" ? 1.5 * radiusFt * kMetresPerFoot : 0;
+            EXPECT_LE(std::hypot(x, z) + reachM, kFromFieldM);
+            EXPECT_LT(std::max(std::abs(x), std::abs(z)) + reachM, edgeM);
+            if (aircraft)
+                EXPECT_GE(y - heightAt(x, z), 300.0);
+            else
+                EXPECT_LE(heightAt(x, z), 0.0);
+        }
+    }
+    EXPECT_GE(points, 8);
 }

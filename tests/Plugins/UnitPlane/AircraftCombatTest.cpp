@@ -4,6 +4,7 @@
 
 #include "Plugins/UnitCore/Loadout.h"
 #include "Tools/DataKit/AircraftTypes.h"
+#include "Tools/DataKit/WeaponTypes.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
 
 class AircraftCombatTest : public AircraftTest {};
@@ -70,4 +71,25 @@ TEST_F(AircraftCombatTest, ThePlayersGunsShootDownASecondAircraft) {
         player->Update();
     }
     EXPECT_EQ(weapons.mShots.size(), shots);
+}
+
+// A round that misses the damage points explodes an aircraft (hit points / 8, then the
+// explosion finishes it) with the chance volatility + the round's explosiveness, and sets it on
+// fire with heat + flammability: our types must take several of our rounds, each with a small
+// chance of either, or the first hit ends every fight.
+TEST_F(AircraftCombatTest, OurTypesTakeSeveralOfOurRounds) {
+    const cOccupantData* bullet = nullptr;
+    for (const sProjectileFile& p : DefaultProjectiles())
+        if (p.typeName == "BULLET") bullet = MakeProjectile("BULLET", p.lines);
+    ASSERT_NE(bullet, nullptr);
+    ASSERT_GT(bullet->mDamage, 0);
+    for (const sAircraftTypeFiles& t : DefaultAircraftTypes()) {
+        SCOPED_TRACE(t.typeName);
+        const cOccupantData* type = MakeType(t.typeName, t.occ, "AIRCRAFT");
+        ASSERT_NE(type, nullptr);
+        EXPECT_LE(type->mHardness, bullet->mPenetration);  // our rounds do harm
+        EXPECT_GE(type->mHitPointsToFailure / bullet->mDamage, 8);
+        EXPECT_LE(type->mVolatility + bullet->mExplosiveness, 0.05f);
+        EXPECT_LE(type->mFlamability + bullet->mHeat, 0.1f);
+    }
 }

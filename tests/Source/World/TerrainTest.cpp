@@ -214,6 +214,10 @@ TEST_F(TerrainTest, QueriesOutsideTheWindowAnswerNoData) {
     terrain_set_viewer(0, 0);
     terrain_update_window();
     EXPECT_EQ(terrain_height(kT / 2, kT / 2), 9 * 1024);
+    // Past the world's last block but inside the window: no file, so the sea at level 0.
+    EXPECT_EQ(terrain_height(-10 * kT - kT / 2, -10 * kT - kT / 2), 0);
+    EXPECT_EQ(terrain_cell_height(-10 * kT - kT / 2, 3 * kT), 0);
+    EXPECT_EQ(terrain_ground_id(-10 * kT - kT / 2, -10 * kT - kT / 2), 1);
     const struct {
         int32_t x, z;
     } kOutside[] = {{127 * kT + kT / 2, 0},

@@ -30,13 +30,12 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     void OnStarted() override {
         if (!mOccupant) return;
         const sVector player = *mOccupant->GetPosition();
-        const sAspect facing = *mOccupant->GetRotation();
-        // On the runway ahead of the player (which faces west), facing the same way.
+        // On the runway west of the player, facing west, the way its take-off runs.
+        const sAspect west{0, kQuarterTurnAu, 0};
         sVector runway = player;
         runway.x -= kScrambleAheadM * kWu;
         runway.y = mHost->GetTerrainHeight(runway.x, runway.z, 0);
-        mScramble = Create("P51D", runway, facing, kScrambleMission);
-        const sAspect west{0, kQuarterTurnAu, 0};
+        mScramble = Create("P51D", runway, west, kScrambleMission);
         Create("ZELT", kRaiderAt, west, kRaidMission);
     }
 
