@@ -58,6 +58,35 @@ inline void CopyStandInTree(const std::filesystem::path& tree,
                               std::filesystem::copy_options::overwrite_existing);
 }
 
+// The built run tree (`game`) copied into the folder without its front end, and the front end
+// module `frontEnd` in its place under Plugins/`frontEndFolder`. Only folders and the colour
+// files are taken: the programs and earlier runs' files stay out.
+inline void LayOutGameWithFrontEnd(const std::filesystem::path& game,
+                                   const std::filesystem::path& folder,
+                                   const std::filesystem::path& frontEnd,
+                                   const char* frontEndFolder) {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
+        const fs::path name = entry.path().filename();
+        if (!entry.is_directory()) continue;
+        if (name == "Plugins") {
+            fs::create_directories(folder / name);
+            for (const fs::directory_entry& plugin : fs::directory_iterator(entry.path())) {
+                if (plugin.path().filename() == "FrontEnd") continue;
+                fs::copy(plugin.path(), folder / "Plugins" / plugin.path().filename(),
+                         fs::copy_options::recursive);
+            }
+        } else {
+            fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
+        }
+    }
+    for (const char* file : {"COLS.FCD", "COLS.FPI"}) {
+        if (fs::exists(game / file)) fs::copy_file(game / file, folder / file);
+    }
+    fs::create_directories(folder / "Plugins" / frontEndFolder);
+    fs::copy_file(frontEnd, folder / "Plugins" / frontEndFolder / frontEnd.filename());
+}
+
 // The lines of a text file; none when it does not exist.
 inline std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;

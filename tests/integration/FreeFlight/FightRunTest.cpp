@@ -27,26 +27,7 @@ constexpr uint32_t kEndMs = 300000;  // only a run that hangs waits it out
 
 // The run tree without its front end, and a fighting front end in its place.
 void LayOutRunTree(const fs::path& folder, const fs::path& frontEnd) {
-    const fs::path game = VANTOREL_GAME_DIR;
-    for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-        const fs::path name = entry.path().filename();
-        if (!entry.is_directory()) continue;  // the programs and earlier runs' files stay out
-        if (name == "Plugins") {
-            fs::create_directories(folder / name);
-            for (const fs::directory_entry& plugin : fs::directory_iterator(entry.path())) {
-                if (plugin.path().filename() == "FrontEnd") continue;
-                fs::copy(plugin.path(), folder / "Plugins" / plugin.path().filename(),
-                         fs::copy_options::recursive);
-            }
-        } else {
-            fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
-        }
-    }
-    for (const char* file : {"COLS.FCD", "COLS.FPI"}) {
-        if (fs::exists(game / file)) fs::copy_file(game / file, folder / file);
-    }
-    fs::create_directories(folder / "Plugins" / "FightFrontEnd");
-    fs::copy_file(frontEnd, folder / "Plugins" / "FightFrontEnd" / frontEnd.filename());
+    LayOutGameWithFrontEnd(VANTOREL_GAME_DIR, folder, frontEnd, "FightFrontEnd");
 }
 
 class FightRunTest : public TempDirTest {

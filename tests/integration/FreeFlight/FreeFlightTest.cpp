@@ -30,26 +30,7 @@ constexpr int32_t kTopBarRows = 24;        // the cockpit overlay's bar
 
 // The run tree without its front end, and the flying front end in its place.
 void LayOutRunTree(const fs::path& folder, const fs::path& frontEnd = FLIGHT_FRONTEND) {
-    const fs::path game = VANTOREL_GAME_DIR;
-    for (const fs::directory_entry& entry : fs::directory_iterator(game)) {
-        const fs::path name = entry.path().filename();
-        if (!entry.is_directory()) continue;  // the programs and earlier runs' files stay out
-        if (name == "Plugins") {
-            fs::create_directories(folder / name);
-            for (const fs::directory_entry& plugin : fs::directory_iterator(entry.path())) {
-                if (plugin.path().filename() == "FrontEnd") continue;
-                fs::copy(plugin.path(), folder / "Plugins" / plugin.path().filename(),
-                         fs::copy_options::recursive);
-            }
-        } else {
-            fs::copy(entry.path(), folder / name, fs::copy_options::recursive);
-        }
-    }
-    for (const char* file : {"COLS.FCD", "COLS.FPI"}) {
-        if (fs::exists(game / file)) fs::copy_file(game / file, folder / file);
-    }
-    fs::create_directories(folder / "Plugins" / "FreeFlightFrontEnd");
-    fs::copy_file(frontEnd, folder / "Plugins" / "FreeFlightFrontEnd" / frontEnd.filename());
+    LayOutGameWithFrontEnd(VANTOREL_GAME_DIR, folder, frontEnd, "FreeFlightFrontEnd");
 }
 
 struct sPosition {
