@@ -35,8 +35,8 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         sVector runway = player;
         runway.x -= kScrambleAheadM * kWu;
         runway.y = mHost->GetTerrainHeight(runway.x, runway.z, 0);
-        mScramble = Create("P51D", runway, west, kScrambleMission);
-        Create("ZELT", kRaiderAt, west, kRaidMission);
+        mScramble = CreateAI("P51D", runway, west, kScrambleMission);
+        CreateAI("ZELT", kRaiderAt, west, kRaidMission);
     }
 
     bool FlyFrame(int32_t flown) override {
@@ -49,9 +49,9 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
             mCameraSet = true;
         }
         const cFightWatch::sNews news = mWatch.Look(mHost, World(), mOccupant, flown);
-        if (news.tookOff) Shot(kEngagementTakeOffShot, &mTakeOffShot);
-        if (news.struck) Shot(kEngagementFightShot, &mFightShot);
-        if (news.shotDown) Shot(kEngagementDownShot, &mDownShot);
+        if (news.tookOff) ShotOnce(kEngagementTakeOffShot, &mTakeOffShot);
+        if (news.struck) ShotOnce(kEngagementFightShot, &mFightShot);
+        if (news.shotDown) ShotOnce(kEngagementDownShot, &mDownShot);
         if (mDownAt < 0 && mWatch.ShotDown() > 0) mDownAt = flown;
         if (mDownAt >= 0 && flown - mDownAt >= standin_setting(kEngagementAfterDown, 100))
             return true;
@@ -59,34 +59,6 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
 
   private:
-    uint32_t Create(const char* type, const sVector& at, const sAspect& facing,
-                    const char* mission) {
-        cIWorld* world = World();
-        cINetworker* networker = mHost->GetNetworker();
-        cIOccupantFactory* factory = FlyableFactory();
-        if (!world || !networker || !factory) return 0;
-        const sVector still{0, 0, 0};
-        const uint32_t id = networker->GetNextObjectID();
-        const GUID kind = factory->GetIIDGUID();
-        cIOccupant* made = world->CreateOccupant(0, type, &at, &facing, &still, &kind, &kind, id,
-                                                 uint32_t(mHost->GetLocalUserId()));
-        if (!made) {
-            standin_log("FrontEnd the world made no %s", type);
-            return 0;
-        }
-        made->SetMissionFile(mission);
-        standin_log("FrontEnd AI %s id %u at %d %d %d", type, unsigned(id), int(at.x), int(at.y),
-                    int(at.z));
-        return id;
-    }
-
-    // The first time only.
-    void Shot(const char* file, bool* taken) {
-        if (*taken) return;
-        *taken = true;
-        mHost->SaveScreenPCX(mHost->GetCurrentPath(0), file);
-    }
-
     cFightWatch mWatch;
     uint32_t mScramble = 0;
     bool mCameraSet = false;

@@ -207,6 +207,35 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         return nullptr;
     }
 
+    // An AI aircraft of the type at the place, flying the mission; its id, or 0.
+    uint32_t CreateAI(const char* type, const sVector& at, const sAspect& facing,
+                      const char* mission) {
+        cIWorld* world = World();
+        cINetworker* networker = mHost->GetNetworker();
+        cIOccupantFactory* factory = FlyableFactory();
+        if (!world || !networker || !factory) return 0;
+        const sVector still{0, 0, 0};
+        const uint32_t id = networker->GetNextObjectID();
+        const GUID kind = factory->GetIIDGUID();
+        cIOccupant* made = world->CreateOccupant(0, type, &at, &facing, &still, &kind, &kind, id,
+                                                 uint32_t(mHost->GetLocalUserId()));
+        if (!made) {
+            standin_log("FrontEnd the world made no %s", type);
+            return 0;
+        }
+        made->SetMissionFile(mission);
+        standin_log("FrontEnd AI %s id %u at %d %d %d", type, unsigned(id), int(at.x), int(at.y),
+                    int(at.z));
+        return id;
+    }
+
+    // Saves the screen the first time only.
+    void ShotOnce(const char* file, bool* taken) {
+        if (*taken) return;
+        *taken = true;
+        mHost->SaveScreenPCX(mHost->GetCurrentPath(0), file);
+    }
+
     cISimHost* const mHost;
     const int32_t mFlightFrames;
     cIOccupant* mOccupant = nullptr;  // the world's; gone when the game ends

@@ -27,8 +27,8 @@ class cShootDownFrontEnd : public cFlightFrontEnd {
 
     void OnStarted() override {
         const sAspect north{0, 0, 0};
-        mHunter = Create(kFlightType, kHunterAt, north, kHunterMission);
-        Create(kTargetType, kTargetAt, north, kTargetMission);
+        mHunter = CreateAI(kFlightType, kHunterAt, north, kHunterMission);
+        CreateAI(kTargetType, kTargetAt, north, kTargetMission);
     }
 
     bool FlyFrame(int32_t flown) override {
@@ -40,8 +40,8 @@ class cShootDownFrontEnd : public cFlightFrontEnd {
             mCameraSet = true;
         }
         const cFightWatch::sNews news = mWatch.Look(mHost, World(), mOccupant, flown);
-        if (news.struck) Shot(kShootDownStruckShot, &mStruckShot);
-        if (news.shotDown) Shot(kShootDownShot, &mDownShot);
+        if (news.struck) ShotOnce(kShootDownStruckShot, &mStruckShot);
+        if (news.shotDown) ShotOnce(kShootDownShot, &mDownShot);
         if (mDownAt < 0 && mWatch.ShotDown() > 0) mDownAt = flown;
         if (mDownAt >= 0 && flown - mDownAt >= standin_setting(kEngagementAfterDown, 100))
             return true;
@@ -49,33 +49,6 @@ class cShootDownFrontEnd : public cFlightFrontEnd {
     }
 
   private:
-    uint32_t Create(const char* type, const sVector& at, const sAspect& facing,
-                    const char* mission) {
-        cIWorld* world = World();
-        cINetworker* networker = mHost->GetNetworker();
-        cIOccupantFactory* factory = FlyableFactory();
-        if (!world || !networker || !factory) return 0;
-        const sVector still{0, 0, 0};
-        const uint32_t id = networker->GetNextObjectID();
-        const GUID kind = factory->GetIIDGUID();
-        cIOccupant* made = world->CreateOccupant(0, type, &at, &facing, &still, &kind, &kind, id,
-                                                 uint32_t(mHost->GetLocalUserId()));
-        if (!made) {
-            standin_log("FrontEnd the world made no %s", type);
-            return 0;
-        }
-        made->SetMissionFile(mission);
-        standin_log("FrontEnd AI %s id %u at %d %d %d", type, unsigned(id), int(at.x), int(at.y),
-                    int(at.z));
-        return id;
-    }
-
-    void Shot(const char* file, bool* taken) {
-        if (*taken) return;
-        *taken = true;
-        mHost->SaveScreenPCX(mHost->GetCurrentPath(0), file);
-    }
-
     cFightWatch mWatch;
     uint32_t mHunter = 0;
     bool mCameraSet = false;
