@@ -147,7 +147,11 @@ void cDpIoLoop::Stop() {
         mThread.join();
     }
     std::lock_guard guard(lock);
-    for (auto& link : mLinks) DpCloseSocket(link->fd);
+    for (auto& link : mLinks) {
+        // Unread input at close would turn the close into a reset.
+        Linger(*link);
+        DpCloseSocket(link->fd);
+    }
     mLinks.clear();
     DpCloseSocket(mListenFd);
     mListenFd = -1;
@@ -166,7 +170,7 @@ sDpLink* cDpIoLoop::Add(int fd) {
 }
 
 void cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
-    if (link.drop || link.fd < 0) return;
+    if (link.drop || link.lingering || link.fd < 0) return;
     link.outBytes += frame.size();
     link.out.push_back(std::move(frame));
     Wake();
@@ -229,9 +233,32 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
         link.outOffset = 0;
     }
     if (link.closeWhenSent) {
-        link.drop = true;
+        link.closeWhenSent = false;
+        link.lingering = true;
+        link.lastHeardMs = clock_ms();
+        // A FIN after the last byte, never a reset: a close with the peer's words unread
+        // would throw away what is still in our send buffer.
+        shutdown(link.fd, SHUT_WR);
         mHandlers.closed(link, false);
     }
+}
+
+void cDpIoLoop::Linger(sDpLink& link) {
+    uint8_t chunk[4096];
+    for (;;) {
+        ssize_t n = recv(link.fd, chunk, sizeof chunk, 0);
+        if (n > 0) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && errno == EINTR) continue;
+        link.drop = true;  // the peer closed too (or the link broke)
+        return;
+    }
+}
+
+bool cDpIoLoop::Busy() const {
+    for (const auto& link : mLinks)
+        if (!link->drop && (!link->out.empty() || link->lingering)) return true;
+    return false;
 }
 
 void cDpIoLoop::Run() {
@@ -246,9 +273,9 @@ void cDpIoLoop::Run() {
             if (mListenFd >= 0) polls.push_back({mListenFd, POLLIN, 0});
             bool full = mHandlers.full && mHandlers.full();
             for (auto& link : mLinks) {
-                short events = full ? 0 : POLLIN;
+                short events = full && !link->lingering ? 0 : POLLIN;
                 // Silence we chose is not the peer's.
-                if (full) link->lastHeardMs = clock_ms();
+                if (full && !link->lingering) link->lastHeardMs = clock_ms();
                 if (!link->out.empty()) events |= POLLOUT;
                 polls.push_back({link->fd, events, 0});
                 polled.push_back(link.get());
@@ -274,15 +301,23 @@ void cDpIoLoop::Run() {
         for (size_t i = 0; i < polled.size(); ++i) {
             sDpLink& link = *polled[i];
             short got = polls[first + i].revents;
+            if (link.lingering) {
+                if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) Linger(link);
+                continue;
+            }
             if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) ReadFrom(link);
             if (!link.drop && (got & POLLOUT)) WriteTo(link);
         }
         uint32_t now = clock_ms();
         for (auto& link : mLinks) {
             if (link->drop) continue;
+            if (link->lingering) {
+                if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) link->drop = true;
+                continue;
+            }
             // What a handler queued this turn goes out now rather than after the next poll.
             if (!link->out.empty()) WriteTo(*link);
-            if (link->drop) continue;
+            if (link->drop || link->lingering) continue;
             if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) {
                 link->drop = true;
                 mHandlers.closed(*link, true);

@@ -31,6 +31,10 @@ struct sDpLink {
     uint32_t lastHeardMs = 0;
     uint32_t lastSentMs = 0;
     bool closeWhenSent = false;
+    // Everything was written and our side shut: the loop reads and throws away what the peer
+    // still says until it closes too (or the loss bound passes), so the close cannot reset the
+    // connection while our last words are on their way. No handler sees the link again.
+    bool lingering = false;
     bool drop = false;  // set by a handler: closed once the handlers return
     // The owner's.
     eDpLinkState state = eDpLinkState::kFresh;
@@ -62,6 +66,8 @@ class cDpIoLoop {
     sDpLink* Add(int fd);
     void Queue(sDpLink& link, std::vector<uint8_t> frame);
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
+    // True while some link still has bytes to write or is lingering.
+    bool Busy() const;
 
     std::mutex lock;
 
@@ -69,6 +75,7 @@ class cDpIoLoop {
     void Run();
     void ReadFrom(sDpLink& link);
     void WriteTo(sDpLink& link);
+    void Linger(sDpLink& link);
     void Wake();
 
     sHandlers mHandlers;

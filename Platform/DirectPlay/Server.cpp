@@ -332,9 +332,8 @@ bool cDpServer::Flush(uint32_t timeoutMs) {
     for (;;) {
         {
             std::lock_guard guard(mState->loop.lock);
-            bool left = false;
-            for (const auto& link : mState->loop.Links()) left = left || !link->out.empty();
-            if (!left || !mState->loop.Running()) return true;
+            // Done once every byte is written and every closing peer has closed its end.
+            if (!mState->loop.Busy() || !mState->loop.Running()) return true;
         }
         if (kernel_tick_count() - start >= timeoutMs) return false;
         kernel_sleep_ms(2);

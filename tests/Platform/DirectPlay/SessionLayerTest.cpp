@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -76,7 +77,7 @@ bool Next(T& side, cKernelEvent& event, sGot* got, uint32_t waitMs = kWaitMs) {
 class SessionLayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        mServer.SetTiming(FastTiming());
+        mServer.SetTiming(mTiming);
         sDpSessionDesc desc;
         desc.application = kApp;
         desc.name = "VT Server";
@@ -110,6 +111,29 @@ class SessionLayer : public ::testing::Test {
         EXPECT_EQ(client.CreatePlayer(&id, name, &event, data), kDpOk);
         return id;
     }
+    // A peer that speaks the protocol by hand on its own socket, joined with a player.
+    void JoinByHand(cDpFrameReader& reader, int* fd, uint32_t* id) {
+        sDpSessionDesc desc;
+        ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+        *fd = DpConnect("127.0.0.1", mPort, 1000);
+        ASSERT_GE(*fd, 0);
+        sDpFrame f;
+        tDpDigest challenge;
+        ASSERT_TRUE(DpWriteAll(*fd, DpFrameGuid(kDpFrameJoinRequest, desc.instance), 1000));
+        ASSERT_TRUE(DpReadFrame(*fd, reader, &f, 1000));
+        ASSERT_TRUE(DpParseDigest(f.body, &challenge));
+        ASSERT_TRUE(DpWriteAll(
+            *fd, DpFrame(kDpFrameJoinProof, DpJoinProof(mPassword, challenge, desc.instance)),
+            1000));
+        ASSERT_TRUE(DpReadFrame(*fd, reader, &f, 1000));
+        ASSERT_EQ(f.kind, kDpFrameJoinReply);
+        uint8_t data[kDpPlayerDataBytes] = {};
+        ASSERT_TRUE(DpWriteAll(*fd, DpFrameCreatePlayer(data, "Mute"), 1000));
+        ASSERT_TRUE(DpReadFrame(*fd, reader, &f, 1000));
+        int32_t result;
+        ASSERT_TRUE(DpParsePlayerCreated(f.body, &result, id));
+        ASSERT_EQ(result, kDpOk);
+    }
     // The next message the server application sees.
     sGot ServerNext() {
         sGot got;
@@ -117,10 +141,18 @@ class SessionLayer : public ::testing::Test {
         return got;
     }
 
+    sDpTiming mTiming = FastTiming();  // the server's
     std::string mPassword = "MixedCase";
     cKernelEvent mServerEvent{false};
     cDpServer mServer;
     uint16_t mPort = 0;
+};
+
+// For a peer that stays silent on purpose: the server must not drop it as lost while the test
+// still looks at it, however slowly the machine runs.
+class PatientSessionLayer : public SessionLayer {
+  protected:
+    PatientSessionLayer() { mTiming.lostAfterMs = 60000; }
 };
 }  // namespace
 
@@ -405,7 +437,7 @@ TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
     EXPECT_EQ(ServerNext().from, idA);
 }
 
-TEST_F(SessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
+TEST_F(PatientSessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
     cDpClient client;
     cKernelEvent event{false};
     ASSERT_EQ(Join(client, mPassword), kDpOk);
@@ -418,26 +450,10 @@ TEST_F(SessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
     EXPECT_EQ(count, 0u);
 
     // A peer that joins by hand and then reads nothing: the server's writes back up.
-    sDpSessionDesc desc;
-    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
-    int fd = DpConnect("127.0.0.1", mPort, 1000);
-    ASSERT_GE(fd, 0);
     cDpFrameReader reader;
-    sDpFrame f;
-    tDpDigest challenge;
-    ASSERT_TRUE(DpWriteAll(fd, DpFrameGuid(kDpFrameJoinRequest, desc.instance), 1000));
-    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
-    ASSERT_TRUE(DpParseDigest(f.body, &challenge));
-    ASSERT_TRUE(DpWriteAll(
-        fd, DpFrame(kDpFrameJoinProof, DpJoinProof(mPassword, challenge, desc.instance)), 1000));
-    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
-    ASSERT_EQ(f.kind, kDpFrameJoinReply);
-    uint8_t data[kDpPlayerDataBytes] = {};
-    ASSERT_TRUE(DpWriteAll(fd, DpFrameCreatePlayer(data, "Mute"), 1000));
-    ASSERT_TRUE(DpReadFrame(fd, reader, &f, 1000));
-    int32_t result;
-    uint32_t id;
-    ASSERT_TRUE(DpParsePlayerCreated(f.body, &result, &id));
+    uint32_t id = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(reader, &fd, &id));
     std::vector<uint8_t> chunk(65536, 1);
     for (int i = 0; i < 200; ++i) mServer.Send(kDpIdServerPlayer, id, chunk);
     kernel_sleep_ms(100);
@@ -511,4 +527,33 @@ TEST_F(SessionLayer, LastWordsReachAKickedPlayerBeforeTheClose) {
     ASSERT_TRUE(Next(client, event, &got));
     EXPECT_EQ(got.Sys().type, kDpSysDestroyPlayer);
     EXPECT_TRUE(mServer.Flush(0)) << "nothing left once closed";
+}
+
+TEST_F(SessionLayer, AKickedFlooderStillHearsItsLastWords) {
+    // A peer floods the server until the application's queue is full, so the rest of what it
+    // sends waits unread in the server's socket; the server then kicks it with a message too
+    // big to sit in the peer's socket at once. Closing with input unread would reset the
+    // connection and throw the rest away.
+    cDpFrameReader reader;
+    uint32_t id = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(reader, &fd, &id));
+    std::vector<uint8_t> flood(60000, 7);
+    const std::vector<uint8_t> frame = DpFrameData(id, kDpIdServerPlayer, flood);
+    for (size_t sent = 0; sent < kDpMaxUnreadBytes + (4u << 20); sent += frame.size())
+        if (!DpWriteAll(fd, frame, 500)) break;  // the server stopped reading: enough
+    const std::vector<uint8_t> last(kDpMaxMessageBytes, 0x42);
+    ASSERT_EQ(mServer.Send(kDpIdServerPlayer, id, last), kDpPending);
+    ASSERT_EQ(mServer.DestroyPlayer(id), kDpOk);
+    sDpFrame f;
+    ASSERT_TRUE(DpReadFrame(fd, reader, &f, kWaitMs));
+    ASSERT_EQ(f.kind, kDpFrameData);
+    uint32_t from = 0, to = 0;
+    std::span<const uint8_t> message;
+    ASSERT_TRUE(DpParseData(f.body, &from, &to, &message));
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), last.begin(), last.end()));
+    ASSERT_TRUE(DpReadFrame(fd, reader, &f, kWaitMs));
+    EXPECT_EQ(f.kind, kDpFrameDestroyPlayer);
+    DpCloseSocket(fd);
+    EXPECT_TRUE(mServer.Flush(kWaitMs));
 }
