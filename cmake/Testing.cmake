@@ -41,10 +41,13 @@ function(vantorel_test name)
     # start; every other leak is still reported.
     list(APPEND properties ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.txt")
-    # The GL driver that SDL's accelerated renderers load leaks when it is unloaded, and once
-    # unloaded it can no longer be named in a suppression: on a display these builds present
-    # through SDL's software renderer, so every leak left is one we can attribute. (Set through
-    # the test's launcher: the discovered tests take a single environment entry.)
+  endif()
+  if(SANITIZE)
+    # The GL driver that SDL's accelerated renderers load leaks when it is unloaded (and can
+    # then no longer be named in a suppression), and its threads are not ours to race-check: on
+    # a display these builds present through SDL's software renderer, so every report left is
+    # one we can attribute. (Set through the test's launcher: the discovered tests take a single
+    # environment entry.)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   endif()

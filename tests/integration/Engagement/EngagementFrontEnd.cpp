@@ -217,8 +217,14 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     void Watch() {
         cIWorld* world = World();
         if (!world) return;
-        if (mFlown == mEjectFrame) Eject();
-        if (mFlown == mEjectFrame + 10) {
+        // Out at the set frame, or sooner once the hands-off aircraft has sunk to half the
+        // height it started at: the game runs by the clock, so on a slow machine each frame is
+        // more flying, and a bail-out needs height under it.
+        if (mEjectedAt < 0 && (mFlown >= mEjectFrame || Sunk())) {
+            mEjectedAt = mFlown;
+            Eject();
+        }
+        if (mEjectedAt >= 0 && mFlown == mEjectedAt + 10) {
             cIOccupant* player = mHost->GetPlayerOccupant();
             if (player && player != mOccupant) {
                 player->HandleKey(kKeyRipcord);
@@ -272,6 +278,12 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         standin_log("FrontEnd raider %s", raider ? "made" : "not made");
         mRaider = raider ? raider->GetNetID() : 0;
     }
+    bool Sunk() {
+        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        if (!at) return false;
+        if (mStartHeight < 0) mStartHeight = at->y;
+        return at->y < mStartHeight / 2;
+    }
     void Eject() {
         void* answer = nullptr;
         if (!mOccupant || !mOccupant->QueryInterface(IID_AircraftOccupant, &answer) || !answer) {
@@ -280,7 +292,11 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         }
         static_cast<cIAircraftOccupant*>(answer)->Eject();
         cIOccupant* player = mHost->GetPlayerOccupant();
-        standin_log("FrontEnd bailed out: %s", player && player != mOccupant ? "yes" : "no");
+        const bool out = player && player != mOccupant;
+        // A refused bail-out says why it may have been refused: the aircraft's states and height.
+        const sVector* at = mOccupant->GetPosition();
+        standin_log("FrontEnd bailed out: %s (states %08x, height %d)", out ? "yes" : "no",
+                    unsigned(mOccupant->GetStates()), at ? int(at->y) : 0);
     }
     void LogShip(const char* when) {
         cIWorld* world = World();
@@ -313,6 +329,8 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     cISimHost* const mHost;
     const int32_t mFlightFrames;
     const int32_t mEjectFrame;
+    int32_t mEjectedAt = -1;    // the frame of the bail-out
+    int32_t mStartHeight = -1;  // of the player's aircraft, at its first look
     bool mFlakSeen = false;
     bool mChuteSeen = false;
     int mMostShells = 0;

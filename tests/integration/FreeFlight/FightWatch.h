@@ -102,10 +102,14 @@ class cFightWatch {
                         sNews* news) {
         sAircraft& seen = mAircraft[id];
         seen.at = *occupant->GetPosition();
-        const int32_t aboveWu = seen.at.y - host->GetTerrainHeight(seen.at.x, seen.at.z, id);
+        // Where no ground is loaded (yet) the host answers the lowest height there is: the
+        // height above it is not known then.
+        const int32_t ground = host->GetTerrainHeight(seen.at.x, seen.at.z, id);
+        const bool known = ground != INT32_MIN;
+        const int64_t aboveWu = known ? int64_t(seen.at.y) - ground : 0;
         const uint32_t states = occupant->GetStates();
-        if (aboveWu < kOnGroundWu) seen.grounded = true;
-        if (seen.grounded && !seen.airborne && aboveWu > kAirborneWu) {
+        if (known && aboveWu < kOnGroundWu) seen.grounded = true;
+        if (known && seen.grounded && !seen.airborne && aboveWu > kAirborneWu) {
             seen.airborne = true;
             standin_log("FrontEnd AI %u left the ground at frame %d", unsigned(id), int(frame));
             news->tookOff = true;
@@ -113,7 +117,7 @@ class cFightWatch {
         if (!seen.damaged && (states & kHurt)) {
             seen.damaged = true;
             standin_log("FrontEnd AI %u damaged at frame %d, %d m above the ground", unsigned(id),
-                        int(frame), int(aboveWu / kWu));
+                        int(frame), known ? int(aboveWu / kWu) : -1);
         }
         if (!seen.down && (states & kOccDead)) GoesDown(id, &seen, "dead", frame, news);
     }
