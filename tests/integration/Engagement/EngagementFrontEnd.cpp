@@ -79,7 +79,8 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
                 break;
             case eStage::kFlying:
                 // The aircraft takes keys once its first updates have bound its flight model.
-                if (mOccupant && mFlown == kEngineStartFrame) mOccupant->HandleKey(kKeyStartEngine);
+                if (cIOccupant* aircraft = Aircraft(); aircraft && mFlown == kEngineStartFrame)
+                    aircraft->HandleKey(kKeyStartEngine);
                 Watch();
                 if (++mFlown < mFlightFrames) break;
                 Log("end");
@@ -157,23 +158,24 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         const uint32_t id = networker->GetNextObjectID();
         const sVector still{0, 0, 0};
         const GUID kind = factory->GetIIDGUID();
-        mOccupant =
+        cIOccupant* aircraft =
             world->CreateOccupant(0, kEngagementType, &start->position, &start->angles, &still,
                                   &kind, &kind, id, uint32_t(mHost->GetLocalUserId()));
-        if (!mOccupant) {
+        if (!aircraft) {
             standin_log("FrontEnd the world made no %s", kEngagementType);
             return false;
         }
         user->SetChosenType(kEngagementType, factory);
-        user->SetPlayerOccupant(mOccupant);
-        mOccupant->SetShapeDisplay(true);
+        mOccupantId = id;
+        user->SetPlayerOccupant(aircraft);
+        aircraft->SetShapeDisplay(true);
         standin_log("FrontEnd player occupant %s id %u", kEngagementType, unsigned(id));
         return true;
     }
     bool RemovePlayerOccupant() override {
-        if (!mOccupant) return true;
-        const uint32_t id = mOccupant->GetNetID();
-        mOccupant = nullptr;
+        if (!mOccupantId) return true;
+        const uint32_t id = mOccupantId;
+        mOccupantId = 0;
         if (cILocalUser* user = mHost->GetLocalUser()) user->SetPlayerOccupant(nullptr);
         if (cIWorld* world = World()) world->RemoveOccupant(id);
         standin_log("FrontEnd player occupant removed");
@@ -181,7 +183,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     }
     bool GetPlayerOccupant(cIOccupant** out) override {
         if (!out) return false;
-        *out = mOccupant;
+        *out = Aircraft();
         return true;
     }
 
@@ -205,7 +207,8 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->RequestQuit(1);
     }
     void Log(const char* when) {
-        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        cIOccupant* aircraft = Aircraft();
+        const sVector* at = aircraft ? aircraft->GetPosition() : nullptr;
         if (!at) {
             standin_log("FrontEnd %s no occupant", when);
             return;
@@ -226,7 +229,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         }
         if (mEjectedAt >= 0 && mFlown == mEjectedAt + 10) {
             cIOccupant* player = mHost->GetPlayerOccupant();
-            if (player && player != mOccupant) {
+            if (player && player != Aircraft()) {
                 player->HandleKey(kKeyRipcord);
                 standin_log("FrontEnd ripcord pulled");
             }
@@ -279,24 +282,26 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         mRaider = raider ? raider->GetNetID() : 0;
     }
     bool Sunk() {
-        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        cIOccupant* aircraft = Aircraft();
+        const sVector* at = aircraft ? aircraft->GetPosition() : nullptr;
         if (!at) return false;
         if (mStartHeight < 0) mStartHeight = at->y;
         return at->y < mStartHeight / 2;
     }
     void Eject() {
         void* answer = nullptr;
-        if (!mOccupant || !mOccupant->QueryInterface(IID_AircraftOccupant, &answer) || !answer) {
+        cIOccupant* aircraft = Aircraft();
+        if (!aircraft || !aircraft->QueryInterface(IID_AircraftOccupant, &answer) || !answer) {
             standin_log("FrontEnd no aircraft to leave");
             return;
         }
         static_cast<cIAircraftOccupant*>(answer)->Eject();
         cIOccupant* player = mHost->GetPlayerOccupant();
-        const bool out = player && player != mOccupant;
+        const bool out = player && player != aircraft;
         // A refused bail-out says why it may have been refused: the aircraft's states and height.
-        const sVector* at = mOccupant->GetPosition();
+        const sVector* at = aircraft->GetPosition();
         standin_log("FrontEnd bailed out: %s (states %08x, height %d)", out ? "yes" : "no",
-                    unsigned(mOccupant->GetStates()), at ? int(at->y) : 0);
+                    unsigned(aircraft->GetStates()), at ? int(at->y) : 0);
     }
     void LogShip(const char* when) {
         cIWorld* world = World();
@@ -312,6 +317,10 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         if (ids) world->FreeOccupantList(ids);
     }
 
+    cIOccupant* Aircraft() {
+        cIWorld* world = mOccupantId ? World() : nullptr;
+        return world ? world->FindOccupant(mOccupantId) : nullptr;
+    }
     cIWorld* World() {
         cIWorldService* service = mHost->GetWorldService();
         return service ? service->GetWorld() : nullptr;
@@ -343,7 +352,9 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     bool mPrepare = false;
     bool mStart = false;
     bool mEnd = false;
-    cIOccupant* mOccupant = nullptr;  // the world's; gone when the game ends
+    // The player's aircraft, looked up by id whenever it is needed: the world may remove it
+    // (after the bail-out it is no longer anyone's to keep).
+    uint32_t mOccupantId = 0;
 };
 
 }  // namespace
