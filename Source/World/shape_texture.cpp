@@ -211,12 +211,10 @@ void FreeEntry(sShape_texture_entry* entry) {
 // surface cannot be made.
 sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parsed& def,
                                 const char* shape_name) {
-    char name[kShapeTextureNameChars];
-    std::snprintf(name, sizeof name, "%s", def.image);
     if (!textures.cache) textures.cache = list_create();
     for (sList_node* n = textures.cache->next; n != textures.cache; n = n->next) {
         auto* entry = static_cast<sShape_texture_entry*>(n->data);
-        if (strcasecmp(entry->name, name) == 0) return entry;
+        if (strcasecmp(entry->name, def.image) == 0) return entry;
     }
     char extension[4];
     fileio_extension(def.image, extension);
@@ -239,7 +237,8 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
     }
     if (!surface) return nullptr;
     auto* entry = new sShape_texture_entry{};
-    std::snprintf(entry->name, sizeof entry->name, "%s", name);
+    static_assert(sizeof entry->name == sizeof def.image);
+    std::memcpy(entry->name, def.image, sizeof entry->name);
     entry->surface = surface;
     entry->kind = kind;
     list_add_tail(entry, textures.cache);
