@@ -5,220 +5,51 @@
 // the game; when the game is gone it asks to quit. What it sees is logged.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "Include/cIGame.h"
-#include "Include/cILocalUser.h"
-#include "Include/cIMap.h"
-#include "Include/cINetworker.h"
-#include "Include/cIOccupant.h"
-#include "Include/cIOccupantFactory.h"
-#include "Include/cISimHost.h"
-#include "Include/cIWorld.h"
-#include "Include/cIWorldService.h"
 #include "Include/OccupantStates.h"
 #include "Include/cIAircraftOccupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "tests/integration/Engagement/EngagementApi.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/FreeFlight/FlightFrontEnd.h"
 
 namespace {
 
-constexpr int32_t kInputCount = 128;
-constexpr int32_t kInputThrottle = 2;  // +1 closed, -1 open
-constexpr int32_t kKeyStartEngine = 'E';
 constexpr int32_t kKeyRipcord = 'C';
-constexpr int32_t kEngineStartFrame = 5;
-// A start or an end the host never completes is a failure, not a hang.
-constexpr int32_t kRequestFrames = 100;
 
-class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
+constexpr sFlightPlan kEngagementPlan{.type = kEngagementType,
+                                      .side = "AXIS",
+                                      .framesSetting = kEngagementFrames,
+                                      .frames = 1500,
+                                      .endShot = kEndShotFile};
+
+class cEngagementFrontEnd : public cFlightFrontEnd {
   public:
-    explicit cFlightFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mFlightFrames(standin_setting(kEngagementFrames, 1500)),
-          mEjectFrame(standin_setting(kEjectFrame, 600)),
-          mInputs(size_t(kInputCount), 0.0f) {
-        mInputs[kInputThrottle] = -1.0f;
+    explicit cEngagementFrontEnd(cISimHost* host)
+        : cFlightFrontEnd(host, kEngagementPlan), mEjectFrame(standin_setting(kEjectFrame, 600)) {}
+
+  protected:
+    const char* MapName() const override { return kEngagementMap; }
+
+    void OnStarted() override {
+        LogShip("start");
+        AddRaider();
     }
 
-    bool Update() override { return true; }
-    bool HandleInput(int32_t) override { return true; }
-    bool IsCoveringScreen() override { return false; }
-    void GetInputValues(int32_t* count, float** values) override {
-        if (count) *count = kInputCount;
-        if (values) *values = mInputs.data();
-    }
-
-    bool Draw() override {
-        ++mFrames;
-        switch (mStage) {
-            case eStage::kWaiting:
-                break;
-            case eStage::kPreparing:
-                if (!mPrepare) {
-                    mStart = true;
-                    Next(eStage::kStarting);
-                } else if (Late()) {
-                    Fail("the map was never chosen");
-                }
-                break;
-            case eStage::kStarting:
-                if (!mStart && mHost->GetGame()) {
-                    standin_log("FrontEnd game started");
-                    Log("start");
-                    LogShip("start");
-                    AddRaider();
-                    Next(eStage::kFlying);
-                } else if (!mStart || Late()) {
-                    Fail("the game did not start");
-                }
-                break;
-            case eStage::kFlying:
-                // The aircraft takes keys once its first updates have bound its flight model.
-                if (mOccupant && mFlown == kEngineStartFrame) mOccupant->HandleKey(kKeyStartEngine);
-                Watch();
-                if (++mFlown < mFlightFrames) break;
-                Log("end");
-                LogShip("end");
-                mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kEndShotFile);
-                standin_log("FrontEnd shot saved after %d game frames", mFlown);
-                mEnd = true;
-                Next(eStage::kEnding);
-                break;
-            case eStage::kEnding:
-                if (!mEnd && !mHost->GetGame()) {
-                    standin_log("FrontEnd game ended");
-                    Next(eStage::kDone);
-                    mHost->RequestQuit(1);
-                } else if (Late()) {
-                    Fail("the game did not end");
-                }
-                break;
-            case eStage::kDone:
-                break;
-        }
+    bool FlyFrame(int32_t flown) override {
+        Watch(flown);
+        if (flown < mFlightFrames) return false;
+        LogShip("end");
         return true;
     }
-
-    void SetSoloMode(bool solo) override { standin_log("FrontEnd SetSoloMode %d", int(solo)); }
-    bool SetNetworkReady(bool ready) override {
-        standin_log("FrontEnd SetNetworkReady %d", int(ready));
-        if (ready && mStage == eStage::kWaiting) {
-            mHost->SetAutoFlip(true);
-            mPrepare = true;
-            Next(eStage::kPreparing);
-        }
-        return true;
-    }
-
-    bool GetScenarioToFly(bool* found, int32_t size, char* name, bool* flag) override {
-        if (found) *found = true;
-        if (flag) *flag = false;
-        if (name && size > 0) std::snprintf(name, size_t(size), "%s", kEngagementMap);
-        return true;
-    }
-    bool SelectScenario(bool, const char* name, int32_t) override {
-        standin_log("FrontEnd map %s", name ? name : "(null)");
-        return true;
-    }
-
-    bool SetStartRequest(bool on) override { return mStart = on, true; }
-    bool GetStartRequest(bool* on) override { return Get(on, mStart); }
-    bool SetEndRequest(bool on) override { return mEnd = on, true; }
-    bool GetEndRequest(bool* on) override { return Get(on, mEnd); }
-    bool SetPrepareRequest(bool on) override { return mPrepare = on, true; }
-    bool GetPrepareRequest(bool* on) override { return Get(on, mPrepare); }
-    bool GetUserRequest(bool* on) override { return Get(on, false); }
-
-    // The player's aircraft at the first start point of its side, handed to the local user.
-    bool CreatePlayerOccupant() override {
-        cIOccupantFactory* factory = FlyableFactory();
-        cIMap* map = mHost->GetMap();
-        cINetworker* networker = mHost->GetNetworker();
-        cILocalUser* user = mHost->GetLocalUser();
-        cIWorld* world = World();
-        if (!factory || !map || !networker || !user || !world) {
-            standin_log("FrontEnd no %s", !factory     ? "flyable factory"
-                                          : !map       ? "map"
-                                          : !networker ? "networker"
-                                          : !user      ? "local user"
-                                                       : "world");
-            return false;
-        }
-        const sRoutePoint* start = map->GetRoutePoint("AXIS", 0);
-        if (!start) {
-            standin_log("FrontEnd no start point");
-            return false;
-        }
-        const uint32_t id = networker->GetNextObjectID();
-        const sVector still{0, 0, 0};
-        const GUID kind = factory->GetIIDGUID();
-        mOccupant =
-            world->CreateOccupant(0, kEngagementType, &start->position, &start->angles, &still,
-                                  &kind, &kind, id, uint32_t(mHost->GetLocalUserId()));
-        if (!mOccupant) {
-            standin_log("FrontEnd the world made no %s", kEngagementType);
-            return false;
-        }
-        user->SetChosenType(kEngagementType, factory);
-        user->SetPlayerOccupant(mOccupant);
-        mOccupant->SetShapeDisplay(true);
-        standin_log("FrontEnd player occupant %s id %u", kEngagementType, unsigned(id));
-        return true;
-    }
-    bool RemovePlayerOccupant() override {
-        if (!mOccupant) return true;
-        const uint32_t id = mOccupant->GetNetID();
-        mOccupant = nullptr;
-        if (cILocalUser* user = mHost->GetLocalUser()) user->SetPlayerOccupant(nullptr);
-        if (cIWorld* world = World()) world->RemoveOccupant(id);
-        standin_log("FrontEnd player occupant removed");
-        return true;
-    }
-    bool GetPlayerOccupant(cIOccupant** out) override {
-        if (!out) return false;
-        *out = mOccupant;
-        return true;
-    }
-
-    bool IsQueryDialogShown(bool* shown) override { return Get(shown, false); }
 
   private:
-    enum class eStage { kWaiting, kPreparing, kStarting, kFlying, kEnding, kDone };
-
-    static bool Get(bool* out, bool value) {
-        if (out) *out = value;
-        return true;
-    }
-    void Next(eStage stage) {
-        mStage = stage;
-        mStageFrame = mFrames;
-    }
-    bool Late() const { return mFrames - mStageFrame > kRequestFrames; }
-    void Fail(const char* why) {
-        standin_log("FrontEnd failed: %s", why);
-        Next(eStage::kDone);
-        mHost->RequestQuit(1);
-    }
-    void Log(const char* when) {
-        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
-        if (!at) {
-            standin_log("FrontEnd %s no occupant", when);
-            return;
-        }
-        standin_log("FrontEnd %s %d %d %d", when, int(at->x), int(at->y), int(at->z));
-    }
-
     // Looks at the world every frame: the first flak shell, the bail-out, the open chute.
-    void Watch() {
+    void Watch(int32_t flown) {
         cIWorld* world = World();
         if (!world) return;
-        if (mFlown == mEjectFrame) Eject();
-        if (mFlown == mEjectFrame + 10) {
+        if (flown == mEjectFrame) Eject();
+        if (flown == mEjectFrame + 10) {
             cIOccupant* player = mHost->GetPlayerOccupant();
             if (player && player != mOccupant) {
                 player->HandleKey(kKeyRipcord);
@@ -236,19 +67,19 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
             if (!mChuteSeen && std::strcmp(type->mTypeName, "HUMAN") == 0 &&
                 (o->GetStates() & kOccAircraftOwnB)) {  // bit 31: its chute is open
                 mChuteSeen = true;
-                standin_log("FrontEnd chute open at frame %d", mFlown);
+                standin_log("FrontEnd chute open at frame %d", flown);
                 mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kChuteShotFile);
             }
         }
         if (ids) world->FreeOccupantList(ids);
         if (shells > 0 && !mFlakSeen) {
             mFlakSeen = true;
-            standin_log("FrontEnd flak burst at frame %d", mFlown);
+            standin_log("FrontEnd flak burst at frame %d", flown);
             mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kFlakShotFile);
         }
         mMostShells = std::max(mMostShells, shells);
-        if (mFlown + 1 == mFlightFrames) standin_log("FrontEnd most shells %d", mMostShells);
-        if (mFlown % 100 == 0) {
+        if (flown == mFlightFrames) standin_log("FrontEnd most shells %d", mMostShells);
+        if (flown % 100 == 0) {
             cIOccupant* raider = world->FindOccupant(mRaider);
             const sVector* at = raider ? raider->GetPosition() : nullptr;
             if (at) standin_log("FrontEnd raider at %d %d %d", int(at->x), int(at->y), int(at->z));
@@ -296,40 +127,16 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         if (ids) world->FreeOccupantList(ids);
     }
 
-    cIWorld* World() {
-        cIWorldService* service = mHost->GetWorldService();
-        return service ? service->GetWorld() : nullptr;
-    }
-    // The first flyable factory that makes the type.
-    cIOccupantFactory* FlyableFactory() {
-        int32_t count = 0;
-        cIOccupantFactory** factories = mHost->GetFlyableFactories(&count);
-        for (int32_t i = 0; factories && i < count; ++i) {
-            if (factories[i] && factories[i]->HasOccupantType(kEngagementType)) return factories[i];
-        }
-        return nullptr;
-    }
-
-    cISimHost* const mHost;
-    const int32_t mFlightFrames;
     const int32_t mEjectFrame;
     bool mFlakSeen = false;
     bool mChuteSeen = false;
     int mMostShells = 0;
     uint32_t mRaider = 0;
-    std::vector<float> mInputs;
-    eStage mStage = eStage::kWaiting;
-    int32_t mFrames = 0;
-    int32_t mStageFrame = 0;
-    int32_t mFlown = 0;
-    bool mPrepare = false;
-    bool mStart = false;
-    bool mEnd = false;
-    cIOccupant* mOccupant = nullptr;  // the world's; gone when the game ends
 };
 
 }  // namespace
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* folder) {
-    return standin_get_plugin<cStandInFrontEndFactory<cFlightFrontEnd>>("FrontEnd", host, folder);
+    return standin_get_plugin<cStandInFrontEndFactory<cEngagementFrontEnd>>("FrontEnd", host,
+                                                                            folder);
 }
