@@ -133,12 +133,13 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
     if (!c.word(word, sizeof word) || !c.int32(&version)) return -1;
     sShape_texture_parsed def{};
     if (version == 4) {
+        char surface[sizeof def.image - 4];  // room left for ".SUR"
         for (;;) {
             def = {};
-            if (!c.int32(&def.id) || !c.word(word, sizeof word) || !c.int32(&def.count) ||
+            if (!c.int32(&def.id) || !c.word(surface, sizeof surface) || !c.int32(&def.count) ||
                 def.count < 0)
                 break;
-            std::snprintf(def.image, sizeof def.image, "%s.SUR", word);
+            std::snprintf(def.image, sizeof def.image, "%s.SUR", surface);
             if (!ReadPairs(&c, def.count, false, 0, &def)) break;
             Keep(out, def, shape_name);
         }
