@@ -45,7 +45,10 @@ int32_t SimHost::GetTerrainHeight(int32_t x, int32_t z, uint32_t skipId) {
     ProfileBegin("SimHost::GetTerrainHeight()");
     int32_t height = mWorldRoutines.terrainHeightAt(x, z);
     cIWorldService* service = GetWorldService();
-    cIWorld* world = skipId && service ? service->GetWorld() : nullptr;
+    // Beyond the loaded terrain the answer stays "no height", which callers test for: a height
+    // added to it would read as a plain (and wrong) number.
+    cIWorld* world =
+        skipId && service && height != kTerrainNoHeight ? service->GetWorld() : nullptr;
     if (world) {
         const sVector at{x, height, z};
         uint32_t count = 0;

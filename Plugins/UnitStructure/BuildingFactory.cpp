@@ -20,6 +20,8 @@ void LoadExplosionSound(cISimHost* host) {
     sFolder* wavs = host->OpenFolder("Wavs", host->GetCurrentPath(0), 0);
     if (wavs) host->SetSoundFolder(wavs);
     gExplosionSound = host->LoadSound("explo2.wav");
+    // The host keeps the sound folder's path, not the handle: nothing needs the folder now.
+    if (wavs) host->CloseFolder(wavs);
     if (gExplosionSound) gSoundHost = host;
 }
 

@@ -133,12 +133,13 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
     if (!c.word(word, sizeof word) || !c.int32(&version)) return -1;
     sShape_texture_parsed def{};
     if (version == 4) {
+        char surface[sizeof def.image - 4];  // room left for ".SUR"
         for (;;) {
             def = {};
-            if (!c.int32(&def.id) || !c.word(word, sizeof word) || !c.int32(&def.count) ||
+            if (!c.int32(&def.id) || !c.word(surface, sizeof surface) || !c.int32(&def.count) ||
                 def.count < 0)
                 break;
-            std::snprintf(def.image, sizeof def.image, "%s.SUR", word);
+            std::snprintf(def.image, sizeof def.image, "%s.SUR", surface);
             if (!ReadPairs(&c, def.count, false, 0, &def)) break;
             Keep(out, def, shape_name);
         }
@@ -211,12 +212,10 @@ void FreeEntry(sShape_texture_entry* entry) {
 // surface cannot be made.
 sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parsed& def,
                                 const char* shape_name) {
-    char name[kShapeTextureNameChars];
-    std::snprintf(name, sizeof name, "%s", def.image);
     if (!textures.cache) textures.cache = list_create();
     for (sList_node* n = textures.cache->next; n != textures.cache; n = n->next) {
         auto* entry = static_cast<sShape_texture_entry*>(n->data);
-        if (strcasecmp(entry->name, name) == 0) return entry;
+        if (strcasecmp(entry->name, def.image) == 0) return entry;
     }
     char extension[4];
     fileio_extension(def.image, extension);
@@ -239,7 +238,8 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
     }
     if (!surface) return nullptr;
     auto* entry = new sShape_texture_entry{};
-    std::snprintf(entry->name, sizeof entry->name, "%s", name);
+    static_assert(sizeof entry->name == sizeof def.image);
+    std::memcpy(entry->name, def.image, sizeof entry->name);
     entry->surface = surface;
     entry->kind = kind;
     list_add_tail(entry, textures.cache);

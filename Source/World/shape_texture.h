@@ -8,12 +8,14 @@ struct sFolder;
 struct sList_node;
 struct sSurface;
 
-inline constexpr int kShapeTextureNameChars = 16;  // with the terminating zero
+// An image name of a texture list, with the terminating zero; the list's longer words are cut.
+inline constexpr int kShapeTextureImageChars = 64;
 inline constexpr int kShapeTexturePairs = 4;
 
 // One texture image in the cache; `references` counts the shape levels whose lists hold it.
+// The whole image name is the key: images whose names only start alike are different images.
 struct sShape_texture_entry {
-    char name[kShapeTextureNameChars];
+    char name[kShapeTextureImageChars];
     sSurface* surface;  // null when the image could not be made
     int32_t references;
     int32_t kind;  // 1 image surface, 2 ".SUR" surface
@@ -40,15 +42,14 @@ void shape_texture_use(sList_node* level_list, sShape_texture_entry* entry);
 void shape_texture_release(sList_node* level_list);
 void shape_texture_tidyup();  // every cached image and the loaded definitions
 
-// Reads a texture list from memory into `out` (at most `capacity`); the image of each
-// definition is named in `images` (`kShapeTextureNameChars` each) with its width. Returns the
-// definitions kept; -1 when the first line is missing. Definitions of more than four pairs
-// are dropped. For tests and tools: nothing is loaded.
+// Reads a texture list from memory into `out` (at most `capacity`); each definition names its
+// image with its width. Returns the definitions kept; -1 when the first line is missing.
+// Definitions of more than four pairs are dropped. For tests and tools: nothing is loaded.
 struct sShape_texture_parsed {
     int32_t id;
     int32_t count;
     int32_t pairs[kShapeTexturePairs][2];
-    char image[64];
+    char image[kShapeTextureImageChars];
     int32_t width, height;
 };
 int32_t shape_texture_parse(const uint8_t* bytes, size_t size, const char* shape_name,

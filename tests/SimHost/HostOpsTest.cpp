@@ -26,6 +26,7 @@
 #include "Source/FileIO/fileio.h"
 #include "Source/Base/stop.h"
 #include "Source/Base/symbol.h"
+#include "Source/World/terrain.h"
 #include "tests/Platform/Audio/WaveBytes.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FatalCapture.h"
@@ -355,6 +356,13 @@ TEST_F(HostOpsTest, TheTerrainHeightIsRaisedByTheFirstOtherOccupantStandingThere
     EXPECT_FLOAT_EQ(world.radius, 2.0f);
     EXPECT_EQ(deck.at, (sVector{100, 500, 200}));
     EXPECT_TRUE(world.freed);
+
+    // Beyond the loaded terrain window nothing can stand on the ground: callers test for the
+    // "no height" answer, so nothing is added to it.
+    host.WorldRoutines().terrainHeightAt = [](int32_t, int32_t) { return kTerrainNoHeight; };
+    world.freed = false;
+    EXPECT_EQ(host.GetTerrainHeight(100, 200, 5), kTerrainNoHeight);
+    EXPECT_FALSE(world.freed);
     host.Services().worldService = nullptr;
 }
 

@@ -402,8 +402,11 @@ class cOccupantHost : public cWeaponHost {
     int FileClose(FILE* stream) override { return stream ? std::fclose(stream) : 0; }
     sFolder* OpenFolder(const char* name, sFolder*, int32_t) override {
         openedFolders.push_back(name ? name : "");
-        return Handle<sFolder>(1000 + openedFolders.size());
+        sFolder* folder = Handle<sFolder>(1000 + openedFolders.size());
+        foldersOpen.insert(folder);
+        return folder;
     }
+    void CloseFolder(sFolder* folder) override { foldersOpen.erase(folder); }
     sShape_def* LoadShape(sFolder*, const char* name, int32_t) override {
         shapeLoads.push_back(name ? name : "");
         return name && shapeFiles.count(name) ? Handle<sShape_def>(2000 + shapeLoads.size())
@@ -478,6 +481,7 @@ class cOccupantHost : public cWeaponHost {
     int32_t nearZ = 0;
     std::set<std::string> shapeFiles;
     std::vector<std::string> openedFolders, shapeLoads, soundFolders;
+    std::set<sFolder*> foldersOpen;  // opened and not closed yet
     int placed = 0, placedAnimated = 0, removed = 0, smoothed = 0;
     int32_t animationFrames = 1;
     std::vector<int32_t> frames;

@@ -75,6 +75,7 @@ TEST_F(BuildingTest, UnknownTypesFallBackAndTheExplosionSoundLoadsOnce) {
     EXPECT_NE(BuildingExplosionSound(), 0);
     Make("BUILDING", 2);
     EXPECT_EQ(host.openedFolders, (std::vector<std::string>{"Wavs"}));
+    EXPECT_TRUE(host.foldersOpen.empty()) << "the sound folder is left open";
     void* out = nullptr;
     EXPECT_NE(b->QueryInterface(IID_BuildingOccupant, &out), 0);
     EXPECT_NE(Factory()->QueryInterface(CLSID_BuildingFactory, &out), 0);

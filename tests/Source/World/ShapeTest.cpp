@@ -14,6 +14,8 @@
 #include "Source/Graph/view.h"
 #include "Source/World/shape_texture.h"
 #include "Source/World/shape.h"
+#include "Tools/DataKit/ImageWriters.h"
+#include "tests/Source/Graph/ImageFixture.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -320,6 +322,44 @@ TEST_F(ShapeTest, TexturedPolygonsTakeTheirListBesideTheShape) {
     }
     // The host's form answers null for a missing file instead of stopping.
     EXPECT_EQ(shape_get("NONE.FSD"), nullptr);
+}
+
+// Texture images need surfaces, which keep their pixels on the in-memory device.
+class ShapeTextureCacheTest : public ImageFixture {
+  protected:
+    void SetUp() override {
+        ImageFixture::SetUp();
+        Install();
+    }
+    void TearDown() override {
+        shape_tidyup();
+        ImageFixture::TearDown();
+    }
+};
+
+TEST_F(ShapeTextureCacheTest, ImagesWhoseNamesShareALongStartKeepTheirOwnSurfaces) {
+    sPcxImage image;
+    image.width = image.height = 8;
+    image.pixels.assign(64, 1);
+    const std::string textured = "2 FSTShape 1 10 3 0 0 0 2000 0 0 0 0 2000 1 105 3 0 1 2\n";
+    // The names differ only after their first sixteen characters.
+    for (const char* name : {"WING", "TAIL"}) {
+        const std::string image_name = std::string("CAMOUFLAGE_PATTERN_") + name + ".PCX";
+        Write(image_name, PcxBytes(image));
+        Write(std::string(name) + ".FSD", textured);
+        Write(std::string(name) + ".FTI",
+              "L 2\n" + image_name + " 8 8\n1 3 0 0 458752 0 0 458752\n");
+    }
+    setup_shape(mTemp.Path().string().c_str());
+    sShape_def* wing = shape_get_cached("WING.FSD");
+    sShape_def* tail = shape_get_cached("TAIL.FSD");
+    ASSERT_TRUE(wing && tail);
+    const sShape_texture* wing_texture = wing->part.polygons[0]->texture;
+    const sShape_texture* tail_texture = tail->part.polygons[0]->texture;
+    ASSERT_TRUE(wing_texture && tail_texture);
+    ASSERT_NE(wing_texture->surface, nullptr);
+    ASSERT_NE(tail_texture->surface, nullptr);
+    EXPECT_NE(wing_texture->surface, tail_texture->surface);
 }
 
 TEST_F(ShapeTest, TheViewerSeesTheLevelForItsDistance) {

@@ -2,9 +2,8 @@
 // What the engagement run and its front end share: the files in the run's working folder and
 // the settings the front end reads from the stand-ins' settings file.
 
-// The map the front end chooses, the aircraft the player flies from the raiders' start, and
-// the computer raider it sends over the airfield's guns.
-inline constexpr const char* kEngagementMap = "EN01";
+// The aircraft the player flies from the raiders' start on the engagement map (the free
+// flight's `kEngagementMap`), and the computer raider it sends over the airfield's guns.
 inline constexpr const char* kEngagementType = "ZELT";
 inline constexpr const char* kRaiderType = "ZELT";
 // The screens saved: at the first flak burst, once the parachute is open, and at the end.

@@ -3,8 +3,8 @@
 // the game with the player in an aircraft of the data kit at the map's first start point of
 // its side, opens the throttle and starts the engine, and after the frames set in the settings
 // file saves the screen and ends the game; when the game is gone it asks to quit. Everything it
-// sees is logged, the aircraft's positions included. Variants change the map and what happens
-// while the game runs.
+// sees is logged, the aircraft's positions included. Variants change the map, the flight plan
+// and what happens while the game runs.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -29,12 +29,24 @@ inline constexpr int32_t kEngineStartFrame = 5;
 // A start or an end the host never completes is a failure, not a hang.
 inline constexpr int32_t kRequestFrames = 100;
 
+// The aircraft type the player flies, the side whose first start point it takes, the setting
+// that holds the game frames to fly (and their number when it is not set) and the screen shot
+// saved in the last frame.
+struct sFlightPlan {
+    const char* type = kFlightType;
+    const char* side = "ALLIED";
+    const char* framesSetting = kFlightFrames;
+    int32_t frames = 150;
+    const char* endShot = kFlightShotFile;
+};
+
 class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
   public:
-    explicit cFlightFrontEnd(cISimHost* host)
+    explicit cFlightFrontEnd(cISimHost* host, const sFlightPlan& plan = {})
         : cStandIn("FrontEnd", {IID_FrontEnd}),
           mHost(host),
-          mFlightFrames(standin_setting(kFlightFrames, 150)),
+          mFlightFrames(standin_setting(plan.framesSetting, plan.frames)),
+          mPlan(plan),
           mInputs(size_t(kInputCount), 0.0f) {
         mInputs[kInputThrottle] = -1.0f;
         mInputs[kInputHat] = -1.0f;
@@ -50,6 +62,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
 
     bool Draw() override {
         ++mFrames;
+        mOccupant = Aircraft();
         switch (mStage) {
             case eStage::kWaiting:
                 break;
@@ -77,7 +90,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
                     mOccupant->HandleKey(kKeyStartEngine);
                 if (!FlyFrame(++mFlown)) break;
                 Log("end");
-                mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kFlightShotFile);
+                mHost->SaveScreenPCX(mHost->GetCurrentPath(0), mPlan.endShot);
                 standin_log("FrontEnd shot saved after %d game frames", mFlown);
                 mEnd = true;
                 Next(eStage::kEnding);
@@ -142,7 +155,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
                                                        : "world");
             return false;
         }
-        const sRoutePoint* start = map->GetRoutePoint("ALLIED", 0);
+        const sRoutePoint* start = map->GetRoutePoint(mPlan.side, 0);
         if (!start) {
             standin_log("FrontEnd no start point");
             return false;
@@ -150,22 +163,24 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         const uint32_t id = networker->GetNextObjectID();
         const sVector still{0, 0, 0};
         const GUID kind = factory->GetIIDGUID();
-        mOccupant = world->CreateOccupant(0, kFlightType, &start->position, &start->angles, &still,
+        mOccupant = world->CreateOccupant(0, mPlan.type, &start->position, &start->angles, &still,
                                           &kind, &kind, id, uint32_t(mHost->GetLocalUserId()));
         if (!mOccupant) {
-            standin_log("FrontEnd the world made no %s", kFlightType);
+            standin_log("FrontEnd the world made no %s", mPlan.type);
             return false;
         }
-        user->SetChosenType(kFlightType, factory);
+        mOccupantId = id;
+        user->SetChosenType(mPlan.type, factory);
         user->SetPlayerOccupant(mOccupant);
         mOccupant->SetShapeDisplay(true);
-        standin_log("FrontEnd player occupant %s id %u", kFlightType, unsigned(id));
+        standin_log("FrontEnd player occupant %s id %u", mPlan.type, unsigned(id));
         return true;
     }
     bool RemovePlayerOccupant() override {
-        if (!mOccupant) return true;
-        const uint32_t id = mOccupant->GetNetID();
+        if (!mOccupantId) return true;
+        const uint32_t id = mOccupantId;
         mOccupant = nullptr;
+        mOccupantId = 0;
         if (cILocalUser* user = mHost->GetLocalUser()) user->SetPlayerOccupant(nullptr);
         if (cIWorld* world = World()) world->RemoveOccupant(id);
         standin_log("FrontEnd player occupant removed");
@@ -173,7 +188,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     }
     bool GetPlayerOccupant(cIOccupant** out) override {
         if (!out) return false;
-        *out = mOccupant;
+        *out = Aircraft();
         return true;
     }
 
@@ -202,7 +217,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         int32_t count = 0;
         cIOccupantFactory** factories = mHost->GetFlyableFactories(&count);
         for (int32_t i = 0; factories && i < count; ++i) {
-            if (factories[i] && factories[i]->HasOccupantType(kFlightType)) return factories[i];
+            if (factories[i] && factories[i]->HasOccupantType(mPlan.type)) return factories[i];
         }
         return nullptr;
     }
@@ -238,7 +253,10 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
 
     cISimHost* const mHost;
     const int32_t mFlightFrames;
-    cIOccupant* mOccupant = nullptr;  // the world's; gone when the game ends
+    const sFlightPlan mPlan;
+    // The player's aircraft as the world had it at the start of this frame: the world may
+    // remove it (once bailed out of, or when the game ends), so it is looked up by id.
+    cIOccupant* mOccupant = nullptr;
 
   private:
     enum class eStage { kWaiting, kPreparing, kStarting, kFlying, kEnding, kDone };
@@ -266,6 +284,12 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
         standin_log("FrontEnd %s %d %d %d", when, int(at->x), int(at->y), int(at->z));
     }
 
+    cIOccupant* Aircraft() {
+        cIWorld* world = mOccupantId ? World() : nullptr;
+        return world ? world->FindOccupant(mOccupantId) : nullptr;
+    }
+
+    uint32_t mOccupantId = 0;
     std::vector<float> mInputs;
     eStage mStage = eStage::kWaiting;
     int32_t mFrames = 0;
