@@ -1,6 +1,8 @@
 // Horizon colour bands: the background step's choice by pitch, the mono colour table and the
 // software band on the in-memory device.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
+#include "Source/Graph/view_render.h"
 #include "Source/World/horizon.h"
 #include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
@@ -157,6 +160,39 @@ TEST_F(HorizonTest, MonoBandStaysInsideAnOddViewport) {
     horizon_background();
     EXPECT_EQ(mDevice.Pixel(mDevice.Screen(), w - 3, row), mark);
     EXPECT_EQ(At(w - 4, row), At(0, row));
+}
+
+// The depth a display driver gives a vertex: its z in the units of the element being drawn,
+// made world units by that element's shift.
+std::vector<int32_t> band_depths;
+void RecordBandDepths(int32_t count, sProjected_vertex* v) {
+    const int32_t shift = std::clamp(proj_state.element_shift, 0, 31);
+    for (int32_t i = 0; i < count; ++i) band_depths.push_back(int32_t(uint32_t(v[i].z) << shift));
+}
+
+// The bands are drawn before any element, while the clip values of the last element of the
+// frame before are still set. Whatever shift that element had, the quads reach the driver at
+// the far depth (not wrapped round to a depth in front of the eye, which drops the quad and
+// leaves the previous frame's picture between the horizon and the clouds).
+TEST_F(HorizonTest, BandsLieAtTheFarDepthWhateverShiftTheLastElementLeft) {
+    gfx_set_device_caps(kDevCapHardware);
+    gfx_state.effective_mask |= 0x4000;  // gouraud shading
+    gfx_state.far_z = 20 * 1024 * 1000;  // 20 km
+    rdev.poly3d_prim = RecordBandDepths;
+    for (int32_t shift : {0, 5, 7, 8}) {
+        for (int32_t pitch : {0, 2850, -2850}) {
+            horizon_background();
+            ASSERT_TRUE(horizon_state.band_mode);
+            view_set_element_clip(shift);
+            Pitch(pitch);
+            band_depths.clear();
+            ++gfx_state.frame_counter;
+            view_render(horizon_draw_bands, nullptr);
+            ASSERT_FALSE(band_depths.empty()) << "shift " << shift << " pitch " << pitch;
+            for (int32_t d : band_depths)
+                EXPECT_EQ(d, gfx_state.far_z) << "shift " << shift << " pitch " << pitch;
+        }
+    }
 }
 
 }  // namespace
