@@ -176,7 +176,7 @@ void RecordBandDepths(int32_t count, sProjected_vertex* v) {
 // leaves the previous frame's picture between the horizon and the clouds).
 TEST_F(HorizonTest, BandsLieAtTheFarDepthWhateverShiftTheLastElementLeft) {
     gfx_set_device_caps(kDevCapHardware);
-    gfx_state.effective_mask |= 0x4000;  // gouraud shading
+    gfx_state.effective_mask |= kStateGouraud;
     gfx_state.far_z = 20 * 1024 * 1000;  // 20 km
     rdev.poly3d_prim = RecordBandDepths;
     for (int32_t shift : {0, 5, 7, 8}) {
