@@ -85,7 +85,7 @@ void draw_quad(int32_t q) {
         if (n < 3) return;
     }
     sProjected_vertex v[kMaxPolyVertices];
-    const int32_t far = gfx_state.far_z << proj_state.element_shift;
+    const int32_t far = gfx_state.far_z << proj_state.element_shift;  // shift 0: see below
     for (int32_t i = 0; i < n; ++i) {
         const sView_point* p = in[i].point;
         v[i] = sProjected_vertex{
@@ -194,6 +194,12 @@ void horizon_draw_bands() {
     const sMatrix& m = view_state.viewer_matrix;
     sAspect angles{};
     matrix_to_angles(&m, &angles);
+    // The bands come before any element, while the clip values of the last element drawn are
+    // still set; the drivers scale vertex depths by that element's shift, which would put the
+    // far depth past the far plane or wrap it in front of the eye, and the quad would be
+    // dropped. The bands are points of shift 0.
+    const sProj_state kept = proj_state;
+    view_set_element_clip(0);
     matrix_push(nullptr);
     matrix_set_offset(m.r[6] * kFrameAhead >> 12, 0, m.r[8] * kFrameAhead >> 12);
     matrix_top_rotate_y(angles.heading);
@@ -227,6 +233,9 @@ void horizon_draw_bands() {
         rdev.state_bit_prim(kDepthTest, old_test);
     }
     matrix_pop();
+    proj_state.near_clip_z = kept.near_clip_z;
+    proj_state.far_clip = kept.far_clip;
+    proj_state.element_shift = kept.element_shift;
 }
 
 int32_t horizon_mono_index(int32_t value) {

@@ -284,4 +284,97 @@ TEST_F(ViewRenderTest, PointLightsLightOnlyTheElementsTheyReach) {
     EXPECT_EQ(view_draw.visible_lights, 0u);
 }
 
+// Flat ground 150 m below a viewer pitched nose up: wherever the big ground polygons reach,
+// behind, beside or far ahead, no part of them is drawn above the horizon. The ground is a
+// polygon list like the terrain's, at the terrain's scale.
+struct sGroundCase {
+    const char* name;
+    bool perspective;
+    bool textured;
+};
+
+class NoseUpGroundTest : public ViewRenderTest, public ::testing::WithParamInterface<sGroundCase> {
+  public:
+    NoseUpGroundTest() {
+        if (GetParam().perspective) stateMask = 0xFFFF;
+    }
+};
+
+TEST_P(NoseUpGroundTest, GroundStaysBelowTheHorizon) {
+    constexpr int32_t kShift = 7;
+    constexpr int64_t kKm = 1024 * 1024 >> kShift;  // element units
+    gfx_set_far_z(20 * 1024 * 1000);
+    view_set_depth(20 * 1024 * 1000);
+    sSurface* texture = GetParam().textured
+                            ? surf_create(kSurfTexture, 64, 64, 0, 0, 0, nullptr, nullptr)
+                            : nullptr;
+
+    sGPolygon* list = nullptr;
+    auto triangle = [&](std::vector<sVector> corners) {
+        sGPolygon* gp = view_new_polygon();
+        gp->count = 3;
+        for (int i = 0; i < 3; ++i) {
+            gp->points[i] = view_new_point_at(&corners[size_t(i)], kShift);
+            gp->pairs[i][0] = i == 1 ? 65535 : 0;
+            gp->pairs[i][1] = i == 2 ? 65535 : 0;
+        }
+        gp->normal = {0, 4096, 0};
+        gp->colour = {90, 140, 60, 255};
+        gp->texture = texture;
+        gp->next = list;
+        list = gp;
+    };
+    auto km = [](double k) { return int32_t(k * double(kKm)); };
+    // A grid of 2 km cells from 16 km behind to 16 km ahead.
+    for (int gz = -8; gz < 8; ++gz) {
+        for (int gx = -8; gx < 8; ++gx) {
+            int32_t x0 = km(2 * gx), x1 = km(2 * gx + 2), z0 = km(2 * gz), z1 = km(2 * gz + 2);
+            triangle({{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}});
+            triangle({{x0, 0, z0}, {x1, 0, z1}, {x1, 0, z0}});
+        }
+    }
+    // Single triangles from behind and beside the viewer to far ahead.
+    triangle({{km(-3), 0, km(-1)}, {km(0.5), 0, km(18)}, {km(3), 0, km(-1)}});
+    triangle({{km(-0.01), 0, km(-0.01)}, {km(-6), 0, km(17)}, {km(0.02), 0, km(0.03)}});
+    triangle({{km(0.2), 0, km(-0.3)}, {km(-0.3), 0, km(-0.2)}, {km(9), 0, km(15)}});
+    sVector origin{0, 0, 0};
+    sView_element* ground = view_add_polygon_list(list, &origin, km(30), km(30), kShift);
+
+    for (int32_t pitch : {2850, 1500, 3800}) {
+        for (int32_t heading : {0, 3000, -7000}) {
+            captured_primitives().clear();
+            sMatrix looking;
+            matrix_identity(&looking);
+            sAspect angles{pitch, heading, 0};
+            matrix_from_angles(&looking, &angles);
+            view_state.viewer = {0, 150 * 1024, 0};
+            Face(&looking);
+            Render();
+            // The row of a level direction: the world's z axis in view space, projected. With
+            // no roll the horizon is level across the screen.
+            const sMatrix& m = view_state.viewer_matrix;
+            double vy = m.r[5], vz = m.r[8];
+            ASSERT_GT(vz, 0.0);
+            const double horizon = proj_state.cy - proj_state.f_q * vy / vz;
+            ASSERT_GT(horizon, proj_state.cy) << "the nose is not up";
+            std::vector<sPrimitive> drawn = PrimitivesOf("poly3d_prim");
+            ASSERT_FALSE(drawn.empty());
+            for (const sPrimitive& p : drawn) {
+                for (const sProjected_vertex& v : p.vertices) {
+                    ASSERT_GE(v.y, horizon - 4)
+                        << "pitch " << pitch << " heading " << heading << " x " << v.x;
+                }
+            }
+        }
+    }
+    view_remove_element(ground);
+    if (texture) surf_free(texture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoseUpGroundTest,
+                         ::testing::Values(sGroundCase{"plain", false, false},
+                                           sGroundCase{"subdivided", false, true},
+                                           sGroundCase{"perspective", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

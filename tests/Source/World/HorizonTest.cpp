@@ -1,6 +1,8 @@
 // Horizon colour bands: the background step's choice by pitch, the mono colour table and the
 // software band on the in-memory device.
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "Source/Graph/rdev.h"
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
+#include "Source/Graph/view_render.h"
 #include "Source/World/horizon.h"
 #include "tests/Source/Graph/SurfaceStart.h"
 #include "tests/support/MemoryDevice.h"
@@ -157,6 +160,86 @@ TEST_F(HorizonTest, MonoBandStaysInsideAnOddViewport) {
     horizon_background();
     EXPECT_EQ(mDevice.Pixel(mDevice.Screen(), w - 3, row), mark);
     EXPECT_EQ(At(w - 4, row), At(0, row));
+}
+
+// Band vertices as a display driver takes them; the depth in world units is the vertex z in
+// the units of the element being drawn, made world units by that element's shift.
+struct sBandVertex {
+    int32_t x, y;
+    int32_t depth;
+    sColour colour;
+};
+std::vector<sBandVertex> band_vertices;
+void RecordBandVertices(int32_t count, sProjected_vertex* v) {
+    const int32_t shift = std::clamp(proj_state.element_shift, 0, 31);
+    for (int32_t i = 0; i < count; ++i) {
+        band_vertices.push_back({v[i].x, v[i].y, int32_t(uint32_t(v[i].z) << shift), v[i].colour});
+    }
+}
+
+class HorizonBandTest : public HorizonTest {
+  protected:
+    void SetUp() override {
+        HorizonTest::SetUp();
+        gfx_set_device_caps(kDevCapHardware);
+        gfx_state.effective_mask |= kStateGouraud;
+        gfx_state.far_z = 20 * 1024 * 1000;  // 20 km
+        rdev.poly3d_prim = RecordBandVertices;
+        horizon_background();
+        ASSERT_TRUE(horizon_state.band_mode);
+    }
+    // One frame of the view with the bands drawn first, as the host renders it.
+    void Render(int32_t pitch, int32_t heading = 0) {
+        sAspect a{pitch, heading, 0};
+        matrix_from_angles(&view_state.viewer_matrix, &a);
+        band_vertices.clear();
+        ++gfx_state.frame_counter;
+        view_render(horizon_draw_bands, nullptr);
+    }
+};
+
+// The bands are drawn before any element, while the clip values of the last element of the
+// frame before are still set. Whatever shift that element had, the quads reach the driver at
+// the far depth (not wrapped round to a depth in front of the eye, which drops the quad and
+// leaves the previous frame's picture between the horizon and the clouds).
+TEST_F(HorizonBandTest, BandsLieAtTheFarDepthWhateverShiftTheLastElementLeft) {
+    for (int32_t shift : {0, 5, 7, 8}) {
+        for (int32_t pitch : {0, 2850, -2850}) {
+            view_set_element_clip(shift);
+            Render(pitch);
+            ASSERT_FALSE(band_vertices.empty()) << "shift " << shift << " pitch " << pitch;
+            for (const sBandVertex& v : band_vertices)
+                EXPECT_EQ(v.depth, gfx_state.far_z) << "shift " << shift << " pitch " << pitch;
+            EXPECT_EQ(proj_state.element_shift, shift);
+        }
+    }
+}
+
+// Sky above, ground below: the horizon colour lies on the true horizon row, and the quads
+// reach from the top of the viewport to its bottom, so no part of the screen keeps an old
+// picture.
+TEST_F(HorizonBandTest, BandsMeetAtTheTrueHorizonAndCoverTheScreen) {
+    const int32_t deg = 182;
+    for (int32_t pitch : {0, 2850, -2850, 20 * deg, -20 * deg}) {
+        for (int32_t heading : {0, 9000, -20000}) {
+            Render(pitch, heading);
+            const sMatrix& m = view_state.viewer_matrix;
+            // The world's level directions project onto one row with no roll.
+            const double row = proj_state.cy - double(proj_state.f_q) * m.r[5] / m.r[8];
+            int32_t top = INT32_MAX, bottom = INT32_MIN, onHorizon = 0;
+            for (const sBandVertex& v : band_vertices) {
+                top = std::min(top, v.y);
+                bottom = std::max(bottom, v.y);
+                if (v.colour == horizon_state.horizon) {
+                    ++onHorizon;
+                    EXPECT_NEAR(v.y, row, 4) << "pitch " << pitch << " heading " << heading;
+                }
+            }
+            EXPECT_GT(onHorizon, 0) << "pitch " << pitch << " heading " << heading;
+            EXPECT_LE(top, proj_state.y0) << "pitch " << pitch << " heading " << heading;
+            EXPECT_GE(bottom, proj_state.y1) << "pitch " << pitch << " heading " << heading;
+        }
+    }
 }
 
 }  // namespace

@@ -151,8 +151,8 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     EXPECT_GT(dx * dx + dz * dz, int64_t(kFlownWu) * kFlownWu) << logText;
 
     // From the cockpit the view turns with the aircraft: with the nose down the horizon lies
-    // higher in the picture than with the nose level. (With the nose up the distant ground is
-    // drawn above the true horizon, so that picture is kept for looking at only.)
+    // higher in the picture than with the nose level, with the nose up lower, and above it
+    // there is only sky.
     const double level = ShotPitch(log, kFlightLevelShot);
     const double noseUp = ShotPitch(log, kFlightNoseUpShot);
     const double noseDown = ShotPitch(log, kFlightNoseDownShot);
@@ -171,6 +171,7 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
                              std::to_string(horizon[2]);
     EXPECT_GT(horizon[0], 120) << rows;
     EXPECT_LT(horizon[0], 400) << rows;
+    EXPECT_GT(horizon[1], horizon[0] + 40) << rows;
     EXPECT_LT(horizon[2], horizon[0] - 40) << rows;
 
     const sShotImage image = ReadShotPcx(mTemp.Path() / kFlightShotFile);
