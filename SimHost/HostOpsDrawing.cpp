@@ -9,6 +9,7 @@
 #include "Include/Units.h"
 #include "Include/sLock_record.h"
 #include "SimHost/SimHost.h"
+#include "Source/Core/engine_lock.h"
 #include "Source/Graph/draw2d.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/gfx.h"
@@ -340,6 +341,7 @@ void SimHost::SetFarZ(int32_t depth) {
 }
 
 void SimHost::FlipScreen() {
+    ENGINE_LOCKED();  // a plug-in may flip from the load thread
     CentreViewOnScreen();
     gfx_flip();
 }

@@ -5,6 +5,7 @@
 #include "Include/cINetworker.h"
 #include "SimHost/SimHost.h"
 #include "Source/Base/stop.h"
+#include "Source/Core/engine_lock.h"
 
 // The load thread ends by itself after its last step; the host joins it before teardown.
 void SimHost::ExitLoadThread() {}
@@ -28,13 +29,17 @@ void SimHost::OnKeyDown(int32_t key) {
     mFlow.OnKeyDown(key);
 }
 
-// The load thread shows it while the front end is still held back from the frame.
+// The load thread shows it while the front end is still held back from the frame. The front
+// end draws it (and flips) through the engine, which the main thread's frames use meanwhile:
+// it waits for the engine lock between two frames.
 void SimHost::ShowStartupText(int32_t textId) {
+    ENGINE_LOCKED();
     if (cIFrontEnd* frontEnd = mServices.frontEnd.load(std::memory_order_acquire))
         frontEnd->ShowStartupMessage(textId);
 }
 
 void SimHost::HideStartupText() {
+    ENGINE_LOCKED();
     if (cIFrontEnd* frontEnd = mServices.frontEnd.load(std::memory_order_acquire))
         frontEnd->HideStartupMessage();
 }

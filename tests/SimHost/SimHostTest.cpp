@@ -1,9 +1,12 @@
 // The application object: registration, the options-file restore, service look-up, its
 // reference count, the fatal message, loading "System", and the order in which it lets every
 // service and plug-in go at the end of the run.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/Input/devinput.h"
 #include "Source/Core/engine.h"
+#include "Source/Core/engine_lock.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/plugins/TestPluginApi.h"
@@ -191,6 +195,32 @@ TEST_F(SimHostTest, LoadsSystemAndMakesTheWindowManagerOfTheFirstThatAnswers) {
         EXPECT_EQ(test->GivenHost(), static_cast<cISimHost*>(host));
         EXPECT_STREQ(test->GivenFolder(), "System");
     }
+    delete host;
+}
+
+// The front end draws the start-up text through the engine: shown from the load thread, it
+// waits for the frame the main thread is in (which holds the engine lock) to end.
+TEST_F(SimHostTest, StartupTextFromTheLoadThreadWaitsForTheFrame) {
+    struct cCountingFrontEnd : cFakeFrontEnd {
+        std::atomic<int> calls{0};
+        bool ShowStartupMessage(int32_t) override { return ++calls, true; }
+        bool HideStartupMessage() override { return ++calls, true; }
+    } frontEnd;
+    auto* host = new SimHost(mTemp.Path());
+    host->Services().frontEnd.store(&frontEnd);
+    {
+        std::unique_lock frame(engine_lock());
+        std::thread loader([&] {
+            host->ShowStartupText(1000);
+            host->HideStartupText();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(frontEnd.calls.load(), 0) << "drawn while a frame was running";
+        frame.unlock();
+        loader.join();
+    }
+    EXPECT_EQ(frontEnd.calls.load(), 2);
+    host->Services().frontEnd.store(nullptr);
     delete host;
 }
 

@@ -48,10 +48,10 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     void Watch(int32_t flown) {
         cIWorld* world = World();
         if (!world) return;
-        // Out at the set frame, or sooner once the hands-off aircraft has sunk to half the
-        // height it started at: the game runs by the clock, so on a slow machine each frame is
-        // more flying, and a bail-out needs height under it.
-        if (mEjectedAt < 0 && (flown >= mEjectFrame || Sunk())) {
+        // Out at the set frame, or sooner once the hands-off aircraft comes within 400 m of the
+        // ground: the game runs by the clock, so on a slow machine each frame is more flying (into
+        // a hill, or down), and a bail-out needs height under it.
+        if (mEjectedAt < 0 && (flown >= mEjectFrame || NearTheGround())) {
             mEjectedAt = flown;
             Eject();
         }
@@ -123,11 +123,12 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         standin_log("FrontEnd bailed out: %s (states %08x, height %d)", out ? "yes" : "no",
                     unsigned(mOccupant->GetStates()), at ? int(at->y) : 0);
     }
-    bool Sunk() {
+    bool NearTheGround() {
         const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
         if (!at) return false;
-        if (mStartHeight < 0) mStartHeight = at->y;
-        return at->y < mStartHeight / 2;
+        const int32_t ground = mHost->GetTerrainHeight(at->x, at->z, mOccupant->GetNetID());
+        // Where no ground is loaded the host answers the lowest height there is: not near.
+        return ground != INT32_MIN && int64_t(at->y) - ground < 400 * 1024;
     }
     void LogShip(const char* when) {
         cIWorld* world = World();
@@ -144,8 +145,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
 
     const int32_t mEjectFrame;
-    int32_t mEjectedAt = -1;    // the frame of the bail-out
-    int32_t mStartHeight = -1;  // of the player's aircraft, at its first look
+    int32_t mEjectedAt = -1;  // the frame of the bail-out
     bool mFlakSeen = false;
     bool mChuteSeen = false;
     int mMostShells = 0;
