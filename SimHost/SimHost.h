@@ -489,18 +489,20 @@ class SimHost : public cISimHost {
     cLoadThread mLoadThread;
 
     cISoundListener* mSoundListener = nullptr;  // the 3-D sound service's listener
-    bool mSoundEnabled = true;
-    post_render_fn mPostRender = nullptr;
-    bool mAutoFlip = false;
-    bool mKeyToggle = false;
-    bool mUserFlag = false;
+    // Plain settings of the operations: a plug-in may set them from the load thread while the
+    // frame reads them.
+    std::atomic<bool> mSoundEnabled{true};
+    std::atomic<post_render_fn> mPostRender{nullptr};
+    std::atomic<bool> mAutoFlip{false};
+    std::atomic<bool> mKeyToggle{false};
+    std::atomic<bool> mUserFlag{false};
     cProfiler* mProfiler = nullptr;
-    bool mPlayerSoundOff = false;
-    bool mCursorVisible = false;
+    std::atomic<bool> mPlayerSoundOff{false};
+    std::atomic<bool> mCursorVisible{false};
 
     // Host-side state of the operations.
-    bool mDepthBuffer = true;
-    int32_t mReserved56 = 0;
+    std::atomic<bool> mDepthBuffer{true};
+    std::atomic<int32_t> mReserved56{0};
     sFolder* mCurrentFolder = nullptr;            // the working folder's handle, made on first use
     std::map<std::string, sFolder*> mOwnFolders;  // folders that shape names carried
     sFolder* mShapesFolder = nullptr;

@@ -44,7 +44,11 @@ TEST_F(PaneKitMeterTest, TheMeterFillsWhileThePluginsLoad) {
     {
         cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
         ASSERT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
-        EXPECT_EQ(run.ExitCode(), 0);
+        std::string errors;
+        if (run.ExitCode() != 0)
+            for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
+                errors += line + "\n";
+        EXPECT_EQ(run.ExitCode(), 0) << errors;
     }
     std::string log;
     for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile)) log += line + "\n";
