@@ -34,7 +34,13 @@ function(vantorel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} TestSupport GTest::gtest GTest::gtest_main)
   vantorel_test_compile_options(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  set(properties LABELS "${ARG_LABELS}" TIMEOUT 300)
+  # Sanitizer builds run several times slower (the whole-program tests stretch their own bounds
+  # to match).
+  if(SANITIZE)
+    set(properties LABELS "${ARG_LABELS}" TIMEOUT 2700)
+  else()
+    set(properties LABELS "${ARG_LABELS}" TIMEOUT 300)
+  endif()
   if(SANITIZE MATCHES "address")
     # Leaks inside the system's D-Bus library, which SDL's start-up under a display makes (a
     # bare SDL program shows the same), are suppressed for the tests and the programs they

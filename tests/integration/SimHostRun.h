@@ -3,6 +3,7 @@
 // the stand-in run trees copied into the folder.
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,16 @@
 #include "Platform/Kernel.h"
 
 inline constexpr const char* kSimHostStderrFile = "SimHost.stderr";
+
+// Sanitizer builds run the program several times slower; the bounds on a whole run, which
+// only a run that hangs waits out, stretch with them.
+#if defined(VANTOREL_TSAN)
+inline constexpr uint32_t kRunSlowdown = 8;
+#elif defined(VANTOREL_ASAN)
+inline constexpr uint32_t kRunSlowdown = 3;
+#else
+inline constexpr uint32_t kRunSlowdown = 1;
+#endif
 
 class cSimHostRun {
   public:
@@ -39,7 +50,9 @@ class cSimHostRun {
     int Pid() const { return mPid; }
     bool Wait(uint32_t ms) {
         if (mEnded) return true;
-        mEnded = kernel_process_wait(mPid, ms, &mExitCode);
+        const uint64_t bound = uint64_t(ms) * kRunSlowdown;
+        mEnded = kernel_process_wait(mPid, uint32_t(std::min<uint64_t>(bound, UINT32_MAX - 1)),
+                                     &mExitCode);
         return mEnded;
     }
     int ExitCode() const { return mExitCode; }
