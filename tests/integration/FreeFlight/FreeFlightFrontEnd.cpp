@@ -51,19 +51,30 @@ struct sStick {
         // a correction never overshoots within one frame.
         const float rateGain = std::min(1.0f, kSteadyFrameS / frameS);
         const float attitudeGain = std::sqrt(rateGain);
-        const float roll = Signed(s.rollRad) - bank;
+        // A new bank or attitude is flown toward at a steady pace, never in one jump.
+        heldBank = Toward(heldBank, bank, kBankPerS * frameS);
+        const float roll = Signed(s.rollRad) - heldBank;
+        // The trims take up what the engine's torque, the speed and the attitude ask of the
+        // stick, which the gentler attitude terms would otherwise leave as a standing error
+        // (the tail not lifted, the nose not raised in time). They follow only small errors: a
+        // roll into a turn or a new attitude is the stick's work, not the trims' ...
+        Trim(&aileronTrim, roll, scale, frameS);
         const float wantAileron = std::clamp(
-            scale * (attitudeGain * 1.0f * roll + rateGain * 0.3f * s.rollRate), -1.0f, 1.0f);
-        float command = pitch;
-        if (!holdPitch) {
+            aileronTrim + scale * (attitudeGain * 1.0f * roll + rateGain * 0.3f * s.rollRate),
+            -1.0f, 1.0f);
+        if (holdPitch) {
+            heldPitch = Toward(heldPitch, pitch, kPitchPerS * frameS);
+        } else {
             const float error = verticalFps - s.verticalSpeedFps;
             pitchBias = std::clamp(pitchBias + 0.002f * error * frameS, -0.3f, 0.5f);
-            command = std::clamp(pitchBias + 0.006f * error, -0.4f, 0.6f);
+            heldPitch = std::clamp(pitchBias + 0.006f * error, -0.4f, 0.6f);
         }
-        const float pitchError = Signed(s.pitchRad) - command;
-        const float wantElevator =
-            std::clamp(scale * (attitudeGain * 0.6f * pitchError + rateGain * 0.4f * s.pitchRate),
-                       -1.0f, 1.0f);
+        const float pitchError = Signed(s.pitchRad) - heldPitch;
+        Trim(&elevatorTrim, pitchError, scale, frameS);
+        const float wantElevator = std::clamp(
+            elevatorTrim +
+                scale * (attitudeGain * 0.6f * pitchError + rateGain * 0.4f * s.pitchRate),
+            -1.0f, 1.0f);
         const float most = kStickPerS * frameS;
         aileron += std::clamp(wantAileron - aileron, -most, most);
         elevator += std::clamp(wantElevator - elevator, -most, most);
@@ -72,6 +83,26 @@ struct sStick {
   private:
     static constexpr float kSteadyFrameS = 0.02f;  // fifty frames a second and faster
     static constexpr float kStickPerS = 4.0f;      // from centre to either stop in a quarter second
+    static constexpr float kBankPerS = 0.25f;
+    static constexpr float kPitchPerS = 0.2f;
+    static constexpr float kTrimPerS = 0.3f;
+    static constexpr float kTrimWithinRad = 0.1f;
+    static constexpr float kMostTrim = 0.3f;
+
+    static void Trim(float* trim, float error, float scale, float frameS) {
+        // ... but a trim left from the last attitude always runs back.
+        if (std::fabs(error) > kTrimWithinRad && error * *trim >= 0.0f) return;
+        *trim = std::clamp(*trim + kTrimPerS * scale * error * frameS, -kMostTrim, kMostTrim);
+    }
+
+    static float Toward(float from, float to, float most) {
+        return from + std::clamp(to - from, -most, most);
+    }
+
+    float heldBank = 0.0f;
+    float heldPitch = 0.05f;
+    float aileronTrim = 0.0f;
+    float elevatorTrim = 0.0f;
 };
 
 class cTakeOffFrontEnd : public cFlightFrontEnd {
