@@ -31,8 +31,9 @@ float Signed(float angle) {
 // Holds a bank and a vertical speed (or, on the runway, a pitch attitude) through the stick,
 // as a careful pilot would. The game runs by the clock, so the stick set in one frame acts for
 // the whole of the next: a long frame is a large step. The stick therefore answers a long frame
-// more gently, and moves no faster than a hand would, so the holds stay steady from a quiet
-// machine's frame rate down to a loaded machine's ten frames a second.
+// more gently, moves no faster than a hand would, and flies a new bank or attitude in at a
+// steady pace, so that the holds stay steady from a quiet machine's frame rate down to a loaded
+// machine's ten frames a second.
 struct sStick {
     float bank = 0.0f;
     float verticalFps = 0.0f;
@@ -51,13 +52,11 @@ struct sStick {
         // a correction never overshoots within one frame.
         const float rateGain = std::min(1.0f, kSteadyFrameS / frameS);
         const float attitudeGain = std::sqrt(rateGain);
-        // A new bank or attitude is flown toward at a steady pace, never in one jump.
         heldBank = Toward(heldBank, bank, kBankPerS * frameS);
         const float roll = Signed(s.rollRad) - heldBank;
         // The trims take up what the engine's torque, the speed and the attitude ask of the
         // stick, which the gentler attitude terms would otherwise leave as a standing error
-        // (the tail not lifted, the nose not raised in time). They follow only small errors: a
-        // roll into a turn or a new attitude is the stick's work, not the trims' ...
+        // (the tail not lifted, the nose not raised in time).
         Trim(&aileronTrim, roll, scale, frameS);
         const float wantAileron = std::clamp(
             aileronTrim + scale * (attitudeGain * 1.0f * roll + rateGain * 0.3f * s.rollRate),
@@ -81,7 +80,7 @@ struct sStick {
     }
 
   private:
-    static constexpr float kSteadyFrameS = 0.02f;  // fifty frames a second and faster
+    static constexpr float kSteadyFrameS = 0.02f;  // the gains' frame: fifty a second
     static constexpr float kStickPerS = 4.0f;      // from centre to either stop in a quarter second
     static constexpr float kBankPerS = 0.25f;
     static constexpr float kPitchPerS = 0.2f;
@@ -89,8 +88,9 @@ struct sStick {
     static constexpr float kTrimWithinRad = 0.1f;
     static constexpr float kMostTrim = 0.3f;
 
+    // A trim follows only small errors, as a roll into a turn or a new attitude is the stick's
+    // work; but what is left from the last attitude always runs back.
     static void Trim(float* trim, float error, float scale, float frameS) {
-        // ... but a trim left from the last attitude always runs back.
         if (std::fabs(error) > kTrimWithinRad && error * *trim >= 0.0f) return;
         *trim = std::clamp(*trim + kTrimPerS * scale * error * frameS, -kMostTrim, kMostTrim);
     }
@@ -197,9 +197,8 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
                 break;
         }
         mStick.Fly(*s, frameS);
-        const float aileron = mStick.aileron, elevator = mStick.elevator;
-        SetInput(kInputAileron, aileron);
-        SetInput(kInputElevator, elevator);
+        SetInput(kInputAileron, mStick.aileron);
+        SetInput(kInputElevator, mStick.elevator);
         // Now and then how the flight goes, for a run that went wrong.
         if (mFlightS >= mTraceS) {
             mTraceS += kTraceEveryS;
@@ -209,8 +208,8 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
                 "stick %.2f %.2f",
                 double(mFlightS), int(mStep), double(frameS), double(aboveFieldM),
                 double(s->tasKnots), double(s->verticalSpeedFps), double(s->pitchRad),
-                double(Signed(s->rollRad)), double(s->headingRad), double(aileron),
-                double(elevator));
+                double(Signed(s->rollRad)), double(s->headingRad), double(mStick.aileron),
+                double(mStick.elevator));
         }
         if (mFlightS > kLongestFlightS) {
             standin_log("FrontEnd flight cut short after %d frames", flown);
