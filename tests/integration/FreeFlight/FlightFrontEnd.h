@@ -4,7 +4,8 @@
 // its side, opens the throttle and starts the engine, and after the frames set in the settings
 // file saves the screen and ends the game; when the game is gone it asks to quit. Everything it
 // sees is logged, the aircraft's positions included. Variants change the map, the flight plan
-// and what happens while the game runs.
+// and what happens while the game runs. A setting (kStandInDrawDelayMs) makes each of its frames
+// slow, as on a loaded machine.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -259,7 +260,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     cISimHost* const mHost;
     const int32_t mFlightFrames;
     const sFlightPlan mPlan;
-    const int32_t mDrawDelay;
+    const int32_t mDrawDelay;  // milliseconds slept in each frame drawn
     // The player's aircraft as the world had it at the start of this frame: the world may
     // remove it (once bailed out of, or when the game ends), so it is looked up by id.
     cIOccupant* mOccupant = nullptr;
