@@ -4,11 +4,14 @@
 // and pulls the ripcord, saves the screen at each of those moments and at the end, then ends
 // the game; when the game is gone it asks to quit. What it sees is logged.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
+#include "Include/FlightModelBuffers.h"
 #include "Include/OccupantStates.h"
 #include "Include/cIAircraftOccupant.h"
+#include "Include/cIFlightModel.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "tests/integration/Engagement/EngagementApi.h"
 #include "tests/integration/FreeFlight/FlightFrontEnd.h"
@@ -48,13 +51,12 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     void Watch(int32_t flown) {
         cIWorld* world = World();
         if (!world) return;
-        // Out at the set frame, or sooner once the hands-off aircraft comes within 400 m of the
-        // ground: the game runs by the clock, so on a slow machine each frame is more flying (into
-        // a hill, or down), and a bail-out needs height under it.
-        if (mEjectedAt < 0 && (flown >= mEjectFrame || NearTheGround())) {
-            mEjectedAt = flown;
-            Eject();
-        }
+        // Out at the set frame, or sooner once the hands-off aircraft has sunk to half the
+        // height above the ground it started at: the game runs by the clock, so on a slow
+        // machine each frame is more flying, and a bail-out needs height under it. A refusal
+        // may pass (a pilot blacked out by the pull of a dive comes round), so the bail-out is
+        // tried again each frame until the pilot is out.
+        if (mEjectedAt < 0 && (flown >= mEjectFrame || Sunk()) && Eject()) mEjectedAt = flown;
         if (mEjectedAt >= 0 && flown == mEjectedAt + 10) {
             cIOccupant* player = mHost->GetPlayerOccupant();
             if (player && player != mOccupant) {
@@ -109,26 +111,47 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         standin_log("FrontEnd raider %s", raider ? "made" : "not made");
         mRaider = raider ? raider->GetNetID() : 0;
     }
-    void Eject() {
+    // True once the player is out of the aircraft. The first refusal is logged with what may
+    // explain it: the aircraft's states, height and load factor.
+    bool Eject() {
         void* answer = nullptr;
         if (!mOccupant || !mOccupant->QueryInterface(IID_AircraftOccupant, &answer) || !answer) {
-            standin_log("FrontEnd no aircraft to leave");
-            return;
+            if (!mEjectRefused) standin_log("FrontEnd no aircraft to leave");
+            mEjectRefused = true;
+            return false;
         }
-        static_cast<cIAircraftOccupant*>(answer)->Eject();
+        auto* aircraft = static_cast<cIAircraftOccupant*>(answer);
+        const float load = LoadFactor(aircraft);  // the model goes with the pilot
+        aircraft->Eject();
         cIOccupant* player = mHost->GetPlayerOccupant();
         const bool out = player && player != mOccupant;
-        // A refused bail-out says why it may have been refused: the aircraft's states and height.
-        const sVector* at = mOccupant->GetPosition();
-        standin_log("FrontEnd bailed out: %s (states %08x, height %d)", out ? "yes" : "no",
-                    unsigned(mOccupant->GetStates()), at ? int(at->y) : 0);
+        if (out || !mEjectRefused) {
+            const sVector* at = mOccupant->GetPosition();
+            standin_log("FrontEnd bailed out: %s (states %08x, height %d, load %.1f g)",
+                        out ? "yes" : "no", unsigned(mOccupant->GetStates()), at ? int(at->y) : 0,
+                        double(load));
+        }
+        mEjectRefused = !out;
+        return out;
     }
-    bool NearTheGround() {
+    static float LoadFactor(cIAircraftOccupant* aircraft) {
+        cIFlightModel* model = aircraft->GetFlightModel();
+        if (!model) return 0.0f;
+        sFlightControls* controls = nullptr;
+        sFlightState* state = nullptr;
+        sAirframeData* airframe = nullptr;
+        model->GetBuffers(&controls, &state, &airframe);
+        return state ? state->loadNormal : 0.0f;
+    }
+    // Measured above the ground under it, which rises toward the field's hills.
+    bool Sunk() {
         const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
         if (!at) return false;
         const int32_t ground = mHost->GetTerrainHeight(at->x, at->z, mOccupant->GetNetID());
-        // Where no ground is loaded the host answers the lowest height there is: not near.
-        return ground != INT32_MIN && int64_t(at->y) - ground < 400 * 1024;
+        if (ground == INT32_MIN) return false;  // no ground loaded there yet
+        const int64_t above = int64_t(at->y) - ground;
+        if (mStartHeight < 0) mStartHeight = above;
+        return above < mStartHeight / 2;
     }
     void LogShip(const char* when) {
         cIWorld* world = World();
@@ -146,6 +169,8 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
 
     const int32_t mEjectFrame;
     int32_t mEjectedAt = -1;  // the frame of the bail-out
+    bool mEjectRefused = false;
+    int64_t mStartHeight = -1;  // the player's aircraft's above the ground, at its first look
     bool mFlakSeen = false;
     bool mChuteSeen = false;
     int mMostShells = 0;

@@ -4,9 +4,13 @@
 // its side, opens the throttle and starts the engine, and after the frames set in the settings
 // file saves the screen and ends the game; when the game is gone it asks to quit. Everything it
 // sees is logged, the aircraft's positions included. Variants change the map, the flight plan
-// and what happens while the game runs.
+// and what happens while the game runs. A setting (kStandInDrawDelayMs) makes each of its frames
+// slow, as on a loaded machine.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "Include/cIGame.h"
@@ -47,6 +51,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
           mHost(host),
           mFlightFrames(standin_setting(plan.framesSetting, plan.frames)),
           mPlan(plan),
+          mDrawDelay(std::clamp(standin_setting(kStandInDrawDelayMs, 0), 0, 1000)),
           mInputs(size_t(kInputCount), 0.0f) {
         mInputs[kInputThrottle] = -1.0f;
         mInputs[kInputHat] = -1.0f;
@@ -61,6 +66,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     }
 
     bool Draw() override {
+        if (mDrawDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(mDrawDelay));
         ++mFrames;
         mOccupant = Aircraft();
         switch (mStage) {
@@ -254,6 +260,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     cISimHost* const mHost;
     const int32_t mFlightFrames;
     const sFlightPlan mPlan;
+    const int32_t mDrawDelay;  // milliseconds slept in each frame drawn
     // The player's aircraft as the world had it at the start of this frame: the world may
     // remove it (once bailed out of, or when the game ends), so it is looked up by id.
     cIOccupant* mOccupant = nullptr;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t kWu = 1024;  // world units a metre
 constexpr float kTwoPi = 6.2831853f;
+constexpr float kTraceEveryS = 2.0f;  // game seconds
 
 float Signed(float angle) {
     angle = std::fmod(angle, kTwoPi);
@@ -28,29 +29,80 @@ float Signed(float angle) {
 }
 
 // Holds a bank and a vertical speed (or, on the runway, a pitch attitude) through the stick,
-// as a careful pilot would.
+// as a careful pilot would. The game runs by the clock, so the stick set in one frame acts for
+// the whole of the next: a long frame is a large step. The stick therefore answers a long frame
+// more gently, moves no faster than a hand would, and flies a new bank or attitude in at a
+// steady pace, so that the holds stay steady from a quiet machine's frame rate down to a loaded
+// machine's ten frames a second.
 struct sStick {
     float bank = 0.0f;
     float verticalFps = 0.0f;
     float pitchBias = 0.05f;
     bool holdPitch = true;
     float pitch = 0.05f;
+    float aileron = 0.0f;   // the stick as it stands, -1 .. 1: right roll positive
+    float elevator = 0.0f;  // push positive
 
-    // Stick values -1 .. 1: aileron (right roll positive), elevator (push positive).
-    void Fly(const sFlightState& s, float frameS, float* aileron, float* elevator) {
+    // Moves the stick for the frame just flown (frameS seconds long).
+    void Fly(const sFlightState& s, float frameS) {
+        frameS = std::max(frameS, 0.001f);
         const float scale = std::clamp(300.0f / std::max(s.dynamicPressure, 20.0f), 0.5f, 8.0f);
-        const float roll = Signed(s.rollRad) - bank;
-        *aileron = std::clamp(scale * (100.0f * roll + 30.0f * s.rollRate), -100.0f, 100.0f) / 100;
-        float command = pitch;
-        if (!holdPitch) {
+        // The rate terms work on the next frame's whole length: beyond the frame the gains were
+        // set for, they shrink with it (and the attitude terms, more gently, with them) so that
+        // a correction never overshoots within one frame.
+        const float rateGain = std::min(1.0f, kSteadyFrameS / frameS);
+        const float attitudeGain = std::sqrt(rateGain);
+        heldBank = Toward(heldBank, bank, kBankPerS * frameS);
+        const float roll = Signed(s.rollRad) - heldBank;
+        // The trims take up what the engine's torque, the speed and the attitude ask of the
+        // stick, which the gentler attitude terms would otherwise leave as a standing error
+        // (the tail not lifted, the nose not raised in time).
+        Trim(&aileronTrim, roll, scale, frameS);
+        const float wantAileron = std::clamp(
+            aileronTrim + scale * (attitudeGain * 1.0f * roll + rateGain * 0.3f * s.rollRate),
+            -1.0f, 1.0f);
+        if (holdPitch) {
+            heldPitch = Toward(heldPitch, pitch, kPitchPerS * frameS);
+        } else {
             const float error = verticalFps - s.verticalSpeedFps;
             pitchBias = std::clamp(pitchBias + 0.002f * error * frameS, -0.3f, 0.5f);
-            command = std::clamp(pitchBias + 0.006f * error, -0.4f, 0.6f);
+            heldPitch = std::clamp(pitchBias + 0.006f * error, -0.4f, 0.6f);
         }
-        const float pitchError = Signed(s.pitchRad) - command;
-        *elevator =
-            std::clamp(scale * (60.0f * pitchError + 40.0f * s.pitchRate), -100.0f, 100.0f) / 100;
+        const float pitchError = Signed(s.pitchRad) - heldPitch;
+        Trim(&elevatorTrim, pitchError, scale, frameS);
+        const float wantElevator = std::clamp(
+            elevatorTrim +
+                scale * (attitudeGain * 0.6f * pitchError + rateGain * 0.4f * s.pitchRate),
+            -1.0f, 1.0f);
+        const float most = kStickPerS * frameS;
+        aileron += std::clamp(wantAileron - aileron, -most, most);
+        elevator += std::clamp(wantElevator - elevator, -most, most);
     }
+
+  private:
+    static constexpr float kSteadyFrameS = 0.02f;  // the gains' frame: fifty a second
+    static constexpr float kStickPerS = 4.0f;      // from centre to either stop in a quarter second
+    static constexpr float kBankPerS = 0.25f;
+    static constexpr float kPitchPerS = 0.2f;
+    static constexpr float kTrimPerS = 0.3f;
+    static constexpr float kTrimWithinRad = 0.1f;
+    static constexpr float kMostTrim = 0.3f;
+
+    // A trim follows only small errors, as a roll into a turn or a new attitude is the stick's
+    // work; but what is left from the last attitude always runs back.
+    static void Trim(float* trim, float error, float scale, float frameS) {
+        if (std::fabs(error) > kTrimWithinRad && error * *trim >= 0.0f) return;
+        *trim = std::clamp(*trim + kTrimPerS * scale * error * frameS, -kMostTrim, kMostTrim);
+    }
+
+    static float Toward(float from, float to, float most) {
+        return from + std::clamp(to - from, -most, most);
+    }
+
+    float heldBank = 0.0f;
+    float heldPitch = 0.05f;
+    float aileronTrim = 0.0f;
+    float elevatorTrim = 0.0f;
 };
 
 class cTakeOffFrontEnd : public cFlightFrontEnd {
@@ -144,10 +196,21 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
                 if (mStageS > kLevelOutS) return true;
                 break;
         }
-        float aileron = 0.0f, elevator = 0.0f;
-        mStick.Fly(*s, frameS, &aileron, &elevator);
-        SetInput(kInputAileron, aileron);
-        SetInput(kInputElevator, elevator);
+        mStick.Fly(*s, frameS);
+        SetInput(kInputAileron, mStick.aileron);
+        SetInput(kInputElevator, mStick.elevator);
+        // Now and then how the flight goes, for a run that went wrong.
+        if (mFlightS >= mTraceS) {
+            mTraceS += kTraceEveryS;
+            standin_log(
+                "FrontEnd flying %.1f s step %d frame %.3f s above the field %.0f m "
+                "%.0f knots climbing %.1f ft/s pitch %.3f roll %.3f heading %.3f "
+                "stick %.2f %.2f",
+                double(mFlightS), int(mStep), double(frameS), double(aboveFieldM),
+                double(s->tasKnots), double(s->verticalSpeedFps), double(s->pitchRad),
+                double(Signed(s->rollRad)), double(s->headingRad), double(mStick.aileron),
+                double(mStick.elevator));
+        }
         if (mFlightS > kLongestFlightS) {
             standin_log("FrontEnd flight cut short after %d frames", flown);
             return true;
@@ -228,6 +291,7 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
     float mSteadyS = 0.0f;
     float mFieldM = 0.0f;
     float mHeading = 0.0f;
+    float mTraceS = 0.0f;
     bool mClimbShot = false;
 };
 

@@ -21,6 +21,10 @@ inline constexpr const char* kStandInAddPlayerFailText = "AddPlayerFailText";
 // The slow plug-in's GetPlugin takes this many milliseconds.
 inline constexpr const char* kStandInGetPluginDelayMs = "GetPluginDelayMs";
 
+// A front end that flies sleeps this many milliseconds in each frame it draws, so a test sees
+// the game at the low frame rate of a loaded machine: the game runs by the clock.
+inline constexpr const char* kStandInDrawDelayMs = "DrawDelayMs";
+
 // The window manager logs "WindowManager Update <n>" at its n-th Update for this n, so a test
 // can wait for that many frames rather than for a time.
 inline constexpr int kStandInFramesMark = 25;
