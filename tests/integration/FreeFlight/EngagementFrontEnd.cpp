@@ -4,10 +4,7 @@
 // It watches every AI aircraft and logs when one leaves the ground, fires, strikes and is shot
 // down, saving the screen at each first; the flight ends a while after the first shoot-down
 // (or at the frame limit).
-#include "Include/cIGame.h"
-#include "Include/cIGameHelper.h"
-#include "tests/integration/FreeFlight/FightWatch.h"
-#include "tests/integration/FreeFlight/FlightFrontEnd.h"
+#include "tests/integration/FreeFlight/FightFrontEnd.h"
 
 namespace {
 
@@ -17,15 +14,16 @@ constexpr int32_t kScrambleAheadM = 100;
 // enemies, and out of the airfield's guns' reach, so that the fight is between the aircraft.
 constexpr sVector kRaiderAt{-10500 * kWu, 600 * kWu, 1500 * kWu};
 constexpr int32_t kQuarterTurnAu = 16384;
-constexpr float kChaseDistanceM = 60.0f;
 
-class cEngagementFrontEnd : public cFlightFrontEnd {
+class cEngagementFrontEnd : public cFightFrontEnd {
   public:
-    using cFlightFrontEnd::cFlightFrontEnd;
+    using cFightFrontEnd::cFightFrontEnd;
 
   protected:
     const char* MapName() const override { return kEngagementMap; }
-    bool StartsEngine() const override { return false; }
+    sFightShots Shots() const override {
+        return {kEngagementTakeOffShot, kEngagementFightShot, kEngagementDownShot};
+    }
 
     void OnStarted() override {
         if (!mOccupant) return;
@@ -35,37 +33,10 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         sVector runway = player;
         runway.x -= kScrambleAheadM * kWu;
         runway.y = mHost->GetTerrainHeight(runway.x, runway.z, 0);
-        mScramble = CreateAI("P51D", runway, west, kScrambleMission);
+        // The camera rides behind the scrambling fighter, from the runway into the fight.
+        mFollowed = CreateAI("P51D", runway, west, kScrambleMission);
         CreateAI("ZELT", kRaiderAt, west, kRaidMission);
     }
-
-    bool FlyFrame(int32_t flown) override {
-        // The camera rides behind the scrambling fighter, from the runway into the fight.
-        cIGame* game = mHost->GetGame();
-        cIGameHelper* helper = game ? game->GetHelper() : nullptr;
-        if (helper && mScramble && !mCameraSet) {
-            helper->SetFollowedOccupant(mScramble);
-            helper->SetCameraDistance(kChaseDistanceM);
-            mCameraSet = true;
-        }
-        const cFightWatch::sNews news = mWatch.Look(mHost, World(), mOccupant, flown);
-        if (news.tookOff) ShotOnce(kEngagementTakeOffShot, &mTakeOffShot);
-        if (news.struck) ShotOnce(kEngagementFightShot, &mFightShot);
-        if (news.shotDown) ShotOnce(kEngagementDownShot, &mDownShot);
-        if (mDownAt < 0 && mWatch.ShotDown() > 0) mDownAt = flown;
-        if (mDownAt >= 0 && flown - mDownAt >= standin_setting(kEngagementAfterDown, 100))
-            return true;
-        return flown >= mFlightFrames;
-    }
-
-  private:
-    cFightWatch mWatch;
-    uint32_t mScramble = 0;
-    bool mCameraSet = false;
-    bool mTakeOffShot = false;
-    bool mFightShot = false;
-    bool mDownShot = false;
-    int32_t mDownAt = -1;
 };
 
 }  // namespace
