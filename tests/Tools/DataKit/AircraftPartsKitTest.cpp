@@ -26,6 +26,13 @@ struct sPlane {
     double x, y, z;
 };
 
+const sAircraftPartShape* PartNamed(const sAircraftPartsKit& kit, const std::string& file) {
+    for (const sAircraftPartShape& part : kit.shapes) {
+        if (part.file == file) return &part;
+    }
+    return nullptr;
+}
+
 class AircraftPartsKitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -55,6 +62,23 @@ class AircraftPartsKitTest : public ::testing::Test {
                                      bytes.size(), (part.file + ".FKF").c_str());
         if (root) mAnimations.push_back(root);
         return root;
+    }
+    // The kit's part read and chosen for drawing at 20 m, as a view would: its animation
+    // root and the element it poses.
+    struct sReadPart {
+        sAnim_node* root = nullptr;
+        sView_element* element = nullptr;
+    };
+    void ReadPart(const sAircraftPartsKit& kit, const char* file, sReadPart* out) {
+        const sAircraftPartShape* part = PartNamed(kit, file);
+        ASSERT_NE(part, nullptr);
+        sShape_def* shape = ReadShape(*part);
+        ASSERT_NE(shape, nullptr);
+        out->root = ReadAnimation(shape, *part);
+        ASSERT_NE(out->root, nullptr);
+        const sVector at{0, 0, 20000};
+        out->element = shape_select_lod_animated(shape, &at, nullptr, nullptr);
+        ASSERT_NE(out->element, nullptr);
     }
     // The node's points on the element, posed at the frame.
     static std::vector<sPlane> Posed(sAnim_node* root, sAnim_node* node, sView_element* element,
@@ -99,13 +123,6 @@ double Wrapped(double angle) {
     while (angle > kPi) angle -= 2 * kPi;
     while (angle < -kPi) angle += 2 * kPi;
     return angle;
-}
-
-const sAircraftPartShape* PartNamed(const sAircraftPartsKit& kit, const std::string& file) {
-    for (const sAircraftPartShape& part : kit.shapes) {
-        if (part.file == file) return &part;
-    }
-    return nullptr;
 }
 
 struct sKitCase {
@@ -176,15 +193,10 @@ TEST_F(AircraftPartsKitTest, PropellersTurnAboutTheirHubsAFrameAtATime) {
         const sAircraftPartsKit kit = AircraftPartsKit(c.layout);
         for (const char* file : {"PROP", "PROPDISC"}) {
             SCOPED_TRACE(std::string(c.what) + " " + file);
-            const sAircraftPartShape* part = PartNamed(kit, file);
-            ASSERT_NE(part, nullptr);
-            sShape_def* shape = ReadShape(*part);
-            ASSERT_NE(shape, nullptr);
-            sAnim_node* root = ReadAnimation(shape, *part);
-            ASSERT_NE(root, nullptr);
-            const sVector at{0, 0, 20000};
-            sView_element* element = shape_select_lod_animated(shape, &at, nullptr, nullptr);
-            ASSERT_NE(element, nullptr);
+            sReadPart read;
+            ASSERT_NO_FATAL_FAILURE(ReadPart(kit, file, &read));
+            sAnim_node* root = read.root;
+            sView_element* element = read.element;
             const std::vector<sAnim_node*> hubs = Children(root);
             ASSERT_EQ(hubs.size(), c.layout.hubs.size());
             for (sAnim_node* hub : hubs) {
@@ -220,15 +232,10 @@ TEST_F(AircraftPartsKitTest, GearLegsFoldFromTheirWheelsToStowed) {
         const sAircraftPartsKit kit = AircraftPartsKit(c.layout);
         for (const char* file : {"GEARL", "GEARR"}) {
             SCOPED_TRACE(std::string(c.what) + " " + file);
-            const sAircraftPartShape* part = PartNamed(kit, file);
-            ASSERT_NE(part, nullptr);
-            sShape_def* shape = ReadShape(*part);
-            ASSERT_NE(shape, nullptr);
-            sAnim_node* root = ReadAnimation(shape, *part);
-            ASSERT_NE(root, nullptr);
-            const sVector at{0, 0, 20000};
-            sView_element* element = shape_select_lod_animated(shape, &at, nullptr, nullptr);
-            ASSERT_NE(element, nullptr);
+            sReadPart read;
+            ASSERT_NO_FATAL_FAILURE(ReadPart(kit, file, &read));
+            sAnim_node* root = read.root;
+            sView_element* element = read.element;
             auto lowest = [](const std::vector<sPlane>& points) {
                 double y = points.front().y;
                 for (const sPlane& p : points) y = std::min(y, p.y);
