@@ -51,6 +51,27 @@ void view_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 // The near clip z and far clip value for an element of this shift, which becomes the depth
 // shift.
 void view_set_element_clip(int32_t shift);
+// Draws at an element shift for a scope (points of shift 0 for the sky and the sun, whatever
+// element the view drew last) and puts the clip values of the element before back after it.
+class cElementClipScope {
+  public:
+    explicit cElementClipScope(int32_t shift)
+        : mNear(proj_state.near_clip_z),
+          mFar(proj_state.far_clip),
+          mShift(proj_state.element_shift) {
+        view_set_element_clip(shift);
+    }
+    ~cElementClipScope() {
+        proj_state.near_clip_z = mNear;
+        proj_state.far_clip = mFar;
+        proj_state.element_shift = mShift;
+    }
+    cElementClipScope(const cElementClipScope&) = delete;
+    cElementClipScope& operator=(const cElementClipScope&) = delete;
+
+  private:
+    const int32_t mNear, mFar, mShift;
+};
 
 // Transform by the top of the matrix stack and project; stamps the point with the current frame.
 void gfx_project_point(sView_point* point);      // the projector by shift

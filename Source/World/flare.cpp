@@ -86,18 +86,16 @@ void flare_project_sun(const sVector* point, int32_t* sx, int32_t* sy) {
     *sy = -1;
     sView_point p{};
     p.local = {point->x >> 4, point->y >> 4, point->z >> 4};
-    // The clip planes are those of a point of shift 0, whatever element the view drew last.
-    const sProj_state kept = proj_state;
-    view_set_element_clip(0);
-    matrix_push(nullptr);
-    matrix_transpose(&view_state.viewer_matrix, matrix_top());
-    const sVector& v = view_state.viewer;
-    matrix_set_offset(-(v.x >> 4), -(v.y >> 4), -(v.z >> 4));
-    gfx_project_point(&p);
-    matrix_pop();
-    proj_state.near_clip_z = kept.near_clip_z;
-    proj_state.far_clip = kept.far_clip;
-    proj_state.element_shift = kept.element_shift;
+    {
+        // The clip planes are those of a point of shift 0, whatever element the view drew last.
+        const cElementClipScope shiftZero(0);
+        matrix_push(nullptr);
+        matrix_transpose(&view_state.viewer_matrix, matrix_top());
+        const sVector& v = view_state.viewer;
+        matrix_set_offset(-(v.x >> 4), -(v.y >> 4), -(v.z >> 4));
+        gfx_project_point(&p);
+        matrix_pop();
+    }
     if (p.clip_flags) return;
     *sx = p.screen_x >> 2;
     *sy = p.screen_y >> 2;

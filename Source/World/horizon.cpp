@@ -198,8 +198,7 @@ void horizon_draw_bands() {
     // still set; the drivers scale vertex depths by that element's shift, which would put the
     // far depth past the far plane or wrap it in front of the eye, and the quad would be
     // dropped. The bands are points of shift 0.
-    const sProj_state kept = proj_state;
-    view_set_element_clip(0);
+    const cElementClipScope shiftZero(0);
     matrix_push(nullptr);
     matrix_set_offset(m.r[6] * kFrameAhead >> 12, 0, m.r[8] * kFrameAhead >> 12);
     matrix_top_rotate_y(angles.heading);
@@ -233,9 +232,6 @@ void horizon_draw_bands() {
         rdev.state_bit_prim(kDepthTest, old_test);
     }
     matrix_pop();
-    proj_state.near_clip_z = kept.near_clip_z;
-    proj_state.far_clip = kept.far_clip;
-    proj_state.element_shift = kept.element_shift;
 }
 
 int32_t horizon_mono_index(int32_t value) {

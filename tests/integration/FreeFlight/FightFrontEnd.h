@@ -39,8 +39,7 @@ class cFightFrontEnd : public cFlightFrontEnd {
         if (news.struck && shots.struck) ShotOnce(shots.struck, &mStruckShot);
         if (news.shotDown && shots.down) ShotOnce(shots.down, &mDownShot);
         if (mDownAt < 0 && mWatch.ShotDown() > 0) mDownAt = flown;
-        if (mDownAt >= 0 && flown - mDownAt >= standin_setting(kEngagementAfterDown, 100))
-            return true;
+        if (mDownAt >= 0 && flown - mDownAt >= mAfterDown) return true;
         return flown >= mFlightFrames;
     }
 
@@ -49,6 +48,8 @@ class cFightFrontEnd : public cFlightFrontEnd {
   private:
     static constexpr float kChaseDistanceM = 60.0f;
 
+    // Frames flown on after the first shoot-down, read once.
+    const int32_t mAfterDown = standin_setting(kEngagementAfterDown, 100);
     cFightWatch mWatch;
     bool mCameraSet = false;
     bool mTookOffShot = false;
