@@ -244,12 +244,13 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
 }
 
 void cDpIoLoop::Linger(sDpLink& link) {
-    uint8_t chunk[4096];
-    for (;;) {
-        ssize_t n = recv(link.fd, chunk, sizeof chunk, 0);
-        if (n > 0) continue;
+    // As much as one turn reads from a live link: a peer that keeps talking cannot hold the
+    // loop here (the loss bound ends its lingering).
+    std::vector<uint8_t> chunk(kReadChunk);
+    for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+        ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (n < 0 && errno == EINTR) continue;
         link.drop = true;  // the peer closed too (or the link broke)
         return;
     }
