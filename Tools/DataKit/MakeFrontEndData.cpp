@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DataKit/AircraftChoiceImages.h"
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/PaneImages.h"
@@ -109,6 +110,15 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok = WriteFile(out / kPlayerColourKey.name, PcxBytes(PlayerColourKey())) && ok;
+    std::vector<sNamedImage> aircraftChoice;
+    if (AircraftChoiceImages((fonts / kSmall.ttf).string(), (fonts / kLarge.ttf).string(),
+                             &aircraftChoice, &error)) {
+        for (const sNamedImage& image : aircraftChoice)
+            ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;

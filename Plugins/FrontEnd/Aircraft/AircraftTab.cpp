@@ -72,20 +72,21 @@ void cLoadoutRow::SetImages(const std::string& on, const std::string& off,
     mDisabledImage = disabled;
 }
 
-cSelectButton* cLoadoutRow::CreateSelectButton() {
+template <class tButton>
+tButton* cLoadoutRow::RemakeButton() {
     if (mButton) RemoveSubPanel(mButton.get());
-    auto button = std::make_unique<cSelectButton>();
-    cSelectButton* made = button.get();
+    auto button = std::make_unique<tButton>();
+    tButton* made = button.get();
     mButton = std::move(button);
     return made;
 }
 
+cSelectButton* cLoadoutRow::CreateSelectButton() {
+    return RemakeButton<cSelectButton>();
+}
+
 cToggleButton* cLoadoutRow::CreateToggleButton() {
-    if (mButton) RemoveSubPanel(mButton.get());
-    auto button = std::make_unique<cToggleButton>();
-    cToggleButton* made = button.get();
-    mButton = std::move(button);
-    return made;
+    return RemakeButton<cToggleButton>();
 }
 
 bool cLoadoutRow::SetCount(bool show, int32_t count) {

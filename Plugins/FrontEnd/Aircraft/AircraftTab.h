@@ -30,6 +30,9 @@ class cLoadoutRow : public cPanel {
     cTextLabel* CountLabel() { return &mCount; }
 
   private:
+    template <class tButton>
+    tButton* RemakeButton();
+
     std::unique_ptr<cPushButton> mButton;
     cTextLabel mCount;
     std::string mOnImage, mOffImage, mDisabledImage;

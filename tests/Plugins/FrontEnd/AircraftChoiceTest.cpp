@@ -96,18 +96,6 @@ class cPlaneType : public cOccupantData {
     }
 };
 
-// Type names shown as they are; counts as numbers.
-class cNamePhrases : public cSubstitutingPhrases {
-  public:
-    bool AddTypeName(int32_t handle, const std::string&, const std::string& name) override {
-        return AddWideString(handle, std::u16string(name.begin(), name.end()));
-    }
-    bool AddInt(int32_t handle, int32_t value) override {
-        const std::string number = std::to_string(value);
-        return AddWideString(handle, std::u16string(number.begin(), number.end()));
-    }
-};
-
 class cAircraftHost : public cFrontEndHost {
   public:
     std::vector<sMapInfo*> maps;
@@ -156,13 +144,7 @@ class AircraftChoiceTest : public ::testing::Test {
         mRoot.Clear();
         mPanel.reset();
         mTab.reset();
-        cModeFlags::DestroyInstance();
-        cRoster::DestroyInstance();
-        cPlayerCraft::DestroyInstance();
-        cScenarioCatalog::DestroyInstance();
-        cOccupantCatalog::DestroyInstance();
-        cTextModule::DestroyInstance();
-        cInputRegistry::DestroyInstance();
+        DestroyAircraftChoiceManagers();
         ReleaseModuleGlobals();
         clock_use_real();
     }
@@ -184,13 +166,7 @@ class AircraftChoiceTest : public ::testing::Test {
         mMaps.push_back(std::move(map));
     }
     // The managers take the host's types and maps as they are now.
-    void StartManagers() {
-        cOccupantCatalog::CreateInstance();
-        cScenarioCatalog::CreateInstance();
-        cPlayerCraft::CreateInstance();
-        cRoster::CreateInstance();
-        cModeFlags::CreateInstance();
-    }
+    void StartManagers() { MakeAircraftChoiceManagers(); }
     cAircraftSelectPanel* PlacePanel(bool filterSide, int32_t side, bool filterScenario = false) {
         mPanel = std::make_unique<cAircraftSelectPanel>();
         mPanel->SetFilterSide(filterSide);
@@ -211,14 +187,7 @@ class AircraftChoiceTest : public ::testing::Test {
         Frame();
         return mTab.get();
     }
-    void Frame() {
-        mRoot.Update();
-        mRoot.InputPass();
-        mRoot.ProcessPass();
-        mRoot.Paint();
-        mRoot.OverlayPass();
-        cInputRegistry::Instance()->ClearEvents();
-    }
+    void Frame() { RunPanelFrame(&mRoot); }
     // A left click in the middle of the widget: pressed one frame, released the next.
     void Click(const cWidget* widget) {
         MoveMouse(&mHost, widget->ScreenX() + widget->W() / 2, widget->ScreenY() + widget->H() / 2);
@@ -231,12 +200,7 @@ class AircraftChoiceTest : public ::testing::Test {
         ReleaseKey(&mHost, 1);
         Frame();
     }
-    static std::string Text(const cTextLabel* label) {
-        std::string text;
-        for (int32_t i = 0; i < label->Text().GetLength(); ++i)
-            text.push_back(char(label->Text().GetChar(i)));
-        return text;
-    }
+    static std::string Text(const cTextLabel* label) { return NarrowText(label->Text()); }
     static std::string ButtonText(cPushButton* button) { return Text(button->StateLabel(1)); }
     std::vector<std::string> Shown(cAircraftSelectPanel* panel) {
         std::vector<std::string> names;
@@ -248,7 +212,7 @@ class AircraftChoiceTest : public ::testing::Test {
     }
 
     cTempDir mTemp;
-    cNamePhrases mPhrases;
+    cTypedPhrases mPhrases;
     cAircraftHost mHost;
     cPanel mRoot;
     std::vector<std::unique_ptr<cPlaneType>> mTypes;

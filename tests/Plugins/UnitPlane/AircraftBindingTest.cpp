@@ -188,10 +188,10 @@ TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
     const struct {
         const char* type;
         const char* model;
-        int32_t groups;
+        int32_t groups;  // guns, bombs, torpedo and rockets, each a choice of the player's
         const char* side;
     } kTypes[] = {
-        {"P51D", "P51", 1, "ALLIED"}, {"ZELT", "ZELT", 1, "AXIS"}, {"VB7", "VECTOR", 2, "AXIS"}};
+        {"P51D", "P51", 4, "ALLIED"}, {"ZELT", "ZELT", 4, "AXIS"}, {"VB7", "VECTOR", 4, "AXIS"}};
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.type);
         cIOccupant* made = nullptr;
