@@ -192,7 +192,7 @@ bool BriefPanel(cCanvas* c) {
     // The briefing text on paper, the map's frame and the aircraft choice below the text.
     c->Panel({61, 69, 234, 196}, false);
     c->Fill({65, 73, 226, 188}, kPaper);
-    c->Panel({342, 70, 234, 291}, false);
+    c->Panel({342, 70, 234, 287}, false);
     c->Fill({350, 78, 218, 275}, kWell);
     c->Panel({75, 266, 216, 108}, false);
     for (int32_t i = 0; i < 6; ++i)
