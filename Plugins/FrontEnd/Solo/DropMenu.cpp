@@ -103,6 +103,14 @@ cSoloListMenu::cSoloListMenu() : cDropMenu(kListLook) {}
 
 cSoloSetupMenu::cSoloSetupMenu() : cDropMenu(kSetupLook) {}
 
+bool PlaceDropMenu(cPanel* page, cDropMenu* menu, int32_t x, int32_t y) {
+    int32_t w = 0, h = 0;
+    menu->GetSize(&w, &h);
+    page->PlaceChild(menu, x, y, w, h);
+    menu->SetDefaultShown(false);
+    return page->AddSubPanel(menu);
+}
+
 void RunMenuBar(cPushButton* fullPage, const std::vector<sMenuBarEntry>& bar) {
     auto hideAll = [&bar] {
         for (const sMenuBarEntry& entry : bar) entry.menu->SetDefaultShown(false);

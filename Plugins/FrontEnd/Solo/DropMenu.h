@@ -76,6 +76,9 @@ class cSoloSetupMenu : public cDropMenu {
     cSoloSetupMenu();
 };
 
+// Places the menu at (x, y) of the page with its size, hidden, and adds it as a sub-panel.
+bool PlaceDropMenu(cPanel* page, cDropMenu* menu, int32_t x, int32_t y);
+
 // The bar of a menu page: each bar button opens its menu; a click anywhere (the full-page
 // button under everything) first closes them all; while one menu is open, moving over another
 // enabled bar button switches to its menu.

@@ -50,9 +50,7 @@ bool cSoloController::OnCreate() {
     for (cPanel* page :
          {static_cast<cPanel*>(mMainMenu.get()), static_cast<cPanel*>(mSetup.get()),
           static_cast<cPanel*>(mExitPage.get()), static_cast<cPanel*>(mFlight.get())}) {
-        PlaceChild(page, 0, 0, kSoloPageW, kSoloPageH);
-        AddSubPanel(page);
-        page->SetShowRequest(false);
+        AddClosedPage(this, page);
     }
     mMainMenu->SetShowRequest(true);
     mExitFromMenu = false;

@@ -79,9 +79,7 @@ bool cSoloFlightPage::OnCreate() {
          {static_cast<cPanel*>(mSplash.get()), static_cast<cPanel*>(mBriefing.get()),
           static_cast<cPanel*>(mInFlight.get()), static_cast<cPanel*>(mTrainingResult.get()),
           static_cast<cPanel*>(mDebriefing.get())}) {
-        PlaceChild(page, 0, 0, kSoloPageW, kSoloPageH);
-        AddSubPanel(page);
-        page->SetShowRequest(false);
+        AddClosedPage(this, page);
     }
     // A solo flight starts under the neutral splash, whatever the side.
     mSplash->SetSide(-1);

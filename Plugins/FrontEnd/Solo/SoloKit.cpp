@@ -12,6 +12,13 @@ bool PlaceClickButton(cPanel* page, cPushButton* button, int32_t x, int32_t y, i
     return page->AddSubPanel(button);
 }
 
+bool AddClosedPage(cPanel* owner, cPanel* page) {
+    owner->PlaceChild(page, 0, 0, kSoloPageW, kSoloPageH);
+    const bool added = owner->AddSubPanel(page);
+    page->SetShowRequest(false);
+    return added;
+}
+
 bool TakeClick(cPushButton* button) {
     if (!button || button->ClickCount() == 0) return false;
     button->ResetClickCount();

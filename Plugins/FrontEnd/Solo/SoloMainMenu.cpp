@@ -29,14 +29,6 @@ constexpr sOptionsEntry kOptionsEntries[] = {
     {"AIRCRAFT CONTROLS", 383},
 };
 
-bool PlaceList(cPanel* page, cSoloListMenu* list, int32_t x, int32_t y) {
-    int32_t w = 0, h = 0;
-    list->GetSize(&w, &h);
-    page->PlaceChild(list, x, y, w, h);
-    list->SetDefaultShown(false);
-    return page->AddSubPanel(list);
-}
-
 }  // namespace
 
 cSoloMainMenu::~cSoloMainMenu() {
@@ -72,10 +64,10 @@ bool cSoloMainMenu::OnCreate() {
     result = PlaceClickButton(this, mExitButton.get(), 497, 11, 103, 31, 1) && result;
     for (const sGameEntry& entry : kGameEntries)
         mGameList->AddEntry(entry.key, TextOf(entry.textId));
-    result = PlaceList(this, mGameList.get(), 27, 47) && result;
+    result = PlaceDropMenu(this, mGameList.get(), 27, 47) && result;
     for (const sOptionsEntry& entry : kOptionsEntries)
         mOptionsList->AddEntry(entry.key, TextOf(entry.textId));
-    result = PlaceList(this, mOptionsList.get(), 256, 47) && result;
+    result = PlaceDropMenu(this, mOptionsList.get(), 256, 47) && result;
     mJustCreated = true;
     return result;
 }

@@ -9,95 +9,87 @@ namespace {
 constexpr int32_t kBriefingFont = 2008;
 constexpr sColor kBlack = {255, 0, 0, 0};
 
+// The pages' images paint their buttons where these rectangles place them.
+constexpr sTwoButtonLook kBriefingLook = {
+    "SoloBriefPanel.pcx", 36, 428, 153, 31, 451, 428, 153, 31, 1, true};
+constexpr sTwoButtonLook kDebriefingLook = {"debrief.pcx", 489, 401, 113, 20,  545,
+                                            442,           37,  35,  0,   true};
+constexpr sTwoButtonLook kExitLook = {"exitdesk.pcx", 36, 428, 153, 31, 451, 428, 153, 31, 1,
+                                      false};
+
 }  // namespace
+
+// ---- Two-button pages --------------------------------------------------------------------------
+
+cTwoButtonPage::~cTwoButtonPage() {
+    Clear();
+}
+
+bool cTwoButtonPage::OnCreate() {
+    Clear();
+    mFirst = std::make_unique<cClickButton>();
+    mSecond = std::make_unique<cClickButton>();
+    if (!cPanel::OnCreate()) return false;
+    // The image is looks only: a page without it still works and can be left.
+    LoadImage("", mLook.image);
+    bool result = PlaceClickButton(this, mFirst.get(), mLook.firstX, mLook.firstY, mLook.firstW,
+                                   mLook.firstH, mLook.hoverMode);
+    result = PlaceClickButton(this, mSecond.get(), mLook.secondX, mLook.secondY, mLook.secondW,
+                              mLook.secondH, mLook.hoverMode) &&
+             result;
+    if (mLook.showsCursor) ShowHostCursor(true);
+    mJustCreated = true;
+    return result;
+}
+
+bool cTwoButtonPage::OnDestroy() {
+    cPanel::OnDestroy();
+    mFirst.reset();
+    mSecond.reset();
+    return true;
+}
+
+bool cTwoButtonPage::OnProcess() {
+    cPanel::OnProcess();
+    mJustCreated = false;
+    if (TakeClick(mFirst.get())) *mFirstClicked = true;
+    if (TakeClick(mSecond.get())) *mSecondClicked = true;
+    return true;
+}
 
 // ---- Briefing ----------------------------------------------------------------------------------
 
+cSoloBriefing::cSoloBriefing() : cTwoButtonPage(kBriefingLook, &mFlyChosen, &mBackChosen) {}
+
 cSoloBriefing::~cSoloBriefing() {
     Clear();
-    DeleteChildren();
-}
-
-void cSoloBriefing::DeleteChildren() {
-    mBackButton.reset();
-    mFlyButton.reset();
-    mText.reset();
 }
 
 bool cSoloBriefing::OnCreate() {
-    Clear();
-    mBackButton = std::make_unique<cClickButton>();
-    mFlyButton = std::make_unique<cClickButton>();
     mText = std::make_unique<cTextLabel>();
-    if (!cPanel::OnCreate()) return false;
-    // The image is looks only: a page without it still works and can be left.
-    LoadImage("", "SoloBriefPanel.pcx");
-    bool result = PlaceClickButton(this, mFlyButton.get(), 36, 428, 153, 31, 1);
-    result = PlaceClickButton(this, mBackButton.get(), 451, 428, 153, 31, 1) && result;
+    if (!cTwoButtonPage::OnCreate()) return false;
     PlaceChild(mText.get(), 69, 77, 218, 180);
     mText->Setup(kBriefingFont, 0, 0, 0, kBlack, 0, 0, 0, 0);
     cWideText briefing;
     if (cScenarioCatalog* catalog = cScenarioCatalog::Instance())
         catalog->GetBriefing(mSide, &briefing);
     mText->SetText(briefing);
-    result = AddChild(mText.get()) && result;
-    ShowHostCursor(true);
-    mJustCreated = true;
-    return result;
+    // Still to come here: the scenario's map view (the side's view, over the page's right
+    // half, with its zoom and scroll buttons under it) and, at (81, 270, 204, 100), the
+    // aircraft selection panel of the briefing's side. Until then the aircraft is the one
+    // chosen on the setup page.
+    return AddChild(mText.get());
 }
 
 bool cSoloBriefing::OnDestroy() {
-    cPanel::OnDestroy();
-    DeleteChildren();
-    return true;
-}
-
-bool cSoloBriefing::OnProcess() {
-    cPanel::OnProcess();
-    mJustCreated = false;
-    if (TakeClick(mBackButton.get())) mBackChosen = true;
-    if (TakeClick(mFlyButton.get())) mFlyChosen = true;
+    cTwoButtonPage::OnDestroy();
+    mText.reset();
     return true;
 }
 
 // ---- Debriefing --------------------------------------------------------------------------------
 
-cSoloDebriefing::~cSoloDebriefing() {
-    Clear();
-    DeleteChildren();
-}
-
-void cSoloDebriefing::DeleteChildren() {
-    mFinishButton.reset();
-    mLeaveButton.reset();
-}
-
-bool cSoloDebriefing::OnCreate() {
-    Clear();
-    mFinishButton = std::make_unique<cClickButton>();
-    mLeaveButton = std::make_unique<cClickButton>();
-    if (!cPanel::OnCreate()) return false;
-    LoadImage("", "debrief.pcx");
-    bool result = PlaceClickButton(this, mFinishButton.get(), 489, 401, 113, 20, 0);
-    result = PlaceClickButton(this, mLeaveButton.get(), 545, 442, 37, 35, 0) && result;
-    ShowHostCursor(true);
-    mJustCreated = true;
-    return result;
-}
-
-bool cSoloDebriefing::OnDestroy() {
-    cPanel::OnDestroy();
-    DeleteChildren();
-    return true;
-}
-
-bool cSoloDebriefing::OnProcess() {
-    cPanel::OnProcess();
-    mJustCreated = false;
-    if (TakeClick(mFinishButton.get())) mFinished = true;
-    if (TakeClick(mLeaveButton.get())) mLeave = true;
-    return true;
-}
+cSoloDebriefing::cSoloDebriefing() : cTwoButtonPage(kDebriefingLook, &mFinished, &mLeave) {}
 
 // ---- Training result ---------------------------------------------------------------------------
 
@@ -125,38 +117,4 @@ bool cTrainingResult::OnProcess() {
 
 // ---- Exit confirmation -------------------------------------------------------------------------
 
-cSoloExitPage::~cSoloExitPage() {
-    Clear();
-    DeleteChildren();
-}
-
-void cSoloExitPage::DeleteChildren() {
-    mCancelButton.reset();
-    mConfirmButton.reset();
-}
-
-bool cSoloExitPage::OnCreate() {
-    Clear();
-    mCancelButton = std::make_unique<cClickButton>();
-    mConfirmButton = std::make_unique<cClickButton>();
-    if (!cPanel::OnCreate()) return false;
-    LoadImage("", "exitdesk.pcx");
-    bool result = PlaceClickButton(this, mCancelButton.get(), 36, 428, 153, 31, 1);
-    result = PlaceClickButton(this, mConfirmButton.get(), 451, 428, 153, 31, 1) && result;
-    mJustCreated = true;
-    return result;
-}
-
-bool cSoloExitPage::OnDestroy() {
-    cPanel::OnDestroy();
-    DeleteChildren();
-    return true;
-}
-
-bool cSoloExitPage::OnProcess() {
-    cPanel::OnProcess();
-    mJustCreated = false;
-    if (TakeClick(mCancelButton.get())) mCancel = true;
-    if (TakeClick(mConfirmButton.get())) mConfirm = true;
-    return true;
-}
+cSoloExitPage::cSoloExitPage() : cTwoButtonPage(kExitLook, &mCancel, &mConfirm) {}

@@ -6,54 +6,71 @@
 
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 
-class cSoloBriefing : public cPanel {
+// A page image with two plain buttons; a click on either sets its page's request byte.
+struct sTwoButtonLook {
+    const char* image;
+    int32_t firstX, firstY, firstW, firstH;
+    int32_t secondX, secondY, secondW, secondH;
+    int32_t hoverMode;
+    bool showsCursor;
+};
+
+class cTwoButtonPage : public cPanel {
   public:
-    ~cSoloBriefing() override;
+    // The flags are the derived page's request bytes; they outlive the base's use of them.
+    cTwoButtonPage(const sTwoButtonLook& look, bool* firstClicked, bool* secondClicked)
+        : mLook(look), mFirstClicked(firstClicked), mSecondClicked(secondClicked) {}
+    ~cTwoButtonPage() override;
     bool OnCreate() override;
     bool OnDestroy() override;
     bool OnProcess() override;
 
+  protected:
+    cClickButton* FirstButton() { return mFirst.get(); }
+    cClickButton* SecondButton() { return mSecond.get(); }
+
+  private:
+    sTwoButtonLook mLook;
+    bool* mFirstClicked;
+    bool* mSecondClicked;
+    bool mJustCreated = false;
+    std::unique_ptr<cClickButton> mFirst;
+    std::unique_ptr<cClickButton> mSecond;
+};
+
+class cSoloBriefing : public cTwoButtonPage {
+  public:
+    cSoloBriefing();
+    ~cSoloBriefing() override;
+    bool OnCreate() override;
+    bool OnDestroy() override;
+
     int32_t mSide = -1;  // written by the flight page before it opens the page
     int32_t mMode = -1;
-    bool mBackChosen = false;
     bool mFlyChosen = false;
+    bool mBackChosen = false;
 
-    cClickButton* FlyButton() { return mFlyButton.get(); }
-    cClickButton* BackButton() { return mBackButton.get(); }
+    cClickButton* FlyButton() { return FirstButton(); }
+    cClickButton* BackButton() { return SecondButton(); }
     cTextLabel* BriefingText() { return mText.get(); }
 
   private:
-    void DeleteChildren();
-
-    bool mJustCreated = false;
-    std::unique_ptr<cClickButton> mBackButton;
-    std::unique_ptr<cClickButton> mFlyButton;
     std::unique_ptr<cTextLabel> mText;
     // The scenario's map view (with its zoom and scroll buttons) and the aircraft selection
     // panel of the player's side belong here, over the right and lower left of the page.
 };
 
-class cSoloDebriefing : public cPanel {
+class cSoloDebriefing : public cTwoButtonPage {
   public:
-    ~cSoloDebriefing() override;
-    bool OnCreate() override;
-    bool OnDestroy() override;
-    bool OnProcess() override;
+    cSoloDebriefing();
 
     int32_t mSide = -1;
     bool mWon = true;
     bool mFinished = false;  // the first button was clicked
     bool mLeave = false;     // the second button was clicked
 
-    cClickButton* FinishButton() { return mFinishButton.get(); }
-    cClickButton* LeaveButton() { return mLeaveButton.get(); }
-
-  private:
-    void DeleteChildren();
-
-    bool mJustCreated = false;
-    std::unique_ptr<cClickButton> mFinishButton;
-    std::unique_ptr<cClickButton> mLeaveButton;
+    cClickButton* FinishButton() { return FirstButton(); }
+    cClickButton* LeaveButton() { return SecondButton(); }
 };
 
 // The picture of a training flight's outcome, held for six whole seconds.
@@ -76,23 +93,13 @@ class cTrainingResult : public cPanel {
 // The image a training result shows; sides other than 0 and 1 show the Allied pair.
 const char* TrainingResultImage(int32_t side, bool won);
 
-class cSoloExitPage : public cPanel {
+class cSoloExitPage : public cTwoButtonPage {
   public:
-    ~cSoloExitPage() override;
-    bool OnCreate() override;
-    bool OnDestroy() override;
-    bool OnProcess() override;
+    cSoloExitPage();
 
     bool mCancel = false;
     bool mConfirm = false;
 
-    cClickButton* CancelButton() { return mCancelButton.get(); }
-    cClickButton* ConfirmButton() { return mConfirmButton.get(); }
-
-  private:
-    void DeleteChildren();
-
-    bool mJustCreated = false;
-    std::unique_ptr<cClickButton> mCancelButton;
-    std::unique_ptr<cClickButton> mConfirmButton;
+    cClickButton* CancelButton() { return FirstButton(); }
+    cClickButton* ConfirmButton() { return SecondButton(); }
 };

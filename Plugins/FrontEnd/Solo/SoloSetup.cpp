@@ -17,14 +17,6 @@ constexpr const char* kDesktopKey = "Desktop";
 constexpr int32_t kMainMenuText = 360;
 constexpr int32_t kDesktopText = 361;
 
-bool PlaceMenu(cPanel* page, cSoloSetupMenu* menu, int32_t x, int32_t y) {
-    int32_t w = 0, h = 0;
-    menu->GetSize(&w, &h);
-    page->PlaceChild(menu, x, y, w, h);
-    menu->SetDefaultShown(false);
-    return page->AddSubPanel(menu);
-}
-
 bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
     page->PlaceChild(label, x, 327, 107, 15);
     label->Setup(kNameFont, 1, 0, 0, kWhite, 1, 0, 0, 0);
@@ -151,9 +143,9 @@ bool cSoloSetupPage::OnCreate() {
     PlaceChild(mAircraftPicture.get(), 500, 360, kPictureSize, kPictureSize);
     result = AddChild(mAircraftPicture.get()) && result;
 
-    result = PlaceMenu(this, mScenarioMenu.get(), 26, 47) && result;
-    result = PlaceMenu(this, mAircraftMenu.get(), 176, 47) && result;
-    result = PlaceMenu(this, mExitMenu.get(), 476, 47) && result;
+    result = PlaceDropMenu(this, mScenarioMenu.get(), 26, 47) && result;
+    result = PlaceDropMenu(this, mAircraftMenu.get(), 176, 47) && result;
+    result = PlaceDropMenu(this, mExitMenu.get(), 476, 47) && result;
     mJustCreated = true;
     return result;
 }
