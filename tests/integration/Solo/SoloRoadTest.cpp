@@ -183,9 +183,10 @@ class SoloRoadTest : public TempDirTest {
         return false;
     }
 
-    // Keeps the screen's picture under the name and reports where it went.
-    void Keep(const std::string& name) {
-        Look();
+    // Keeps the screen's picture under the name and reports where it went; `again` false keeps
+    // the frame just looked at.
+    void Keep(const std::string& name, bool again = true) {
+        if (again) Look();
         const fs::path file = ShotFolder() / ("solo-" + name + ".pcx");
         if (WriteShotPcx(mLast, file.string())) {
             std::printf("picture: %s\n", file.c_str());
@@ -234,7 +235,7 @@ class SoloRoadTest : public TempDirTest {
             [&] {
                 if (!splash && Shows("FlySplashNA.pcx", {{0, 0, 640, 300}})) {
                     splash = true;
-                    Keep("03-start-splash");
+                    Keep("03-start-splash", false);
                 }
                 return Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
             },
