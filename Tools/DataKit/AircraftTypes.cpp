@@ -71,7 +71,8 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     t.typeName = type;
     cOccWriter& o = t.occ;
     o.Text("NAME: ", type).Text("DESCRIPTION: ", side + " single-engine fighter");
-    o.Type("AIRCRAFT").Type(side).Type("FIGHTER").Text("NATION: ", side);
+    // The fighters are the aircraft a player may choose.
+    o.Type("AIRCRAFT").Type(side).Type("FIGHTER").Type("PLAYER").Text("NATION: ", side);
     o.Whole("HIT POINTS TO FAILURE: ", 100).Whole("POINT VALUE: ", 40).Number("RADIUS: ", 7);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);
     // A round that misses every damage point rarely sets off the fuel or starts a fire, so a
