@@ -74,6 +74,7 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     t.typeName = type;
     cOccWriter& o = t.occ;
     o.Text("NAME: ", type).Text("DESCRIPTION: ", side + " single-engine fighter");
+    // Every aircraft type of ours is one a player may choose to fly.
     o.Type("AIRCRAFT").Type(side).Type("FIGHTER").Type("PLAYER").Text("NATION: ", side);
     o.Whole("HIT POINTS TO FAILURE: ", 100).Whole("POINT VALUE: ", 40).Number("RADIUS: ", 7);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);

@@ -1,8 +1,8 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, and the default images "black.pcx", "transparent.tga" and the
-// cursor "TrgtCursor.tga".
+// panel, the version box, the solo pages' images, and the default images "black.pcx",
+// "transparent.tga" and the cursor "TrgtCursor.tga".
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/PaneImages.h"
+#include "Tools/DataKit/SoloImages.h"
 
 namespace {
 
@@ -122,5 +123,13 @@ int main(int argc, char** argv) {
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
+    std::vector<sSoloImage> solo;
+    if (DrawSoloImages(fonts.string(), &solo, &error)) {
+        for (const sSoloImage& image : solo)
+            ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -52,6 +52,7 @@ class cDesktop : public cPanel {
         mQuitWithMessage = false;
     }
 
+    cPageController* SoloController() { return mSolo.get(); }
     cStartupSplash* Splash() { return mSplash.get(); }
     cBackdropQueryDialog* QueryDialog() { return mQuery.get(); }
     cMessageLog* MessageLog() { return mLog.get(); }

@@ -1,10 +1,13 @@
 #include "Plugins/FrontEnd/Desktop/PageController.h"
 
-// The desktop runs without pages until the screens are built in; it then stays on its splash.
+#include "Plugins/FrontEnd/Solo/SoloController.h"
+
 std::unique_ptr<cPageController> MakeSoloController() {
-    return nullptr;
+    return std::make_unique<cSoloController>();
 }
 
+// The desktop runs without online pages until they are built in; a network game then stays on
+// its splash.
 std::unique_ptr<cPageController> MakeOnlineController() {
     return nullptr;
 }

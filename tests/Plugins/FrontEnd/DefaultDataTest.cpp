@@ -111,6 +111,53 @@ TEST(DefaultDataTest, TheOccupantCatalogueListsTheDefaultAircraft) {
     SetHost(nullptr);
 }
 
+// Every entry of the solo main menu (either side, free flight or training) finds a scenario of
+// its side and mode, and a player aircraft of its side, in the default data.
+TEST(DefaultDataTest, EveryMainMenuEntryOffersAScenarioAndAPlayerAircraft) {
+    cCatalogueHost host;
+    cPluginLoader maps(THEATRESTOCK_FOLDER, &host);
+    cPluginLoader planes(UNITPLANE_FOLDER, &host);
+    host.maps = LoadedInterface<cIMapFactory>(maps, "TheatreStock", IID_MapFactory);
+    ASSERT_NE(host.maps, nullptr);
+    host.aircraft = LoadedInterface<cIOccupantFactory>(planes, "UnitPlane", IID_OccupantFactory);
+    ASSERT_NE(host.aircraft, nullptr);
+    SetHost(&host);
+    ASSERT_TRUE(cScenarioCatalog::CreateInstance());
+    ASSERT_TRUE(cOccupantCatalog::CreateInstance());
+    cScenarioCatalog* scenarios = cScenarioCatalog::Instance();
+    cOccupantCatalog* types = cOccupantCatalog::Instance();
+    for (int32_t side : {0, 1}) {
+        for (int32_t mode : {0, 1}) {
+            SCOPED_TRACE("side " + std::to_string(side) + " mode " + std::to_string(mode));
+            int32_t offered = 0;
+            for (int32_t i = 0; i < scenarios->GetCount(); ++i) {
+                bool bySide = false, byMode = false;
+                scenarios->SupportsSide(i, side, &bySide);
+                scenarios->SupportsMode(i, mode, &byMode);
+                offered += bySide && byMode;
+            }
+            EXPECT_GT(offered, 0);
+        }
+        int32_t flyable = 0;
+        for (int32_t i = 0; i < types->GetCount(); ++i) {
+            bool read = false, onSide = false, player = false;
+            types->IsResourceRead(i, &read);
+            types->IsOnSide(i, side, &onSide);
+            types->IsPlayerType(i, &player);
+            flyable += read && onSide && player;
+        }
+        EXPECT_GT(flyable, 0) << "side " << side;
+    }
+    // The free flight over the default map is open to both sides.
+    bool found = false, supports = false;
+    int32_t index = -1;
+    ASSERT_TRUE(scenarios->FindByName("FF01", &found, &index));
+    EXPECT_TRUE(scenarios->SupportsMode(index, 0, &supports) && supports);
+    cOccupantCatalog::DestroyInstance();
+    cScenarioCatalog::DestroyInstance();
+    SetHost(nullptr);
+}
+
 // The front end's memory host over the aircraft module's real files, with one scenario that
 // lets the player choose every default aircraft.
 class cTabHost : public cAircraftTypesHost<cFrontEndHost> {

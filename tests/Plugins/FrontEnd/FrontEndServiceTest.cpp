@@ -230,6 +230,8 @@ TEST_F(FrontEndServiceTest, TheQueryDialogAnswersByKeyAndByClickInBothModes) {
 
 TEST_F(FrontEndServiceTest, TheDialogComesUpWithoutItsImagesAndRestoresTheCursor) {
     Make();
+    // The solo pages come up first (and show the cursor).
+    RunFrame(mFrontEnd);
     RunFrame(mFrontEnd);
     mHost.cursorVisible = false;
     // No dialog image exists in the test's folder: the host's fatal message must still show.

@@ -1,0 +1,105 @@
+#pragma once
+// The full-screen pages around a solo flight: the briefing, the debriefing, the training result
+// and the exit confirmation. Their buttons have no looks of their own: the page images paint
+// them. Each page reports a choice in a request byte its owner reads and clears.
+#include <memory>
+
+#include "Plugins/FrontEnd/Kit/PushButton.h"
+
+// A page image with two plain buttons; a click on either sets its page's request byte.
+struct sTwoButtonLook {
+    const char* image;
+    int32_t firstX, firstY, firstW, firstH;
+    int32_t secondX, secondY, secondW, secondH;
+    int32_t hoverMode;
+    bool showsCursor;
+};
+
+class cTwoButtonPage : public cPanel {
+  public:
+    // The flags are the derived page's request bytes; they outlive the base's use of them.
+    cTwoButtonPage(const sTwoButtonLook& look, bool* firstClicked, bool* secondClicked)
+        : mLook(look), mFirstClicked(firstClicked), mSecondClicked(secondClicked) {}
+    ~cTwoButtonPage() override;
+    bool OnCreate() override;
+    bool OnDestroy() override;
+    bool OnProcess() override;
+
+  protected:
+    cClickButton* FirstButton() { return mFirst.get(); }
+    cClickButton* SecondButton() { return mSecond.get(); }
+
+  private:
+    sTwoButtonLook mLook;
+    bool* mFirstClicked;
+    bool* mSecondClicked;
+    bool mJustCreated = false;
+    std::unique_ptr<cClickButton> mFirst;
+    std::unique_ptr<cClickButton> mSecond;
+};
+
+class cSoloBriefing : public cTwoButtonPage {
+  public:
+    cSoloBriefing();
+    ~cSoloBriefing() override;
+    bool OnCreate() override;
+    bool OnDestroy() override;
+
+    int32_t mSide = -1;  // written by the flight page before it opens the page
+    int32_t mMode = -1;
+    bool mFlyChosen = false;
+    bool mBackChosen = false;
+
+    cClickButton* FlyButton() { return FirstButton(); }
+    cClickButton* BackButton() { return SecondButton(); }
+    cTextLabel* BriefingText() { return mText.get(); }
+
+  private:
+    std::unique_ptr<cTextLabel> mText;
+    // The scenario's map view (with its zoom and scroll buttons) and the aircraft selection
+    // panel of the player's side belong here, over the right and lower left of the page.
+};
+
+class cSoloDebriefing : public cTwoButtonPage {
+  public:
+    cSoloDebriefing();
+
+    int32_t mSide = -1;
+    bool mWon = true;
+    bool mFinished = false;  // the first button was clicked
+    bool mLeave = false;     // the second button was clicked
+
+    cClickButton* FinishButton() { return FirstButton(); }
+    cClickButton* LeaveButton() { return SecondButton(); }
+};
+
+// The picture of a training flight's outcome, held for six whole seconds.
+class cTrainingResult : public cPanel {
+  public:
+    static constexpr uint32_t kShownS = 5;  // done once more than this many whole seconds passed
+
+    bool OnCreate() override;
+    bool OnProcess() override;
+
+    int32_t mSide = -1;
+    bool mWon = true;
+    bool mDone = false;
+
+  private:
+    uint32_t mCreatedMs = 0;
+    bool mJustCreated = false;
+};
+
+// The image a training result shows; sides other than 0 and 1 show the Allied pair.
+const char* TrainingResultImage(int32_t side, bool won);
+
+class cSoloExitPage : public cTwoButtonPage {
+  public:
+    cSoloExitPage();
+
+    bool mCancel = false;
+    bool mConfirm = false;
+
+    cClickButton* CancelButton() { return FirstButton(); }
+    cClickButton* ConfirmButton() { return SecondButton(); }
+};

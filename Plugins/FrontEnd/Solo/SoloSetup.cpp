@@ -1,0 +1,251 @@
+#include "Plugins/FrontEnd/Solo/SoloSetup.h"
+
+#include "Plugins/FrontEnd/Solo/SoloKit.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/OccupantCatalog.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+
+namespace {
+
+constexpr int32_t kNameFont = 1112;
+constexpr sColor kWhite = {255, 255, 255, 255};
+constexpr int32_t kPictureSize = 96;
+constexpr const char* kMainMenuKey = "MainMenu";
+constexpr const char* kDesktopKey = "Desktop";
+constexpr int32_t kMainMenuText = 360;
+constexpr int32_t kDesktopText = 361;
+
+bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
+    page->PlaceChild(label, x, 327, 107, 15);
+    label->Setup(kNameFont, 1, 0, 0, kWhite, 1, 0, 0, 0);
+    return page->AddChild(label);
+}
+
+// Only the host player of the game chooses the scenario (solo: always the local player).
+bool IsLocalPlayerHost() {
+    cRoster* roster = cRoster::Instance();
+    bool host = false;
+    return roster && roster->IsLocalPlayerHost(&host) && host;
+}
+
+}  // namespace
+
+const char* SetupPageImage(int32_t side, int32_t mode) {
+    if (side == 0 && mode == 0) return "ff_alied.pcx";
+    if (side == 1 && mode == 0) return "ff_axis.pcx";
+    if (side == 1 && mode == 1) return "tr_axis.pcx";
+    return "tr_alied.pcx";
+}
+
+cSoloSetupPage::~cSoloSetupPage() {
+    Clear();
+    DeleteChildren();
+}
+
+void cSoloSetupPage::DeleteChildren() {
+    mScenarioButton.reset();
+    mAircraftButton.reset();
+    mFlyButton.reset();
+    mExitMenuButton.reset();
+    mFullPageButton.reset();
+    mScenarioMenu.reset();
+    mAircraftMenu.reset();
+    mExitMenu.reset();
+    mScenarioPicture.reset();
+    mScenarioName.reset();
+    mAircraftPicture.reset();
+    mAircraftName.reset();
+}
+
+bool cSoloSetupPage::PassesScenarioFilter(int32_t index) const {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    bool mode = false, side = false;
+    return catalog && catalog->SupportsMode(index, mMode, &mode) && mode &&
+           catalog->SupportsSide(index, mSide, &side) && side;
+}
+
+bool cSoloSetupPage::PassesAircraftFilter(int32_t index, bool needRead) const {
+    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+    bool read = true, onSide = false, player = false;
+    if (!catalog) return false;
+    if (needRead && !(catalog->IsResourceRead(index, &read) && read)) return false;
+    return catalog->IsOnSide(index, mSide, &onSide) && onSide &&
+           catalog->IsPlayerType(index, &player) && player;
+}
+
+void cSoloSetupPage::FillScenarioMenu() {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    if (!catalog) return;
+    for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+        if (!PassesScenarioFilter(i)) continue;
+        std::string name;
+        cWideText shown;
+        catalog->GetName(i, &name);
+        catalog->GetDisplayName(i, &shown);
+        mScenarioMenu->AddEntry("", name, shown);
+    }
+}
+
+void cSoloSetupPage::FillAircraftMenu() {
+    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+    if (!catalog) return;
+    for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+        if (!PassesAircraftFilter(i, true)) continue;
+        std::string folder, name;
+        cWideText shown;
+        catalog->GetFolder(i, &folder);
+        catalog->GetName(i, &name);
+        catalog->GetDisplayName(i, &shown);
+        mAircraftMenu->AddEntry(folder, name, shown);
+    }
+}
+
+bool cSoloSetupPage::OnCreate() {
+    Clear();
+    mScenarioButton = std::make_unique<cClickButton>();
+    mAircraftButton = std::make_unique<cClickButton>();
+    mFlyButton = std::make_unique<cClickButton>();
+    mExitMenuButton = std::make_unique<cClickButton>();
+    mFullPageButton = std::make_unique<cClickButton>();
+    mScenarioMenu = std::make_unique<cSoloSetupMenu>();
+    mAircraftMenu = std::make_unique<cSoloSetupMenu>();
+    mExitMenu = std::make_unique<cSoloSetupMenu>();
+    mScenarioPicture = std::make_unique<cPicture>();
+    mScenarioName = std::make_unique<cTextLabel>();
+    mAircraftPicture = std::make_unique<cPicture>();
+    mAircraftName = std::make_unique<cTextLabel>();
+    if (!cPanel::OnCreate()) return false;
+    // The image is looks only: a page without it still works and can be left.
+    LoadImage("", SetupPageImage(mSide, mMode));
+
+    FillScenarioMenu();
+    FillAircraftMenu();
+    mExitMenu->AddEntry("", kMainMenuKey, TextOf(kMainMenuText));
+    mExitMenu->AddEntry("", kDesktopKey, TextOf(kDesktopText));
+
+    bool result = PlaceClickButton(this, mFullPageButton.get(), 0, 0, mW, mH, 0, 1);
+    result = PlaceClickButton(this, mScenarioButton.get(), 38, 11, 114, 31, 1,
+                              IsLocalPlayerHost() ? 1 : 2) &&
+             result;
+    result = PlaceClickButton(this, mAircraftButton.get(), 188, 11, 114, 31, 1, 1) && result;
+    // Without a scenario the host could not prepare a flight: FLY waits for one.
+    result = PlaceClickButton(this, mFlyButton.get(), 338, 11, 114, 31, 1,
+                              mScenarioMenu->EntryCount() > 0 ? 1 : 2) &&
+             result;
+    result = PlaceClickButton(this, mExitMenuButton.get(), 488, 11, 114, 31, 1, 1) && result;
+
+    result = PlaceNameLabel(this, mScenarioName.get(), 38) && result;
+    result = PlaceNameLabel(this, mAircraftName.get(), 494) && result;
+    PlaceChild(mScenarioPicture.get(), 44, 360, kPictureSize, kPictureSize);
+    result = AddChild(mScenarioPicture.get()) && result;
+    PlaceChild(mAircraftPicture.get(), 500, 360, kPictureSize, kPictureSize);
+    result = AddChild(mAircraftPicture.get()) && result;
+
+    result = PlaceDropMenu(this, mScenarioMenu.get(), 26, 47) && result;
+    result = PlaceDropMenu(this, mAircraftMenu.get(), 176, 47) && result;
+    result = PlaceDropMenu(this, mExitMenu.get(), 476, 47) && result;
+    mJustCreated = true;
+    return result;
+}
+
+bool cSoloSetupPage::OnDestroy() {
+    cPanel::OnDestroy();
+    DeleteChildren();
+    return true;
+}
+
+bool cSoloSetupPage::SelectScenario(const std::string& mapName) {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    bool found = false;
+    int32_t index = -1;
+    if (!catalog || !catalog->FindByName(mapName, &found, &index) || !found) return false;
+    std::string folder, picture;
+    cWideText shown;
+    catalog->GetFolder(index, &folder);
+    catalog->GetMapPicture(index, &picture);
+    catalog->GetDisplayName(index, &shown);
+    if (mScenarioPicture) mScenarioPicture->LoadImage(folder.c_str(), picture.c_str());
+    if (mScenarioName) mScenarioName->SetText(shown);
+    catalog->SetDefaultScenario(true, mapName);
+    // An empty selection names no scenario, so the one to fly is the default just set.
+    catalog->SelectScenario(false, "");
+    return true;
+}
+
+bool cSoloSetupPage::SelectAircraft(const std::string& folder, const std::string& name) {
+    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    bool found = false;
+    int32_t index = -1;
+    if (!catalog || !craft || !catalog->FindType(folder, name, &found, &index) || !found)
+        return false;
+    std::string animation;
+    cWideText shown;
+    catalog->GetMenuAnimation(index, &animation);
+    catalog->GetDisplayName(index, &shown);
+    if (mAircraftPicture) mAircraftPicture->LoadImage(folder.c_str(), animation.c_str());
+    if (mAircraftName) mAircraftName->SetText(shown);
+    craft->Choose(true, folder, name);
+    return true;
+}
+
+bool cSoloSetupPage::ChooseInitialScenario() {
+    if (!mScenarioMenu || mScenarioMenu->EntryCount() == 0) return false;
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    std::string chosen = mScenarioMenu->SecondKey(0);
+    std::string selection;
+    bool found = false;
+    int32_t index = -1;
+    if (catalog && catalog->GetSelection(nullptr, &selection, nullptr) &&
+        catalog->FindByName(selection, &found, &index) && found && PassesScenarioFilter(index))
+        chosen = selection;
+    return SelectScenario(chosen);
+}
+
+bool cSoloSetupPage::ChooseInitialAircraft() {
+    if (!mAircraftMenu || mAircraftMenu->EntryCount() == 0) return false;
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+    std::string folder = mAircraftMenu->FirstKey(0);
+    std::string name = mAircraftMenu->SecondKey(0);
+    bool found = false;
+    int32_t index = -1;
+    if (craft && catalog && craft->IsChosen() &&
+        catalog->FindType(craft->Folder(), craft->TypeName(), &found, &index) && found &&
+        PassesAircraftFilter(index, false)) {
+        folder = craft->Folder();
+        name = craft->TypeName();
+    }
+    return SelectAircraft(folder, name);
+}
+
+bool cSoloSetupPage::OnProcess() {
+    cPanel::OnProcess();
+    if (mJustCreated) {
+        mJustCreated = false;
+        if (ChooseInitialScenario()) ChooseInitialAircraft();
+    }
+    if (!cModeFlags::Instance() || !mScenarioMenu || !mAircraftMenu || !mExitMenu) return true;
+    bool clicked = true;
+    std::string first, second;
+    while (mScenarioMenu->TakeClickedEntry(&clicked, nullptr, &second) && clicked) {
+        if (!SelectScenario(second)) return true;
+    }
+    while (mAircraftMenu->TakeClickedEntry(&clicked, &first, &second) && clicked) {
+        if (!SelectAircraft(first, second)) return true;
+    }
+    while (mExitMenu->TakeClickedEntry(&clicked, nullptr, &second) && clicked) {
+        if (second == kMainMenuKey) mBackChosen = true;
+        if (second == kDesktopKey) mExitChosen = true;
+    }
+    if (mFlyButton->ClickCount() != 0) {
+        mFlyButton->ResetClickCount();
+        mFlyChosen = true;
+    }
+    RunMenuBar(mFullPageButton.get(), {{mScenarioButton.get(), mScenarioMenu.get()},
+                                       {mAircraftButton.get(), mAircraftMenu.get()},
+                                       {mExitMenuButton.get(), mExitMenu.get()}});
+    return true;
+}

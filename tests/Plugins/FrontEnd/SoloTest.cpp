@@ -1,0 +1,661 @@
+// The solo front end driven as a player drives it: clicks and keys through the input regions,
+// the host's game flow carrying the four requests out after each front-end update, and a game
+// whose state the test sets. From the main menu through setup, splash, briefing and flight to
+// the debriefing or the training result, and back, again and again.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Include/cIGame.h"
+#include "Include/sMapInfo.h"
+#include "Include/sPilotRecord.h"
+#include "Plugins/FrontEnd/Desktop/Desktop.h"
+#include "Plugins/FrontEnd/FrontEnd.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+#include "Plugins/FrontEnd/Solo/SoloController.h"
+#include "Plugins/Network/LinkRoster/NetPlayerRegistry.h"
+#include "Plugins/UnitCore/OccupantData.h"
+#include "tests/support/FrontEndKit.h"
+
+namespace {
+
+constexpr uint32_t kMe = 1;
+constexpr int32_t kMouseLeft = 1;
+constexpr int32_t kKeyEnter = 13;
+constexpr int32_t kKeyEscape = 27;
+constexpr uint32_t kFrameMs = 20;
+
+struct sScenario {
+    const char* name;
+    std::vector<const char*> types;
+};
+
+std::unique_ptr<sMapInfo> MakeMap(const sScenario& scenario) {
+    auto map = std::make_unique<sMapInfo>();
+    std::memset(map.get(), 0, sizeof(sMapInfo));
+    std::strcpy(map->folder, "Maps");
+    std::strcpy(map->mapName, scenario.name);
+    std::strcpy(map->mapPic, "PIC.PCX");
+    for (size_t i = 0; i < scenario.types.size(); ++i)
+        std::strcpy(map->types[i], scenario.types[i]);
+    map->typeCount = int32_t(scenario.types.size());
+    return map;
+}
+
+class cTestType : public cOccupantData {
+  public:
+    cTestType(const char* folder, const char* name, std::vector<std::string> typeWords,
+              bool read = true)
+        : words(std::move(typeWords)) {
+        std::strcpy(mFolder, folder);
+        std::strcpy(mTypeName, name);
+        mResourceRead = read ? 1 : 0;
+    }
+    std::vector<std::string> words;
+    bool IsType(const char* word) override {
+        for (const std::string& w : words)
+            if (w == word) return true;
+        return false;
+    }
+};
+
+class cTestGame : public cFakeGame {
+  public:
+    int32_t state = kGameStateRunning;
+    int32_t GetGameState() override { return state; }
+};
+
+// As the solo networker: the side groups exist once the host player has made them.
+class cTestNetworker : public cFakeNetworker {
+  public:
+    uint32_t hostId = kMe;
+    int32_t groups = 0;
+    uint32_t GetHostPlayerID() override { return hostId; }
+    bool GroupCreate(int32_t) override { return ++groups > 0; }
+    int32_t GetGroupID(int32_t group) override { return groups > 0 ? 100 + group : 0; }
+};
+
+class cMe : public cFakeLocalUser {
+  public:
+    uint32_t GetPlayerId() override { return kMe; }
+};
+
+// The host: its catalogues, its local user and networker, and the game flow's requests carried
+// out after each front-end update, as its frame does, unless the test holds them.
+class cSoloHost : public cFrontEndHost {
+  public:
+    cNetPlayerRegistry registry{this};
+    cMe user;
+    cTestNetworker net;
+    std::vector<std::unique_ptr<sMapInfo>> maps;
+    std::vector<std::unique_ptr<cTestType>> types;
+    std::unique_ptr<cTestGame> running;
+
+    sMapInfo** GetMapCatalogue(int32_t* count) override {
+        *count = int32_t(maps.size());
+        auto** array = new sMapInfo* [maps.size() + 1] {};
+        for (size_t i = 0; i < maps.size(); ++i) array[i] = maps[i].get();
+        return array;
+    }
+    void FreeMapCatalogue(sMapInfo** array) override { delete[] array; }
+    cOccupantData** GetOccupantTypes(int32_t* count) override {
+        *count = int32_t(types.size());
+        auto** array = new cOccupantData* [types.size() + 1] {};
+        for (size_t i = 0; i < types.size(); ++i) array[i] = types[i].get();
+        return array;
+    }
+    void FreeOccupantTypes(void* array) override { delete[] static_cast<cOccupantData**>(array); }
+    cINetPlayerRegistry* GetNetPlayerRegistry() override { return &registry; }
+    cILocalUser* GetLocalUser() override { return &user; }
+    cIGame* GetGame() override { return running.get(); }
+};
+
+class SoloTest : public ::testing::Test {
+  protected:
+    SoloTest() {
+        clock_set_manual_ms(1000);
+        mHost.networker = &mHost.net;
+        for (const sScenario& scenario :
+             std::vector<sScenario>{{"FF01", {"FREEFLIGHT", "ALLIED", "AXIS"}},
+                                    {"TRAL", {"TRAINING", "ALLIED"}},
+                                    {"TRBOTH", {"TRAINING", "ALLIED", "AXIS"}},
+                                    {"EN01", {"ENGAGEMENT", "FREEFLIGHT", "AXIS"}}})
+            mHost.maps.push_back(MakeMap(scenario));
+        AddType("Planes\\P51D", "P51D", {"AIRCRAFT", "ALLIED", "PLAYER"});
+        AddType("Planes\\ZELT", "ZELT", {"AIRCRAFT", "AXIS", "PLAYER"});
+        AddType("Planes\\VB7", "VB7", {"AIRCRAFT", "AXIS"});  // not for players
+        AddType("Planes\\SPIT", "SPIT", {"AIRCRAFT", "ALLIED", "PLAYER"}, false);  // not read
+        AddType("Planes\\HURR", "HURR", {"AIRCRAFT", "ALLIED", "PLAYER"});
+    }
+    ~SoloTest() override {
+        if (mFrontEnd) mFrontEnd->Release();
+        clock_use_real();
+    }
+    void AddType(const char* folder, const char* name, std::vector<std::string> words,
+                 bool read = true) {
+        mHost.types.push_back(std::make_unique<cTestType>(folder, name, std::move(words), read));
+    }
+    // The front end made as the host makes it, the local player joined, a few frames run.
+    void Start() {
+        cFrontEndFactory factory(&mHost);
+        cIFrontEnd* made = nullptr;
+        ASSERT_TRUE(factory.CreateInstance(&made));
+        mFrontEnd = made;
+        made->SetSoloMode(true);
+        mHost.phrases.texts.insert({{360, u"MAIN MENU"},
+                                    {361, u"DESKTOP"},
+                                    {370, u"AXIS FREE FLIGHT"},
+                                    {371, u"AXIS TRAINING"},
+                                    {372, u"ALLIED FREE FLIGHT"},
+                                    {373, u"ALLIED TRAINING"},
+                                    {380, u"CONTROLS"},
+                                    {381, u"GRAPHICS"},
+                                    {382, u"SOUND"},
+                                    {383, u"AIRCRAFT CONTROLS"}});
+        sPilotRecordBuffer me{};
+        me.record.playerId = kMe;
+        std::strcpy(me.record.name, "ME");
+        me.record.flightSlot = 255;
+        made->PlayerJoined(&me.record);
+        made->SetNetworkReady(true);
+        Frames(3);
+        ASSERT_NE(Controller(), nullptr);
+        ASSERT_TRUE(Menu()->IsCreated());
+    }
+
+    // One frame of the host: the front end's update, then the game flow on the requests.
+    void Frame() {
+        mFrontEnd->Update();
+        HostFlow();
+        mFrontEnd->Draw();
+        clock_set_manual_ms(clock_ms() + kFrameMs);
+    }
+    void Frames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) Frame();
+    }
+    void HostFlow() {
+        cModeFlags* flags = cModeFlags::Instance();
+        bool on = false;
+        if (flags->GetStartRequest(&on) && on && !holdStart) {
+            if (!mHost.running) {
+                mHost.running = std::make_unique<cTestGame>();
+                ++starts;
+            }
+            flags->SetStartRequest(false);
+        }
+        if (flags->GetEndRequest(&on) && on && !holdEnd) {
+            mHost.running.reset();
+            ++ends;
+            flags->SetEndRequest(false);
+        }
+        if (flags->GetPrepareRequest(&on) && on && !holdPrepare) {
+            bool found = false, flag = false;
+            char name[256] = {};
+            mFrontEnd->GetScenarioToFly(&found, sizeof name, name, &flag);
+            prepared.push_back(found ? name : "(none)");
+            if (found) mFrontEnd->SelectScenario(true, name, flag);
+            flags->SetPrepareRequest(false);
+        }
+        if (flags->GetUserRequest(&on) && on && !holdUser) {
+            ++userRequests;
+            flags->SetUserRequest(false);
+        }
+    }
+
+    // A left click at (x, y) in the desktop: pressed in one frame, released in the next.
+    void Click(int32_t x, int32_t y) {
+        MoveMouse(&mHost, x, y);
+        PressKey(Fe(), &mHost, kMouseLeft);
+        Frame();
+        ReleaseKey(&mHost, kMouseLeft);
+        Frame();
+    }
+    void ClickWidget(cWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->IsCreated());
+        Click(widget->ScreenX() + widget->W() / 2, widget->ScreenY() + widget->H() / 2);
+    }
+    void Key(int32_t code) {
+        PressKey(Fe(), &mHost, code);
+        Frame();
+        ReleaseKey(&mHost, code);
+        Frame();
+    }
+    void Hover(int32_t x, int32_t y) {
+        MoveMouse(&mHost, x, y);
+        Frame();
+    }
+    // Opens the game list and picks the entry with the key.
+    void ChooseGame(const std::string& key) {
+        ClickWidget(Menu()->GameButton());
+        Frame();  // the list shows, its entries listen
+        cSoloListMenu* list = Menu()->GameList();
+        for (int32_t i = 0; i < list->EntryCount(); ++i) {
+            if (list->FirstKey(i) == key) ClickWidget(list->EntryButton(i));
+        }
+        Frames(2);
+    }
+    void ChooseInMenu(cClickButton* bar, cSoloSetupMenu* menu, const std::string& second) {
+        ClickWidget(bar);
+        Frame();
+        for (int32_t i = 0; i < menu->EntryCount(); ++i) {
+            if (menu->SecondKey(i) == second) ClickWidget(menu->EntryButton(i));
+        }
+        Frame();
+    }
+    std::vector<std::string> SecondKeys(cSoloSetupMenu* menu) {
+        std::vector<std::string> keys;
+        for (int32_t i = 0; i < menu->EntryCount(); ++i) keys.push_back(menu->SecondKey(i));
+        return keys;
+    }
+    // FLY on the setup page, and frames until the briefing is up.
+    void FlyToBriefing() {
+        ClickWidget(Page()->FlyButton());
+        for (int i = 0; i < 10 && !(Flight()->Briefing() && Flight()->Briefing()->IsCreated()); ++i)
+            Frame();
+        ASSERT_TRUE(Flight()->Briefing() && Flight()->Briefing()->IsCreated());
+    }
+    // Escape in flight, answered yes.
+    void LeaveFlight() {
+        Key(kKeyEscape);
+        Frame();
+        ASSERT_TRUE(Flight()->InFlight()->QuitDialog()->IsCreated());
+        Key(kKeyEnter);
+        Frames(6);
+    }
+
+    cFrontEnd* Fe() { return static_cast<cFrontEnd*>(mFrontEnd); }
+    cSoloController* Controller() {
+        cDesktop* desktop = Fe()->Desktop();
+        return desktop ? dynamic_cast<cSoloController*>(desktop->SoloController()) : nullptr;
+    }
+    cSoloMainMenu* Menu() { return Controller()->MainMenu(); }
+    cSoloSetupPage* Page() { return Controller()->SetupPage(); }
+    cSoloFlightPage* Flight() { return Controller()->FlightPage(); }
+    cSoloExitPage* ExitPage() { return Controller()->ExitPage(); }
+
+    cTempDir mTemp;
+    cSoloHost mHost;
+    cIFrontEnd* mFrontEnd = nullptr;
+    bool holdStart = false, holdEnd = false, holdPrepare = false, holdUser = false;
+    int32_t starts = 0, ends = 0, userRequests = 0;
+    std::vector<std::string> prepared;
+};
+
+// ---- Main menu ---------------------------------------------------------------------------------
+
+TEST_F(SoloTest, EachGameEntryOpensTheSetupPageWithItsSideAndMode) {
+    Start();
+    const struct {
+        const char* key;
+        int32_t side, mode;
+        const char* image;
+    } kCases[] = {{"AXIS FREE FLIGHT", 1, 0, "ff_axis.pcx"},
+                  {"AXIS TRAINING", 1, 1, "tr_axis.pcx"},
+                  {"ALLIED FREE FLIGHT", 0, 0, "ff_alied.pcx"},
+                  {"ALLIED TRAINING", 0, 1, "tr_alied.pcx"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        ChooseGame(c.key);
+        ASSERT_TRUE(Page()->IsCreated());
+        EXPECT_FALSE(Menu()->IsCreated());
+        EXPECT_EQ(Page()->mSide, c.side);
+        EXPECT_EQ(Page()->mMode, c.mode);
+        EXPECT_STREQ(SetupPageImage(c.side, c.mode), c.image);
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+        ASSERT_TRUE(Menu()->IsCreated());
+    }
+    EXPECT_STREQ(SetupPageImage(-1, 7), "tr_alied.pcx");
+}
+
+TEST_F(SoloTest, AListOpensByAClickAndHoveringTheOtherBarButtonSwitchesLists) {
+    Start();
+    cSoloMainMenu* menu = Menu();
+    auto centre = [](cWidget* w) {
+        return std::make_pair(w->ScreenX() + w->W() / 2, w->ScreenY() + w->H() / 2);
+    };
+    // Both closed: hovering opens nothing.
+    const auto options = centre(menu->OptionsButton());
+    Hover(options.first, options.second);
+    EXPECT_FALSE(menu->GameList()->GetDefaultShown());
+    EXPECT_FALSE(menu->OptionsList()->GetDefaultShown());
+    ClickWidget(menu->GameButton());
+    EXPECT_TRUE(menu->GameList()->GetDefaultShown());
+    EXPECT_FALSE(menu->OptionsList()->GetDefaultShown());
+    Hover(options.first, options.second);
+    EXPECT_FALSE(menu->GameList()->GetDefaultShown());
+    EXPECT_TRUE(menu->OptionsList()->GetDefaultShown());
+    Frame();
+    ASSERT_TRUE(menu->OptionsList()->IsCreated());
+    EXPECT_EQ(menu->OptionsList()->EntryText(3).Text(), u"AIRCRAFT CONTROLS");
+    // An options entry only closes the lists.
+    ClickWidget(menu->OptionsList()->EntryButton(1));
+    Frame();
+    EXPECT_FALSE(menu->GameList()->GetDefaultShown());
+    EXPECT_FALSE(menu->OptionsList()->GetDefaultShown());
+    EXPECT_TRUE(menu->IsCreated());
+    EXPECT_FALSE(Page()->IsCreated());
+    // A click beside the bar closes an open list.
+    ClickWidget(menu->GameButton());
+    EXPECT_TRUE(menu->GameList()->GetDefaultShown());
+    Click(320, 400);
+    EXPECT_FALSE(menu->GameList()->GetDefaultShown());
+}
+
+TEST_F(SoloTest, TheExitConfirmationReturnsToThePageItCameFrom) {
+    Start();
+    ClickWidget(Menu()->ExitButton());
+    Frame();
+    ASSERT_TRUE(ExitPage()->IsCreated());
+    EXPECT_EQ(Controller()->Side(), -1);
+    EXPECT_EQ(Controller()->Mode(), -1);
+    ClickWidget(ExitPage()->CancelButton());
+    Frame();
+    EXPECT_TRUE(Menu()->IsCreated());
+    EXPECT_FALSE(ExitPage()->IsCreated());
+
+    ChooseGame("AXIS TRAINING");
+    ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "Desktop");
+    Frame();
+    ASSERT_TRUE(ExitPage()->IsCreated());
+    ClickWidget(ExitPage()->CancelButton());
+    Frame();
+    ASSERT_TRUE(Page()->IsCreated());
+    EXPECT_FALSE(Menu()->IsCreated());
+    EXPECT_EQ(Page()->mSide, 1);
+    EXPECT_EQ(Page()->mMode, 1);
+
+    ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "Desktop");
+    Frame();
+    ClickWidget(ExitPage()->ConfirmButton());
+    Frames(2);
+    EXPECT_EQ(mHost.quitRequests, std::vector<int32_t>{1});
+}
+
+// ---- Setup -------------------------------------------------------------------------------------
+
+TEST_F(SoloTest, SetupListsTheSideAndModesScenariosAndTheSidesReadPlayerAircraft) {
+    Start();
+    const struct {
+        const char* game;
+        std::vector<std::string> scenarios, aircraft;
+    } kCases[] = {
+        {"ALLIED TRAINING", {"TRAL", "TRBOTH"}, {"P51D", "HURR"}},
+        {"AXIS TRAINING", {"TRBOTH"}, {"ZELT"}},
+        {"ALLIED FREE FLIGHT", {"FF01"}, {"P51D", "HURR"}},
+        {"AXIS FREE FLIGHT", {"FF01", "EN01"}, {"ZELT"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        ChooseGame(c.game);
+        ASSERT_TRUE(Page()->IsCreated());
+        EXPECT_EQ(SecondKeys(Page()->ScenarioMenu()), c.scenarios);
+        EXPECT_EQ(SecondKeys(Page()->AircraftMenu()), c.aircraft);
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+    }
+}
+
+TEST_F(SoloTest, SetupPreselectsAPassingSelectionAndReplacesTheOtherSidesAircraft) {
+    Start();
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    // A selection of another mode and an aircraft of the other side: both replaced.
+    catalog->SelectScenario(true, "FF01");
+    ASSERT_TRUE(craft->Choose(true, "Planes\\ZELT", "ZELT"));
+    ChooseGame("ALLIED TRAINING");
+    std::string fly;
+    bool found = false;
+    catalog->GetScenarioToFly(&found, &fly, nullptr, nullptr);
+    EXPECT_EQ(fly, "TRAL");
+    EXPECT_EQ(craft->TypeName(), "P51D");
+
+    // Choices take effect at once and are kept when the page is left.
+    ChooseInMenu(Page()->ScenarioButton(), Page()->ScenarioMenu(), "TRBOTH");
+    ChooseInMenu(Page()->AircraftButton(), Page()->AircraftMenu(), "HURR");
+    catalog->GetScenarioToFly(&found, &fly, nullptr, nullptr);
+    EXPECT_EQ(fly, "TRBOTH");
+    EXPECT_EQ(craft->TypeName(), "HURR");
+    ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+    Frame();
+    EXPECT_EQ(craft->TypeName(), "HURR");
+
+    // The flown scenario is the catalogue's selection: when it fits, it is preselected, and so
+    // is an aircraft of the side chosen before.
+    catalog->SelectScenario(true, "TRBOTH");
+    ChooseGame("ALLIED TRAINING");
+    catalog->GetScenarioToFly(&found, &fly, nullptr, nullptr);
+    EXPECT_EQ(fly, "TRBOTH");
+    EXPECT_EQ(craft->TypeName(), "HURR");
+}
+
+TEST_F(SoloTest, WithoutAScenarioForTheSideAndModeFlyIsDisabledAndNothingIsPreselected) {
+    mHost.maps.clear();
+    mHost.maps.push_back(MakeMap({"FF01", {"FREEFLIGHT", "ALLIED"}}));
+    Start();
+    cPlayerCraft* craft = cPlayerCraft::Instance();
+    ChooseGame("AXIS TRAINING");
+    ASSERT_TRUE(Page()->IsCreated());
+    EXPECT_EQ(Page()->ScenarioMenu()->EntryCount(), 0);
+    EXPECT_FALSE(craft->IsChosen());
+    EXPECT_EQ(Page()->FlyButton()->State(), 2);
+    ClickWidget(Page()->FlyButton());
+    Frames(3);
+    EXPECT_TRUE(prepared.empty());
+    EXPECT_TRUE(Page()->IsCreated());
+    EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
+TEST_F(SoloTest, ANonHostPlayersScenarioButtonIsDisabledAndNeverOpensItsMenu) {
+    mHost.net.hostId = 9;
+    Start();
+    ChooseGame("ALLIED FREE FLIGHT");
+    cSoloSetupPage* setup = Page();
+    EXPECT_EQ(setup->ScenarioButton()->State(), 2);
+    EXPECT_EQ(setup->AircraftButton()->State(), 1);
+    ClickWidget(setup->ScenarioButton());
+    EXPECT_FALSE(setup->ScenarioMenu()->GetDefaultShown());
+    ClickWidget(setup->AircraftButton());
+    ASSERT_TRUE(setup->AircraftMenu()->GetDefaultShown());
+    Hover(setup->ScenarioButton()->ScreenX() + 5, setup->ScenarioButton()->ScreenY() + 5);
+    EXPECT_FALSE(setup->ScenarioMenu()->GetDefaultShown());
+    EXPECT_TRUE(setup->AircraftMenu()->GetDefaultShown());
+    // The host player's own button works.
+    mHost.net.hostId = kMe;
+    ChooseInMenu(setup->ExitMenuButton(), setup->ExitMenu(), "MainMenu");
+    Frame();
+    ChooseGame("ALLIED FREE FLIGHT");
+    EXPECT_EQ(Page()->ScenarioButton()->State(), 1);
+}
+
+// ---- Flight ------------------------------------------------------------------------------------
+
+TEST_F(SoloTest, FlyWaitsForThePreparedScenarioThenTheSplashStartsTheGameUnderTheWorld) {
+    Start();
+    ChooseGame("ALLIED FREE FLIGHT");
+    EXPECT_TRUE(Controller()->IsCoveringScreen());
+    holdPrepare = true;
+    ClickWidget(Page()->FlyButton());
+    Frames(3);
+    EXPECT_TRUE(Page()->IsCreated());
+    EXPECT_FALSE(Flight()->IsCreated());
+    int32_t state = 0;
+    cRoster::Instance()->GetPilotState(int32_t(kMe), &state);
+    EXPECT_EQ(state, 1);
+    holdStart = true;
+    holdPrepare = false;
+    Frames(3);
+    EXPECT_EQ(prepared, std::vector<std::string>{"FF01"});
+    ASSERT_TRUE(Flight()->IsCreated());
+    EXPECT_FALSE(Page()->IsCreated());
+    ASSERT_TRUE(Flight()->Splash()->IsCreated());
+    EXPECT_FALSE(Controller()->IsCoveringScreen());  // the world is drawn under the splash
+    int32_t side = -1;
+    cRoster::Instance()->GetLocalSide(&side);
+    EXPECT_EQ(side, 0);
+    Frames(3);
+    EXPECT_FALSE(Flight()->Briefing()->IsCreated());
+    holdStart = false;
+    Frames(3);
+    EXPECT_EQ(starts, 1);
+    ASSERT_TRUE(Flight()->Briefing()->IsCreated());
+    EXPECT_FALSE(Flight()->Splash()->IsCreated());
+    EXPECT_TRUE(Controller()->IsCoveringScreen());
+    ClickWidget(Flight()->Briefing()->FlyButton());
+    Frame();
+    ASSERT_TRUE(Flight()->InFlight()->IsCreated());
+    EXPECT_FALSE(Controller()->IsCoveringScreen());
+    EXPECT_FALSE(mHost.cursorVisible);
+}
+
+TEST_F(SoloTest, BackFromTheBriefingEndsTheGameAndReturnsToSetupWithTheSameSideAndMode) {
+    Start();
+    ChooseGame("AXIS TRAINING");
+    FlyToBriefing();
+    holdEnd = true;
+    ClickWidget(Flight()->Briefing()->BackButton());
+    Frames(3);
+    EXPECT_TRUE(Flight()->IsCreated());  // the end is not carried out yet
+    EXPECT_TRUE(mHost.running);
+    holdEnd = false;
+    Frames(5);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(mHost.running);
+    ASSERT_TRUE(Page()->IsCreated());
+    EXPECT_FALSE(Flight()->IsCreated());
+    EXPECT_EQ(Page()->mSide, 1);
+    EXPECT_EQ(Page()->mMode, 1);
+    int32_t side = 0;
+    cRoster::Instance()->GetLocalSide(&side);
+    EXPECT_EQ(side, -1);  // the flight page left the side
+}
+
+TEST_F(SoloTest, AGameOverShowsTheDebriefingOrTheTrainingResultWithTheWinOfThePlayersSide) {
+    const struct {
+        const char* game;
+        int32_t state;
+        bool training, won;
+        const char* image;
+    } kCases[] = {
+        {"ALLIED FREE FLIGHT", kGameResultAlliedVictory, false, true, nullptr},
+        {"ALLIED FREE FLIGHT", kGameResultAxisVictory, false, false, nullptr},
+        {"ALLIED TRAINING", kGameResultAlliedVictory, true, true, "al_trainwin.pcx"},
+        {"ALLIED TRAINING", kGameResultAxisVictory, true, false, "al_trainlose.pcx"},
+        {"AXIS TRAINING", kGameResultAxisVictory, true, true, "ax_trainwin.pcx"},
+        {"AXIS TRAINING", kGameResultAlliedVictory, true, false, "ax_trainlose.pcx"},
+        {"AXIS TRAINING", kGameResultGameOver, true, false, "ax_trainlose.pcx"},
+    };
+    Start();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.game) + " state " + std::to_string(c.state));
+        ChooseGame(c.game);
+        FlyToBriefing();
+        mHost.running->state = kGameStateResultPending;  // a result waits: still running
+        Frames(2);
+        EXPECT_TRUE(Flight()->Briefing()->IsCreated());
+        mHost.running->state = c.state;
+        Frames(2);
+        EXPECT_FALSE(Flight()->Briefing()->IsCreated());
+        EXPECT_FALSE(Flight()->InFlight()->IsCreated());
+        EXPECT_EQ(Flight()->IsWon(), c.won);
+        if (c.training) {
+            ASSERT_TRUE(Flight()->TrainingResult()->IsCreated());
+            EXPECT_EQ(Flight()->TrainingResult()->mWon, c.won);
+            EXPECT_STREQ(TrainingResultImage(Flight()->TrainingResult()->mSide, c.won), c.image);
+            clock_set_manual_ms(clock_ms() + 7000);
+            Frames(3);
+        } else {
+            ASSERT_TRUE(Flight()->Debriefing()->IsCreated());
+            EXPECT_EQ(Flight()->Debriefing()->mWon, c.won);
+            ClickWidget(Flight()->Debriefing()->FinishButton());
+            Frames(3);
+        }
+        ASSERT_TRUE(Menu()->IsCreated());
+        EXPECT_FALSE(mHost.running);
+    }
+    EXPECT_STREQ(TrainingResultImage(5, true), "al_trainwin.pcx");
+}
+
+TEST_F(SoloTest, TheTrainingResultStaysForSixWholeSecondsThenTheMenuComes) {
+    Start();
+    ChooseGame("ALLIED TRAINING");
+    FlyToBriefing();
+    ClickWidget(Flight()->Briefing()->FlyButton());
+    Frame();
+    mHost.running->state = kGameResultAlliedVictory;
+    Frame();  // the result is opened
+    const uint32_t createdAt = clock_ms();
+    Frame();  // and created
+    ASSERT_TRUE(Flight()->TrainingResult()->IsCreated());
+    EXPECT_EQ(ends, 1);  // the game ends at once; the page waits for its time
+    for (uint32_t shownMs : {1000u, 5000u, 5999u}) {
+        clock_set_manual_ms(createdAt + shownMs);
+        Frame();
+        EXPECT_FALSE(Flight()->TrainingResult()->mDone) << shownMs;
+        EXPECT_TRUE(Flight()->TrainingResult()->IsCreated());
+        EXPECT_TRUE(Controller()->IsCoveringScreen());
+    }
+    clock_set_manual_ms(createdAt + 6000);
+    Frames(3);
+    EXPECT_TRUE(Menu()->IsCreated());
+    EXPECT_FALSE(Flight()->IsCreated());
+}
+
+TEST_F(SoloTest, TwoFlightsInARowBothReachTheirDebriefingAndEachReturnTellsTheUser) {
+    Start();
+    for (int flight = 1; flight <= 2; ++flight) {
+        SCOPED_TRACE("flight " + std::to_string(flight));
+        ChooseGame("ALLIED FREE FLIGHT");
+        FlyToBriefing();
+        EXPECT_EQ(starts, flight);
+        ClickWidget(Flight()->Briefing()->FlyButton());
+        Frame();
+        ASSERT_TRUE(Flight()->InFlight()->IsCreated());
+        mHost.running->state = kGameResultAxisVictory;
+        Frames(2);
+        ASSERT_TRUE(Flight()->Debriefing()->IsCreated());
+        EXPECT_FALSE(Flight()->Debriefing()->mWon);
+        holdUser = true;
+        ClickWidget(Flight()->Debriefing()->LeaveButton());
+        Frames(3);
+        EXPECT_FALSE(Menu()->IsCreated());  // waits for the user request
+        holdUser = false;
+        Frames(3);
+        ASSERT_TRUE(Menu()->IsCreated());
+        EXPECT_EQ(userRequests, flight);
+        EXPECT_EQ(ends, flight);  // one end request for the flight
+    }
+}
+
+TEST_F(SoloTest, EscapeInFlightAsksAndAYesEndsTheGameAndReturnsToTheMenu) {
+    Start();
+    ChooseGame("AXIS FREE FLIGHT");
+    FlyToBriefing();
+    ClickWidget(Flight()->Briefing()->FlyButton());
+    Frame();
+    cSoloInFlightPage* inFlight = Flight()->InFlight();
+    ASSERT_TRUE(inFlight->IsCreated());
+    Key(kKeyEscape);
+    Frame();
+    ASSERT_TRUE(inFlight->QuitDialog()->IsCreated());
+    EXPECT_TRUE(mHost.cursorVisible);
+    // Escape again is the dialog's CANCEL: the flight goes on.
+    Key(kKeyEscape);
+    Frames(2);
+    EXPECT_FALSE(inFlight->QuitDialog()->IsCreated());
+    EXPECT_TRUE(inFlight->IsCreated());
+    EXPECT_FALSE(mHost.cursorVisible);
+    EXPECT_EQ(ends, 0);
+    LeaveFlight();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(userRequests, 1);
+    EXPECT_TRUE(Menu()->IsCreated());
+    EXPECT_TRUE(mHost.cursorVisible);
+}
+
+}  // namespace
