@@ -11,6 +11,7 @@
 #include "Plugins/UnitAI/AircraftController.h"
 #include "Plugins/UnitAI/CommandRows.h"
 #include "Plugins/UnitAI/ControllerKit.h"
+#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
 namespace {
@@ -47,32 +48,21 @@ acAIRCRAFT* acAIRCRAFT::GetAircraftController(uint32_t netId) const {
 }
 
 acAIRCRAFT* acAIRCRAFT::FindNearestEnemyAircraft(double rangeFt) const {
-    if (!mWorld || !mOccupant) return nullptr;
-    const sVector* centre = mOccupant->GetPosition();
-    uint32_t count = 0;
-    uint32_t* ids = mWorld->FindInRadius(&count, centre, float(rangeFt * kMetresPerFoot));
-    if (!ids) return nullptr;
-    const bool neutral = IsOfType("NEUTRAL");
-    cIOccupant* best = nullptr;
-    double bestDistance = rangeFt;
-    for (uint32_t i = 0; i < count && !neutral; ++i) {
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!other || other == mOccupant || other->GetState(kOccOutOfPlay) ||
-            ids[i] == mExcludedTarget)
-            continue;
+    // A neutral aircraft fights nobody.
+    if (!mWorld || !mOccupant || IsOfType("NEUTRAL")) return nullptr;
+    const auto enemy = [this](cIOccupant* other) {
+        if (other == mOccupant || other->GetState(kOccOutOfPlay) ||
+            other->GetNetID() == mExcludedTarget)
+            return false;
         cOccupantData* data = other->GetOccupantData();
-        if (!data || !data->IsType("AIRCRAFT") || data->IsType("NEUTRAL")) continue;
-        if (data->IsType(mSide) && !(mFreeForAll && other->GetState(kOccPlayer))) continue;
-        const sVector* at = other->GetPosition();
-        if (!at) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = other;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    return best ? GetAircraftController(best->GetNetID()) : nullptr;
+        if (!data || !data->IsType("AIRCRAFT") || data->IsType("NEUTRAL")) return false;
+        return !data->IsType(mSide) || (mFreeForAll && other->GetState(kOccPlayer));
+    };
+    uint32_t id = 0;
+    if (!NearestOccupant(mWorld, mOccupant, float(rangeFt * kMetresPerFoot), mPosition, rangeFt,
+                         enemy, &id))
+        return nullptr;
+    return GetAircraftController(id);
 }
 
 bool acAIRCRAFT::StackHasDogfightOn(uint32_t netId) {
@@ -214,32 +204,13 @@ sDVector3 acAIRCRAFT::ComputeAimPoint(sDVector3 shooterFt, double speedFps) {
 }
 
 bool acAIRCRAFT::FindNearestEnemyGround(double rangeFt, uint32_t* netId) const {
-    if (!mWorld || !mOccupant) return false;
-    uint32_t count = 0;
-    uint32_t* ids =
-        mWorld->FindInRadius(&count, mOccupant->GetPosition(), float(rangeFt * kMetresPerFoot));
-    if (!ids) return false;
-    const uint32_t own = OwnNetID();
-    bool found = false;
-    double best = rangeFt;
-    for (uint32_t i = 0; i < count; ++i) {
-        cIOccupant* other = mWorld->FindOccupant(ids[i]);
-        if (!other || ids[i] == own) continue;
-        void* answer = nullptr;
-        if (other->QueryInterface(IID_AircraftOccupant, &answer) != 0 && answer) continue;
+    const auto enemy = [this](cIOccupant* other) {
+        if (Answers(other, IID_AircraftOccupant)) return false;
         cOccupantData* data = other->GetOccupantData();
-        if (data && data->IsType(mSide)) continue;
-        const sVector* at = other->GetPosition();
-        if (!at) continue;
-        const double distance = Length(Subtract(WorldToFeet(*at), mPosition));
-        if (distance < best) {
-            best = distance;
-            *netId = ids[i];
-            found = true;
-        }
-    }
-    mWorld->FreeOccupantList(ids);
-    return found;
+        return !(data && data->IsType(mSide));
+    };
+    return NearestOccupant(mWorld, mOccupant, float(rangeFt * kMetresPerFoot), mPosition, rangeFt,
+                           enemy, netId);
 }
 
 void acAIRCRAFT::SearchAndDestroyGround() {
