@@ -1,8 +1,8 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, and the default images "black.pcx", "transparent.tga" and the
-// cursor "TrgtCursor.tga".
+// panel, the version box, the default images "black.pcx", "transparent.tga" and the cursor
+// "TrgtCursor.tga", and the map view's rotating unit icons.
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
+#include "Tools/DataKit/MapImages.h"
 #include "Tools/DataKit/PaneImages.h"
 
 namespace {
@@ -112,5 +113,7 @@ int main(int argc, char** argv) {
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
+    for (const sMapIconStrip& strip : kMapIconStrips)
+        ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;
     return ok ? 0 : 1;
 }
