@@ -30,6 +30,15 @@ cWideText Sentence(tAdd&& add) {
     return text;
 }
 
+// A selection pass: the selected element shows as pressed; the others are disabled while the
+// selection is locked, else a pressed one comes back up. -1: the element keeps its state (a
+// fresh row's first state change is still to come).
+int32_t SelectionState(bool selected, bool locked, int32_t current) {
+    if (selected) return 0;
+    if (locked) return 2;
+    return current == 0 ? 1 : -1;
+}
+
 }  // namespace
 
 sColor RosterStatusColour(uint32_t mask) {
@@ -316,15 +325,12 @@ bool cRosterPanel::SelectPlayer(int32_t playerId) {
     mSelectedPlayer = 0;
     for (auto& row : mRows) {
         if (!row->IsActive()) continue;
-        if (row->PlayerId() == playerId) {
-            row->SetState(0);
-            mPlayerSelected = true;
-            mSelectedPlayer = playerId;
-        } else if (mRowsLocked) {
-            row->SetState(2);
-        } else if (row->State() == 0) {
-            row->SetState(1);
-        }
+        const bool selected = row->PlayerId() == playerId;
+        const int32_t state = SelectionState(selected, mRowsLocked, row->State());
+        if (state != -1) row->SetState(state);
+        if (!selected) continue;
+        mPlayerSelected = true;
+        mSelectedPlayer = playerId;
     }
     return true;
 }
@@ -333,15 +339,12 @@ bool cRosterPanel::SelectOrder(bool chosen, int32_t kind) {
     mOrderChosen = false;
     mChosenOrder = -1;
     for (auto& button : mOrderButtons) {
-        if (button->OrderKind() == kind) {
-            button->SetState(0);
-            mOrderChosen = chosen;
-            mChosenOrder = kind;
-        } else if (mOrdersLocked) {
-            button->SetState(2);
-        } else if (button->State() == 0) {
-            button->SetState(1);
-        }
+        const bool selected = button->OrderKind() == kind;
+        const int32_t state = SelectionState(selected, mOrdersLocked, button->State());
+        if (state != -1) button->SetState(state);
+        if (!selected) continue;
+        mOrderChosen = chosen;
+        mChosenOrder = kind;
     }
     return true;
 }
