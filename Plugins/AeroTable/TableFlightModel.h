@@ -64,6 +64,7 @@ class cTableFlightModel : public cIFlightModel {
     std::string mDataPath;
     cFlightModelBuffers mBuffers;
     sTableWork mWork;
+    sFlightState mLastGood{};  // the state as the last step that kept it finite left it
     cDescriptionSource* mFiles = nullptr;
     bool mLoaded = false;
 };

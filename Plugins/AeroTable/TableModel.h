@@ -4,6 +4,7 @@
 // a sub-step length or an atmosphere.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "Include/sFlightRecords.h"
@@ -18,6 +19,10 @@ struct sTableWork {
     float seaLevelPressure = 29.92f;
     float seaLevelDensity = 0.002377f;
     float startX = 0.0f, startY = 0.0f, startAltitude = 0.0f, startAirspeedKnots = 0.0f;
+    // The largest lift coefficient the description's tables can give, set at load. Turning at a
+    // walking pace the wing's lift over the dynamic pressure at the centre of gravity means
+    // nothing and is held to it.
+    float liftLimit = std::numeric_limits<float>::max();
 };
 
 inline constexpr float kGravityFps2 = 32.2f;
@@ -46,6 +51,8 @@ bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af);
 void RebuildPanelLinks(sAirframeData* af);
 // True when the record can be flown: end marker, engines, weights, inertias and wing present.
 bool AirframeUsable(const sAirframeData& af);
+// The largest lift coefficient the panels' tables, the flaps and the ground effect give together.
+float LiftCoefficientLimit(const sAirframeData& af);
 // The record's initial conditions into the working area and the state.
 void ApplyInitialConditions(const sAirframeData& af, sTableWork* work, sFlightState* state);
 

@@ -63,6 +63,7 @@ void ResetControls(sFlightControls& c, const sAirframeData& af) {
 int32_t Load(cDescriptionSource& files, sTableWork& w, sFlightControls& c, sFlightState& s,
              sAirframeData& af) {
     if (LoadAirframe(files, &af, &w, &s) != 0 || !AirframeUsable(af)) return 1;
+    w.liftLimit = LiftCoefficientLimit(af);
     s.tasFps = w.startAirspeedKnots * 1.688f;
     s.verticalSpeedFps = 0.0f;
     RotationMatrix(s.headingRad, s.pitchRad, s.rollRad, s.rotation);
@@ -151,10 +152,37 @@ void IntegrateAxis(float& accel, float& velocity, float& position, float derivat
     position = triple[2];
 }
 
+// An aircraft handed a ground above its centre of gravity (spawned low, pushed under by a
+// collision) is set back on it, standing on its lowest wheel or contact point, and stops sinking.
+// Left below, its springs would throw it out of the ground and its ground effect grow without end.
+void BackOnTheSurface(const sAirframeData& af, const sFlightControls& c, sFlightState& s) {
+    if (!(s.position[2] < c.ground[0].elevationFt)) return;
+    float altitude = s.position[2];
+    for (int32_t leg = 0; leg < kGearLegs; ++leg) {
+        float wheel[3], model[3];
+        WheelPoint(af.gear[leg], s.gearExtension[leg], wheel);
+        MatVec(s.rotation, wheel, model);
+        const float reach = s.gearExtension[leg] * af.gear[leg].stroke;
+        altitude = std::max(altitude, c.ground[leg].elevationFt + reach - model[2]);
+    }
+    for (const sContactPoint& point : af.contacts) {
+        float model[3];
+        MatVec(s.rotation, point.position, model);
+        altitude = std::max(altitude, c.ground[0].elevationFt - model[2]);
+    }
+    s.position[2] = std::max(altitude, c.ground[0].elevationFt);
+    s.velocity[2] = std::max(s.velocity[2], 0.0f);
+    s.accel[2] = std::max(s.accel[2], 0.0f);
+    MatTVec(s.rotation, s.velocity, s.bodyVelocity);
+    for (int k = 0; k < 3; ++k) s.airVelocity[k] = s.velocity[k] - s.wind[k];
+    MatTVec(s.rotation, s.airVelocity, s.bodyAirVelocity);
+}
+
 int32_t SubStep(sTableWork& w, sFlightControls& c, sFlightState& s, sAirframeData& af) {
     const float h = w.h;
     const bool flcs = af.flcsFlag == 1;
     s.modelTimeS += h;
+    BackOnTheSurface(af, c, s);
     Atmosphere(w, &s);
     const float weight = Weight(s, af);
     s.weightNegLb = -weight;
@@ -199,6 +227,7 @@ int32_t SubStep(sTableWork& w, sFlightControls& c, sFlightState& s, sAirframeDat
     // Wing panels.
     float panelForce[3], panelMoment[3], panelBody[3];
     WingPanels(panelForce, panelMoment, af, s, c);
+    s.liftCoefficient = std::clamp(s.liftCoefficient, -w.liftLimit, w.liftLimit);
     MatTVec(s.rotation, panelForce, panelBody);
     float wingPitch = panelMoment[1] + panelBody[2] * af.wingRefX;
     float panelYaw = panelMoment[2];
@@ -231,8 +260,10 @@ int32_t SubStep(sTableWork& w, sFlightControls& c, sFlightState& s, sAirframeDat
     pitchSum += pitchCoupling;
 
     const float terrain = c.ground[0].elevationFt;
-    s.groundEffect =
-        s.position[2] < af.spanFt + terrain ? std::exp(-0.1f * (s.position[2] - terrain)) : 0.0f;
+    // At most the factor of a wing on the ground, however deep a collision pushed it.
+    s.groundEffect = s.position[2] < af.spanFt + terrain
+                         ? std::exp(-0.1f * std::max(s.position[2] - terrain, 0.0f))
+                         : 0.0f;
     const float gearDown = s.gearExtension[0] + s.gearExtension[1] + s.gearExtension[2];
     const float extraDrag = MachTable(af, s.mach) + std::sin(std::fabs(s.beta)) * af.sideslipDrag +
                             gearDown * af.gearDragPerLeg +
