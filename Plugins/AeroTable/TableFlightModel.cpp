@@ -47,11 +47,15 @@ bool StateFinite(const sFlightState& s) {
            Finite(angles, 3) && Finite(s.rotation, 9);
 }
 
-// Every field: the integer fields hold small whole numbers, which read as finite floats.
+// Every field, by its bits: a float is not finite when its exponent bits are all set. The
+// integer fields hold small whole numbers, which never look like that.
 bool WholeStateFinite(const sFlightState& s) {
-    float values[sizeof s / sizeof(float)];
-    std::memcpy(values, &s, sizeof values);
-    return Finite(values, std::size(values));
+    constexpr uint32_t kExponent = 0x7f800000u;
+    uint32_t words[sizeof s / sizeof(uint32_t)];
+    std::memcpy(words, &s, sizeof words);
+    uint32_t broken = 0;
+    for (uint32_t word : words) broken |= uint32_t((word & kExponent) == kExponent);
+    return broken == 0;
 }
 
 // Two sub-steps a frame in the air; near the ground as many as keep each one short.
