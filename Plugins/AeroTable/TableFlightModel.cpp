@@ -23,6 +23,7 @@ constexpr float kGroundSubStepS = 0.01f;
 constexpr int32_t kMaxSubSteps = 100;
 constexpr float kFullAuthorityKnots = 200.0f;
 constexpr float kNoAuthorityKnots = 650.0f;
+constexpr float kAuthorityPerKnot = 0.0022222223f;  // 1 / (650 - 200)
 
 bool EqualNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -239,7 +240,8 @@ int32_t cTableFlightModel::Step(float frameS, sFlightControls* controls, sFlight
     mWork.h = mWork.smoothedS / float(subSteps);
     if (state->tasKnots > kFullAuthorityKnots) {
         // Past the speed where the stick has no authority left it stays at none, never reversed.
-        const float scale = std::max((kNoAuthorityKnots - state->tasKnots) * 0.0022222223f, 0.0f);
+        const float scale =
+            std::max((kNoAuthorityKnots - state->tasKnots) * kAuthorityPerKnot, 0.0f);
         controls->aileron = TruncToInt32(double(controls->aileron) * scale);
         controls->elevator = TruncToInt32(double(controls->elevator) * scale);
     }

@@ -2,6 +2,9 @@
 // The table-driven flight model: its working area and the operations of one sub-step. Each
 // instance keeps its own working area, so two aircraft flying this model at once do not share
 // a sub-step length or an atmosphere.
+//
+// Threads: these operations keep no state of their own; they work on the records and the
+// working area they are given, on the caller's thread (the main thread, through the instance).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -35,6 +38,19 @@ enum eRunMode : int32_t { kModeLoad = 0, kModeSubStep = 1, kModeRelease = 2, kMo
 // Load: 0 done, 1 the description could not be read. Sub-step: 1 when h exceeds 0.1 s.
 int32_t RunTableModel(cDescriptionSource& files, sTableWork& work, sFlightControls& controls,
                       sFlightState& state, sAirframeData& airframe, int32_t mode);
+// One sub-step of length work.h (TableSubStep.cpp); 1 when h exceeds 0.1 s.
+int32_t TableSubStep(const sTableWork& work, sFlightControls& controls, sFlightState& state,
+                     sAirframeData& airframe);
+
+// a / b, or 0 where b is 0: record values and speeds at rest may be.
+inline float Ratio(float a, float b) {
+    return b != 0.0f ? a / b : 0.0f;
+}
+
+// Empty weight and fuel, lb.
+inline float AircraftWeight(const sFlightState& s, const sAirframeData& af) {
+    return s.totalFuel * af.fuelWeightPerUnit + af.emptyWeightLb;
+}
 
 // ---- loading (AirframeLoader.cpp, DescriptionReader.cpp, EngineReader.cpp)
 // 0 done; 2 the description's end marker is wrong; -1 a file the load needs is missing or short.

@@ -13,10 +13,6 @@ constexpr float kRateLimit = 0.296f;
 // No wing turns its flow down by more than this, whatever a lift coefficient asks.
 constexpr float kMaxDownwashRad = 0.7853982f;
 
-float Ratio(float a, float b) {
-    return b != 0.0f ? a / b : 0.0f;
-}
-
 bool AnyGearDown(const sFlightControls& c) {
     return c.gearLever[0] == 1 || c.gearLever[1] == 1 || c.gearLever[2] == 1;
 }
