@@ -20,6 +20,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
 
@@ -83,9 +84,6 @@ constexpr int32_t kHatSpan = 25480;
 constexpr int32_t kMarkerKind = 13;
 constexpr int kInputHat = 6;
 
-// The overlay flag every aircraft shares (Ctrl+F, Ctrl+I).
-bool gSharedOverlayFlag = false;
-
 void Show(cISimHost* host, const char* text) {
     cIFrontEnd* frontEnd = host ? host->GetFrontEnd() : nullptr;
     if (frontEnd) frontEnd->ShowMessage(std::u16string(text, text + std::strlen(text)));
@@ -97,10 +95,6 @@ cIInputDevice* Device(cISimHost* host) {
 }
 
 }  // namespace
-
-bool AircraftSharedOverlayFlag() {
-    return gSharedOverlayFlag;
-}
 
 bool cAircraftOccupant::HandleKey(int32_t key) {
     if (!cOccupant::HandleKey(key)) return true;
@@ -168,7 +162,7 @@ bool cAircraftOccupant::HandleKey(int32_t key) {
                 if (target) target->SetState(kOccOnFire, true);
                 break;
             } else if (ctrl) {
-                gSharedOverlayFlag = !gSharedOverlayFlag;
+                AircraftShared().overlayFlag = !AircraftShared().overlayFlag;
                 break;
             } else if (canMove) {
                 mControls->flapCommandDeg = std::min(before + kFlapStep, kFlapMax);
@@ -199,7 +193,7 @@ bool cAircraftOccupant::HandleKey(int32_t key) {
         case kVkI:
             if (ctrl && cheat) {
                 mCheatToggle = !mCheatToggle;
-                gSharedOverlayFlag = mCheatToggle;
+                AircraftShared().overlayFlag = mCheatToggle;
             }
             break;
         case kVkJ:
