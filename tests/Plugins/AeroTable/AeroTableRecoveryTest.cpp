@@ -70,6 +70,14 @@ void TaxiRudder(cTestFlight& f, float throttle, float brake) {
     f.c->leftBrake = f.c->rightBrake = brake;
 }
 
+// Engine off, the nose pointed almost straight up at a low speed: the aircraft stops and slides
+// back tail first.
+void TailSlide(cTestFlight& f, float t, float frameS, float knots) {
+    f.c->engineSwitch[0] = 0;
+    f.c->throttle[0] = 0.0f;
+    if (t < frameS / 2) Pose(f, 1.52f, knots);
+}
+
 const sCase kCases[] = {
     {"P51 taxi, full rudder, 40%", AircraftP51, 0.0f,
      [](cTestFlight& f, float, float) { TaxiRudder(f, 40.0f, 0.0f); }, 0.02f, 60.0f, kRolls},
@@ -100,19 +108,11 @@ const sCase kCases[] = {
      },
      0.033f, 5.0f, kRolls},
     {"ZELT tail slide, engine off", AircraftZelt, 10000.0f,
-     [](cTestFlight& f, float t, float frameS) {
-         f.c->engineSwitch[0] = 0;
-         f.c->throttle[0] = 0.0f;
-         if (t < frameS / 2) Pose(f, 1.52f, 60.0f);
-     },
-     0.02f, 15.0f, kNoseFirst},
+     [](cTestFlight& f, float t, float frameS) { TailSlide(f, t, frameS, 60.0f); }, 0.02f, 15.0f,
+     kNoseFirst},
     {"P51 tail slide, engine off", AircraftP51, 10000.0f,
-     [](cTestFlight& f, float t, float frameS) {
-         f.c->engineSwitch[0] = 0;
-         f.c->throttle[0] = 0.0f;
-         if (t < frameS / 2) Pose(f, 1.52f, 20.0f);
-     },
-     0.02f, 15.0f, kNoseFirst},
+     [](cTestFlight& f, float t, float frameS) { TailSlide(f, t, frameS, 20.0f); }, 0.02f, 15.0f,
+     kNoseFirst},
     {"P51 on the runway at 4 fps", AircraftP51, 0.0f, [](cTestFlight&, float, float) {}, 0.25f,
      30.0f, kRolls},
     {"P51 on the runway at 5 fps", AircraftP51, 0.0f, [](cTestFlight&, float, float) {}, 0.2f,
