@@ -4,6 +4,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/List.h"
+#include "Plugins/UnitAI/AircraftController.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
 #include "Tools/DataKit/AircraftTypes.h"
@@ -102,6 +103,19 @@ TEST_F(AircraftFactoryTest, CreateFailsWithoutATypeTable) {
     cIOccupant* made = reinterpret_cast<cIOccupant*>(1);
     EXPECT_FALSE(empty.Create(&made, "P51D"));
     EXPECT_EQ(made, nullptr);
+}
+
+// The plug-in released (and loaded again) keeps nothing its aircraft shared: no marked aircraft
+// that may be gone, no overlay flag, the AI library's pilots.
+TEST_F(AircraftFactoryTest, ReleasedFactoryLeavesNothingShared) {
+    auto aircraft = MakeAircraft({0, 0, 0});
+    auto* factory = new cAircraftFactory(&host);
+    MarkerListAppend(aircraft.get());
+    AircraftShared().overlayFlag = true;
+    factory->Release();
+    EXPECT_EQ(MarkerListSize(), 0);
+    EXPECT_FALSE(AircraftShared().overlayFlag);
+    EXPECT_EQ(SetAircraftPilotMaker(nullptr), &acAIRCRAFT::Make);
 }
 
 class AircraftBindingTest : public AircraftTest {};
