@@ -417,6 +417,7 @@ struct sMode {
     bool paired;       // a 565 texel in place of the colour, fogged and/or alpha blended
     bool alphaVaries;  // else alpha is the same at every pixel
     bool wrapped;      // power-of-two wrapping both ways: no hold to the texture's edges
+    bool filtered;     // bilinear
 };
 
 template <int P>
@@ -438,10 +439,11 @@ template <int P>
     m.blendMode =
         p.blend != kAny ? p.blend : (st.blend ? uint8_t(st.srcFactor * 16 + st.dstFactor) : kOff);
     m.specular = p.specular != kAny ? p.specular != 0 : c.specular;
+    m.filtered = p.filtered != kAny ? p.filtered != 0 : c.bilinear;
     m.colourWrite = st.colourWrite;
     m.perspective = c.perspective;
     m.paired =
-        m.format == RASTER_TEXEL_565 && m.colourOp == RASTER_COLOUR_TEXTURE &&
+        !m.filtered && m.format == RASTER_TEXEL_565 && m.colourOp == RASTER_COLOUR_TEXTURE &&
         m.alphaOp == RASTER_ALPHA_VERTEX && !m.specular &&
         (m.blendMode == kOff || m.blendMode == RASTER_SRC_ALPHA * 16 + RASTER_INV_SRC_ALPHA) &&
         (m.fog != RASTER_FOG_NONE || m.blendMode != kOff);
@@ -613,16 +615,80 @@ struct sPlace {
     return raw;
 }
 
-// The point-sampled texels at u, v: wrapped sizes are powers of two (the mask), clamped ones
-// any size.
+// Texel columns and rows inside the texture: wrapped sizes are powers of two (the mask),
+// clamped ones any size.
+[[gnu::always_inline]] inline vi column(const sMode& m, const sSetup& k, vi i) {
+    return m.wrapped ? i & k.maskU : vmin(vmax(i & k.maskU, isplat(0)), k.lastU);
+}
+[[gnu::always_inline]] inline vi row(const sMode& m, const sSetup& k, vi j) {
+    return m.wrapped ? j & k.maskV : vmin(vmax(j & k.maskV, isplat(0)), k.lastV);
+}
+
+// The point-sampled texels at u, v.
 [[gnu::always_inline]] inline vi point_sample(const sMode& m, const sSetup& k, vf u, vf v,
                                               vi live) {
-    vi tu = floor_held(u * k.texW) & k.maskU, tv = floor_held(v * k.texH) & k.maskV;
-    if (!m.wrapped) {
-        tu = vmin(vmax(tu, isplat(0)), k.lastU);
-        tv = vmin(vmax(tv, isplat(0)), k.lastV);
+    return fetch(m, k, column(m, k, floor_held(u * k.texW)), row(m, k, floor_held(v * k.texH)),
+                 live);
+}
+
+// Texels as channel pairs: red and blue in the two halves of a lane, alpha and green in another.
+struct sPairs {
+    vi rb, ag;
+};
+[[gnu::always_inline]] inline sPairs pairs_of(const sMode& m, const sSetup& k, vi raw) {
+    if (m.format == RASTER_TEXEL_565) return {pair_rb(raw), pair_g(raw) | isplat(255 << 16)};
+    const sRgba t = decode(m.format, raw, k.palette);
+    return {t.r << 16 | t.b, t.a << 16 | t.g};
+}
+// a towards b by w / 256 in every half, as the generic span's blend of two texels: no sum passes
+// 255 x 256, so each half stays in its sixteen bits.
+[[gnu::always_inline]] inline vi pair_lerp(vi a, vi b, vi w) {
+    const vi w2 = w | w << 16, keep2 = isplat(256 << 16 | 256) - w2;
+    return vi((vu16(a) * vu16(keep2) + vu16(b) * vu16(w2)) >> 8);
+}
+[[gnu::always_inline]] inline sPairs pairs_lerp(const sPairs& a, const sPairs& b, vi w) {
+    return {pair_lerp(a.rb, b.rb, w), pair_lerp(a.ag, b.ag, w)};
+}
+// The weight of the farther texel in 256ths, from a coordinate and its floor.
+[[gnu::always_inline]] inline vi weight(vf f, vi i) {
+    return vmin(vmax(to_int((f - __builtin_convertvector(i, vf)) * 256.0f), isplat(0)),
+                isplat(256));
+}
+
+// The bilinear colour at u, v: the four texels around it weighed as the generic span weighs
+// them. Keyed, the nearest texel decides whether the pixel is drawn at all, and stands in for
+// any keyed one of the four so that the key colour never bleeds in. false: no lane is left.
+[[gnu::always_inline]] inline bool filtered_sample(const sMode& m, const sSetup& k, vf u, vf v,
+                                                   vi* live, sRgba* out) {
+    vf fu = u * k.texW, fv = v * k.texH;
+    sPairs nearest = {};
+    if (m.keyed) {
+        const vi raw = fetch(m, k, column(m, k, floor_held(fu)), row(m, k, floor_held(fv)), *live);
+        *live &= raw != k.key;
+        if (!any(*live)) return false;
+        nearest = pairs_of(m, k, raw);
     }
-    return fetch(m, k, tu, tv, live);
+    fu -= 0.5f;
+    fv -= 0.5f;
+    const vi iu = floor_held(fu), iv = floor_held(fv);
+    const vi wu = weight(fu, iu), wv = weight(fv, iv);
+    const vi u0 = column(m, k, iu), u1 = column(m, k, iu + 1);
+    const vi v0 = row(m, k, iv), v1 = row(m, k, iv + 1);
+    auto texel = [&](vi tu, vi tv) __attribute__((always_inline)) {
+        const vi raw = fetch(m, k, tu, tv, *live);
+        sPairs p = pairs_of(m, k, raw);
+        if (m.keyed) {
+            const vi keyed = raw == k.key;
+            p.rb = keyed ? nearest.rb : p.rb;
+            p.ag = keyed ? nearest.ag : p.ag;
+        }
+        return p;
+    };
+    const sPairs top = pairs_lerp(texel(u0, v0), texel(u1, v0), wu);
+    const sPairs bottom = pairs_lerp(texel(u0, v1), texel(u1, v1), wu);
+    const sPairs c = pairs_lerp(top, bottom, wv);
+    *out = {c.rb >> 16, c.ag & 0xFFFF, c.rb & 0xFFFF, c.ag >> 16};
+    return true;
 }
 
 // The fog amount of the group's pixels in 256ths.
@@ -748,6 +814,13 @@ struct sPlace {
     }
     vf u, v;
     texture_position(m, k, s0, offset, &u, &v);
+    if (m.filtered) {
+        sRgba t;
+        if (!filtered_sample(m, k, u, v, &live, &t)) return;
+        write_group(m, at, live, finish_colour(m, k, at, s0, offset, z, combine(m, t, vertex)), z,
+                    stored);
+        return;
+    }
     const vi raw = point_sample(m, k, u, v, live);
     if (m.keyed) {
         live &= raw != k.key;
