@@ -1,8 +1,10 @@
 // The frame cost of the default landscape view (terrain, ground textures and ground shapes) as
 // the player sees it: SimHost on one core, its default Direct3D screen of 16 bits at 640 x 480
 // and at 1024 x 768, drawing the landscape test's fixed view over the airfield. For each case
-// prints the time per frame of the terrain update and view render alone ("draw") and of the
-// whole frame with the screen flip and the host's loop ("frame").
+// prints the time per frame of the terrain update and view render alone ("draw"), of the whole
+// frame with the screen flip and the host's loop ("frame", at least the engine's 10 ms pace),
+// and the main thread's processor time per frame ("busy": the whole frame's work, without the
+// wait for the pace).
 // Usage: LandscapeBench [frames per case, default 300] [rounds, default 1] [SimHost ...]
 // Given other SimHost programs (an unchanged build's, say), every round runs each of them on
 // each case in turn, so that the figures share the machine's moods; each line is the median of
@@ -76,7 +78,7 @@ std::string TimingLine(const std::filesystem::path& folder) {
 }
 
 struct sFigures {
-    std::vector<double> draw, frame;
+    std::vector<double> draw, frame, busy;
 };
 
 double Median(std::vector<double> v) {
@@ -126,11 +128,13 @@ int main(int argc, char** argv) {
                     ++failed;
                     continue;
                 }
-                long long n = 0, draw = 0, frame = 0;
+                long long n = 0, draw = 0, frame = 0, busy = 0;
                 const std::string line = TimingLine(folder);
-                if (std::sscanf(line.c_str(),
-                                "FrontEnd landscape timed %lld frames: draw %lld us, frame %lld us",
-                                &n, &draw, &frame) != 3 ||
+                if (std::sscanf(
+                        line.c_str(),
+                        "FrontEnd landscape timed %lld frames: draw %lld us, frame %lld us, "
+                        "busy %lld us",
+                        &n, &draw, &frame, &busy) != 4 ||
                     n < 1) {
                     std::fprintf(stderr, "%s: no timing in the log\n", bench.name);
                     ++failed;
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
                 }
                 figures[p * kCaseCount + c].draw.push_back(double(draw) / double(n));
                 figures[p * kCaseCount + c].frame.push_back(double(frame) / double(n));
+                figures[p * kCaseCount + c].busy.push_back(double(busy) / double(n));
             }
         }
     }
@@ -147,8 +152,10 @@ int main(int argc, char** argv) {
             const sFigures& f = figures[p * kCaseCount + c];
             if (f.draw.empty()) continue;
             std::printf(
-                "%-12s %5d frames  draw %8.1f us/frame  frame %8.1f us/frame  (median of %zu)\n",
-                kCases[c].name, frames, Median(f.draw), Median(f.frame), f.draw.size());
+                "%-12s %5d frames  draw %8.1f  busy %8.1f  frame %8.1f us/frame  (median of "
+                "%zu)\n",
+                kCases[c].name, frames, Median(f.draw), Median(f.busy), Median(f.frame),
+                f.draw.size());
         }
     }
     std::error_code ignored;
