@@ -51,6 +51,16 @@ int64_t ring_key(const sView_element* e) {
     return std::llabs(d[0]) + std::llabs(d[1]) + std::llabs(d[2]) + e->sort_radius;
 }
 
+int32_t ring_size(const sView_element* head) {
+    int32_t count = 0;
+    const sView_element* e = head;
+    do {
+        ++count;
+        e = e->next;
+    } while (e != head);
+    return count;
+}
+
 void ring_insert_before(sView_element* at, sView_element* e) {
     e->next = at;
     e->prev = at->prev;
@@ -121,12 +131,8 @@ void merge_into_ring(const sPending* from, const sPending* to) {
     sView_element** head = &view_state.buckets[bucket];
     for (const sPending* p = from; p != to; ++p) p->e->bucket = bucket;
     if (sView_element* first = *head) {
-        int32_t count = 0;
+        const int32_t count = ring_size(first);
         sView_element* x = first;
-        do {
-            ++count;
-            x = x->next;
-        } while (x != first);
         int64_t largest = 0;
         for (int32_t i = 0; i < count && from != to; ++i) {
             sView_element* after = x->next;
@@ -325,12 +331,8 @@ void view_resort() {
     for (int32_t b = 1; b <= view_state.farthest_bucket; ++b) {
         sView_element* head = view_state.buckets[b];
         if (!head) continue;
-        int32_t count = 0;
+        const int32_t count = ring_size(head);
         sView_element* e = head;
-        do {
-            ++count;
-            e = e->next;
-        } while (e != head);
         for (int32_t i = 0; i < count; ++i) {
             sView_element* next = e->next;
             int32_t to = view_bucket_of(e);
