@@ -357,6 +357,9 @@ class NetServer {
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
+    // Sets or clears a player's readiness flag: 1 when it became ready, 0 when not, -1 when
+    // the sender has no record.
+    int ReadinessChange(uint32_t sender, uint32_t flag, bool ready);
     // True when a player of this name is in the game or joining it.
     bool NameInGame(const std::string& name);
     // Runs of consecutive removed ids, relayed as the client's kObjectRemove.

@@ -107,10 +107,13 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         cGuardHold player(mPlayerMap.Guard());
         auto sending = mPlayerMap.Table().find(sender);
         if (!player.Ok() || sending == mPlayerMap.Table().end()) return false;
-        // Ids are the player's own: from its blocks, or of objects handed to it. An id from
-        // another player's block would take that player's object on every machine.
-        if (netId < kSpecialNetId && !sending->second->OwnsIdBlockOf(netId, kNetIdBlockSize) &&
-            !sending->second->WasHanded(netId)) {
+        // Ids are the player's own: from its blocks, or of objects handed to it; the ids below
+        // the first block are the host's (a map gives its occupants fixed ids there). An id
+        // from another player's block would take that player's object on every machine.
+        const bool own = sending->second->OwnsIdBlockOf(netId, kNetIdBlockSize) ||
+                         sending->second->WasHanded(netId) ||
+                         (netId < kFirstNetId && sender == mHostPlayerId);
+        if (netId < kSpecialNetId && !own) {
             Log(1, "\tError: (%d) is not an id of %08x\n", int(netId), sender);
             return false;
         }

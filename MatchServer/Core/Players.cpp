@@ -142,22 +142,24 @@ bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
     return true;
 }
 
+int NetServer::ReadinessChange(uint32_t sender, uint32_t flag, bool ready) {
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return -1;
+    // One dump when the player becomes ready; saying so again asks for nothing more.
+    const bool becomes = ready && !it->second->Has(flag);
+    it->second->Set(flag, ready);
+    return becomes ? 1 : 0;
+}
+
 bool NetServer::HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uint8_t* m,
                                          uint32_t n) {
     sMsgPlayerReadyPlayers ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyPlayers - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    bool dump;
-    {
-        cGuardHold hold(mPlayerMap.Guard());
-        auto it = mPlayerMap.Table().find(sender);
-        if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-        // One dump when the player becomes ready; saying so again asks for nothing more.
-        dump = ready.ready && !it->second->Has(kPlayerFlagReadyPlayers);
-        it->second->Set(kPlayerFlagReadyPlayers, ready.ready != 0);
-    }
-    if (dump) DumpAllPlayersToClient(b, sender);
-    return true;
+    const int change = ReadinessChange(sender, kPlayerFlagReadyPlayers, ready.ready != 0);
+    if (change > 0) DumpAllPlayersToClient(b, sender);
+    return change >= 0;
 }
 
 bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uint8_t* m,
@@ -165,18 +167,11 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     sMsgPlayerReadyObjects ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyObjects - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    bool dump;
-    {
-        cGuardHold hold(mPlayerMap.Guard());
-        auto it = mPlayerMap.Table().find(sender);
-        if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-        dump = ready.ready && !it->second->Has(kPlayerFlagReadyObjects);
-        it->second->Set(kPlayerFlagReadyObjects, ready.ready != 0);
-    }
+    const int change = ReadinessChange(sender, kPlayerFlagReadyObjects, ready.ready != 0);
     // Outside the player table's guard: the world may be large, and the relays of objects run
     // on this same thread, so none can come between the flag and the dump.
-    if (dump) DumpAllObjectsToClient(b, sender);
-    return true;
+    if (change > 0) DumpAllObjectsToClient(b, sender);
+    return change >= 0;
 }
 
 bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {

@@ -52,22 +52,15 @@ eSaveResult Outcome(bool answered, const std::string& answer, const std::string&
     return eSaveResult::kRefused;
 }
 
-eSaveResult Insert(cSqlListenerClient* client, std::string_view name, tConstCareerTable career,
-                   bool* exists, const tScoreLog& log) {
+// An insert (or an update): *otherWay is set when the listener answered that the pilot has
+// a row already (or none), the statement then made again the other way by the caller.
+eSaveResult Write(cSqlListenerClient* client, std::string_view name, tConstCareerTable career,
+                  bool insert, bool* otherWay, const tScoreLog& log) {
     std::string statement, answer;
-    BuildInsertStatement(name, career, &statement);
+    (insert ? BuildInsertStatement : BuildUpdateStatement)(name, career, &statement);
     bool answered = Send(client, statement, &answer, 3, log);
-    *exists = answered && Says(answer, kPilotExists);
-    return *exists ? eSaveResult::kRetry : Outcome(answered, answer, statement, log);
-}
-
-eSaveResult Update(cSqlListenerClient* client, std::string_view name, tConstCareerTable career,
-                   bool* gone, const tScoreLog& log) {
-    std::string statement, answer;
-    BuildUpdateStatement(name, career, &statement);
-    bool answered = Send(client, statement, &answer, 3, log);
-    *gone = answered && Says(answer, kNoSuchPilot);
-    return *gone ? eSaveResult::kRetry : Outcome(answered, answer, statement, log);
+    *otherWay = answered && Says(answer, insert ? kPilotExists : kNoSuchPilot);
+    return *otherWay ? eSaveResult::kRetry : Outcome(answered, answer, statement, log);
 }
 
 // The game's values added to the pilot's row: every count summed, the rank the higher.
@@ -79,7 +72,7 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
         return eSaveResult::kRetry;
     bool exists = false;
     if (answer.empty()) {
-        eSaveResult result = Insert(client, name, game, &exists, log);
+        eSaveResult result = Write(client, name, game, true, &exists, log);
         // Made meanwhile by another: read again next time.
         return exists ? eSaveResult::kRetry : result;
     }
@@ -92,7 +85,7 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
                         : int32_t(uint32_t(merged[i]) + uint32_t(game[size_t(i)]));
     }
     bool gone = false;
-    return Update(client, name, tConstCareerTable(merged), &gone, log);
+    return Write(client, name, tConstCareerTable(merged), false, &gone, log);
 }
 
 }  // namespace
@@ -137,15 +130,15 @@ eSaveResult SavePilotScores(cSqlListenerClient* client, std::string_view name, e
     switch (row) {
         case eCareerRow::kFound: {
             bool gone = false;
-            eSaveResult result = Update(client, name, career, &gone, log);
+            eSaveResult result = Write(client, name, career, false, &gone, log);
             if (!gone) return result;
             bool exists = false;
-            result = Insert(client, name, career, &exists, log);
+            result = Write(client, name, career, true, &exists, log);
             return exists ? eSaveResult::kRetry : result;
         }
         case eCareerRow::kNone: {
             bool exists = false;
-            eSaveResult result = Insert(client, name, career, &exists, log);
+            eSaveResult result = Write(client, name, career, true, &exists, log);
             // A row made by another game meanwhile: this game's values are added to it.
             return exists ? Merge(client, name, career, log) : result;
         }

@@ -53,6 +53,9 @@ TEST_F(HostileClientTest, IdsComeOnlyFromTheSendersBlocksOrWhatWasHandedToIt) {
     EXPECT_TRUE(server.Sent().empty());
     EXPECT_TRUE(server.Create(4, blocks[4]));
     EXPECT_TRUE(server.Create(3, blocks[3] + kNetIdBlockSize - 1));
+    // The ids below the first block are the host's: a map's fixed ids.
+    EXPECT_FALSE(server.Create(3, 5));
+    EXPECT_TRUE(server.Create(2, 5));
 
     // An object handed over may be made again by its new owner, and by nobody else.
     const uint32_t handedId = blocks[2] + 7;
