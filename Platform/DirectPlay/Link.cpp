@@ -271,6 +271,7 @@ void cDpIoLoop::Linger(sDpLink& link) {
     // As much as one turn reads from a live link: a peer that keeps talking cannot hold the
     // loop here (the loss bound ends its lingering).
     std::vector<uint8_t>& chunk = mChunk;
+    chunk.resize(kReadChunk);  // Stop may come here without a Start
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
         if (n > 0 || (n < 0 && errno == EINTR)) continue;
