@@ -84,6 +84,8 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
     {
         std::lock_guard lock(mQueueLock);
         mQueue.clear();  // nothing of an earlier game reaches this one
+        mQueuedBytes.store(0);
+        mDrainPaused.store(false);
     }
 
     if (mTokens.bad) {

@@ -406,6 +406,41 @@ TEST_F(LinkDirect, SinkCallsArriveOnlyThroughWork) {
     EXPECT_EQ(sink.foreignCalls.load(), 0);
 }
 
+TEST_F(LinkDirect, WhatWaitsForWorkIsBoundedAndNothingIsLost) {
+    // Counts the raw messages that reach the host, in the order they were sent.
+    class cCountingSink : public cRecordingSink {
+      public:
+        void OnRawData(uint32_t, uint32_t length, const uint8_t* data) override {
+            uint32_t n = 0;
+            if (length >= 4) std::memcpy(&n, data, 4);
+            inOrder = inOrder && n == received;
+            ++received;
+        }
+        uint32_t received = 0;
+        bool inOrder = true;
+    } sink;
+    uint32_t id = 0;
+    auto n = Joined(&sink, &id);
+    uint32_t player = mServer.Players()[0];
+    // More than the networker keeps for Work while no frame runs: the rest waits in the session.
+    constexpr uint32_t kMessages = 400;
+    std::vector<uint8_t> data(60000, 0x61);
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        std::memcpy(data.data(), &i, 4);
+        ASSERT_TRUE(DpSucceeded(
+            mServer.SendTo(player, BuildNetMessage(sMsgRawData{id, 0, data}, {true, 1}))));
+    }
+    size_t most = 0;
+    for (uint32_t start = kernel_tick_count(); kernel_tick_count() - start < 1000;) {
+        most = std::max(most, n->QueuedForWork());
+        kernel_sleep_ms(5);
+    }
+    EXPECT_GT(most, kDirectMaxQueuedBytes / 2);
+    EXPECT_LE(most, kDirectMaxQueuedBytes + 2 * data.size());
+    ASSERT_TRUE(Frames(*n, [&] { return sink.received == kMessages; }));
+    EXPECT_TRUE(sink.inOrder);
+}
+
 TEST_F(LinkDirect, RemovalsByTheServer) {
     const struct {
         const char* why;
