@@ -3,6 +3,7 @@
 // joined from every factory, the terrain height under what stands there, the sun's names, the
 // shape folders a name carries, the fatal end, clipped pixel access and the sound service.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -116,6 +117,14 @@ TEST_F(HostOpsTest, RotatesAPointInFloatingPointAndRoundsUpwardByHalf) {
         host.RotatePoint2D(c.angle, point);
         EXPECT_EQ(point[0], c.out[0]);
         EXPECT_EQ(point[1], c.out[1]);
+    }
+    // A point near the int limits turned by 45 degrees leaves the range: held at its edge.
+    for (int32_t corner : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(corner);
+        int32_t point[2] = {corner, corner};
+        host.RotatePoint2D(8190, point);
+        EXPECT_LT(std::abs(point[0]), 4096);
+        EXPECT_EQ(point[1], corner);
     }
 }
 
