@@ -118,6 +118,18 @@ class LinkDirect : public ::testing::Test {
         EXPECT_EQ(n->AddPlayer(&pilot.record, id), 0);
         return n;
     }
+    // A networker started against a server that never gives the player an id, waiting for it
+    // up to idWaitMs; null when the start failed.
+    std::unique_ptr<cDPLAYCSNetworker> StartedWithoutIds(cINetEventSink* sink, uint32_t idWaitMs) {
+        mServer.Stop();
+        mScript.answerWithId = false;
+        if (!mServer.Start(mScript)) return nullptr;
+        sDirectTiming t = Quick();
+        t.playerIdWaitMs = idWaitMs;
+        auto n = Make(t);
+        if (Init(*n, sink, Words()) != 0) return nullptr;
+        return n;
+    }
     // Runs frames until pred holds.
     template <class P>
     bool Frames(cDPLAYCSNetworker& n, P pred, uint32_t waitMs = kWaitMs) {
@@ -264,14 +276,9 @@ TEST_F(LinkDirect, InitFailsClearly) {
 }
 
 TEST_F(LinkDirect, AServerThatNeverGivesAnIdIsAFailure) {
-    mServer.Stop();
-    mScript.answerWithId = false;
-    ASSERT_TRUE(mServer.Start(mScript));
     cRecordingSink sink;
-    sDirectTiming t = Quick();
-    t.playerIdWaitMs = 200;
-    auto n = Make(t);
-    ASSERT_EQ(Init(*n, &sink, Words()), 0);
+    auto n = StartedWithoutIds(&sink, 200);
+    ASSERT_TRUE(n);
     sPilotRecordBuffer pilot = Pilot("Kestrel");
     uint32_t id = 99;
     EXPECT_EQ(n->AddPlayer(&pilot.record, &id), kNetErrTimeout);
@@ -315,15 +322,10 @@ TEST_F(LinkDirect, AQuitEndsTheWaitsOfTheStart) {
     }
     {
         // Waiting 30 s for an id the server never gives.
-        mServer.Stop();
-        mScript.answerWithId = false;
-        ASSERT_TRUE(mServer.Start(mScript));
+        auto n = StartedWithoutIds(&sink, 30000);
+        ASSERT_TRUE(n);
         cQuittingHost host;
-        sDirectTiming t = Quick();
-        t.playerIdWaitMs = 30000;
-        auto n = Make(t);
         n->mOwner = &host;
-        ASSERT_EQ(Init(*n, &sink, Words()), 0);
         sPilotRecordBuffer pilot = Pilot("Kestrel");
         uint32_t id = 99;
         int32_t result = 0;
