@@ -421,6 +421,33 @@ TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
     }
 }
 
+TEST_F(HostOpsTest, AFolderOpenedBelowAnAbsoluteOneStaysInsideIt) {
+    block_setup();
+    fileio_setup();
+    mTemp.Write("secret.txt", "x");
+    mTemp.Write("Game/Real/inside.txt", "y");
+    const std::filesystem::path game = mTemp.Path() / "Game";
+    std::filesystem::create_directory_symlink(mTemp.Path(), game / "Up");
+    std::filesystem::create_directory_symlink("Real", game / "Alias");
+    {
+        SimHost host(mTemp.Path());
+        sFolder* base = host.OpenFolder((game.string() + "/").c_str(), nullptr, 0);
+        ASSERT_NE(base, nullptr);
+        for (const char* name : {"Up", "..", "Real\\..\\..", "Alias\\..\\Up"})
+            EXPECT_EQ(host.OpenFolder(name, base, 0), nullptr) << name;
+        for (const char* name : {"Real", "Alias"}) {
+            sFolder* folder = host.OpenFolder(name, base, 0);
+            ASSERT_NE(folder, nullptr) << name;
+            sFile* file = sfopen(folder, "inside.txt", "rb");
+            EXPECT_NE(file, nullptr) << name;
+            sfclose(file);
+            host.CloseFolder(folder);
+        }
+        host.CloseFolder(base);
+    }
+    fileio_tidyup();
+}
+
 // ---- The fatal end ---------------------------------------------------------------------------
 
 TEST_F(HostOpsTest, AFatalErrorIsLoggedAndEndsTheProcessAsAFailure) {
