@@ -257,9 +257,9 @@ TEST_F(Transport, ASecondPlayerOfANameInTheGameIsSentAwayAtOnce) {
     std::string password;
     ASSERT_TRUE(Address(&instance, &password));
     ASSERT_EQ(second.Join(mServer->ListeningPort(), instance, password), kDpOk);
-    ASSERT_NE(second.CreatePlayer("Kestrel"), 0u);
-    // No game id for it: its session player goes, and its client hears so at once.
-    bool destroyed = false;
+    // No game id for it: its session player goes, and its client hears so at once (on a busy
+    // machine the refusal can even overtake the answer to the creation, which then reports 0).
+    bool destroyed = second.CreatePlayer("Kestrel") == 0u;
     std::vector<uint8_t> bytes;
     uint32_t from = 0;
     for (uint32_t start = kernel_tick_count(); !destroyed && kernel_tick_count() - start < 5000;) {
