@@ -40,10 +40,7 @@ class cPostgresDatabase : public cScoreDatabase {
 
     eDbResult Select(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      std::vector<std::optional<int64_t>>* row) override {
-        std::string sql = "SELECT ";
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? ", " : "") + std::string(columns[i]->name);
-        sql += " FROM PILOTLIST WHERE PILOT = $1";
+        const std::string sql = SelectPilotSql(columns, '$');
         PGresult* r = Run(sql, pilot, {});
         if (!r) return eDbResult::kFailed;
         eDbResult result = eDbResult::kFailed;
@@ -67,21 +64,12 @@ class cPostgresDatabase : public cScoreDatabase {
 
     eDbResult Insert(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      const std::vector<int32_t>& values) override {
-        std::string sql = "INSERT INTO PILOTLIST (PILOT, PASSWORD";
-        for (const sStatColumn* column : columns) sql += std::string(", ") + column->name;
-        sql += ") VALUES ($1, NULL";
-        for (size_t i = 0; i < columns.size(); ++i) sql += ", $" + std::to_string(i + 2);
-        sql += ") ON CONFLICT (PILOT) DO NOTHING";
-        return Change(sql, pilot, values, eDbResult::kRowExists);
+        return Change(InsertPilotSql(columns, '$'), pilot, values, eDbResult::kRowExists);
     }
 
     eDbResult Update(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      const std::vector<int32_t>& values) override {
-        std::string sql = "UPDATE PILOTLIST SET ";
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? ", " : "") + std::string(columns[i]->name) + " = $" + std::to_string(i + 2);
-        sql += " WHERE PILOT = $1";
-        return Change(sql, pilot, values, eDbResult::kNoRow);
+        return Change(UpdatePilotSql(columns, '$'), pilot, values, eDbResult::kNoRow);
     }
 
     std::string LastError() const override { return mError; }

@@ -45,3 +45,9 @@ std::unique_ptr<cScoreDatabase> MakePostgresDatabase(const std::string& connecti
 // "CREATE TABLE" column definitions for every statistic column: "NAME INTEGER NOT NULL
 // DEFAULT 0, ..." in row order.
 std::string StatColumnDefinitions();
+
+// The statements on one pilot's row, the name as parameter 1 and the values from 2 on, each
+// parameter written as `mark` and its number ('?' for SQLite, '$' for PostgreSQL).
+std::string SelectPilotSql(const std::vector<const sStatColumn*>& columns, char mark);
+std::string InsertPilotSql(const std::vector<const sStatColumn*>& columns, char mark);
+std::string UpdatePilotSql(const std::vector<const sStatColumn*>& columns, char mark);

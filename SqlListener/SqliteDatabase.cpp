@@ -34,10 +34,7 @@ class cSqliteDatabase : public cScoreDatabase {
 
     eDbResult Select(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      std::vector<std::optional<int64_t>>* row) override {
-        std::string sql = "SELECT ";
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? ", " : "") + std::string(columns[i]->name);
-        sql += " FROM PILOTLIST WHERE PILOT = ?1";
+        const std::string sql = SelectPilotSql(columns, '?');
         sqlite3_stmt* st = Prepare(sql);
         if (!st) return eDbResult::kFailed;
         sqlite3_bind_text(st, 1, pilot.data(), int(pilot.size()), SQLITE_TRANSIENT);
@@ -63,21 +60,12 @@ class cSqliteDatabase : public cScoreDatabase {
 
     eDbResult Insert(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      const std::vector<int32_t>& values) override {
-        std::string sql = "INSERT INTO PILOTLIST (PILOT, PASSWORD";
-        for (const sStatColumn* column : columns) sql += std::string(", ") + column->name;
-        sql += ") VALUES (?1, NULL";
-        for (size_t i = 0; i < columns.size(); ++i) sql += ", ?" + std::to_string(i + 2);
-        sql += ") ON CONFLICT (PILOT) DO NOTHING";
-        return Change(sql, pilot, values, eDbResult::kRowExists);
+        return Change(InsertPilotSql(columns, '?'), pilot, values, eDbResult::kRowExists);
     }
 
     eDbResult Update(const std::string& pilot, const std::vector<const sStatColumn*>& columns,
                      const std::vector<int32_t>& values) override {
-        std::string sql = "UPDATE PILOTLIST SET ";
-        for (size_t i = 0; i < columns.size(); ++i)
-            sql += (i ? ", " : "") + std::string(columns[i]->name) + " = ?" + std::to_string(i + 2);
-        sql += " WHERE PILOT = ?1";
-        return Change(sql, pilot, values, eDbResult::kNoRow);
+        return Change(UpdatePilotSql(columns, '?'), pilot, values, eDbResult::kNoRow);
     }
 
     std::string LastError() const override { return mError; }
@@ -117,11 +105,4 @@ class cSqliteDatabase : public cScoreDatabase {
 
 std::unique_ptr<cScoreDatabase> MakeSqliteDatabase(const std::string& path) {
     return std::make_unique<cSqliteDatabase>(path);
-}
-
-std::string StatColumnDefinitions() {
-    std::string text;
-    for (int i = 0; i < kStatColumnRows; ++i)
-        text += (i ? ", " : "") + std::string(kStatColumns[i].name) + " INTEGER NOT NULL DEFAULT 0";
-    return text;
 }
