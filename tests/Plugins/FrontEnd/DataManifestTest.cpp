@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Audio.h"
-#include "Platform/Kernel.h"
 #include "Platform/Paths.h"
 #include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
@@ -37,6 +36,7 @@
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/WindowManager.h"
 #include "tests/Source/Graph/ImageFixture.h"
+#include "tests/Plugins/FrontEnd/StringTableTest.h"
 #include "tests/support/FrontEndKit.h"
 
 namespace {
@@ -248,45 +248,18 @@ TEST_F(DataManifestTest, TheCheckFindsAMissingAShortAndABrokenImage) {
 // The front end's fonts and texts over the run tree's font list and the real string table.
 namespace {
 
-class FrontEndWordsTest : public FrontEndTest {
+class FrontEndWordsTest : public StringTableTest {
   protected:
-    void SetUp() override {
-        std::string error;
-        mTextBank = kernel_module_load(TEXTBANK_MODULE, &error);
-        ASSERT_NE(mTextBank, nullptr) << error;
-        mPhraseBook = kernel_module_load(PHRASEBOOK_MODULE, &error);
-        ASSERT_NE(mPhraseBook, nullptr) << error;
-        auto getPlugin =
-            reinterpret_cast<tGetPlugin>(kernel_module_symbol(mPhraseBook, "GetPlugin", &error));
-        ASSERT_NE(getPlugin, nullptr) << error;
-        mPlugin = getPlugin(&mHost, "");
-        ASSERT_NE(mPlugin, nullptr);
-        cIPhraseBookFactory* factory = nullptr;
-        ASSERT_EQ(
-            mPlugin->QueryInterface(IID_PhraseBookFactory, reinterpret_cast<void**>(&factory)), 1);
-        ASSERT_TRUE(factory->Create(&mBuilder));
-        mHost.phraseOverride = mBuilder;
-        MakeKitManagers();
-    }
     void TearDown() override {
         cMedalTable::DestroyInstance();
-        cTextModule::DestroyInstance();
-        mHost.phraseOverride = nullptr;
-        if (mBuilder) mBuilder->Release();
-        if (mPlugin) mPlugin->Release();
-        kernel_module_unload(mPhraseBook);
-        kernel_module_unload(mTextBank);
+        cFontManager::DestroyInstance();
+        StringTableTest::TearDown();
     }
 
     static bool Shown(int32_t id) {
         cWideText text;
         return cTextModule::Instance()->LoadText(id, &text) && !text.Text().empty();
     }
-
-    sKernelModule* mTextBank = nullptr;
-    sKernelModule* mPhraseBook = nullptr;
-    cISentenceBuilder* mBuilder = nullptr;
-    cIPlugin* mPlugin = nullptr;
 };
 
 TEST_F(FrontEndWordsTest, EveryFontIdTheScreensDrawWithResolves) {
@@ -304,7 +277,6 @@ TEST_F(FrontEndWordsTest, EveryFontIdTheScreensDrawWithResolves) {
         EXPECT_TRUE(font->IsTexture);
         EXPECT_FALSE(paths_resolve(font->SourceFilename, kFrontEndFolder).empty());
     }
-    cFontManager::DestroyInstance();
 }
 
 TEST_F(FrontEndWordsTest, EveryTextTheTablesNameIsInTheStringTable) {
