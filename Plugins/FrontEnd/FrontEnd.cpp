@@ -28,15 +28,11 @@
 
 namespace {
 
-constexpr int32_t kCursorW = 128;
-constexpr int32_t kCursorH = 32;
 constexpr int32_t kKeyShift = 16, kKeyCtrl = 17, kKeyAlt = 18;
 constexpr int32_t kGameRunning = 18;
 constexpr int32_t kGameOver = 6;
 constexpr int32_t kGameTimeAlarm = 2;
 constexpr sColor kShadow = {255, 0, 0, 0};
-constexpr int32_t kValidFontIds[] = {-1,   1110, 1112, 1116, 2008, 2010, 2012, 3010,
-                                     3012, 3524, 4114, 5014, 6008, 7005, 8108, 9022};
 
 void DoNothing() {}
 
@@ -82,7 +78,7 @@ bool cFrontEnd::Init() {
         return false;
     }
     mDesktop = std::make_unique<cDesktop>();
-    mCursorSprite.Load(kCursorW, kCursorH, "", "TrgtCursor.tga");
+    mCursorSprite.Load(kCursorFile.width, kCursorFile.height, kCursorFile.folder, kCursorFile.name);
     mDesktop->SetSoloMode(mSoloMode);
     const int32_t x = (mHost->GetScreenWidth() - cDesktop::kWidth) / 2;
     const int32_t y = (mHost->GetScreenHeight() - cDesktop::kHeight) / 2;
@@ -227,19 +223,21 @@ tFrontEndHook cFrontEnd::GetHookFunction() {
 bool cFrontEnd::RunLoadingScreen() {
     if (!mHost) return true;
     cHostResource folder;
-    folder.Open("Loading Screens");
+    const sDataFile& sound = kLoadingFiles[0];
+    folder.Open(sound.folder);
     mHost->StopAllSounds();
     mHost->SetSoundFolder(folder.Handle());
-    const tSoundHandle drums = mHost->LoadSound("Drums.wav");
+    const tSoundHandle drums = mHost->LoadSound(sound.name);
     const tSoundInstance instance = mHost->MakeSoundInstance(drums, 1, 0, 1.0f, nullptr, 9, 0);
     mHost->PlaySound(instance);
     // Both pictures are read once, when the first is shown, not from disk at every turn.
     cSurface pictures[2];
     for (int32_t shown = 0; shown < kLoadingScreenMostPictures && mHost->IsLoading(); ++shown) {
         if (shown == 0) {
-            pictures[0].Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens",
-                             "LoadScreen.pcx");
-            pictures[1].Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens", "Fn2Load.pcx");
+            for (int32_t i = 0; i < 2; ++i) {
+                const sDataFile& file = kLoadingFiles[1 + i];
+                pictures[i].Load(file.width, file.height, file.folder, file.name);
+            }
         }
         cSurface screen;
         if (screen.AttachToScreen())

@@ -5,10 +5,23 @@
 #include <memory>
 
 #include "Include/cIFrontEnd.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/PaneKit/Sprite.h"
 
 class cDesktop;
 class cISimHost;
+
+// The cursor, and the loading screen's drum sound and its two pictures shown in turn.
+inline constexpr sDataFile kCursorFile = {"", "TrgtCursor.tga", 128, 32};
+inline constexpr sDataFile kLoadingFiles[] = {
+    {"Loading Screens", "Drums.wav", 0, 0},
+    {"Loading Screens", "LoadScreen.pcx", 640, 480},
+    {"Loading Screens", "Fn2Load.pcx", 640, 480},
+};
+
+// The font ids other modules may draw with (-1: the default font); any other id draws with -1.
+inline constexpr int32_t kValidFontIds[] = {-1,   1110, 1112, 1116, 2008, 2010, 2012, 3010,
+                                            3012, 3524, 4114, 5014, 6008, 7005, 8108, 9022};
 
 class cFrontEnd : public cIFrontEnd {
   public:

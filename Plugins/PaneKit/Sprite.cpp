@@ -8,6 +8,7 @@
 #include "Include/sLock_record.h"
 #include "Include/sProjected_vertex.h"
 #include "Include/sRect.h"
+#include "Plugins/PaneKit/DataFile.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/Surface.h"
 
@@ -39,7 +40,7 @@ bool cSprite::Load(int32_t width, int32_t height, const char* fileName) {
 }
 
 bool cSprite::Load(int32_t width, int32_t height, const char* folderName, const char* fileName) {
-    if (!fileName || !fileName[0]) fileName = "transparent.tga";
+    if (!fileName || !fileName[0]) fileName = kKeyedDefaultImage.name;
     Release();
     mLock = new (std::nothrow) sLock_record{};
     const int32_t side = SideFor(width, height);

@@ -51,7 +51,8 @@ bool cSurface::Load(int32_t width, int32_t height, const char* fileName) {
 }
 
 bool cSurface::Load(int32_t width, int32_t height, const char* folderName, const char* fileName) {
-    if (!fileName || !fileName[0]) fileName = mColourKeyed ? "transparent.tga" : "black.pcx";
+    if (!fileName || !fileName[0])
+        fileName = mColourKeyed ? kKeyedDefaultImage.name : kPlainDefaultImage.name;
     Release();
     if (!mLock) {
         mLock = new (std::nothrow) sLock_record{};

@@ -8,6 +8,7 @@
 #include "Include/EngineHandles.h"
 #include "Include/sColor.h"
 #include "Include/sColour.h"
+#include "Plugins/PaneKit/DataFile.h"
 
 inline sColour ToHostColour(const sColor& colour) {
     return ColourFromArgb(colour.Value());

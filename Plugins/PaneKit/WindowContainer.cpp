@@ -25,7 +25,7 @@ bool cWindowContainer::SetRect(int32_t left, int32_t top, int32_t right, int32_t
     mBottom = bottom;
     const int64_t width = int64_t(right) - left, height = int64_t(bottom) - top;
     if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX) {
-        mImage.Load(int32_t(width), int32_t(height), "black.pcx");
+        mImage.Load(int32_t(width), int32_t(height), kPlainDefaultImage.name);
     } else {
         mImage.Release();
     }

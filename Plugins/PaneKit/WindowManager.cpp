@@ -48,7 +48,7 @@ cWindowManager::cWindowManager(cISimHost* host, const char* pluginFolder) : mHos
     SetHost(host);
     SetPluginDir(pluginFolder ? pluginFolder : "");
     cFontManager::CreateInstance();
-    mCursor.Load(128, 32, "TrgtCursor.tga");
+    mCursor.Load(kPaneCursorFile.width, kPaneCursorFile.height, kPaneCursorFile.name);
 }
 
 cWindowManager::~cWindowManager() {

@@ -10,7 +10,11 @@
 
 #include "Include/cISimHost.h"
 #include "Include/cIWindowManager.h"
+#include "Plugins/PaneKit/DataFile.h"
 #include "Plugins/PaneKit/Sprite.h"
+
+// The mouse pointer.
+inline constexpr sDataFile kPaneCursorFile = {"", "TrgtCursor.tga", 128, 32};
 
 class cWindowManager : public cIWindowManager {
   public:

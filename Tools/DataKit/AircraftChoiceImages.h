@@ -15,11 +15,6 @@ inline constexpr sFrontEndImage kAircraftTabBackground = {"Tbplanes.pcx", 554, 2
 inline constexpr int32_t kLoadoutRowWidth = 146;
 inline constexpr int32_t kLoadoutRowHeight = 12;
 
-struct sNamedImage {
-    std::string name;
-    sPcxImage image;
-};
-
 // Every image above (the 36 loadout row looks included); false with a reason when a font fails.
 bool AircraftChoiceImages(const std::string& regularFont, const std::string& boldFont,
                           std::vector<sNamedImage>* images, std::string* error);

@@ -8,6 +8,12 @@
 #include "Tools/DataKit/ImageWriters.h"
 #include "Tools/DataKit/PaneFontWriter.h"
 
+// A generated picture and the file name it is written under.
+struct sNamedImage {
+    std::string name;
+    sPcxImage image;
+};
+
 struct sFrontEndImage {
     const char* name;
     int32_t width;

@@ -2,9 +2,11 @@
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
 // panel, the version box, the solo pages' images, the map view's rotating unit icons, and the
-// default images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga".
+// default images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga", the
+// briefing's still picture and the nations' seals and signatures; and the two loading screens
+// into the working folder's "Loading Screens".
 //
-// MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
+// MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts> <loading screens folder>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/MapImages.h"
 #include "Tools/DataKit/PaneImages.h"
+#include "Tools/DataKit/SharedFrontEndImages.h"
 #include "Tools/DataKit/SoloImages.h"
 
 namespace {
@@ -71,6 +74,30 @@ bool MakeSheet(const std::filesystem::path& out, const std::filesystem::path& fo
            WriteFile(out / font->mapFile, PaneCharMapText(font->codes));
 }
 
+// The picture sets drawn in the shared look, each written into the front end's folder under its
+// images' names.
+using tPictureSet = bool (*)(const std::string& fontFolder, std::vector<sNamedImage>* images,
+                             std::string* error);
+constexpr tPictureSet kPictureSets[] = {
+    [](const std::string& fonts, std::vector<sNamedImage>* images, std::string* error) {
+        return AircraftChoiceImages(fonts + "/" + kSmall.ttf, fonts + "/" + kLarge.ttf, images,
+                                    error);
+    },
+    DrawSoloImages,
+    DrawSharedFrontEndImages,
+};
+
+bool WriteImages(const std::filesystem::path& out, const std::string& fonts, tPictureSet draw) {
+    std::vector<sNamedImage> images;
+    std::string error;
+    const bool drawn = draw(fonts, &images, &error);
+    if (!drawn) std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+    bool ok = drawn;
+    for (const sNamedImage& image : images)
+        ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+    return ok;
+}
+
 bool WritePanel(const std::filesystem::path& out, const sFrontEndImage& image, bool raised) {
     return WriteFile(out / image.name, PcxBytes(FramedPanel(image.width, image.height, raised)));
 }
@@ -78,8 +105,10 @@ bool WritePanel(const std::filesystem::path& out, const sFrontEndImage& image, b
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: MakeFrontEndData <output folder> <TrueType font folder>\n");
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: MakeFrontEndData <output folder> <TrueType font folder> <loading "
+                     "screens folder>\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
@@ -112,26 +141,11 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok = WriteFile(out / kPlayerColourKey.name, PcxBytes(PlayerColourKey())) && ok;
-    std::vector<sNamedImage> aircraftChoice;
-    if (AircraftChoiceImages((fonts / kSmall.ttf).string(), (fonts / kLarge.ttf).string(),
-                             &aircraftChoice, &error)) {
-        for (const sNamedImage& image : aircraftChoice)
-            ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
-    } else {
-        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
-        ok = false;
-    }
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
-    std::vector<sSoloImage> solo;
-    if (DrawSoloImages(fonts.string(), &solo, &error)) {
-        for (const sSoloImage& image : solo)
-            ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
-    } else {
-        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
-        ok = false;
-    }
+    for (tPictureSet draw : kPictureSets) ok = WriteImages(out, fonts.string(), draw) && ok;
+    ok = WriteImages(argv[3], fonts.string(), DrawLoadingScreens) && ok;
     for (const sMapIconStrip& strip : kMapIconStrips)
         ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;
     return ok ? 0 : 1;

@@ -66,5 +66,11 @@ std::vector<uint8_t> TargetCursorBgra() {
 }
 
 std::string TargetCursorTgaBytes() {
-    return TgaBytes(kTargetCursorSide, kTargetCursorSide, TargetCursorBgra());
+    // The sprite reads the file's 128 x 32 window and shows the 32 x 32 at its left.
+    const std::vector<uint8_t> cursor = TargetCursorBgra();
+    const size_t row = size_t(kTargetCursorSide) * 4;
+    std::vector<uint8_t> bgra(size_t(kTargetCursorFileW) * kTargetCursorSide * 4, 0);
+    for (int32_t y = 0; y < kTargetCursorSide; ++y)
+        std::copy_n(&cursor[y * row], row, &bgra[size_t(y) * kTargetCursorFileW * 4]);
+    return TgaBytes(kTargetCursorFileW, kTargetCursorSide, bgra);
 }

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Tools/DataKit/ImageWriters.h"
+#include "Tools/DataKit/FrontEndImages.h"
 
-struct sSoloImage {
-    std::string name;
-    sPcxImage image;
-};
+using sSoloImage = sNamedImage;
 
 // Every solo image; false with a reason when DejaVuSans.ttf or DejaVuSans-Bold.ttf in
 // `fontFolder` cannot be rasterised.

@@ -74,7 +74,7 @@ bool cAircraftSelectPanel::OnCreate() {
     if (!cPlayerCraft::Instance() || !ListTypes()) return false;
 
     // The background is a look only: the panel works without it.
-    LoadImage("", "AircraftSelectPanel.pcx");
+    LoadImage(kAircraftSelectFile.folder, kAircraftSelectFile.name);
     bool result = true;
     for (int32_t i = 0; i < kPageSize; ++i) {
         cClickButton* button = mAircraftButtons[i].get();
@@ -86,9 +86,9 @@ bool cAircraftSelectPanel::OnCreate() {
         button->SetDefaultShown(false);
         result = AddSubPanel(button) && result;
     }
-    PlaceChild(mMoreButton.get(), 2, 89, 98, 9);
-    mMoreButton->LoadImages("", "TbAcMoreAircraft.pcx", "", "TbAcMoreAircraft.pcx", "",
-                            "TbAcMoreAircraft.pcx");
+    const sDataFile& more = kMoreAircraftFile;
+    PlaceChild(mMoreButton.get(), 2, 89, more.width, more.height);
+    mMoreButton->LoadImages(more.folder, more.name, more.folder, more.name, more.folder, more.name);
     mMoreButton->SetHover(1, 0, false);
     mMoreButton->SetState(1);
     result = AddSubPanel(mMoreButton.get()) && result;

@@ -8,13 +8,18 @@
 #include <memory>
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+
+// The panel's background and its "more aircraft" strip.
+inline constexpr sDataFile kAircraftSelectFile = {"", "AircraftSelectPanel.pcx", 204, 100};
+inline constexpr sDataFile kMoreAircraftFile = {"", "TbAcMoreAircraft.pcx", 98, 9};
 
 class cAircraftSelectPanel : public cPanel {
   public:
     static constexpr int32_t kPageSize = 5;
-    static constexpr int32_t kWidth = 204;
-    static constexpr int32_t kHeight = 100;
+    static constexpr int32_t kWidth = kAircraftSelectFile.width;
+    static constexpr int32_t kHeight = kAircraftSelectFile.height;
 
     ~cAircraftSelectPanel() override;
 

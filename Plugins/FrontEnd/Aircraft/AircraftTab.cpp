@@ -1,5 +1,6 @@
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
 
+#include <iterator>
 #include <type_traits>
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
@@ -12,29 +13,8 @@ constexpr sColor kBlack = {255, 0, 0, 0};
 constexpr int32_t kCountTemplate = 3102;
 constexpr int32_t kRowX = 311, kRowW = 196, kRowH = 12;
 
-struct sRowImages {
-    const char* on;
-    const char* off;
-    const char* disabled;
-};
-
-constexpr sRowImages kGunImages[cAircraftTab::kGunRows] = {
-    {"TbAcGunIncOn.PCX", "TbAcGunIncOff.PCX", "TbAcGunIncDisabled.PCX"},
-    {"TbAcGunHEOn.PCX", "TbAcGunHEOff.PCX", "TbAcGunHEDisabled.PCX"},
-    {"TbAcGunAPOn.PCX", "TbAcGunAPOff.PCX", "TbAcGunAPDisabled.PCX"},
-    {"TbAcGunNTOn.PCX", "TbAcGunNTOff.PCX", "TbAcGunNTDisabled.PCX"},
-    {"TbAcGunBallOn.PCX", "TbAcGunBallOff.PCX", "TbAcGunBallDisabled.PCX"},
-    {"TbAcGunMixOn.PCX", "TbAcGunMixOff.PCX", "TbAcGunMixDisabled.PCX"},
-};
-constexpr sRowImages kBombImages[cAircraftTab::kBombRows] = {
-    {"TbAcBombNoneOn.PCX", "TbAcBombNoneOff.PCX", "TbAcBombNoneDisabled.PCX"},
-    {"TbAcBombLightOn.PCX", "TbAcBombLightOff.PCX", "TbAcBombLightDisabled.PCX"},
-    {"TbAcBombMediumOn.PCX", "TbAcBombMediumOff.PCX", "TbAcBombMediumDisabled.PCX"},
-    {"TbAcBombHeavyOn.PCX", "TbAcBombHeavyOff.PCX", "TbAcBombHeavyDisabled.PCX"},
-};
-constexpr sRowImages kTorpedoImages = {"TbAcTorpOn.PCX", "TbAcTorpOff.PCX", "TbAcTorpDisabled.PCX"};
-constexpr sRowImages kRocketImages = {"TbAcRocketOn.PCX", "TbAcRocketOff.PCX",
-                                      "TbAcRocketDisabled.PCX"};
+static_assert(std::size(kGunRowImages) == cAircraftTab::kGunRows);
+static_assert(std::size(kBombRowImages) == cAircraftTab::kBombRows);
 
 constexpr eLoadoutFamily kFamilies[] = {eLoadoutFamily::kGun, eLoadoutFamily::kBomb,
                                         eLoadoutFamily::kTorpedo, eLoadoutFamily::kRocket};
@@ -107,7 +87,7 @@ void cLoadoutRow::ClearCount() {
 bool cLoadoutRow::OnCreate() {
     Clear();
     if (!cPanel::OnCreate() || !mButton) return false;
-    PlaceChild(mButton.get(), 0, 0, 146, 12);
+    PlaceChild(mButton.get(), 0, 0, kLoadoutRowImageW, kLoadoutRowImageH);
     // The images are looks only: a row without them still chooses.
     mButton->LoadImages("", mOnImage.c_str(), "", mOffImage.c_str(), "", mDisabledImage.c_str());
     mButton->SetState(1);
@@ -129,7 +109,7 @@ cAircraftTab::~cAircraftTab() {
 bool cAircraftTab::OnCreate() {
     Clear();
     if (!cPanel::OnCreate()) return false;
-    LoadImage("", "Tbplanes.pcx");
+    LoadImage(kAircraftTabFile.folder, kAircraftTabFile.name);
     PlaceChild(&mSelectPanel, 44, 20, cAircraftSelectPanel::kWidth, cAircraftSelectPanel::kHeight);
     mSelectPanel.SetShowFirst(mChooseFirst);
     mSelectPanel.SetFilterSide(true);
@@ -144,12 +124,12 @@ bool cAircraftTab::OnCreate() {
     result = AddSubPanel(&mLeftLower) && result;
     for (int32_t i = 0; i < kGunRows; ++i)
         result =
-            PlaceRow<cSelectButton>(this, &mGunRows[i], 61 + kRowH * i, kGunImages[i]) && result;
+            PlaceRow<cSelectButton>(this, &mGunRows[i], 61 + kRowH * i, kGunRowImages[i]) && result;
     for (int32_t i = 0; i < kBombRows; ++i)
-        result =
-            PlaceRow<cSelectButton>(this, &mBombRows[i], 153 + kRowH * i, kBombImages[i]) && result;
-    result = PlaceRow<cToggleButton>(this, &mTorpedoRow, 205, kTorpedoImages) && result;
-    result = PlaceRow<cToggleButton>(this, &mRocketRow, 220, kRocketImages) && result;
+        result = PlaceRow<cSelectButton>(this, &mBombRows[i], 153 + kRowH * i, kBombRowImages[i]) &&
+                 result;
+    result = PlaceRow<cToggleButton>(this, &mTorpedoRow, 205, kTorpedoRowImages) && result;
+    result = PlaceRow<cToggleButton>(this, &mRocketRow, 220, kRocketRowImages) && result;
     Refresh();
     // The rows and the selection are made after this step and start afresh: the first process
     // pass fills them again whatever type was shown before.

@@ -8,7 +8,37 @@
 #include <string>
 
 #include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
+
+// The tab's background, and the loadout rows' "on", "off" and "disabled" looks (146 x 12): the
+// six gun choices, the four bomb choices, the torpedo and the rocket switch.
+inline constexpr sDataFile kAircraftTabFile = {"", "Tbplanes.pcx", 554, 257};
+inline constexpr int32_t kLoadoutRowImageW = 146, kLoadoutRowImageH = 12;
+struct sRowImages {
+    const char* on;
+    const char* off;
+    const char* disabled;
+};
+
+inline constexpr sRowImages kGunRowImages[6] = {
+    {"TbAcGunIncOn.PCX", "TbAcGunIncOff.PCX", "TbAcGunIncDisabled.PCX"},
+    {"TbAcGunHEOn.PCX", "TbAcGunHEOff.PCX", "TbAcGunHEDisabled.PCX"},
+    {"TbAcGunAPOn.PCX", "TbAcGunAPOff.PCX", "TbAcGunAPDisabled.PCX"},
+    {"TbAcGunNTOn.PCX", "TbAcGunNTOff.PCX", "TbAcGunNTDisabled.PCX"},
+    {"TbAcGunBallOn.PCX", "TbAcGunBallOff.PCX", "TbAcGunBallDisabled.PCX"},
+    {"TbAcGunMixOn.PCX", "TbAcGunMixOff.PCX", "TbAcGunMixDisabled.PCX"},
+};
+inline constexpr sRowImages kBombRowImages[4] = {
+    {"TbAcBombNoneOn.PCX", "TbAcBombNoneOff.PCX", "TbAcBombNoneDisabled.PCX"},
+    {"TbAcBombLightOn.PCX", "TbAcBombLightOff.PCX", "TbAcBombLightDisabled.PCX"},
+    {"TbAcBombMediumOn.PCX", "TbAcBombMediumOff.PCX", "TbAcBombMediumDisabled.PCX"},
+    {"TbAcBombHeavyOn.PCX", "TbAcBombHeavyOff.PCX", "TbAcBombHeavyDisabled.PCX"},
+};
+inline constexpr sRowImages kTorpedoRowImages = {"TbAcTorpOn.PCX", "TbAcTorpOff.PCX",
+                                                 "TbAcTorpDisabled.PCX"};
+inline constexpr sRowImages kRocketRowImages = {"TbAcRocketOn.PCX", "TbAcRocketOff.PCX",
+                                                "TbAcRocketDisabled.PCX"};
 
 // One loadout choice: a button with an "on", an "off" and a "disabled" image, and the
 // ammunition count of the choice beside it.

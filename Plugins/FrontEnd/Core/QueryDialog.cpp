@@ -8,11 +8,10 @@ namespace {
 
 constexpr int32_t kFont = 1116;
 constexpr sColor kWhite = {255, 255, 255, 255};
-constexpr int32_t kTextOk = 3;
-constexpr int32_t kTextCancel = 4;
 constexpr int32_t kKeyEnter = 13;
 constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kButtonY = 187, kButtonW = 102, kButtonH = 45;
+constexpr int32_t kButtonY = 187, kButtonW = kQueryButtonFile.width;
+constexpr int32_t kButtonH = kQueryButtonFile.height;
 constexpr int32_t kScreenW = 640, kScreenH = 480;
 enum { kButtonA = 0, kButtonB = 1, kButtonC = 2 };
 
@@ -40,8 +39,8 @@ void cQueryDialog::PlaceCentred(cPanel* parent) {
 bool cQueryDialog::SetupButton(cClickButton* button, int32_t x, int32_t textId, int32_t key) {
     PlaceChild(button, x, kButtonY, kButtonW, kButtonH);
     // The images are looks only: a missing one leaves the button plain but working.
-    button->LoadImages("", "QueryDialogButton.pcx", "", "QueryDialogButton.pcx", "",
-                       "QueryDialogButton.pcx");
+    const sDataFile& look = kQueryButtonFile;
+    button->LoadImages(look.folder, look.name, look.folder, look.name, look.folder, look.name);
     button->ShowLabels(true);
     button->PlaceLabels(12, 7, 78, 31);
     button->SetupLabels(kFont, 1, 1, textId, kWhite, 0, 0, 0, 0);
@@ -60,7 +59,7 @@ bool cQueryDialog::OnCreate() {
     bool result = cPanel::OnCreate();
     if (!cFrontEndServices::Instance()) result = false;
 
-    LoadImage("", "QueryDialogPanel.pcx");
+    LoadImage(kQueryPanelFile.folder, kQueryPanelFile.name);
 
     if (mMode == 1) {
         result = SetupButton(mButtons[kButtonB].get(), 136, kTextOk, kKeyEnter) && result;
@@ -71,8 +70,8 @@ bool cQueryDialog::OnCreate() {
         result = false;
     }
 
-    PlaceChild(mTitle.get(), 33, 14, 308, 45);
-    mTitle->LoadImage("", "QueryDialogTitle.pcx");
+    PlaceChild(mTitle.get(), 33, 14, kQueryTitleFile.width, kQueryTitleFile.height);
+    mTitle->LoadImage(kQueryTitleFile.folder, kQueryTitleFile.name);
     mTitle->PlaceChild(&mTitle->Label(), 12, 7, 284, 31);
     mTitle->Label().Setup(kFont, 1, 1, mTitleTextId, kWhite, 0, 0, 0, 0);
     mTitle->Label().SetSingleLine(false);

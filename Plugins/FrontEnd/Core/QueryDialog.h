@@ -4,13 +4,22 @@
 // was on the screen when it appeared.
 #include <memory>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/ImagePanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 
+// The dialog's panel, its title strip and its buttons' look.
+inline constexpr sDataFile kQueryPanelFile = {"", "QueryDialogPanel.pcx", 374, 251};
+inline constexpr sDataFile kQueryTitleFile = {"", "QueryDialogTitle.pcx", 308, 45};
+inline constexpr sDataFile kQueryButtonFile = {"", "QueryDialogButton.pcx", 102, 45};
+
+inline constexpr int32_t kTextOk = 3;
+inline constexpr int32_t kTextCancel = 4;
+
 class cQueryDialog : public cPanel {
   public:
-    static constexpr int32_t kWidth = 374;
-    static constexpr int32_t kHeight = 251;
+    static constexpr int32_t kWidth = kQueryPanelFile.width;
+    static constexpr int32_t kHeight = kQueryPanelFile.height;
 
     cQueryDialog() { mTopmost = true; }
     ~cQueryDialog() override;

@@ -29,7 +29,6 @@ constexpr int32_t kNoChar = 255;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharTab = 9;
 constexpr int32_t kCharEnter = 13;
-constexpr const char* kMusicFile = "music1.wav";
 constexpr float kMusicVolume = 0.3f;
 
 cINetworker* Networker() {
@@ -128,7 +127,7 @@ void cFrontEndServices::StartMusic() {
     if (host && folder.OpenDefault()) {
         host->SetSoundFolder(folder.Handle());
         if (!mMusic) {
-            mMusic = host->LoadSound(kMusicFile);
+            mMusic = host->LoadSound(kMusicFile.name);
             if (mMusic) {
                 mMusicInstance =
                     host->MakeSoundInstance(mMusic, 1, 0, kMusicVolume, &mMusicPosition, 9, -1);

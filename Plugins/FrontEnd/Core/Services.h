@@ -7,10 +7,14 @@
 
 #include "Include/EngineHandles.h"
 #include "Include/Geometry.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/Singleton.h"
 #include "Plugins/FrontEnd/Kit/WideText.h"
 
 class cIInputDevice;
+
+// The front-end music, looped while the front end shows.
+inline constexpr sDataFile kMusicFile = {"", "music1.wav", 0, 0};
 
 class cFrontEndServices : public cSingleton<cFrontEndServices> {
   public:

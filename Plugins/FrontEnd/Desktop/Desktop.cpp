@@ -15,7 +15,6 @@ constexpr int32_t kVersionMajor = 0;
 constexpr int32_t kVersionMinor = 109;
 constexpr const char* kVersionSuffix = "D";
 constexpr int32_t kKeyVersion = 86;  // 'V', with Ctrl
-constexpr int32_t kVersionFont = 2;
 constexpr sColor kVersionColour = {255, 0, 0, 0};
 // A network game whose online pages have not come up by then is given up.
 constexpr uint32_t kNetworkStartS = 300;
@@ -73,8 +72,8 @@ bool cDesktop::OnCreate() {
         AddSubPanel(mVersionHotSpot.get());
     }
 
-    PlaceChild(mVersionBox.get(), 192, 176, 256, 128);
-    mVersionBox->LoadImage("", "verbox.pcx");
+    PlaceChild(mVersionBox.get(), 192, 176, kVersionBoxFile.width, kVersionBoxFile.height);
+    mVersionBox->LoadImage(kVersionBoxFile.folder, kVersionBoxFile.name);
     mVersionBox->PlaceChild(&mVersionBox->Label(), 88, 76, 80, 20);
     mVersionBox->Label().Setup(kVersionFont, 1, 0, 0, kVersionColour, 0, 0, 0, 0);
     mVersionBox->Label().SetText(version);

@@ -4,12 +4,17 @@
 // with their message pair, and gives up when no game was joined in time.
 #include <memory>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Core/QueryDialog.h"
 #include "Plugins/FrontEnd/Desktop/MessageLog.h"
 #include "Plugins/FrontEnd/Desktop/PageController.h"
 #include "Plugins/FrontEnd/Desktop/StartupSplash.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/ImagePanel.h"
+
+// The version box, shown on Ctrl+V.
+inline constexpr sDataFile kVersionBoxFile = {"", "verbox.pcx", 256, 128};
+inline constexpr int32_t kVersionFont = 2;
 
 class cDesktop : public cPanel {
   public:

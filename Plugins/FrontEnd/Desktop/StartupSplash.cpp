@@ -19,9 +19,9 @@ bool cStartupSplash::OnCreate() {
     mBox->SetDefaultShown(false);
     const bool result = cPanel::OnCreate();
     if (result) {
-        LoadImage("", "AppStartSplash.pcx");
-        PlaceChild(mBox.get(), 133, 162, 374, 156);
-        mBox->LoadImage("", "StartupMessagePanel.pcx");
+        LoadImage(kStartupSplashFile.folder, kStartupSplashFile.name);
+        PlaceChild(mBox.get(), 133, 162, kStartupMessageFile.width, kStartupMessageFile.height);
+        mBox->LoadImage(kStartupMessageFile.folder, kStartupMessageFile.name);
         mBox->PlaceChild(&mBox->Label(), 37, 27, 300, 100);
         mBox->Label().Setup(kFont, 1, 1, 0, kWhite, 0, 0, 0, 0);
         AddChild(mBox.get());

@@ -2,7 +2,12 @@
 // The start-up picture with a message box for a text the host shows while it loads.
 #include <memory>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/ImagePanel.h"
+
+// The full-screen start-up picture (also the host's) and the message box over it.
+inline constexpr sDataFile kStartupSplashFile = {"", "AppStartSplash.pcx", 640, 480};
+inline constexpr sDataFile kStartupMessageFile = {"", "StartupMessagePanel.pcx", 374, 156};
 
 class cStartupSplash : public cPanel {
   public:

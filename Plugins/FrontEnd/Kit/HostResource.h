@@ -2,6 +2,7 @@
 // A folder opened through the host: every front-end image and sound is loaded from one, the
 // folder handle going to the host's loaders and the file name separately.
 #include "Include/EngineHandles.h"
+#include "Plugins/PaneKit/DataFile.h"
 
 class cHostResource {
   public:

@@ -63,11 +63,11 @@ void DefaultIcon(cIOccupant* occupant, cOccupantData* data, sIconRequest* reques
     request->defaultSize = 32;
     if (Answers(occupant, IID_AircraftOccupant)) {
         request->defaultSize = 64;
-        request->defaultFile = "MapIconRotatingAircraftLarge.tga";
+        request->defaultFile = kDefaultIconFiles[0].name;
     } else if (Answers(occupant, IID_ShipOccupant)) {
-        request->defaultFile = "MapIconRotatingShip.tga";
+        request->defaultFile = kDefaultIconFiles[1].name;
     } else if (Answers(occupant, IID_GroundOccupant) && data->IsType("VEHICLE")) {
-        request->defaultFile = "MapIconRotatingTank.tga";
+        request->defaultFile = kDefaultIconFiles[2].name;
     } else {
         request->defaultKind = kKindFixed;
         request->defaultSize = kDefaultIconSize;

@@ -15,11 +15,20 @@
 
 #include "Include/Geometry.h"
 #include "Include/sRect.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 
 // One button of the view: its rectangle and its pressed, normal and disabled images (folder and
 // file each; an empty file shows no image in that state, an empty folder is the front end's).
+// The rotating icons of units whose type names none (aircraft, ships, vehicles): strips of 5 x 4
+// frames, 64 pixels a frame for aircraft and 32 for the others.
+inline constexpr sDataFile kDefaultIconFiles[] = {
+    {"", "MapIconRotatingAircraftLarge.tga", 320, 256},
+    {"", "MapIconRotatingShip.tga", 160, 128},
+    {"", "MapIconRotatingTank.tga", 160, 128},
+};
+
 struct sMapButtonSpec {
     sRect rect;
     std::string folder0, file0, folder1, file1, folder2, file2;

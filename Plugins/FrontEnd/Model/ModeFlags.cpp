@@ -43,16 +43,7 @@ bool GetRunningGameSide(int32_t* side) {
 }
 
 const char* SideSplashImage(int32_t side) {
-    switch (side) {
-        case -1:
-            return "FlySplashNA.pcx";
-        case 0:
-            return "FlySplashAllied.pcx";
-        case 1:
-            return "FlySplashAxis.pcx";
-        default:
-            return nullptr;
-    }
+    return side >= -1 && side <= 1 ? kSideSplashFiles[side + 1].name : nullptr;
 }
 
 bool ShowSideSplash(int32_t x, int32_t y, int32_t side) {

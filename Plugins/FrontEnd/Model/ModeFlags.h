@@ -5,7 +5,15 @@
 // out and clears it; the flags do not count.
 #include <cstdint>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/Singleton.h"
+
+// The start splashes by side: none (-1), Allied (0), Axis (1).
+inline constexpr sDataFile kSideSplashFiles[] = {
+    {"", "FlySplashNA.pcx", 640, 480},
+    {"", "FlySplashAllied.pcx", 640, 480},
+    {"", "FlySplashAxis.pcx", 640, 480},
+};
 
 class cModeFlags : public cSingleton<cModeFlags> {
   public:

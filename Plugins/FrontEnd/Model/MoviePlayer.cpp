@@ -93,7 +93,7 @@ bool cMoviePlayer::PollMovie(bool* playing) {
 }
 
 bool cMoviePlayer::LoadBriefImage() {
-    return mBrief.Load(kBriefW, kBriefH, "brief1.pcx");
+    return mBrief.Load(kBriefW, kBriefH, kBriefImageFile.folder, kBriefImageFile.name);
 }
 
 bool cMoviePlayer::DrawBriefImage() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Include/EngineHandles.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/Singleton.h"
 #include "Plugins/PaneKit/Surface.h"
 
@@ -24,10 +25,13 @@ class cMovieLayer {
 // counts as one of the screen's size.
 cMovieLayer* HostMovieLayer();
 
+// The briefing's still picture.
+inline constexpr sDataFile kBriefImageFile = {"", "brief1.pcx", 320, 240};
+
 class cMoviePlayer : public cSingleton<cMoviePlayer> {
   public:
-    static constexpr int32_t kBriefW = 320;
-    static constexpr int32_t kBriefH = 240;
+    static constexpr int32_t kBriefW = kBriefImageFile.width;
+    static constexpr int32_t kBriefH = kBriefImageFile.height;
 
     virtual ~cMoviePlayer();
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Include/sColor.h"
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/Singleton.h"
 #include "Plugins/FrontEnd/Kit/WideText.h"
 
@@ -29,6 +30,9 @@ class cISimHost;
 class cIWorld;
 class cOccupantData;
 struct sPilotRecord;
+
+// The player colours: ten bands of 20 rows; column 0 of rows 0, 20, ... holds the colours.
+inline constexpr sDataFile kPlayerColourKeyFile = {"", "NetPlayerColorKey.pcx", 20, 200};
 
 inline constexpr int32_t kOrderTargets = 5;
 

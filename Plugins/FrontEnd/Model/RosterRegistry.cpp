@@ -13,8 +13,6 @@
 #include "Plugins/PaneKit/Surface.h"
 
 namespace {
-constexpr int32_t kColourKeyW = 20;
-constexpr int32_t kColourKeyH = 200;
 constexpr int32_t kColourRowStep = 20;
 }  // namespace
 
@@ -35,7 +33,9 @@ cRoster::~cRoster() {
 
 void cRoster::LoadColours() {
     cSurface key;
-    if (!key.Load(kColourKeyW, kColourKeyH, "NetPlayerColorKey.pcx")) return;
+    if (!key.Load(kPlayerColourKeyFile.width, kPlayerColourKeyFile.height,
+                  kPlayerColourKeyFile.folder, kPlayerColourKeyFile.name))
+        return;
     for (int32_t n = 0; n < kColours; ++n) {
         sColor colour{};
         key.Lock();

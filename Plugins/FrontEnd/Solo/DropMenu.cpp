@@ -12,9 +12,6 @@ constexpr int32_t kLabelTop = 3, kLabelBottom = 0, kLabelLeft = 10;
 // Room for the strip's top and bottom edges beyond the entries.
 constexpr int32_t kMenuExtraH = 22;
 
-constexpr sDropMenuLook kListLook = {"SoloMainMenu.pcx", 217, 104, 88, 88, 200, 1, 10};
-constexpr sDropMenuLook kSetupLook = {"SoloSetupMenu.pcx", 138, 49, 32, 33, 121, 0, 0};
-
 }  // namespace
 
 cDropMenu::~cDropMenu() {
@@ -99,9 +96,9 @@ bool cDropMenu::OnDestroy() {
     return true;
 }
 
-cSoloListMenu::cSoloListMenu() : cDropMenu(kListLook) {}
+cSoloListMenu::cSoloListMenu() : cDropMenu(kSoloListLook) {}
 
-cSoloSetupMenu::cSoloSetupMenu() : cDropMenu(kSetupLook) {}
+cSoloSetupMenu::cSoloSetupMenu() : cDropMenu(kSoloSetupLook) {}
 
 bool PlaceDropMenu(cPanel* page, cDropMenu* menu, int32_t x, int32_t y) {
     int32_t w = 0, h = 0;

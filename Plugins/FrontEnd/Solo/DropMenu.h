@@ -22,6 +22,10 @@ struct sDropMenuLook {
     int32_t labelRightMargin;
 };
 
+// The main menu's list and the setup page's menus.
+inline constexpr sDropMenuLook kSoloListLook = {"SoloMainMenu.pcx", 217, 104, 88, 88, 200, 1, 10};
+inline constexpr sDropMenuLook kSoloSetupLook = {"SoloSetupMenu.pcx", 138, 49, 32, 33, 121, 0, 0};
+
 class cDropMenu : public cPanel {
   public:
     static constexpr int32_t kEntryH = 20;

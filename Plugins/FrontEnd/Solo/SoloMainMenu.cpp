@@ -55,7 +55,7 @@ bool cSoloMainMenu::OnCreate() {
     mOptionsList = std::make_unique<cSoloListMenu>();
     if (!cPanel::OnCreate()) return false;
     // The image is looks only: a page without it still works and can be left.
-    LoadImage("", "mainmenu.pcx");
+    LoadImage(kMainMenuFile.folder, kMainMenuFile.name);
     bool result = true;
     // The full-page button first: it lies under the others, so every click reaches it too.
     result = PlaceClickButton(this, mFullPageButton.get(), 0, 0, mW, mH, 0) && result;

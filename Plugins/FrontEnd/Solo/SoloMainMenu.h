@@ -4,7 +4,10 @@
 // gives the controller a side and a mode; the exit button asks it for the exit confirmation.
 #include <memory>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
+
+inline constexpr sDataFile kMainMenuFile = {"", "mainmenu.pcx", 640, 480};
 
 class cSoloMainMenu : public cPanel {
   public:

@@ -11,11 +11,11 @@ constexpr sColor kBlack = {255, 0, 0, 0};
 
 // The pages' images paint their buttons where these rectangles place them.
 constexpr sTwoButtonLook kBriefingLook = {
-    "SoloBriefPanel.pcx", 36, 428, 153, 31, 451, 428, 153, 31, 1, true};
-constexpr sTwoButtonLook kDebriefingLook = {"debrief.pcx", 489, 401, 113, 20,  545,
-                                            442,           37,  35,  0,   true};
-constexpr sTwoButtonLook kExitLook = {"exitdesk.pcx", 36, 428, 153, 31, 451, 428, 153, 31, 1,
-                                      false};
+    kSoloPageFiles[0].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, true};
+constexpr sTwoButtonLook kDebriefingLook = {
+    kSoloPageFiles[1].name, 489, 401, 113, 20, 545, 442, 37, 35, 0, true};
+constexpr sTwoButtonLook kExitLook = {
+    kSoloPageFiles[2].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, false};
 
 struct sSoloMapButton {
     sRect rect;
@@ -25,12 +25,12 @@ struct sSoloMapButton {
 // In the view's button order: zoom out, zoom in, left, right, up, down.
 constexpr sRect kSoloMapPicture = {350, 78, 218, 275};
 constexpr sSoloMapButton kSoloMapButtons[kMapButtons] = {
-    {{348, 359, 32, 19}, "SoloMapMinusButtonOn.pcx"},
-    {{386, 359, 32, 19}, "SoloMapPlusButtonOn.pcx"},
-    {{424, 359, 32, 19}, "SoloMapLeftButtonOn.pcx"},
-    {{462, 359, 32, 19}, "SoloMapRightButtonOn.pcx"},
-    {{500, 359, 32, 19}, "SoloMapUpButtonOn.pcx"},
-    {{538, 359, 32, 19}, "SoloMapDownButtonOn.pcx"},
+    {{348, 359, 32, 19}, kSoloMapButtonFiles[0].name},
+    {{386, 359, 32, 19}, kSoloMapButtonFiles[1].name},
+    {{424, 359, 32, 19}, kSoloMapButtonFiles[2].name},
+    {{462, 359, 32, 19}, kSoloMapButtonFiles[3].name},
+    {{500, 359, 32, 19}, kSoloMapButtonFiles[4].name},
+    {{538, 359, 32, 19}, kSoloMapButtonFiles[5].name},
 };
 
 }  // namespace
@@ -139,8 +139,7 @@ cSoloDebriefing::cSoloDebriefing() : cTwoButtonPage(kDebriefingLook, &mFinished,
 // ---- Training result ---------------------------------------------------------------------------
 
 const char* TrainingResultImage(int32_t side, bool won) {
-    if (side == 1) return won ? "ax_trainwin.pcx" : "ax_trainlose.pcx";
-    return won ? "al_trainwin.pcx" : "al_trainlose.pcx";
+    return kTrainingResultFiles[(side == 1 ? 2 : 0) + (won ? 0 : 1)].name;
 }
 
 bool cTrainingResult::OnCreate() {

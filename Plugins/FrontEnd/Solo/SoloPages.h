@@ -4,11 +4,32 @@
 // them. Each page reports a choice in a request byte its owner reads and clears.
 #include <memory>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 #include "Plugins/FrontEnd/Map/MapView.h"
 
 // A page image with two plain buttons; a click on either sets its page's request byte.
+// The full pages: the briefing, the debriefing and the exit confirmation; the training results
+// (Allied won, Allied lost, Axis won, Axis lost); the briefing map's buttons while held, in the
+// view's button order (zoom out, zoom in, left, right, up, down).
+inline constexpr sDataFile kSoloPageFiles[] = {
+    {"", "SoloBriefPanel.pcx", 640, 480},
+    {"", "debrief.pcx", 640, 480},
+    {"", "exitdesk.pcx", 640, 480},
+};
+inline constexpr sDataFile kTrainingResultFiles[] = {
+    {"", "al_trainwin.pcx", 640, 480},
+    {"", "al_trainlose.pcx", 640, 480},
+    {"", "ax_trainwin.pcx", 640, 480},
+    {"", "ax_trainlose.pcx", 640, 480},
+};
+inline constexpr sDataFile kSoloMapButtonFiles[] = {
+    {"", "SoloMapMinusButtonOn.pcx", 32, 19}, {"", "SoloMapPlusButtonOn.pcx", 32, 19},
+    {"", "SoloMapLeftButtonOn.pcx", 32, 19},  {"", "SoloMapRightButtonOn.pcx", 32, 19},
+    {"", "SoloMapUpButtonOn.pcx", 32, 19},    {"", "SoloMapDownButtonOn.pcx", 32, 19},
+};
+
 struct sTwoButtonLook {
     const char* image;
     int32_t firstX, firstY, firstW, firstH;

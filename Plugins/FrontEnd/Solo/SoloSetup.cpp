@@ -33,10 +33,10 @@ bool IsLocalPlayerHost() {
 }  // namespace
 
 const char* SetupPageImage(int32_t side, int32_t mode) {
-    if (side == 0 && mode == 0) return "ff_alied.pcx";
-    if (side == 1 && mode == 0) return "ff_axis.pcx";
-    if (side == 1 && mode == 1) return "tr_axis.pcx";
-    return "tr_alied.pcx";
+    if (side == 0 && mode == 0) return kSetupPageFiles[0].name;
+    if (side == 1 && mode == 0) return kSetupPageFiles[2].name;
+    if (side == 1 && mode == 1) return kSetupPageFiles[3].name;
+    return kSetupPageFiles[1].name;
 }
 
 cSoloSetupPage::~cSoloSetupPage() {

@@ -7,7 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
+
+// The setup pages by side and mode: Allied free flight, Allied training, Axis free flight, Axis
+// training.
+inline constexpr sDataFile kSetupPageFiles[] = {
+    {"", "ff_alied.pcx", 640, 480},
+    {"", "tr_alied.pcx", 640, 480},
+    {"", "ff_axis.pcx", 640, 480},
+    {"", "tr_axis.pcx", 640, 480},
+};
 
 class cSoloSetupPage : public cPanel {
   public:

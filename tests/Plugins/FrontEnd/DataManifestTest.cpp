@@ -1,0 +1,318 @@
+// The default data set against what the front end and the window manager load: every file their
+// screens' tables name is in the run tree, is read by the engine's loaders, and is at least the
+// size its screen asks for; every font id the front end draws with resolves in its font list;
+// and the texts the screens' tables name are in the string table. A screen's table is one line
+// of the manifest below.
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Audio.h"
+#include "Platform/Paths.h"
+#include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
+#include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
+#include "Plugins/FrontEnd/Core/QueryDialog.h"
+#include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Desktop/Desktop.h"
+#include "Plugins/FrontEnd/Desktop/StartupSplash.h"
+#include "Plugins/FrontEnd/FrontEnd.h"
+#include "Plugins/FrontEnd/Map/MapView.h"
+#include "Plugins/FrontEnd/Model/MedalTable.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/MoviePlayer.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Solo/DropMenu.h"
+#include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
+#include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
+#include "Plugins/FrontEnd/Solo/SoloPages.h"
+#include "Plugins/FrontEnd/Solo/SoloSetup.h"
+#include "Plugins/PaneKit/FontManager.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+#include "Plugins/PaneKit/WindowManager.h"
+#include "tests/Source/Graph/ImageFixture.h"
+#include "tests/Plugins/FrontEnd/StringTableTest.h"
+#include "tests/support/FrontEndKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRunTree = VANTOREL_GAME_DIR;
+// Where a module's own files are ("" in its tables); other folders are below the run tree.
+const fs::path kFrontEndFolder = kRunTree / "Plugins/FrontEnd";
+const fs::path kPaneKitFolder = kRunTree / "System";
+
+struct sManifestFile {
+    fs::path folder;  // the folder the module opens
+    std::string name;
+    int32_t width, height;  // 0 x 0: any size
+};
+
+class cManifest {
+  public:
+    explicit cManifest(fs::path module) : mModule(std::move(module)) {}
+
+    void Add(const sDataFile& file) {
+        const fs::path folder = file.folder[0] ? kRunTree / file.folder : mModule;
+        files.push_back({folder, file.name, file.width, file.height});
+    }
+    template <size_t N>
+    void Add(const sDataFile (&table)[N]) {
+        for (const sDataFile& file : table) Add(file);
+    }
+    void Add(const sDropMenuLook& look) { Add({"", look.image, look.width, look.imageHeight}); }
+    template <size_t N>
+    void Add(const sRowImages (&table)[N]) {
+        for (const sRowImages& row : table) Add(row);
+    }
+    void Add(const sRowImages& row) {
+        for (const char* name : {row.on, row.off, row.disabled})
+            Add({"", name, kLoadoutRowImageW, kLoadoutRowImageH});
+    }
+    void AddOther(const char* name) { Add({"", name, 0, 0}); }
+
+    std::vector<sManifestFile> files;
+
+  private:
+    fs::path mModule;
+};
+
+// Every file the front end loads by a fixed name.
+std::vector<sManifestFile> FrontEndFiles() {
+    cManifest m(kFrontEndFolder);
+    m.Add(kPlainDefaultImage);
+    m.Add(kKeyedDefaultImage);
+    m.AddOther(kFontListFile);
+    m.Add(kCursorFile);
+    m.Add(kLoadingFiles);
+    m.Add(kMusicFile);
+    m.Add(kStartupSplashFile);
+    m.Add(kStartupMessageFile);
+    m.Add(kVersionBoxFile);
+    m.Add(kQueryPanelFile);
+    m.Add(kQueryTitleFile);
+    m.Add(kQueryButtonFile);
+    m.Add(kPlayerColourKeyFile);
+    m.Add(kSideSplashFiles);
+    m.Add(kBriefImageFile);
+    m.Add(kDefaultIconFiles);
+    m.Add(kMainMenuFile);
+    m.Add(kSoloListLook);
+    m.Add(kSoloSetupLook);
+    m.Add(kSetupPageFiles);
+    m.Add(kSoloPageFiles);
+    m.Add(kTrainingResultFiles);
+    m.Add(kSoloMapButtonFiles);
+    m.Add(kAircraftSelectFile);
+    m.Add(kMoreAircraftFile);
+    m.Add(kAircraftTabFile);
+    m.Add(kGunRowImages);
+    m.Add(kBombRowImages);
+    m.Add(kTorpedoRowImages);
+    m.Add(kRocketRowImages);
+    return m.files;
+}
+
+// Every file the window manager loads from its folder.
+std::vector<sManifestFile> WindowManagerFiles() {
+    cManifest m(kPaneKitFolder);
+    m.Add(kPlainDefaultImage);
+    m.Add(kKeyedDefaultImage);
+    m.AddOther(kFontListFile);
+    m.Add(kPaneCursorFile);
+    return m.files;
+}
+
+// The last three letters of a name in upper case: the loaders take a file's type from them.
+std::string Ending(const std::string& name) {
+    std::string ending = name.size() >= 3 ? name.substr(name.size() - 3) : name;
+    for (char& c : ending) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ending;
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint16_t U16(const std::string& bytes, size_t at) {
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+// The size an image file describes in its header ("PCX" or else TARGA); false when the header
+// is cut short.
+bool ImageSize(const std::string& name, const std::string& bytes, int32_t* w, int32_t* h) {
+    if (Ending(name) == "PCX") {
+        if (bytes.size() < 128) return false;
+        *w = U16(bytes, 8) - U16(bytes, 4) + 1;
+        *h = U16(bytes, 10) - U16(bytes, 6) + 1;
+        return true;
+    }
+    if (bytes.size() < 18) return false;
+    *w = U16(bytes, 12);
+    *h = U16(bytes, 14);
+    return true;
+}
+
+// The engine's loaders over the run tree: images through the surface loader at the size their
+// screen asks for, sounds through the mixer.
+class DataManifestTest : public ImageFixture {
+  protected:
+    void SetUp() override {
+        ImageFixture::SetUp();
+        Install();
+        qmix_use_backend(QMIX_BACKEND_TEST);
+        sQmix_config config{20, 32, 2, 11, 0, 8, 1, 50};
+        mSession = qmix_configure_init(&config, nullptr);
+        ASSERT_NE(mSession, nullptr);
+    }
+    void TearDown() override {
+        qmix_close_session(mSession);
+        ImageFixture::TearDown();
+    }
+
+    // What is wrong with the file; empty when it is there, loads and is big enough.
+    std::string Problem(const sManifestFile& file) {
+        // The loaders match names without regard to case, as the path layer does.
+        const fs::path found = paths_resolve(file.name, file.folder);
+        if (found.empty()) return "not in the run tree";
+        const std::string bytes = Bytes(found);
+        const std::string ending = Ending(file.name);
+        if (ending == "WAV") {
+            sQmix_wave* wave = qmix_open_wave(mSession, bytes.data(), bytes.size(), QMIX_WAVE_FILE);
+            if (!wave) return "refused by the mixer";
+            qmix_free_wave(mSession, wave);
+            return {};
+        }
+        if (ending != "PCX" && ending != "TGA") return bytes.empty() ? "empty" : "";
+        int32_t w = 0, h = 0;
+        if (!ImageSize(file.name, bytes, &w, &h)) return "no image header";
+        if (w < file.width || h < file.height) {
+            return std::to_string(w) + " x " + std::to_string(h) + ", smaller than " +
+                   std::to_string(file.width) + " x " + std::to_string(file.height);
+        }
+        sFolder* folder = fileio_define_dir(found.parent_path().string().c_str(), nullptr);
+        if (!folder) return "no folder";
+        // Colour-keyed surfaces for TARGA images, as the front end's sprites and icons are.
+        const uint16_t flags = ending == "TGA" ? kSurfKeyed : kSurfOpaque;
+        sSurface* surface =
+            surf_create_from_file(flags, file.width ? file.width : w, file.height ? file.height : h,
+                                  0, 0, 0, folder, found.filename().string().c_str(), 0, 0);
+        if (!surface) return "refused by the image loader";
+        surf_free_file(surface);
+        return {};
+    }
+    void Check(const std::vector<sManifestFile>& files) {
+        for (const sManifestFile& file : files) {
+            const std::string problem = Problem(file);
+            EXPECT_EQ(problem, "") << (file.folder / file.name).string();
+        }
+    }
+
+    sQmix_session* mSession = nullptr;
+};
+
+TEST_F(DataManifestTest, EveryFileTheFrontEndLoadsIsThereLoadsAndIsBigEnough) {
+    Check(FrontEndFiles());
+}
+
+TEST_F(DataManifestTest, EveryFileTheWindowManagerLoadsIsThereAndLoads) {
+    Check(WindowManagerFiles());
+}
+
+// A file that is missing, smaller than its screen's request, or refused by the loaders is found.
+TEST_F(DataManifestTest, TheCheckFindsAMissingAShortAndABrokenImage) {
+    Write("small.pcx", Bytes(kFrontEndFolder / kQueryButtonFile.name));
+    Write("broken.pcx", std::string(200, '\x0A'));
+    Write("quiet.wav", "RIFF");
+    const struct {
+        sManifestFile file;
+        const char* why;
+    } kCases[] = {
+        {{mTemp.Path(), "absent.pcx", 1, 1}, "not in the run tree"},
+        {{mTemp.Path(), "small.pcx", 640, 480}, "smaller than"},
+        {{mTemp.Path(), "broken.pcx", 1, 1}, "refused by the image loader"},
+        {{mTemp.Path(), "quiet.wav", 0, 0}, "refused by the mixer"},
+    };
+    for (const auto& c : kCases) EXPECT_NE(Problem(c.file).find(c.why), std::string::npos) << c.why;
+}
+
+}  // namespace
+
+// The front end's fonts and texts over the run tree's font list and the real string table.
+namespace {
+
+class FrontEndWordsTest : public StringTableTest {
+  protected:
+    void TearDown() override {
+        cMedalTable::DestroyInstance();
+        cFontManager::DestroyInstance();
+        StringTableTest::TearDown();
+    }
+
+    static bool Shown(int32_t id) {
+        cWideText text;
+        return cTextModule::Instance()->LoadText(id, &text) && !text.Text().empty();
+    }
+};
+
+TEST_F(FrontEndWordsTest, EveryFontIdTheScreensDrawWithResolves) {
+    ASSERT_TRUE(SetPluginDir(kFrontEndFolder.string().c_str()));
+    ASSERT_TRUE(cFontManager::CreateInstance());
+    cFontManager* fonts = cFontManager::Instance();
+    std::vector<int32_t> ids(std::begin(kValidFontIds), std::end(kValidFontIds));
+    ids.push_back(kVersionFont);
+    for (int32_t id : ids) {
+        if (id == -1) continue;  // the default: whatever the list holds first
+        SCOPED_TRACE(id);
+        const cFont* font = fonts->GetFont(id);
+        ASSERT_NE(font, nullptr);
+        // Labels are drawn in several colours: the front end's fonts are tinted textures.
+        EXPECT_TRUE(font->IsTexture);
+        EXPECT_FALSE(paths_resolve(font->SourceFilename, kFrontEndFolder).empty());
+    }
+}
+
+TEST_F(FrontEndWordsTest, EveryTextTheTablesNameIsInTheStringTable) {
+    for (int32_t id : {kTextOk, kTextCancel, cTextModule::kLineSeparatorTextId,
+                       cSoloInFlightPage::kQuitTitleText, cSoloInFlightPage::kQuitBodyText})
+        EXPECT_TRUE(Shown(id)) << id;
+    ASSERT_TRUE(cMedalTable::CreateInstance());
+    const cMedalTable* medals = cMedalTable::Instance();
+    for (int32_t kind = 0; kind < kAwardKinds; ++kind) {
+        cWideText title, name, citation;
+        ASSERT_TRUE(medals->GetMedal(kind, nullptr, nullptr, nullptr, &title, &name, &citation));
+        EXPECT_FALSE(title.Text().empty() || name.Text().empty() || citation.Text().empty())
+            << "award kind " << kind;
+    }
+    for (bool appointment : {false, true}) {
+        for (int32_t nation = 0; nation < kNations; ++nation) {
+            cWideText department, wording, signer;
+            ASSERT_TRUE(medals->GetNation(appointment, nation, nullptr, nullptr, &department,
+                                          &wording, &signer));
+            EXPECT_FALSE(department.Text().empty() || wording.Text().empty() ||
+                         signer.Text().empty())
+                << "nation " << nation;
+        }
+    }
+}
+
+// The nations' seals and signatures, named by the medal table, are in the front end's folder.
+TEST_F(FrontEndWordsTest, EveryNationsSealAndSignatureIsThere) {
+    ASSERT_TRUE(cMedalTable::CreateInstance());
+    for (int32_t nation = 0; nation < kNations; ++nation) {
+        std::string seal, signature;
+        ASSERT_TRUE(cMedalTable::Instance()->GetNation(false, nation, &seal, &signature, nullptr,
+                                                       nullptr, nullptr));
+        EXPECT_FALSE(paths_resolve(seal, kFrontEndFolder).empty()) << seal;
+        EXPECT_FALSE(paths_resolve(signature, kFrontEndFolder).empty()) << signature;
+    }
+}
+
+}  // namespace
