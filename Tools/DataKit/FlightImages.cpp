@@ -124,10 +124,9 @@ bool FlyMapPanel(cSheet* s) {
     return ok;
 }
 
-bool RosterStrip(cSheet* s) {
+void RosterStrip(cSheet* s) {
     s->Bevel({0, 0, 114, 395}, false);
     s->Box({1, 7, 54, 380}, kSteel);
-    return s->Caption("ORDERS", {58, 388 - 10, 52, 12}, 9, kAmber);
 }
 
 void RosterRow(cSheet* s) {
@@ -240,7 +239,10 @@ bool DrawFlightImages(const std::string& fontFolder, std::vector<sFlightImage>* 
         images->push_back({name, PcxBytes(sheet.Image())});
     };
     add("FlyMapPanel.pcx", 640, 480, FlyMapPanel);
-    add("FlyMapPanelRoster.pcx", 114, 395, RosterStrip);
+    add("FlyMapPanelRoster.pcx", 114, 395, [](cSheet* s) {
+        RosterStrip(s);
+        return true;
+    });
     add("FlyMapPanelRosterButton.pcx", 54, 38, [](cSheet* s) {
         RosterRow(s);
         return true;
