@@ -190,10 +190,13 @@ bool cFlyScreen::OnProcess() {
         if (mEscape->ClickCount() != 0) {
             mEscape->ResetClickCount();
             mQuitDialog->SetShowRequest(true);
+            // Escape is the question's own answer (no) while it is asked.
+            mEscape->SetEnabled(false);
         }
     }
     if (mQuitDialog && mQuitDialog->IsCreated() && mQuitDialog->Answer() != 0) {
         mQuitDialog->SetShowRequest(false);
+        if (mEscape) mEscape->SetEnabled(true);
         if (mQuitDialog->Answer() == kAnswerYes) mLeaveRequested = true;
     }
     return true;

@@ -116,23 +116,31 @@ TEST_F(FlightScreenTest, MTogglesTheMapAndTheCursorShowsOnlyWhileItIsOpen) {
     EXPECT_FALSE(Called("KillSound")) << "deleting a closed screen leaves the music playing";
 }
 
+// Escape asks; the question is answered by its buttons or by Escape (no) and Enter (yes).
 TEST_F(FlightScreenTest, EscapeAsksAndOnlyYesRequestsTheLeave) {
     cFlyScreen* fly = Fly();
     struct sCase {
-        int32_t button;  // 0 OK (yes), 2 CANCEL
+        int32_t button;  // the dialog's button 0 OK (yes) or 2 CANCEL; -1: the key instead
+        int32_t key;
         bool leaves;
     };
-    for (const sCase& answer : {sCase{2, false}, sCase{0, true}}) {
+    for (const sCase& answer :
+         {sCase{2, 0, false}, sCase{-1, kKeyEscape, false}, sCase{0, 0, true}}) {
+        fly->mLeaveRequested = false;
         Key(kKeyEscape);
         Frame();
         ASSERT_TRUE(fly->QuitDialog()->IsCreated());
         EXPECT_TRUE(mHost.cursorVisible);
-        cClickButton* button = fly->QuitDialog()->Button(answer.button);
-        ASSERT_NE(button, nullptr);
-        Click(button->ScreenX() + 5, button->ScreenY() + 5);
+        if (answer.button >= 0) {
+            cClickButton* button = fly->QuitDialog()->Button(answer.button);
+            ASSERT_NE(button, nullptr);
+            Click(button->ScreenX() + 5, button->ScreenY() + 5);
+        } else {
+            Key(answer.key);
+        }
         Frame();
-        EXPECT_FALSE(fly->QuitDialog()->IsCreated());
-        EXPECT_EQ(fly->mLeaveRequested, answer.leaves);
+        EXPECT_FALSE(fly->QuitDialog()->IsCreated()) << answer.button;
+        EXPECT_EQ(fly->mLeaveRequested, answer.leaves) << answer.button;
         EXPECT_FALSE(mHost.cursorVisible) << "the cursor hides again with the dialog";
     }
 }
