@@ -1,10 +1,11 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, the solo pages' images, the map view's rotating unit icons, and the
-// default images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga", the
-// briefing's still picture and the nations' seals and signatures; and the two loading screens
-// into the working folder's "Loading Screens".
+// panel, the version box, the solo pages' images, the in-flight screens' images, the map view's
+// rotating unit icons, and the default images "black.pcx", "transparent.tga" and the cursor
+// "TrgtCursor.tga", the briefing's still picture and the nations' seals and signatures; the two
+// loading screens into the working folder's "Loading Screens"; and the kneeboard's status card
+// of each flyable type into that type's folder beside the front end's (Plugins/UnitPlane/<type>).
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts> <loading screens folder>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "Tools/DataKit/AircraftChoiceImages.h"
+#include "Tools/DataKit/AircraftTypes.h"
+#include "Tools/DataKit/FlightImages.h"
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/MapImages.h"
@@ -146,6 +149,27 @@ int main(int argc, char** argv) {
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
     for (tPictureSet draw : kPictureSets) ok = WriteImages(out, fonts.string(), draw) && ok;
     ok = WriteImages(argv[3], fonts.string(), DrawLoadingScreens) && ok;
+    std::vector<sFlightImage> flight;
+    if (DrawFlightImages(fonts.string(), &flight, &error)) {
+        for (const sFlightImage& image : flight)
+            ok = WriteFile(out / image.name, image.bytes) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
+    // The kneeboard shows a status card from each flyable type's own folder.
+    for (const sAircraftTypeFiles& type : DefaultAircraftTypes()) {
+        sPcxImage card;
+        const std::filesystem::path folder = out.parent_path() / "UnitPlane" / type.typeName;
+        std::error_code made;
+        std::filesystem::create_directories(folder, made);
+        if (DrawStatusCard(fonts.string(), type.typeName, &card, &error)) {
+            ok = WriteFile(folder / kStatusCardFile, PcxBytes(card)) && ok;
+        } else {
+            std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+            ok = false;
+        }
+    }
     for (const sMapIconStrip& strip : kMapIconStrips)
         ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;
     return ok ? 0 : 1;

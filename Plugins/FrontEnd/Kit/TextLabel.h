@@ -17,6 +17,7 @@ class cTextLabel : public cWidget {
     // Kept for the owner; drawing does not use them.
     bool SetAltColor(const sColor& colour, int32_t a, int32_t b);
     void SetSingleLine(bool on) { mSingleLine = on; }
+    void SetHAlign(int32_t hAlign) { mHAlign = hAlign; }
 
     bool OnPaint() override;
 

@@ -94,6 +94,10 @@ cILocalUser* cMapHost::GetLocalUser() {
     return machine ? &machine->user : nullptr;
 }
 
+cIOccupant* cMapHost::GetPlayerOccupant() {
+    return machine ? machine->user.occupant : nullptr;
+}
+
 int32_t cMapHost::GetLocalUserId() {
     return machine ? int32_t(machine->user.id) : -1;
 }

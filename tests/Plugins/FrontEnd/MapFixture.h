@@ -87,6 +87,7 @@ class cMapHost : public cFrontEndHost {
     cINetPlayerRegistry* GetNetPlayerRegistry() override;
     cINetworker* GetNetworker() override;
     cILocalUser* GetLocalUser() override;
+    cIOccupant* GetPlayerOccupant() override;
     int32_t GetLocalUserId() override;
     cIWorldService* GetWorldService() override { return &worldService; }
     cIMap* GetMap() override { return mapInPlay ? &map : nullptr; }

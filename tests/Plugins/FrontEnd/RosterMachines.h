@@ -94,6 +94,8 @@ class cMachineUser : public cFakeLocalUser {
     uint32_t GetPlayerId() override { return id; }
     cIOccupant* GetPlayerOccupant() override { return occupant; }
     void SetPlayerOccupant(cIOccupant* o) override { occupant = o; }
+    uint32_t viewed = 0;  // the aircraft last handed over for the user to fly
+    void SetViewedOccupant(uint32_t netId) override { viewed = netId; }
     void SetChosenType(const char* name, cIOccupantFactory* factory) override {
         chosenType = name ? name : "";
         chosenFactory = factory;

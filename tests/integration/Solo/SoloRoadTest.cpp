@@ -1,9 +1,10 @@
 // The solo road: SimHost started in the run tree as ./run starts it, on a virtual X display,
 // driven only through its window by synthesised X input, as a player drives it. From the
 // desktop through the main menu and the setup page to an Allied free flight on "FF01" in the
-// P-51, a few seconds of flight, Escape and its question (a yes ends the game and returns to the
-// main menu), an Axis training flight left the same way, and out through the menu's exit and its
-// confirmation; the program ends with status 0.
+// P-51, a few seconds of flight, the flight map opened and closed with M, Escape and its
+// question (a yes ends the game and returns to the main menu), an Axis training flight left the
+// same way, and out through the menu's exit and its confirmation; the program ends with
+// status 0.
 //
 // Each screen is recognised by comparing what the window shows with the page's image from the
 // run tree. Pictures of the screens go to VANTOREL_KEEP_SHOTS when it is set; on a failure the
@@ -250,6 +251,18 @@ class SoloRoadTest : public TempDirTest {
                    Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
         });
     }
+    // M in flight: the flight map covers the world, and goes again at the next M. Its panel's
+    // margins left and right of the map are what no roster, switch or map covers.
+    bool ToggleFlightMap(bool open) {
+        auto shown = [&] {
+            return Shows("FlyMapPanel.pcx", {{0, 40, 60, 380}, {604, 40, 36, 380}});
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Press("m");
+            if (WaitUntil([&] { return shown() == open; }, 8000)) return true;
+        }
+        return false;
+    }
     // Escape, the question, and yes: back to the main menu after the game has ended.
     bool LeaveFlight(const std::string& picture) {
         const sShotImage panel = Reference("QueryDialogPanel.pcx");
@@ -301,6 +314,10 @@ TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
         if (!step(FlyFromBriefing(), "the flight")) return;
         Pause(3000);
         Keep("05-flight");
+        if (!step(ToggleFlightMap(true), "the flight map")) return;
+        Pause(2500);  // the map places its units on its two-second tick
+        Keep("05a-flight-map");
+        if (!step(ToggleFlightMap(false), "the flight after the map")) return;
         if (!step(LeaveFlight("06-quit-question"), "the main menu after the flight")) return;
         Keep("07-main-menu-again");
 
