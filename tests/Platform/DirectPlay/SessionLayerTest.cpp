@@ -116,6 +116,13 @@ class SessionLayer : public ::testing::Test {
         EXPECT_EQ(client.CreatePlayer(&id, name, &event, data), kDpOk);
         return id;
     }
+    // A client joined with its player, whose creation the server has seen: the player's id.
+    uint32_t JoinedPlayer(cDpClient& client, cKernelEvent& event) {
+        EXPECT_EQ(Join(client, mPassword), kDpOk);
+        const uint32_t id = AddPlayer(client, event);
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+        return id;
+    }
     // A peer that speaks the protocol by hand on its own socket, joined with a player.
     void JoinByHand(cDpFrameReader& reader, int* fd, uint32_t* id) {
         sDpSessionDesc desc;
@@ -719,9 +726,7 @@ TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
 TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
     cDpClient client;
     cKernelEvent event{false};
-    ASSERT_EQ(Join(client, mPassword), kDpOk);
-    const uint32_t reader = AddPlayer(client, event);
-    ServerNext();
+    const uint32_t reader = JoinedPlayer(client, event);
     cDpFrameReader slowReader;
     uint32_t slow = 0;
     int fd = -1;
@@ -780,9 +785,7 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
 TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
     cDpClient client;
     cKernelEvent event{false};
-    ASSERT_EQ(Join(client, mPassword), kDpOk);
-    const uint32_t id = AddPlayer(client, event);
-    ServerNext();
+    const uint32_t id = JoinedPlayer(client, event);
     // One message at a time each way: a wake lost between turns would leave a message unseen.
     std::vector<sDpMessage> batch;
     for (uint32_t i = 0; i < 200; ++i) {
@@ -806,9 +809,7 @@ TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
 TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
     cDpClient client;
     cKernelEvent event{false};
-    ASSERT_EQ(Join(client, mPassword), kDpOk);
-    const uint32_t id = AddPlayer(client, event);
-    ServerNext();
+    const uint32_t id = JoinedPlayer(client, event);
     // Sizes around the budget, one far over it.
     const uint32_t kSizes[] = {100, 400, 500, 999, 1, 5000, 300, 700, 1000, 4};
     constexpr size_t kBudget = 1000;
