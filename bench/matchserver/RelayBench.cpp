@@ -3,13 +3,15 @@
 // other N - 1. Beside it, in the same run, two floors the sockets themselves set, with the same
 // number of connections, message size and rate: a plain TCP echo (each message back to its
 // sender) and a plain TCP fan-out (each message to the N - 1 others, as the relay does).
-// The match server runs in a process of its own, so its share of a core is its own; the plain
-// servers' share is their one thread's.
+// The match server runs in a process of its own, so its share of a core and its threads'
+// context switches (per update sent) are its own; the plain servers' are their one thread's.
 //   RelayBench [clients] [updates per second] [seconds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -72,13 +74,46 @@ double ProcessCpuSeconds(pid_t pid) {
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Context switches of every thread of a process so far (each a thread that stopped to wait or
+// was put aside): the hand-offs between threads show in them.
+uint64_t ProcessSwitches(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    uint64_t total = 0;
+    DIR* tasks = opendir(path);
+    if (!tasks) return 0;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        char status[512];
+        std::snprintf(status, sizeof status, "%s/%s/status", path, task->d_name);
+        FILE* f = std::fopen(status, "r");
+        if (!f) continue;
+        char line[256];
+        unsigned long long n = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &n) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &n) == 1)
+                total += n;
+        std::fclose(f);
+    }
+    closedir(tasks);
+    return total;
+}
+
+uint64_t ThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return uint64_t(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-void Report(const char* what, sSamples& s, double seconds, double serverCpuSeconds) {
+void Report(const char* what, sSamples& s, double seconds, double serverCpuSeconds,
+            uint64_t serverSwitches) {
     std::vector<uint32_t>& v = s.latencyUs;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
@@ -86,9 +121,10 @@ void Report(const char* what, sSamples& s, double seconds, double serverCpuSecon
     };
     std::printf(
         "%-28s sent %7.0f/s  delivered %8.0f/s  latency us: p50 %6u  p90 %6u  p99 %6u  max %7u"
-        "  server cpu %5.1f%%\n",
+        "  server cpu %5.1f%%  switches per update %5.2f\n",
         what, double(s.sent.load()) / seconds, double(s.delivered.load()) / seconds, at(0.50),
-        at(0.90), at(0.99), v.empty() ? 0u : v.back(), 100.0 * serverCpuSeconds / seconds);
+        at(0.90), at(0.99), v.empty() ? 0u : v.back(), 100.0 * serverCpuSeconds / seconds,
+        s.sent.load() ? double(serverSwitches) / double(s.sent.load()) : 0.0);
 }
 
 // ---- the match server ------------------------------------------------------------------------
@@ -225,13 +261,15 @@ bool RunRelay(int clients, int rate, int seconds, size_t* messageBytes) {
         });
     }
     double cpuBefore = ProcessCpuSeconds(child);
+    uint64_t switchesBefore = ProcessSwitches(child);
     kernel_sleep_ms(uint32_t(seconds) * 1000);
     double cpu = ProcessCpuSeconds(child) - cpuBefore;
+    uint64_t switches = ProcessSwitches(child) - switchesBefore;
     stop.store(true);
     for (std::thread& t : threads) t.join();
     char title[64];
     std::snprintf(title, sizeof title, "relay %d clients x %d/s", clients, rate);
-    Report(title, samples, seconds, cpu);
+    Report(title, samples, seconds, cpu, switches);
     players.clear();
     return true;
 }
@@ -254,13 +292,18 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
     std::atomic<bool> stop{false};
     std::atomic<bool> measuring{false};
     double serverCpu = 0;
+    uint64_t serverSwitches = 0;
     std::thread server([&] {
         double measuredFrom = -1;
+        uint64_t switchesFrom = 0;
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         std::vector<std::vector<uint8_t>> pending(1);  // per connection: a partial message
         std::vector<uint8_t> chunk(65536);
         while (!stop.load()) {
-            if (measuredFrom < 0 && measuring.load()) measuredFrom = ThreadCpuSeconds();
+            if (measuredFrom < 0 && measuring.load()) {
+                measuredFrom = ThreadCpuSeconds();
+                switchesFrom = ThreadSwitches();
+            }
             if (poll(fds.data(), fds.size(), 50) <= 0) continue;
             if (fds[0].revents & POLLIN) {
                 int fd = accept(listener, nullptr, nullptr);
@@ -282,7 +325,10 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
                 in.erase(in.begin(), in.begin() + std::ptrdiff_t(whole));
             }
         }
-        if (measuredFrom >= 0) serverCpu = ThreadCpuSeconds() - measuredFrom;
+        if (measuredFrom >= 0) {
+            serverCpu = ThreadCpuSeconds() - measuredFrom;
+            serverSwitches = ThreadSwitches() - switchesFrom;
+        }
         for (size_t i = 1; i < fds.size(); ++i) close(fds[i].fd);
     });
     std::vector<int> sockets;
@@ -337,7 +383,7 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
     char title[64];
     std::snprintf(title, sizeof title, "tcp %s %d clients x %d/s", fanOut ? "fan-out" : "echo",
                   clients, rate);
-    Report(title, samples, seconds, serverCpu);
+    Report(title, samples, seconds, serverCpu, serverSwitches);
     return true;
 }
 }  // namespace
