@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,7 +322,8 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
                 size_t whole = in.size() / bytes * bytes;
                 if (whole == 0) continue;
                 for (size_t j = 1; j < fds.size(); ++j)
-                    if (fanOut ? j != i : j == i) (void)!write(fds[j].fd, in.data(), whole);
+                    if (fanOut ? j != i : j == i)
+                        (void)!send(fds[j].fd, in.data(), whole, MSG_NOSIGNAL);
                 in.erase(in.begin(), in.begin() + std::ptrdiff_t(whole));
             }
         }
@@ -368,7 +370,7 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
                 next += std::chrono::microseconds(1000000 / rate);
                 uint32_t now = NowUs();
                 std::memcpy(out.data(), &now, 4);
-                if (write(fd, out.data(), out.size()) == ssize_t(out.size()))
+                if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size()))
                     samples.sent.fetch_add(1);
             }
         });
@@ -389,6 +391,8 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that went away is a failed write here, never the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     int clients = argc > 1 ? std::atoi(argv[1]) : 32;
     int rate = argc > 2 ? std::atoi(argv[2]) : 20;
     int seconds = argc > 3 ? std::atoi(argv[3]) : 5;
