@@ -249,25 +249,30 @@ void DPNetServer::ReceiveThread() {
 }
 
 void DPNetServer::ReceiveMessages() {
+    // The session's lock is taken once per batch, not once per message, so the thread that
+    // reads the sockets is not held up by every message handed over.
     for (;;) {
-        if (mStopEvent.Wait(0)) return;
-        uint8_t* block = mReceive->Received(mReceiveSize);
-        if (!block) return;
-        uint32_t from = 0, to = 0, size = mReceive->ReceivedCapacity();
-        int32_t r = mSession->Receive(&from, &to, block, &size);
-        if (r == kDpErrBufferTooSmall && size > mReceive->ReceivedCapacity()) {
-            mReceiveSize = size;  // the layer keeps the message; it fits next time
-            continue;
+        mBatch.clear();
+        if (mStopEvent.Wait(0) || mSession->ReceiveBatch(&mBatch, kReceiveBatchBytes) != kDpOk)
+            return;
+        for (sDpMessage& message : mBatch) {
+            if (mStopEvent.Wait(0)) return;
+            const uint32_t size = uint32_t(message.bytes.size());
+            if (size < 4) {
+                server_debug_line("Got a runt message!\n");
+                continue;
+            }
+            // Handlers find the message in the buffer's received block, which grows to the
+            // largest message received.
+            if (size > mReceiveSize) mReceiveSize = size;
+            uint8_t* block = mReceive->Received(mReceiveSize);
+            if (!block) continue;
+            std::memcpy(block, message.bytes.data(), size);
+            if (message.from == kDpIdSystem)
+                HandleSystemMessage(block, size);
+            else
+                ReceiveFromPlayer(*mReceive, size, DpidToPlayerId(message.from));
         }
-        if (r != kDpOk) return;
-        if (size < 4) {
-            server_debug_line("Got a runt message!\n");
-            continue;
-        }
-        if (from == kDpIdSystem)
-            HandleSystemMessage(block, size);
-        else
-            ReceiveFromPlayer(*mReceive, size, DpidToPlayerId(from));
     }
 }
 
@@ -403,25 +408,61 @@ bool DPNetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const ch
     return true;
 }
 
-bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) {
-    if (mClosed.load() || !mSession || !message) return false;
-    uint32_t dpid = PlayerIdToDpid(playerId);
-    if (dpid == 0) return false;
-    // The server time goes in as the message leaves; the receive time is the receiver's.
+namespace {
+// The message with the server time written in as it leaves; the receive time is the
+// receiver's.
+std::span<const uint8_t> Stamped(const uint8_t* message, uint32_t length, uint32_t serverTime) {
     thread_local std::vector<uint8_t> stamped;
     stamped.assign(message, message + length);
     if (length >= kNetMessageHeaderBytes) {
         sByteWriter w(stamped.data() + offsetof(sNetMessageHeader, serverTime), 8);
-        w.U32(ServerTime());
+        w.U32(serverTime);
         w.U32(0);
     }
-    int32_t r = mSession->Send(kServerPlayerDpid, dpid, stamped);
+    return stamped;
+}
+}  // namespace
+
+bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) {
+    if (mClosed.load() || !mSession || !message) return false;
+    uint32_t dpid = PlayerIdToDpid(playerId);
+    if (dpid == 0) return false;
+    int32_t r = mSession->Send(kServerPlayerDpid, dpid, Stamped(message, length, ServerTime()));
     if (!DpSucceeded(r)) {
         Log(0, "DPError on send to %08x(%08x)\n", playerId, dpid);
         Log(0, "DPError = \"%s\"\n", DpErrorName(r));
         return false;
     }
     return true;
+}
+
+void DPNetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8_t* message,
+                                uint32_t length) {
+    if (mClosed.load() || !mSession || !message || playerIds.empty()) return;
+    // The session ids under one taking of the map's guard; players without one get nothing.
+    std::vector<uint32_t> players, dpids;
+    players.reserve(playerIds.size());
+    dpids.reserve(playerIds.size());
+    {
+        cGuardHold hold(mNpidDpid.Guard());
+        if (!hold.Ok()) return;
+        const auto& table = mNpidDpid.Table();
+        for (uint32_t id : playerIds) {
+            auto it = table.find(id);
+            if (it == table.end() || it->second == 0) continue;
+            players.push_back(id);
+            dpids.push_back(it->second);
+        }
+    }
+    if (dpids.empty()) return;
+    std::vector<int32_t> results(dpids.size());
+    mSession->SendToEach(kServerPlayerDpid, dpids, Stamped(message, length, ServerTime()),
+                         results.data());
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (DpSucceeded(results[i])) continue;
+        Log(0, "DPError on send to %08x(%08x)\n", players[i], dpids[i]);
+        Log(0, "DPError = \"%s\"\n", DpErrorName(results[i]));
+    }
 }
 
 bool DPNetServer::RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) {

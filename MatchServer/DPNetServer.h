@@ -13,13 +13,17 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "MatchServer/Core/NetServer.h"
 #include "Platform/DirectPlay.h"
 #include "Platform/Kernel.h"
 
 inline constexpr uint32_t kReceiveBufferBytes = 10240;
+// Messages the receive thread takes from the session at once, by their bytes (at least one).
+inline constexpr size_t kReceiveBatchBytes = 256 * 1024;
 inline constexpr size_t kSessionPasswordBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kRandomPasswordChars = 16;   // from 36 symbols: about 82 bits
 inline constexpr size_t kJoinNameChars = 63;         // a join record's short name
@@ -39,6 +43,8 @@ class DPNetServer : public NetServer {
     int32_t CheckStarted() override;
     void Idle() override;
     bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) override;
+    void SendToPlayers(std::span<const uint32_t> playerIds, const uint8_t* message,
+                       uint32_t length) override;
     bool JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) override;
     bool RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) override;
     std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId, const char* name) override;
@@ -84,6 +90,7 @@ class DPNetServer : public NetServer {
     std::vector<uint8_t> mAddress;  // the compound address of the connection
     std::unique_ptr<cMessageBuffer> mReceive;
     uint32_t mReceiveSize = kReceiveBufferBytes;  // the receive thread's only
+    std::vector<sDpMessage> mBatch;               // the receive thread's only
     cGuardedMap<uint32_t, uint32_t> mNpidDpid;    // network id -> session id
     cKernelEvent mStopEvent{true, false};
     cKernelEvent mReceiveEvent{false, false};

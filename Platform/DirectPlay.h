@@ -211,6 +211,13 @@ class cDpClient {
     std::unique_ptr<sState> mState;
 };
 
+// A message as the layer hands it out.
+struct sDpMessage {
+    uint32_t from;
+    uint32_t to;
+    std::vector<uint8_t> bytes;
+};
+
 // ---- Server side ----
 class cDpServer {
   public:
@@ -237,8 +244,16 @@ class cDpServer {
     // Destroys a client's player: its client gets the destroy message and is disconnected.
     int32_t DestroyPlayer(uint32_t id);
     int32_t Send(uint32_t from, uint32_t to, std::span<const uint8_t> data);
+    // One message to each of several players, in the order given, under one taking of the
+    // layer's lock. results (when given) gets what Send would have answered for each; the
+    // result is kDpPending when every send succeeded, else the first failure.
+    int32_t SendToEach(uint32_t from, std::span<const uint32_t> to, std::span<const uint8_t> data,
+                       int32_t* results);
     int32_t SendChatMessage(uint32_t from, uint32_t to, const std::string& text);
     int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
+    // The oldest messages in arrival order, appended to out under one taking of the layer's
+    // lock: as many as fit in maxBytes, and at least one. kDpErrNoMessages when none wait.
+    int32_t ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes);
     int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
     // Waits until every message queued to a client, destroyed players' included, is on the
     // wire, or the time-out passed; true when nothing is left. Before Close, so last words

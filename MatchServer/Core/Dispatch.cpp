@@ -18,10 +18,18 @@ bool NetServer::SendToAll(uint32_t excluded, const uint8_t* message, uint32_t le
                           int32_t mode) {
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return false;
-    // A failed send is the transport's to report; it does not stop the relay.
+    std::vector<uint32_t> receivers;
+    receivers.reserve(mPlayerMap.Table().size());
     for (const auto& [id, player] : mPlayerMap.Table())
-        if (id != excluded && Receives(*player, mode)) SendToPlayer(id, message, length);
+        if (id != excluded && Receives(*player, mode)) receivers.push_back(id);
+    // A failed send is the transport's to report; it does not stop the relay.
+    if (!receivers.empty()) SendToPlayers(receivers, message, length);
     return true;
+}
+
+void NetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8_t* message,
+                              uint32_t length) {
+    for (uint32_t id : playerIds) SendToPlayer(id, message, length);
 }
 
 bool NetServer::ReceiveFromPlayer(cMessageBuffer& buffer, uint32_t length, uint32_t sender) {

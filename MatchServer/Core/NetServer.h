@@ -132,6 +132,11 @@ class NetServer {
     // Relays to every player except excluded whose flags match mode, in ascending id.
     virtual bool SendToAll(uint32_t excluded, const uint8_t* message, uint32_t length,
                            int32_t mode);
+    // One message to each of these players in the order given, as SendToPlayer would send it
+    // to each; a failed send does not stop the others. Base: SendToPlayer for each. A
+    // transport sends them together.
+    virtual void SendToPlayers(std::span<const uint32_t> playerIds, const uint8_t* message,
+                               uint32_t length);
     // The message is in buffer's received block. Dropped when the sender has no record.
     virtual bool ReceiveFromPlayer(cMessageBuffer& buffer, uint32_t length, uint32_t sender);
     virtual bool JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name);

@@ -20,8 +20,8 @@ struct cDpClient::sState {
     sDpLink* link = nullptr;
     bool open = false;
     uint32_t playerId = 0;
-    cKernelEvent* event = nullptr;
-    bool destroyed = false;  // our player was destroyed by the server: no session-lost after it
+    cDpReceiveSignal signal;  // the owner's receive event
+    bool destroyed = false;   // our player was destroyed by the server: no session-lost after it
     std::deque<sDpQueued> queue;
     std::condition_variable answered;
     bool createPending = false;
@@ -34,7 +34,7 @@ struct cDpClient::sState {
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
         unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
-        if (event) event->Set();
+        signal.Queued(loop);
     }
     void PushSystem(const sDpSystemMessage& m) {
         Push(kDpIdSystem, playerId, DpBuildSystemMessage(m));
@@ -226,6 +226,7 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     handlers.frame = [s](sDpLink& l, const sDpFrame& frame) { s->OnFrame(l, frame); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
+    handlers.turnDone = [s] { s->signal.TurnDone(); };
     std::lock_guard guard(s->loop.lock);
     s->link = s->loop.Add(fd);
     s->link->admitted = true;  // the server's own link: nothing to wait for
@@ -259,7 +260,7 @@ void cDpClient::Close() {
         }
         s->open = false;
         s->link = nullptr;
-        s->event = nullptr;  // it may go before we do
+        s->signal.SetEvent(nullptr);  // it may go before we do
         if (s->createPending) {
             s->createResult = kDpErrConnectionLost;
             s->createAnswered = true;
@@ -271,7 +272,7 @@ void cDpClient::Close() {
     s->queue.clear();
     s->unreadBytes = 0;
     s->playerId = 0;
-    s->event = nullptr;
+    s->signal.SetEvent(nullptr);
 }
 
 bool cDpClient::IsOpen() const {
@@ -296,7 +297,7 @@ int32_t cDpClient::CreatePlayer(uint32_t* id, const std::string& name, cKernelEv
     if (!got) return kDpErrTimeout;
     if (s->createResult != kDpOk) return s->createResult;
     s->playerId = s->createdId;
-    s->event = event;
+    s->signal.SetEvent(event);
     s->destroyed = false;
     *id = s->createdId;
     // Messages that came before the player existed are its too.
@@ -316,7 +317,7 @@ int32_t cDpClient::DestroyPlayer(uint32_t id) {
     if (id == 0 || id != s->playerId) return kDpErrInvalidPlayer;
     s->loop.Queue(*s->link, DpFrameU32(kDpFrameDestroyPlayer, id));
     s->playerId = 0;
-    s->event = nullptr;
+    s->signal.SetEvent(nullptr);
     return kDpOk;
 }
 
@@ -327,7 +328,7 @@ int32_t cDpClient::Send(uint32_t from, uint32_t to, std::span<const uint8_t> dat
     if (!s->open || !s->link) return kDpErrConnectionLost;
     if (from == 0 || from != s->playerId) return kDpErrInvalidPlayer;
     // A server that reads nothing of a queue this long is lost (the queue is dropped).
-    if (!s->loop.Queue(*s->link, DpFrameData(from, to, data))) return kDpErrConnectionLost;
+    if (!s->loop.Send(*s->link, DpFrameData(from, to, data))) return kDpErrConnectionLost;
     return kDpPending;
 }
 

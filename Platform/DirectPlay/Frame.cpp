@@ -133,6 +133,13 @@ std::vector<uint8_t> DpFrameData(uint32_t from, uint32_t to, std::span<const uin
     });
 }
 
+void DpSetDataFrameTo(std::span<uint8_t> frame, uint32_t to) {
+    constexpr size_t kToOffset = kDpFrameHeaderBytes + 4;  // after the length, kind and from
+    if (frame.size() < kToOffset + 4) return;
+    sByteWriter w(frame.data() + kToOffset, 4);
+    w.U32(to);
+}
+
 std::vector<uint8_t> DpFrameChat(uint32_t from, uint32_t to, const std::string& text) {
     return BuildFrame(kDpFrameChat, [&](sByteWriter& w) {
         w.U32(from);

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +16,15 @@
 #include <cstring>
 
 #include "Platform/Clock.h"
+#include "Platform/Kernel.h"
 
 namespace {
 constexpr int kPollMs = 50;
 // Reads per link and turn, so one busy peer cannot starve the others.
 constexpr int kReadsPerTurn = 16;
 constexpr size_t kReadChunk = 65536;
+// Frames gathered into one write to a peer.
+constexpr int kGatherFrames = 64;
 // How long accepting pauses when the system cannot give a new connection a descriptor.
 constexpr uint32_t kAcceptBackOffMs = 250;
 
@@ -147,6 +151,7 @@ bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing,
     mAcceptPaused = false;
     mChunk.resize(kReadChunk);
     mStop.store(false);
+    mWakePending.store(false);
     mThread = std::thread([this] { Run(); });
     return true;
 }
@@ -157,6 +162,7 @@ void cDpIoLoop::Stop() {
         Wake();
         mThread.join();
     }
+    mLoopThread.store(std::thread::id());
     std::lock_guard guard(lock);
     for (auto& link : mLinks) {
         // Unread input at close would turn the close into a reset.
@@ -192,6 +198,29 @@ bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
     return true;
 }
 
+bool cDpIoLoop::Send(sDpLink& link, std::span<const uint8_t> frame) {
+    // Behind frames already waiting (or on a link that is closing) it takes its turn in the
+    // queue, so a peer's frames never pass each other.
+    if (!link.out.empty() || link.drop || link.lingering || link.closeWhenSent || link.fd < 0)
+        return Queue(link, std::vector<uint8_t>(frame.begin(), frame.end()));
+    size_t done = 0;
+    while (done < frame.size()) {
+        ssize_t n =
+            send(link.fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        Drop(link, kDpDropClosed);
+        return false;
+    }
+    if (done > 0) link.lastSentMs = clock_ms();
+    if (done == frame.size()) return true;
+    return Queue(link, std::vector<uint8_t>(frame.begin() + std::ptrdiff_t(done), frame.end()));
+}
+
 void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     if (link.drop) return;
     link.drop = true;
@@ -205,6 +234,9 @@ void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
 
 void cDpIoLoop::Wake() {
     if (mWake[1] < 0) return;
+    // The loop writes what its own handlers queued before it polls again.
+    if (std::this_thread::get_id() == mLoopThread.load(std::memory_order_relaxed)) return;
+    if (mWakePending.exchange(true)) return;
     uint8_t one = 1;
     ssize_t ignored = write(mWake[1], &one, 1);  // a full pipe already wakes the loop
     (void)ignored;
@@ -240,21 +272,34 @@ void cDpIoLoop::ReadFrom(sDpLink& link) {
 }
 
 void cDpIoLoop::WriteTo(sDpLink& link) {
+    iovec gather[kGatherFrames];
     while (!link.out.empty()) {
-        std::vector<uint8_t>& head = link.out.front();
-        ssize_t n =
-            send(link.fd, head.data() + link.outOffset, head.size() - link.outOffset, MSG_NOSIGNAL);
+        int count = 0;
+        for (auto it = link.out.begin(); it != link.out.end() && count < kGatherFrames; ++it) {
+            size_t skip = count == 0 ? link.outOffset : 0;
+            gather[count].iov_base = it->data() + skip;
+            gather[count].iov_len = it->size() - skip;
+            ++count;
+        }
+        msghdr message{};
+        message.msg_iov = gather;
+        message.msg_iovlen = size_t(count);
+        ssize_t n = sendmsg(link.fd, &message, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
             Drop(link, kDpDropClosed);
             return;
         }
-        link.outOffset += size_t(n);
         link.outBytes -= size_t(n);
         link.lastSentMs = clock_ms();
-        if (link.outOffset < head.size()) return;
-        link.out.pop_front();
-        link.outOffset = 0;
+        size_t left = size_t(n);
+        while (!link.out.empty() && left >= link.out.front().size() - link.outOffset) {
+            left -= link.out.front().size() - link.outOffset;
+            link.out.pop_front();
+            link.outOffset = 0;
+        }
+        link.outOffset += left;
+        if (!link.out.empty() && link.outOffset > 0) return;  // the socket is full
     }
     if (link.closeWhenSent) {
         link.closeWhenSent = false;
@@ -288,6 +333,7 @@ bool cDpIoLoop::Busy() const {
 }
 
 void cDpIoLoop::Run() {
+    mLoopThread.store(std::this_thread::get_id());
     std::vector<pollfd> polls;
     std::vector<sDpLink*> polled;
     while (!mStop.load()) {
@@ -310,67 +356,87 @@ void cDpIoLoop::Run() {
             }
         }
         if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
-        std::lock_guard guard(lock);
-        uint8_t drain[64];
-        while (read(mWake[0], drain, sizeof drain) > 0) {
-        }
-        size_t first = 1;
-        if (mListenFd >= 0) {
-            first = 2;
-            if (polls[1].revents & POLLIN) {
-                int fd;
-                while ((fd = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >=
-                       0) {
-                    SetNoDelay(fd);
-                    mHandlers.accepted(*Add(fd));
+        {
+            std::lock_guard guard(lock);
+            // Wakes come under the lock too: whatever is queued after this turn writes a byte of
+            // its own.
+            mWakePending.store(false);
+            uint8_t drain[64];
+            while (read(mWake[0], drain, sizeof drain) > 0) {
+            }
+            size_t first = 1;
+            if (mListenFd >= 0) {
+                first = 2;
+                if (polls[1].revents & POLLIN) {
+                    int fd;
+                    while ((fd = accept4(mListenFd, nullptr, nullptr,
+                                         SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+                        SetNoDelay(fd);
+                        mHandlers.accepted(*Add(fd));
+                    }
+                    // The connections already in are served meanwhile; the new one waits in the
+                    // listen queue until a descriptor is free again.
+                    if (OutOfDescriptors(errno)) {
+                        mAcceptPaused = true;
+                        mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+                    }
                 }
-                // The connections already in are served meanwhile; the new one waits in the
-                // listen queue until a descriptor is free again.
-                if (OutOfDescriptors(errno)) {
-                    mAcceptPaused = true;
-                    mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+            }
+            for (size_t i = 0; i < polled.size(); ++i) {
+                sDpLink& link = *polled[i];
+                short got = polls[first + i].revents;
+                if (link.lingering) {
+                    if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) Linger(link);
+                    continue;
+                }
+                if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) ReadFrom(link);
+                if (!link.drop && (got & POLLOUT)) WriteTo(link);
+            }
+            uint32_t now = clock_ms();
+            for (auto& link : mLinks) {
+                if (link->drop) continue;
+                if (link->lingering) {
+                    if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) link->drop = true;
+                    continue;
+                }
+                // What a handler queued this turn goes out now rather than after the next poll.
+                if (!link->out.empty()) WriteTo(*link);
+                if (link->drop || link->lingering) continue;
+                if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) {
+                    Drop(*link, kDpDropSilent);
+                } else if (!link->admitted &&
+                           uint32_t(now - link->admitSinceMs) >= mTiming.joinMs) {
+                    Drop(*link, kDpDropJoinTimeout);
+                } else if (uint32_t(now - link->lastSentMs) >= mTiming.keepAliveMs &&
+                           link->out.empty()) {
+                    Queue(*link, DpFrame(kDpFrameKeepAlive));
+                    link->lastSentMs = now;
+                }
+            }
+            for (auto it = mLinks.begin(); it != mLinks.end();) {
+                if ((*it)->drop) {
+                    DpCloseSocket((*it)->fd);
+                    it = mLinks.erase(it);
+                } else {
+                    ++it;
                 }
             }
         }
-        for (size_t i = 0; i < polled.size(); ++i) {
-            sDpLink& link = *polled[i];
-            short got = polls[first + i].revents;
-            if (link.lingering) {
-                if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) Linger(link);
-                continue;
-            }
-            if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) ReadFrom(link);
-            if (!link.drop && (got & POLLOUT)) WriteTo(link);
-        }
-        uint32_t now = clock_ms();
-        for (auto& link : mLinks) {
-            if (link->drop) continue;
-            if (link->lingering) {
-                if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) link->drop = true;
-                continue;
-            }
-            // What a handler queued this turn goes out now rather than after the next poll.
-            if (!link->out.empty()) WriteTo(*link);
-            if (link->drop || link->lingering) continue;
-            if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) {
-                Drop(*link, kDpDropSilent);
-            } else if (!link->admitted && uint32_t(now - link->admitSinceMs) >= mTiming.joinMs) {
-                Drop(*link, kDpDropJoinTimeout);
-            } else if (uint32_t(now - link->lastSentMs) >= mTiming.keepAliveMs &&
-                       link->out.empty()) {
-                Queue(*link, DpFrame(kDpFrameKeepAlive));
-                link->lastSentMs = now;
-            }
-        }
-        for (auto it = mLinks.begin(); it != mLinks.end();) {
-            if ((*it)->drop) {
-                DpCloseSocket((*it)->fd);
-                it = mLinks.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        if (mHandlers.turnDone) mHandlers.turnDone();
     }
+}
+
+void cDpReceiveSignal::Queued(const cDpIoLoop& loop) {
+    if (loop.OnLoopThread()) {
+        mPending.store(true);
+    } else if (cKernelEvent* event = mEvent.load()) {
+        event->Set();
+    }
+}
+
+void cDpReceiveSignal::TurnDone() {
+    if (!mPending.exchange(false)) return;
+    if (cKernelEvent* event = mEvent.load()) event->Set();
 }
 
 uint32_t DpLocalHostAddress(char* text, size_t size) {

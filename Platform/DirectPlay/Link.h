@@ -2,7 +2,9 @@
 // The sockets under the session layer: one I/O thread per client or server object polls its
 // links (and the server's listening socket), reads whole frames, writes what is queued and
 // keeps quiet links alive. The owner's handlers run on that thread under the loop's lock,
-// which the owner's operations take too.
+// which the owner's operations take too. A frame sent to a link with nothing waiting goes to
+// its socket at once from the sending thread; only what the socket does not take is queued
+// for the loop, which then writes every frame waiting for a peer in one gathered write.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,11 +13,14 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/DirectPlay/Frame.h"
+
+class cKernelEvent;
 
 enum class eDpLinkState { kFresh, kChallenged, kJoined };
 
@@ -60,6 +65,8 @@ class cDpIoLoop {
         // are not read until Receive has made room, so a flooding peer fills its own socket
         // rather than our memory.
         std::function<bool()> full;
+        // Once a turn, after the lock is released (may be empty).
+        std::function<void()> turnDone;
     };
 
     ~cDpIoLoop();
@@ -69,6 +76,7 @@ class cDpIoLoop {
     // the lock.
     void Stop();
     bool Running() const { return mThread.joinable(); }
+    bool OnLoopThread() const { return std::this_thread::get_id() == mLoopThread.load(); }
 
     // Under the lock.
     sDpLink* Add(int fd);
@@ -76,6 +84,10 @@ class cDpIoLoop {
     // queue past the limit, and then the link is dropped (kDpDropQueueFull, the closed
     // handler called from here) and its queue freed.
     bool Queue(sDpLink& link, std::vector<uint8_t> frame);
+    // As Queue, but a frame with nothing waiting before it is written to the socket at once;
+    // only the part the socket did not take is queued. A socket that fails drops the link
+    // (kDpDropClosed) and gives false.
+    bool Send(sDpLink& link, std::span<const uint8_t> frame);
     // Closes the link at the end of this turn; the closed handler is called with the reason.
     void Drop(sDpLink& link, uint32_t reason);
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
@@ -101,9 +113,32 @@ class cDpIoLoop {
     bool mAcceptPaused = false;
     std::vector<uint8_t> mChunk;  // the loop thread's read buffer
     int mWake[2] = {-1, -1};
+    // A wake byte is in the pipe and the loop has not yet taken the lock after it: one byte
+    // wakes it for everything queued meanwhile.
+    std::atomic<bool> mWakePending{false};
+    std::atomic<std::thread::id> mLoopThread{};
     std::atomic<bool> mStop{false};
     std::list<std::unique_ptr<sDpLink>> mLinks;
     std::thread mThread;
+};
+
+// An owner's receive event, set when messages were handed over. What the loop's own handlers
+// hand over sets it once, at the end of the turn and after the lock is released, so the
+// reader it wakes finds every message of the turn and the lock free; a hand-over from another
+// thread sets it at once.
+class cDpReceiveSignal {
+  public:
+    // Under the loop's lock. The event must outlive the loop's thread (or the next change).
+    void SetEvent(cKernelEvent* event) { mEvent.store(event); }
+    cKernelEvent* Event() const { return mEvent.load(); }
+    // A message was handed over (under the loop's lock).
+    void Queued(const cDpIoLoop& loop);
+    // The loop's turnDone.
+    void TurnDone();
+
+  private:
+    std::atomic<cKernelEvent*> mEvent{nullptr};
+    std::atomic<bool> mPending{false};
 };
 
 // ---- socket helpers ----

@@ -7,11 +7,7 @@
 
 #include "Platform/DirectPlay.h"
 
-struct sDpQueued {
-    uint32_t from;
-    uint32_t to;
-    std::vector<uint8_t> bytes;
-};
+using sDpQueued = sDpMessage;
 
 // Receive's answer from a queue (under its owner's lock).
 inline int32_t DpPopInto(std::deque<sDpQueued>& queue, uint32_t* from, uint32_t* to,

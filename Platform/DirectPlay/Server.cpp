@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -14,7 +15,7 @@ struct cDpServer::sState {
     bool open = false;
     sDpSessionDesc desc;
     uint16_t port = 0;
-    cKernelEvent* event = nullptr;
+    cDpReceiveSignal signal;  // the owner's receive event
     bool serverPlayer = false;
     uint32_t nextId = 2;
     std::map<uint32_t, sDpLink*> players;
@@ -26,7 +27,7 @@ struct cDpServer::sState {
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
         unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
-        if (event) event->Set();
+        signal.Queued(loop);
     }
     void PushSystem(const sDpSystemMessage& m) {
         Push(kDpIdSystem, kDpIdServerPlayer, DpBuildSystemMessage(m));
@@ -226,6 +227,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
+    handlers.turnDone = [s] { s->signal.TurnDone(); };
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
     s->desc.instance = instance;
@@ -250,7 +252,7 @@ void cDpServer::Close() {
     {
         // The event may go before we do: nothing sets it from here on.
         std::lock_guard guard(s->loop.lock);
-        s->event = nullptr;
+        s->signal.SetEvent(nullptr);
     }
     s->loop.Stop();
     std::lock_guard guard(s->loop.lock);
@@ -259,7 +261,7 @@ void cDpServer::Close() {
     s->groups.clear();
     s->queue.clear();
     s->unreadBytes = 0;
-    s->event = nullptr;
+    s->signal.SetEvent(nullptr);
     s->serverPlayer = false;
     s->desc.password.assign(s->desc.password.size(), '\0');
     s->desc.password.clear();
@@ -293,7 +295,7 @@ int32_t cDpServer::CreateServerPlayer(cKernelEvent* event) {
     std::lock_guard guard(mState->loop.lock);
     if (!mState->open) return kDpErrNotConnected;
     mState->serverPlayer = true;
-    mState->event = event;
+    mState->signal.SetEvent(event);
     if (event && !mState->queue.empty()) event->Set();
     return kDpOk;
 }
@@ -313,14 +315,35 @@ int32_t cDpServer::DestroyPlayer(uint32_t id) {
 }
 
 int32_t cDpServer::Send(uint32_t from, uint32_t to, std::span<const uint8_t> data) {
-    if (data.size() > kDpMaxMessageBytes) return kDpErrInvalidParams;
+    return SendToEach(from, std::span(&to, 1), data, nullptr);
+}
+
+int32_t cDpServer::SendToEach(uint32_t from, std::span<const uint32_t> to,
+                              std::span<const uint8_t> data, int32_t* results) {
+    auto answer = [&](int32_t r) {
+        if (results) std::fill(results, results + to.size(), r);
+        return r;
+    };
+    if (data.size() > kDpMaxMessageBytes) return answer(kDpErrInvalidParams);
     sState* s = mState.get();
+    // One frame, readdressed for each receiver; built before the lock is taken.
+    std::vector<uint8_t> frame = DpFrameData(from, 0, data);
     std::lock_guard guard(s->loop.lock);
-    if (!s->open) return kDpErrNotConnected;
-    auto it = s->players.find(to);
-    if (it == s->players.end()) return kDpErrInvalidPlayer;
-    if (!s->loop.Queue(*it->second, DpFrameData(from, to, data))) return kDpErrConnectionLost;
-    return kDpPending;
+    if (!s->open) return answer(kDpErrNotConnected);
+    int32_t result = kDpPending;
+    for (size_t i = 0; i < to.size(); ++i) {
+        int32_t r = kDpPending;
+        auto it = s->players.find(to[i]);
+        if (it == s->players.end()) {
+            r = kDpErrInvalidPlayer;
+        } else {
+            DpSetDataFrameTo(frame, to[i]);
+            if (!s->loop.Send(*it->second, frame)) r = kDpErrConnectionLost;
+        }
+        if (results) results[i] = r;
+        if (r != kDpPending && result == kDpPending) result = r;
+    }
+    return result;
 }
 
 int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string& text) {
@@ -336,6 +359,22 @@ int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string
 int32_t cDpServer::Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size) {
     std::lock_guard guard(mState->loop.lock);
     return DpPopInto(mState->queue, from, to, buffer, size, &mState->unreadBytes);
+}
+
+int32_t cDpServer::ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes) {
+    if (!out) return kDpErrInvalidParams;
+    sState* s = mState.get();
+    std::lock_guard guard(s->loop.lock);
+    if (s->queue.empty()) return kDpErrNoMessages;
+    size_t taken = 0;
+    do {
+        sDpQueued& head = s->queue.front();
+        taken += head.bytes.size();
+        s->unreadBytes -= head.bytes.size();
+        out->push_back(std::move(head));
+        s->queue.pop_front();
+    } while (!s->queue.empty() && taken + s->queue.front().bytes.size() <= maxBytes);
+    return kDpOk;
 }
 
 int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes) {

@@ -3,18 +3,25 @@
 // other N - 1. Beside it, in the same run, two floors the sockets themselves set, with the same
 // number of connections, message size and rate: a plain TCP echo (each message back to its
 // sender) and a plain TCP fan-out (each message to the N - 1 others, as the relay does).
+// The match server runs in a process of its own, so its share of a core and its threads'
+// context switches (per update sent) are its own; the plain servers' are their one thread's.
 //   RelayBench [clients] [updates per second] [seconds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,36 +56,138 @@ struct sSamples {
     }
 };
 
-void Report(const char* what, sSamples& s, double seconds) {
+// A process's processor time so far, in seconds (user and system).
+double ProcessCpuSeconds(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char text[1024] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // The fields after the name, which is in parentheses and may hold blanks.
+    const char* after = std::strrchr(text, ')');
+    unsigned long user = 0, system = 0;
+    if (!after || std::sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                              &user, &system) != 2)
+        return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Context switches of every thread of a process so far (each a thread that stopped to wait or
+// was put aside): the hand-offs between threads show in them.
+uint64_t ProcessSwitches(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    uint64_t total = 0;
+    DIR* tasks = opendir(path);
+    if (!tasks) return 0;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        char status[512];
+        std::snprintf(status, sizeof status, "%s/%s/status", path, task->d_name);
+        FILE* f = std::fopen(status, "r");
+        if (!f) continue;
+        char line[256];
+        unsigned long long n = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &n) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &n) == 1)
+                total += n;
+        std::fclose(f);
+    }
+    closedir(tasks);
+    return total;
+}
+
+uint64_t ThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return uint64_t(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void Report(const char* what, sSamples& s, double seconds, double serverCpuSeconds,
+            uint64_t serverSwitches) {
     std::vector<uint32_t>& v = s.latencyUs;
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
         return v.empty() ? 0u : v[std::min(v.size() - 1, size_t(q * v.size()))];
     };
     std::printf(
-        "%-28s sent %8.0f/s  delivered %9.0f/s  latency us: p50 %6u  p90 %6u  p99 %6u  max %7u\n",
+        "%-28s sent %7.0f/s  delivered %8.0f/s  latency us: p50 %6u  p90 %6u  p99 %6u  max %7u"
+        "  server cpu %5.1f%%  switches per update %5.2f\n",
         what, double(s.sent.load()) / seconds, double(s.delivered.load()) / seconds, at(0.50),
-        at(0.90), at(0.99), v.empty() ? 0u : v.back());
+        at(0.90), at(0.99), v.empty() ? 0u : v.back(), 100.0 * serverCpuSeconds / seconds,
+        s.sent.load() ? double(serverSwitches) / double(s.sent.load()) : 0.0);
 }
 
 // ---- the match server ------------------------------------------------------------------------
 
-bool RunRelay(int clients, int rate, int seconds, size_t* messageBytes) {
+// The server process: starts the match server, tells the port and the session's instance on
+// toParent, and serves until fromParent closes.
+[[noreturn]] void ServeRelay(int toParent, int fromParent) {
     FILE* quiet = std::tmpfile();
     uint16_t port = FreeLoopbackPort();
     std::string portText = std::to_string(port);
     const char* argv[] = {"MatchServer", "-port", portText.c_str(), "-pass", "bench"};
-    DPNetServer server(5, argv);
-    server.SetStreams(quiet, quiet);
     int devNull = open("/dev/null", O_RDONLY);
-    server.SetConsoleInput(devNull);
-    if (server.Startup() != kServerOk || server.StartListening() != kServerOk) return false;
-    std::fflush(quiet);
-    std::rewind(quiet);
-    char line[256];
-    std::string instanceText;
-    while (std::fgets(line, sizeof line, quiet))
-        if (std::strncmp(line, "VTADDR ", 7) == 0) instanceText.assign(line + 7, 32);
+    std::string told = "-\n";
+    {
+        DPNetServer server(5, argv);
+        server.SetStreams(quiet, quiet);
+        server.SetConsoleInput(devNull);
+        if (server.Startup() == kServerOk && server.StartListening() == kServerOk) {
+            std::fflush(quiet);
+            std::rewind(quiet);
+            char line[256];
+            while (std::fgets(line, sizeof line, quiet))
+                if (std::strncmp(line, "VTADDR ", 7) == 0)
+                    told = portText + " " + std::string(line + 7, 32) + "\n";
+        }
+        (void)!write(toParent, told.data(), told.size());
+        char byte;
+        while (read(fromParent, &byte, 1) > 0) {
+        }
+        server.Shutdown();
+    }
+    _exit(0);
+}
+
+bool RunRelay(int clients, int rate, int seconds, size_t* messageBytes) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return false;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        close(up[0]);
+        close(down[1]);
+        ServeRelay(up[1], down[0]);
+    }
+    close(up[1]);
+    close(down[0]);
+    // Ends the server process however this run ends.
+    struct sChild {
+        pid_t pid;
+        int stopFd;
+        ~sChild() {
+            close(stopFd);
+            waitpid(pid, nullptr, 0);
+        }
+    } server{child, down[1]};
+    char told[128] = {};
+    ssize_t got = read(up[0], told, sizeof told - 1);
+    close(up[0]);
+    unsigned portNumber = 0;
+    char instanceText[33] = {};
+    if (got <= 0 || std::sscanf(told, "%u %32s", &portNumber, instanceText) != 2) return false;
+    uint16_t port = uint16_t(portNumber);
     auto instance = GuidFromHex32(instanceText);
     if (!instance) return false;
 
@@ -152,16 +261,17 @@ bool RunRelay(int clients, int rate, int seconds, size_t* messageBytes) {
             }
         });
     }
+    double cpuBefore = ProcessCpuSeconds(child);
+    uint64_t switchesBefore = ProcessSwitches(child);
     kernel_sleep_ms(uint32_t(seconds) * 1000);
+    double cpu = ProcessCpuSeconds(child) - cpuBefore;
+    uint64_t switches = ProcessSwitches(child) - switchesBefore;
     stop.store(true);
     for (std::thread& t : threads) t.join();
     char title[64];
     std::snprintf(title, sizeof title, "relay %d clients x %d/s", clients, rate);
-    Report(title, samples, seconds);
+    Report(title, samples, seconds, cpu, switches);
     players.clear();
-    server.Shutdown();
-    close(devNull);
-    std::fclose(quiet);
     return true;
 }
 
@@ -181,11 +291,20 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
         return false;
     const size_t bytes = std::max<size_t>(messageBytes, 8);
     std::atomic<bool> stop{false};
+    std::atomic<bool> measuring{false};
+    double serverCpu = 0;
+    uint64_t serverSwitches = 0;
     std::thread server([&] {
+        double measuredFrom = -1;
+        uint64_t switchesFrom = 0;
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         std::vector<std::vector<uint8_t>> pending(1);  // per connection: a partial message
         std::vector<uint8_t> chunk(65536);
         while (!stop.load()) {
+            if (measuredFrom < 0 && measuring.load()) {
+                measuredFrom = ThreadCpuSeconds();
+                switchesFrom = ThreadSwitches();
+            }
             if (poll(fds.data(), fds.size(), 50) <= 0) continue;
             if (fds[0].revents & POLLIN) {
                 int fd = accept(listener, nullptr, nullptr);
@@ -203,9 +322,14 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
                 size_t whole = in.size() / bytes * bytes;
                 if (whole == 0) continue;
                 for (size_t j = 1; j < fds.size(); ++j)
-                    if (fanOut ? j != i : j == i) (void)!write(fds[j].fd, in.data(), whole);
+                    if (fanOut ? j != i : j == i)
+                        (void)!send(fds[j].fd, in.data(), whole, MSG_NOSIGNAL);
                 in.erase(in.begin(), in.begin() + std::ptrdiff_t(whole));
             }
+        }
+        if (measuredFrom >= 0) {
+            serverCpu = ThreadCpuSeconds() - measuredFrom;
+            serverSwitches = ThreadSwitches() - switchesFrom;
         }
         for (size_t i = 1; i < fds.size(); ++i) close(fds[i].fd);
     });
@@ -246,11 +370,12 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
                 next += std::chrono::microseconds(1000000 / rate);
                 uint32_t now = NowUs();
                 std::memcpy(out.data(), &now, 4);
-                if (write(fd, out.data(), out.size()) == ssize_t(out.size()))
+                if (send(fd, out.data(), out.size(), MSG_NOSIGNAL) == ssize_t(out.size()))
                     samples.sent.fetch_add(1);
             }
         });
     }
+    measuring.store(true);
     kernel_sleep_ms(uint32_t(seconds) * 1000);
     stop.store(true);
     for (std::thread& t : threads) t.join();
@@ -260,12 +385,14 @@ bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageByt
     char title[64];
     std::snprintf(title, sizeof title, "tcp %s %d clients x %d/s", fanOut ? "fan-out" : "echo",
                   clients, rate);
-    Report(title, samples, seconds);
+    Report(title, samples, seconds, serverCpu, serverSwitches);
     return true;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A peer that went away is a failed write here, never the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     int clients = argc > 1 ? std::atoi(argv[1]) : 32;
     int rate = argc > 2 ? std::atoi(argv[2]) : 20;
     int seconds = argc > 3 ? std::atoi(argv[3]) : 5;

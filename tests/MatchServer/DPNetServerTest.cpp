@@ -8,9 +8,11 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "MatchServer/DPNetServer.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
+#include "Plugins/Network/NetCommon/NetObject.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -453,6 +455,104 @@ TEST_F(Transport, FailuresGiveTheirResults) {
     DPNetServer& idle = Make({});
     EXPECT_EQ(idle.StartListening(), kServerNotStarted);
     EXPECT_EQ(idle.Shutdown(), kServerNotStarted);
+}
+
+TEST_F(Transport, RelaysKeepEverySendersOrderWhileTheHeartbeatBeats) {
+    // A beat every 50 ms: a player that stopped answering pings for a while would be gone.
+    Open({"--heart", "50"});
+    constexpr int kPlayers = 4;
+    constexpr uint32_t kUpdates = 300;
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    struct sPlayer {
+        cSessionClient client;
+        uint32_t netId = 0;
+        uint32_t next[kPlayers] = {};  // the update expected next from each player
+        uint32_t pings = 0, created = 0, received = 0;
+        bool flooding = false;
+        bool ordered = true, inGame = true;
+    } players[kPlayers];
+    std::atomic<int> ready{0}, created{0};
+    auto run = [&](int i) {
+        sPlayer& p = players[i];
+        cSessionClient& c = p.client;
+        const uint32_t start = kernel_tick_count();
+        auto inTime = [&] { return kernel_tick_count() - start < 20000; };
+        // Takes one message (answering pings, noting updates); false when none came.
+        auto serve = [&](uint32_t waitMs) {
+            std::vector<uint8_t> bytes;
+            uint32_t from = 0;
+            if (!c.Next(&from, &bytes, waitMs)) return false;
+            sMsgPing ping;
+            sMsgObjectUpdate update;
+            sDpSystemMessage system;
+            if (from == kDpIdSystem) {
+                if (DpParseSystemMessage(bytes, &system) && system.type == kDpSysDestroyPlayer)
+                    p.inGame = false;
+            } else if (NetMessageType(bytes) == kPing && ParseNetMessage(bytes, &ping)) {
+                if (p.flooding) ++p.pings;
+                c.Send(sMsgPingResponse{ping.pingId});
+            } else if (NetMessageType(bytes) == kObjectCreate) {
+                ++p.created;
+            } else if (NetMessageType(bytes) == kObjectUpdate && ParseNetMessage(bytes, &update)) {
+                const int owner =
+                    int(std::find_if(players, players + kPlayers,
+                                     [&](const sPlayer& o) { return o.netId == update.netId; }) -
+                        players);
+                if (owner == kPlayers || owner == i || update.timeStamp != p.next[owner]++)
+                    p.ordered = false;
+                ++p.received;
+            } else if (NetMessageType(bytes) == kNetIDBlock) {
+                sMsgNetIDBlock block;
+                if (ParseNetMessage(bytes, &block)) p.netId = block.firstId;
+            } else if (NetMessageType(bytes) == kLastObjectSent) {
+                ready.fetch_add(1);
+            }
+            return true;
+        };
+        if (c.Join(mServer->ListeningPort(), instance, password) != kDpOk ||
+            c.CreatePlayer("Pilot" + std::to_string(i)) == 0 || c.WaitForGameId() == 0)
+            return;
+        c.Send(sMsgReqNetIDBlock{});
+        c.Send(sMsgReqGo{});
+        c.Send(sMsgPlayerReadyObjects{1});
+        while (ready.load() < kPlayers && inTime()) serve(5);
+        cNetObject object;
+        object.Header().netId = p.netId;
+        object.Header().ownerId = c.GameId();
+        object.SetTypeName("RELAYED");
+        c.Send(BuildNetMessage(ObjectCreateFrom(0, object)));
+        while (p.created < kPlayers - 1 && inTime()) serve(5);
+        created.fetch_add(1);
+        while (created.load() < kPlayers && inTime()) serve(5);
+        // The updates go out in short bursts, numbered in their time stamps.
+        p.flooding = true;
+        for (uint32_t sent = 0; sent < kUpdates && inTime(); ++sent) {
+            object.SetPosition(float(sent), 0, 0);
+            sByteWriter measure = sByteWriter::Measuring();
+            BuildObjectUpdate(measure, kClientStamp, sent, p.netId, object, 0xFFFFFFFF);
+            std::vector<uint8_t> bytes(measure.Size());
+            sByteWriter w(bytes.data(), bytes.size());
+            BuildObjectUpdate(w, kClientStamp, sent, p.netId, object, 0xFFFFFFFF);
+            c.Send(bytes);
+            while (serve(0)) {
+            }
+            if (sent % 5 == 4) kernel_sleep_ms(2);
+        }
+        while (p.received < kUpdates * (kPlayers - 1) && inTime()) serve(20);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPlayers; ++i) threads.emplace_back(run, i);
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kPlayers; ++i) {
+        const sPlayer& p = players[i];
+        EXPECT_TRUE(p.inGame) << i;
+        EXPECT_TRUE(p.ordered) << i;
+        for (int j = 0; j < kPlayers; ++j)
+            EXPECT_EQ(p.next[j], j == i ? 0 : kUpdates) << i << " from " << j;
+        EXPECT_GT(p.pings, 0u) << i << ": no ping while the updates were relayed";
+    }
 }
 
 TEST(RandomPassword, FromTheSecureSourceEachTime) {

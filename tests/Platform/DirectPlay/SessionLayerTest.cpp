@@ -116,6 +116,13 @@ class SessionLayer : public ::testing::Test {
         EXPECT_EQ(client.CreatePlayer(&id, name, &event, data), kDpOk);
         return id;
     }
+    // A client joined with its player, whose creation the server has seen: the player's id.
+    uint32_t JoinedPlayer(cDpClient& client, cKernelEvent& event) {
+        EXPECT_EQ(Join(client, mPassword), kDpOk);
+        const uint32_t id = AddPlayer(client, event);
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+        return id;
+    }
     // A peer that speaks the protocol by hand on its own socket, joined with a player.
     void JoinByHand(cDpFrameReader& reader, int* fd, uint32_t* id) {
         sDpSessionDesc desc;
@@ -714,4 +721,123 @@ TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
     uint32_t id = 0;
     uint8_t data[kDpPlayerDataBytes] = {};
     EXPECT_EQ(client.CreatePlayer(&id, "Again", &event, data), kDpErrGeneric);
+}
+
+TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
+    cDpClient client;
+    cKernelEvent event{false};
+    const uint32_t reader = JoinedPlayer(client, event);
+    cDpFrameReader slowReader;
+    uint32_t slow = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(slowReader, &fd, &slow));
+    ServerNext();
+
+    // Far more than the slow peer's socket takes while it reads a little at a time: its frames
+    // go partly at once, partly from its queue, several gathered in one write, and its socket
+    // takes more again while frames still wait. An id nobody has fails on its own.
+    constexpr uint32_t kCount = 800;
+    auto message = [](uint32_t i) {
+        std::vector<uint8_t> m(12000 + i % 5000, uint8_t(i * 7));
+        std::memcpy(m.data(), &i, 4);
+        return m;
+    };
+    uint32_t slowGot = 0;
+    bool slowOrdered = true;
+    // Joined however the test ends; it stops at the first read that times out.
+    std::jthread slowPeer([&] {
+        while (slowGot < kCount) {
+            sDpFrame frame;
+            uint32_t from = 0, addressee = 0;
+            std::span<const uint8_t> body;
+            if (!DpReadFrame(fd, slowReader, &frame, kWaitMs)) return;
+            if (frame.kind != kDpFrameData) continue;
+            if (!DpParseData(frame.body, &from, &addressee, &body) || addressee != slow ||
+                !std::ranges::equal(body, message(slowGot)))
+                slowOrdered = false;
+            if (++slowGot % 2 == 0) kernel_sleep_ms(1);
+        }
+    });
+    const uint32_t to[] = {slow, 999, reader};
+    for (uint32_t i = 0; i < kCount; ++i) {
+        int32_t results[3] = {};
+        EXPECT_EQ(mServer.SendToEach(kDpIdServerPlayer, to, message(i), results),
+                  kDpErrInvalidPlayer);
+        ASSERT_TRUE(DpSucceeded(results[0])) << i;
+        EXPECT_EQ(results[1], kDpErrInvalidPlayer);
+        ASSERT_TRUE(DpSucceeded(results[2])) << i;
+    }
+    uint32_t waiting = 0, bytes = 0;
+    ASSERT_EQ(mServer.GetMessageQueue(slow, &waiting, &bytes), kDpOk);
+    EXPECT_GT(waiting, 0u) << "the slow peer kept up: nothing was queued";
+    // The other reader is not held up by it: everything, in order.
+    for (uint32_t i = 0; i < kCount; ++i) {
+        sGot got;
+        ASSERT_TRUE(Next(client, event, &got)) << i;
+        ASSERT_EQ(got.bytes, message(i));
+    }
+    slowPeer.join();
+    EXPECT_EQ(slowGot, kCount);
+    EXPECT_TRUE(slowOrdered);
+    DpCloseSocket(fd);
+}
+
+TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
+    cDpClient client;
+    cKernelEvent event{false};
+    const uint32_t id = JoinedPlayer(client, event);
+    // One message at a time each way: a wake lost between turns would leave a message unseen.
+    std::vector<sDpMessage> batch;
+    for (uint32_t i = 0; i < 200; ++i) {
+        const std::vector<uint8_t> m(8, uint8_t(i));
+        ASSERT_TRUE(DpSucceeded(client.Send(id, kDpIdServerPlayer, m)));
+        batch.clear();
+        for (uint32_t start = kernel_tick_count();
+             mServer.ReceiveBatch(&batch, 1 << 20) == kDpErrNoMessages;)
+            ASSERT_TRUE(mServerEvent.Wait(kWaitMs - std::min(kWaitMs, kernel_tick_count() - start)))
+                << i;
+        ASSERT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch[0].bytes, m);
+        const uint32_t to[] = {id};
+        ASSERT_TRUE(DpSucceeded(mServer.SendToEach(kDpIdServerPlayer, to, m, nullptr)));
+        sGot got;
+        ASSERT_TRUE(Next(client, event, &got)) << i;
+        EXPECT_EQ(got.bytes, m);
+    }
+}
+
+TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
+    cDpClient client;
+    cKernelEvent event{false};
+    const uint32_t id = JoinedPlayer(client, event);
+    // Sizes around the budget, one far over it.
+    const uint32_t kSizes[] = {100, 400, 500, 999, 1, 5000, 300, 700, 1000, 4};
+    constexpr size_t kBudget = 1000;
+    for (uint32_t round = 0; round < 20; ++round)
+        for (uint32_t i = 0; i < std::size(kSizes); ++i) {
+            std::vector<uint8_t> m(kSizes[i], uint8_t(round));
+            m[0] = uint8_t(i);
+            ASSERT_TRUE(DpSucceeded(client.Send(id, kDpIdServerPlayer, m)));
+        }
+    size_t next = 0;
+    const size_t total = 20 * std::size(kSizes);
+    std::vector<sDpMessage> batch;
+    for (uint32_t start = kernel_tick_count(); next < total;) {
+        batch.clear();
+        if (mServer.ReceiveBatch(&batch, kBudget) != kDpOk) {
+            ASSERT_LT(kernel_tick_count() - start, kWaitMs) << next;
+            mServerEvent.Wait(50);
+            continue;
+        }
+        size_t bytes = 0;
+        for (const sDpMessage& m : batch) {
+            const size_t i = next % std::size(kSizes);
+            EXPECT_EQ(m.from, id);
+            ASSERT_EQ(m.bytes.size(), kSizes[i]) << next;
+            EXPECT_EQ(m.bytes[0], uint8_t(i));
+            bytes += m.bytes.size();
+            ++next;
+        }
+        EXPECT_TRUE(batch.size() == 1 || bytes <= kBudget) << bytes;
+    }
 }
