@@ -27,6 +27,9 @@
 #if RASTER_LANES == 16 && !defined(__AVX512F__)
 #error "sixteen lanes need 512-bit vectors"
 #endif
+#if RASTER_LANES == 8 && !defined(__AVX2__)
+#error "eight lanes need 256-bit vectors: wider than the registers, every value goes through memory"
+#endif
 
 namespace raster_detail {
 namespace RASTER_KERNELS {
@@ -76,6 +79,13 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline bool all(vi m) {
     return _mm256_testc_si256(__m256i(m), _mm256_set1_epi32(-1));
 }
+#elif defined(__SSE2__)
+[[gnu::always_inline]] inline bool any(vi m) {
+    return _mm_movemask_ps(__m128(m)) != 0;
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm_movemask_ps(__m128(m)) == 0xF;
+}
 #else
 [[gnu::always_inline]] inline bool any(vi m) {
     uint64_t w[kLanes / 2];
@@ -103,6 +113,8 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
     return vf(_mm512_mask_max_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
 #elif defined(__AVX2__)
     return vf(_mm256_max_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+    return vf(_mm_max_ps(__m128(a), __m128(b)));
 #else
     return a > b ? a : b;
 #endif
@@ -112,6 +124,8 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
     return vf(_mm512_mask_min_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
 #elif defined(__AVX2__)
     return vf(_mm256_min_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+    return vf(_mm_min_ps(__m128(a), __m128(b)));
 #else
     return a < b ? a : b;
 #endif
@@ -320,6 +334,9 @@ typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 #elif defined(__AVX2__)
     return vi(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#elif defined(__SSE2__)
+    return vi(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_setzero_si128()));
 #else
     vh h;
     std::memcpy(&h, p, sizeof h);
@@ -335,6 +352,10 @@ typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
     const __m256i packed = _mm256_packus_epi32(__m256i(v), __m256i(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+#elif defined(__SSE2__)
+    // Sign-extended first, so that the signed pack keeps every 16-bit value as it is.
+    const __m128i x = _mm_srai_epi32(_mm_slli_epi32(__m128i(v), 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(x, x));
 #else
     vh h = __builtin_convertvector(v, vh);
     std::memcpy(p, &h, sizeof h);
