@@ -104,7 +104,15 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 #endif
 
 [[gnu::always_inline]] inline vi clamp255(vf f) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+    // Held to 0..255 by the two saturating packs, and widened back: fewer steps than the
+    // compare-and-select a minimum and maximum of 32-bit lanes take here.
+    const __m128i i = __m128i(to_int(f)), zero = _mm_setzero_si128();
+    const __m128i w = _mm_packs_epi32(i, i);
+    return vi(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_packus_epi16(w, w), zero), zero));
+#else
     return vmin(isplat(255), vmax(isplat(0), to_int(f)));
+#endif
 }
 
 // a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
@@ -627,6 +635,22 @@ struct sPlace {
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.texels), __m256i(off), 1);
         return vi(words) & 0xFFFF;
     }
+#elif defined(__SSE2__)
+    // Each texel goes straight into its lane: four narrow stores read back as one vector
+    // would wait for the stores to land.
+    int32_t at[kLanes];
+    std::memcpy(at, &off, sizeof at);
+    __m128i words = _mm_setzero_si128();
+    auto texel = [&](int n) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, k.texels + at[n], 2);
+        return int(t);
+    };
+    words = _mm_insert_epi16(words, texel(0), 0);
+    words = _mm_insert_epi16(words, texel(1), 2);
+    words = _mm_insert_epi16(words, texel(2), 4);
+    words = _mm_insert_epi16(words, texel(3), 6);
+    return vi(words);
 #endif
     for (int n = 0; n < kLanes; ++n) {
         uint16_t t;
