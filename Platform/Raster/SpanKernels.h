@@ -447,6 +447,7 @@ struct sMode {
     bool alphaVaries;  // else alpha is the same at every pixel
     bool wrapped;      // power-of-two wrapping both ways: no hold to the texture's edges
     bool filtered;     // bilinear
+    bool shortRows;    // texel rows and the pitch both below 2^15
 };
 
 template <int P>
@@ -478,6 +479,7 @@ template <int P>
         (m.fog != RASTER_FOG_NONE || m.blendMode != kOff);
     m.alphaVaries = m.gouraud && (rr.ddx.a != 0.0f || rr.ddy.a != 0.0f);
     m.wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
+    m.shortRows = c.texPitch >= 0 && c.texPitch < 32768 && c.texHeight <= 32768;
     return m;
 }
 
@@ -611,16 +613,28 @@ struct sPlace {
     }
 }
 
+// Where texel row tv starts.
+[[gnu::always_inline]] inline vi texel_row_at(const sMode& m, const sSetup& k, vi tv) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+    // No 32-bit multiply here: one 16-bit multiply-add does when both fit in 15 bits (the
+    // upper halves are 0).
+    if (m.shortRows) return vi(_mm_madd_epi16(__m128i(tv), __m128i(k.texPitch)));
+#else
+    (void)m;
+#endif
+    return tv * k.texPitch;
+}
+
 // The raw texels at texel column tu and row tv, read for the live lanes at least.
 [[gnu::always_inline]] inline vi fetch(const sMode& m, const sSetup& k, vi tu, vi tv,
                                        [[maybe_unused]] vi live) {
     vi raw = {};
     if (m.format == RASTER_TEXEL_INDEXED8) {
-        const vi off = tv * k.texPitch + tu;
+        const vi off = texel_row_at(m, k, tv) + tu;
         for (int n = 0; n < kLanes; ++n) raw[n] = k.texels[off[n]];
         return raw;
     }
-    const vi off = tv * k.texPitch + (tu << 1);
+    const vi off = texel_row_at(m, k, tv) + (tu << 1);
 #if RASTER_LANES == 16
     if (!any(off > k.lastGather)) {
         // Only the live lanes are read: a short row reads no more than it draws.
