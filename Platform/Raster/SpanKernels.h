@@ -334,6 +334,22 @@ struct sRgba {
     return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
 }
 
+#if RASTER_LANES == 4 && defined(__SSE2__)
+// pack565(clamp255(r), clamp255(g), clamp255(b)): the three channels held to 0..255 by the
+// same saturating packs at once, and put together in 16-bit lanes.
+[[gnu::always_inline]] inline vi pack565_held(vf r, vf g, vf b) {
+    const __m128i zero = _mm_setzero_si128(), b32 = __m128i(to_int(b));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(__m128i(to_int(r)), __m128i(to_int(g))),
+                                           _mm_packs_epi32(b32, b32));
+    const __m128i rg = _mm_unpacklo_epi8(bytes, zero);  // red, then green, in 16 bits
+    const __m128i red = _mm_and_si128(_mm_slli_epi16(rg, 8), _mm_set1_epi16(short(0xF800)));
+    const __m128i green =
+        _mm_srli_si128(_mm_and_si128(_mm_slli_epi16(rg, 3), _mm_set1_epi16(0x07E0)), 8);
+    const __m128i blue = _mm_srli_epi16(_mm_unpackhi_epi8(bytes, zero), 3);
+    return vi(_mm_unpacklo_epi16(_mm_or_si128(_mm_or_si128(red, green), blue), zero));
+}
+#endif
+
 // A group's 16-bit pixels in and out of 32-bit lanes.
 typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
@@ -868,6 +884,14 @@ struct sPairs {
     if (!depth_test(m, at, z, &live, &stored)) return;
     const sRgba vertex = vertex_colour(m, k, s0, offset);
     if (!m.textured) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+        if (m.gouraud && !m.specular && m.fog == RASTER_FOG_NONE && m.blendMode == kOff) {
+            const vf r = s0.r + k.d.r * offset, g = s0.g + k.d.g * offset,
+                     b = s0.b + k.d.b * offset;
+            write_group(m, at, live, pack565_held(r, g, b), z, stored);
+            return;
+        }
+#endif
         write_group(m, at, live, finish_colour(m, k, at, s0, offset, z, vertex), z, stored);
         return;
     }
