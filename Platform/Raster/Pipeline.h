@@ -162,8 +162,14 @@ enum eSpan_choice {
     SPAN_CHOICE_AVX2,      // 256-bit pattern spans, eight pixels a group
     SPAN_CHOICE_AVX512,    // 512-bit pattern spans, sixteen pixels a group
 };
+// The choice starts as named by the environment variable "VANTOREL_RASTER_SPANS" (one of the
+// names below), so that a whole program can be run on the spans of a processor it is not on;
+// unset or unknown, the best.
 void span_choice_set(eSpan_choice choice);
 eSpan_choice span_choice();
+// "best", "portable", "generic", "avx2" or "avx512"; false for any other name.
+bool span_choice_named(const char* name, eSpan_choice* choice);
+const char* span_choice_name(eSpan_choice choice);
 // Whether this build and processor have the spans of a choice (a missing one falls back to
 // the next narrower).
 bool span_choice_available(eSpan_choice choice);

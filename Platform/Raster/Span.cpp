@@ -3,6 +3,7 @@
 // and the spans built for single patterns.
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -355,7 +356,24 @@ bool context_setup(sContext* c, const sRaster_target* t, const sRaster_state* st
 
 namespace {
 
-std::atomic<int> gChoice{SPAN_CHOICE_BEST};
+struct sChoiceName {
+    eSpan_choice choice;
+    const char* name;
+};
+constexpr sChoiceName kChoiceNames[] = {{SPAN_CHOICE_BEST, "best"},
+                                        {SPAN_CHOICE_PORTABLE, "portable"},
+                                        {SPAN_CHOICE_GENERIC, "generic"},
+                                        {SPAN_CHOICE_AVX2, "avx2"},
+                                        {SPAN_CHOICE_AVX512, "avx512"}};
+
+int choice_at_start() {
+    eSpan_choice choice = SPAN_CHOICE_BEST;
+    const char* name = std::getenv("VANTOREL_RASTER_SPANS");
+    if (name && !span_choice_named(name, &choice)) choice = SPAN_CHOICE_BEST;
+    return choice;
+}
+
+std::atomic<int> gChoice{choice_at_start()};
 
 bool avx2_available() {
 #if defined(RASTER_HAVE_AVX2)
@@ -473,6 +491,23 @@ void span_choice_set(eSpan_choice choice) {
 
 eSpan_choice span_choice() {
     return eSpan_choice(gChoice.load(std::memory_order_relaxed));
+}
+
+bool span_choice_named(const char* name, eSpan_choice* choice) {
+    for (const sChoiceName& c : kChoiceNames) {
+        if (std::strcmp(c.name, name) == 0) {
+            *choice = c.choice;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* span_choice_name(eSpan_choice choice) {
+    for (const sChoiceName& c : kChoiceNames) {
+        if (c.choice == choice) return c.name;
+    }
+    return "best";
 }
 
 bool span_choice_available(eSpan_choice choice) {

@@ -27,6 +27,9 @@
 #if RASTER_LANES == 16 && !defined(__AVX512F__)
 #error "sixteen lanes need 512-bit vectors"
 #endif
+#if RASTER_LANES == 8 && !defined(__AVX2__)
+#error "eight lanes need 256-bit vectors: wider than the registers, every value goes through memory"
+#endif
 
 namespace raster_detail {
 namespace RASTER_KERNELS {
@@ -76,6 +79,13 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline bool all(vi m) {
     return _mm256_testc_si256(__m256i(m), _mm256_set1_epi32(-1));
 }
+#elif defined(__SSE2__)
+[[gnu::always_inline]] inline bool any(vi m) {
+    return _mm_movemask_ps(__m128(m)) != 0;
+}
+[[gnu::always_inline]] inline bool all(vi m) {
+    return _mm_movemask_ps(__m128(m)) == 0xF;
+}
 #else
 [[gnu::always_inline]] inline bool any(vi m) {
     uint64_t w[kLanes / 2];
@@ -94,7 +104,15 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
 #endif
 
 [[gnu::always_inline]] inline vi clamp255(vf f) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+    // Held to 0..255 by the two saturating packs, and widened back: fewer steps than the
+    // compare-and-select a minimum and maximum of 32-bit lanes take here.
+    const __m128i i = __m128i(to_int(f)), zero = _mm_setzero_si128();
+    const __m128i w = _mm_packs_epi32(i, i);
+    return vi(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_packus_epi16(w, w), zero), zero));
+#else
     return vmin(isplat(255), vmax(isplat(0), to_int(f)));
+#endif
 }
 
 // a > b ? a : b and a < b ? a : b, NaN in a giving b, in one instruction where there is one.
@@ -103,6 +121,8 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
     return vf(_mm512_mask_max_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
 #elif defined(__AVX2__)
     return vf(_mm256_max_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+    return vf(_mm_max_ps(__m128(a), __m128(b)));
 #else
     return a > b ? a : b;
 #endif
@@ -112,6 +132,8 @@ typedef int32_t vi __attribute__((vector_size(4 * kLanes)));
     return vf(_mm512_mask_min_ps(__m512(a), 0xFFFF, __m512(a), __m512(b)));
 #elif defined(__AVX2__)
     return vf(_mm256_min_ps(__m256(a), __m256(b)));
+#elif defined(__SSE2__)
+    return vf(_mm_min_ps(__m128(a), __m128(b)));
 #else
     return a < b ? a : b;
 #endif
@@ -312,6 +334,22 @@ struct sRgba {
     return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
 }
 
+#if RASTER_LANES == 4 && defined(__SSE2__)
+// pack565(clamp255(r), clamp255(g), clamp255(b)): the three channels held to 0..255 by the
+// same saturating packs at once, and put together in 16-bit lanes.
+[[gnu::always_inline]] inline vi pack565_held(vf r, vf g, vf b) {
+    const __m128i zero = _mm_setzero_si128(), b32 = __m128i(to_int(b));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(__m128i(to_int(r)), __m128i(to_int(g))),
+                                           _mm_packs_epi32(b32, b32));
+    const __m128i rg = _mm_unpacklo_epi8(bytes, zero);  // red, then green, in 16 bits
+    const __m128i red = _mm_and_si128(_mm_slli_epi16(rg, 8), _mm_set1_epi16(short(0xF800)));
+    const __m128i green =
+        _mm_srli_si128(_mm_and_si128(_mm_slli_epi16(rg, 3), _mm_set1_epi16(0x07E0)), 8);
+    const __m128i blue = _mm_srli_epi16(_mm_unpackhi_epi8(bytes, zero), 3);
+    return vi(_mm_unpacklo_epi16(_mm_or_si128(_mm_or_si128(red, green), blue), zero));
+}
+#endif
+
 // A group's 16-bit pixels in and out of 32-bit lanes.
 typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
 [[gnu::always_inline]] inline vi load16(const uint8_t* p) {
@@ -320,6 +358,9 @@ typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 #elif defined(__AVX2__)
     return vi(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+#elif defined(__SSE2__)
+    return vi(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_setzero_si128()));
 #else
     vh h;
     std::memcpy(&h, p, sizeof h);
@@ -335,6 +376,10 @@ typedef uint16_t vh __attribute__((vector_size(2 * kLanes)));
     const __m256i packed = _mm256_packus_epi32(__m256i(v), __m256i(v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                      _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+#elif defined(__SSE2__)
+    // Sign-extended first, so that the signed pack keeps every 16-bit value as it is.
+    const __m128i x = _mm_srai_epi32(_mm_slli_epi32(__m128i(v), 16), 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(x, x));
 #else
     vh h = __builtin_convertvector(v, vh);
     std::memcpy(p, &h, sizeof h);
@@ -418,6 +463,7 @@ struct sMode {
     bool alphaVaries;  // else alpha is the same at every pixel
     bool wrapped;      // power-of-two wrapping both ways: no hold to the texture's edges
     bool filtered;     // bilinear
+    bool shortRows;    // texel rows and the pitch both below 2^15
 };
 
 template <int P>
@@ -449,6 +495,7 @@ template <int P>
         (m.fog != RASTER_FOG_NONE || m.blendMode != kOff);
     m.alphaVaries = m.gouraud && (rr.ddx.a != 0.0f || rr.ddy.a != 0.0f);
     m.wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
+    m.shortRows = c.texPitch >= 0 && c.texPitch < 32768 && c.texHeight <= 32768;
     return m;
 }
 
@@ -582,16 +629,28 @@ struct sPlace {
     }
 }
 
+// Where texel row tv starts.
+[[gnu::always_inline]] inline vi texel_row_at(const sMode& m, const sSetup& k, vi tv) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+    // No 32-bit multiply here: one 16-bit multiply-add does when both fit in 15 bits (the
+    // upper halves are 0).
+    if (m.shortRows) return vi(_mm_madd_epi16(__m128i(tv), __m128i(k.texPitch)));
+#else
+    (void)m;
+#endif
+    return tv * k.texPitch;
+}
+
 // The raw texels at texel column tu and row tv, read for the live lanes at least.
 [[gnu::always_inline]] inline vi fetch(const sMode& m, const sSetup& k, vi tu, vi tv,
                                        [[maybe_unused]] vi live) {
     vi raw = {};
     if (m.format == RASTER_TEXEL_INDEXED8) {
-        const vi off = tv * k.texPitch + tu;
+        const vi off = texel_row_at(m, k, tv) + tu;
         for (int n = 0; n < kLanes; ++n) raw[n] = k.texels[off[n]];
         return raw;
     }
-    const vi off = tv * k.texPitch + (tu << 1);
+    const vi off = texel_row_at(m, k, tv) + (tu << 1);
 #if RASTER_LANES == 16
     if (!any(off > k.lastGather)) {
         // Only the live lanes are read: a short row reads no more than it draws.
@@ -606,6 +665,22 @@ struct sPlace {
             _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.texels), __m256i(off), 1);
         return vi(words) & 0xFFFF;
     }
+#elif defined(__SSE2__)
+    // Each texel goes straight into its lane: four narrow stores read back as one vector
+    // would wait for the stores to land.
+    int32_t at[kLanes];
+    std::memcpy(at, &off, sizeof at);
+    __m128i words = _mm_setzero_si128();
+    auto texel = [&](int n) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, k.texels + at[n], 2);
+        return int(t);
+    };
+    words = _mm_insert_epi16(words, texel(0), 0);
+    words = _mm_insert_epi16(words, texel(1), 2);
+    words = _mm_insert_epi16(words, texel(2), 4);
+    words = _mm_insert_epi16(words, texel(3), 6);
+    return vi(words);
 #endif
     for (int n = 0; n < kLanes; ++n) {
         uint16_t t;
@@ -809,6 +884,14 @@ struct sPairs {
     if (!depth_test(m, at, z, &live, &stored)) return;
     const sRgba vertex = vertex_colour(m, k, s0, offset);
     if (!m.textured) {
+#if RASTER_LANES == 4 && defined(__SSE2__)
+        if (m.gouraud && !m.specular && m.fog == RASTER_FOG_NONE && m.blendMode == kOff) {
+            const vf r = s0.r + k.d.r * offset, g = s0.g + k.d.g * offset,
+                     b = s0.b + k.d.b * offset;
+            write_group(m, at, live, pack565_held(r, g, b), z, stored);
+            return;
+        }
+#endif
         write_group(m, at, live, finish_colour(m, k, at, s0, offset, z, vertex), z, stored);
         return;
     }

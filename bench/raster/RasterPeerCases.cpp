@@ -43,16 +43,6 @@ struct sOptions {
     raster_detail::eSpan_choice spans = raster_detail::SPAN_CHOICE_BEST;
 };
 
-struct sSpanName {
-    const char* name;
-    raster_detail::eSpan_choice choice;
-};
-constexpr sSpanName kSpanNames[] = {{"best", raster_detail::SPAN_CHOICE_BEST},
-                                    {"portable", raster_detail::SPAN_CHOICE_PORTABLE},
-                                    {"avx2", raster_detail::SPAN_CHOICE_AVX2},
-                                    {"avx512", raster_detail::SPAN_CHOICE_AVX512},
-                                    {"generic", raster_detail::SPAN_CHOICE_GENERIC}};
-
 // xorshift64*, the peer's generator, so both draw the same triangles.
 uint64_t gRng;
 double frand() {
@@ -270,12 +260,9 @@ bool parse_options(int argc, char** argv, sOptions* o) {
         } else if (flag == "-n") {
             o->reps = std::atoi(value);
         } else if (flag == "-i") {
-            auto at =
-                std::find_if(std::begin(kSpanNames), std::end(kSpanNames),
-                             [&](const sSpanName& n) { return std::strcmp(n.name, value) == 0; });
-            if (at == std::end(kSpanNames) || !raster_detail::span_choice_available(at->choice))
+            if (!raster_detail::span_choice_named(value, &o->spans) ||
+                !raster_detail::span_choice_available(o->spans))
                 return false;
-            o->spans = at->choice;
         } else if (flag == "-S") {
             o->seed = std::strtoull(value, nullptr, 0);
         } else if (flag == "-m" && parse_list(value, &items)) {
@@ -315,10 +302,7 @@ int main(int argc, char** argv) {
         "# renderer=own width=%d height=%d color=RGB565 depth=float32 texture=RGB565 "
         "seconds=%g reps=%d overdraw=%g seed=%llu spans=%s\n",
         kWidth, kHeight, opt.seconds, opt.reps, kOverdraw,
-        static_cast<unsigned long long>(opt.seed),
-        std::find_if(std::begin(kSpanNames), std::end(kSpanNames), [&](const sSpanName& n) {
-            return n.choice == opt.spans;
-        })->name);
+        static_cast<unsigned long long>(opt.seed), raster_detail::span_choice_name(opt.spans));
     raster_detail::span_choice_set(opt.spans);
 
     std::vector<sPool> pools(opt.sizes.size());

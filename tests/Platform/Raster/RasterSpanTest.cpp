@@ -83,9 +83,10 @@ struct sPicture {
 };
 
 // A clip narrower than a group takes the short-group path that copies instead of widening:
-// narrower than eight pixels for every span, than sixteen for the 512-bit ones.
-constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kNarrowClip = {20, 0, 26, 40},
-                       kMiddleClip = {17, 0, 29, 40};
+// narrower than four pixels for every span, than eight for the 256-bit ones and than sixteen
+// for the 512-bit ones.
+constexpr sRaster_rect kWholeClip = {0, 0, 48, 40}, kTinyClip = {21, 0, 24, 40},
+                       kNarrowClip = {20, 0, 26, 40}, kMiddleClip = {17, 0, 29, 40};
 
 sPicture Draw(const sRaster_state& s, raster_detail::eSpan_choice choice, bool triangles = true,
               sRaster_rect clip = kWholeClip, const std::vector<sRaster_vertex>& v = Triangles()) {
@@ -311,7 +312,7 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
         s.texture = c.texture;
         c.set(&s);
         EXPECT_EQ(PatternOf(s) >= 0, c.patterned) << PatternOf(s);
-        for (const sRaster_rect& clip : {kWholeClip, kNarrowClip, kMiddleClip}) {
+        for (const sRaster_rect& clip : {kWholeClip, kTinyClip, kNarrowClip, kMiddleClip}) {
             SCOPED_TRACE(::testing::Message() << "clip " << clip.x1 - clip.x0 << " wide");
             const sPicture generic = Draw(s, raster_detail::SPAN_CHOICE_GENERIC, true, clip);
             int drawn = 0;  // so that the comparison below means something

@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr uint32_t kEndMs = 60000;   // only a run that hangs waits it out
+constexpr uint32_t kEndMs = 60000;  // only a run that hangs waits it out
+constexpr const char* kOffscreen = "SDL_VIDEODRIVER=offscreen";
 constexpr int kLevels = 8;           // a pixel is off when a channel differs by more
 constexpr double kOffShare = 0.005;  // of the pixels that may be off
 
@@ -62,7 +63,8 @@ void ExpectTheAirfield(const sShotImage& image) {
 class LandscapeTest : public TempDirTest {
   protected:
     // Runs the landscape with SimHost's arguments; the path of its screen shot.
-    std::filesystem::path Draw(const std::string& arguments) {
+    std::filesystem::path Draw(const std::string& arguments,
+                               const std::string& environment = kOffscreen) {
         CopyStandInTree(STANDIN_TREE_Landscape, mTemp.Path());
         const std::string folder = (mTemp.Path() / kLandscapeFolder).string();
         std::filesystem::create_directories(folder);
@@ -71,7 +73,7 @@ class LandscapeTest : public TempDirTest {
         EXPECT_TRUE(WriteGroundShapes(world, folder, 1));
         EXPECT_TRUE(WriteGroundTextures(folder));
         {
-            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", arguments);
+            cSimHostRun run(mTemp.Path(), environment, arguments);
             EXPECT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
             EXPECT_EQ(run.ExitCode(), 0);
         }
@@ -124,6 +126,18 @@ TEST_F(LandscapeTest, OwnSurfaceModeMatchesTheGoldenImage) {
 
 TEST_F(LandscapeTest, PagedModeMatchesTheGoldenImage) {
     DrawAndCompare("-GM0", LANDSCAPE_GM0_GOLDEN);
+}
+
+// A processor without the wider vector instructions draws with the portable spans: the very
+// same picture, so the golden image holds for it too.
+TEST_F(LandscapeTest, PortableSpansDrawTheSamePicture) {
+    const sShotImage wide = ReadShotPcx(Draw("-GM2"));
+    const sShotImage portable =
+        ReadShotPcx(Draw("-GM2", std::string(kOffscreen) + " VANTOREL_RASTER_SPANS=portable"));
+    ASSERT_EQ(portable.width, 640);
+    ASSERT_EQ(portable.height, 480);
+    EXPECT_TRUE(portable.rgb == wide.rgb) << "the portable spans drew another picture";
+    Compare(portable, LANDSCAPE_GM2_GOLDEN);
 }
 
 }  // namespace

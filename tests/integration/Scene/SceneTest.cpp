@@ -106,13 +106,14 @@ constexpr sPart kAcrossScreenTypes[] = {
 class SceneTest : public TempDirTest {
   protected:
     // Runs the scene with SimHost's arguments; the path of its screen shot.
-    std::filesystem::path Draw(const std::string& arguments) {
+    std::filesystem::path Draw(const std::string& arguments,
+                               const std::string& environment = "SDL_VIDEODRIVER=offscreen") {
         CopyStandInTree(STANDIN_TREE_Scene, mTemp.Path());
         mTemp.Write(kSceneTexture, CheckerTexture());
         mTemp.Write("san8.ufn", TextFont());
         mTemp.Write(kStandInConfigFile, std::string(kSceneShotFrame) + "=3\n");
         {
-            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", arguments);
+            cSimHostRun run(mTemp.Path(), environment, arguments);
             EXPECT_TRUE(run.Wait(kEndMs)) << "SimHost did not end";
             EXPECT_EQ(run.ExitCode(), 0);
         }
@@ -165,6 +166,18 @@ TEST_F(SceneTest, TheBoardDriverDrawsTheSameScene) {
         GTEST_SKIP() << "golden image written to " << SCENE_BOARD_GOLDEN;
     Compare(image, SCENE_BOARD_GOLDEN, kParts);
     Compare(image, SCENE_GOLDEN, kAcrossScreenTypes);
+}
+
+// The portable spans, which a processor without the wider vector instructions draws with, give
+// the very same picture.
+TEST_F(SceneTest, PortableSpansDrawTheSameScene) {
+    const sShotImage wide = ReadShotPcx(Draw(""));
+    const sShotImage portable =
+        ReadShotPcx(Draw("", "SDL_VIDEODRIVER=offscreen VANTOREL_RASTER_SPANS=portable"));
+    ASSERT_EQ(portable.width, 640);
+    ASSERT_EQ(portable.height, 480);
+    EXPECT_TRUE(portable.rgb == wide.rgb) << "the portable spans drew another picture";
+    Compare(portable, SCENE_GOLDEN, kParts);
 }
 
 }  // namespace
