@@ -68,6 +68,34 @@ sMean MeanColour(const sShotImage& image, int32_t y0, int32_t y1) {
 
 class FreeFlightTest : public TempDirTest {};
 
+// Of the bottom middle of the picture, the share of dark pixels: an instrument panel.
+double PanelShare(const sShotImage& image) {
+    size_t dark = 0, all = 0;
+    for (int32_t y = image.height - 50; y < image.height - 5; ++y) {
+        for (int32_t x = image.width / 2 - 120; x < image.width / 2 + 120; ++x, ++all) {
+            const uint8_t* c = image.At(x, y);
+            if (c[0] + c[1] + c[2] < 150) ++dark;
+        }
+    }
+    return all ? double(dark) / double(all) : 0.0;
+}
+
+// Orange pixels within 40 pixels of the middle: the reflector sight's reticle.
+int ReticlePixels(const sShotImage& image) {
+    int count = 0;
+    for (int32_t y = image.height / 2 - 40; y < image.height / 2 + 40; ++y) {
+        for (int32_t x = image.width / 2 - 40; x < image.width / 2 + 40; ++x) {
+            const uint8_t* c = image.At(x, y);
+            if (c[0] > 150 && c[0] > c[1] + 40 && c[1] > c[2] + 40) ++count;
+        }
+    }
+    return count;
+}
+
+bool IsBlack(const uint8_t* c) {
+    return c[0] < 30 && c[1] < 30 && c[2] < 30;
+}
+
 // The line of the log that begins with the prefix, empty when there is none.
 std::string LineStarting(const std::vector<std::string>& log, const std::string& prefix) {
     for (const std::string& line : log) {
@@ -83,22 +111,24 @@ double ShotPitch(const std::vector<std::string>& log, const char* shot) {
     return at == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + 7);
 }
 
-// The first row, from below the overlay's top bar, whose middle is no longer sky: where the
-// horizon crosses the middle of the picture.
+// The first row, from below the overlay's top bar, where the land begins in a band left of
+// the middle: where the horizon crosses the picture. The band lies between the windscreen's
+// left post and the sight's reticle; the sky and the sea are bluer than the land, the grey
+// frames less green.
 int32_t HorizonRow(const sShotImage& image) {
     for (int32_t y = kTopBarRows; y < image.height; ++y) {
         double c[3] = {0, 0, 0};
-        const int32_t x0 = image.width / 2 - 40, x1 = image.width / 2 + 40;
+        const int32_t x0 = image.width / 2 - 100, x1 = image.width / 2 - 40;
         for (int32_t x = x0; x < x1; ++x) {
             for (int k = 0; k < 3; ++k) c[k] += image.At(x, y)[k] / double(x1 - x0);
         }
-        if (c[2] < c[0] + 20.0) return y;
+        if (c[2] < c[0] + 20.0 && c[1] > c[0] + 5.0) return y;
     }
     return image.height;
 }
 
 // The player takes off from the default airfield under a scripted stick and throttle, climbs
-// and turns, looks from the cockpit level, nose up and nose down, flies on over the landscape,
+// and turns, looks from the cockpit level and nose down and over the overlay level and nose up,
 // and the game ends.
 TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     LayOutRunTree(mTemp.Path());
@@ -119,8 +149,9 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     for (const std::string& line : log) logText += line + "\n";
     // Kept for looking at: the screens of the flight.
     if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
-        for (const char* shot : {kFlightGroundShot, kFlightClimbShot, kFlightLevelShot,
-                                 kFlightNoseUpShot, kFlightNoseDownShot, kFlightShotFile}) {
+        for (const char* shot :
+             {kFlightGroundShot, kFlightClimbShot, kFlightLevelShot, kFlightNoseUpShot,
+              kFlightNoseDownShot, kFlightSightShot, kFlightShotFile}) {
             if (fs::exists(mTemp.Path() / shot))
                 fs::copy_file(mTemp.Path() / shot, fs::path(keep) / shot,
                               fs::copy_options::overwrite_existing);
@@ -151,8 +182,8 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     EXPECT_GT(dx * dx + dz * dz, int64_t(kFlownWu) * kFlownWu) << logText;
 
     // From the cockpit the view turns with the aircraft: with the nose down the horizon lies
-    // higher in the picture than with the nose level, with the nose up lower, and above it
-    // there is only sky.
+    // higher in the picture than with the nose level, with the nose up lower (seen over the
+    // overlay, the cockpit would hide it), and above it there is only sky.
     const double level = ShotPitch(log, kFlightLevelShot);
     const double noseUp = ShotPitch(log, kFlightNoseUpShot);
     const double noseDown = ShotPitch(log, kFlightNoseDownShot);
@@ -173,6 +204,22 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     EXPECT_LT(horizon[0], 400) << rows;
     EXPECT_GT(horizon[1], horizon[0] + 40) << rows;
     EXPECT_LT(horizon[2], horizon[0] - 40) << rows;
+
+    // The cockpit: its instrument panel across the bottom, the sight's reticle in the middle;
+    // Backspace gives the overlay's bar along the top and its black gunsight instead.
+    const sShotImage cockpit = ReadShotPcx(mTemp.Path() / kFlightLevelShot);
+    const sShotImage sight = ReadShotPcx(mTemp.Path() / kFlightSightShot);
+    ASSERT_EQ(sight.height, 480);
+    EXPECT_GT(PanelShare(cockpit), 0.5) << "no instrument panel in the cockpit";
+    EXPECT_GT(ReticlePixels(cockpit), 20) << "no reticle in the cockpit";
+    EXPECT_LT(PanelShare(sight), 0.2) << "the panel stays with the overlay";
+    EXPECT_EQ(ReticlePixels(sight), 0);
+    EXPECT_TRUE(IsBlack(sight.At(320, 240)) && IsBlack(sight.At(320, 249)) &&
+                IsBlack(sight.At(311, 240)))
+        << "no gunsight";
+    // The bar is dark grey; above the cockpit there is sky.
+    EXPECT_LT(MeanColour(sight, 2, 18).c[2] + 40.0, MeanColour(sight, 40, 60).c[2]) << "no bar";
+    EXPECT_GT(MeanColour(cockpit, 2, 18).c[2], MeanColour(cockpit, 2, 18).c[0] + 40.0);
 
     const sShotImage image = ReadShotPcx(mTemp.Path() / kFlightShotFile);
     ASSERT_EQ(image.width, 640);
