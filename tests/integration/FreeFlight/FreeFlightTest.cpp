@@ -4,17 +4,23 @@
 // stick, saving the screen on the way and at the end, and ends the game. The aircraft leaves
 // the ground, climbs and turns, the pictures show the ground below the sky and the view from
 // the cockpit pitching with the aircraft, and the program ends cleanly.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/integration/FreeFlight/FreeFlightApi.h"
+#include "tests/integration/FreeFlight/SoundApi.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/PcxShot.h"
@@ -237,26 +243,67 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     EXPECT_GT(top.c[2], 120.0) << "no sky at the top";
 }
 
-// With the host's sound started as the real front end starts it, the player's engine is
-// started on the ground: its sound files load and its sound plays when the flight ends. No
-// sound device is used: the mixer runs on SDL's dummy output or its own silent one.
-TEST_F(FreeFlightTest, TheEngineIsHeardInAFreeFlight) {
+// The flight's sounds as they reach the audio device: SimHost on SDL's disk audio driver, whose
+// file holds every sample the device played. The front end makes the sounds one after another
+// on the ground (Sound*.h): in each phase's window the samples are loud where a sound plays and
+// near silent before the first.
+TEST_F(FreeFlightTest, EngineGunsHitsAndExplosionsReachTheAudioDevice) {
     LayOutRunTree(mTemp.Path(), SOUND_FRONTEND);
-    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=200\n");
+    mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=100000\n");
     bool ended = false;
     {
-        cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy", "");
+        cSimHostRun run(mTemp.Path(),
+                        std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
+                                    "SDL_DISKAUDIOFILE=") +
+                            kSoundDiskFile,
+                        "");
         ended = run.Wait(kEndMs);
     }
+    const std::vector<std::string> log = ReadLines(mTemp.Path() / kStandInLogFile);
     std::string logText;
-    for (const std::string& line : ReadLines(mTemp.Path() / kStandInLogFile))
-        logText += line + "\n";
+    for (const std::string& line : log) logText += line + "\n";
     ASSERT_TRUE(ended) << "SimHost did not end\n" << logText;
-    int playing = -1;
-    const size_t at = logText.find("FrontEnd sounds playing ");
-    ASSERT_NE(at, std::string::npos) << logText;
-    std::sscanf(logText.c_str() + at, "FrontEnd sounds playing %d", &playing);
-    EXPECT_GE(playing, 1) << logText;
+    std::map<std::string, int32_t> began;
+    for (const std::string& line : log) {
+        char name[32] = {};
+        int ms = 0;
+        if (std::sscanf(line.c_str(), "FrontEnd sound %31s %d", name, &ms) == 2) began[name] = ms;
+    }
+    ASSERT_EQ(began.size(), size_t(kSoundPhaseCount)) << logText;
+
+    std::ifstream in(mTemp.Path() / kSoundDiskFile, std::ios::binary);
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    // 22050 frames a second, 2 channels of 16 bits.
+    constexpr double kValuesPerMs = 22050.0 * 2 / 1000.0;
+    const size_t values = raw.size() / 2;
+    ASSERT_GT(double(values), kValuesPerMs * began[kSoundEnd] * 0.8) << "the device fell behind";
+    auto sample = [&raw](size_t i) {
+        return double(int16_t(uint8_t(raw[2 * i]) | uint8_t(raw[2 * i + 1]) << 8));
+    };
+    // The loudest tenth of a second within the window of the phase (ms after its start).
+    auto loudest = [&](const char* phase, int32_t fromMs, int32_t toMs) {
+        double best = 0;
+        for (int32_t at = began[phase] + fromMs; at + 100 <= began[phase] + toMs; at += 50) {
+            const size_t first = size_t(at * kValuesPerMs),
+                         last = size_t((at + 100) * kValuesPerMs);
+            double sum = 0;
+            for (size_t i = first; i < last && i < values; ++i) sum += sample(i) * sample(i);
+            best = std::max(best, std::sqrt(sum / double(last - first)));
+        }
+        return best;
+    };
+    const double quiet = loudest(kSoundQuiet, 300, 1300);
+    EXPECT_LT(quiet, 30.0) << "noise before any sound was made";
+    // Each sound is its own: the guns fall silent when the trigger is let go.
+    EXPECT_LT(loudest(kSoundGap, 350, 600), 30.0) << "the guns went on\n" << logText;
+    for (const auto& [phase, fromMs, toMs] :
+         {std::tuple{kSoundGuns, 200, 1100}, std::tuple{kSoundHits, 200, 1500},
+          std::tuple{kSoundExplosion, 600, 2000}, std::tuple{kSoundEngine, 1000, 4500}}) {
+        const double level = loudest(phase, fromMs, toMs);
+        std::printf("%s: loudest %.0f (quiet %.0f)\n", phase, level, quiet);
+        EXPECT_GT(level, 500.0) << phase << " not heard\n" << logText;
+    }
 }
 
 }  // namespace
