@@ -216,8 +216,8 @@ void cShapeMesh::Ring(const sLoftStation& s, int around, double from, double to,
 }
 
 void cShapeMesh::Lofted(const std::vector<sLoftStation>& stations, int around, double from,
-                        double to, bool closed, uint32_t colour) {
-    if (stations.size() < 2 || around < 3) return;
+                        double to, bool closed, uint32_t colour, bool inside) {
+    if (stations.size() < 2 || around < (closed ? 3 : 1)) return;
     std::vector<sMeshVec> a, b;
     for (size_t i = 0; i + 1 < stations.size(); ++i) {
         Ring(stations[i], around, from, to, closed, &a);
@@ -233,7 +233,7 @@ void cShapeMesh::Lofted(const std::vector<sLoftStation>& stations, int around, d
             const sLoftStation& s1 = stations[i + 1];
             const double t = s1.z != s0.z ? (zc - s0.z) / (s1.z - s0.z) : 0.5;
             const sMeshVec axis = {s0.cx + (s1.cx - s0.cx) * t, s0.cy + (s1.cy - s0.cy) * t, zc};
-            Face(quad, Sub(c, axis), colour);
+            Face(quad, inside ? Sub(axis, c) : Sub(c, axis), colour);
         }
     }
     if (!closed) return;
@@ -245,12 +245,12 @@ void cShapeMesh::Lofted(const std::vector<sLoftStation>& stations, int around, d
 }
 
 void cShapeMesh::Loft(const std::vector<sLoftStation>& stations, int around, uint32_t colour) {
-    Lofted(stations, around, 0.0, 2.0 * kPi, true, colour);
+    Lofted(stations, around, 0.0, 2.0 * kPi, true, colour, false);
 }
 
 void cShapeMesh::LoftShell(const std::vector<sLoftStation>& stations, int around, double from,
-                           double to, uint32_t colour) {
-    Lofted(stations, around, from, to, false, colour);
+                           double to, uint32_t colour, bool inside) {
+    Lofted(stations, around, from, to, false, colour, inside);
 }
 
 void cShapeMesh::Wing(const sWingPanel& w, int chordPoints, uint32_t colour) {

@@ -106,8 +106,9 @@ class cShapeMesh {
     // closed at both ends. `from`..`to` (radians from the top, clockwise seen from the front)
     // gives an open shell instead, such as a canopy on a body.
     void Loft(const std::vector<sLoftStation>& stations, int around, uint32_t colour);
+    // With `inside`, the shell's faces look inward (its other side, seen from within).
     void LoftShell(const std::vector<sLoftStation>& stations, int around, double from, double to,
-                   uint32_t colour);
+                   uint32_t colour, bool inside = false);
     // A panel with `chordPoints` points on each surface of its airfoil (2 at least).
     void Wing(const sWingPanel& panel, int chordPoints, uint32_t colour);
     void Box(const sMeshVec& low, const sMeshVec& high, uint32_t colour);
@@ -125,7 +126,7 @@ class cShapeMesh {
     void Ring(const sLoftStation& s, int around, double from, double to, bool closed,
               std::vector<sMeshVec>* out) const;
     void Lofted(const std::vector<sLoftStation>& stations, int around, double from, double to,
-                bool closed, uint32_t colour);
+                bool closed, uint32_t colour, bool inside);
 
     sShapeKitLevel* mLevel;
     cShapeTextureList* mTextures;

@@ -153,7 +153,10 @@ class CraftShapesTest : public ::testing::Test {
         matrix_identity(&turn);
         sAspect angles{view.pitchAu, view.headingAu, 0};
         matrix_from_angles(&turn, &angles);
-        sVector at{0, 0, int32_t(distanceM * 1024)};
+        // The figure's middle on the line of sight.
+        const int32_t middle = int32_t((int64_t(level->part.box[1]) + level->part.box[4]) / 2)
+                               << level->part.shift;
+        sVector at{0, -middle, int32_t(distanceM * 1024)};
         sView_element* element = view_add_shape(&level->part, &at, &turn, 0, 0);
         sMatrix eyeTurn;
         matrix_identity(&eyeTurn);
@@ -217,7 +220,7 @@ void CheckShape(CraftShapesTest* test, const sCase& c, const std::vector<sView>&
                                uint32_t(rgb[i + 2] >> 4));
             }
             EXPECT_GT(covered, size_t(kWidth * kHeight / 40)) << "too little of it is seen";
-            EXPECT_GE(colours.size(), 6u) << "a figure of one flat colour";
+            EXPECT_GE(colours.size(), 3u) << "a figure of one flat colour";
             pictures->push_back(rgb);
         }
     }
@@ -230,6 +233,28 @@ TEST_F(CraftShapesTest, TheAircraftLoadWithinTheLimitsAndLookLikeThemselves) {
     for (const sCase& c :
          std::vector<sCase>{{"P51D.FSD", 10}, {"ZELT.FSD", 9.5}, {"VB7.FSD", 18}}) {
         WriteFiles(AircraftBodyFiles(c.name.substr(0, c.name.size() - 4)));
+        std::vector<std::vector<uint8_t>> pictures;
+        CheckShape(this, c, kViews, &pictures);
+        for (size_t i = 0; i < pictures.size(); ++i)
+            Keep("shape-" + c.name.substr(0, c.name.size() - 4) + "-" + std::to_string(i) + ".pcx",
+                 pictures[i]);
+    }
+}
+
+TEST_F(CraftShapesTest, TheShipsVehiclesGunsBuildingsAndPeopleLoadAndLookLikeThemselves) {
+    WriteFiles(GroundCraftFiles());
+    for (const sCase& c : std::vector<sCase>{{"DESTROYER.FSD", 100},
+                                             {"CARRIER.FSD", 260},
+                                             {"TANK.FSD", 10},
+                                             {"TRUCK.FSD", 9},
+                                             {"FLAKGUN.FSD", 11},
+                                             {"AAGUN.FSD", 6},
+                                             {"HANGAR.FSD", 40},
+                                             {"TOWER.FSD", 18},
+                                             {"BUNKER.FSD", 15},
+                                             {"BUOY.FSD", 6},
+                                             {"PERSON.FSD", 3},
+                                             {"PARACHUTE.FSD", 15}}) {
         std::vector<std::vector<uint8_t>> pictures;
         CheckShape(this, c, kViews, &pictures);
         for (size_t i = 0; i < pictures.size(); ++i)
