@@ -523,6 +523,154 @@ sGroundDesign Parachute() {
     return d;
 }
 
+// ---- The airfield and the village on the terrain's tiles --------------------------------------
+// Ground shapes lie on a tile of 100 m centred on it (the terrain bends them to its corners);
+// a runway tile replaces the terrain's cell, so its surface is a whole tile of coplanar strips.
+
+constexpr double kTileHalf = 50;
+constexpr uint32_t kMownGrass = MeshColour(2, 3, 1);
+constexpr uint32_t kAsphalt = MeshGrey(6);
+constexpr uint32_t kMarking = MeshGrey(18);
+
+// A flat strip of the tile from x0 to x1 and z0 to z1, looking up.
+void Strip(cShapeMesh& mesh, double x0, double x1, double z0, double z1, uint32_t colour) {
+    mesh.Face({{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}}, {0, 1, 0}, colour);
+}
+
+// The runway along z, 30 m wide, on mown grass; close up its edges and the dashed centre line.
+sShapeKit RunwayTile() {
+    sShapeKit shape;
+    for (int detail = 0; detail < 2; ++detail) {
+        sShapeKitLevel level;
+        level.range = detail == 0 ? 10000 : 1500;
+        cShapeMesh mesh(&level);
+        const double h = kTileHalf;
+        Strip(mesh, -h, -15, -h, h, kMownGrass);
+        Strip(mesh, 15, h, -h, h, kMownGrass);
+        if (detail == 0) {
+            Strip(mesh, -15, 15, -h, h, kAsphalt);
+        } else {
+            Strip(mesh, -15, -14, -h, h, kMarking);
+            Strip(mesh, 14, 15, -h, h, kMarking);
+            Strip(mesh, -14, -0.6, -h, h, kAsphalt);
+            Strip(mesh, 0.6, 14, -h, h, kAsphalt);
+            // Four dashes of 15 m with gaps of 10 m down the middle.
+            for (int k = 0; k < 4; ++k) {
+                const double z0 = -h + 25 * k;
+                Strip(mesh, -0.6, 0.6, z0, z0 + 15, kMarking);
+                Strip(mesh, -0.6, 0.6, z0 + 15, z0 + 25, kAsphalt);
+            }
+        }
+        shape.levels.push_back(level);
+    }
+    return shape;
+}
+
+// A hangar standing in the middle of its tile, its doors toward +z.
+sShapeKit HangarTile() {
+    sShapeKit shape;
+    const sGroundDesign hangar = Hangar();
+    for (size_t i = 0; i < hangar.ranges.size(); ++i) {
+        sShapeKitLevel level;
+        level.range = hangar.ranges[i];
+        cShapeMesh mesh(&level);
+        hangar.build(mesh, i == 0 ? 0 : 2);
+        shape.levels.push_back(level);
+    }
+    return shape;
+}
+
+// A cottage at (x, z) turned by `turn` quarter turns: whitewashed walls, a pitched red roof, a
+// chimney, a door and windows.
+void Cottage(cShapeMesh& mesh, double x, double z, int turn, double w, double d, double wall,
+             int detail) {
+    mesh.SetFrame(MeshFrameAt({x, 0, z}, 0, 90.0 * turn));
+    const uint32_t walls = MeshColour(4, 4, 3), roof = MeshColour(3, 1, 0);
+    mesh.Box({-w, 0, -d}, {w, wall, d}, walls);
+    const double ridge = wall + w * 0.8;
+    const sMeshVec eaveLB{-w - 0.4, wall - 0.2, -d - 0.4}, eaveLF{-w - 0.4, wall - 0.2, d + 0.4};
+    const sMeshVec eaveRB{w + 0.4, wall - 0.2, -d - 0.4}, eaveRF{w + 0.4, wall - 0.2, d + 0.4};
+    const sMeshVec ridgeB{0, ridge, -d - 0.4}, ridgeF{0, ridge, d + 0.4};
+    mesh.Face({eaveLB, eaveLF, ridgeF, ridgeB}, {-1, 1, 0}, roof);
+    mesh.Face({eaveRB, ridgeB, ridgeF, eaveRF}, {1, 1, 0}, roof);
+    mesh.Face({eaveLB, ridgeB, eaveRB}, {0, 0, -1}, walls);
+    mesh.Face({eaveLF, eaveRF, ridgeF}, {0, 0, 1}, walls);
+    mesh.Face({eaveLB, eaveRB, eaveRF, eaveLF}, {0, -1, 0}, walls);
+    if (detail > 0) {
+        mesh.Box({w * 0.4, ridge - 1.0, -d * 0.5}, {w * 0.4 + 0.7, ridge + 0.8, -d * 0.5 + 0.7},
+                 MeshColour(3, 1, 1));
+        const uint32_t dark = MeshColour(0, 0, 1);
+        mesh.Face(
+            {{-0.6, 0, d + 0.02}, {0.6, 0, d + 0.02}, {0.6, 2.1, d + 0.02}, {-0.6, 2.1, d + 0.02}},
+            {0, 0, 1}, MeshColour(2, 1, 0));
+        for (double wx : {-w * 0.6, w * 0.6})
+            mesh.Face({{wx - 0.5, 1.2, d + 0.02},
+                       {wx + 0.5, 1.2, d + 0.02},
+                       {wx + 0.5, 2.2, d + 0.02},
+                       {wx - 0.5, 2.2, d + 0.02}},
+                      {0, 0, 1}, dark);
+    }
+    mesh.ResetFrame();
+}
+
+// A few cottages round a yard, a barn and a tree or two.
+sShapeKit VillageTile() {
+    sShapeKit shape;
+    for (int detail = 0; detail < 2; ++detail) {
+        sShapeKitLevel level;
+        level.range = detail == 0 ? 6000 : 1200;
+        cShapeMesh mesh(&level);
+        Cottage(mesh, -25, -20, 0, 4, 5, 3.2, detail);
+        Cottage(mesh, 12, -28, 1, 3.5, 4.5, 3.0, detail);
+        Cottage(mesh, -22, 18, 2, 4.5, 5.5, 3.4, detail);
+        Cottage(mesh, 20, 22, 3, 3.5, 4, 3.0, detail);
+        // The barn: long and tall, in weathered wood.
+        mesh.Box({-6, 0, 30}, {6, 5, 42}, MeshColour(2, 1, 0));
+        mesh.Face({{-6.5, 5, 29.5}, {6.5, 5, 29.5}, {0, 8.5, 29.5}}, {0, 0, -1},
+                  MeshColour(2, 1, 0));
+        mesh.Face({{-6.5, 5, 42.5}, {0, 8.5, 42.5}, {6.5, 5, 42.5}}, {0, 0, 1},
+                  MeshColour(2, 1, 0));
+        mesh.Face({{-6.5, 5, 29.5}, {0, 8.5, 29.5}, {0, 8.5, 42.5}, {-6.5, 5, 42.5}}, {-1, 1, 0},
+                  MeshGrey(7));
+        mesh.Face({{6.5, 5, 29.5}, {6.5, 5, 42.5}, {0, 8.5, 42.5}, {0, 8.5, 29.5}}, {1, 1, 0},
+                  MeshGrey(7));
+        if (detail > 0) {
+            for (const auto& [x, z] : {std::pair{30.0, -5.0}, std::pair{-35.0, 0.0}}) {
+                mesh.Cylinder({x, 0, z}, {x, 3, z}, 0.3, 5, MeshColour(2, 1, 0));
+                mesh.SetFrame(MeshFrameAt({x, 2.5, z}, 90));
+                mesh.Loft(
+                    {S(0, 0, 0, 2.5, 2.5, 2.5), S(2.5, 0, 0, 2.8, 2.8, 2.8), S(6, 0, 0, 0, 0, 0)},
+                    6, MeshColour(0, 2, 0));
+                mesh.ResetFrame();
+            }
+        }
+        shape.levels.push_back(level);
+    }
+    return shape;
+}
+
+// The village church: a nave with its pitched roof and a square tower with a spire.
+sShapeKit ChurchTile() {
+    sShapeKit shape;
+    for (int detail = 0; detail < 2; ++detail) {
+        sShapeKitLevel level;
+        level.range = detail == 0 ? 8000 : 1500;
+        cShapeMesh mesh(&level);
+        Cottage(mesh, 0, 0, 0, 6, 12, 7, detail);
+        const uint32_t stone = MeshGrey(13);
+        mesh.Box({-3.5, 0, -19}, {3.5, 16, -12}, stone);
+        mesh.Face({{-3.5, 16, -19}, {3.5, 16, -19}, {0, 24, -15.5}}, {0, 0.5, -1}, MeshGrey(8));
+        mesh.Face({{3.5, 16, -19}, {3.5, 16, -12}, {0, 24, -15.5}}, {1, 0.5, 0}, MeshGrey(8));
+        mesh.Face({{3.5, 16, -12}, {-3.5, 16, -12}, {0, 24, -15.5}}, {0, 0.5, 1}, MeshGrey(8));
+        mesh.Face({{-3.5, 16, -12}, {-3.5, 16, -19}, {0, 24, -15.5}}, {-1, 0.5, 0}, MeshGrey(8));
+        if (detail > 0)
+            mesh.Face({{-1, 11, -19.02}, {1, 11, -19.02}, {1, 13.5, -19.02}, {-1, 13.5, -19.02}},
+                      {0, 0, -1}, MeshGrey(2));
+        shape.levels.push_back(level);
+    }
+    return shape;
+}
+
 std::vector<sGroundDesign> Designs() {
     return {Destroyer(), Carrier(), Tank(),   Truck(), FlakGun(true), FlakGun(false),
             Hangar(),    Tower(),   Bunker(), Buoy(),  Person(),      Parachute()};
@@ -552,4 +700,11 @@ tCraftFiles GroundCraftFiles() {
         }
     }
     return files;
+}
+
+std::vector<std::pair<std::string, sShapeKit>> AirfieldTileShapes() {
+    return {{"gs_000.fsd", RunwayTile()},
+            {"gs_001.fsd", HangarTile()},
+            {"gs_002.fsd", VillageTile()},
+            {"gs_003.fsd", ChurchTile()}};
 }

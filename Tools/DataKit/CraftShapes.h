@@ -27,3 +27,9 @@ void AddAircraftWings(const std::string& type, cShapeMesh* mesh);
 // "DESTROYER", "CARRIER", "TANK", "TRUCK", "FLAKGUN", "AAGUN", "HANGAR", "TOWER", "BUNKER",
 // "BUOY", "PERSON", "PARACHUTE"; with their skins.
 tCraftFiles GroundCraftFiles();
+
+// The ground shapes of the default world's terrain tiles, by file name: "gs_000.fsd" a runway
+// tile (it replaces the terrain's cell: a whole tile of grass with the runway along it),
+// "gs_001.fsd" a hangar, "gs_002.fsd" a farm of cottages and a barn, "gs_003.fsd" the village
+// church.
+std::vector<std::pair<std::string, sShapeKit>> AirfieldTileShapes();

@@ -124,24 +124,6 @@ sShapeKit Bomber() {
     return shape;
 }
 
-sShapeKit Hangar() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 12000;
-    ShapeKitAddBox(&level, {-15.0, 0.0, -12.0}, {15.0, 8.0, 12.0}, kWall);
-    // A gabled roof along z: two slopes and two gable ends.
-    const Vec ridgeBack{0, 12, -12}, ridgeFront{0, 12, 12};
-    const Vec eaveLB{-15, 8, -12}, eaveLF{-15, 8, 12}, eaveRB{15, 8, -12}, eaveRF{15, 8, 12};
-    AddFace(&level, {eaveLB, eaveLF, ridgeFront, ridgeBack}, {-1, 1, 0}, kRoof);
-    AddFace(&level, {eaveRB, ridgeBack, ridgeFront, eaveRF}, {1, 1, 0}, kRoof);
-    AddFace(&level, {eaveLB, ridgeBack, eaveRB}, {0, 0, -1}, kWall);
-    AddFace(&level, {eaveLF, eaveRF, ridgeFront}, {0, 0, 1}, kWall);
-    // Closes the roof on the walls: hidden, it keeps every solid of the shape closed.
-    AddFace(&level, {eaveLB, eaveRB, eaveRF, eaveLF}, {0, -1, 0}, kWall);
-    shape.levels = {level};
-    return shape;
-}
-
 sShapeKit Tree() {
     sShapeKit shape;
     sShapeKitLevel level;
@@ -255,36 +237,6 @@ std::vector<std::pair<std::string, sShapeKit>> DefaultShapes() {
             {"BOMBER.FSD", Bomber()},
             {"TREE.FSD", Tree()},
             {"BOX.FSD", TexturedBox()}};
-}
-
-// Ground shapes lie on a 100 m tile, centred on it; the terrain bends them to its corners.
-sShapeKit Runway() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 8000;
-    ShapeKitAddBox(&level, {-15.0, 0.0, -50.0}, {15.0, 0.3, 50.0}, Grey(6));
-    // A centre line dash, a touch above the strip so it never fights with it.
-    ShapeKitAddBox(&level, {-0.5, 0.3, -15.0}, {0.5, 0.35, 15.0}, Grey(18));
-    shape.levels = {level};
-    return shape;
-}
-
-sShapeKit Houses() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 6000;
-    const double at[5][2] = {{-30, -25}, {10, -30}, {-20, 15}, {25, 20}, {0, 40}};
-    for (int k = 0; k < 5; ++k) {
-        const double x = at[k][0], z = at[k][1];
-        ShapeKitAddBox(&level, {x - 5, 0.0, z - 4}, {x + 5, 5.0, z + 4}, kWall);
-        ShapeKitAddBox(&level, {x - 5.5, 5.0, z - 4.5}, {x + 5.5, 6.5, z + 4.5}, kRoof);
-    }
-    shape.levels = {level};
-    return shape;
-}
-
-std::vector<std::pair<std::string, sShapeKit>> DefaultGroundShapes() {
-    return {{"gs_000.fsd", Runway()}, {"gs_001.fsd", Hangar()}, {"gs_002.fsd", Houses()}};
 }
 
 std::vector<sShapeKitTexture> DefaultBoxTextures() {

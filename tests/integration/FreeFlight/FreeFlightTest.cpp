@@ -98,6 +98,19 @@ int ReticlePixels(const sShotImage& image) {
     return count;
 }
 
+// Of the lower part of the picture, the share of grey pixels: the runway the aircraft stands
+// on, seen from behind it.
+double RunwayShare(const sShotImage& image) {
+    size_t grey = 0, all = 0;
+    for (int32_t y = image.height - 180; y < image.height - 10; ++y) {
+        for (int32_t x = 40; x < image.width - 40; ++x, ++all) {
+            const uint8_t* c = image.At(x, y);
+            if (std::abs(c[0] - c[1]) < 12 && std::abs(c[1] - c[2]) < 12 && c[0] > 30) ++grey;
+        }
+    }
+    return all ? double(grey) / double(all) : 0.0;
+}
+
 bool IsBlack(const uint8_t* c) {
     return c[0] < 30 && c[1] < 30 && c[2] < 30;
 }
@@ -211,6 +224,9 @@ TEST_F(FreeFlightTest, PlayerTakesOffClimbsAndTurnsOverTheLandscape) {
     EXPECT_GT(horizon[1], horizon[0] + 40) << rows;
     EXPECT_LT(horizon[2], horizon[0] - 40) << rows;
 
+    // The player starts on the airfield's runway.
+    EXPECT_GT(RunwayShare(ReadShotPcx(mTemp.Path() / kFlightGroundShot)), 0.7)
+        << "no runway under the aircraft at the start";
     // The cockpit: its instrument panel across the bottom, the sight's reticle in the middle;
     // Backspace gives the overlay's bar along the top and its black gunsight instead.
     const sShotImage cockpit = ReadShotPcx(mTemp.Path() / kFlightLevelShot);
