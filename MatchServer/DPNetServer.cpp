@@ -285,7 +285,10 @@ void DPNetServer::HandleSystemMessage(const uint8_t* bytes, uint32_t length) {
         case kDpSysDestroyPlayer: {
             Log(2, "DPLAY-DestroyPlayerOrGroup\n");
             uint32_t id = DpidToPlayerId(m.playerId);
-            if (id != 0) DestroyPlayer(*mReceive, id);
+            if (id == 0) break;
+            if (m.reason != kDpDropNone && m.reason != kDpDropRemoved)
+                Log(0, "Player %08x dropped: %s\n", id, DpDropReasonText(m.reason));
+            DestroyPlayer(*mReceive, id);
             break;
         }
         case kDpSysSessionLost:
@@ -375,7 +378,21 @@ std::unique_ptr<cServerPlayer> DPNetServer::CreatePlayerRecord(uint32_t playerId
 }
 
 bool DPNetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) {
-    if (!NetServer::JoinPlayer(buffer, playerId, name)) return false;
+    if (!NetServer::JoinPlayer(buffer, playerId, name)) {
+        // Refused (or gone meanwhile): its session player goes too, so the client hears of it
+        // at once rather than waiting for an id that never comes.
+        bool inGame;
+        {
+            cGuardHold hold(mPlayerMap.Guard());
+            inGame = mPlayerMap.Table().count(playerId) != 0;
+        }
+        if (!inGame) {
+            uint32_t dpid = PlayerIdToDpid(playerId);
+            ReleasePlayerId(playerId);
+            if (mSession && dpid) mSession->DestroyPlayer(dpid);
+        }
+        return false;
+    }
     // The client learns its own player id from this chat line.
     uint32_t dpid = PlayerIdToDpid(playerId);
     int32_t r = mSession && dpid
@@ -394,11 +411,9 @@ bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32
     thread_local std::vector<uint8_t> stamped;
     stamped.assign(message, message + length);
     if (length >= kNetMessageHeaderBytes) {
-        uint32_t now = ServerTime();
-        for (int i = 0; i < 4; ++i) {
-            stamped[4 + i] = uint8_t(now >> (8 * i));
-            stamped[8 + i] = 0;
-        }
+        sByteWriter w(stamped.data() + offsetof(sNetMessageHeader, serverTime), 8);
+        w.U32(ServerTime());
+        w.U32(0);
     }
     int32_t r = mSession->Send(kServerPlayerDpid, dpid, stamped);
     if (!DpSucceeded(r)) {

@@ -117,15 +117,28 @@ enum eDpSystemMessage : uint32_t {
     kDpSysSessionLost = 0x31,
     kDpSysChat = 0x109,
 };
+// Why a player was destroyed or a session lost (the reason of those system messages).
+enum eDpDropReason : uint32_t {
+    kDpDropNone = 0,         // left of its own accord
+    kDpDropClosed = 1,       // the connection was closed or broke
+    kDpDropSilent = 2,       // nothing heard for longer than the loss bound
+    kDpDropGarbage = 3,      // a frame the layer does not speak
+    kDpDropQueueFull = 4,    // more waiting to be written to it than the bound: it does not read
+    kDpDropJoinTimeout = 5,  // no player made in time after connecting
+    kDpDropRemoved = 6,      // destroyed by the server
+};
+const char* DpDropReasonText(uint32_t reason);  // "unknown reason" for a value not listed
+
 // A system message as Receive hands it out (sender kDpIdSystem): a u32 type, then by type
 //   create player:  u32 id, 8 bytes of player data, u8 name length, the name
-//   destroy player: u32 id
-//   session lost:   nothing
+//   destroy player: u32 id, u32 reason
+//   session lost:   u32 reason
 //   chat:           u32 from, u32 to, u16 text length, the text
 struct sDpSystemMessage {
     uint32_t type = 0;
-    uint32_t playerId = 0;  // created or destroyed; for a chat, the sender
-    uint32_t toId = 0;      // chat only
+    uint32_t playerId = 0;          // created or destroyed; for a chat, the sender
+    uint32_t toId = 0;              // chat only
+    uint32_t reason = kDpDropNone;  // destroy and session lost
     uint8_t data[kDpPlayerDataBytes] = {};
     std::string text;  // the player's name or the chat text
 };
@@ -138,7 +151,19 @@ struct sDpTiming {
     uint32_t replyMs = 5000;       // for an answer to a request
     uint32_t keepAliveMs = 2000;   // a quiet link sends a keep-alive this often
     uint32_t lostAfterMs = 15000;  // silence after which a link counts as lost
+    // A connection to a server that has not made its player this long after it came (or after
+    // its player went) is closed, so strangers cannot hold the server's connections.
+    uint32_t joinMs = 8000;
 };
+
+// Byte limits of the layer; tests lower them.
+struct sDpLimits {
+    // Waiting to be written to one peer. A peer over it does not read what it is sent: it is
+    // dropped (kDpDropQueueFull) and what waited for it is freed.
+    size_t maxQueuedBytes = size_t(32) << 20;
+};
+// Players one connection may make, one after the other.
+inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
 
 // ---- Client side ----
 class cDpClient {
@@ -149,6 +174,7 @@ class cDpClient {
     cDpClient& operator=(const cDpClient&) = delete;
 
     void SetTiming(const sDpTiming& timing);
+    void SetLimits(const sDpLimits& limits);
     // The server's address from a compound address: an INet element (host name or dotted
     // address) and an optional INetPort (u32). Only the TCP/IP provider is known.
     int32_t InitializeConnection(std::span<const uint8_t> address);
@@ -194,6 +220,7 @@ class cDpServer {
     cDpServer& operator=(const cDpServer&) = delete;
 
     void SetTiming(const sDpTiming& timing);
+    void SetLimits(const sDpLimits& limits);
     // Creates the session and listens on port (0: kDpDefaultPort; kDpAnyPort: one the system
     // picks, see Port). The instance GUID is made at random.
     static constexpr int32_t kDpAnyPort = -1;

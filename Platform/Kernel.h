@@ -156,5 +156,8 @@ std::filesystem::path kernel_program_folder();  // the folder holding it
 std::optional<std::string> kernel_user_name();  // none when it cannot be had
 int kernel_processor_count();                   // at least 1
 uint64_t kernel_physical_memory_bytes();        // 0 when unknown
-int64_t kernel_wall_clock_seconds();            // seconds since 1970-01-01 UTC
-long kernel_utc_offset_seconds();               // local time minus UTC, now
+// Gives the memory the process has freed back to the system (a long-running server after a
+// burst: the allocator keeps freed pages otherwise).
+void kernel_release_free_memory();
+int64_t kernel_wall_clock_seconds();  // seconds since 1970-01-01 UTC
+long kernel_utc_offset_seconds();     // local time minus UTC, now

@@ -93,8 +93,10 @@ char* cCodedTextFile::Gets(char* buffer, int length, FILE* stream) {
     const long position = std::ftell(stream);
     std::vector<uint8_t> raw(kLineBytes);
     const size_t got = std::fread(raw.data(), 1, raw.size(), stream);
-    // Nothing left: the indicator is set now, and the caller's loop sees it before reading on.
-    if (got == 0) return buffer;
+    // Nothing left: the end is met here. The buffer keeps the last line for a reader that
+    // tests the end before using it; a reader looping on the result stops rather than take
+    // that line a second time.
+    if (got == 0) return nullptr;
 
     const size_t limit = std::min(got, size_t(length - 1));
     size_t stored = 0;

@@ -3,6 +3,7 @@
 // requests, the last key, and the pending fatal message.
 #include "SimHost/FrameFlow.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -25,6 +26,7 @@
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
+#include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
@@ -50,6 +52,10 @@ constexpr int32_t kKeyFullScreen = 'W';
 constexpr int32_t kKeyMode640 = '6';
 constexpr int32_t kKeyMode800 = '8';
 constexpr int32_t kKeyMode1024 = '1';
+
+// The names one screen-shot key looks at for a free one: a folder full of earlier shots costs a
+// key press no more, and the shot is then not taken.
+constexpr int32_t kScreenShotNamesTried = 1000;
 
 // The typed-key buffer keeps the latest keys; F8 fills it with blanks.
 constexpr size_t kTypedKeysKept = 62;
@@ -415,16 +421,19 @@ bool cFrameFlow::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
 }
 
 void cFrameFlow::SaveScreenShot() {
-    // Counting on from an earlier run's shots: a shot never overwrites one already there.
-    char name[32];
-    std::error_code error;
-    do {
+    // Counting on from an earlier run's shots: a shot never overwrites one already there, in
+    // any case of its name (the file layer would open that one).
+    char name[32] = "";
+    for (int32_t tried = 0; tried < kScreenShotNamesTried && mScreenShots < INT32_MAX; ++tried) {
         ++mScreenShots;
         std::snprintf(name, sizeof name, "SaveScreen%d.PCX", mScreenShots);
-    } while (std::filesystem::exists(mServices.workFolder / name, error));
-    sFolder* folder = mHost->OpenFolder(".", mHost->GetCurrentPath(0), 0);
-    mHost->SaveScreenPCX(folder, name);
-    if (folder) mHost->CloseFolder(folder);
+        if (!paths_resolve(name, mServices.workFolder).empty()) continue;
+        sFolder* folder = mHost->OpenFolder(".", mHost->GetCurrentPath(0), 0);
+        mHost->SaveScreenPCX(folder, name);
+        if (folder) mHost->CloseFolder(folder);
+        return;
+    }
+    debug_log("SimHost", "No screen shot: no free name up to %s", name);
 }
 
 void cFrameFlow::FatalStep() {

@@ -47,6 +47,17 @@ bool ClipSpan(const sLock_record* lock, int32_t* x, int32_t y, int32_t* count, i
     return true;
 }
 
+// An offset turned by any angle fits the int range while both its parts are within 2^30. One
+// farther out is halved whole: its direction stays, and it still ends far off any screen.
+void HalveBeyondTurnLimit(int32_t* offset2) {
+    constexpr int32_t kLimit = 1 << 30;
+    if (offset2[0] >= -kLimit && offset2[0] <= kLimit && offset2[1] >= -kLimit &&
+        offset2[1] <= kLimit)
+        return;
+    offset2[0] /= 2;
+    offset2[1] /= 2;
+}
+
 }  // namespace
 
 // ---- Surfaces and pixels ---------------------------------------------------------------------
@@ -151,11 +162,15 @@ void SimHost::DrawRotatedLine(sColour colour, int32_t x, int32_t y, int32_t x0, 
                               int32_t x1, int32_t y1, float angleDegrees) {
     // Whole turns taken off first so a huge angle still turns the line by its remainder.
     const int32_t angle = DegreesToAu(std::fmod(double(angleDegrees), 360.0));
-    const int32_t from[2] = {x0, y0}, to[2] = {x1, y1};
+    int32_t from[2] = {x0, y0}, to[2] = {x1, y1};
+    HalveBeyondTurnLimit(from);
+    HalveBeyondTurnLimit(to);
     int32_t a[2], b[2];
     vector_rotate_2d(from, a, angle);
     vector_rotate_2d(to, b, angle);
-    DrawLine(x + a[0], y + a[1], x + b[0], y + b[1], colour);
+    // Ends past the int range lie far off the screen, as do the ends held at its limits.
+    DrawLine(ToWholeUnits(double(x) + a[0]), ToWholeUnits(double(y) + a[1]),
+             ToWholeUnits(double(x) + b[0]), ToWholeUnits(double(y) + b[1]), colour);
 }
 
 int32_t SimHost::RotateVector2D(const int32_t* in2, int32_t* out2, int32_t angle) {
@@ -167,8 +182,9 @@ void SimHost::RotatePoint2D(int32_t angleAu, int32_t* point2) {
     const double radians = double(angleAu) * kDegreesPerAu * std::numbers::pi / 180.0;
     const double x = point2[0] / double(kWuPerMetre), y = point2[1] / double(kWuPerMetre);
     const double c = std::cos(radians), s = std::sin(radians);
-    point2[0] = int32_t((x * c - y * s) * kWuPerMetre + 0.5);
-    point2[1] = int32_t((x * s + y * c) * kWuPerMetre + 0.5);
+    // A point near the int limits turns out of the range: held at its edge.
+    point2[0] = ToWholeUnits((x * c - y * s) * kWuPerMetre + 0.5);
+    point2[1] = ToWholeUnits((x * s + y * c) * kWuPerMetre + 0.5);
 }
 
 sMatrix* SimHost::MatrixFromAngles(sMatrix* matrix, const sAspect* angles) {

@@ -80,16 +80,28 @@ sFolder* SimHost::GetCurrentPath(int32_t) {
     return mCurrentFolder;
 }
 
-// A folder is opened below any folder handle: the working folder's, or one opened before.
+// A folder is opened below any folder handle: the working folder's, or one opened before. Names
+// come from data files: one opened below a folder stays inside it, through links too (the file
+// layer holds a folder under a base path inside that base; one below an absolute folder is
+// held inside that folder here).
 sFolder* SimHost::OpenFolder(const char* name, sFolder* base, int32_t) {
     if (!name || !name[0]) return nullptr;
     if (!base) return fileio_define_dir(name, nullptr);
+    if (!paths_confined(name)) return nullptr;
     std::string inner = std::string(base->name) + name;
     sBase_path* basePath = nullptr;
     if (base->base_paths && base->base_paths->next != base->base_paths) {
         basePath = static_cast<sBase_path*>(base->base_paths->next->data);
     }
-    return fileio_define_dir(inner.c_str(), basePath);
+    sFolder* folder = fileio_define_dir(inner.c_str(), basePath);
+    if (folder && !basePath) {
+        const std::filesystem::path outer = paths_resolve(base->name);
+        if (outer.empty() || !paths_inside(outer, paths_resolve(folder->name))) {
+            fileio_free_dir(folder);
+            return nullptr;
+        }
+    }
+    return folder;
 }
 
 void SimHost::CloseFolder(sFolder* folder) {

@@ -37,8 +37,10 @@ void SimHost::RequestQuit(int32_t value) {
     if (value) engine_request_quit();
 }
 
+// Also while loading is being stopped for the quit: the load thread's plug-in calls (a
+// networker's start) ask this from their waits, to end them.
 int32_t SimHost::IsQuitRequested() {
-    return engine_quit_requested() ? 1 : 0;
+    return engine_quit_requested() || mLoadThread.IsStopping() ? 1 : 0;
 }
 
 int32_t SimHost::GetFrameRate() {

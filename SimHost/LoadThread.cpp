@@ -206,12 +206,16 @@ void cLoadThread::JoinPlugins() {
         return;
     }
     const std::vector<const char*>& tokens = *mServices.tokens;
+    // The networker's start waits for its server; a quit meanwhile ends those waits (the host
+    // answers IsQuitRequested once Stop is asked), and the start that failed for it is no
+    // failure to report.
     if (networker->Init(mLoaded.sink.load(), int32_t(tokens.size()), tokens.data()) != 0) {
         const int32_t text = networker->GetLastErrorTextId();
         debug_log("SimHost", "The networker could not start: text %d", int(text));
         networker->Release();
         networker = nullptr;
         mLoaded.networker.store(nullptr, std::memory_order_release);
+        if (IsStopping()) return Stopped();
         mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kLoadFailedText);
     } else if (own) {
         mLoaded.networker.store(networker, std::memory_order_release);
@@ -236,6 +240,10 @@ void cLoadThread::JoinPlugins() {
         if (const char* name = user->GetPlayerName())
             std::snprintf(record.record.name, sizeof record.record.name, "%s", name);
         if (networker->AddPlayer(&record.record, &record.record.playerId) != 0) {
+            if (IsStopping()) {
+                user->Release();
+                return Stopped();
+            }
             const int32_t text = networker->GetLastErrorTextId();
             debug_log("SimHost", "The player could not be registered: text %d", int(text));
             mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kPlayerNotRegisteredText);

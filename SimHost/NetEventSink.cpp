@@ -70,6 +70,8 @@ void cNetEventSink::OnObjectUpdate(uint32_t time, cNetObject* object) {
     cIWorld* world = World();
     if (!world) return;
     const sNetObjectHeader& header = object->Header();
+    // Id 0 names no object: an occupant made with it could never be removed.
+    if (header.netId == 0) return;
     if (world->Contains(header.netId)) {
         uint32_t local = 0;
         if (!LocalId(&local) || header.ownerId != local) world->UpdateFromRecord(time, object);
@@ -82,7 +84,15 @@ void cNetEventSink::OnObjectUpdate(uint32_t time, cNetObject* object) {
 }
 
 void cNetEventSink::OnObjectRemoved(uint32_t netId) {
-    if (cIWorld* world = World()) world->RemoveOccupant(netId);
+    cIWorld* world = World();
+    if (!world || netId == 0) return;
+    // Only an object's owner removes it, and this machine's own removals never come back to
+    // it: a removal of one of our own objects from the network is another player's, made with
+    // an id it took from our block.
+    uint32_t local = 0;
+    if (cIOccupant* occupant = world->FindOccupant(netId))
+        if (LocalId(&local) && occupant->GetUserID() == local) return;
+    world->RemoveOccupant(netId);
 }
 
 void cNetEventSink::OnCollision(int32_t impact, uint32_t netId1, uint32_t owner1, uint32_t netId2,

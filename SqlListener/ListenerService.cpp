@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Include/sByteReader.h"
 #include "MatchServer/Scores/SqlWire.h"
 
 namespace {
@@ -87,7 +88,9 @@ void cSqlListenerService::Serve(cTcpStream stream) {
     // Anything that is not a request of our kind is dropped unanswered.
     if (!stream.ReadExact(head, 1, msLeft()) || head[0] != kSqlRequestKind) return;
     if (!stream.ReadExact(head + 1, 2, msLeft())) return;
-    std::vector<uint8_t> body(size_t(head[1] | head[2] << 8));
+    sByteReader r(head, sizeof head);
+    r.Skip(1);
+    std::vector<uint8_t> body(r.U16());
     if (!stream.ReadExact(body.data(), body.size(), msLeft())) return;
 
     std::string answer;

@@ -17,9 +17,10 @@ if(FUZZ)
     message(FATAL_ERROR "The fuzz harnesses need clang (CC=clang CXX=clang++).")
   endif()
   # Everything the harnesses reach carries the coverage instrumentation and the sanitizers.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # The undefined group leaves out out-of-range conversions from floating point.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 function(vantorel_fuzz_harness name)
@@ -28,7 +29,8 @@ function(vantorel_fuzz_harness name)
     set(ARG_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   endif()
   if(FUZZ)
-    set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    set(fuzz_flags -fsanitize=fuzzer,address,undefined,float-cast-overflow
+        -fno-sanitize-recover=undefined,float-cast-overflow)
     add_executable(${name}Fuzz ${ARG_SOURCES})
     target_compile_options(${name}Fuzz PRIVATE ${fuzz_flags})
     target_link_options(${name}Fuzz PRIVATE ${fuzz_flags})

@@ -14,8 +14,13 @@ add_compile_options(-Wall -Wextra)
 # -DSANITIZE=address,undefined or -DSANITIZE=thread
 set(SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 if(SANITIZE)
-  add_compile_options(-fsanitize=${SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=${SANITIZE})
+  set(sanitizers ${SANITIZE})
+  # The compiler's undefined group leaves out out-of-range conversions from floating point.
+  if(SANITIZE MATCHES "undefined")
+    string(APPEND sanitizers ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=${sanitizers})
   # The plug-in modules are loaded with dlopen; keep their symbols resolvable against the
   # sanitizer runtime linked into the executables.
   if(SANITIZE MATCHES "address")

@@ -34,6 +34,63 @@ bool NetServer::ReceiveFromPlayer(cMessageBuffer& buffer, uint32_t length, uint3
     return DispatchMessage(buffer, sender, message, length);
 }
 
+const std::array<tMessageHandler, 128>& NetServer::Handlers() {
+    struct sRow {
+        uint8_t type;
+        tMessageHandler handler;
+    };
+    // Every type a client may send; the rest (the server's own messages among them) are
+    // unknown. Handlers are virtual: a transport's override is the one called.
+    static constexpr sRow kRows[] = {
+        {kObjectCreate, &NetServer::HandleObjectCreateMessage},
+        {kObjectUpdate, &NetServer::HandleObjectUpdateMessage},
+        {kRawData, &NetServer::HandleRawDataMessage},
+        {kRawDataReply, &NetServer::HandleRawDataMessage},
+        {kObjectCollision, &NetServer::HandleObjectCollision},
+        {kReqWorldDump, &NetServer::HandleIgnored},
+        {kReqPlayers, &NetServer::HandleIgnored},
+        {kGameStart, &NetServer::HandleStartGameMessage},
+        {kPlayerReady, &NetServer::HandlePlayerReadyMessage},
+        {kReqTime, &NetServer::HandleReqTime},
+        {kPlayerLeft, &NetServer::HandlePlayerLeft},
+        {kTerrainCollision, &NetServer::HandleTerrainCollision},
+        {kReqNetIDBlock, &NetServer::HandleReqNetIDBlock},
+        {kSetPlayersObject, &NetServer::HandleSetPlayersObjectMessage},
+        {kPingResponse, &NetServer::HandlePingResponse},
+        {kObjectRemove, &NetServer::HandleObjectRemoveMessage},
+        {kReqGo, &NetServer::HandleReqGo},
+        {kPlayerChanged, &NetServer::HandlePlayerChanged},
+        {kMultiMessage, &NetServer::HandleMultiMessage},
+        {kRequestPlayerState, &NetServer::HandlePlayerRequestState},
+        {kPlayerReadyPlayers, &NetServer::HandlePlayerReadyPlayers},
+        {kPlayerReadyObjects, &NetServer::HandlePlayerReadyObjects},
+        {kRequestMapData, &NetServer::HandleRequestMapData},
+        {kSendMapData, &NetServer::HandleSendMapData},
+        {kAssignPoints, &NetServer::HandleAssignScore},
+        {kSetAlarm, &NetServer::HandleSetAlarm},
+        {kGroupCreate, &NetServer::HandleGroupCreate},
+        {kGroupDestroy, &NetServer::HandleGroupDestroy},
+        {kGroupAssociate, &NetServer::HandleOwnGroupAssociate},
+        {kNominateHost, &NetServer::HandleNomimateHost},
+        {kTransferOwnership, &NetServer::HandleTransferOwnership},
+        {kObjectStackXFer, &NetServer::HandleObjectStackXFer},
+        {kObjectStackPush, &NetServer::HandleObjectStackPush},
+        {kObjectStackPop, &NetServer::HandleObjectStackPop},
+        {kResignAsHost, &NetServer::HandleResignAsHost},
+        {kSetGameStatus, &NetServer::HandleSetGameStatus},
+        {kWantNewOccupant, &NetServer::HandleWantNewOccupant},
+        {kNewOccupantAck, &NetServer::HandleNewOccupantAck},
+        {kRemoveOccFromPool, &NetServer::HandleRemoveOccFromPool},
+        {kRawConfigData, &NetServer::HandleRawConfigData},
+    };
+    static const std::array<tMessageHandler, 128> table = [] {
+        std::array<tMessageHandler, 128> t{};
+        for (const sRow& row : kRows) t[row.type & kNetMessageTypeMask] = row.handler;
+        return t;
+    }();
+    return table;
+}
+
 bool NetServer::DispatchMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
     if (!m || n == 0) return false;
     if (mStats) mStats->Count(n >= 2 ? m[1] : 0, n, sender);
@@ -44,99 +101,20 @@ bool NetServer::DispatchMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, 
     // Shorter than its header: nothing in it can be read.
     if (n < kNetMessageHeaderBytes) return false;
     const uint8_t type = m[1] & kNetMessageTypeMask;
-    switch (type) {
-        case kObjectCreate:
-            return HandleObjectCreateMessage(b, sender, m, n);
-        case kObjectUpdate:
-            return HandleObjectUpdateMessage(b, sender, m, n);
-        case kRawData:
-        case kRawDataReply:
-            return HandleRawDataMessage(b, sender, m, n);
-        case kObjectCollision:
-            return HandleObjectCollision(b, sender, m, n);
-        case kReqWorldDump:
-        case kReqPlayers:
-            return true;
-        case kGameStart:
-            return HandleStartGameMessage(b, sender, m, n);
-        case kPlayerReady:
-            return HandlePlayerReadyMessage(b, sender, m, n);
-        case kReqTime:
-            return HandleReqTime(b, sender, m, n);
-        case kPlayerLeft:
-            return HandlePlayerLeft(b, sender, m, n);
-        case kTerrainCollision:
-            return HandleTerrainCollision(b, sender, m, n);
-        case kReqNetIDBlock:
-            return HandleReqNetIDBlock(b, sender, m, n);
-        case kSetPlayersObject:
-            return HandleSetPlayersObjectMessage(b, sender, m, n);
-        case kPingResponse:
-            return HandlePingResponse(b, sender, m, n);
-        case kObjectRemove:
-            return HandleObjectRemoveMessage(b, sender, m, n);
-        case kReqGo:
-            return HandleReqGo(b, sender, m, n);
-        case kPlayerChanged:
-            return HandlePlayerChanged(b, sender, m, n);
-        case kMultiMessage:
-            return HandleMultiMessage(b, sender, m, n);
-        case kRequestPlayerState:
-            return HandlePlayerRequestState(b, sender, m, n);
-        case kPlayerReadyPlayers:
-            return HandlePlayerReadyPlayers(b, sender, m, n);
-        case kPlayerReadyObjects:
-            return HandlePlayerReadyObjects(b, sender, m, n);
-        case kRequestMapData:
-            return HandleRequestMapData(b, sender, m, n);
-        case kSendMapData:
-            return HandleSendMapData(b, sender, m, n);
-        case kAssignPoints:
-            return HandleAssignScore(b, sender, m, n);
-        case kSetAlarm:
-            return HandleSetAlarm(b, sender, m, n);
-        case kGroupCreate:
-            return HandleGroupCreate(b, sender, m, n);
-        case kGroupDestroy:
-            return HandleGroupDestroy(b, sender, m, n);
-        case kGroupAssociate: {
-            // Only the member itself joins or leaves a group; checked before a transport mirrors
-            // the membership into its own groups.
-            sMsgGroupAssociate associate;
-            if (!ParseReceived(m, n, &associate) || associate.playerId != sender) {
-                Log(1, "\tError: %08x may not change the groups of %08x\n", sender,
-                    associate.playerId);
-                return false;
-            }
-            return HandleGroupAssociate(b, sender, m, n);
-        }
-        case kNominateHost:
-            return HandleNomimateHost(b, sender, m, n);
-        case kTransferOwnership:
-            return HandleTransferOwnership(b, sender, m, n);
-        case kObjectStackXFer:
-            return HandleObjectStackXFer(b, sender, m, n);
-        case kObjectStackPush:
-            return HandleObjectStackPush(b, sender, m, n);
-        case kObjectStackPop:
-            return HandleObjectStackPop(b, sender, m, n);
-        case kResignAsHost:
-            return HandleResignAsHost(b, sender, m, n);
-        case kSetGameStatus:
-            return HandleSetGameStatus(b, sender, m, n);
-        case kWantNewOccupant:
-            return HandleWantNewOccupant(b, sender, m, n);
-        case kNewOccupantAck:
-            return HandleNewOccupantAck(b, sender, m, n);
-        case kRemoveOccFromPool:
-            return HandleRemoveOccFromPool(b, sender, m, n);
-        case kRawConfigData:
-            return HandleRawConfigData(b, sender, m, n);
-        default:
-            Log(0, "Got an unknown message: %x. !!HACKER WARNING!!\n", unsigned(type));
-            SendDie(b, sender, kDieIllicit);
-            return false;
+    if (tMessageHandler handler = Handlers()[type]) return (this->*handler)(b, sender, m, n);
+    Log(0, "Got an unknown message: %x. !!HACKER WARNING!!\n", unsigned(type));
+    SendDie(b, sender, kDieIllicit);
+    return false;
+}
+
+bool NetServer::HandleOwnGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+                                        uint32_t n) {
+    sMsgGroupAssociate associate;
+    if (!ParseReceived(m, n, &associate) || associate.playerId != sender) {
+        Log(1, "\tError: %08x may not change the groups of %08x\n", sender, associate.playerId);
+        return false;
     }
+    return HandleGroupAssociate(b, sender, m, n);
 }
 
 bool NetServer::HandleMultiMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "MatchServer/Core/LogText.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "Platform/Clock.h"
@@ -123,12 +124,63 @@ void NetServer::ParseParameters(int argc, const char* const* argv) {
 bool NetServer::CheckConfigFile() {
     if (!mConfigPath[0]) return true;
     if (FILE* file = std::fopen(mConfigPath, "r")) {
+        ReadConfig(file);
         std::fclose(file);
         return true;
     }
     Log(0, "Unable to find config file: %s\n", mConfigPath);
     mConfigMissing = true;
     return false;
+}
+
+// "KEY: value" lines, keys in any case; blank lines, lines starting with '#' or ';' and keys
+// of no meaning here are skipped, so the file may carry other programs' settings too.
+void NetServer::ReadConfig(FILE* file) {
+    char line[kConfigLineChars + 2];
+    int number = 0;
+    while (std::fgets(line, sizeof line, file)) {
+        ++number;
+        std::string text(line);
+        if (text.size() > kConfigLineChars && text.back() != '\n') {
+            Log(0, "Config line %d is too long: skipped\n", number);
+            int c;
+            while ((c = std::fgetc(file)) != EOF && c != '\n') {
+            }
+            continue;
+        }
+        while (!text.empty() && std::isspace(uint8_t(text.back()))) text.pop_back();
+        size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos || text[start] == '#' || text[start] == ';') continue;
+        size_t colon = text.find(':', start);
+        if (colon == std::string::npos) continue;
+        std::string key = text.substr(start, colon - start);
+        while (!key.empty() && std::isspace(uint8_t(key.back()))) key.pop_back();
+        size_t valueAt = text.find_first_not_of(" \t", colon + 1);
+        std::string value = valueAt == std::string::npos ? "" : text.substr(valueAt);
+        if (strcasecmp(key.c_str(), kConfigScoreHost) == 0) {
+            if (value.empty() || value.size() >= kSqlListenerHostChars) {
+                Log(0, "Config line %d: the score listener's host must be 1 to %d characters\n",
+                    number, int(kSqlListenerHostChars - 1));
+                continue;
+            }
+            mScoreHost = value;
+            Log(0, "Score listener host '%s'\n", LogText(mScoreHost).c_str());
+        } else if (strcasecmp(key.c_str(), kConfigScorePort) == 0) {
+            char* end = nullptr;
+            long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
+                Log(0, "Config line %d: the score listener's port must be 1 to 65535\n", number);
+                continue;
+            }
+            mScorePort = uint16_t(port);
+            Log(0, "Score listener port %d\n", int(mScorePort));
+        }
+    }
+}
+
+void NetServer::SetScoreListener(const std::string& host, uint16_t port) {
+    mScoreHost = host;
+    mScorePort = port;
 }
 
 // ---- start and end -----------------------------------------------------------------------
@@ -157,6 +209,8 @@ int32_t NetServer::Startup() {
     }
     if (!mSqlClient) {
         mSqlClient = new cSqlListenerClient();
+        if (!mScoreHost.empty()) mSqlClient->SetHost(mScoreHost.c_str());
+        if (mScorePort != 0) mSqlClient->SetPort(mScorePort);
         mScoreSaves = std::make_unique<cScoreSaveQueue>(
             mSqlClient, [this](int level, const char* text) { Log(level, "%s", text); });
     }
@@ -206,7 +260,10 @@ bool NetServer::IsQuitting() {
     return mQuitEvent.Wait(0);
 }
 
-void NetServer::Idle() {}
+void NetServer::Idle() {
+    // After players left, what their traffic took goes back to the system.
+    if (mPlayerLeft.exchange(false)) kernel_release_free_memory();
+}
 
 void NetServer::Quit() {
     Log(0, "Quitting...\n");

@@ -14,13 +14,16 @@
 // Threads: handlers run on the transport's receive thread, one message at a time; joins on a
 // short-lived thread each; the heartbeat and the console on threads of their own; Shutdown on
 // the main thread. Tables are touched only under their guards (lock order in Guard.h).
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,7 +72,12 @@ inline constexpr uint32_t kSpecialNetId = 0x0FFFFFFF;  // this id and above are 
 inline constexpr int32_t kServerLogLevel = 4;
 inline constexpr size_t kMaxLogLineBytes = 4096;
 inline constexpr size_t kConfigPathBytes = 32;  // 31 characters and a zero
-inline constexpr size_t kMapNameBytes = 256;    // 255 characters and a zero
+inline constexpr size_t kConfigLineChars = 1024;
+// Keys of the configuration file: where the score listener runs (127.0.0.1 and 6660 when not
+// given), so the database may live on another machine.
+inline constexpr const char* kConfigScoreHost = "SCORE HOST";
+inline constexpr const char* kConfigScorePort = "SCORE PORT";
+inline constexpr size_t kMapNameBytes = 256;  // 255 characters and a zero
 inline constexpr uint32_t kJoinBufferBytes = 2048;
 inline constexpr uint32_t kDumpBufferBytes = 10240;
 inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's batches
@@ -78,9 +86,22 @@ inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's bat
 inline constexpr size_t kMaxAlarms = 256;
 inline constexpr uint32_t kMaxGameOptionsBytes = 4096;
 inline constexpr size_t kMaxGroups = 1024;
+// What one player may make the server hand out and keep. Generous: a host running a whole
+// theatre of computer-run occupants stays far below them. Beyond them a request is refused as
+// the server refuses any other (logged once per player).
+inline constexpr uint32_t kMaxIdBlocksPerPlayer = 256;  // 2,560,000 ids: about a tenth of them
+inline constexpr uint32_t kMaxObjectsPerPlayer = 16384;
+// Object headers, custom data and AI stack copies of one player's objects together.
+inline constexpr size_t kMaxObjectBytesPerPlayer = size_t(8) << 20;
+// Ids of objects handed to a player that it may create again after removing them.
+inline constexpr size_t kMaxHandedIdsPerPlayer = 65536;
 
 class cScoreSaveQueue;
 class cSqlListenerClient;
+class NetServer;
+
+// A received message's handler: the buffer, the sender and the whole message with its length.
+using tMessageHandler = bool (NetServer::*)(cMessageBuffer&, uint32_t, uint8_t*, uint32_t);
 
 // Where lines for the debugger go (nowhere until the program sets a sink).
 using tServerDebugSink = void (*)(const char* text);
@@ -129,6 +150,8 @@ class NetServer {
     virtual void DestroyAllObjectsForPlayer(cMessageBuffer& buffer, uint32_t playerId);  // 0: all
     virtual void TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t keptObject);
     virtual uint32_t GetFirstPlayerId();  // lowest player id, 0 when none
+    // The score listener's address, from the configuration; before Startup.
+    void SetScoreListener(const std::string& host, uint16_t port);
 
     // Message builders: each writes a whole message with the server header at the writer's
     // position and gives its length, or 0 when it did not fit.
@@ -201,6 +224,8 @@ class NetServer {
     void SetConsoleInput(int fd) { mConsoleFd = fd; }
     // Where "gameopts.<address>" is written (the working folder by default).
     void SetGameOptionsFolder(const std::string& folder) { mGameOptionsFolder = folder; }
+    const std::string& ScoreListenerHost() const { return mScoreHost; }
+    uint16_t ScoreListenerPort() const { return mScorePort; }
 
     bool ConfigFileMissing() const { return mConfigMissing; }
     bool IsStarted() const { return mStarted.load(); }
@@ -273,6 +298,9 @@ class NetServer {
     virtual bool DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId);
     virtual bool DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId);
 
+    // The handler of each message type (null: unknown, the sender is removed).
+    static const std::array<tMessageHandler, 128>& Handlers();
+
     // ---- state the transport may use (each table only under its guard) ----
     cGuardedMap<uint32_t, std::unique_ptr<sObjectEntry>> mObjectMap;
     cGuardedMap<uint32_t, std::unique_ptr<cServerPlayer>> mPlayerMap;
@@ -306,7 +334,36 @@ class NetServer {
     cSqlListenerClient* mSqlClient = nullptr;
     std::unique_ptr<cScoreSaveQueue> mScoreSaves;
 
+    // What each player's objects hold, under the ObjectMap guard (an entry per owner with
+    // objects).
+    struct sOwnerUsage {
+        uint32_t objects = 0;
+        size_t bytes = 0;
+    };
+    std::map<uint32_t, sOwnerUsage> mOwnerUsage;
+
   private:
+    // Accepted and without effect (the client's requests the server has nothing to answer).
+    bool HandleIgnored(cMessageBuffer&, uint32_t, uint8_t*, uint32_t) { return true; }
+    // Only a member itself joins or leaves a group; checked before a transport mirrors the
+    // membership into its own groups.
+    bool HandleOwnGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
+    // Under the ObjectMap guard: moves an object's bytes between owners' usage (0: none).
+    void Charge(uint32_t owner, int32_t objects, ptrdiff_t bytes);
+    bool WithinObjectCaps(uint32_t owner, size_t moreBytes, bool newObject) const;
+    // Logs a player's refusal at a cap the first time only.
+    void LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    enum class eStackChange { kTransfer, kPush, kPop };
+    bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
+                     std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
+    // Sets or clears a player's readiness flag: 1 when it became ready, 0 when not, -1 when
+    // the sender has no record.
+    int ReadinessChange(uint32_t sender, uint32_t flag, bool ready);
+    // True when a player of this name is in the game or joining it.
+    bool NameInGame(const std::string& name);
+    // Runs of consecutive removed ids, relayed as the client's kObjectRemove.
+    void RelayRemovedRuns(uint32_t sender, const std::vector<uint32_t>& removedIds);
     // Relays the received bytes with the server bit set on the type byte.
     static void MarkFromServer(uint8_t* message) { message[1] |= kServerTypeBit; }
     sNetStamp Stamp() const { return sNetStamp{true, ServerTime()}; }
@@ -314,6 +371,7 @@ class NetServer {
     void WriteLine(FILE* stream, const char* text);
     void HeartbeatThread();
     void ReleaseScoreClient();
+    void ReadConfig(FILE* file);
     void ConsoleThread();
     bool RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool all);
 
@@ -323,12 +381,18 @@ class NetServer {
     FILE* mErr = stderr;
     int mConsoleFd = 0;
     std::string mGameOptionsFolder;
-    std::mutex mIdLock;  // the next net id
+    std::string mScoreHost;                // empty: the client's built-in address
+    uint16_t mScorePort = 0;               // 0: the client's built-in port
+    std::mutex mIdLock;                    // the next net id
+    std::atomic<bool> mPlayerLeft{false};  // since the last Idle
     cKernelEvent mQuitEvent{true, false};
     cKernelThread mHeartbeatThread;
     cKernelThread mConsoleThread;
     // Joins waiting on the score database, and the ones whose leave arrived meanwhile: such a
     // leave is applied as soon as the join completes. Under the PlayerMap guard.
-    std::set<uint32_t> mJoinsInProgress;
+    std::map<uint32_t, std::string> mJoinsInProgress;  // id -> name
     std::set<uint32_t> mLeftDuringJoin;
+    // (player, cap) pairs already logged; the innermost lock of the server.
+    std::mutex mCapLogLock;
+    std::set<std::pair<uint32_t, uint32_t>> mCapsLogged;
 };

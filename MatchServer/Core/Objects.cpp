@@ -4,27 +4,69 @@
 #include <cstring>
 #include <set>
 
+#include "MatchServer/Core/LogText.h"
 #include "MatchServer/Core/NetServer.h"
 #include "MatchServer/Core/ServerMessages.h"
 #include "Plugins/Network/NetCommon/Packer.h"
 
 namespace {
 
-constexpr size_t kCreateOwnerOffset = kNetMessageHeaderBytes + 4 + 4;  // in kObjectCreate
+// Where the server writes the owner it stored into a relayed kObjectCreate.
+constexpr size_t kCreateOwnerOffset =
+    NetFieldOffset(&sMsgObjectCreate::header) + offsetof(sNetObjectHeader, ownerId);
 
-void PutU32(uint8_t* at, uint32_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
-    at[3] = uint8_t(v >> 24);
+// Caps logged once per player.
+enum : uint32_t { kCapIdBlocks = 1, kCapObjects = 2 };
+
+// What an entry holds against its owner's byte cap.
+size_t EntryBytes(const sObjectEntry& entry) {
+    return kNetObjectHeaderBytes + entry.object->Capacity() + entry.stack.size();
 }
 
 }  // namespace
+
+void NetServer::Charge(uint32_t owner, int32_t objects, ptrdiff_t bytes) {
+    if (owner == 0) return;
+    sOwnerUsage& usage = mOwnerUsage[owner];
+    usage.objects = uint32_t(int64_t(usage.objects) + objects);
+    usage.bytes = size_t(ptrdiff_t(usage.bytes) + bytes);
+    if (usage.objects == 0 && usage.bytes == 0) mOwnerUsage.erase(owner);
+}
+
+bool NetServer::WithinObjectCaps(uint32_t owner, size_t moreBytes, bool newObject) const {
+    auto it = mOwnerUsage.find(owner);
+    const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
+    if (newObject && usage.objects >= kMaxObjectsPerPlayer) return false;
+    return moreBytes <= kMaxObjectBytesPerPlayer - std::min(usage.bytes, kMaxObjectBytesPerPlayer);
+}
+
+void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...) {
+    {
+        std::lock_guard<std::mutex> hold(mCapLogLock);
+        if (!mCapsLogged.emplace(playerId, cap).second) return;
+    }
+    char text[kMaxLogLineBytes];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    Log(1, "%s", text);
+}
 
 bool NetServer::HandleReqNetIDBlock(cMessageBuffer& b, uint32_t sender, uint8_t*, uint32_t) {
     Log(4, "HandleReqNetIDBlock - %08x\n", sender);
     uint32_t first;
     {
+        // The block is the sender's from here on: only it may create objects with its ids.
+        cGuardHold player(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(sender);
+        if (!player.Ok() || it == mPlayerMap.Table().end()) return false;
+        std::vector<uint32_t>& blocks = it->second->idBlocks;
+        if (blocks.size() >= kMaxIdBlocksPerPlayer) {
+            LogCapOnce(sender, kCapIdBlocks, "\tError: %08x has had %u id blocks: no more\n",
+                       sender, kMaxIdBlocksPerPlayer);
+            return false;
+        }
         std::lock_guard<std::mutex> hold(mIdLock);
         first = mNextNetId;
         // Blocks never reach the special ids, so no two blocks ever overlap.
@@ -33,6 +75,7 @@ bool NetServer::HandleReqNetIDBlock(cMessageBuffer& b, uint32_t sender, uint8_t*
             return false;
         }
         mNextNetId += kNetIdBlockSize;
+        blocks.push_back(first);
     }
     const uint32_t last = first + kNetIdBlockSize - 1;
     Log(3, "\tInfo: %d NetIDs claimed by %08x (%d - %d). Next ID is %d.\n", int(kNetIdBlockSize),
@@ -50,6 +93,11 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
     if (!ParseReceived(m, n, &create)) return false;
     const uint32_t netId = create.header.netId;
     Log(4, "HandleObjectCreateMessage - %08x (%d)\n", sender, int(netId));
+    if (netId == 0) {
+        // No remove can name it (a range starting at 0 is nobody's): it would never go.
+        Log(1, "\tError: Object id 0 refused\n");
+        return false;
+    }
     {
         // The sender may have been removed since its message was let in (the heartbeat and
         // the shut-down remove players on threads of their own); its objects are already
@@ -57,7 +105,18 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         // PlayerMap guard, held until the object is in: a removal either finds the object or
         // finds no sender.
         cGuardHold player(mPlayerMap.Guard());
-        if (!player.Ok() || mPlayerMap.Table().count(sender) == 0) return false;
+        auto sending = mPlayerMap.Table().find(sender);
+        if (!player.Ok() || sending == mPlayerMap.Table().end()) return false;
+        // Ids are the player's own: from its blocks, or of objects handed to it; the ids below
+        // the first block are the host's (a map gives its occupants fixed ids there). An id
+        // from another player's block would take that player's object on every machine.
+        const bool own = sending->second->OwnsIdBlockOf(netId, kNetIdBlockSize) ||
+                         sending->second->WasHanded(netId) ||
+                         (netId < kFirstNetId && sender == mHostPlayerId);
+        if (netId < kSpecialNetId && !own) {
+            Log(1, "\tError: (%d) is not an id of %08x\n", int(netId), sender);
+            return false;
+        }
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) return false;
         if (netId >= kSpecialNetId && !SpecialObjectCreated(netId)) {
@@ -66,6 +125,13 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         }
         if (mObjectMap.Table().count(netId)) {
             Log(1, "\tError: Object already exists\n");
+            return false;
+        }
+        const size_t bytes = kNetObjectHeaderBytes + create.customData.size();
+        if (!WithinObjectCaps(sender, bytes, true)) {
+            LogCapOnce(sender, kCapObjects,
+                       "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
+                       kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
             return false;
         }
         auto entry = std::make_unique<sObjectEntry>();
@@ -80,10 +146,11 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
             Log(1, "***WARNING*** Creating object with nil factory GUID!\n");
         entry->object->Header().ownerId = sender;
         entry->lastChangeTime = ServerTime();
+        Charge(sender, 1, ptrdiff_t(EntryBytes(*entry)));
         mObjectMap.Table().emplace(netId, std::move(entry));
     }
     // The others learn the owner the server stored, whatever the sender claimed.
-    PutU32(m + kCreateOwnerOffset, sender);
+    sByteWriter(m + kCreateOwnerOffset, 4).U32(sender);
     MarkFromServer(m);
     return SendToAll(sender, m, n, kRelayReadyObjects);
 }
@@ -117,15 +184,24 @@ bool NetServer::HandleObjectUpdateMessage(cMessageBuffer&, uint32_t sender, uint
             Log(0, "\tError: Could not unpack object\n");
             return false;
         }
+        const size_t before = entry.object->Capacity();
+        const size_t after = changed.Capacity();
+        if (after > before && !WithinObjectCaps(owner, after - before, false)) {
+            LogCapOnce(sender, kCapObjects,
+                       "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
+                       kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
+            return false;
+        }
         changed.Header().netId = update.netId;
         changed.Header().ownerId = owner;
         *entry.object = std::move(changed);
+        Charge(owner, 0, ptrdiff_t(after) - ptrdiff_t(before));
         entry.lastChangeTime = ServerTime();
     }
     return SendToAll(sender, m, n, kRelayReadyObjects);
 }
 
-bool NetServer::HandleObjectRemoveMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m,
+bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
                                           uint32_t n) {
     sMsgObjectRemove remove;
     if (!ParseReceived(m, n, &remove)) return false;
@@ -133,7 +209,6 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer& b, uint32_t sender, ui
         int(remove.lastId));
     std::vector<std::unique_ptr<sObjectEntry>> removed;
     std::vector<uint32_t> removedIds;
-    bool othersInRange = false;
     {
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) {
@@ -151,23 +226,36 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer& b, uint32_t sender, ui
             const uint32_t owner = entry.object->Header().ownerId;
             if (owner != sender) {
                 Log(1, "\tWarning: Object owned by %08x\n", owner);
-                othersInRange = true;
                 ++it;
                 continue;
             }
             access.unlock();
+            Charge(owner, -1, -ptrdiff_t(EntryBytes(entry)));
             removedIds.push_back(it->first);
             removed.push_back(std::move(it->second));
             it = table.erase(it);
         }
     }
     for (auto& entry : removed) FreeObjectEntry(std::move(entry));
-    if (!othersInRange) return SendToAll(sender, m, n, kRelayReadyObjects);
-    // The range holds others' objects: the others hear only of the ones removed, never of a
-    // removal the owner did not ask for.
-    for (uint32_t netId : removedIds)
-        RelayServerMessage(*this, b, sender, sMsgObjectRemove{netId, netId}, kRelayReadyObjects);
+    // The others hear of exactly the objects removed: never of ids the server does not know
+    // or of another's objects, which a receiver would take off its world all the same.
+    if (removedIds.size() == size_t(remove.lastId - remove.firstId) + 1)
+        return SendToAll(sender, m, n, kRelayReadyObjects);
+    RelayRemovedRuns(sender, removedIds);
     return true;
+}
+
+void NetServer::RelayRemovedRuns(uint32_t sender, const std::vector<uint32_t>& removedIds) {
+    for (size_t i = 0; i < removedIds.size();) {
+        size_t j = i + 1;
+        while (j < removedIds.size() && removedIds[j] == removedIds[j - 1] + 1) ++j;
+        // In the client's own form, as the relay of its message would have been.
+        uint8_t bytes[NetMessageFixedBytes<sMsgObjectRemove>()];
+        sByteWriter w(bytes, sizeof bytes);
+        if (BuildNetMessage(w, sMsgObjectRemove{removedIds[i], removedIds[j - 1]}, kClientStamp))
+            SendToAll(sender, bytes, uint32_t(w.Size()), kRelayReadyObjects);
+        i = j;
+    }
 }
 
 bool NetServer::HandleObjectCollision(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {
@@ -185,6 +273,22 @@ bool NetServer::HandleObjectCollision(cMessageBuffer&, uint32_t sender, uint8_t*
         if (auto it = table.find(collision.netId2); it != table.end())
             owner2 = it->second->object->Header().ownerId;
     }
+    // The sender reports what one of its own struck: its object, or a projectile of its own,
+    // which travels as the projectile type's sequence number, never an object's id. A
+    // collision between two objects of others is not the sender's to report.
+    if (owner1 != sender && owner2 != sender && owner1 != 0) {
+        Log(1, "\tError: %08x owns neither (%d) nor (%d)\n", sender, int(collision.netId1),
+            int(collision.netId2));
+        return false;
+    }
+    {
+        // The owners struck may give the sender points for it.
+        cGuardHold hold(mPlayerMap.Guard());
+        for (uint32_t owner : {owner1, owner2})
+            if (owner != 0 && owner != sender)
+                if (auto it = mPlayerMap.Table().find(owner); it != mPlayerMap.Table().end())
+                    it->second->hitBy.insert(sender);
+    }
     MarkFromServer(m);
     if (owner1 != 0 && owner1 != sender) SendToPlayer(owner1, m, n);
     if (owner2 != 0 && owner2 != sender) SendToPlayer(owner2, m, n);
@@ -200,7 +304,9 @@ bool NetServer::RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool 
         if (!hold.Ok()) return false;
         auto& table = mObjectMap.Table();
         for (auto it = table.begin(); it != table.end();) {
-            if (all || it->second->object->Header().ownerId == owner) {
+            const uint32_t entryOwner = it->second->object->Header().ownerId;
+            if (all || entryOwner == owner) {
+                Charge(entryOwner, -1, -ptrdiff_t(EntryBytes(*it->second)));
                 taken.emplace_back(it->first, std::move(it->second));
                 it = table.erase(it);
             } else {
@@ -228,6 +334,7 @@ void NetServer::DestroyObject(cMessageBuffer& buffer, uint32_t netId) {
         cGuardHold hold(mObjectMap.Guard());
         auto it = mObjectMap.Table().find(netId);
         if (!hold.Ok() || it == mObjectMap.Table().end()) return;
+        Charge(it->second->object->Header().ownerId, -1, -ptrdiff_t(EntryBytes(*it->second)));
         entry = std::move(it->second);
         mObjectMap.Table().erase(it);
     }
@@ -240,36 +347,42 @@ void NetServer::FreeObjectEntry(std::unique_ptr<sObjectEntry>) {}
 
 // ---- AI command stacks -------------------------------------------------------------------
 
-namespace {
-
-enum class eStackOp { kTransfer, kPush, kPop };
-
-}  // namespace
-
 // The three stack messages share their checks: a known object, its owner, its mutex.
-static bool ChangeStack(NetServer& server,
-                        cGuardedMap<uint32_t, std::unique_ptr<sObjectEntry>>& map, uint32_t sender,
-                        uint32_t netId, eStackOp op, std::span<const uint8_t> bytes,
-                        uint32_t popSize, const char* unknownText) {
-    cGuardHold hold(map.Guard());
+bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
+                            std::span<const uint8_t> bytes, uint32_t popSize,
+                            const char* unknownText) {
+    cGuardHold hold(mObjectMap.Guard());
     if (!hold.Ok()) {
-        server.Log(1, "\tError: Can not get write lock\n");
+        Log(1, "\tError: Can not get write lock\n");
         return false;
     }
-    auto it = map.Table().find(netId);
-    if (it == map.Table().end()) {
-        server.Log(3, unknownText, int(netId));
+    auto it = mObjectMap.Table().find(netId);
+    if (it == mObjectMap.Table().end()) {
+        Log(3, unknownText, int(netId));
         return false;
     }
     sObjectEntry& entry = *it->second;
     std::lock_guard<std::mutex> access(entry.access);
     if (entry.object->Header().ownerId != sender) {
-        server.Log(3, "\tError: Unowned object\n");
+        Log(3, "\tError: Unowned object\n");
         return false;
     }
-    switch (op) {
-        case eStackOp::kTransfer:
+    // The room the copy takes afterwards counts against the owner's bytes.
+    auto fits = [&](size_t newCapacity) {
+        if (newCapacity <= entry.stack.size() ||
+            WithinObjectCaps(sender, newCapacity - entry.stack.size(), false))
+            return true;
+        LogCapOnce(sender, kCapObjects,
+                   "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
+                   kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
+        return false;
+    };
+    const size_t capacityBefore = entry.stack.size();
+    switch (change) {
+        case eStackChange::kTransfer: {
             if (bytes.size() > kMaxObjectStackBytes) return false;
+            const size_t capacity = bytes.empty() ? kEmptyStackCapacity : bytes.size();
+            if (!fits(capacity)) return false;
             if (bytes.empty()) {
                 entry.stack.assign(kEmptyStackCapacity, 0);
                 entry.stackUsed = 0;
@@ -279,37 +392,39 @@ static bool ChangeStack(NetServer& server,
             }
             entry.hasStack = true;
             break;
-        case eStackOp::kPush: {
+        }
+        case eStackChange::kPush: {
             if (!entry.hasStack) {
-                server.Log(3, "\tError: Stack push for object with no stack\n");
+                Log(3, "\tError: Stack push for object with no stack\n");
                 return false;
             }
             if (bytes.size() > kMaxObjectStackBytes - entry.stackUsed) {
-                server.Log(1, "\tError: Stack of object (%d) would pass %u bytes\n", int(netId),
-                           kMaxObjectStackBytes);
+                Log(1, "\tError: Stack of object (%d) would pass %u bytes\n", int(netId),
+                    kMaxObjectStackBytes);
                 return false;
             }
             const size_t needed = entry.stackUsed + bytes.size();
+            if (!fits(needed)) return false;
             if (entry.stack.size() < needed) entry.stack.resize(needed);
             std::copy(bytes.begin(), bytes.end(), entry.stack.begin() + entry.stackUsed);
             entry.stackUsed = uint32_t(needed);
             break;
         }
-        case eStackOp::kPop:
+        case eStackChange::kPop:
             if (!entry.hasStack) {
-                server.Log(3, "\tError: Stack pop for object with no stack\n");
+                Log(3, "\tError: Stack pop for object with no stack\n");
                 return false;
             }
             if (entry.stackUsed < popSize) {
-                server.Log(1,
-                           "\tError: Stack underflow on object (%d), Stack size %d, pop size %d\n",
-                           int(netId), int(entry.stackUsed), int(popSize));
+                Log(1, "\tError: Stack underflow on object (%d), Stack size %d, pop size %d\n",
+                    int(netId), int(entry.stackUsed), int(popSize));
                 return false;
             }
             entry.stackUsed -= popSize;
             break;
     }
-    entry.lastChangeTime = server.ServerTime();
+    Charge(sender, 0, ptrdiff_t(entry.stack.size()) - ptrdiff_t(capacityBefore));
+    entry.lastChangeTime = ServerTime();
     return true;
 }
 
@@ -317,7 +432,7 @@ bool NetServer::HandleObjectStackXFer(cMessageBuffer&, uint32_t sender, uint8_t*
     sMsgObjectStackXFer xfer;
     if (!ParseReceived(m, n, &xfer)) return false;
     Log(2, "HandleObjectStackXFer - %08x (%d)\n", sender, int(xfer.netId));
-    return ChangeStack(*this, mObjectMap, sender, xfer.netId, eStackOp::kTransfer, xfer.data, 0,
+    return ChangeStack(sender, xfer.netId, eStackChange::kTransfer, xfer.data, 0,
                        "\tError: Stack transfer for unknown object (%d)\n");
 }
 
@@ -325,7 +440,7 @@ bool NetServer::HandleObjectStackPush(cMessageBuffer&, uint32_t sender, uint8_t*
     sMsgObjectStackPush push;
     if (!ParseReceived(m, n, &push)) return false;
     Log(2, "HandleObjectStackPush - %08x (%d)\n", sender, int(push.netId));
-    return ChangeStack(*this, mObjectMap, sender, push.netId, eStackOp::kPush, push.data, 0,
+    return ChangeStack(sender, push.netId, eStackChange::kPush, push.data, 0,
                        "\tError: Stack push for unknown object (%d)\n");
 }
 
@@ -333,7 +448,7 @@ bool NetServer::HandleObjectStackPop(cMessageBuffer&, uint32_t sender, uint8_t* 
     sMsgObjectStackPop pop;
     if (!ParseReceived(m, n, &pop)) return false;
     Log(2, "HandleObjectStackPop - %08x (%d)\n", sender, int(pop.netId));
-    return ChangeStack(*this, mObjectMap, sender, pop.netId, eStackOp::kPop, {}, pop.size,
+    return ChangeStack(sender, pop.netId, eStackChange::kPop, {}, pop.size,
                        "\tError: Stack pop for unknown object (%d)\n");
 }
 
@@ -354,6 +469,16 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
     for (uint32_t i = 0; i < transfer.keep.count; ++i) kept.insert(transfer.keep[i]);
     int moved = 0;
     {
+        // Objects go only to a player in the game: given to nobody they would outlive their
+        // giver and reach every late joiner.
+        cGuardHold players(mPlayerMap.Guard());
+        auto receiving = mPlayerMap.Table().find(transfer.toPlayer);
+        if (!players.Ok() || receiving == mPlayerMap.Table().end()) {
+            Log(1, "\tError: Transfer to %08x, who is not in the game, refused\n",
+                transfer.toPlayer);
+            return false;
+        }
+        std::set<uint32_t>& handed = receiving->second->handedIds;
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) return false;
         auto& table = mObjectMap.Table();
@@ -361,6 +486,10 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
             std::lock_guard<std::mutex> access(entry.access);
             if (entry.object->Header().ownerId != sender || kept.count(netId)) return;
             entry.object->Header().ownerId = transfer.toPlayer;
+            const ptrdiff_t bytes = ptrdiff_t(EntryBytes(entry));
+            Charge(sender, -1, -bytes);
+            Charge(transfer.toPlayer, 1, bytes);
+            if (handed.size() < kMaxHandedIdsPerPlayer) handed.insert(netId);
             ++moved;
         };
         if (transfer.transfer.count != 0) {
@@ -400,7 +529,8 @@ bool NetServer::HandleResignAsHost(cMessageBuffer& b, uint32_t sender, uint8_t*,
             Log(1, "Couldn't find Player %d in list!\n", int(sender));
             return true;
         }
-        Log(0, "\"%s\" (%08x) is abdicating host duties\n", it->second->Name(), sender);
+        Log(0, "\"%s\" (%08x) is abdicating host duties\n", LogText(it->second->Name()).c_str(),
+            sender);
         kept = it->second->objectNetId;
     }
     TransferHost(b, sender, kept);

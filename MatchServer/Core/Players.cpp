@@ -1,9 +1,10 @@
 // Players: joining, go, the dumps a new player asks for, its data, and leaving.
 #include <cstring>
 
+#include "MatchServer/Core/LogText.h"
 #include "MatchServer/Core/NetServer.h"
-#include "MatchServer/Scores/ScoreExchange.h"
 #include "MatchServer/Core/ServerMessages.h"
+#include "MatchServer/Scores/ScoreExchange.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/Packer.h"
 
@@ -17,10 +18,11 @@ bool NetServer::GetScores(cServerPlayer& player) {
     if (!mScoreSaves) return false;
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
-    bool scored = false;
-    const bool ok = mScoreSaves->Load(player.Name(), career, &scored);
+    eCareerRow row = eCareerRow::kNone;
+    const bool ok = mScoreSaves->Load(player.Name(), career, &row);
     std::memcpy(player.Record().stats[1], career, sizeof career);
-    player.scored = scored;
+    player.careerRow = row;
+    player.scored = row == eCareerRow::kFound;
     return ok;
 }
 
@@ -28,7 +30,7 @@ void NetServer::SaveScores(cServerPlayer& player) {
     if (!mScoreSaves) return;
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
-    mScoreSaves->Save(player.Name(), player.scored, career);
+    mScoreSaves->Save(player.Name(), player.careerRow, career);
 }
 
 uint32_t NetServer::NextPlayerId() {
@@ -44,12 +46,29 @@ uint32_t NetServer::GetFirstPlayerId() {
 
 // ---- joining -----------------------------------------------------------------------------
 
+bool NetServer::NameInGame(const std::string& name) {
+    cGuardHold hold(mPlayerMap.Guard());
+    for (const auto& [id, joining] : mJoinsInProgress)
+        if (joining == name) return true;
+    for (const auto& [id, player] : mPlayerMap.Table())
+        if (name == player->Name()) return true;
+    return false;
+}
+
 bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) {
     std::unique_ptr<cServerPlayer> player = CreatePlayerRecord(playerId, name);
     if (!player) return false;
     {
         cGuardHold hold(mPlayerMap.Guard());
-        if (!mJoinsInProgress.insert(playerId).second) return false;  // a second join of one id
+        if (mJoinsInProgress.count(playerId)) return false;  // a second join of one id
+        // A career belongs to one pilot in the game at a time: a second player of that name
+        // would load it and write its own over it when it leaves.
+        if (NameInGame(player->Name())) {
+            Log(0, "id=%08x\tname=%s\t(Name already in the game: join refused)\n", playerId,
+                LogText(player->Name()).c_str());
+            return false;
+        }
+        mJoinsInProgress.emplace(playerId, player->Name());
     }
     GetScores(*player);  // may wait long on the score database
 
@@ -60,7 +79,8 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
         leftMeanwhile = mLeftDuringJoin.erase(playerId) > 0;
         if (!leftMeanwhile) {
             if (!mPlayerMap.Table().emplace(playerId, std::move(player)).second) return false;
-            Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId, name ? name : "");
+            Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId,
+                LogText(name ? name : "").c_str());
             if (mHostPlayerId == 0) mHostPlayerId = playerId;
             cServerPlayer& joined = *mPlayerMap.Table().at(playerId);
             const uint32_t now = ServerTime();
@@ -72,7 +92,7 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
     if (leftMeanwhile) {
         // Its connection ended while the database answered: it never enters the game, so it
         // cannot become a host nobody can reach or a player nobody removes.
-        Log(0, "\"%s\" (%08x) has left\n", player->Name(), playerId);
+        Log(0, "\"%s\" (%08x) has left\n", LogText(player->Name()).c_str(), playerId);
         ReleasePlayerId(playerId);
         return false;
     }
@@ -122,17 +142,24 @@ bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
     return true;
 }
 
+int NetServer::ReadinessChange(uint32_t sender, uint32_t flag, bool ready) {
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return -1;
+    // One dump when the player becomes ready; saying so again asks for nothing more.
+    const bool becomes = ready && !it->second->Has(flag);
+    it->second->Set(flag, ready);
+    return becomes ? 1 : 0;
+}
+
 bool NetServer::HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uint8_t* m,
                                          uint32_t n) {
     sMsgPlayerReadyPlayers ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyPlayers - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    cGuardHold hold(mPlayerMap.Guard());
-    auto it = mPlayerMap.Table().find(sender);
-    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-    it->second->Set(kPlayerFlagReadyPlayers, ready.ready != 0);
-    if (ready.ready) DumpAllPlayersToClient(b, sender);
-    return true;
+    const int change = ReadinessChange(sender, kPlayerFlagReadyPlayers, ready.ready != 0);
+    if (change > 0) DumpAllPlayersToClient(b, sender);
+    return change >= 0;
 }
 
 bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uint8_t* m,
@@ -140,12 +167,11 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     sMsgPlayerReadyObjects ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyObjects - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    cGuardHold hold(mPlayerMap.Guard());
-    auto it = mPlayerMap.Table().find(sender);
-    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-    it->second->Set(kPlayerFlagReadyObjects, ready.ready != 0);
-    if (ready.ready) DumpAllObjectsToClient(b, sender);
-    return true;
+    const int change = ReadinessChange(sender, kPlayerFlagReadyObjects, ready.ready != 0);
+    // Outside the player table's guard: the world may be large, and the relays of objects run
+    // on this same thread, so none can come between the flag and the dump.
+    if (change > 0) DumpAllObjectsToClient(b, sender);
+    return change >= 0;
 }
 
 bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {
@@ -264,10 +290,16 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         player = std::move(it->second);
         mPlayerMap.Table().erase(it);
         empty = mPlayerMap.Table().empty();
+        for (const auto& [id, other] : mPlayerMap.Table()) other->hitBy.erase(playerId);
     }
+    {
+        std::lock_guard<std::mutex> hold(mCapLogLock);
+        std::erase_if(mCapsLogged, [&](const auto& logged) { return logged.first == playerId; });
+    }
+    mPlayerLeft.store(true);
     SaveScores(*player);
     TrackPlayerState(buffer, *player, kNoPlayerState, false);
-    Log(0, "\"%s\" (%08x) has left\n", player->Name(), playerId);
+    Log(0, "\"%s\" (%08x) has left\n", LogText(player->Name()).c_str(), playerId);
     DestroyAllObjectsForPlayer(buffer, playerId);
     player.reset();
     if (empty || mHostPlayerId == playerId) {

@@ -33,6 +33,11 @@ bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
     return UnpackPlayer(packed, length, &mRecord.record, kPilotRecordBufferBytes);
 }
 
+bool cServerPlayer::OwnsIdBlockOf(uint32_t netId, uint32_t blockSize) const {
+    auto after = std::upper_bound(idBlocks.begin(), idBlocks.end(), netId);
+    return after != idBlocks.begin() && netId - *std::prev(after) < blockSize;
+}
+
 void cServerPlayer::SetName(const char* name) {
     if (!name) name = "";
     size_t n = strnlen(name, kServerPlayerNameBytes - 1);

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "Include/sPilotRecord.h"
+#include "MatchServer/Scores/ScoreExchange.h"
 
 class NetServer;
 
@@ -54,11 +57,23 @@ class cServerPlayer {
         }
     }
 
+    // The first ids of the blocks given to the player, ascending (blocks are handed out in
+    // ascending order); it may create objects with ids from them.
+    bool OwnsIdBlockOf(uint32_t netId, uint32_t blockSize) const;
+    // Or with the ids of objects handed to it (at most kMaxHandedIdsPerPlayer of them are kept).
+    bool WasHanded(uint32_t netId) const { return handedIds.count(netId) != 0; }
+
     uint32_t objectNetId = 0;
     uint32_t lastPingTime = 0;
     int32_t latencyMs = 0;
     int32_t requestedState = kNoPlayerState;
-    bool scored = false;
+    bool scored = false;  // the career came from the pilot's row
+    eCareerRow careerRow = eCareerRow::kNone;
+    std::vector<uint32_t> idBlocks;
+    std::set<uint32_t> handedIds;
+    // Players whose collisions the server delivered to this player's objects: the ones it may
+    // give points to.
+    std::set<uint32_t> hitBy;
 
   private:
     uint32_t mPlayerId;

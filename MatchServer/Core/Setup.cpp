@@ -4,19 +4,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "MatchServer/Core/LogText.h"
 #include "MatchServer/Core/NetServer.h"
 #include "MatchServer/Core/ServerMessages.h"
 
 namespace {
 
-constexpr size_t kRawDataAddresseeOffset = kNetMessageHeaderBytes;
-constexpr size_t kGroupCreateNetIdOffset = kNetMessageHeaderBytes + 4;
+// Fields the server writes into what it relays.
+constexpr size_t kRawDataAddresseeOffset = NetFieldOffset(&sMsgRawData::player);
+constexpr size_t kGroupCreateNetIdOffset = NetFieldOffset(&sMsgGroupCreate::netId);
 
-void PutU32(uint8_t* at, uint32_t v) {
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
-    at[3] = uint8_t(v >> 24);
+void PutU32(uint8_t* message, size_t offset, uint32_t v) {
+    sByteWriter(message + offset, 4).U32(v);
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ bool NetServer::HandleSendMapData(cMessageBuffer& b, uint32_t sender, uint8_t* m
         return false;
     }
     const std::string name(map.name);
-    Log(4, "HandleSendMapData - %08x (\"%s\")\n", sender, name.c_str());
+    Log(4, "HandleSendMapData - %08x (\"%s\")\n", sender, LogText(name).c_str());
     if (sender != mHostPlayerId) return true;
     {
         std::lock_guard<std::mutex> hold(mSetupLock);
@@ -57,7 +56,7 @@ bool NetServer::HandleRequestMapData(cMessageBuffer& b, uint32_t sender, uint8_t
             Log(5, "No map is set... no response.\n");
             return true;
         }
-        Log(5, "Sending map name: \"%s\"\n", mMapName);
+        Log(5, "Sending map name: \"%s\"\n", LogText(mMapName).c_str());
         sByteWriter w(reply, kNetMessageHeaderBytes + 6 + kMapNameBytes);
         n = BuildSendMapData(w);
     }
@@ -135,7 +134,7 @@ bool NetServer::HandleGroupCreate(cMessageBuffer&, uint32_t sender, uint8_t* m, 
             group->netId = CreateGroupId();
             it = table.emplace(groupId, std::move(group)).first;
         }
-        PutU32(m + kGroupCreateNetIdOffset, it->second->netId);
+        PutU32(m, kGroupCreateNetIdOffset, it->second->netId);
     }
     SendToAll(0, m, n, kRelayActive);
     return true;
@@ -190,7 +189,7 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     const uint32_t addressee = raw.player;
     const uint32_t length = uint32_t(NetMessageSize(raw));  // the data and its header only
     MarkFromServer(m);
-    PutU32(m + kRawDataAddresseeOffset, sender);  // the receiver learns who sent it
+    PutU32(m, kRawDataAddresseeOffset, sender);  // the receiver learns who sent it
     if (addressee == 0) return SendToAll(sender, m, length, kRelayActive);
 
     // Data for a group goes to each of its members; the transport never sends to a group.
@@ -225,8 +224,18 @@ bool NetServer::HandleAssignScore(cMessageBuffer&, uint32_t sender, uint8_t* m, 
     Log(2, "HandleAssignScore - %08x (%d scores to %08x)\n", sender, int(points.count),
         points.targetPlayer);
     cGuardHold hold(mPlayerMap.Guard());
-    if (hold.Ok() && mPlayerMap.Table().count(points.targetPlayer))
-        SendToPlayer(points.targetPlayer, m, n);
+    auto giving = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || giving == mPlayerMap.Table().end() ||
+        !mPlayerMap.Table().count(points.targetPlayer))
+        return true;
+    // Points come from the host, whose occupants are the computer's, or from a player whose
+    // objects the scored player struck (the owner of what was hit gives the points for it).
+    // Anyone else would be writing careers of its choosing.
+    if (sender != mHostPlayerId && !giving->second->hitBy.count(points.targetPlayer)) {
+        Log(1, "\tError: %08x may not give points to %08x\n", sender, points.targetPlayer);
+        return false;
+    }
+    SendToPlayer(points.targetPlayer, m, n);
     return true;
 }
 

@@ -42,8 +42,10 @@ bool NetServer::HandlePingResponse(cMessageBuffer& b, uint32_t sender, uint8_t* 
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
-    player.PingAnswered();
+    // Only an answer to the ping sent last counts: a client that answers pings it never read
+    // must not keep itself in the game.
     if (response.pingId == player.lastPingTime) {
+        player.PingAnswered();
         player.latencyMs = int32_t(ServerTime() - player.lastPingTime) / 2;
         Log(2, "Sending new time to %08x - latency = %d\n", sender, player.latencyMs);
         SendServerMessage(*this, b, sender,

@@ -1,9 +1,12 @@
 #include "MatchServer/Scores/ScoreExchange.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "MatchServer/Core/LogText.h"
 #include "MatchServer/Scores/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "MatchServer/Scores/SqlWire.h"
@@ -14,23 +17,82 @@ void Say(const tScoreLog& log, int level, const std::string& text) {
     if (log) log(level, text.c_str());
 }
 
-// Sends the statement with its terminator; the answer block or null, its length in *length.
-char* Send(cSqlListenerClient* client, const std::string& statement, int32_t* length,
-           const tScoreLog& log) {
+// Answers of the listener that say what became of a statement.
+bool Says(const std::string& answer, std::string_view text) {
+    return answer.compare(0, text.size(), text) == 0 &&
+           (answer.size() == text.size() || answer[text.size()] == '\0');
+}
+constexpr std::string_view kPilotExists = "ERROR pilot exists";
+constexpr std::string_view kNoSuchPilot = "ERROR no such pilot";
+constexpr std::string_view kDatabaseFailed = "ERROR database";
+
+// Sends the statement with its terminator; false when the listener did not answer.
+bool Send(cSqlListenerClient* client, const std::string& statement, std::string* answer,
+          int answerLevel, const tScoreLog& log) {
     Say(log, 3, statement + "\n");
-    int32_t sent = int32_t(statement.size() + 1);
-    Say(log, 0, "Send length is " + std::to_string(sent) + "\n");
-    std::string service(kSqlServiceName);
-    char* answer = client->SendRequest(service.c_str(), statement.c_str(), sent, length);
-    Say(log, 0, "Result length is " + std::to_string(*length) + "\n");
-    return answer;
+    Say(log, 0, "Send length is " + std::to_string(statement.size() + 1) + "\n");
+    bool answered =
+        client->Request(kSqlServiceName, statement.c_str(), statement.size() + 1, answer);
+    Say(log, 0, "Result length is " + std::to_string(answer->size()) + "\n");
+    if (!answer->empty()) {
+        // The listener's words, as text that cannot forge a log line.
+        std::string_view text(*answer);
+        Say(log, answerLevel, LogText(text.substr(0, text.find('\0'))) + "\n");
+    }
+    return answered;
+}
+
+// The result of an insert or update answer.
+eSaveResult Outcome(bool answered, const std::string& answer, const std::string& statement,
+                    const tScoreLog& log) {
+    if (!answered || Says(answer, kDatabaseFailed)) return eSaveResult::kRetry;
+    if (answer.compare(0, 5, "ERROR") != 0) return eSaveResult::kSaved;
+    // Tried again it would be refused again: the values go to the log, not nowhere.
+    Say(log, 0, "Scores not saved: " + statement + "\n");
+    return eSaveResult::kRefused;
+}
+
+// An insert (or an update): *otherWay is set when the listener answered that the pilot has
+// a row already (or none), the statement then made again the other way by the caller.
+eSaveResult Write(cSqlListenerClient* client, std::string_view name, tConstCareerTable career,
+                  bool insert, bool* otherWay, const tScoreLog& log) {
+    std::string statement, answer;
+    (insert ? BuildInsertStatement : BuildUpdateStatement)(name, career, &statement);
+    bool answered = Send(client, statement, &answer, 3, log);
+    *otherWay = answered && Says(answer, insert ? kPilotExists : kNoSuchPilot);
+    return *otherWay ? eSaveResult::kRetry : Outcome(answered, answer, statement, log);
+}
+
+// The game's values added to the pilot's row: every count summed, the rank the higher.
+eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCareerTable game,
+                  const tScoreLog& log) {
+    std::string select, answer;
+    BuildSelectStatement(name, &select);
+    if (!Send(client, select, &answer, 0, log) || answer.compare(0, 5, "ERROR") == 0)
+        return eSaveResult::kRetry;
+    bool exists = false;
+    if (answer.empty()) {
+        eSaveResult result = Write(client, name, game, true, &exists, log);
+        // Made meanwhile by another: read again next time.
+        return exists ? eSaveResult::kRetry : result;
+    }
+    int32_t merged[kCareerValues] = {};
+    ParseScoresAnswer(answer.data(), answer.size(), tCareerTable(merged));
+    for (const sStatColumn* column : ExchangedStatColumns()) {
+        const int i = column->index;
+        merged[i] = i == kRankCareerIndex
+                        ? std::max(merged[i], game[size_t(i)])
+                        : int32_t(uint32_t(merged[i]) + uint32_t(game[size_t(i)]));
+    }
+    bool gone = false;
+    return Write(client, name, tConstCareerTable(merged), false, &gone, log);
 }
 
 }  // namespace
 
 bool LoadPilotScores(cSqlListenerClient* client, std::string_view name, tCareerTable career,
-                     bool* scored, const tScoreLog& log) {
-    *scored = false;
+                     eCareerRow* row, const tScoreLog& log) {
+    *row = eCareerRow::kNone;
     if (!client) return false;
     if (IsNonScoringPilot(name)) return true;
     std::string statement;
@@ -38,43 +100,58 @@ bool LoadPilotScores(cSqlListenerClient* client, std::string_view name, tCareerT
         Say(log, 1, "Pilot name cannot be stored: scores not loaded\n");
         return true;
     }
-    int32_t length = 0;
-    char* answer = Send(client, statement, &length, log);
-    if (answer) Say(log, 0, std::string(answer) + "\n");
-    if (answer && length != 0 && std::strncmp(answer, "ERROR", 5) != 0) {
+    std::string answer;
+    const bool answered = Send(client, statement, &answer, 0, log);
+    if (answered && !answer.empty() && answer.compare(0, 5, "ERROR") != 0) {
         Say(log, 0, "Got scores back\n");
-        *scored = true;
-        ParseScoresAnswer(answer, size_t(length), career);
+        *row = eCareerRow::kFound;
+        ParseScoresAnswer(answer.data(), answer.size(), career);
     } else {
         Say(log, 0, "No Result or error back from SQL listener\n");
+        // Only the listener's plain "no row" makes a new pilot; otherwise its row is unknown.
+        *row = answered && answer.empty() ? eCareerRow::kNone : eCareerRow::kUnknown;
     }
-    client->FreeReply(answer);
     return true;
 }
 
-void SavePilotScores(cSqlListenerClient* client, std::string_view name, bool scored,
-                     tConstCareerTable career, const tScoreLog& log) {
-    if (!client) return;
+eSaveResult SavePilotScores(cSqlListenerClient* client, std::string_view name, eCareerRow row,
+                            tConstCareerTable career, const tScoreLog& log) {
+    if (!client) return eSaveResult::kSaved;
     Say(log, 1, "Saving scores\n");
     if (IsNonScoringPilot(name)) {
         Say(log, 1, "Nonscoring player...\n");
-        return;
+        return eSaveResult::kSaved;
     }
-    std::string statement;
-    bool built = scored ? BuildUpdateStatement(name, career, &statement)
-                        : BuildInsertStatement(name, career, &statement);
-    if (!built) {
+    std::string probe;
+    if (!BuildUpdateStatement(name, career, &probe)) {
         Say(log, 1, "Pilot name cannot be stored: scores not saved\n");
-        return;
+        return eSaveResult::kSaved;
     }
-    int32_t length = 0;
-    char* answer = Send(client, statement, &length, log);
-    if (answer) Say(log, 3, std::string(answer) + "\n");
-    client->FreeReply(answer);
+    switch (row) {
+        case eCareerRow::kFound: {
+            bool gone = false;
+            eSaveResult result = Write(client, name, career, false, &gone, log);
+            if (!gone) return result;
+            bool exists = false;
+            result = Write(client, name, career, true, &exists, log);
+            return exists ? eSaveResult::kRetry : result;
+        }
+        case eCareerRow::kNone: {
+            bool exists = false;
+            eSaveResult result = Write(client, name, career, true, &exists, log);
+            // A row made by another game meanwhile: this game's values are added to it.
+            return exists ? Merge(client, name, career, log) : result;
+        }
+        case eCareerRow::kUnknown:
+            return Merge(client, name, career, log);
+    }
+    return eSaveResult::kRetry;
 }
 
-cScoreSaveQueue::cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log)
-    : mClient(client), mLog(std::move(log)), mThread([this] { Run(); }) {}
+// ---- the queue -----------------------------------------------------------------------------
+
+cScoreSaveQueue::cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log, sScoreRetry retry)
+    : mClient(client), mLog(std::move(log)), mRetry(retry), mThread([this] { Run(); }) {}
 
 cScoreSaveQueue::~cScoreSaveQueue() {
     {
@@ -85,50 +162,138 @@ cScoreSaveQueue::~cScoreSaveQueue() {
     mThread.join();
 }
 
-void cScoreSaveQueue::Save(std::string_view name, bool scored, tConstCareerTable career) {
-    sSave save{std::string(name), scored, {}};
+void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career) {
+    sSave save{std::string(name), row, {}};
     std::memcpy(save.career, career.data(), sizeof save.career);
     {
         std::lock_guard<std::mutex> hold(mLock);
-        mQueue.push_back(std::move(save));
+        auto same = std::find_if(mQueue.begin(), mQueue.end(),
+                                 [&](const sSave& waiting) { return waiting.name == name; });
+        if (same != mQueue.end()) {
+            *same = std::move(save);
+        } else {
+            if (mQueue.size() >= kMaxWaitingSaves) {
+                GiveUp(mQueue.front(), "too many saves wait for the listener");
+                mQueue.pop_front();
+            }
+            mQueue.push_back(std::move(save));
+        }
     }
     mChanged.notify_all();
 }
 
-bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, bool* scored) {
+void cScoreSaveQueue::GiveUp(const sSave& save, const char* why) {
+    std::string statement;
+    BuildUpdateStatement(save.name, tConstCareerTable(save.career), &statement);
+    Say(mLog, 0,
+        std::string("Scores not saved (") + why + "): " +
+            (save.row == eCareerRow::kFound ? "" : "to be added to its row: ") + statement + "\n");
+}
+
+bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row) {
+    sSave waiting;
+    bool taken = false;
     {
         std::unique_lock<std::mutex> hold(mLock);
-        mChanged.wait(hold, [&] { return !Pending(name); });
+        // A try of this pilot's save under way is waited for (bounded by the client's
+        // time-outs); one still waiting after it is this pilot's to carry.
+        mChanged.wait(hold, [&] { return !(mBusy && mRunning == name); });
+        auto same = std::find_if(mQueue.begin(), mQueue.end(),
+                                 [&](const sSave& save) { return save.name == name; });
+        if (same != mQueue.end()) {
+            waiting = std::move(*same);
+            mQueue.erase(same);
+            taken = true;
+        }
     }
-    return LoadPilotScores(mClient, name, career, scored, mLog);
+    if (taken) {
+        // The listener may be back: saved now, the career is read fresh below.
+        if (Try(waiting) == eSaveResult::kRetry) {
+            Say(mLog, 0,
+                "Scores of \"" + LogText(waiting.name) +
+                    "\" still wait to be saved: the pilot plays on with them\n");
+            std::memcpy(career.data(), waiting.career, sizeof waiting.career);
+            *row = waiting.row;
+            return true;
+        }
+    }
+    return LoadPilotScores(mClient, name, career, row, mLog);
 }
 
-void cScoreSaveQueue::Flush() {
+bool cScoreSaveQueue::Flush(uint32_t ms) {
     std::unique_lock<std::mutex> hold(mLock);
-    mChanged.wait(hold, [&] { return mQueue.empty() && !mBusy; });
+    return mChanged.wait_for(hold, std::chrono::milliseconds(ms),
+                             [&] { return mQueue.empty() && !mBusy; });
 }
 
-bool cScoreSaveQueue::Pending(std::string_view name) const {
-    if (mBusy && mRunning == name) return true;
-    for (const sSave& save : mQueue)
-        if (save.name == name) return true;
-    return false;
+size_t cScoreSaveQueue::Waiting() const {
+    std::lock_guard<std::mutex> hold(mLock);
+    return mQueue.size() + (mBusy ? 1 : 0);
+}
+
+eSaveResult cScoreSaveQueue::Try(const sSave& save) {
+    return SavePilotScores(mClient, save.name, save.row, tConstCareerTable(save.career), mLog);
 }
 
 void cScoreSaveQueue::Run() {
+    using tClock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> hold(mLock);
+    uint32_t waitMs = mRetry.firstMs;
+    tClock::time_point nextTry = tClock::now();
+    tClock::time_point giveUpAt = tClock::time_point::max();
+    size_t roundLeft = 0;       // at the end: saves left to try in this round
+    bool roundTookOne = false;  // and whether the round saved any
     for (;;) {
-        mChanged.wait(hold, [&] { return mStopping || !mQueue.empty(); });
-        if (mQueue.empty()) return;  // stopping, nothing left
+        if (mQueue.empty()) {
+            if (mStopping) return;
+            mChanged.wait(hold, [&] { return mStopping || !mQueue.empty(); });
+            continue;
+        }
+        const tClock::time_point now = tClock::now();
+        if (mStopping && giveUpAt == tClock::time_point::max()) {
+            giveUpAt = now + std::chrono::milliseconds(mRetry.shutdownMs);
+            roundLeft = mQueue.size();
+            roundTookOne = false;
+        }
+        if (mStopping && (roundLeft == 0 || now >= giveUpAt)) {
+            // A round without one save taken: the listener is away, the rest waits no longer.
+            if (!roundTookOne || now >= giveUpAt) {
+                for (const sSave& save : mQueue) GiveUp(save, "the listener did not answer");
+                mQueue.clear();
+                mChanged.notify_all();
+                return;
+            }
+            roundLeft = mQueue.size();
+            roundTookOne = false;
+        }
+        if (!mStopping && now < nextTry) {
+            mChanged.wait_until(hold, nextTry);
+            continue;
+        }
         sSave save = std::move(mQueue.front());
         mQueue.pop_front();
         mBusy = true;
         mRunning = save.name;
         hold.unlock();
-        SavePilotScores(mClient, save.name, save.scored, tConstCareerTable(save.career), mLog);
+        const eSaveResult result = Try(save);
         hold.lock();
         mBusy = false;
         mRunning.clear();
+        if (roundLeft > 0) --roundLeft;
+        if (result == eSaveResult::kRetry) {
+            // Kept, behind the others: one that cannot be made does not hold the rest up. A
+            // newer save of the pilot given meanwhile replaces it.
+            auto same = std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& waiting) {
+                return waiting.name == save.name;
+            });
+            if (same == mQueue.end()) mQueue.push_back(std::move(save));
+            nextTry = tClock::now() + std::chrono::milliseconds(waitMs);
+            waitMs = std::min(waitMs * 2, mRetry.longestMs);
+        } else {
+            roundTookOne = true;
+            waitMs = mRetry.firstMs;
+            nextTry = tClock::now();
+        }
         mChanged.notify_all();
     }
 }

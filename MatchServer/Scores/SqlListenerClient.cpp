@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Include/sByteReader.h"
 #include "MatchServer/Scores/SqlWire.h"
 #include "Platform/Tcp.h"
 
@@ -20,14 +21,27 @@ char* cSqlListenerClient::SendRequest(const char* service, const void* data, int
                                       int32_t* answerLength) {
     if (answerLength) *answerLength = 0;
     if (!service || length < 0) return nullptr;
+    std::string answer;
+    if (!Request(service, data, size_t(length), &answer) || answer.empty()) return nullptr;
+    // One more zero than the answer carries, so a reader that takes it as a text always stops.
+    char* block = new char[answer.size() + 1];
+    std::memcpy(block, answer.data(), answer.size());
+    block[answer.size()] = '\0';
+    if (answerLength) *answerLength = int32_t(answer.size());
+    return block;
+}
+
+bool cSqlListenerClient::Request(std::string_view service, const void* data, size_t length,
+                                 std::string* answer) {
+    answer->clear();
     std::optional<std::vector<uint8_t>> request =
-        EncodeSqlRequest(service, static_cast<const uint8_t*>(data), size_t(length));
-    if (!request) return nullptr;
+        EncodeSqlRequest(service, static_cast<const uint8_t*>(data), length);
+    if (!request) return false;
 
     const int replyMs = mReplyTimeoutMs.load();
     cTcpStream stream;
-    if (!stream.Connect(Host(), mPort.load(), mConnectTimeoutMs.load())) return nullptr;
-    if (!stream.SendAll(request->data(), request->size(), replyMs)) return nullptr;
+    if (!stream.Connect(Host(), mPort.load(), mConnectTimeoutMs.load())) return false;
+    if (!stream.SendAll(request->data(), request->size(), replyMs)) return false;
 
     // One deadline for the whole reply, so a listener that trickles bytes cannot stretch it.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyMs);
@@ -37,20 +51,17 @@ char* cSqlListenerClient::SendRequest(const char* service, const void* data, int
         return left.count() > 0 ? int(left.count()) : 0;
     };
     uint8_t head[kSqlHeadBytes];
-    if (!stream.ReadExact(head, 1, msLeft()) || head[0] != kSqlReplyKind) return nullptr;
-    if (!stream.ReadExact(head + 1, 2, msLeft())) return nullptr;
-    std::vector<uint8_t> body(size_t(head[1] | head[2] << 8));
-    if (!stream.ReadExact(body.data(), body.size(), msLeft())) return nullptr;
+    if (!stream.ReadExact(head, kSqlHeadBytes, msLeft())) return false;
+    sByteReader r(head, sizeof head);
+    if (r.U8() != kSqlReplyKind) return false;
+    std::vector<uint8_t> body(r.U16());
+    if (!stream.ReadExact(body.data(), body.size(), msLeft())) return false;
     stream.Close();
 
-    std::optional<std::string_view> answer = DecodeSqlReplyBody(body.data(), body.size());
-    if (!answer || answer->empty()) return nullptr;
-    // One more zero than the answer carries, so a reader that takes it as a text always stops.
-    char* block = new char[answer->size() + 1];
-    std::memcpy(block, answer->data(), answer->size());
-    block[answer->size()] = '\0';
-    if (answerLength) *answerLength = int32_t(answer->size());
-    return block;
+    std::optional<std::string_view> text = DecodeSqlReplyBody(body.data(), body.size());
+    if (!text) return false;
+    answer->assign(*text);
+    return true;
 }
 
 void cSqlListenerClient::FreeReply(char* reply) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "Include/cIPlugin.h"
 
@@ -33,6 +34,12 @@ class cSqlListenerClient : public cIPlugin {
     virtual void SetHost(const char* host);
     // 0 restores the built-in port; only the low 16 bits are used.
     virtual void SetPort(uint32_t port);
+
+    // One request, telling apart an empty answer (the listener has no row) from none at all:
+    // true with the answer as sent (its terminating zero included) when the listener answered,
+    // false when it did not (no address, no connection, a reply of another kind, a broken
+    // reply, a time-out).
+    bool Request(std::string_view service, const void* data, size_t length, std::string* answer);
 
     // Time-outs of the connect and of the whole reply; at least 1 ms each.
     void SetTimeouts(int connectMs, int replyMs);

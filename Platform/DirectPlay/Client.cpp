@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "Include/sByteReader.h"
 #include "Platform/DirectPlay.h"
 #include "Platform/DirectPlay/Link.h"
 #include "Platform/DirectPlay/Queue.h"
@@ -10,6 +11,7 @@
 
 struct cDpClient::sState {
     sDpTiming timing;
+    sDpLimits limits;
     bool initialized = false;
     std::string host;
     uint16_t port = kDpDefaultPort;
@@ -61,6 +63,7 @@ struct cDpClient::sState {
                 sDpSystemMessage m;
                 m.type = kDpSysDestroyPlayer;
                 DpParseU32(f.body, &m.playerId);
+                m.reason = kDpDropRemoved;
                 if (m.playerId == playerId && playerId != 0) destroyed = true;
                 PushSystem(m);
                 break;
@@ -75,23 +78,22 @@ struct cDpClient::sState {
             case kDpFrameKeepAlive:
                 break;
             case kDpFrameBye:
-                l.drop = true;
-                OnClosed(l, true);
+                loop.Drop(l, kDpDropClosed);
                 break;
             default:
                 // A handshake frame after the handshake: the server is not speaking our
                 // protocol.
-                l.drop = true;
-                OnClosed(l, true);
+                loop.Drop(l, kDpDropGarbage);
                 break;
         }
     }
 
-    void OnClosed(sDpLink&, bool lost) {
+    void OnClosed(sDpLink&, uint32_t reason) {
         link = nullptr;
-        if (lost && open && !destroyed) {
+        if (reason != kDpDropNone && open && !destroyed) {
             sDpSystemMessage m;
             m.type = kDpSysSessionLost;
+            m.reason = reason;
             PushSystem(m);
         }
         open = false;
@@ -113,6 +115,10 @@ void cDpClient::SetTiming(const sDpTiming& timing) {
     mState->timing = timing;
 }
 
+void cDpClient::SetLimits(const sDpLimits& limits) {
+    mState->limits = limits;
+}
+
 int32_t cDpClient::InitializeConnection(std::span<const uint8_t> address) {
     std::vector<sDpAddressElement> elements;
     if (!DpReadCompoundAddress(address, &elements)) return kDpErrInvalidParams;
@@ -128,7 +134,7 @@ int32_t cDpClient::InitializeConnection(std::span<const uint8_t> address) {
         } else if (e.type == kDpAidINet) {
             host.assign(data, strnlen(data, e.size));
         } else if (e.type == kDpAidINetPort && e.size == 4) {
-            std::memcpy(&port, e.data, 4);
+            port = sByteReader(static_cast<const uint8_t*>(e.data), 4).U32();
         }
     }
     if (!tcp || host.empty() || port > 0xFFFF) return kDpErrInvalidParams;
@@ -218,10 +224,11 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     cDpIoLoop::sHandlers handlers;
     handlers.accepted = [](sDpLink&) {};
     handlers.frame = [s](sDpLink& l, const sDpFrame& frame) { s->OnFrame(l, frame); };
-    handlers.closed = [s](sDpLink& l, bool lost) { s->OnClosed(l, lost); };
+    handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     std::lock_guard guard(s->loop.lock);
     s->link = s->loop.Add(fd);
+    s->link->admitted = true;  // the server's own link: nothing to wait for
     s->queue.clear();
     s->unreadBytes = 0;
     s->playerId = 0;
@@ -230,7 +237,7 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     while (reader.Next(&early) && DpFrameWellFormed(early)) s->OnFrame(*s->link, early);
     s->open = true;
     s->destroyed = false;
-    if (!s->loop.Start(-1, handlers, t)) {
+    if (!s->loop.Start(-1, handlers, t, s->limits)) {
         s->open = false;
         s->loop.Links().clear();
         s->link = nullptr;
@@ -319,7 +326,8 @@ int32_t cDpClient::Send(uint32_t from, uint32_t to, std::span<const uint8_t> dat
     std::lock_guard guard(s->loop.lock);
     if (!s->open || !s->link) return kDpErrConnectionLost;
     if (from == 0 || from != s->playerId) return kDpErrInvalidPlayer;
-    s->loop.Queue(*s->link, DpFrameData(from, to, data));
+    // A server that reads nothing of a queue this long is lost (the queue is dropped).
+    if (!s->loop.Queue(*s->link, DpFrameData(from, to, data))) return kDpErrConnectionLost;
     return kDpPending;
 }
 

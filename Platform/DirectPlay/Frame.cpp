@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Include/sByteReader.h"
@@ -20,19 +21,19 @@ void cDpFrameReader::Feed(std::span<const uint8_t> bytes) {
 
 bool cDpFrameReader::Next(sDpFrame* frame) {
     if (mBad) return false;
-    size_t left = mBuffer.size() - mStart;
-    if (left < 4) return false;
-    const uint8_t* at = mBuffer.data() + mStart;
-    uint32_t length =
-        uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-    if (length == 0 || length - 1 > kDpMaxFrameBodyBytes) {
+    sByteReader r(mBuffer.data() + mStart, mBuffer.size() - mStart);
+    const uint32_t length = r.U32();
+    if (!r.Ok()) return false;
+    if (length == 0 || length - 1 > mMaxBody) {
         mBad = true;
         return false;
     }
-    if (left - 4 < length) return false;
-    frame->kind = at[4];
-    frame->body.assign(at + 5, at + 4 + length);
-    mStart += 4 + size_t(length);
+    const uint8_t kind = r.U8();
+    const std::span<const uint8_t> body = r.Bytes(length - 1);
+    if (!r.Ok()) return false;  // not all there yet
+    frame->kind = kind;
+    frame->body.assign(body.begin(), body.end());
+    mStart += r.position;
     if (frame->kind < kDpFrameEnumRequest || frame->kind > kDpFrameBye) {
         mBad = true;
         return false;
@@ -41,26 +42,32 @@ bool cDpFrameReader::Next(sDpFrame* frame) {
 }
 
 namespace {
-std::vector<uint8_t> Finish(uint8_t kind, const std::vector<uint8_t>& body) {
-    return DpFrame(kind, body);
-}
-void PutGuid(std::vector<uint8_t>& out, const GUID& id) {
-    uint8_t bytes[16];
-    sByteWriter w(bytes, sizeof bytes);
+void WriteGuid(sByteWriter& w, const GUID& id) {
     w.U32(id.Data1);
     w.U16(id.Data2);
     w.U16(id.Data3);
     w.Bytes(id.Data4, 8);
-    out.insert(out.end(), bytes, bytes + 16);
 }
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-void PutText(std::vector<uint8_t>& out, const std::string& text, size_t maxChars, int lengthBytes) {
+// A u8 (or u16) count of at most maxChars characters, then the characters.
+void WriteText(sByteWriter& w, const std::string& text, size_t maxChars, int lengthBytes) {
     size_t n = std::min(text.size(), maxChars);
-    out.push_back(uint8_t(n));
-    if (lengthBytes == 2) out.push_back(uint8_t(n >> 8));
-    out.insert(out.end(), text.begin(), text.begin() + std::ptrdiff_t(n));
+    if (lengthBytes == 2)
+        w.U16(uint16_t(n));
+    else
+        w.U8(uint8_t(n));
+    w.Bytes(text.data(), n);
+}
+// A whole frame: its length word, its kind and the body `write` puts down (measured first).
+template <class F>
+std::vector<uint8_t> BuildFrame(uint8_t kind, F&& write) {
+    sByteWriter measure = sByteWriter::Measuring();
+    write(measure);
+    std::vector<uint8_t> out(kDpFrameHeaderBytes + measure.Size());
+    sByteWriter w(out.data(), out.size());
+    w.U32(uint32_t(measure.Size() + 1));
+    w.U8(kind);
+    write(w);
+    return out;
 }
 GUID ReadGuid(sByteReader& r) {
     GUID id{};
@@ -76,73 +83,62 @@ bool Done(const sByteReader& r) {
 }  // namespace
 
 std::vector<uint8_t> DpFrame(uint8_t kind, std::span<const uint8_t> body) {
-    std::vector<uint8_t> out;
-    out.reserve(kDpFrameHeaderBytes + body.size());
-    PutU32(out, uint32_t(body.size() + 1));
-    out.push_back(kind);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return BuildFrame(kind, [&](sByteWriter& w) { w.Bytes(body.data(), body.size()); });
 }
 
 std::vector<uint8_t> DpFrameGuid(uint8_t kind, const GUID& id) {
-    std::vector<uint8_t> body;
-    PutGuid(body, id);
-    return Finish(kind, body);
+    return BuildFrame(kind, [&](sByteWriter& w) { WriteGuid(w, id); });
 }
 
 std::vector<uint8_t> DpFrameEnumReply(const std::vector<sDpSessionDesc>& sessions) {
-    std::vector<uint8_t> body;
-    size_t count = std::min<size_t>(sessions.size(), 255);
-    body.push_back(uint8_t(count));
-    for (size_t i = 0; i < count; ++i) {
-        const sDpSessionDesc& s = sessions[i];
-        PutGuid(body, s.instance);
-        PutGuid(body, s.application);
-        PutU32(body, s.flags);
-        PutU32(body, s.maxPlayers);
-        PutU32(body, s.currentPlayers);
-        PutText(body, s.name, kDpMaxSessionNameChars, 1);
-    }
-    return Finish(kDpFrameEnumReply, body);
+    return BuildFrame(kDpFrameEnumReply, [&](sByteWriter& w) {
+        size_t count = std::min<size_t>(sessions.size(), 255);
+        w.U8(uint8_t(count));
+        for (size_t i = 0; i < count; ++i) {
+            const sDpSessionDesc& s = sessions[i];
+            WriteGuid(w, s.instance);
+            WriteGuid(w, s.application);
+            w.U32(s.flags);
+            w.U32(s.maxPlayers);
+            w.U32(s.currentPlayers);
+            WriteText(w, s.name, kDpMaxSessionNameChars, 1);
+        }
+    });
 }
 
 std::vector<uint8_t> DpFrameU32(uint8_t kind, uint32_t value) {
-    std::vector<uint8_t> body;
-    PutU32(body, value);
-    return Finish(kind, body);
+    return BuildFrame(kind, [&](sByteWriter& w) { w.U32(value); });
 }
 
 std::vector<uint8_t> DpFramePlayerCreated(int32_t result, uint32_t id) {
-    std::vector<uint8_t> body;
-    PutU32(body, uint32_t(result));
-    PutU32(body, id);
-    return Finish(kDpFramePlayerCreated, body);
+    return BuildFrame(kDpFramePlayerCreated, [&](sByteWriter& w) {
+        w.I32(result);
+        w.U32(id);
+    });
 }
 
 std::vector<uint8_t> DpFrameCreatePlayer(const uint8_t data[kDpPlayerDataBytes],
                                          const std::string& name) {
-    std::vector<uint8_t> body(data, data + kDpPlayerDataBytes);
-    PutText(body, name, kDpMaxPlayerNameChars, 1);
-    return Finish(kDpFrameCreatePlayer, body);
+    return BuildFrame(kDpFrameCreatePlayer, [&](sByteWriter& w) {
+        w.Bytes(data, kDpPlayerDataBytes);
+        WriteText(w, name, kDpMaxPlayerNameChars, 1);
+    });
 }
 
 std::vector<uint8_t> DpFrameData(uint32_t from, uint32_t to, std::span<const uint8_t> message) {
-    std::vector<uint8_t> out;
-    out.reserve(kDpFrameHeaderBytes + 8 + message.size());
-    PutU32(out, uint32_t(message.size() + 9));
-    out.push_back(kDpFrameData);
-    PutU32(out, from);
-    PutU32(out, to);
-    out.insert(out.end(), message.begin(), message.end());
-    return out;
+    return BuildFrame(kDpFrameData, [&](sByteWriter& w) {
+        w.U32(from);
+        w.U32(to);
+        w.Bytes(message.data(), message.size());
+    });
 }
 
 std::vector<uint8_t> DpFrameChat(uint32_t from, uint32_t to, const std::string& text) {
-    std::vector<uint8_t> body;
-    PutU32(body, from);
-    PutU32(body, to);
-    PutText(body, text, kDpMaxChatChars, 2);
-    return Finish(kDpFrameChat, body);
+    return BuildFrame(kDpFrameChat, [&](sByteWriter& w) {
+        w.U32(from);
+        w.U32(to);
+        WriteText(w, text, kDpMaxChatChars, 2);
+    });
 }
 
 bool DpParseGuid(std::span<const uint8_t> body, GUID* id) {
@@ -260,8 +256,10 @@ bool DpFrameWellFormed(const sDpFrame& frame) {
 
 tDpDigest DpJoinProof(const std::string& password, std::span<const uint8_t> challenge,
                       const GUID& instance) {
-    std::vector<uint8_t> text(challenge.begin(), challenge.end());
-    PutGuid(text, instance);
+    std::vector<uint8_t> text(challenge.size() + sizeof(GUID));
+    sByteWriter w(text.data(), text.size());
+    w.Bytes(challenge.data(), challenge.size());
+    WriteGuid(w, instance);
     return DpHmacSha256(
         std::span(reinterpret_cast<const uint8_t*>(password.data()), password.size()), text);
 }

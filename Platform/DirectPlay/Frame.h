@@ -32,6 +32,9 @@ inline constexpr uint32_t kDpFrameHeaderBytes = 5;
 // The longest frame body: a data frame with the largest message.
 inline constexpr uint32_t kDpMaxFrameBodyBytes = kDpMaxMessageBytes + 8;
 inline constexpr uint32_t kDpChallengeBytes = 32;
+// The longest body of a frame a connection may send before it has its player: the join's own
+// frames, the largest of them a player creation with the longest name.
+inline constexpr uint32_t kDpMaxJoinFrameBodyBytes = kDpPlayerDataBytes + 1 + kDpMaxPlayerNameChars;
 
 // One frame read from the stream (its body parsed by the functions below).
 struct sDpFrame {
@@ -43,6 +46,9 @@ struct sDpFrame {
 // unknown kind) it stays bad and gives nothing more.
 class cDpFrameReader {
   public:
+    // The longest body taken from now on (kDpMaxFrameBodyBytes at first): a longer frame is
+    // bad as soon as its length is read, before any of its body is kept.
+    void SetMaxBody(uint32_t bytes) { mMaxBody = bytes; }
     void Feed(std::span<const uint8_t> bytes);
     // True with the next whole frame; false when more bytes are needed or the stream is bad.
     bool Next(sDpFrame* frame);
@@ -52,6 +58,7 @@ class cDpFrameReader {
   private:
     std::vector<uint8_t> mBuffer;
     size_t mStart = 0;
+    uint32_t mMaxBody = kDpMaxFrameBodyBytes;
     bool mBad = false;
 };
 

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,12 @@ constexpr int kPollMs = 50;
 // Reads per link and turn, so one busy peer cannot starve the others.
 constexpr int kReadsPerTurn = 16;
 constexpr size_t kReadChunk = 65536;
+// How long accepting pauses when the system cannot give a new connection a descriptor.
+constexpr uint32_t kAcceptBackOffMs = 250;
+
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 void SetNoDelay(int fd) {
     int one = 1;
@@ -129,12 +136,16 @@ cDpIoLoop::~cDpIoLoop() {
     Stop();
 }
 
-bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing) {
+bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing,
+                      const sDpLimits& limits) {
     if (mThread.joinable()) return false;
     if (pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     mHandlers = std::move(handlers);
     mTiming = timing;
+    mLimits = limits;
     mListenFd = listenFd;
+    mAcceptPaused = false;
+    mChunk.resize(kReadChunk);
     mStop.store(false);
     mThread = std::thread([this] { Run(); });
     return true;
@@ -164,15 +175,31 @@ void cDpIoLoop::Stop() {
 sDpLink* cDpIoLoop::Add(int fd) {
     auto link = std::make_unique<sDpLink>();
     link->fd = fd;
-    link->lastHeardMs = link->lastSentMs = clock_ms();
+    link->lastHeardMs = link->lastSentMs = link->admitSinceMs = clock_ms();
     mLinks.push_back(std::move(link));
     return mLinks.back().get();
 }
 
-void cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
-    if (link.drop || link.lingering || link.fd < 0) return;
+bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
+    if (link.drop || link.lingering || link.fd < 0) return false;
+    if (frame.size() > mLimits.maxQueuedBytes - std::min(link.outBytes, mLimits.maxQueuedBytes)) {
+        Drop(link, kDpDropQueueFull);
+        return false;
+    }
     link.outBytes += frame.size();
     link.out.push_back(std::move(frame));
+    Wake();
+    return true;
+}
+
+void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
+    if (link.drop) return;
+    link.drop = true;
+    // What waited for it goes now, not when the socket closes at the end of the turn.
+    std::deque<std::vector<uint8_t>>().swap(link.out);
+    link.outBytes = 0;
+    link.outOffset = 0;
+    mHandlers.closed(link, reason);
     Wake();
 }
 
@@ -184,12 +211,11 @@ void cDpIoLoop::Wake() {
 }
 
 void cDpIoLoop::ReadFrom(sDpLink& link) {
-    std::vector<uint8_t> chunk(kReadChunk);
+    std::vector<uint8_t>& chunk = mChunk;
     for (int turn = 0; turn < kReadsPerTurn && !link.drop; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            link.drop = true;
-            mHandlers.closed(link, true);
+            Drop(link, kDpDropClosed);
             return;
         }
         if (n < 0) return;
@@ -206,8 +232,7 @@ void cDpIoLoop::ReadFrom(sDpLink& link) {
         }
         if (!link.drop && (garbage || link.in.Bad())) {
             // A peer that speaks garbage is cut off whole: nothing after it can be trusted.
-            link.drop = true;
-            mHandlers.closed(link, true);
+            Drop(link, kDpDropGarbage);
             return;
         }
         if (size_t(n) < chunk.size()) return;
@@ -221,8 +246,7 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
             send(link.fd, head.data() + link.outOffset, head.size() - link.outOffset, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
-            link.drop = true;
-            mHandlers.closed(link, true);
+            Drop(link, kDpDropClosed);
             return;
         }
         link.outOffset += size_t(n);
@@ -239,14 +263,15 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
         // A FIN after the last byte, never a reset: a close with the peer's words unread
         // would throw away what is still in our send buffer.
         shutdown(link.fd, SHUT_WR);
-        mHandlers.closed(link, false);
+        mHandlers.closed(link, kDpDropNone);
     }
 }
 
 void cDpIoLoop::Linger(sDpLink& link) {
     // As much as one turn reads from a live link: a peer that keeps talking cannot hold the
     // loop here (the loss bound ends its lingering).
-    std::vector<uint8_t> chunk(kReadChunk);
+    std::vector<uint8_t>& chunk = mChunk;
+    chunk.resize(kReadChunk);  // Stop may come here without a Start
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
         if (n > 0 || (n < 0 && errno == EINTR)) continue;
@@ -271,7 +296,9 @@ void cDpIoLoop::Run() {
             polls.clear();
             polled.clear();
             polls.push_back({mWake[0], POLLIN, 0});
-            if (mListenFd >= 0) polls.push_back({mListenFd, POLLIN, 0});
+            if (mAcceptPaused && int32_t(clock_ms() - mAcceptAgainMs) >= 0) mAcceptPaused = false;
+            // While paused the socket stays out of the poll; a negative descriptor is skipped.
+            if (mListenFd >= 0) polls.push_back({mAcceptPaused ? -1 : mListenFd, POLLIN, 0});
             bool full = mHandlers.full && mHandlers.full();
             for (auto& link : mLinks) {
                 short events = full && !link->lingering ? 0 : POLLIN;
@@ -297,6 +324,12 @@ void cDpIoLoop::Run() {
                     SetNoDelay(fd);
                     mHandlers.accepted(*Add(fd));
                 }
+                // The connections already in are served meanwhile; the new one waits in the
+                // listen queue until a descriptor is free again.
+                if (OutOfDescriptors(errno)) {
+                    mAcceptPaused = true;
+                    mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+                }
             }
         }
         for (size_t i = 0; i < polled.size(); ++i) {
@@ -320,8 +353,9 @@ void cDpIoLoop::Run() {
             if (!link->out.empty()) WriteTo(*link);
             if (link->drop || link->lingering) continue;
             if (uint32_t(now - link->lastHeardMs) >= mTiming.lostAfterMs) {
-                link->drop = true;
-                mHandlers.closed(*link, true);
+                Drop(*link, kDpDropSilent);
+            } else if (!link->admitted && uint32_t(now - link->admitSinceMs) >= mTiming.joinMs) {
+                Drop(*link, kDpDropJoinTimeout);
             } else if (uint32_t(now - link->lastSentMs) >= mTiming.keepAliveMs &&
                        link->out.empty()) {
                 Queue(*link, DpFrame(kDpFrameKeepAlive));

@@ -25,11 +25,17 @@ inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
 struct sDpLink {
     int fd = -1;
     cDpFrameReader in;
+    // Frames in the order they are to go; each peer's own queue, so what one peer is sent
+    // stays in order whatever the others do. Its bytes are bounded (sDpLimits).
     std::deque<std::vector<uint8_t>> out;
     size_t outOffset = 0;  // of the first frame, already written
     size_t outBytes = 0;   // not yet written
     uint32_t lastHeardMs = 0;
     uint32_t lastSentMs = 0;
+    // Set by the owner once the link has done what it connected for (a server's link: made
+    // its player). Until then the link is closed when joinMs pass after admitSinceMs.
+    bool admitted = false;
+    uint32_t admitSinceMs = 0;
     bool closeWhenSent = false;
     // Everything was written and our side shut: the loop reads and throws away what the peer
     // still says until it closes too (or the loss bound passes), so the close cannot reset the
@@ -39,6 +45,7 @@ struct sDpLink {
     // The owner's.
     eDpLinkState state = eDpLinkState::kFresh;
     uint32_t playerId = 0;
+    uint32_t playersMade = 0;
     std::array<uint8_t, kDpChallengeBytes> challenge{};
 };
 
@@ -47,7 +54,8 @@ class cDpIoLoop {
     struct sHandlers {
         std::function<void(sDpLink&)> accepted;
         std::function<void(sDpLink&, const sDpFrame&)> frame;
-        std::function<void(sDpLink&, bool lost)> closed;  // lost: not by our own choice
+        // Why it closed (eDpDropReason); kDpDropNone when we closed it after our last words.
+        std::function<void(sDpLink&, uint32_t reason)> closed;
         // True while the owner holds more unread messages than it will buffer: the sockets
         // are not read until Receive has made room, so a flooding peer fills its own socket
         // rather than our memory.
@@ -56,7 +64,7 @@ class cDpIoLoop {
 
     ~cDpIoLoop();
     // listenFd may be -1 (a client). The loop owns every socket handed to it.
-    bool Start(int listenFd, sHandlers handlers, const sDpTiming& timing);
+    bool Start(int listenFd, sHandlers handlers, const sDpTiming& timing, const sDpLimits& limits);
     // Joins the thread and closes every socket; no handler runs after it returns. Not under
     // the lock.
     void Stop();
@@ -64,7 +72,12 @@ class cDpIoLoop {
 
     // Under the lock.
     sDpLink* Add(int fd);
-    void Queue(sDpLink& link, std::vector<uint8_t> frame);
+    // False when the frame is not queued: the link is closing, or the frame would take its
+    // queue past the limit, and then the link is dropped (kDpDropQueueFull, the closed
+    // handler called from here) and its queue freed.
+    bool Queue(sDpLink& link, std::vector<uint8_t> frame);
+    // Closes the link at the end of this turn; the closed handler is called with the reason.
+    void Drop(sDpLink& link, uint32_t reason);
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
     // True while some link still has bytes to write or is lingering.
     bool Busy() const;
@@ -80,7 +93,13 @@ class cDpIoLoop {
 
     sHandlers mHandlers;
     sDpTiming mTiming;
+    sDpLimits mLimits;
     int mListenFd = -1;
+    // Accepting stops until then when the system has no descriptor (or memory) for a new
+    // connection: the socket would stay readable and the loop would spin on it.
+    uint32_t mAcceptAgainMs = 0;
+    bool mAcceptPaused = false;
+    std::vector<uint8_t> mChunk;  // the loop thread's read buffer
     int mWake[2] = {-1, -1};
     std::atomic<bool> mStop{false};
     std::list<std::unique_ptr<sDpLink>> mLinks;

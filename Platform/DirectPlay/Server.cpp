@@ -3,11 +3,13 @@
 
 #include "Platform/DirectPlay.h"
 #include "Platform/DirectPlay/Link.h"
+#include "Platform/Clock.h"
 #include "Platform/DirectPlay/Queue.h"
 #include "Platform/Kernel.h"
 
 struct cDpServer::sState {
     sDpTiming timing;
+    sDpLimits limits;
     cDpIoLoop loop;  // its lock guards everything below
     bool open = false;
     sDpSessionDesc desc;
@@ -41,13 +43,21 @@ struct cDpServer::sState {
         loop.Queue(l, DpFrameU32(kDpFrameJoinReply, uint32_t(result)));
         l.closeWhenSent = true;
     }
-    void PlayerGone(uint32_t id) {
+    void PlayerGone(uint32_t id, uint32_t reason) {
         players.erase(id);
         for (auto& [group, members] : groups) members.erase(id);
         sDpSystemMessage m;
         m.type = kDpSysDestroyPlayer;
         m.playerId = id;
+        m.reason = reason;
         PushSystem(m);
+    }
+    // A link without a player again: it has joinMs to make one, and only the join's small
+    // frames are read from it meanwhile.
+    void Unadmit(sDpLink& l) {
+        l.admitted = false;
+        l.admitSinceMs = clock_ms();
+        l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
     }
 
     void OnFrame(sDpLink& l, const sDpFrame& f) {
@@ -82,7 +92,7 @@ struct cDpServer::sState {
             loop.Queue(l, DpFrame(kDpFrameChallenge, l.challenge));
             l.state = eDpLinkState::kChallenged;
         } else if (f.kind != kDpFrameKeepAlive) {
-            l.drop = true;
+            loop.Drop(l, kDpDropGarbage);
         }
     }
 
@@ -90,7 +100,7 @@ struct cDpServer::sState {
         tDpDigest proof;
         if (f.kind == kDpFrameKeepAlive) return;
         if (f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
-            l.drop = true;
+            loop.Drop(l, kDpDropGarbage);
             return;
         }
         // The password is checked on every join, whatever the enumeration showed.
@@ -110,7 +120,9 @@ struct cDpServer::sState {
                 sDpSystemMessage m;
                 m.type = kDpSysCreatePlayer;
                 DpParseCreatePlayer(f.body, m.data, &m.text);
-                if (l.playerId != 0) {
+                // One player at a time, and only a few in a connection's life: a peer that makes
+                // and ends players in a loop would fill the score database with names.
+                if (l.playerId != 0 || l.playersMade >= kDpMaxPlayersPerLink) {
                     loop.Queue(l, DpFramePlayerCreated(kDpErrGeneric, 0));
                     return;
                 }
@@ -119,7 +131,10 @@ struct cDpServer::sState {
                     return;
                 }
                 l.playerId = m.playerId = NewId();
+                ++l.playersMade;
                 players[l.playerId] = &l;
+                l.admitted = true;
+                l.in.SetMaxBody(kDpMaxFrameBodyBytes);
                 // The answer goes out before anything the server application says to the
                 // new player, so the client knows its id first.
                 loop.Queue(l, DpFramePlayerCreated(kDpOk, l.playerId));
@@ -131,7 +146,8 @@ struct cDpServer::sState {
                 DpParseU32(f.body, &id);
                 if (id != 0 && id == l.playerId) {
                     l.playerId = 0;
-                    PlayerGone(id);
+                    PlayerGone(id, kDpDropNone);
+                    Unadmit(l);
                 }
                 break;
             }
@@ -156,21 +172,19 @@ struct cDpServer::sState {
             case kDpFrameKeepAlive:
                 break;
             case kDpFrameBye:
-                l.drop = true;
-                OnClosed(l, false);
+                loop.Drop(l, kDpDropNone);
                 break;
             default:
-                l.drop = true;
-                OnClosed(l, true);
+                loop.Drop(l, kDpDropGarbage);
                 break;
         }
     }
 
-    void OnClosed(sDpLink& l, bool) {
+    void OnClosed(sDpLink& l, uint32_t reason) {
         if (l.playerId != 0) {
             uint32_t id = l.playerId;
             l.playerId = 0;
-            PlayerGone(id);
+            PlayerGone(id, reason);
         }
     }
 };
@@ -183,6 +197,10 @@ cDpServer::~cDpServer() {
 
 void cDpServer::SetTiming(const sDpTiming& timing) {
     mState->timing = timing;
+}
+
+void cDpServer::SetLimits(const sDpLimits& limits) {
+    mState->limits = limits;
 }
 
 int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
@@ -203,9 +221,10 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
         return kDpErrGeneric;
     }
     cDpIoLoop::sHandlers handlers;
-    handlers.accepted = [](sDpLink&) {};
+    // Until it has a player a connection is a stranger: only the join's small frames.
+    handlers.accepted = [](sDpLink& l) { l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes); };
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
-    handlers.closed = [s](sDpLink& l, bool lost) { s->OnClosed(l, lost); };
+    handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
@@ -218,7 +237,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->groups.clear();
     s->queue.clear();
     s->unreadBytes = 0;
-    if (!s->loop.Start(fd, handlers, s->timing)) {
+    if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);
         return kDpErrGeneric;
     }
@@ -285,10 +304,11 @@ int32_t cDpServer::DestroyPlayer(uint32_t id) {
     auto it = s->players.find(id);
     if (it == s->players.end()) return kDpErrInvalidPlayer;
     sDpLink& l = *it->second;
-    s->loop.Queue(l, DpFrameU32(kDpFrameDestroyPlayer, id));
+    // A peer whose queue is full is dropped by the Queue, which reports it gone.
+    if (!s->loop.Queue(l, DpFrameU32(kDpFrameDestroyPlayer, id))) return kDpOk;
     l.closeWhenSent = true;
     l.playerId = 0;
-    s->PlayerGone(id);
+    s->PlayerGone(id, kDpDropRemoved);
     return kDpOk;
 }
 
@@ -299,7 +319,7 @@ int32_t cDpServer::Send(uint32_t from, uint32_t to, std::span<const uint8_t> dat
     if (!s->open) return kDpErrNotConnected;
     auto it = s->players.find(to);
     if (it == s->players.end()) return kDpErrInvalidPlayer;
-    s->loop.Queue(*it->second, DpFrameData(from, to, data));
+    if (!s->loop.Queue(*it->second, DpFrameData(from, to, data))) return kDpErrConnectionLost;
     return kDpPending;
 }
 
@@ -309,7 +329,7 @@ int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string
     std::lock_guard guard(s->loop.lock);
     auto it = s->players.find(to);
     if (it == s->players.end()) return kDpErrInvalidPlayer;
-    s->loop.Queue(*it->second, DpFrameChat(from, to, text));
+    if (!s->loop.Queue(*it->second, DpFrameChat(from, to, text))) return kDpErrConnectionLost;
     return kDpPending;
 }
 

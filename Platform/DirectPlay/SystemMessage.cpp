@@ -1,39 +1,49 @@
+#include <algorithm>
+
 #include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Platform/DirectPlay.h"
 
 namespace {
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-}  // namespace
-
-std::vector<uint8_t> DpBuildSystemMessage(const sDpSystemMessage& m) {
-    std::vector<uint8_t> out;
-    PutU32(out, m.type);
+// Writes a system message's fields; with a measuring writer it counts them.
+void WriteSystemMessage(sByteWriter& w, const sDpSystemMessage& m) {
+    w.U32(m.type);
     switch (m.type) {
         case kDpSysCreatePlayer: {
-            PutU32(out, m.playerId);
-            out.insert(out.end(), m.data, m.data + kDpPlayerDataBytes);
+            w.U32(m.playerId);
+            w.Bytes(m.data, kDpPlayerDataBytes);
             size_t n = std::min<size_t>(m.text.size(), kDpMaxPlayerNameChars);
-            out.push_back(uint8_t(n));
-            out.insert(out.end(), m.text.begin(), m.text.begin() + std::ptrdiff_t(n));
+            w.U8(uint8_t(n));
+            w.Bytes(m.text.data(), n);
             break;
         }
         case kDpSysDestroyPlayer:
-            PutU32(out, m.playerId);
+            w.U32(m.playerId);
+            w.U32(m.reason);
+            break;
+        case kDpSysSessionLost:
+            w.U32(m.reason);
             break;
         case kDpSysChat: {
-            PutU32(out, m.playerId);
-            PutU32(out, m.toId);
+            w.U32(m.playerId);
+            w.U32(m.toId);
             size_t n = std::min<size_t>(m.text.size(), kDpMaxChatChars);
-            out.push_back(uint8_t(n));
-            out.push_back(uint8_t(n >> 8));
-            out.insert(out.end(), m.text.begin(), m.text.begin() + std::ptrdiff_t(n));
+            w.U16(uint16_t(n));
+            w.Bytes(m.text.data(), n);
             break;
         }
         default:
             break;
     }
+}
+}  // namespace
+
+std::vector<uint8_t> DpBuildSystemMessage(const sDpSystemMessage& m) {
+    sByteWriter measure = sByteWriter::Measuring();
+    WriteSystemMessage(measure, m);
+    std::vector<uint8_t> out(measure.Size());
+    sByteWriter w(out.data(), out.size());
+    WriteSystemMessage(w, m);
     return out;
 }
 
@@ -52,6 +62,7 @@ bool DpParseSystemMessage(std::span<const uint8_t> bytes, sDpSystemMessage* out)
         }
         case kDpSysDestroyPlayer:
             out->playerId = r.U32();
+            out->reason = r.U32();
             break;
         case kDpSysChat: {
             out->playerId = r.U32();
@@ -62,9 +73,31 @@ bool DpParseSystemMessage(std::span<const uint8_t> bytes, sDpSystemMessage* out)
             break;
         }
         case kDpSysSessionLost:
+            out->reason = r.U32();
             break;
         default:
             return false;
     }
     return r.Ok() && r.Left() == 0;
+}
+
+const char* DpDropReasonText(uint32_t reason) {
+    switch (reason) {
+        case kDpDropNone:
+            return "left";
+        case kDpDropClosed:
+            return "the connection closed";
+        case kDpDropSilent:
+            return "nothing heard for too long";
+        case kDpDropGarbage:
+            return "a frame the session does not speak";
+        case kDpDropQueueFull:
+            return "it does not read: more waiting for it than the session holds";
+        case kDpDropJoinTimeout:
+            return "no player made in time";
+        case kDpDropRemoved:
+            return "removed by the server";
+        default:
+            return "unknown reason";
+    }
 }

@@ -1,4 +1,5 @@
 // What the system tells about the machine, the user and the wall clock.
+#include <malloc.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -25,6 +26,10 @@ uint64_t kernel_physical_memory_bytes() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long page_bytes = sysconf(_SC_PAGESIZE);
     return pages > 0 && page_bytes > 0 ? uint64_t(pages) * uint64_t(page_bytes) : 0;
+}
+
+void kernel_release_free_memory() {
+    malloc_trim(0);
 }
 
 int64_t kernel_wall_clock_seconds() {

@@ -408,17 +408,19 @@ int span_pattern_of(const sContext& c) {
     k.texture = kOff;
     k.keyed = 0;
     k.colourOp = k.alphaOp = kOff;
+    k.filtered = 0;
     if (c.texels) {
-        // Point sampling, wrapped at a power of two or clamped, is all the pattern spans do.
+        // Wrapping at a power of two and clamping are all the pattern spans do.
         bool addressU = c.wrapMaskU >= 0 || st.addressU == RASTER_ADDRESS_CLAMP;
         bool addressV = c.wrapMaskV >= 0 || st.addressV == RASTER_ADDRESS_CLAMP;
-        if (c.bilinear || !addressU || !addressV) return -1;
+        if (!addressU || !addressV) return -1;
         // Texel offsets are worked out in 32 bits.
         if (int64_t(c.texPitch) * c.texHeight > INT32_MAX) return -1;
         k.texture = uint8_t(c.texFormat);
         k.keyed = c.keyed;
         k.colourOp = uint8_t(st.colourOp);
         k.alphaOp = uint8_t(st.alphaOp);
+        k.filtered = c.bilinear;
     }
     k.fog = uint8_t(st.fog);
     k.blend = st.blend ? blend_of(st.srcFactor, st.dstFactor) : kOff;

@@ -405,345 +405,518 @@ struct sLine {
             fsplat(x.b), fsplat(x.a), fsplat(x.sr), fsplat(x.sg), fsplat(x.sb), fsplat(x.fog)};
 }
 
+// A triangle's state as its rows see it: what the pattern fixes folded to constants, the rest
+// read from the state once. Kept small, so that the compiler holds each field on its own and
+// folds the constants into the stages below.
+struct sMode {
+    uint8_t depthFn;  // kOff, or the compare (RASTER_ALWAYS when depth is only written)
+    uint8_t format;   // kOff, or the texel format
+    uint8_t colourOp, alphaOp, fog;
+    uint8_t blendMode;  // kOff, or source factor x 16 + destination factor
+    bool depthWrite, gouraud, textured, keyed, specular, colourWrite, perspective;
+    bool paired;       // a 565 texel in place of the colour, fogged and/or alpha blended
+    bool alphaVaries;  // else alpha is the same at every pixel
+    bool wrapped;      // power-of-two wrapping both ways: no hold to the texture's edges
+    bool filtered;     // bilinear
+};
+
+template <int P>
+[[gnu::always_inline]] inline sMode mode_of(const sContext& c, const sRows& rr) {
+    constexpr sSpanPattern p = kSpanPatterns[P];
+    const sRaster_state& st = *c.state;
+    sMode m;
+    m.depthFn = p.depth != kAny ? p.depth
+                                : (c.depthTest ? uint8_t(c.compare)
+                                               : (c.depthWrite ? uint8_t(RASTER_ALWAYS) : kOff));
+    m.depthWrite = p.depthWrite != kAny ? p.depthWrite != 0 : c.depthWrite;
+    m.gouraud = p.gouraud != kAny ? p.gouraud != 0 : st.gouraud;
+    m.format = p.texture != kAny ? p.texture : (c.texels ? uint8_t(c.texFormat) : kOff);
+    m.textured = m.format != kOff;
+    m.keyed = p.keyed != kAny ? p.keyed != 0 : c.keyed;
+    m.colourOp = p.colourOp != kAny ? p.colourOp : uint8_t(st.colourOp);
+    m.alphaOp = p.alphaOp != kAny ? p.alphaOp : uint8_t(st.alphaOp);
+    m.fog = p.fog != kAny ? p.fog : uint8_t(st.fog);
+    m.blendMode =
+        p.blend != kAny ? p.blend : (st.blend ? uint8_t(st.srcFactor * 16 + st.dstFactor) : kOff);
+    m.specular = p.specular != kAny ? p.specular != 0 : c.specular;
+    m.filtered = p.filtered != kAny ? p.filtered != 0 : c.bilinear;
+    m.colourWrite = st.colourWrite;
+    m.perspective = c.perspective;
+    m.paired =
+        !m.filtered && m.format == RASTER_TEXEL_565 && m.colourOp == RASTER_COLOUR_TEXTURE &&
+        m.alphaOp == RASTER_ALPHA_VERTEX && !m.specular &&
+        (m.blendMode == kOff || m.blendMode == RASTER_SRC_ALPHA * 16 + RASTER_INV_SRC_ALPHA) &&
+        (m.fog != RASTER_FOG_NONE || m.blendMode != kOff);
+    m.alphaVaries = m.gouraud && (rr.ddx.a != 0.0f || rr.ddy.a != 0.0f);
+    m.wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
+    return m;
+}
+
+// The values every group of a triangle uses, in vectors.
+struct sSetup {
+    const uint8_t* texels;
+    const uint32_t* palette;
+    vi texPitch, maskU, maskV, lastU, lastV, key, lastGather;
+    vf texW, texH;
+    vi flatR, flatG, flatB, flatA, flatSR, flatSG, flatSB;
+    vi fogR, fogG, fogB, fogRB;
+    vf fogScale, fogOffset;
+    vi fixedA, fixedA2, fixedInverse2;  // alpha alike at every pixel, alone and in pairs
+    sLine d;                            // from one pixel to the next
+    // The attribute planes, in locals so that no store to the target makes them load again.
+    sAttrs a0, ddx, ddy;
+    double planeX, planeY;
+};
+
+[[gnu::always_inline]] inline void setup(const sMode& m, const sContext& c, const sRows& rr,
+                                         sSetup* out) {
+    sSetup& k = *out;
+    k.texels = c.texels;
+    k.palette = c.palette;
+    k.texPitch = isplat(c.texPitch);
+    k.maskU = isplat(c.wrapMaskU);
+    k.maskV = isplat(c.wrapMaskV);
+    k.lastU = isplat(c.texWidth - 1);
+    k.lastV = isplat(c.texHeight - 1);
+    k.key = isplat(int32_t(c.key));
+    // A gather reads four bytes for a two-byte texel: not at the texture's very end.
+    k.lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
+    k.texW = fsplat(float(c.texWidth));
+    k.texH = fsplat(float(c.texHeight));
+    k.flatR = isplat(c.flatR);
+    k.flatG = isplat(c.flatG);
+    k.flatB = isplat(c.flatB);
+    k.flatA = isplat(c.flatA);
+    k.flatSR = isplat(c.flatSR);
+    k.flatSG = isplat(c.flatSG);
+    k.flatSB = isplat(c.flatSB);
+    k.fogR = isplat(c.fogR);
+    k.fogG = isplat(c.fogG);
+    k.fogB = isplat(c.fogB);
+    k.fogRB = isplat(c.fogR << 16 | c.fogB);
+    k.fogScale = fsplat(c.fogScale);
+    k.fogOffset = fsplat(c.fogOffset);
+    // Alpha alike at every vertex is alike at every pixel (start + 0 x offset): worked out once.
+    k.fixedA = m.gouraud ? clamp255(fsplat(rr.a0.a)) : k.flatA;
+    k.fixedA2 = k.fixedA | k.fixedA << 16;
+    k.fixedInverse2 = isplat(0x00FF00FF) - k.fixedA2;
+    k.d = splat(rr.ddx);
+    k.a0 = rr.a0;
+    k.ddx = rr.ddx;
+    k.ddy = rr.ddy;
+    k.planeX = rr.x0;
+    k.planeY = rr.y0;
+}
+
+// A row's first pixel, worked out as the generic spans' caller does, for the attributes in use
+// only; every field set, those not in use to zero, so the record needs no clearing first.
+[[gnu::always_inline]] inline sLine row_start(const sMode& m, const sSetup& k, int32_t left,
+                                              int32_t row) {
+    const float cx = float(double(left) + 0.5 - k.planeX);
+    const float cy = float(double(row) + 0.5 - k.planeY);
+    const sAttrs &a0 = k.a0, &ddx = k.ddx, &ddy = k.ddy;
+    auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
+        return fsplat((a + dx * cx) + dy * cy);
+    };
+    const vf none = {};
+    const bool specular = m.gouraud && m.specular;
+    sLine s;
+    s.z = m.depthFn != kOff || m.fog == RASTER_FOG_DEPTH ? first(a0.z, ddx.z, ddy.z) : none;
+    s.q = m.textured ? first(a0.q, ddx.q, ddy.q) : none;
+    s.s = m.textured ? first(a0.s, ddx.s, ddy.s) : none;
+    s.t = m.textured ? first(a0.t, ddx.t, ddy.t) : none;
+    s.r = m.gouraud ? first(a0.r, ddx.r, ddy.r) : none;
+    s.g = m.gouraud ? first(a0.g, ddx.g, ddy.g) : none;
+    s.b = m.gouraud ? first(a0.b, ddx.b, ddy.b) : none;
+    s.a = m.alphaVaries ? first(a0.a, ddx.a, ddy.a) : none;
+    s.sr = specular ? first(a0.sr, ddx.sr, ddy.sr) : none;
+    s.sg = specular ? first(a0.sg, ddx.sg, ddy.sg) : none;
+    s.sb = specular ? first(a0.sb, ddx.sb, ddy.sb) : none;
+    s.fog = m.fog == RASTER_FOG_VERTEX ? first(a0.fog, ddx.fog, ddy.fog) : none;
+    return s;
+}
+
+// Lanes where `low` is set from a, the others from b.
+[[gnu::always_inline]] inline sLine choose_lanes(vi low, const sLine& a, const sLine& b) {
+    return {low ? a.z : b.z,   low ? a.q : b.q,   low ? a.s : b.s,   low ? a.t : b.t,
+            low ? a.r : b.r,   low ? a.g : b.g,   low ? a.b : b.b,   low ? a.a : b.a,
+            low ? a.sr : b.sr, low ? a.sg : b.sg, low ? a.sb : b.sb, low ? a.fog : b.fog};
+}
+
+// Where a group's pixels are: its depths and pixels at colour and depth, or in two halves with
+// the upper one at colourHi and depthHi.
+struct sPlace {
+    uint8_t* colour;
+    uint8_t* depth;
+    uint8_t* colourHi;
+    uint8_t* depthHi;
+};
+
+// The depth test: false when no lane is left. `stored` gets the depths that were there.
+[[gnu::always_inline]] inline bool depth_test(const sMode& m, const sPlace& at, vf z, vi* live,
+                                              vf* stored) {
+    if (m.depthFn == kOff) return true;
+    *stored = load_depth(at.depth, at.depthHi);
+    if (m.depthFn == RASTER_ALWAYS) return true;
+    *live &= compare(m.depthFn, z, *stored);
+    return any(*live);
+}
+
+// The vertex colour of the group's pixels.
+[[gnu::always_inline]] inline sRgba vertex_colour(const sMode& m, const sSetup& k, const sLine& s0,
+                                                  vf at) {
+    if (!m.gouraud) return {k.flatR, k.flatG, k.flatB, k.flatA};
+    return {clamp255(s0.r + k.d.r * at), clamp255(s0.g + k.d.g * at), clamp255(s0.b + k.d.b * at),
+            m.alphaVaries ? clamp255(s0.a + k.d.a * at) : k.fixedA};
+}
+
+// The texture coordinates of the group's pixels, divided through when perspective-correct.
+[[gnu::always_inline]] inline void texture_position(const sMode& m, const sSetup& k,
+                                                    const sLine& s0, vf at, vf* u, vf* v) {
+    *u = s0.s + k.d.s * at;
+    *v = s0.t + k.d.t * at;
+    if (m.perspective) {
+        const vf w = fsplat(1.0f) / (s0.q + k.d.q * at);
+        *u *= w;
+        *v *= w;
+    }
+}
+
+// The raw texels at texel column tu and row tv, read for the live lanes at least.
+[[gnu::always_inline]] inline vi fetch(const sMode& m, const sSetup& k, vi tu, vi tv,
+                                       [[maybe_unused]] vi live) {
+    vi raw = {};
+    if (m.format == RASTER_TEXEL_INDEXED8) {
+        const vi off = tv * k.texPitch + tu;
+        for (int n = 0; n < kLanes; ++n) raw[n] = k.texels[off[n]];
+        return raw;
+    }
+    const vi off = tv * k.texPitch + (tu << 1);
+#if RASTER_LANES == 16
+    if (!any(off > k.lastGather)) {
+        // Only the live lanes are read: a short row reads no more than it draws.
+        const __mmask16 read = _mm512_test_epi32_mask(__m512i(live), __m512i(live));
+        const __m512i words =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read, __m512i(off), k.texels, 1);
+        return vi(words) & 0xFFFF;
+    }
+#elif defined(__AVX2__)
+    if (!any(off > k.lastGather)) {
+        const __m256i words =
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(k.texels), __m256i(off), 1);
+        return vi(words) & 0xFFFF;
+    }
+#endif
+    for (int n = 0; n < kLanes; ++n) {
+        uint16_t t;
+        std::memcpy(&t, k.texels + off[n], 2);
+        raw[n] = t;
+    }
+    return raw;
+}
+
+// Texel columns and rows inside the texture: wrapped sizes are powers of two (the mask),
+// clamped ones any size.
+[[gnu::always_inline]] inline vi column(const sMode& m, const sSetup& k, vi i) {
+    return m.wrapped ? i & k.maskU : vmin(vmax(i & k.maskU, isplat(0)), k.lastU);
+}
+[[gnu::always_inline]] inline vi row(const sMode& m, const sSetup& k, vi j) {
+    return m.wrapped ? j & k.maskV : vmin(vmax(j & k.maskV, isplat(0)), k.lastV);
+}
+
+// The point-sampled texels at u, v.
+[[gnu::always_inline]] inline vi point_sample(const sMode& m, const sSetup& k, vf u, vf v,
+                                              vi live) {
+    return fetch(m, k, column(m, k, floor_held(u * k.texW)), row(m, k, floor_held(v * k.texH)),
+                 live);
+}
+
+// Texels as channel pairs: red and blue in the two halves of a lane, alpha and green in another.
+struct sPairs {
+    vi rb, ag;
+};
+[[gnu::always_inline]] inline sPairs pairs_of(const sMode& m, const sSetup& k, vi raw) {
+    if (m.format == RASTER_TEXEL_565) return {pair_rb(raw), pair_g(raw) | isplat(255 << 16)};
+    const sRgba t = decode(m.format, raw, k.palette);
+    return {t.r << 16 | t.b, t.a << 16 | t.g};
+}
+// a towards b by w / 256 in every half, as the generic span's blend of two texels: no sum passes
+// 255 x 256, so each half stays in its sixteen bits.
+[[gnu::always_inline]] inline vi pair_lerp(vi a, vi b, vi w) {
+    const vi w2 = w | w << 16, keep2 = isplat(256 << 16 | 256) - w2;
+    return vi((vu16(a) * vu16(keep2) + vu16(b) * vu16(w2)) >> 8);
+}
+[[gnu::always_inline]] inline sPairs pairs_lerp(const sPairs& a, const sPairs& b, vi w) {
+    return {pair_lerp(a.rb, b.rb, w), pair_lerp(a.ag, b.ag, w)};
+}
+// The weight of the farther texel in 256ths, from a coordinate and its floor.
+[[gnu::always_inline]] inline vi weight(vf f, vi i) {
+    return vmin(vmax(to_int((f - __builtin_convertvector(i, vf)) * 256.0f), isplat(0)),
+                isplat(256));
+}
+
+// The bilinear colour at u, v: the four texels around it weighed as the generic span weighs
+// them. Keyed, the nearest texel decides whether the pixel is drawn at all, and stands in for
+// any keyed one of the four so that the key colour never bleeds in. false: no lane is left.
+[[gnu::always_inline]] inline bool filtered_sample(const sMode& m, const sSetup& k, vf u, vf v,
+                                                   vi* live, sRgba* out) {
+    vf fu = u * k.texW, fv = v * k.texH;
+    sPairs nearest = {};
+    if (m.keyed) {
+        const vi raw = fetch(m, k, column(m, k, floor_held(fu)), row(m, k, floor_held(fv)), *live);
+        *live &= raw != k.key;
+        if (!any(*live)) return false;
+        nearest = pairs_of(m, k, raw);
+    }
+    fu -= 0.5f;
+    fv -= 0.5f;
+    const vi iu = floor_held(fu), iv = floor_held(fv);
+    const vi wu = weight(fu, iu), wv = weight(fv, iv);
+    const vi u0 = column(m, k, iu), u1 = column(m, k, iu + 1);
+    const vi v0 = row(m, k, iv), v1 = row(m, k, iv + 1);
+    auto texel = [&](vi tu, vi tv) __attribute__((always_inline)) {
+        const vi raw = fetch(m, k, tu, tv, *live);
+        sPairs p = pairs_of(m, k, raw);
+        if (m.keyed) {
+            const vi keyed = raw == k.key;
+            p.rb = keyed ? nearest.rb : p.rb;
+            p.ag = keyed ? nearest.ag : p.ag;
+        }
+        return p;
+    };
+    const sPairs top = pairs_lerp(texel(u0, v0), texel(u1, v0), wu);
+    const sPairs bottom = pairs_lerp(texel(u0, v1), texel(u1, v1), wu);
+    const sPairs c = pairs_lerp(top, bottom, wv);
+    *out = {c.rb >> 16, c.ag & 0xFFFF, c.rb & 0xFFFF, c.ag >> 16};
+    return true;
+}
+
+// The fog amount of the group's pixels in 256ths.
+[[gnu::always_inline]] inline vi fog_amount(const sMode& m, const sSetup& k, const sLine& s0, vf at,
+                                            vf z) {
+    vf amount = m.fog == RASTER_FOG_DEPTH ? z * k.fogScale + k.fogOffset : s0.fog + k.d.fog * at;
+    amount = fmin_of(fmax_of(amount, fsplat(0.0f)), fsplat(1.0f));
+    return to_int(amount * 256.0f);
+}
+
+// A 565 texel in place of the colour, fogged and/or blended by source alpha, worked in channel
+// pairs: the pixels to write.
+[[gnu::always_inline]] inline vi paired_texel(const sMode& m, const sSetup& k, const sPlace& at,
+                                              const sLine& s0, vf offset, vf z, vi raw, vi alpha) {
+    vi rb = pair_rb(raw), gg = pair_g(raw);
+    if (m.fog != RASTER_FOG_NONE) {
+        const vi f = fog_amount(m, k, s0, offset, z);
+        const vi f2 = f | f << 16, keep2 = isplat(256 << 16 | 256) - f2;
+        rb = pair_fog(rb, keep2, k.fogRB, f2);
+        gg = pair_fog(gg, keep2, k.fogG, f2);
+    }
+    if (m.blendMode != kOff) {
+        const vi dst = load_pixels(at.colour, at.colourHi);
+        const vi a2 = m.alphaVaries ? alpha | alpha << 16 : k.fixedA2;
+        const vi inverse2 = m.alphaVaries ? isplat(0x00FF00FF) - a2 : k.fixedInverse2;
+        rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
+        gg = pair_blend(gg, pair_g(dst), a2, inverse2);
+    }
+    return pair_pack(rb, gg);
+}
+
+// The texture combined with the vertex colour.
+[[gnu::always_inline]] inline sRgba combine(const sMode& m, const sRgba& t, const sRgba& v) {
+    sRgba out = v;
+    switch (m.colourOp) {
+        case RASTER_COLOUR_VERTEX:
+            break;
+        case RASTER_COLOUR_TEXTURE:
+            out.r = t.r, out.g = t.g, out.b = t.b;
+            break;
+        case RASTER_COLOUR_MODULATE:
+            out.r = mul255(t.r, v.r), out.g = mul255(t.g, v.g), out.b = mul255(t.b, v.b);
+            break;
+        case RASTER_COLOUR_DECAL_ALPHA:
+            out.r = mul255(t.r, t.a) + mul255(v.r, 255 - t.a);
+            out.g = mul255(t.g, t.a) + mul255(v.g, 255 - t.a);
+            out.b = mul255(t.b, t.a) + mul255(v.b, 255 - t.a);
+            break;
+        case RASTER_COLOUR_ADD:
+            out.r = vmin(isplat(255), t.r + v.r);
+            out.g = vmin(isplat(255), t.g + v.g);
+            out.b = vmin(isplat(255), t.b + v.b);
+            break;
+    }
+    switch (m.alphaOp) {
+        case RASTER_ALPHA_VERTEX:
+            break;
+        case RASTER_ALPHA_TEXTURE:
+            out.a = t.a;
+            break;
+        case RASTER_ALPHA_MODULATE:
+            out.a = mul255(t.a, v.a);
+            break;
+    }
+    return out;
+}
+
+// Specular, fog and blend on a colour, packed to the pixels to write.
+[[gnu::always_inline]] inline vi finish_colour(const sMode& m, const sSetup& k, const sPlace& at,
+                                               const sLine& s0, vf offset, vf z, sRgba c) {
+    if (m.specular) {
+        const sRgba s = m.gouraud ? sRgba{clamp255(s0.sr + k.d.sr * offset),
+                                          clamp255(s0.sg + k.d.sg * offset),
+                                          clamp255(s0.sb + k.d.sb * offset),
+                                          {}}
+                                  : sRgba{k.flatSR, k.flatSG, k.flatSB, {}};
+        c.r = vmin(isplat(255), c.r + s.r);
+        c.g = vmin(isplat(255), c.g + s.g);
+        c.b = vmin(isplat(255), c.b + s.b);
+    }
+    if (m.fog != RASTER_FOG_NONE) {
+        const vi f = fog_amount(m, k, s0, offset, z);
+        const vi keep = 256 - f;
+        c.r = (mul_small(c.r, keep) + mul_small(k.fogR, f)) >> 8;
+        c.g = (mul_small(c.g, keep) + mul_small(k.fogG, f)) >> 8;
+        c.b = (mul_small(c.b, keep) + mul_small(k.fogB, f)) >> 8;
+    }
+    if (m.blendMode != kOff) {
+        const vi dst = load_pixels(at.colour, at.colourHi);
+        vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
+        dr = dr << 3 | dr >> 2;
+        dg = dg << 2 | dg >> 4;
+        db = db << 3 | db >> 2;
+        const int src = m.blendMode >> 4, dstF = m.blendMode & 15;
+        c.r = blend(src, dstF, c.r, c.a, dr);
+        c.g = blend(src, dstF, c.g, c.a, dg);
+        c.b = blend(src, dstF, c.b, c.a, db);
+    }
+    return pack565(c.r, c.g, c.b);
+}
+
+// The pixels and depths of the live lanes written, the others as they were.
+[[gnu::always_inline]] inline void write_group(const sMode& m, const sPlace& at, vi live, vi out,
+                                               vf z, vf stored) {
+    if (m.colourWrite) {
+        if (!all(live)) out = live ? out : load_pixels(at.colour, at.colourHi);
+        store_pixels(at.colour, at.colourHi, out);
+    }
+    if (m.depthWrite) store_depth(at.depth, at.depthHi, live ? z : stored);
+}
+
+// A group of pixels `offset` pixels from its row's first (whose attributes are s0), those in
+// `live` drawn, the rest written back as they were.
+[[gnu::always_inline]] inline void group(const sMode& m, const sSetup& k, const sLine& s0,
+                                         vf offset, vi live, const sPlace& at) {
+    const vf z = s0.z + k.d.z * offset;
+    vf stored = {};
+    if (!depth_test(m, at, z, &live, &stored)) return;
+    const sRgba vertex = vertex_colour(m, k, s0, offset);
+    if (!m.textured) {
+        write_group(m, at, live, finish_colour(m, k, at, s0, offset, z, vertex), z, stored);
+        return;
+    }
+    vf u, v;
+    texture_position(m, k, s0, offset, &u, &v);
+    if (m.filtered) {
+        sRgba t;
+        if (!filtered_sample(m, k, u, v, &live, &t)) return;
+        write_group(m, at, live, finish_colour(m, k, at, s0, offset, z, combine(m, t, vertex)), z,
+                    stored);
+        return;
+    }
+    const vi raw = point_sample(m, k, u, v, live);
+    if (m.keyed) {
+        live &= raw != k.key;
+        if (!any(live)) return;
+    }
+    vi out;
+    if (m.paired) {
+        out = paired_texel(m, k, at, s0, offset, z, raw, vertex.a);
+    } else if (m.format == RASTER_TEXEL_565 && m.colourOp == RASTER_COLOUR_TEXTURE && !m.specular &&
+               m.fog == RASTER_FOG_NONE && m.blendMode == kOff) {
+        out = raw;  // widening and packing again gives the texel back
+    } else {
+        out = finish_colour(m, k, at, s0, offset, z,
+                            combine(m, decode(m.format, raw, k.palette), vertex));
+    }
+    write_group(m, at, live, out, z, stored);
+}
+
+// A triangle drawn in one colour without depth, fog or blend: a fill.
+[[gnu::always_inline]] inline void fill_rows(const sContext& c, const sRows& rr) {
+    int32_t r = c.flatR, g = c.flatG, b = c.flatB;
+    if (c.specular) {
+        r = r + c.flatSR > 255 ? 255 : r + c.flatSR;
+        g = g + c.flatSG > 255 ? 255 : g + c.flatSG;
+        b = b + c.flatSB > 255 ? 255 : b + c.flatSB;
+    }
+    const uint16_t pixel = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    uint16_t run[kLanes];
+    for (int n = 0; n < kLanes; ++n) run[n] = pixel;
+    for (int32_t i = 0; i < rr.count; ++i) {
+        uint8_t* const colourRow = c.colour + intptr_t(rr.firstRow + i) * c.pitch;
+        const int32_t x1 = rr.right[i];
+        int32_t x = rr.left[i];
+        for (; x + kLanes <= x1; x += kLanes)
+            std::memcpy(colourRow + 2 * intptr_t(x), run, sizeof run);
+        for (; x < x1; ++x) std::memcpy(colourRow + 2 * intptr_t(x), &pixel, 2);
+    }
+}
+
 // The rows of a triangle, each in groups of kLanes pixels.
 template <int P>
 void rows(const sContext& c, const sRows& rr) {
-    constexpr sSpanPattern p = kSpanPatterns[P];
-    const sRaster_state& st = *c.state;
-
-    // What the pattern leaves open, from the state; what it fixes, folded away.
-    const int depthFn =
-        p.depth != kAny
-            ? p.depth
-            : (c.depthTest ? int(c.compare) : (c.depthWrite ? int(RASTER_ALWAYS) : int(kOff)));
-    const bool depthWrite = p.depthWrite != kAny ? p.depthWrite != 0 : c.depthWrite;
-    const bool gouraud = p.gouraud != kAny ? p.gouraud != 0 : st.gouraud;
-    const int format = p.texture != kAny ? p.texture : (c.texels ? int(c.texFormat) : kOff);
-    const bool textured = format != kOff;
-    const bool keyed = p.keyed != kAny ? p.keyed != 0 : c.keyed;
-    const int colourOp = p.colourOp != kAny ? p.colourOp : int(st.colourOp);
-    const int alphaOp = p.alphaOp != kAny ? p.alphaOp : int(st.alphaOp);
-    const int fog = p.fog != kAny ? p.fog : int(st.fog);
-    const int blendMode =
-        p.blend != kAny ? p.blend : (st.blend ? st.srcFactor * 16 + st.dstFactor : kOff);
-    const bool specular = p.specular != kAny ? p.specular != 0 : c.specular;
-    const bool colourWrite = st.colourWrite;
-    const bool perspective = c.perspective;
-    // A 565 texel in place of the colour, fogged and/or blended by source alpha: worked in
-    // channel pairs.
-    const bool paired =
-        format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE &&
-        alphaOp == RASTER_ALPHA_VERTEX && !specular &&
-        (blendMode == kOff || blendMode == RASTER_SRC_ALPHA * 16 + RASTER_INV_SRC_ALPHA) &&
-        (fog != RASTER_FOG_NONE || blendMode != kOff);
-    if (!colourWrite && !depthWrite) return;
-
-    uint8_t* const colour = c.colour;
-    uint8_t* const depth = c.depth;
-    const intptr_t pitch = c.pitch, depthPitch = c.depthPitch;
-    const int32_t firstRow = rr.firstRow, count = rr.count;
-
-    // One colour for the whole triangle: a fill.
-    const bool uniform =
-        !gouraud && !textured && depthFn == kOff && fog == RASTER_FOG_NONE && blendMode == kOff;
-    if (uniform) {
-        if (!colourWrite) return;
-        int32_t r = c.flatR, g = c.flatG, b = c.flatB;
-        if (specular) {
-            r = r + c.flatSR > 255 ? 255 : r + c.flatSR;
-            g = g + c.flatSG > 255 ? 255 : g + c.flatSG;
-            b = b + c.flatSB > 255 ? 255 : b + c.flatSB;
-        }
-        const uint16_t pixel = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-        uint16_t run[kLanes];
-        for (int k = 0; k < kLanes; ++k) run[k] = pixel;
-        for (int32_t i = 0; i < count; ++i) {
-            uint8_t* const colourRow = colour + intptr_t(firstRow + i) * pitch;
-            const int32_t x1 = rr.right[i];
-            int32_t x = rr.left[i];
-            for (; x + kLanes <= x1; x += kLanes)
-                std::memcpy(colourRow + 2 * intptr_t(x), run, sizeof run);
-            for (; x < x1; ++x) std::memcpy(colourRow + 2 * intptr_t(x), &pixel, 2);
-        }
+    sMode m = mode_of<P>(c, rr);  // not const: so the compiler takes it apart
+    if (!m.colourWrite && !m.depthWrite) return;
+    if (!m.gouraud && !m.textured && m.depthFn == kOff && m.fog == RASTER_FOG_NONE &&
+        m.blendMode == kOff) {
+        if (m.colourWrite) fill_rows(c, rr);
         return;
     }
+    sSetup k;
+    setup(m, c, rr, &k);
 
-    const uint8_t* const texels = c.texels;
-    const uint32_t* const palette = c.palette;
-    const vi texPitch = isplat(c.texPitch);
-    const vi maskU = isplat(c.wrapMaskU), maskV = isplat(c.wrapMaskV);
-    const vi lastU = isplat(c.texWidth - 1), lastV = isplat(c.texHeight - 1);
-    const vf texW = fsplat(float(c.texWidth)), texH = fsplat(float(c.texHeight));
-    const vi key = isplat(int32_t(c.key));
-    const vi flatR = isplat(c.flatR), flatG = isplat(c.flatG), flatB = isplat(c.flatB),
-             flatA = isplat(c.flatA);
-    const vi flatSR = isplat(c.flatSR), flatSG = isplat(c.flatSG), flatSB = isplat(c.flatSB);
-    const vi fogR = isplat(c.fogR), fogG = isplat(c.fogG), fogB = isplat(c.fogB);
-    const vf fogScale = fsplat(c.fogScale), fogOffset = fsplat(c.fogOffset);
-    const vi fogRB = isplat(c.fogR << 16 | c.fogB);
-#if defined(__AVX2__)
-    // A gather reads four bytes for a two-byte texel: not at the texture's very end.
-    const vi lastGather = isplat((c.texHeight - 1) * c.texPitch + 2 * c.texWidth - 4);
-#endif
-    const sAttrs a0 = rr.a0, ddx = rr.ddx, ddy = rr.ddy;
-    const double planeX = rr.x0, planeY = rr.y0;
-    const sLine d = splat(ddx);
-    // Alpha alike at every vertex is alike at every pixel (start + 0 x offset): worked out once.
-    const bool alphaVaries = gouraud && (ddx.a != 0.0f || ddy.a != 0.0f);
-    const vi fixedA = gouraud ? clamp255(fsplat(a0.a)) : flatA;
-    const vi fixedA2 = fixedA | fixedA << 16, fixedInverse2 = isplat(0x00FF00FF) - fixedA2;
-    // Power-of-two wrapping in both directions needs no hold to the texture's edges.
-    const bool wrapped = c.wrapMaskU >= 0 && c.wrapMaskV >= 0;
+    uint8_t* const colour = c.colour;
+    uint8_t* const depth = m.depthFn != kOff ? c.depth : nullptr;
+    const intptr_t pitch = c.pitch, depthPitch = c.depthPitch;
     const vi laneI = lanes_counted();
     const vf lane = __builtin_convertvector(laneI, vf);
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
     const bool pairedRows = c.clipX1 - c.clipX0 >= kLanes / 2;
     const int32_t clipX0 = c.clipX0;
 
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < rr.count; ++i) {
         const int32_t x0 = rr.left[i], x1 = rr.right[i];
         if (x0 >= x1) continue;
-        const int32_t y = firstRow + i;
+        const int32_t y = rr.firstRow + i;
         uint8_t* const colourRow = colour + intptr_t(y) * pitch;
-        uint8_t* const depthRow = depthFn != kOff ? depth + intptr_t(y) * depthPitch : nullptr;
-        // A row's first pixel, worked out as the generic spans' caller does, for the attributes
-        // in use only.
-        auto row_start = [&](int32_t left, int32_t row) __attribute__((always_inline)) {
-            const float cx = float(double(left) + 0.5 - planeX);
-            const float cy = float(double(row) + 0.5 - planeY);
-            auto first = [&](float a, float dx, float dy) __attribute__((always_inline)) {
-                return fsplat((a + dx * cx) + dy * cy);
-            };
-            // Every field set, those not in use to zero: no clearing of the whole record first.
-            const vf none = {};
-            sLine s;
-            s.z = depthFn != kOff || fog == RASTER_FOG_DEPTH ? first(a0.z, ddx.z, ddy.z) : none;
-            s.q = textured ? first(a0.q, ddx.q, ddy.q) : none;
-            s.s = textured ? first(a0.s, ddx.s, ddy.s) : none;
-            s.t = textured ? first(a0.t, ddx.t, ddy.t) : none;
-            s.r = gouraud ? first(a0.r, ddx.r, ddy.r) : none;
-            s.g = gouraud ? first(a0.g, ddx.g, ddy.g) : none;
-            s.b = gouraud ? first(a0.b, ddx.b, ddy.b) : none;
-            s.a = gouraud && alphaVaries ? first(a0.a, ddx.a, ddy.a) : none;
-            s.sr = gouraud && specular ? first(a0.sr, ddx.sr, ddy.sr) : none;
-            s.sg = gouraud && specular ? first(a0.sg, ddx.sg, ddy.sg) : none;
-            s.sb = gouraud && specular ? first(a0.sb, ddx.sb, ddy.sb) : none;
-            s.fog = fog == RASTER_FOG_VERTEX ? first(a0.fog, ddx.fog, ddy.fog) : none;
-            return s;
-        };
-        sLine s0 = row_start(x0, y);
-
-        // A group of pixels `at` pixels from the row's first, those in `live` drawn, the rest
-        // written back as they were.
-        // With colourHi set, the upper half of the group is at colourHi and depthHi.
-        auto group = [&](vf at, vi live, uint8_t * colourAt, uint8_t * depthAt,
-                         uint8_t* colourHi = nullptr, uint8_t* depthHi = nullptr)
+        uint8_t* const depthRow = depth ? depth + intptr_t(y) * depthPitch : nullptr;
+        auto place = [&](uint8_t * row, uint8_t * depths, int32_t x)
             __attribute__((always_inline)) {
-            const vf z = s0.z + d.z * at;
-            vf stored = {};
-            if (depthFn != kOff) {
-                stored = load_depth(depthAt, depthHi);
-                if (depthFn != RASTER_ALWAYS) {
-                    live &= compare(depthFn, z, stored);
-                    if (!any(live)) return;
-                }
-            }
-            vi vr, vg, vb, va;
-            if (gouraud) {
-                vr = clamp255(s0.r + d.r * at);
-                vg = clamp255(s0.g + d.g * at);
-                vb = clamp255(s0.b + d.b * at);
-                va = alphaVaries ? clamp255(s0.a + d.a * at) : fixedA;
-            } else {
-                vr = flatR, vg = flatG, vb = flatB, va = flatA;
-            }
-            vi r = vr, g = vg, b = vb, a = va;
-            bool copied = false;
-            vi raw = {};
-            if (textured) {
-                vf u = s0.s + d.s * at;
-                vf v = s0.t + d.t * at;
-                if (perspective) {
-                    vf w = fsplat(1.0f) / (s0.q + d.q * at);
-                    u *= w;
-                    v *= w;
-                }
-                // Wrapped sizes are powers of two (the mask), clamped ones any size.
-                vi tu = floor_held(u * texW) & maskU, tv = floor_held(v * texH) & maskV;
-                if (!wrapped) {
-                    tu = vmin(vmax(tu, isplat(0)), lastU);
-                    tv = vmin(vmax(tv, isplat(0)), lastV);
-                }
-                if (format == RASTER_TEXEL_INDEXED8) {
-                    const vi off = tv * texPitch + tu;
-                    for (int k = 0; k < kLanes; ++k) raw[k] = texels[off[k]];
-                } else {
-                    const vi off = tv * texPitch + (tu << 1);
-#if RASTER_LANES == 16
-                    if (!any(off > lastGather)) {
-                        // Only the live lanes are read: a short row reads no more than it draws.
-                        const __mmask16 read = _mm512_test_epi32_mask(__m512i(live), __m512i(live));
-                        __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), read,
-                                                                    __m512i(off), texels, 1);
-                        raw = vi(words) & 0xFFFF;
-                    } else
-#elif defined(__AVX2__)
-                    if (!any(off > lastGather)) {
-                        __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels),
-                                                               __m256i(off), 1);
-                        raw = vi(words) & 0xFFFF;
-                    } else
-#endif
-                    {
-                        for (int k = 0; k < kLanes; ++k) {
-                            uint16_t t;
-                            std::memcpy(&t, texels + off[k], 2);
-                            raw[k] = t;
-                        }
-                    }
-                }
-                if (keyed) {
-                    live &= raw != key;
-                    if (!any(live)) return;
-                }
-                if (paired) {
-                    vi rb = pair_rb(raw), gg = pair_g(raw);
-                    if (fog != RASTER_FOG_NONE) {
-                        vf amount = fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset
-                                                            : s0.fog + d.fog * at;
-                        amount = fmin_of(fmax_of(amount, fsplat(0.0f)), fsplat(1.0f));
-                        const vi f = to_int(amount * 256.0f);
-                        const vi f2 = f | f << 16, keep2 = isplat(256 << 16 | 256) - f2;
-                        rb = pair_fog(rb, keep2, fogRB, f2);
-                        gg = pair_fog(gg, keep2, fogG, f2);
-                    }
-                    if (blendMode != kOff) {
-                        const vi dst = load_pixels(colourAt, colourHi);
-                        const vi a2 = alphaVaries ? va | va << 16 : fixedA2;
-                        const vi inverse2 = alphaVaries ? isplat(0x00FF00FF) - a2 : fixedInverse2;
-                        rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
-                        gg = pair_blend(gg, pair_g(dst), a2, inverse2);
-                    }
-                    raw = pair_pack(rb, gg);
-                    copied = true;
-                } else if (format == RASTER_TEXEL_565 && colourOp == RASTER_COLOUR_TEXTURE &&
-                           !specular && fog == RASTER_FOG_NONE && blendMode == kOff) {
-                    // Widening and packing again gives the texel back.
-                    copied = true;
-                } else {
-                    sRgba t = decode(format, raw, palette);
-                    switch (colourOp) {
-                        case RASTER_COLOUR_VERTEX:
-                            break;
-                        case RASTER_COLOUR_TEXTURE:
-                            r = t.r, g = t.g, b = t.b;
-                            break;
-                        case RASTER_COLOUR_MODULATE:
-                            r = mul255(t.r, vr), g = mul255(t.g, vg), b = mul255(t.b, vb);
-                            break;
-                        case RASTER_COLOUR_DECAL_ALPHA:
-                            r = mul255(t.r, t.a) + mul255(vr, 255 - t.a);
-                            g = mul255(t.g, t.a) + mul255(vg, 255 - t.a);
-                            b = mul255(t.b, t.a) + mul255(vb, 255 - t.a);
-                            break;
-                        case RASTER_COLOUR_ADD:
-                            r = vmin(isplat(255), t.r + vr);
-                            g = vmin(isplat(255), t.g + vg);
-                            b = vmin(isplat(255), t.b + vb);
-                            break;
-                    }
-                    switch (alphaOp) {
-                        case RASTER_ALPHA_VERTEX:
-                            break;
-                        case RASTER_ALPHA_TEXTURE:
-                            a = t.a;
-                            break;
-                        case RASTER_ALPHA_MODULATE:
-                            a = mul255(t.a, va);
-                            break;
-                    }
-                }
-            }
-            vi out;
-            if (copied) {
-                out = raw;
-            } else {
-                if (specular) {
-                    if (gouraud) {
-                        r = vmin(isplat(255), r + clamp255(s0.sr + d.sr * at));
-                        g = vmin(isplat(255), g + clamp255(s0.sg + d.sg * at));
-                        b = vmin(isplat(255), b + clamp255(s0.sb + d.sb * at));
-                    } else {
-                        r = vmin(isplat(255), r + flatSR);
-                        g = vmin(isplat(255), g + flatSG);
-                        b = vmin(isplat(255), b + flatSB);
-                    }
-                }
-                if (fog != RASTER_FOG_NONE) {
-                    vf amount =
-                        fog == RASTER_FOG_DEPTH ? z * fogScale + fogOffset : s0.fog + d.fog * at;
-                    amount = fsplat(0.0f) < amount ? amount : fsplat(0.0f);
-                    amount = amount < fsplat(1.0f) ? amount : fsplat(1.0f);
-                    vi f = to_int(amount * 256.0f);
-                    const vi keep = 256 - f;
-                    r = (mul_small(r, keep) + mul_small(fogR, f)) >> 8;
-                    g = (mul_small(g, keep) + mul_small(fogG, f)) >> 8;
-                    b = (mul_small(b, keep) + mul_small(fogB, f)) >> 8;
-                }
-                if (blendMode != kOff) {
-                    vi dst = load_pixels(colourAt, colourHi);
-                    vi dr = (dst >> 11) & 31, dg = (dst >> 5) & 63, db = dst & 31;
-                    dr = dr << 3 | dr >> 2;
-                    dg = dg << 2 | dg >> 4;
-                    db = db << 3 | db >> 2;
-                    const int src = blendMode >> 4, dstF = blendMode & 15;
-                    r = blend(src, dstF, r, a, dr);
-                    g = blend(src, dstF, g, a, dg);
-                    b = blend(src, dstF, b, a, db);
-                }
-                out = pack565(r, g, b);
-            }
-            if (colourWrite) {
-                if (!all(live)) out = live ? out : load_pixels(colourAt, colourHi);
-                store_pixels(colourAt, colourHi, out);
-            }
-            if (depthWrite) store_depth(depthAt, depthHi, live ? z : stored);
+            return sPlace{row + 2 * intptr_t(x), depths ? depths + 4 * intptr_t(x) : nullptr,
+                          nullptr, nullptr};
         };
+        const sLine s0 = row_start(m, k, x0, y);
 
         // This row and the next, both no longer than half a group: one group takes both, each
         // half widened inside the clip rectangle as a short last group is.
-        if (pairedRows && x1 - x0 <= kLanes / 2 && i + 1 < count) {
+        if (pairedRows && x1 - x0 <= kLanes / 2 && i + 1 < rr.count) {
             const int32_t nx0 = rr.left[i + 1], nx1 = rr.right[i + 1];
             if (nx0 < nx1 && nx1 - nx0 <= kLanes / 2) {
                 constexpr int32_t kHalf = kLanes / 2;
-                const sLine s1 = row_start(nx0, y + 1);
                 const vi low = laneI < kHalf;
-                s0.z = low ? s0.z : s1.z;
-                s0.q = low ? s0.q : s1.q;
-                s0.s = low ? s0.s : s1.s;
-                s0.t = low ? s0.t : s1.t;
-                s0.r = low ? s0.r : s1.r;
-                s0.g = low ? s0.g : s1.g;
-                s0.b = low ? s0.b : s1.b;
-                s0.a = low ? s0.a : s1.a;
-                s0.sr = low ? s0.sr : s1.sr;
-                s0.sg = low ? s0.sg : s1.sg;
-                s0.sb = low ? s0.sb : s1.sb;
-                s0.fog = low ? s0.fog : s1.fog;
+                const sLine both = choose_lanes(low, s0, row_start(m, k, nx0, y + 1));
                 const int32_t from = x1 - kHalf >= clipX0 ? x1 - kHalf : clipX0;
                 const int32_t nextFrom = nx1 - kHalf >= clipX0 ? nx1 - kHalf : clipX0;
-                // Lane k of the upper half is pixel k - kHalf of its row's window.
+                // Lane n of the upper half is pixel n - kHalf of its row's window.
                 const vi pixel = laneI + (low ? isplat(from) : isplat(nextFrom - kHalf));
                 const vi live = (pixel >= (low ? isplat(x0) : isplat(nx0))) &
                                 (pixel < (low ? isplat(x1) : isplat(nx1)));
-                const vf at =
+                const vf offset =
                     lane + (low ? fsplat(float(from - x0)) : fsplat(float(nextFrom - nx0 - kHalf)));
-                uint8_t* const nextColour = colourRow + pitch;
-                uint8_t* const nextDepth = depthRow ? depthRow + depthPitch : nullptr;
-                group(at, live, colourRow + 2 * intptr_t(from),
-                      depthRow ? depthRow + 4 * intptr_t(from) : nullptr,
-                      nextColour + 2 * intptr_t(nextFrom),
-                      nextDepth ? nextDepth + 4 * intptr_t(nextFrom) : nullptr);
+                sPlace at = place(colourRow, depthRow, from);
+                const sPlace next =
+                    place(colourRow + pitch, depthRow ? depthRow + depthPitch : nullptr, nextFrom);
+                at.colourHi = next.colour;
+                at.depthHi = next.depth;
+                group(m, k, both, offset, live, at);
                 ++i;
                 continue;
             }
@@ -751,20 +924,17 @@ void rows(const sContext& c, const sRows& rr) {
 
         int32_t x = x0;
         // Whole numbers below 2^24: adding up the offsets is exact.
-        vf at = lane;
-        for (; x + kLanes <= x1; x += kLanes, at += float(kLanes)) {
-            group(at, isplat(-1), colourRow + 2 * intptr_t(x),
-                  depthRow ? depthRow + 4 * intptr_t(x) : nullptr);
-        }
+        vf offset = lane;
+        for (; x + kLanes <= x1; x += kLanes, offset += float(kLanes))
+            group(m, k, s0, offset, isplat(-1), place(colourRow, depthRow, x));
         if (x == x1) continue;
         // The short last group is widened to a whole group inside the clip rectangle, those it
         // takes in written back as they were; only a clip narrower than a group needs copies.
         if (widen) {
             const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
             const vi pixel = laneI + isplat(from);
-            group(lane + fsplat(float(from - x0)), (pixel >= isplat(x)) & (pixel < isplat(x1)),
-                  colourRow + 2 * intptr_t(from),
-                  depthRow ? depthRow + 4 * intptr_t(from) : nullptr);
+            group(m, k, s0, lane + fsplat(float(from - x0)),
+                  (pixel >= isplat(x)) & (pixel < isplat(x1)), place(colourRow, depthRow, from));
             continue;
         }
         uint8_t colourCopy[2 * kLanes] = {};
@@ -772,8 +942,8 @@ void rows(const sContext& c, const sRows& rr) {
         const size_t n = size_t(x1 - x);
         std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
         if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-        group(lane + fsplat(float(x - x0)), laneI < isplat(x1 - x), colourCopy,
-              depthRow ? depthCopy : nullptr);
+        group(m, k, s0, lane + fsplat(float(x - x0)), laneI < isplat(x1 - x),
+              sPlace{colourCopy, depthRow ? depthCopy : nullptr, nullptr, nullptr});
         std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
         if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
     }

@@ -54,16 +54,30 @@ bool win_present(sWin_window* window, const sWin_image* image) {
         image->height > kMaxImageSide || image->pitchBytes < image->width * bpp)
         return false;
     sWin_frame& frame = window->frame;
+    // Only the rows that differ from the frame shown are copied and shown again: a frame like
+    // the last costs the comparison alone, and a small change a few rows.
+    const bool same = window->hasFrame && frame.width == image->width &&
+                      frame.height == image->height && frame.format == image->format;
     frame.width = image->width;
     frame.height = image->height;
     frame.pitchBytes = image->width * bpp;
     frame.format = image->format;
     frame.bytes.resize(size_t(frame.pitchBytes) * size_t(frame.height));
     const auto* from = static_cast<const uint8_t*>(image->pixels);
-    for (int32_t row = 0; row < frame.height; ++row)
-        std::memcpy(frame.bytes.data() + size_t(row) * size_t(frame.pitchBytes),
-                    from + size_t(row) * size_t(image->pitchBytes), size_t(frame.pitchBytes));
+    const size_t rowBytes = size_t(frame.pitchBytes);
+    int32_t top = frame.height, bottom = 0;
+    for (int32_t row = 0; row < frame.height; ++row) {
+        uint8_t* to = frame.bytes.data() + size_t(row) * rowBytes;
+        const uint8_t* in = from + size_t(row) * size_t(image->pitchBytes);
+        if (same && std::memcmp(to, in, rowBytes) == 0) continue;
+        std::memcpy(to, in, rowBytes);
+        top = std::min(top, row);
+        bottom = row + 1;
+    }
     window->hasFrame = true;
+    if (top >= bottom) return true;  // the window shows this frame already
+    frame.changedTop = top;
+    frame.changedBottom = bottom;
     win_backend_ref().Present(window);
     return true;
 }
@@ -87,6 +101,7 @@ void win_erase(sWin_window* window) {
         frame.bytes[i + 3] = 0;
     }
     window->hasFrame = true;
+    frame.AllChanged();
     win_backend_ref().Present(window);
 }
 

@@ -1,5 +1,6 @@
-// The backend over SDL2: one SDL window and renderer per window; SDL's events become queued
-// messages and window-system actions. Main thread only, except Wake.
+// The backend over SDL2: one SDL window per window, shown through the window's own surface (the
+// pictures are drawn in software already: no 3-D stack is set up to show them); SDL's events
+// become queued messages and window-system actions. Main thread only, except Wake.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -16,10 +17,17 @@ constexpr int kMaxEventsPerPump = 512;  // the rest waits for the next pump
 
 struct sNative {
     SDL_Window* window = nullptr;
+    // Only where the window system gives no surface to draw into (some compositors): then a
+    // renderer shows the frame as a texture.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0, textureHeight = 0;
     uint32_t textureFormat = 0;
+    // The window surface the frame went to last, whole: its changed rows alone go to it next.
+    SDL_Surface* surface = nullptr;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    // The frame in the surface's format, for stretching to a window of another size.
+    SDL_Surface* stretch = nullptr;
 };
 
 sNative* NativeOf(sWin_window* window) {
@@ -79,6 +87,10 @@ class cSdlBackend : public cWinBackend {
     bool Start() override {
         // Ctrl+C in the terminal must end the program as usual, not become a quit event.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The window's surface is the window system's own image, not a texture of a 3-D
+        // renderer that SDL would otherwise set up behind it (seconds of start-up and a share
+        // of every frame, for pictures that are ready to show).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         mWakeType = SDL_RegisterEvents(1);
         mMainThread = std::this_thread::get_id();
@@ -104,11 +116,6 @@ class cSdlBackend : public cWinBackend {
             SDL_CreateWindow(window->title.c_str(), r.left, r.top, std::max(r.right - r.left, 1),
                              std::max(r.bottom - r.top, 1), flags);
         if (!native->window) return false;
-        native->renderer = SDL_CreateRenderer(native->window, -1, 0);
-        if (!native->renderer) {
-            SDL_DestroyWindow(native->window);
-            return false;
-        }
         mById[SDL_GetWindowID(native->window)] = window;
         window->native = native.release();
         return true;
@@ -119,7 +126,8 @@ class cSdlBackend : public cWinBackend {
         if (!native) return;
         mById.erase(SDL_GetWindowID(native->window));
         if (native->texture) SDL_DestroyTexture(native->texture);
-        SDL_DestroyRenderer(native->renderer);
+        if (native->renderer) SDL_DestroyRenderer(native->renderer);
+        if (native->stretch) SDL_FreeSurface(native->stretch);
         SDL_DestroyWindow(native->window);
         delete native;
         window->native = nullptr;
@@ -158,22 +166,14 @@ class cSdlBackend : public cWinBackend {
 
     void Present(sWin_window* window) override {
         sNative* native = NativeOf(window);
-        const sWin_frame& frame = window->frame;
-        uint32_t format = SdlFormat(frame.format);
-        if (!native->texture || native->textureWidth != frame.width ||
-            native->textureHeight != frame.height || native->textureFormat != format) {
-            if (native->texture) SDL_DestroyTexture(native->texture);
-            native->texture = SDL_CreateTexture(
-                native->renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-            native->textureWidth = frame.width;
-            native->textureHeight = frame.height;
-            native->textureFormat = format;
-            if (!native->texture) return;
+        if (!native->renderer) {
+            // Made again after a resize; none where the window system has no image to give.
+            if (SDL_Surface* surface = SDL_GetWindowSurface(native->window)) {
+                PresentToSurface(native, surface, window->frame);
+                return;
+            }
         }
-        SDL_UpdateTexture(native->texture, nullptr, frame.bytes.data(), frame.pitchBytes);
-        SDL_RenderClear(native->renderer);
-        SDL_RenderCopy(native->renderer, native->texture, nullptr, nullptr);
-        SDL_RenderPresent(native->renderer);
+        PresentWithRenderer(native, window->frame);
     }
 
     void Pump() override {
@@ -227,6 +227,80 @@ class cSdlBackend : public cWinBackend {
     }
 
   private:
+    // The frame into the window's surface, stretched to it when their sizes differ: the changed
+    // rows alone into the surface that has the others already, all of it into any other.
+    static void PresentToSurface(sNative* native, SDL_Surface* surface, const sWin_frame& frame) {
+        const uint32_t format = SdlFormat(frame.format);
+        auto* pixels = const_cast<uint8_t*>(frame.bytes.data());
+        const bool fits = surface->w == frame.width && surface->h == frame.height;
+        const bool whole = !fits || surface != native->surface ||
+                           surface->w != native->surfaceWidth ||
+                           surface->h != native->surfaceHeight;
+        native->surface = nullptr;  // until the rows are in
+        const int32_t top = whole ? 0 : std::clamp(frame.changedTop, 0, frame.height);
+        const int32_t bottom =
+            whole ? frame.height : std::clamp(frame.changedBottom, top, frame.height);
+        // Converted as the renderer converted its texture, so that colours show as they did.
+        auto convert = [&](SDL_Surface* to) {
+            if (SDL_MUSTLOCK(to) && SDL_LockSurface(to) != 0) return false;
+            const int converted = SDL_ConvertPixels(
+                frame.width, bottom - top, format, pixels + size_t(top) * size_t(frame.pitchBytes),
+                frame.pitchBytes, to->format->format,
+                static_cast<uint8_t*>(to->pixels) + size_t(top) * size_t(to->pitch), to->pitch);
+            if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+            return converted == 0;
+        };
+        if (fits) {
+            if (!convert(surface)) return;
+        } else {
+            SDL_Surface*& stretch = native->stretch;
+            if (stretch && (stretch->w != frame.width || stretch->h != frame.height ||
+                            stretch->format->format != surface->format->format)) {
+                SDL_FreeSurface(stretch);
+                stretch = nullptr;
+            }
+            if (!stretch)
+                stretch = SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 0,
+                                                         surface->format->format);
+            if (!stretch || !convert(stretch) ||
+                SDL_BlitScaled(stretch, nullptr, surface, nullptr) != 0)
+                return;
+        }
+        if (fits) {
+            native->surface = surface;
+            native->surfaceWidth = surface->w;
+            native->surfaceHeight = surface->h;
+        }
+        if (whole) {
+            SDL_UpdateWindowSurface(native->window);
+        } else {
+            const SDL_Rect rows{0, top, frame.width, bottom - top};
+            SDL_UpdateWindowSurfaceRects(native->window, &rows, 1);
+        }
+    }
+
+    static void PresentWithRenderer(sNative* native, const sWin_frame& frame) {
+        if (!native->renderer) {
+            native->renderer = SDL_CreateRenderer(native->window, -1, 0);
+            if (!native->renderer) return;
+        }
+        uint32_t format = SdlFormat(frame.format);
+        if (!native->texture || native->textureWidth != frame.width ||
+            native->textureHeight != frame.height || native->textureFormat != format) {
+            if (native->texture) SDL_DestroyTexture(native->texture);
+            native->texture = SDL_CreateTexture(
+                native->renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+            native->textureWidth = frame.width;
+            native->textureHeight = frame.height;
+            native->textureFormat = format;
+            if (!native->texture) return;
+        }
+        SDL_UpdateTexture(native->texture, nullptr, frame.bytes.data(), frame.pitchBytes);
+        SDL_RenderClear(native->renderer);
+        SDL_RenderCopy(native->renderer, native->texture, nullptr, nullptr);
+        SDL_RenderPresent(native->renderer);
+    }
+
     sWin_window* Find(uint32_t id) {
         auto found = mById.find(id);
         return found == mById.end() ? nullptr : found->second;
@@ -287,6 +361,11 @@ class cSdlBackend : public cWinBackend {
         if (win_live(window) &&
             (width != before.right - before.left || height != before.bottom - before.top)) {
             win_send_message(window, WM_SIZE, SIZE_RESTORED, win_make_lparam(width, height));
+            // A new size is a new window image: the kept frame fills it until the next one.
+            if (win_live(window) && window->hasFrame) {
+                window->frame.AllChanged();
+                Present(window);
+            }
             win_invalidate(window, false);
         }
     }
@@ -336,7 +415,10 @@ class cSdlBackend : public cWinBackend {
             case SDL_WINDOWEVENT_EXPOSED:
                 // The window system may have lost the pixels: show the kept frame again, then let
                 // the program paint (no erase, the frame is already there).
-                if (window->hasFrame) Present(window);
+                if (window->hasFrame) {
+                    window->frame.AllChanged();
+                    Present(window);
+                }
                 win_invalidate(window, false);
                 break;
             case SDL_WINDOWEVENT_CLOSE:

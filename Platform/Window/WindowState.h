@@ -20,11 +20,17 @@ struct sWin_class_record {
     int32_t windows = 0;  // live windows of the class; unregistering waits for 0
 };
 
-// The kept copy of the last presented frame, rows packed.
+// The kept copy of the last presented frame, rows packed, and the rows that changed since the
+// backend last showed it: [changedTop, changedBottom).
 struct sWin_frame {
     std::vector<uint8_t> bytes;
     int32_t width = 0, height = 0, pitchBytes = 0;
     eWin_pixels format = WIN_PIXELS_8888;
+    int32_t changedTop = 0, changedBottom = 0;
+    void AllChanged() {
+        changedTop = 0;
+        changedBottom = height;
+    }
 };
 
 struct sWin_window {
@@ -54,8 +60,9 @@ class cWinBackend {
     virtual void ApplyShow(sWin_window* window) = 0;   // visible, minimised, maximised
     virtual void ApplyPlace(sWin_window* window) = 0;  // rectangle, topmost, style
     virtual void Raise(sWin_window* window) = 0;
-    virtual void Present(sWin_window* window) = 0;  // shows window->frame
-    virtual void Pump() = 0;                        // native events into the queue
+    // Shows window->frame: its changed rows, or all of it where the window's image is new.
+    virtual void Present(sWin_window* window) = 0;
+    virtual void Pump() = 0;  // native events into the queue
     virtual void WaitEvents(uint32_t timeoutMs) = 0;
     virtual void Wake() = 0;  // any thread: ends a WaitEvents
     virtual void DesktopSize(int32_t* width, int32_t* height) = 0;

@@ -1,10 +1,12 @@
 // Loading an aircraft: the text description when it is there, else the binary record a
 // previous load wrote. The binary record is only a cache: failing to write it costs the next
 // load some time, not this load its aircraft.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "Plugins/AeroTable/DescriptionSource.h"
@@ -43,6 +45,15 @@ bool AirframeUsable(const sAirframeData& af) {
            af.engineCount <= kMaxEngines && af.engineType >= 0 && af.engineType <= 4 &&
            Positive(af.emptyWeightLb) && Positive(af.iyy) && Positive(af.ixx) && Positive(af.izz) &&
            std::isfinite(af.ixz) && Positive(af.wingArea) && Positive(af.spanFt);
+}
+
+float LiftCoefficientLimit(const sAirframeData& af) {
+    float table = 0.0f, flap = 0.0f;
+    for (int32_t i = 0; i < kAngleTablePoints; ++i)
+        table = std::max({table, std::fabs(af.liftInner[i]), std::fabs(af.liftOuter[i])});
+    for (float point : af.flapLift) flap = std::max(flap, std::fabs(point));
+    const float limit = table + flap + std::fabs(af.groundEffectLift);
+    return std::isfinite(limit) ? limit : std::numeric_limits<float>::max();
 }
 
 void ApplyInitialConditions(const sAirframeData& af, sTableWork* work, sFlightState* state) {

@@ -141,10 +141,6 @@ void ReadFlcs(cDescriptionSource& files, const char* name, sAirframeData* af) {
     af->flcs[24] = in.Value();
 }
 
-float Ratio(float a, float b) {
-    return b != 0.0f ? a / b : 0.0f;
-}
-
 }  // namespace
 
 int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirframeData* af) {

@@ -49,10 +49,6 @@ float DrawFuel(const sEngineStep& e, float used) {
     return used;
 }
 
-float Ratio(float a, float b) {
-    return b != 0.0f ? a / b : 0.0f;
-}
-
 void EngineSpeed(const sEngineStep& e) {
     const sAirframeData& af = e.af;
     int32_t& running = e.s.engineRunning[e.i];

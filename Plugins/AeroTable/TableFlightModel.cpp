@@ -17,6 +17,13 @@ namespace {
 
 constexpr size_t kMaxFolderChars = 255;
 constexpr float kGroundStartFt = 6.0f;
+// The wheels' springs and dampers are stiff: near the ground no sub-step is longer than at 50
+// frames a second, so a slow machine's long frames roll the aircraft as a fast one's do.
+constexpr float kGroundSubStepS = 0.01f;
+constexpr int32_t kMaxSubSteps = 100;
+constexpr float kFullAuthorityKnots = 200.0f;
+constexpr float kNoAuthorityKnots = 650.0f;
+constexpr float kAuthorityPerKnot = 0.0022222223f;  // 1 / (650 - 200)
 
 bool EqualNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -39,6 +46,27 @@ bool StateFinite(const sFlightState& s) {
     const float angles[3] = {s.pitchRad, s.rollRad, s.headingRad};
     return Finite(s.position, 3) && Finite(s.velocity, 3) && Finite(s.bodyVelocity, 3) &&
            Finite(angles, 3) && Finite(s.rotation, 9);
+}
+
+// Every field, by its bits: a float is not finite when its exponent bits are all set. The
+// integer fields hold small whole numbers, which never look like that.
+bool WholeStateFinite(const sFlightState& s) {
+    constexpr uint32_t kExponent = 0x7f800000u;
+    uint32_t words[sizeof s / sizeof(uint32_t)];
+    std::memcpy(words, &s, sizeof words);
+    uint32_t broken = 0;
+    for (uint32_t word : words) broken |= uint32_t((word & kExponent) == kExponent);
+    return broken == 0;
+}
+
+// Two sub-steps a frame in the air; near the ground as many as keep each one short.
+int32_t SubSteps(const sFlightControls& c, const sFlightState& s, const sAirframeData& af,
+                 float smoothedS) {
+    const bool touching =
+        s.wheelContact[0] || s.wheelContact[1] || s.wheelContact[2] || s.contactMask != 0;
+    const float reach = af.spanFt + std::fabs(s.velocity[2]) * smoothedS;
+    if (!touching && !(s.position[2] - c.ground[0].elevationFt < reach)) return 2;
+    return int32_t(std::clamp(std::ceil(smoothedS / kGroundSubStepS), 2.0f, float(kMaxSubSteps)));
 }
 
 }  // namespace
@@ -192,6 +220,7 @@ bool cTableFlightModel::Place(float xFt, float yFt, float zFt, float headingRad)
     if (!airborne) {
         for (int i = 0; i < 3; ++i) s.bodyAirVelocity[i] = s.bodyVelocity[i] = s.velocity[i] = 0.0f;
     }
+    mLastGood = s;
     return StateFinite(s);
 }
 
@@ -201,19 +230,28 @@ int32_t cTableFlightModel::Step(float frameS, sFlightControls* controls, sFlight
     if (!std::isfinite(frameS) || frameS < 0.0f) frameS = 0.0f;
     // A frame of no time still smooths toward zero; the sub-step is never allowed to vanish.
     mWork.smoothedS = std::max((frameS + 15.0f * mWork.smoothedS) / 16.0f, 1e-4f);
-    mWork.h = mWork.smoothedS / 2.0f;
-    if (state->tasKnots > 200.0f) {
-        const float scale = (650.0f - state->tasKnots) * 0.0022222223f;
+    // A state that stopped being a number between steps (written from outside) is taken back to
+    // the last good one, so the aircraft goes on from there instead of hanging.
+    if (WholeStateFinite(*state))
+        mLastGood = *state;
+    else
+        *state = mLastGood;
+    const int32_t subSteps = SubSteps(*controls, *state, *airframe, mWork.smoothedS);
+    mWork.h = mWork.smoothedS / float(subSteps);
+    if (state->tasKnots > kFullAuthorityKnots) {
+        // Past the speed where the stick has no authority left it stays at none, never reversed.
+        const float scale =
+            std::max((kNoAuthorityKnots - state->tasKnots) * kAuthorityPerKnot, 0.0f);
         controls->aileron = TruncToInt32(double(controls->aileron) * scale);
         controls->elevator = TruncToInt32(double(controls->elevator) * scale);
     }
-    const sFlightState before = *state;
     cMemorySource none;
-    RunTableModel(none, mWork, *controls, *state, *airframe, kModeSubStep);
-    const int32_t result = RunTableModel(none, mWork, *controls, *state, *airframe, kModeSubStep);
+    int32_t result = 0;
+    for (int32_t i = 0; i < subSteps; ++i)
+        result = RunTableModel(none, mWork, *controls, *state, *airframe, kModeSubStep);
     // Nothing that is not a number reaches the world: a step that broke is undone.
-    if (!StateFinite(*state)) {
-        *state = before;
+    if (!WholeStateFinite(*state)) {
+        *state = mLastGood;
         return 0;
     }
     return result;

@@ -2,6 +2,13 @@
 // The table-driven flight model's plug-in object and instances. An instance reads its
 // aircraft's description from a folder below the plug-in's folder, without changing the
 // process's working folder.
+//
+// Threads: GetPlugin runs on the host's plug-in load thread; it makes the factory and copies the
+// plug-in folder text, both module-wide. Everything else runs on the main thread: the aircraft
+// creates, inits, steps once a frame and frees its own instance. The factory and the folder text
+// are the only things instances share, and Init only reads the folder. Each instance owns its
+// three buffers and its working area (sTableWork), so no flight touches another's; an instance
+// is never stepped from two threads.
 #include <memory>
 #include <string>
 
@@ -64,6 +71,7 @@ class cTableFlightModel : public cIFlightModel {
     std::string mDataPath;
     cFlightModelBuffers mBuffers;
     sTableWork mWork;
+    sFlightState mLastGood{};  // the state as the last step that kept it finite left it
     cDescriptionSource* mFiles = nullptr;
     bool mLoaded = false;
 };

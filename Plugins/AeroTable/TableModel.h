@@ -2,8 +2,12 @@
 // The table-driven flight model: its working area and the operations of one sub-step. Each
 // instance keeps its own working area, so two aircraft flying this model at once do not share
 // a sub-step length or an atmosphere.
+//
+// Threads: these operations keep no state of their own; they work on the records and the
+// working area they are given, on the caller's thread (the main thread, through the instance).
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "Include/sFlightRecords.h"
@@ -18,6 +22,10 @@ struct sTableWork {
     float seaLevelPressure = 29.92f;
     float seaLevelDensity = 0.002377f;
     float startX = 0.0f, startY = 0.0f, startAltitude = 0.0f, startAirspeedKnots = 0.0f;
+    // The largest lift coefficient the description's tables can give, set at load. Turning at a
+    // walking pace the wing's lift over the dynamic pressure at the centre of gravity means
+    // nothing and is held to it.
+    float liftLimit = std::numeric_limits<float>::max();
 };
 
 inline constexpr float kGravityFps2 = 32.2f;
@@ -30,6 +38,19 @@ enum eRunMode : int32_t { kModeLoad = 0, kModeSubStep = 1, kModeRelease = 2, kMo
 // Load: 0 done, 1 the description could not be read. Sub-step: 1 when h exceeds 0.1 s.
 int32_t RunTableModel(cDescriptionSource& files, sTableWork& work, sFlightControls& controls,
                       sFlightState& state, sAirframeData& airframe, int32_t mode);
+// One sub-step of length work.h (TableSubStep.cpp); 1 when h exceeds 0.1 s.
+int32_t TableSubStep(const sTableWork& work, sFlightControls& controls, sFlightState& state,
+                     sAirframeData& airframe);
+
+// a / b, or 0 where b is 0: record values and speeds at rest may be.
+inline float Ratio(float a, float b) {
+    return b != 0.0f ? a / b : 0.0f;
+}
+
+// Empty weight and fuel, lb.
+inline float AircraftWeight(const sFlightState& s, const sAirframeData& af) {
+    return s.totalFuel * af.fuelWeightPerUnit + af.emptyWeightLb;
+}
 
 // ---- loading (AirframeLoader.cpp, DescriptionReader.cpp, EngineReader.cpp)
 // 0 done; 2 the description's end marker is wrong; -1 a file the load needs is missing or short.
@@ -46,6 +67,8 @@ bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af);
 void RebuildPanelLinks(sAirframeData* af);
 // True when the record can be flown: end marker, engines, weights, inertias and wing present.
 bool AirframeUsable(const sAirframeData& af);
+// The largest lift coefficient the panels' tables, the flaps and the ground effect give together.
+float LiftCoefficientLimit(const sAirframeData& af);
 // The record's initial conditions into the working area and the state.
 void ApplyInitialConditions(const sAirframeData& af, sTableWork* work, sFlightState* state);
 

@@ -10,10 +10,8 @@ namespace {
 
 constexpr float kDeg = 57.29577951308f;
 constexpr float kRateLimit = 0.296f;
-
-float Ratio(float a, float b) {
-    return b != 0.0f ? a / b : 0.0f;
-}
+// No wing turns its flow down by more than this, whatever a lift coefficient asks.
+constexpr float kMaxDownwashRad = 0.7853982f;
 
 bool AnyGearDown(const sFlightControls& c) {
     return c.gearLever[0] == 1 || c.gearLever[1] == 1 || c.gearLever[2] == 1;
@@ -28,6 +26,13 @@ float AngleFor(const sAirframeData& af, float liftCoefficient) {
     return InverseLift(af, liftCoefficient, -13, 32);
 }
 
+// A surface's lift stands across its flow. The tables give it for flow from ahead; with the flow
+// from behind (a tail slide) the same coefficient pushes the other way along the body axis, so
+// the tail keeps damping the rotation instead of driving it.
+float FlowSide(float x) {
+    return x < 0.0f ? -1.0f : 1.0f;
+}
+
 }  // namespace
 
 float TailLift(const sFlightState& s, const sFlightControls& c, const float* wash,
@@ -37,12 +42,14 @@ float TailLift(const sFlightState& s, const sFlightControls& c, const float* was
         std::sqrt(bodyAir[0] * bodyAir[0] + bodyAir[1] * bodyAir[1] + bodyAir[2] * bodyAir[2]);
     if (!(speed >= 1.0f)) return 0.0f;
     const float b = std::fabs(s.alphaRate) <= kRateLimit ? flapFactor : 0.0f;
-    const float epsilon = af.downwash * liftCoefficient;
-    const float downwashSpeed = epsilon == 1.5707963f ? 0.0f : std::tan(epsilon) * bodyAir[0];
+    const float epsilon =
+        std::clamp(af.downwash * liftCoefficient, -kMaxDownwashRad, kMaxDownwashRad);
+    const float downwashSpeed = std::tan(epsilon) * bodyAir[0];
     const float x = bodyAir[0] + wash[0];
     float z = s.pitchRate * af.tailArm * af.tailPitchRate + bodyAir[2] + wash[2] + downwashSpeed;
-    float angle;
+    float angle, side = 1.0f;
     if (std::fabs(x) >= 0.02f) {
+        side = FlowSide(x);
         z += s.alphaRate / x * b;
         angle = ((float(c.elevator) + float(c.elevatorTrim) * 0.125f) * af.elevatorGain -
                  std::atan2(z, x)) *
@@ -51,7 +58,7 @@ float TailLift(const sFlightState& s, const sFlightControls& c, const float* was
     } else {
         angle = s.pitchRate >= 0.0f ? 90.0f : -90.0f;
     }
-    return -0.5f * s.density * (x * x + z * z) * AngleTable(af.tailLift, angle);
+    return -0.5f * s.density * (x * x + z * z) * AngleTable(af.tailLift, angle) * side;
 }
 
 float FinForce(const sFlightState& s, const sFlightControls& c, const float* wash,
@@ -64,8 +71,9 @@ float FinForce(const sFlightState& s, const sFlightControls& c, const float* was
     const float sidewashSpeed = std::tan(s.beta * sidewash) * bodyAir[0];
     const float x = bodyAir[0] + wash[0];
     float y = -af.finYawRate * af.finArm * s.yawRate + bodyAir[1] + wash[1] + sidewashSpeed;
-    float angle;
+    float angle, side = 1.0f;
     if (std::fabs(x) >= 0.02f) {
+        side = FlowSide(x);
         y += s.betaRate / x * k;
         angle =
             -((float(c.rudder) + float(c.rudderTrim) * 0.125f) * af.rudderGain + std::atan2(y, x)) *
@@ -73,7 +81,7 @@ float FinForce(const sFlightState& s, const sFlightControls& c, const float* was
     } else {
         angle = s.yawRate <= 0.0f ? -90.0f : 90.0f;
     }
-    return 0.5f * s.density * (x * x + y * y) * AngleTable(af.finTable, angle);
+    return 0.5f * s.density * (x * x + y * y) * AngleTable(af.finTable, angle) * side;
 }
 
 float FlcsPitchCommand(const sFlightControls& c, const sFlightState& s, float weight,

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr float kPi = 3.1415927f;
+
 // Link ids to tables; an unknown id reads as no table (zero).
 const float* AngleTableFor(const sAirframeData& af, int32_t id) {
     switch (id) {
@@ -66,8 +68,13 @@ void WingPanels(float* forceModel, float* momentBody, const sAirframeData& af, s
         const float speed2 = Dot(local, local);
         float direction[3] = {local[0], local[1], local[2]};
         Normalise(direction);
-        const float alpha =
-            1.5707963f - std::acos(std::clamp(Dot(direction, p.normal), -1.0f, 1.0f));
+        float alpha = 1.5707963f - std::acos(std::clamp(Dot(direction, p.normal), -1.0f, 1.0f));
+        // Flow from behind the panel (a tail slide, a pivot on the ground) meets the trailing
+        // edge first: its angle lies beyond 90 degrees, where the tables hold the reversed
+        // section, so the panel still damps the motion that made the flow.
+        float chord[3];
+        Cross(p.span, p.normal, chord);
+        if (Dot(direction, chord) > 0.0f) alpha = (alpha >= 0.0f ? kPi : -kPi) - alpha;
         const float q = s.density * speed2 / 2.0f;
         const float side = Sign(p.position[1]);
         const float flapArgument = side * s.differentialFlap + flap;

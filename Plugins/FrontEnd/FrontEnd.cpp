@@ -233,19 +233,21 @@ bool cFrontEnd::RunLoadingScreen() {
     const tSoundHandle drums = mHost->LoadSound("Drums.wav");
     const tSoundInstance instance = mHost->MakeSoundInstance(drums, 1, 0, 1.0f, nullptr, 9, 0);
     mHost->PlaySound(instance);
-    bool even = true;
-    while (mHost->IsLoading()) {
-        cSurface image;
-        image.Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens",
-                   even ? "LoadScreen.pcx" : "Fn2Load.pcx");
-        even = !even;
+    // Both pictures are read once, when the first is shown, not from disk at every turn.
+    cSurface pictures[2];
+    for (int32_t shown = 0; shown < kLoadingScreenMostPictures && mHost->IsLoading(); ++shown) {
+        if (shown == 0) {
+            pictures[0].Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens",
+                             "LoadScreen.pcx");
+            pictures[1].Load(cDesktop::kWidth, cDesktop::kHeight, "Loading Screens", "Fn2Load.pcx");
+        }
         cSurface screen;
         if (screen.AttachToScreen())
-            screen.BlitRect(image, 0, 0, cDesktop::kWidth, cDesktop::kHeight, 0, 0);
+            screen.BlitRect(pictures[shown % 2], 0, 0, cDesktop::kWidth, cDesktop::kHeight, 0, 0);
         mHost->FlipScreen();
-        image.Release();
         if (mHost->GetDisplayFlags() & 0x2) mHost->SelectDrawBuffer(true);
     }
+    for (cSurface& picture : pictures) picture.Release();
     mHost->KillSound(instance);
     mHost->FreeSound(drums);
     folder.Close();

@@ -26,7 +26,10 @@ class cFrontEnd : public cIFrontEnd {
     bool HandleInput(int32_t code) override;
     cIInputDevice* GetInputDevice() override;
     tFrontEndHook GetHookFunction() override;
+    // Shows the two loading pictures in turn while the host reports loading, at most
+    // kLoadingScreenMostPictures times: a host that never stops cannot hold the caller here.
     bool RunLoadingScreen() override;
+    static constexpr int32_t kLoadingScreenMostPictures = 1000;
     sGameOptions* GetGameOptions() override;
     sPlayerOptions* GetPlayerOptions() override;
     int32_t GetNewPlayerCount() override { return mNewPlayerCount; }

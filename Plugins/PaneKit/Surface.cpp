@@ -252,3 +252,42 @@ bool cSurface::DrawBorder(const sColor& colour) {
     DrawVLine(0, h - 1, w - 1, colour);
     return true;
 }
+
+bool cSurface::ReadImage(std::vector<sColor>* pixels, int32_t* width, int32_t* height) {
+    if (pixels) pixels->clear();
+    int32_t w = 0, h = 0;
+    const bool ok = pixels && WithLock([&] {
+                        w = mLock->width;
+                        h = mLock->height;
+                        if (w < 1 || h < 1) return false;
+                        pixels->resize(size_t(w) * size_t(h));
+                        std::vector<sColour> row(static_cast<size_t>(w));
+                        for (int32_t y = 0; y < h; ++y) {
+                            if (GetHost()->ReadPixels(mLock, 0, y, w, row.data()) == 0)
+                                return false;
+                            for (int32_t x = 0; x < w; ++x)
+                                (*pixels)[size_t(y) * size_t(w) + size_t(x)] =
+                                    FromHostColour(row[size_t(x)]);
+                        }
+                        return true;
+                    });
+    if (!ok && pixels) pixels->clear();
+    if (width) *width = ok ? w : 0;
+    if (height) *height = ok ? h : 0;
+    return ok;
+}
+
+bool cSurface::WriteImage(const std::vector<sColor>& pixels, int32_t width, int32_t height) {
+    return WithLock([&] {
+        const int32_t w = mLock->width, h = mLock->height;
+        if (w != width || h != height || w < 1 || h < 1 || pixels.size() < size_t(w) * size_t(h))
+            return false;
+        std::vector<sColour> row(static_cast<size_t>(w));
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x)
+                row[size_t(x)] = ToHostColour(pixels[size_t(y) * size_t(w) + size_t(x)]);
+            if (GetHost()->WritePixels(mLock, 0, y, w, row.data()) == 0) return false;
+        }
+        return true;
+    });
+}

@@ -3,6 +3,7 @@
 // cleared, locked for single pixels, and resampled. Every pixel goes through the host; the
 // pixel operations clip to the surface, since the host's lock record covers only the surface.
 #include <cstdint>
+#include <vector>
 
 #include "Include/EngineHandles.h"
 #include "Include/sColor.h"
@@ -50,6 +51,12 @@ class cSurface {
     bool DrawHLine(int32_t x0, int32_t x1, int32_t y, const sColor& colour);  // x0 .. x1 - 1
     bool DrawVLine(int32_t y0, int32_t y1, int32_t x, const sColor& colour);  // y0 .. y1 - 1
     bool DrawBorder(const sColor& colour);  // leaves out the bottom-right pixel
+    // Every pixel, rows from the top, at the size the surface's lock reports (the buffers are
+    // sized from the lock, never from what the caller asked for). False without a lock; the
+    // vector is then empty.
+    bool ReadImage(std::vector<sColor>* pixels, int32_t* width, int32_t* height);
+    // Writes an image of exactly the surface's size back; false for another size.
+    bool WriteImage(const std::vector<sColor>& pixels, int32_t width, int32_t height);
     // Bilinear, with a one-pixel zero border round the source rectangle; a mosaic factor m
     // above 1 makes m x m blocks. False for a size or factor below 1 or a rectangle too large.
     bool ResampleFrom(cSurface& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx,

@@ -1,5 +1,6 @@
 #include "Plugins/PaneKit/TokenFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -59,9 +60,16 @@ bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::st
     if (own.empty() || !paths_inside(own, file)) return false;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::string bytes(size_t(kMaxTokenFileBytes), '\0');
-    in.read(bytes.data(), kMaxTokenFileBytes);
-    bytes.resize(size_t(in.gcount()));
+    // Read as far as the file goes: the buffer grows with what is read, not to the limit.
+    std::string bytes;
+    char piece[4096];
+    while (bytes.size() < size_t(kMaxTokenFileBytes)) {
+        const std::streamsize want = std::min<std::streamsize>(
+            sizeof piece, kMaxTokenFileBytes - std::streamsize(bytes.size()));
+        in.read(piece, want);
+        bytes.append(piece, size_t(in.gcount()));
+        if (in.gcount() < want) break;
+    }
     if (tokens) *tokens = SplitTokens(JoinTokenLines(bytes, lineLimit));
     return true;
 }

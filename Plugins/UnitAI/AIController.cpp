@@ -9,16 +9,11 @@
 #include "Include/cISoundService.h"
 #include "Include/cIWorld.h"
 #include "Platform/Paths.h"
+#include "Plugins/UnitAI/CommandRows.h"
+#include "Plugins/UnitAI/ControllerKit.h"
 #include "Plugins/UnitAI/MissionFile.h"
 
 namespace {
-
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
 
 void PutU32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
@@ -34,22 +29,10 @@ void PutRecord(uint8_t* at, const sAICommand& entry) {
     if (entry.length) std::memcpy(at + kAIRecordHeaderBytes, entry.args, entry.length);
 }
 
-// A text field of a block as a terminated name; the padded block always holds the field.
-void CopyTextField(const uint8_t* args, char (&name)[kAITextFieldBytes]) {
-    std::memset(name, 0, sizeof name);
-    if (args) std::memcpy(name, args, sizeof name - 1);
-}
-
 // Mission and sound names may have come from another machine (in a command, or in an occupant's
 // record): only plain relative names, which stay inside the folder they are resolved in.
 bool AcceptableName(const char* name) {
     return name[0] != '\0' && paths_confined(name);
-}
-
-double GetDouble(const uint8_t* at) {
-    double value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
 }
 
 }  // namespace
@@ -191,12 +174,13 @@ void cAIController::HandleGenericCommands() {
     if (code != kAICodeLoadMissionFile && code != kAICodePlaySound) return;
     // Copied out first: the pops free the block.
     char name[kAITextFieldBytes];
-    CopyTextField(GetCommandArgs(), name);
     if (code == kAICodeLoadMissionFile) {
+        ReadText(GetCommandArgs(), sAILoadMissionFileRow::kPath, name);
         PopAll();
         LoadMissionFile(name);
         return;
     }
+    ReadText(GetCommandArgs(), sAIPlaySoundRow::kSound, name);
     if (AcceptableName(name)) {
         if (auto* sounds = AnswerOf<cISoundService>(mHost, IID_SoundService))
             sounds->PlaySound(name, 0, 0);
@@ -206,11 +190,13 @@ void cAIController::HandleGenericCommands() {
 
 void cAIController::DoWait(uint8_t* args, bool popAllowed) {
     if (!args) return;
+    using F = sAIWaitRow;
     if (mNewCommand) {
         mNewCommand = 0;
-        std::memcpy(args + 8, &mClock, sizeof mClock);
+        WriteField(args, F::kStartS, mClock);
     }
-    if (GetDouble(args + 8) + GetDouble(args) < mClock && popAllowed) PopCommand();
+    if (ReadField(args, F::kStartS) + ReadField(args, F::kSeconds) < mClock && popAllowed)
+        PopCommand();
 }
 
 uint32_t cAIController::SaveCommands(uint8_t** image) {

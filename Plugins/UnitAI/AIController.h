@@ -6,6 +6,9 @@
 // Stack images and relayed commands may come from other machines: every record is checked
 // against what is left, and a block shorter than its command's row is copied into a zeroed
 // buffer of the row's length, so a controller may always read its row's fields.
+//
+// Main thread only (see UnitAIApi.h): the stack changes during the occupant's update or the
+// network dispatch, and the reports go to the networker from there.
 #include <cstdint>
 
 #include "Plugins/UnitAI/AIList.h"

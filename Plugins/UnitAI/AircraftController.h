@@ -3,7 +3,8 @@
 // with lift, drag, side force and thrust, stepped at 20 Hz) whose three controls - pitch, roll,
 // throttle - the behaviour of the command on top of the stack sets each step through the holds
 // below. For an aircraft flown elsewhere it only mirrors the occupant, so others can aim at it.
-// Feet, seconds, radians and the AI frame throughout.
+// Feet, seconds, radians and the AI frame throughout. Main thread only, as all of the library;
+// other controllers (a gun's, a wingman's) call ComputeAimPoint and the accessors on it.
 #include <cstdint>
 
 #include "Plugins/UnitAI/AIVectors.h"
@@ -146,6 +147,8 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     bool StackHasDogfightOn(uint32_t netId);
 
     void FlagAddOns(int32_t flags);
+    // Pushes the climb away from the ground that ends a dive.
+    void PushPullOut(double clearanceFt);
     // Pops when allowed, then climbs away when low: the end of every ground attack.
     void EndGroundAttack(bool popAllowed);
     // Rolls the lift towards the target and pulls the nose onto it plus a lead angle.

@@ -11,8 +11,10 @@
 #include "Include/cIWorldService.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitAI/AIFrame.h"
-#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitAI/AIRotations.h"
+#include "Plugins/UnitAI/CommandRows.h"
+#include "Plugins/UnitAI/ControllerKit.h"
+#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
 namespace {
@@ -23,58 +25,18 @@ constexpr float kShipSearchRadiusM = 6096.0f;
 constexpr double kShipSearchLimitFt = 20000.0;
 constexpr float kCollisionRadiusM = 304.8f;
 constexpr double kCollisionLimitFt = 500.0;
-constexpr double kCollisionConeRad = 0.17453292522222222;  // 10 degrees
-constexpr double kEscapeTurnRad = 2.3561944905;            // 135 degrees
+constexpr double kCollisionConeRad = AIDegrees(10);
+constexpr double kEscapeTurnRad = AIDegrees(135);
 constexpr double kSearchEveryS = 10.0;
 constexpr double kStationFt = 100.0;
-constexpr double kLaunchHeadingRad = 1.570796327;
-constexpr double kLaunchWindowRad = 0.08726646261111111;  // 5 degrees
-constexpr double kEvasionDoneRad = 0.008726646261111111;  // half a degree
+constexpr double kLaunchHeadingRad = kAIHalfPi;
+constexpr double kLaunchWindowRad = AIDegrees(5);
 // The return leg of a seek runs at the inverse of the miles-per-hour factor.
 constexpr double kSeekReturnFactor = 0.6818181818181818;
-
-double GetD(const uint8_t* args, int offset) {
-    double v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-void SetD(uint8_t* args, int offset, double v) {
-    std::memcpy(args + offset, &v, sizeof v);
-}
-int32_t GetL(const uint8_t* args, int offset) {
-    int32_t v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-void SetL(uint8_t* args, int offset, int32_t v) {
-    std::memcpy(args + offset, &v, sizeof v);
-}
-
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
-
-cIWorld* WorldOf(cISimHost* host) {
-    cIWorldService* service = host ? host->GetWorldService() : nullptr;
-    return service ? service->GetWorld() : nullptr;
-}
 
 double PeriodFrequency(double periodS) {
     if (!(periodS >= 1.0)) periodS = 1.0;  // NaN as well
     return kAITwoPi / periodS;
-}
-
-// Brought into range by one turn either way.
-double HeadingError(double to, double from) {
-    double error = to - from;
-    if (error > kAIPi)
-        error -= kAITwoPi;
-    else if (error < -kAIPi)
-        error += kAITwoPi;
-    return error;
 }
 
 // The point `shortFt` before `target` on the line from `from`.
@@ -108,8 +70,7 @@ cBoatController::cBoatController(double xFt, double yFt, double zFt, double roll
     SetPitchMotion(pitchAmplitudeDeg, pitchPeriodS);
     SetRollMotion(rollAmplitudeDeg, rollPeriodS);
     mAttitude = EulerToDMatrix(mPitch, mRoll, mHeading);
-    cOccupantData* data = occupant ? occupant->GetOccupantData() : nullptr;
-    std::strcpy(mSideName, data && data->IsType("ALLIED") ? "ALLIED" : "AXIS");
+    std::strcpy(mSideName, AIAlliedOrAxis(occupant ? occupant->GetOccupantData() : nullptr));
 }
 
 void cBoatController::GetPositionFeet(sDVector3* out) const {
@@ -133,14 +94,10 @@ void cBoatController::Update(double frameS) {
     }
     if (!(frameS > 0) || !std::isfinite(frameS)) return;
     AdvanceClock(frameS);
-    // A hair over the whole part, so frames of exactly one step are not lost to the rounding of
-    // the two running sums.
-    const double due = (mClock - mLastStepTime) * 10.0 + 1e-6;
-    int64_t steps = due > 0 ? int64_t(std::min(due, 1e12)) : 0;
-    if (steps > kBoatMaxStepsPerUpdate) {
-        mLastStepTime += double(steps - kBoatMaxStepsPerUpdate) * kBoatStepS;
-        steps = kBoatMaxStepsPerUpdate;
-    }
+    double dropped = 0;
+    const int64_t steps =
+        AIStepsDue(mClock - mLastStepTime, 10.0, kBoatStepS, kBoatMaxStepsPerUpdate, &dropped);
+    mLastStepTime += dropped;
     for (int64_t i = 0; i < steps; ++i) {
         mLastStepTime += kBoatStepS;
         Step();
@@ -158,7 +115,7 @@ void cBoatController::Step() {
     if (!std::isfinite(mDesiredHeading)) mDesiredHeading = mHeading;
     if (!std::isfinite(mDesiredSpeed)) mDesiredSpeed = 0;
 
-    mHeadingStep = ClampSymmetric(HeadingError(mDesiredHeading, mHeading), mTurnRate * kBoatStepS);
+    mHeadingStep = ClampSymmetric(AIWrapOnce(mDesiredHeading - mHeading), mTurnRate * kBoatStepS);
 
     mMotionTime += kBoatStepS;
     if (mBobMode) {
@@ -266,40 +223,44 @@ void cBoatController::Steer(sDVector3 targetFt, double speedFps, int32_t flags, 
 }
 
 void cBoatController::SteerToWaypoint(uint8_t* args, bool popAllowed) {
-    Steer(MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16)), GetD(args, 24),
-          GetL(args, 32), popAllowed);
+    using F = sBoatSteerToWaypointRow;
+    Steer(MetresToFeet(ReadField(args, F::kXM), ReadField(args, F::kYM), ReadField(args, F::kZM)),
+          ReadField(args, F::kSpeedFps), ReadField(args, F::kFlags), popAllowed);
 }
 
 void cBoatController::Evade(uint8_t* args, bool popAllowed) {
-    switch (args[0]) {
+    using F = sBoatEvasiveManeuversRow;
+    switch (ReadField(args, F::kState)) {
         case 0:
         case 1:
-            args[0] = 2;
+            WriteField(args, F::kState, 2);
             mDesiredSpeed = mMaxSpeed;
-            SetD(args, 1, (random_rand() - 16383.5) * 2.0 / kRandomMax * kAIPi);
+            WriteField(args, F::kHeadingRad, (random_rand() - 16383.5) * 2.0 / kRandomMax * kAIPi);
             break;
         case 2: {
             mDesiredSpeed = mMaxSpeed;
-            mDesiredHeading = GetD(args, 1);
+            mDesiredHeading = ReadField(args, F::kHeadingRad);
             double escape;
             if (CollisionCourse(mDesiredHeading, &escape)) mDesiredHeading = escape;
-            if (std::fabs(HeadingError(mDesiredHeading, mHeading)) < kEvasionDoneRad) args[0] = 4;
+            if (std::fabs(AIWrapOnce(mDesiredHeading - mHeading)) < kAIEvasionDoneRad)
+                WriteField(args, F::kState, 4);
             break;
         }
         case 3:
-            args[0] = random_rand() >= 16383 ? 1 : 0;
+            WriteField(args, F::kState, random_rand() >= 16383 ? 1 : 0);
             break;
         case 4:
             Pop(popAllowed);
             break;
         default:
-            args[0] = 3;
+            WriteField(args, F::kState, 3);
             break;
     }
 }
 
 void cBoatController::AttackLandTarget(uint8_t* args, bool popAllowed) {
-    cIOccupant* target = mWorld ? mWorld->FindOccupant(uint32_t(GetL(args, 0))) : nullptr;
+    const uint32_t targetId = uint32_t(ReadField(args, sBoatAttackLandTargetRow::kTarget));
+    cIOccupant* target = mWorld ? mWorld->FindOccupant(targetId) : nullptr;
     const sVector* at = target ? target->GetPosition() : nullptr;
     if (!at) {
         Pop(popAllowed);
@@ -310,7 +271,8 @@ void cBoatController::AttackLandTarget(uint8_t* args, bool popAllowed) {
 }
 
 void cBoatController::AttackWaterTarget(uint8_t* args, bool popAllowed) {
-    cBoatController* target = TargetShip(uint32_t(GetL(args, 0)));
+    cBoatController* target =
+        TargetShip(uint32_t(ReadField(args, sBoatAttackWaterTargetRow::kTarget)));
     if (!target) {
         Pop(popAllowed);
         return;
@@ -321,7 +283,9 @@ void cBoatController::AttackWaterTarget(uint8_t* args, bool popAllowed) {
 
 void cBoatController::FollowAstern(uint8_t* args, double asternFt, bool intercept,
                                    bool popAllowed) {
-    cBoatController* target = TargetShip(uint32_t(GetL(args, 0)));
+    // Intercept and follow name their ship alike.
+    static_assert(sBoatInterceptRow::kTarget.offset == sBoatFollowBoatRow::kTarget.offset);
+    cBoatController* target = TargetShip(uint32_t(ReadField(args, sBoatInterceptRow::kTarget)));
     if (!target) {
         Pop(popAllowed);
         return;
@@ -342,12 +306,15 @@ void cBoatController::FollowAstern(uint8_t* args, double asternFt, bool intercep
 }
 
 void cBoatController::FormateOnBoat(uint8_t* args, bool popAllowed) {
-    cBoatController* target = TargetShip(uint32_t(GetL(args, 0)));
+    using F = sBoatFormateOnBoatRow;
+    cBoatController* target = TargetShip(uint32_t(ReadField(args, F::kTarget)));
     if (!target) {
         Pop(popAllowed);
         return;
     }
-    const sDVector3 offset = MetresToFeet(GetD(args, 4), GetD(args, 12), GetD(args, 20));
+    const sDVector3 offset =
+        MetresToFeet(ReadField(args, F::kOffsetXM), ReadField(args, F::kOffsetYM),
+                     ReadField(args, F::kOffsetZM));
     const sDVector3 relative =
         Multiply(EulerToDMatrix(0, 0, target->mHeading), Subtract(mPosition, target->mPosition));
     const sDVector3 error = Subtract(offset, relative);
@@ -362,31 +329,33 @@ void cBoatController::FormateOnBoat(uint8_t* args, bool popAllowed) {
 }
 
 void cBoatController::SeekAndDestroy(uint8_t* args, bool popAllowed) {
-    const double speedMph = GetD(args, 0);
-    const int32_t flags = GetL(args, 8);
-    const double rangeFt = GetD(args, 12);
+    using F = sBoatSeekDestroyRow;
+    const double speedMph = ReadField(args, F::kSpeedMph);
+    const int32_t flags = ReadField(args, F::kFlags);
+    const double rangeFt = ReadField(args, F::kRangeFt);
     if (mNewCommand) {
         mNewCommand = 0;
-        SetD(args, 48, random_rand() / double(kRandomMax) * kAITwoPi - kAIPi);
-        SetD(args, 20, mPosition.x);
-        SetD(args, 28, mPosition.y);
-        SetD(args, 36, mPosition.z);
-        SetL(args, 44, 0);
+        WriteField(args, F::kHeadingRad, random_rand() / double(kRandomMax) * kAITwoPi - kAIPi);
+        WriteField(args, F::kStartXFt, mPosition.x);
+        WriteField(args, F::kStartYFt, mPosition.y);
+        WriteField(args, F::kStartZFt, mPosition.z);
+        WriteField(args, F::kReturning, 0);
     }
-    const sDVector3 start = {GetD(args, 20), GetD(args, 28), GetD(args, 36)};
+    const sDVector3 start = {ReadField(args, F::kStartXFt), ReadField(args, F::kStartYFt),
+                             ReadField(args, F::kStartZFt)};
     const double fromStart = Length(Subtract(mPosition, start));
-    if (GetL(args, 44)) {
+    if (ReadField(args, F::kReturning)) {
         if (fromStart < kStationFt) {
-            SetL(args, 44, 0);
+            WriteField(args, F::kReturning, 0);
             mNewCommand = 1;  // a run that may not pop starts over
             Pop(popAllowed);
         } else {
             Steer(start, speedMph * kSeekReturnFactor, 0, false);
         }
     } else {
-        mDesiredHeading = GetD(args, 48);
+        mDesiredHeading = ReadField(args, F::kHeadingRad);
         mDesiredSpeed = speedMph * kAIFpsPerMph;
-        if (fromStart > rangeFt) SetL(args, 44, 1);
+        if (fromStart > rangeFt) WriteField(args, F::kReturning, 1);
     }
     if (SearchDue()) {
         if (flags & 1) SearchEnemyAircraft();
@@ -395,18 +364,20 @@ void cBoatController::SeekAndDestroy(uint8_t* args, bool popAllowed) {
 }
 
 void cBoatController::HoldPosition(uint8_t* args, bool popAllowed) {
+    using F = sBoatHoldPositionRow;
     if (mNewCommand) {
         mNewCommand = 0;
-        SetD(args, 36, mClock);
+        WriteField(args, F::kStartS, mClock);
     }
-    const sDVector3 point = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
+    const sDVector3 point =
+        MetresToFeet(ReadField(args, F::kXM), ReadField(args, F::kYM), ReadField(args, F::kZM));
     if (Length(Subtract(point, mPosition)) > kStationFt)
         Steer(point, mMaxSpeed, 0, false);
     else
         mDesiredSpeed = 0;
-    const int32_t flags = GetL(args, 24);
-    const double seconds = GetD(args, 28);
-    if (seconds > 0 && GetD(args, 36) + seconds < mClock) {
+    const int32_t flags = ReadField(args, F::kFlags);
+    const double seconds = ReadField(args, F::kSeconds);
+    if (seconds > 0 && ReadField(args, F::kStartS) + seconds < mClock) {
         Pop(popAllowed);
     } else if (SearchDue()) {
         if (flags & 1) SearchEnemyAircraft();
@@ -415,23 +386,24 @@ void cBoatController::HoldPosition(uint8_t* args, bool popAllowed) {
 }
 
 void cBoatController::LaunchAircraft(uint8_t* args, bool popAllowed) {
+    using F = sBoatLaunchAircraftRow;
     if (mNewCommand) {
         mNewCommand = 0;
-        SetD(args, 276, 0);
+        WriteField(args, F::kLaunched, 0);
     }
     mDesiredHeading = kLaunchHeadingRad;
-    mDesiredSpeed = GetD(args, 0) * kAIFpsPerMph;
+    mDesiredSpeed = ReadField(args, F::kSpeedMph) * kAIFpsPerMph;
     if (std::fabs(mHeading - kLaunchHeadingRad) >= kLaunchWindowRad) return;
-    SetD(args, 284, mClock);
+    WriteField(args, F::kLastLaunchS, mClock);
     const bool launched = mOccupant && mOccupant->FireWeapon(0, -1);
-    const double count = GetD(args, 276) + (launched ? 1 : 0);
-    SetD(args, 276, count);
-    if (count == double(GetL(args, 8))) Pop(popAllowed);
+    const double count = ReadField(args, F::kLaunched) + (launched ? 1 : 0);
+    WriteField(args, F::kLaunched, count);
+    if (count == double(ReadField(args, F::kCount))) Pop(popAllowed);
 }
 
 void cBoatController::RecoverAircraft(uint8_t* args) {
     mDesiredHeading = 0;
-    mDesiredSpeed = GetD(args, 0) * kAIFpsPerMph;
+    mDesiredSpeed = ReadField(args, sBoatRecoverAircraftRow::kSpeedMph) * kAIFpsPerMph;
 }
 
 cBoatController* cBoatController::TargetShip(uint32_t netId) {
@@ -450,8 +422,9 @@ void cBoatController::SearchEnemyAircraft() {
     if (!NearestOccupant(mWorld, mOccupant, kAircraftSearchRadiusM, mPosition,
                          kAircraftSearchLimitFt, enemyAircraft, &targetId))
         return;
-    uint8_t evade[9] = {3};
-    PushCommand(kBoatEvasiveManeuvers, evade, sizeof evade);
+    tAIBlock<sBoatEvasiveManeuversRow> evade;
+    evade.Set(sBoatEvasiveManeuversRow::kState, 3);
+    PushCommand(kBoatEvasiveManeuvers, evade.bytes, sizeof evade.bytes);
 }
 
 void cBoatController::SearchEnemyShips() {
@@ -464,9 +437,9 @@ void cBoatController::SearchEnemyShips() {
     if (!NearestOccupant(mWorld, mOccupant, kShipSearchRadiusM, mPosition, kShipSearchLimitFt,
                          enemyShip, &targetId))
         return;
-    uint8_t attack[4];
-    SetL(attack, 0, int32_t(targetId));
-    PushCommand(kBoatAttackWaterTarget, attack, sizeof attack);
+    tAIBlock<sBoatAttackWaterTargetRow> attack;
+    attack.Set(sBoatAttackWaterTargetRow::kTarget, int32_t(targetId));
+    PushCommand(kBoatAttackWaterTarget, attack.bytes, sizeof attack.bytes);
 }
 
 bool cBoatController::CollisionCourse(double desiredHeading, double* escapeHeading) {

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "Plugins/UnitAI/BlockFormat.h"
+#include "Plugins/UnitAI/CommandRows.h"
 
 // Row order is part of the data: names are searched in this order and the first match wins.
-const sAICommandDef kAICommandTable[kAICommandRows] = {
+constexpr sAICommandDef kAICommandTable[kAICommandRows] = {
     {"acGO_TO_WAYPOINT", 0, "dddddl"},
     {"acTAKEOFF", 1, "d"},
     {"acLAND", 2, "ddddd"},
@@ -61,6 +62,48 @@ const sAICommandDef kAICommandTable[kAICommandRows] = {
 };
 
 namespace {
+
+constexpr bool SameText(const char* a, const char* b, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (a[i] != b[i]) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
+}
+
+// Every row has exactly one field list, and each list carries its row's format.
+template <class... tRows>
+constexpr bool FieldListsMatchTable() {
+    const char* names[] = {tRows::kName...};
+    const char* formats[] = {tRows::kFormat.Format()...};
+    if (sizeof...(tRows) != kAICommandRows) return false;
+    for (const sAICommandDef& row : kAICommandTable) {
+        int lists = 0;
+        for (size_t i = 0; i < sizeof...(tRows); ++i) {
+            if (!SameText(row.name, names[i], kAICommandNameChars)) continue;
+            if (!SameText(row.format, formats[i], kAICommandFormatChars)) return false;
+            ++lists;
+        }
+        if (lists != 1) return false;
+    }
+    return true;
+}
+
+static_assert(
+    FieldListsMatchTable<
+        sAIPlaySoundRow, sAILoadMissionFileRow, sAIWaitRow, sAcGoToWaypointRow, sAcTakeoffRow,
+        sAcLandRow, sAcLevelBombRow, sAcDiveBombRow, sAcRocketRow, sAcStrafeRow, sAcTorpedoRow,
+        sAcFormateRow, sAcAvoidGroundRow, sAcAvoidObjectRow, sAcDisengageRow, sAcDefendRow,
+        sAcDogfightRow, sAcInterceptRow, sAcSearchAndDestroyAirRow, sAcSearchAndDestroyGroundRow,
+        sAcLevelFlightRow, sAcPatrolRow, sAcKamikazeRow, sAcDoNothingRow, sAcSeekDestroyRow,
+        sAcTurnRow, sAcLandCarrierRow, sTankDriveToWaypointRow, sTankAttackTargetRow,
+        sTankSearchAndDestroyRow, sTankEvasiveManeuversRow, sTankHoldPositionRow,
+        sTankFollowObjectRow, sTankFormateOnObjectRow, sTankSeekDestroyRow, sTankFollowAsTrainRow,
+        sBoatSteerToWaypointRow, sBoatEvasiveManeuversRow, sBoatAttackLandTargetRow,
+        sBoatAttackWaterTargetRow, sBoatInterceptRow, sBoatFollowBoatRow, sBoatFormateOnBoatRow,
+        sBoatSeekDestroyRow, sBoatHoldPositionRow, sBoatLaunchAircraftRow, sBoatRecoverAircraftRow,
+        sGunSearchRow, sGunSearchAndDestroyRow, sGunSearchWithFilterRow, sGunEngageObjectRow,
+        sGunDisengageRow>());
 
 bool StartsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;

@@ -12,12 +12,14 @@
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Platform/Random.h"
+#include "Include/OccupantStates.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/AIRotations.h"
 #include "Plugins/UnitAI/AircraftController.h"
 #include "Plugins/UnitAI/BoatController.h"
+#include "Plugins/UnitAI/CommandRows.h"
+#include "Plugins/UnitAI/ControllerKit.h"
 #include "Plugins/UnitAI/TankController.h"
-#include "Include/OccupantStates.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/OccupantSides.h"
 
@@ -25,36 +27,7 @@ namespace {
 
 constexpr double kRadiansPerAngleUnit = 0.00009587384;
 constexpr double kFeetToMetres = 0.3048;
-constexpr double kHalfPi = kAIPi / 2;
 constexpr uint32_t kNotATarget = 0x410000 | kOccUndamageable;
-
-double GetD(const uint8_t* args, int offset) {
-    double v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-int32_t GetL(const uint8_t* args, int offset) {
-    int32_t v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
-
-bool Answers(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    return plugin && plugin->QueryInterface(id, &answer) != 0;
-}
-
-cIWorld* WorldOf(cISimHost* host) {
-    cIWorldService* service = host ? host->GetWorldService() : nullptr;
-    return service ? service->GetWorld() : nullptr;
-}
 
 // The class of a search candidate: the first of aircraft, ship, vehicle, ground or building it
 // answers; 0 for none.
@@ -82,8 +55,17 @@ acAIRCRAFT* AircraftControllerOf(cIOccupant* target) {
 }
 
 sGunArc ArcFromDegrees(const uint8_t* args) {
-    return {GetD(args, 12) * kAIRadiansPerDegree, GetD(args, 28) * kAIRadiansPerDegree,
-            GetD(args, 20) * kAIRadiansPerDegree, GetD(args, 36) * kAIRadiansPerDegree};
+    using F = sGunSearchWithFilterRow;
+    return {AIDegrees(ReadField(args, F::kElevationMaxDeg)),
+            AIDegrees(ReadField(args, F::kHeadingMaxDeg)),
+            AIDegrees(ReadField(args, F::kElevationMinDeg)),
+            AIDegrees(ReadField(args, F::kHeadingMinDeg))};
+}
+
+sGunArc ArcFromRadians(const uint8_t* args) {
+    using F = sGunEngageObjectRow;
+    return {ReadField(args, F::kElevationMaxRad), ReadField(args, F::kHeadingMaxRad),
+            ReadField(args, F::kElevationMinRad), ReadField(args, F::kHeadingMinRad)};
 }
 
 }  // namespace
@@ -101,15 +83,7 @@ cGunController::cGunController(double xFt, double yFt, double zFt, double roll, 
       mFireMode(fireMode),
       // Spread over ten seconds so that many guns do not search in the same frame.
       mLastSearchTime(random_rand() * 10.0 / kRandomMax) {
-    cOccupantData* data = occupant ? occupant->GetOccupantData() : nullptr;
-    const char* side = "NONE";
-    if (data && data->IsType("NEUTRAL"))
-        side = "ALL";
-    else if (data && data->IsType("ALLIED"))
-        side = "ALLIED";
-    else if (data && data->IsType("AXIS"))
-        side = "AXIS";
-    std::strcpy(mSide, side);
+    std::strcpy(mSide, AISideOf(occupant ? occupant->GetOccupantData() : nullptr));
     cIMap* map = mHost ? mHost->GetMap() : nullptr;
     mFreeForAll = map && MapHasType(map->GetMapInfo(), "FREEFORALL");
 }
@@ -128,13 +102,10 @@ void cGunController::Update(double frameS) {
         return;
     }
     if (std::isfinite(frameS) && frameS > 0) mAccumulated += frameS;
-    // A hair over the whole part, so frames of exactly one step are not lost to rounding.
-    const double due = (mAccumulated - mClock) * 10.0 + 1e-6;
-    int64_t steps = due > 0 ? int64_t(std::min(due, 1e12)) : 0;
-    if (steps > kGunMaxStepsPerUpdate) {
-        mAccumulated -= double(steps - kGunMaxStepsPerUpdate) * kGunStepS;
-        steps = kGunMaxStepsPerUpdate;
-    }
+    double dropped = 0;
+    const int64_t steps =
+        AIStepsDue(mAccumulated - mClock, 10.0, kGunStepS, kGunMaxStepsPerUpdate, &dropped);
+    mAccumulated -= dropped;
     for (int64_t i = 0; i < steps; ++i) {
         AdvanceClock(kGunStepS);
         Step();
@@ -161,8 +132,9 @@ void cGunController::Step() {
             SearchWithFilter(args);
             break;
         case kGunEngageObject: {
-            const sGunArc arc = {GetD(args, 12), GetD(args, 28), GetD(args, 36), GetD(args, 52)};
-            EngageObject(uint32_t(GetL(args, 0)), GetD(args, 4), arc, true);
+            using F = sGunEngageObjectRow;
+            EngageObject(uint32_t(ReadField(args, F::kTarget)), ReadField(args, F::kScatterWu),
+                         ArcFromRadians(args), true);
             break;
         }
         case kAICodeWait:
@@ -175,10 +147,11 @@ void cGunController::Step() {
 }
 
 void cGunController::SearchWithFilter(uint8_t* args) {
-    const int32_t mask = GetL(args, 0);
-    const double rangeFt = GetD(args, 4);
+    using F = sGunSearchWithFilterRow;
+    const int32_t mask = ReadField(args, F::kClassMask);
+    const double rangeFt = ReadField(args, F::kRangeFt);
     const sGunArc arc = ArcFromDegrees(args);
-    const double scatter = GetD(args, 44);
+    const double scatter = ReadField(args, F::kScatterWu);
     if (mClock > mLastSearchTime + kGunSearchEveryS) {
         mLastSearchTime = mClock;
         mTarget = -1;
@@ -235,9 +208,9 @@ void cGunController::DirectionAngles(sDVector3 v, double* elevation, double* azi
     *azimuth = 0;
     if (!(std::fabs(v.x) > 1e-27)) return;
     double e = -std::atan2(v.z, v.x);
-    if (e > kHalfPi)
+    if (e > kAIHalfPi)
         e = kAIPi - e;
-    else if (e < -kHalfPi)
+    else if (e < -kAIHalfPi)
         e = -kAIPi - e;
     *elevation = e;
     *azimuth = std::atan2(v.y, v.x);
@@ -298,11 +271,7 @@ void cGunController::FireFlak(cIOccupant* target, double scatter) {
 
 void cGunController::Shoot(sDVector3 aimWu) {
     if (!mOccupant) return;
-    auto whole = [](double v) {
-        if (!std::isfinite(v)) return int32_t(0);
-        return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
-    };
-    sVector aim = {whole(aimWu.x), whole(aimWu.y), whole(aimWu.z)};
+    sVector aim = {ToWorldUnits(aimWu.x), ToWorldUnits(aimWu.y), ToWorldUnits(aimWu.z)};
     mOccupant->PointTo(&aim);
     mOccupant->FireWeapon(0, -1);
 }

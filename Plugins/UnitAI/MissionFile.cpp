@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "Platform/Paths.h"
+#include "Plugins/UnitAI/AIFiles.h"
 #include "Plugins/UnitAI/BlockFormat.h"
 
 namespace {
@@ -159,24 +158,9 @@ void ParseMissionText(const char* text, size_t size, tAICommandCallback callback
 
 bool ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
                       const sAICommandDef* table, int32_t rowCount) {
-    if (!path || !*path) return false;
-    const std::filesystem::path file = paths_resolve(path, paths_root());
-    if (file.empty() || paths_is_directory(file)) return false;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) return false;
     std::string text;
-    char chunk[4096];
     bool tooLarge = false;
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
-        if (text.size() + got > kAIMaxMissionFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        text.append(chunk, got);
-    }
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (tooLarge || failed) return false;
+    if (!ReadAIFile(path, kAIMaxMissionFileBytes, &text, &tooLarge) || tooLarge) return false;
     ParseMissionText(text.data(), text.size(), callback, context, table, rowCount);
     return true;
 }

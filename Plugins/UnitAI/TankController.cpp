@@ -12,8 +12,10 @@
 #include "Include/cIWorldService.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitAI/AIFrame.h"
-#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitAI/AIRotations.h"
+#include "Plugins/UnitAI/CommandRows.h"
+#include "Plugins/UnitAI/ControllerKit.h"
+#include "Plugins/UnitAI/NearestOccupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
 namespace {
@@ -27,43 +29,8 @@ constexpr float kAirSearchRadiusM = 304.8f;
 constexpr double kAirSearchLimitFt = 5000.0;
 constexpr float kGroundSearchRadiusM = 914.4f;
 constexpr double kGroundSearchLimitFt = 7000.0;
-constexpr double kEvasionDoneRad = 0.0087266;  // half a degree
 constexpr double kQuarterPi = 0.7853981635;
 constexpr double kSeekReturnFactor = 0.6818182;
-
-double GetD(const uint8_t* args, int offset) {
-    double v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-void SetD(uint8_t* args, int offset, double v) {
-    std::memcpy(args + offset, &v, sizeof v);
-}
-int32_t GetL(const uint8_t* args, int offset) {
-    int32_t v;
-    std::memcpy(&v, args + offset, sizeof v);
-    return v;
-}
-void SetL(uint8_t* args, int offset, int32_t v) {
-    std::memcpy(args + offset, &v, sizeof v);
-}
-
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
-
-bool Answers(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    return plugin && plugin->QueryInterface(id, &answer) != 0;
-}
-
-cIWorld* WorldOf(cISimHost* host) {
-    cIWorldService* service = host ? host->GetWorldService() : nullptr;
-    return service ? service->GetWorld() : nullptr;
-}
 
 // Into [0, 2 pi); a value that is not finite is given back as it is.
 double WrapHeading(double radians) {
@@ -95,8 +62,7 @@ cTankController::cTankController(double xFt, double yFt, double zFt, double roll
       // Spread over ten seconds so that many vehicles do not search in the same frame.
       mLastSearchTime(random_rand() * 10.0 / kRandomMax) {
     mAttitude = EulerToDMatrix(mPitch, mRoll, mHeading);
-    cOccupantData* data = occupant ? occupant->GetOccupantData() : nullptr;
-    std::strcpy(mSide, data && data->IsType("ALLIED") ? "ALLIED" : "AXIS");
+    std::strcpy(mSide, AIAlliedOrAxis(occupant ? occupant->GetOccupantData() : nullptr));
 }
 
 void cTankController::Update(double frameS) {
@@ -105,13 +71,10 @@ void cTankController::Update(double frameS) {
         return;
     }
     if (std::isfinite(frameS) && frameS > 0) mAccumulated += frameS;
-    // A hair over the whole part, so frames of exactly one step are not lost to rounding.
-    const double due = (mAccumulated - mClock) * 10.0 + 1e-6;
-    int64_t steps = due > 0 ? int64_t(std::min(due, 1e12)) : 0;
-    if (steps > kTankMaxStepsPerUpdate) {
-        mAccumulated -= double(steps - kTankMaxStepsPerUpdate) * kTankStepS;
-        steps = kTankMaxStepsPerUpdate;
-    }
+    double dropped = 0;
+    const int64_t steps =
+        AIStepsDue(mAccumulated - mClock, 10.0, kTankStepS, kTankMaxStepsPerUpdate, &dropped);
+    mAccumulated -= dropped;
     for (int64_t i = 0; i < steps; ++i) {
         AdvanceClock(kTankStepS);
         if (!Tick()) return;
@@ -186,10 +149,7 @@ void cTankController::Motion() {
 double cTankController::GetGroundHeight(double xFt, double yFt) {
     if (!mHost) return 0;
     const sDVector3 world = FeetToWorld({xFt, yFt, 0});
-    auto whole = [](double v) {
-        return std::isfinite(v) ? int32_t(std::clamp(v, -2147483647.0, 2147483647.0)) : 0;
-    };
-    return mHost->GetTerrainHeight(whole(world.x), whole(world.z), 0) * -kAIFeetPerWu;
+    return mHost->GetTerrainHeight(ToWorldUnits(world.x), ToWorldUnits(world.z), 0) * -kAIFeetPerWu;
 }
 
 bool cTankController::SearchDue() {
@@ -217,12 +177,13 @@ void cTankController::DriveTo(sDVector3 pointFt, double speedFps, int32_t flags,
 }
 
 void cTankController::DriveToWaypoint(uint8_t* args) {
-    DriveTo(MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16)), GetD(args, 24),
-            GetL(args, 32), true);
+    using F = sTankDriveToWaypointRow;
+    DriveTo(MetresToFeet(ReadField(args, F::kXM), ReadField(args, F::kYM), ReadField(args, F::kZM)),
+            ReadField(args, F::kSpeedFps), ReadField(args, F::kFlags), true);
 }
 
 void cTankController::AttackTarget(uint8_t* args) {
-    const uint32_t id = uint32_t(GetL(args, 0));
+    const uint32_t id = uint32_t(ReadField(args, sTankAttackTargetRow::kTarget));
     sDVector3 at;
     if (cTankController* driver = GetVehicleController(id)) {
         at = driver->mPosition;
@@ -237,54 +198,59 @@ void cTankController::AttackTarget(uint8_t* args) {
 }
 
 void cTankController::EvasiveManoeuvres(uint8_t* args) {
-    switch (args[0]) {
+    using F = sTankEvasiveManeuversRow;
+    switch (ReadField(args, F::kState)) {
         case 0:
         case 1:
-            args[0] = 2;
+            WriteField(args, F::kState, 2);
             mDesiredSpeed = mMaxSpeed;
-            SetD(args, 1, (random_rand() - 16383.5) * 0.000061037019 * kAIPi);
+            WriteField(args, F::kHeadingRad, (random_rand() - 16383.5) * 0.000061037019 * kAIPi);
             break;
         case 2: {
             mDesiredSpeed = mMaxSpeed;
-            mDesiredHeading = GetD(args, 1);
+            mDesiredHeading = ReadField(args, F::kHeadingRad);
             // Compared a whole turn apart too: the heading is kept in [0, 2 pi) while the
             // drawn course may be negative.
-            if (std::fabs(WrapAngle(GetD(args, 1) - mHeading)) < kEvasionDoneRad) args[0] = 4;
+            if (std::fabs(WrapAngle(mDesiredHeading - mHeading)) < kAIEvasionDoneRad)
+                WriteField(args, F::kState, 4);
             break;
         }
         case 3:
-            args[0] = random_rand() > 16382 ? 1 : 0;
+            WriteField(args, F::kState, random_rand() > 16382 ? 1 : 0);
             break;
         case 4:
             PopCommand();
             break;
         default:
-            args[0] = 3;
+            WriteField(args, F::kState, 3);
             break;
     }
 }
 
 void cTankController::HoldPosition(uint8_t* args) {
-    const sDVector3 place = MetresToFeet(GetD(args, 0), GetD(args, 8), GetD(args, 16));
+    using F = sTankHoldPositionRow;
+    const sDVector3 place =
+        MetresToFeet(ReadField(args, F::kXM), ReadField(args, F::kYM), ReadField(args, F::kZM));
     const double distance = Horizontal(Subtract(place, mPosition));
     if (distance > kHoldRadiusFt) {
         DriveTo(place, distance * 0.01, 0, false);
         return;
     }
     if (mNewCommand) {
-        SetD(args, 36, mClock);
+        WriteField(args, F::kStartS, mClock);
         mNewCommand = 0;
     }
     mDesiredSpeed = 0;
-    const double holdS = GetD(args, 28);
-    if (holdS > 0 && GetD(args, 36) + holdS < mClock)
+    const double holdS = ReadField(args, F::kHoldS);
+    if (holdS > 0 && ReadField(args, F::kStartS) + holdS < mClock)
         PopCommand();
     else
-        RunSearches(GetL(args, 24));
+        RunSearches(ReadField(args, F::kFlags));
 }
 
 void cTankController::FollowObject(uint8_t* args) {
-    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    cTankController* leader =
+        GetVehicleController(uint32_t(ReadField(args, sTankFollowObjectRow::kLeader)));
     if (!leader) {
         PopCommand();
         return;
@@ -298,12 +264,15 @@ void cTankController::FollowObject(uint8_t* args) {
 }
 
 void cTankController::FormateOnObject(uint8_t* args) {
-    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    using F = sTankFormateOnObjectRow;
+    cTankController* leader = GetVehicleController(uint32_t(ReadField(args, F::kLeader)));
     if (!leader) {
         PopCommand();
         return;
     }
-    const sDVector3 offset = MetresToFeet(GetD(args, 4), GetD(args, 12), GetD(args, 20));
+    const sDVector3 offset =
+        MetresToFeet(ReadField(args, F::kOffsetXM), ReadField(args, F::kOffsetYM),
+                     ReadField(args, F::kOffsetZM));
     const sDVector3 relative =
         Multiply(EulerToDMatrix(0, 0, leader->mHeading), Subtract(mPosition, leader->mPosition));
     const sDVector3 error = Subtract(offset, relative);
@@ -313,25 +282,27 @@ void cTankController::FormateOnObject(uint8_t* args) {
 }
 
 void cTankController::SeekDestroy(uint8_t* args) {
-    const double speed = GetD(args, 0);
-    const int32_t flags = GetL(args, 8);
-    const double rangeFt = GetD(args, 12);
+    using F = sTankSeekDestroyRow;
+    const double speed = ReadField(args, F::kSpeedMph);
+    const int32_t flags = ReadField(args, F::kFlags);
+    const double rangeFt = ReadField(args, F::kRangeFt);
     if (mNewCommand) {
-        SetD(args, 48, random_rand() / double(kRandomMax) * kAITwoPi - kAIPi);
-        SetD(args, 20, mPosition.x);
-        SetD(args, 28, mPosition.y);
-        SetD(args, 36, mPosition.z);
-        SetL(args, 44, 0);
+        WriteField(args, F::kHeadingRad, random_rand() / double(kRandomMax) * kAITwoPi - kAIPi);
+        WriteField(args, F::kHomeXFt, mPosition.x);
+        WriteField(args, F::kHomeYFt, mPosition.y);
+        WriteField(args, F::kHomeZFt, mPosition.z);
+        WriteField(args, F::kReturning, 0);
         mNewCommand = 0;
     }
-    const sDVector3 home = {GetD(args, 20), GetD(args, 28), GetD(args, 36)};
+    const sDVector3 home = {ReadField(args, F::kHomeXFt), ReadField(args, F::kHomeYFt),
+                            ReadField(args, F::kHomeZFt)};
     const double fromHome = Horizontal(Subtract(mPosition, home));
-    if (GetL(args, 44) == 0) {
-        mDesiredHeading = GetD(args, 48);
+    if (ReadField(args, F::kReturning) == 0) {
+        mDesiredHeading = ReadField(args, F::kHeadingRad);
         mDesiredSpeed = speed * kAIFpsPerMph;
-        if (fromHome > rangeFt) SetL(args, 44, 1);
+        if (fromHome > rangeFt) WriteField(args, F::kReturning, 1);
     } else if (fromHome < kHomeRadiusFt) {
-        SetL(args, 44, 0);
+        WriteField(args, F::kReturning, 0);
         PopCommand();
         mNewCommand = 1;
         return;
@@ -342,14 +313,16 @@ void cTankController::SeekDestroy(uint8_t* args) {
 }
 
 void cTankController::FollowAsTrain(uint8_t* args) {
-    cTankController* leader = GetVehicleController(uint32_t(GetL(args, 0)));
+    using F = sTankFollowAsTrainRow;
+    cTankController* leader = GetVehicleController(uint32_t(ReadField(args, F::kLeader)));
     if (!leader) {
         mDesiredSpeed = 0;
         PopCommand();
         return;
     }
     const sDMatrix3 leaderTurn = EulerToDMatrix(0, 0, leader->mHeading);
-    mPosition = Add(leader->mPosition, TransposeMultiply(leaderTurn, {-GetD(args, 4), 0, 0}));
+    mPosition = Add(leader->mPosition,
+                    TransposeMultiply(leaderTurn, {-ReadField(args, F::kDistanceFt), 0, 0}));
     mDesiredHeading = leader->mHeading;
     const double turn =
         ClampSymmetric(WrapAngle(mDesiredHeading - mHeading), mTurnRate * kTankStepS);
@@ -384,8 +357,9 @@ void cTankController::SearchAir() {
     if (!NearestOccupant(mWorld, mOccupant, kAirSearchRadiusM, mPosition, kAirSearchLimitFt,
                          enemyAircraft, &targetId))
         return;
-    uint8_t evade[9] = {3};
-    PushCommand(kTankEvasiveManeuvers, evade, sizeof evade);
+    tAIBlock<sTankEvasiveManeuversRow> evade;
+    evade.Set(sTankEvasiveManeuversRow::kState, 3);
+    PushCommand(kTankEvasiveManeuvers, evade.bytes, sizeof evade.bytes);
 }
 
 // Vehicles and buildings of another side: the guns on board do the fighting once near.
@@ -401,7 +375,7 @@ void cTankController::SearchGround() {
     if (!NearestOccupant(mWorld, mOccupant, kGroundSearchRadiusM, mPosition, kGroundSearchLimitFt,
                          enemyGround, &targetId))
         return;
-    uint8_t attack[4];
-    SetL(attack, 0, int32_t(targetId));
-    PushCommand(kTankAttackTarget, attack, sizeof attack);
+    tAIBlock<sTankAttackTargetRow> attack;
+    attack.Set(sTankAttackTargetRow::kTarget, int32_t(targetId));
+    PushCommand(kTankAttackTarget, attack.bytes, sizeof attack.bytes);
 }

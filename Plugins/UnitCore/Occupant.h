@@ -196,6 +196,11 @@ class UNITCORE_API cOccupant : public cIOccupant {
     int32_t mHitPoints = 0;
     sVector mLastSeenPosition = {kNotDrawnYet, kNotDrawnYet, kNotDrawnYet};
     sAspect mLastSeenRotation = {0, 0, 0};
+    // Spotting: written only by the front end's map view, kept by a successor (Replace).
+    bool mEverSeen = false;
+    bool mSeenNow = false;
+    sVector mMapPosition = {0, 0, 0};
+    sAspect mMapRotation = {0, 0, 0};
     cOccupantData* mData = nullptr;
     uint32_t mExpiration = kNeverExpires;
     bool mShapeDisplay = true;

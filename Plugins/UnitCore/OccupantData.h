@@ -51,6 +51,11 @@ class UNITCORE_API cOccupantData {
     virtual bool IsLoadoutDefault(const char* fileName);
     // Reads "<mFolder>\<mTypeName>.OCC" once; a file that cannot be read leaves the defaults.
     virtual void ReadResource();
+    // The NAME and the summed rounds of one ".LO" file the type lists (a plain file name, as
+    // SetLoadout takes it), read without making it current: what a choice would hold. The name
+    // buffer takes kLoadoutNameChars bytes (null: not wanted). False when the name is refused
+    // or the file cannot be read.
+    virtual bool ReadLoadoutChoice(const char* fileName, char* name, int32_t* rounds);
 
     char mFolder[256] = {};
     char mTypeName[256] = {};

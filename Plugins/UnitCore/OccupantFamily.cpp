@@ -171,6 +171,10 @@ cIOccupant* cOccupant::Replace(uint32_t netId, const char* factoryName, const ch
         next->mExplosionStart = mExplosionStart;
         next->mProjection = mProjection;
         next->mLastRejuvinate = mLastRejuvinate;
+        next->mEverSeen = mEverSeen;
+        next->mSeenNow = mSeenNow;
+        next->mMapPosition = mMapPosition;
+        next->mMapRotation = mMapRotation;
         next->mGroundHeight = mGroundHeight;
         next->mMarkerNear = mMarkerNear;
         next->mExplosionEffectOn = mExplosionEffectOn;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "Include/DataFileLines.h"
@@ -16,32 +17,40 @@ namespace {
 
 // A wave handle may be held by several sounds (a copy shares its original's); the host's table
 // is small, so each handle goes back to the host once, when its last holder lets it go.
+//
+// The count table is made at the first hold and goes with the last drop, so nothing of it is
+// left once every sound let its wave go, and sounds let go while the module's statics are torn
+// down still find it: the lock and the pointer need no construction and no destruction.
 class cWaveHolders {
   public:
     void Hold(cISimHost* host, tSoundHandle wave) {
         std::lock_guard lock(mMutex);
-        ++mHolders[{host, wave}];
+        if (!mHolders) mHolders = new tCounts;
+        ++(*mHolders)[{host, wave}];
     }
     // True when the caller was the last holder and must free the handle.
     bool Drop(cISimHost* host, tSoundHandle wave) {
         std::lock_guard lock(mMutex);
-        auto found = mHolders.find({host, wave});
-        if (found == mHolders.end()) return false;
+        if (!mHolders) return false;
+        auto found = mHolders->find({host, wave});
+        if (found == mHolders->end()) return false;
         if (--found->second > 0) return false;
-        mHolders.erase(found);
+        mHolders->erase(found);
+        if (mHolders->empty()) {
+            delete mHolders;
+            mHolders = nullptr;
+        }
         return true;
     }
 
   private:
+    using tCounts = std::map<std::pair<cISimHost*, tSoundHandle>, int32_t>;
     std::mutex mMutex;
-    std::map<std::pair<cISimHost*, tSoundHandle>, int32_t> mHolders;
+    tCounts* mHolders = nullptr;
 };
+static_assert(std::is_trivially_destructible_v<cWaveHolders>);
 
-// Never destroyed: sounds may still be let go while the module's statics are torn down.
-cWaveHolders& WaveHolders() {
-    static cWaveHolders* holders = new cWaveHolders;
-    return *holders;
-}
+constinit cWaveHolders wave_holders;
 
 }  // namespace
 
@@ -72,7 +81,7 @@ cSound::~cSound() {
 }
 
 void cSound::ReleaseWave() {
-    if (mWave && mHost && WaveHolders().Drop(mHost, mWave)) mHost->FreeSound(mWave);
+    if (mWave && mHost && wave_holders.Drop(mHost, mWave)) mHost->FreeSound(mWave);
     mWave = 0;
 }
 
@@ -81,7 +90,7 @@ void cSound::CopyFrom(const cSound& other) {
     // it on its way out would silence the original (or, once the number is reused, another).
     mHost = other.mHost;
     mWave = other.mWave;
-    if (mWave && mHost) WaveHolders().Hold(mHost, mWave);
+    if (mWave && mHost) wave_holders.Hold(mHost, mWave);
     mInstance = 0;
     m3DSound = nullptr;
     mLoop = other.mLoop;
@@ -143,7 +152,7 @@ bool cSound::LoadWave() {
     if (folder) {
         mHost->SetSoundFolder(folder);  // the host keeps the folder's path, not the handle
         mWave = mHost->LoadSound(mWaveFile);
-        if (mWave) WaveHolders().Hold(mHost, mWave);
+        if (mWave) wave_holders.Hold(mHost, mWave);
         mHost->CloseFolder(folder);
     }
     return mWave != 0;

@@ -1,5 +1,5 @@
 // The type's current loadouts: the four fixed-name ".LO" files in the type's folder, which the
-// front end replaces by copying a chosen file over them.
+// front end replaces by copying a chosen file over them; and any listed choice, read as it is.
 #include <filesystem>
 
 #include "Include/DataFileLines.h"
@@ -91,24 +91,53 @@ bool cOccupantData::GetLoadout(char* gunName, int32_t* gunRounds, char* bombName
     return true;
 }
 
+namespace {
+
+// One loadout file's NAME (kept unchanged when the file gives none) and summed rounds.
+bool ReadLoadoutLines(cICodedTextFile* files, const std::string& path, char* name,
+                      int32_t* rounds) {
+    cDataLineReader reader(files, path);
+    if (!reader.IsOpen()) return false;
+    char line[256 + 1];
+    while (reader.Next(line, sizeof line)) {
+        if (DataLineHasKeyNoCase(line, "NAME: ")) {
+            CutLineEnd(line);
+            DataCopyText(name, size_t(kLoadoutNameChars), line + 6);
+        } else if (DataLineHasKeyNoCase(line, "WEAPON: ")) {
+            *rounds = AddRounds(*rounds, DataWhole(cDataWords(line)[10]));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool cOccupantData::ReadFixedLoadouts() {
     for (int32_t& rounds : mLoadoutRounds) rounds = 0;
     if (!mOwner || !mOwner->mHost) return false;
     cICodedTextFile* files = mOwner->mHost->GetCodedFileService();
     char* names[4] = {mGunLoadout, mBombLoadout, mTorpedoLoadout, mRocketLoadout};
     for (int i = 0; i < 4; ++i) {
-        cDataLineReader reader(files, DataPath(mFolder, kFixedLoadoutFiles[i]));
-        if (!reader.IsOpen()) return false;
-        char line[256 + 1];
-        while (reader.Next(line, sizeof line)) {
-            if (DataLineHasKeyNoCase(line, "NAME: ")) {
-                CutLineEnd(line);
-                DataCopyText(names[i], size_t(kLoadoutNameChars), line + 6);
-            } else if (DataLineHasKeyNoCase(line, "WEAPON: ")) {
-                mLoadoutRounds[i] = AddRounds(mLoadoutRounds[i], DataWhole(cDataWords(line)[10]));
-            }
-        }
+        if (!ReadLoadoutLines(files, DataPath(mFolder, kFixedLoadoutFiles[i]), names[i],
+                              &mLoadoutRounds[i]))
+            return false;
     }
     mLoadoutInfoRead = 1;
+    return true;
+}
+
+bool cOccupantData::ReadLoadoutChoice(const char* fileName, char* name, int32_t* rounds) {
+    if (name) name[0] = '\0';
+    if (rounds) *rounds = 0;
+    if (!mResourceRead) ReadResource();
+    if (!IsPlainFileName(fileName) || !IsLoadoutAvailable(fileName)) return false;
+    if (!mOwner || !mOwner->mHost) return false;
+    char read[kLoadoutNameChars] = {};
+    int32_t total = 0;
+    if (!ReadLoadoutLines(mOwner->mHost->GetCodedFileService(), DataPath(mFolder, fileName), read,
+                          &total))
+        return false;
+    if (name) DataCopyText(name, size_t(kLoadoutNameChars), read);
+    if (rounds) *rounds = total;
     return true;
 }

@@ -1,6 +1,9 @@
 #include "Plugins/UnitMissile/ProjectileOccupant.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -142,21 +145,39 @@ void cProjectileOccupant::UpdateAsAI() {
         }
         mStarted = true;
     }
-    float frame = mFrameSeconds < 0.001f ? 0.001f : mFrameSeconds;
+    // The step time is shared by every round: one frame time that is not a number would stop
+    // them all for good, so it counts as the shortest frame, and one past the longest as that.
+    float frame = mFrameSeconds;
+    if (!(frame >= 0.001f)) frame = 0.001f;
+    if (frame > kProjectileLongestFrameS) frame = kProjectileLongestFrameS;
     float& smoothed = ProjectileSmoothedStep();
     smoothed = (frame + 15.0f * smoothed) / 16.0f;
     const double half = smoothed / 2.0;
     const int32_t dx = RoundHalfUp(half * mWorldVelocity.x);
     const int32_t dz = RoundHalfUp(half * mWorldVelocity.z);
+    int64_t x = mPosition.x, y = mPosition.y, z = mPosition.z;
     for (int step = 0; step < 2; ++step) {
-        if (gravity) mWorldVelocity.y -= RoundHalfUp(half * kProjectileGravityWu);
-        mPosition.x += dx;
-        mPosition.y += RoundHalfUp(half * mWorldVelocity.y);
-        mPosition.z += dz;
+        if (gravity) {
+            const int64_t vy = int64_t(mWorldVelocity.y) - RoundHalfUp(half * kProjectileGravityWu);
+            mWorldVelocity.y = int32_t(std::clamp<int64_t>(vy, INT32_MIN, INT32_MAX));
+        }
+        x += dx;
+        y += RoundHalfUp(half * mWorldVelocity.y);
+        z += dz;
     }
+    const bool left =
+        std::max({std::llabs(x), std::llabs(y), std::llabs(z)}) > kProjectileWorldEdgeWu;
+    auto edge = [](int64_t v) {
+        return int32_t(std::clamp(v, -kProjectileWorldEdgeWu, kProjectileWorldEdgeWu));
+    };
+    mPosition = {edge(x), edge(y), edge(z)};
     if (gravity) OwnVelocityFromWorld();
     mLastSeenPosition = mPosition;
     mLastSeenRotation = mRotation;
+    if (left) {
+        mStates |= kOccDead;
+        return;
+    }
     CheckCollision(kProjectileCollisionIntervalS, true, false, 0);
     if (mPosition.y <= mGroundHeight && TypeIs("NOGROUNDHIT")) {
         mPosition.y = mGroundHeight + kProjectileGroundClearWu;

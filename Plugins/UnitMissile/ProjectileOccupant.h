@@ -8,6 +8,12 @@ inline constexpr int32_t kProjectileGravityWu = 10000;   // world units a second
 inline constexpr int32_t kProjectileFirstDropWu = 5120;  // first step: 5 m/s downward
 inline constexpr int32_t kProjectileGroundClearWu = 28;  // "NOGROUNDHIT" slides this high
 inline constexpr float kProjectileCollisionIntervalS = 0.33f;
+// The host's longest frame: a longer step time is taken as this.
+inline constexpr float kProjectileLongestFrameS = 1.0f;
+// Nothing lies farther from the origin than the world registry's grid reaches, one world size
+// (1048576 m) each way: a round that passes this on any axis has left the world and ends, as an
+// expired one does. Without it a round with no time to live and no gravity flies on for ever.
+inline constexpr int64_t kProjectileWorldEdgeWu = int64_t(1048576) * 1024;
 
 class cProjectileOccupant : public cOccupant {
   public:

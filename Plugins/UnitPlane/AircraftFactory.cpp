@@ -7,6 +7,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Table.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 
 const char* AircraftPluginFolder() {
     return PluginFolder<cAircraftFactory>();
@@ -26,6 +27,8 @@ cAircraftFactory::cAircraftFactory(cISimHost* host)
 
 cAircraftFactory::~cAircraftFactory() {
     mRecords.clear();
+    // A plug-in loaded again starts with nothing of this one's aircraft.
+    AircraftSharedReset();
     PluginEntryForget(this);
 }
 

@@ -20,6 +20,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
 
@@ -83,9 +84,6 @@ constexpr int32_t kHatSpan = 25480;
 constexpr int32_t kMarkerKind = 13;
 constexpr int kInputHat = 6;
 
-// The overlay flag every aircraft shares (Ctrl+F, Ctrl+I).
-bool gSharedOverlayFlag = false;
-
 void Show(cISimHost* host, const char* text) {
     cIFrontEnd* frontEnd = host ? host->GetFrontEnd() : nullptr;
     if (frontEnd) frontEnd->ShowMessage(std::u16string(text, text + std::strlen(text)));
@@ -98,206 +96,256 @@ cIInputDevice* Device(cISimHost* host) {
 
 }  // namespace
 
-bool AircraftSharedOverlayFlag() {
-    return gSharedOverlayFlag;
-}
+// What a key's handler needs to know of the keyboard and the aircraft when the key came.
+struct sKeyContext {
+    int32_t key;
+    bool ctrl;     // either Ctrl key
+    bool control;  // the Ctrl key's own code
+    bool leftShift, rightShift, shift, alt;
+    bool alive, buffers, cheat;
+    int32_t engines, groups;
+};
+
+// The key handlers, each one key or a run of keys of the table below.
+struct sAircraftKeys {
+    using tHandler = void (*)(cAircraftOccupant& a, const sKeyContext& k);
+    struct sRow {
+        int32_t first, last;
+        tHandler handle;
+    };
+
+    // 1 .. 9 and 0: the throttle in tenths of each engine's health.
+    static void ThrottleDigit(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.control || k.shift || a.mHitPoints < 1 || a.mThrottleFromAxis || !k.buffers) return;
+        const int digit = k.key == kVk0 ? 10 : k.key - kVk0;
+        for (int e = 0; e < k.engines; ++e)
+            a.mControls->throttle[e] = digit * 10.0f * a.mHealth[kHealthEngine1 + e];
+    }
+    // '=' and '-': the throttle a tenth up (up to the engine's health) or down.
+    static void ThrottleStep(cAircraftOccupant& a, const sKeyContext& k) {
+        if (!k.alive || !k.buffers || a.mThrottleFromAxis) return;
+        for (int e = 0; e < k.engines; ++e) {
+            float& t = a.mControls->throttle[e];
+            t = k.key == kVkEquals ? std::min(t + 10.0f, 100.0f * a.mHealth[kHealthEngine1 + e])
+                                   : std::max(t - 10.0f, 0.0f);
+        }
+    }
+    static void ShapeDisplay(cAircraftOccupant& a, const sKeyContext&) {
+        a.SetShapeDisplay(!(a.mShapeDisplay && a.mFPP));
+    }
+    static void NextGroup(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.alive && k.groups > 0) a.SelectNextGroup();
+    }
+    static void BayDoors(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.ctrl && k.alive && a.mParts[kPartBombBayDoors])
+            a.ReverseDoors(kPartBombBayDoors, &a.mBayDoorsDirection, &a.mBayDoorsClock);
+    }
+    static void DiveBrakes(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.ctrl && k.alive && a.mParts[kPartDiveBrakes])
+            a.ReverseDoors(kPartDiveBrakes, &a.mDiveBrakesDirection, &a.mDiveBrakesClock);
+    }
+    // E starts the selected engine, Shift+E stops it.
+    static void Engine(cAircraftOccupant& a, const sKeyContext& k) {
+        if (!k.alive || !k.buffers) return;
+        if (k.shift)
+            a.StopEngine();
+        else
+            a.StartEngine();
+    }
+    // F lowers the flaps a step, Shift+F raises them; Ctrl+F turns the shared overlay flag
+    // (with the cheat, the Ctrl key's own code sets the target on fire instead).
+    static void Flaps(cAircraftOccupant& a, const sKeyContext& k) {
+        const bool canMove = k.alive && k.buffers && a.mHealth[kHealthFlaps] > 0.0f;
+        const float before = k.buffers ? a.mControls->flapCommandDeg : 0.0f;
+        if (k.leftShift || k.rightShift) {
+            if (canMove) a.mControls->flapCommandDeg = std::max(before - kFlapStep, 0.0f);
+        } else if (k.control && k.cheat && a.mTargetID) {
+            cIOccupant* target = a.mWorld ? a.mWorld->FindOccupant(a.mTargetID) : nullptr;
+            if (target) target->SetState(kOccOnFire, true);
+            return;
+        } else if (k.ctrl) {
+            AircraftShared().overlayFlag = !AircraftShared().overlayFlag;
+            return;
+        } else if (canMove) {
+            a.mControls->flapCommandDeg = std::min(before + kFlapStep, kFlapMax);
+        }
+        if (!canMove) return;
+        const float now = a.mControls->flapCommandDeg;
+        cSound* flaps = FindIn<cSound>(a.mSounds, "FLAPS");
+        if (now != before && now != 0.0f && now != kFlapMax && flaps && !flaps->IsPlaying())
+            flaps->Play(&a.mLastSeenPosition, 0);
+    }
+    static void Gear(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.shift || k.control || k.alt || !k.alive || !k.buffers ||
+            !(a.mHealth[kHealthGear] > 0.0f))
+            return;
+        const bool up = a.mControls->gearLever[0] == 1;
+        for (int32_t& lever : a.mControls->gearLever) lever = up ? 0 : 1;
+        if (cIInputDevice* device = Device(a.mHost))
+            device->PlayEffect(up ? "GEARUP.JFX" : "GEARDOWN.JFX");
+    }
+    // Shift+H moves a carrier aircraft's hook, at most once in its travel time.
+    static void Hook(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.shift && k.alive && a.TypeIs("CARRIEROPS") &&
+            clock_ms() - a.mHookClock > kHookMoveMs) {
+            a.mHookDown = !a.mHookDown;
+            a.mHookClock = clock_ms();
+        }
+    }
+    static void CheatOverlay(cAircraftOccupant& a, const sKeyContext& k) {
+        if (!k.ctrl || !k.cheat) return;
+        a.mCheatToggle = !a.mCheatToggle;
+        AircraftShared().overlayFlag = a.mCheatToggle;
+    }
+    // Shift+J: the ejection starts its clock.
+    static void Eject(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.shift && a.mEjectClock == 0) a.mEjectClock = clock_ms() ? clock_ms() : 1;
+    }
+    // K and L pick targets; Ctrl drops the target; Shift+L turns an overlay page.
+    static void Targets(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.ctrl) {
+            cIOccupant* target =
+                a.mWorld && a.mTargetID ? a.mWorld->FindOccupant(a.mTargetID) : nullptr;
+            if (auto* t = dynamic_cast<cOccupant*>(target)) t->mTargeted = false;
+            a.mTargetID = 0;
+        } else if (k.key == kVkK) {
+            a.SelectTarget(0);
+        } else if (k.leftShift) {
+            a.mOverlayPageLeft = (a.mOverlayPageLeft + 1) % 7;
+        } else if (k.rightShift) {
+            a.mOverlayPageRight = (a.mOverlayPageRight + 1) % 7;
+        } else {
+            a.SelectTarget(1);
+        }
+    }
+    // N declines the extraction offered in a zone; otherwise Ctrl+N turns an overlay part.
+    static void No(cAircraftOccupant& a, const sKeyContext& k) {
+        if ((a.mStates & kOccInZone) && !a.mExtractionAnswered) {
+            a.mExtractionAnswered = true;
+        } else if (k.ctrl) {
+            a.mOverlayToggle1 = !a.mOverlayToggle1;
+        }
+    }
+    // Y accepts the extraction offered in a zone.
+    static void Yes(cAircraftOccupant& a, const sKeyContext&) {
+        if (!(a.mStates & kOccInZone) || a.mExtractionAnswered) return;
+        if (cIGame* game = a.mHost->GetGame()) game->SetGameState(kExtractionState);
+        a.mExtractionAnswered = true;
+    }
+    static void CheatFlightModel(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.ctrl && k.cheat)
+            a.ChangeFlightModel(a.mFlightModel && a.mFlightModel->IsType("P51") ? "VECTOR" : "P51");
+    }
+    // Shift+R turns the other machines' sounds; Ctrl+R on the ground, slow and whole, restarts.
+    static void Restart(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.shift && !k.ctrl) {
+            a.mPlayNetSounds = !a.mPlayNetSounds;
+        } else if (k.ctrl && a.mHitPoints >= 2 && !(a.mStates & kOccDead) && a.OnGround() &&
+                   a.mVelocity.z < kRestartSpeedWu) {
+            a.mRestartClock = clock_ms() ? clock_ms() : 1;
+        }
+    }
+    static void Smoulder(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.control && k.cheat && a.mTargetID) {
+            if (cIOccupant* target = a.mWorld ? a.mWorld->FindOccupant(a.mTargetID) : nullptr) {
+                target->SetState(kOccOnFire, false);
+                target->SetState(kOccSmouldering, true);
+            }
+        } else {
+            a.mOverlayToggle4 = !a.mOverlayToggle4;
+        }
+    }
+    static void OverlayToggle2(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.ctrl) a.mOverlayToggle2 = !a.mOverlayToggle2;
+    }
+    static void OverlayToggle3(cAircraftOccupant& a, const sKeyContext&) {
+        a.mOverlayToggle3 = !a.mOverlayToggle3;
+    }
+    static void ReleaseGroup(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.alive) a.ReleaseGroup();
+    }
+    // Ctrl with the keypad: elevator (2, 8), aileron (4, 6) and rudder (1, 3) trims.
+    static void Trim(cAircraftOccupant& a, const sKeyContext& k) {
+        if (!k.control || k.shift || !a.mControls) return;
+        const int32_t key = k.key;
+        int32_t* trim = key == kVkPad2 || key == kVkPad8   ? &a.mControls->elevatorTrim
+                        : key == kVkPad4 || key == kVkPad6 ? &a.mControls->aileronTrim
+                                                           : &a.mControls->rudderTrim;
+        const int32_t step =
+            key == kVkPad8 || key == kVkPad6 || key == kVkPad3 ? kTrimStep : -kTrimStep;
+        *trim = std::clamp(*trim + step, -kTrimLimit, kTrimLimit);
+        a.mTrimTime = a.mHost->GetTime();
+    }
+    static void ThrottleAxis(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.alive) a.mThrottleFromAxis = !a.mThrottleFromAxis;
+    }
+    // F12 fires the fifth group; with the cheat, Ctrl+F12 steps the markers.
+    static void FifthGroup(cAircraftOccupant& a, const sKeyContext& k) {
+        if (k.cheat && k.ctrl) {
+            a.StepMarkers();
+        } else if (k.alive && k.groups >= 5) {
+            a.FireWeapon(4, -1);
+        }
+    }
+    static void SameClassTarget(cAircraftOccupant& a, const sKeyContext&) {
+        a.SelectTarget(a.mTargetClass);
+    }
+
+    static constexpr sRow kRows[] = {
+        {kVk0, kVk9, ThrottleDigit},
+        {kVkBack, kVkBack, ShapeDisplay},
+        {kVkEquals, kVkEquals, ThrottleStep},
+        {kVkMinus, kVkMinus, ThrottleStep},
+        {kVkA, kVkA, NextGroup},
+        {kVkB, kVkB, BayDoors},
+        {kVkQ, kVkQ, DiveBrakes},
+        {kVkE, kVkE, Engine},
+        {kVkF, kVkF, Flaps},
+        {kVkG, kVkG, Gear},
+        {kVkH, kVkH, Hook},
+        {kVkI, kVkI, CheatOverlay},
+        {kVkJ, kVkJ, Eject},
+        {kVkK, kVkL, Targets},
+        {kVkN, kVkN, No},
+        {kVkP, kVkP, CheatFlightModel},
+        {kVkR, kVkR, Restart},
+        {kVkS, kVkS, Smoulder},
+        {kVkT, kVkT, OverlayToggle2},
+        {kVkY, kVkY, Yes},
+        {kVkZ, kVkZ, ReleaseGroup},
+        {kVkPad1, kVkPad4, Trim},
+        {kVkPad6, kVkPad6, Trim},
+        {kVkPad8, kVkPad8, Trim},
+        {kVkF9, kVkF9, OverlayToggle3},
+        {kVkF11, kVkF11, ThrottleAxis},
+        {kVkF12, kVkF12, FifthGroup},
+        {kVkSemicolon, kVkSemicolon, SameClassTarget},
+    };
+};
 
 bool cAircraftOccupant::HandleKey(int32_t key) {
     if (!cOccupant::HandleKey(key)) return true;
-    if (mHost) mHost->MatrixToAngles(&mTransform, &mRotation);
     if (!mHost) return true;
+    mHost->MatrixToAngles(&mTransform, &mRotation);
     auto down = [this](int32_t code) { return mHost->IsKeyDown(code); };
-    const bool ctrl = down(kVkLeftControl) || down(kVkRightControl);
-    const bool ctrl17 = down(kVkControl);
-    const bool shift = down(kVkLeftShift) || down(kVkRightShift) || down(kVkShift);
-    const bool alive = mHitPoints > 0;
-    const bool buffers = Ready();
-    const bool cheat = mHost->GetCheatMode();
-    const int32_t engines = EngineCount();
-    const int32_t groups = mLoadouts ? mLoadouts->GetSize() : 0;
-
-    if (key >= kVk0 && key <= kVk9) {
-        if (!ctrl17 && !shift && mHitPoints >= 1 && !mThrottleFromAxis && buffers) {
-            const int digit = key == kVk0 ? 10 : key - kVk0;
-            for (int e = 0; e < engines; ++e)
-                mControls->throttle[e] = digit * 10.0f * mHealth[kHealthEngine1 + e];
-        }
-        return true;
-    }
-    switch (key) {
-        case kVkBack:
-            SetShapeDisplay(!(mShapeDisplay && mFPP));
-            break;
-        case kVkEquals:
-        case kVkMinus:
-            if (alive && buffers && !mThrottleFromAxis) {
-                for (int e = 0; e < engines; ++e) {
-                    float& t = mControls->throttle[e];
-                    t = key == kVkEquals ? std::min(t + 10.0f, 100.0f * mHealth[kHealthEngine1 + e])
-                                         : std::max(t - 10.0f, 0.0f);
-                }
-            }
-            break;
-        case kVkA:
-            if (alive && groups > 0) SelectNextGroup();
-            break;
-        case kVkB:
-            if (ctrl && alive && mParts[kPartBombBayDoors])
-                ReverseDoors(kPartBombBayDoors, &mBayDoorsDirection, &mBayDoorsClock);
-            break;
-        case kVkQ:
-            if (ctrl && alive && mParts[kPartDiveBrakes])
-                ReverseDoors(kPartDiveBrakes, &mDiveBrakesDirection, &mDiveBrakesClock);
-            break;
-        case kVkE:
-            if (alive && buffers) {
-                if (shift) {
-                    StopEngine();
-                } else {
-                    StartEngine();
-                }
-            }
-            break;
-        case kVkF: {
-            const bool canMove = alive && buffers && mHealth[kHealthFlaps] > 0.0f;
-            float before = buffers ? mControls->flapCommandDeg : 0.0f;
-            if (down(kVkLeftShift) || down(kVkRightShift)) {
-                if (canMove) mControls->flapCommandDeg = std::max(before - kFlapStep, 0.0f);
-            } else if (ctrl17 && cheat && mTargetID) {
-                cIOccupant* target = mWorld ? mWorld->FindOccupant(mTargetID) : nullptr;
-                if (target) target->SetState(kOccOnFire, true);
-                break;
-            } else if (ctrl) {
-                gSharedOverlayFlag = !gSharedOverlayFlag;
-                break;
-            } else if (canMove) {
-                mControls->flapCommandDeg = std::min(before + kFlapStep, kFlapMax);
-            }
-            if (canMove) {
-                float now = mControls->flapCommandDeg;
-                cSound* flaps = FindIn<cSound>(mSounds, "FLAPS");
-                if (now != before && now != 0.0f && now != kFlapMax && flaps && !flaps->IsPlaying())
-                    flaps->Play(&mLastSeenPosition, 0);
-            }
+    sKeyContext k{};
+    k.key = key;
+    k.ctrl = down(kVkLeftControl) || down(kVkRightControl);
+    k.control = down(kVkControl);
+    k.leftShift = down(kVkLeftShift);
+    k.rightShift = down(kVkRightShift);
+    k.shift = k.leftShift || k.rightShift || down(kVkShift);
+    k.alt = down(kVkAlt);
+    k.alive = mHitPoints > 0;
+    k.buffers = Ready();
+    k.cheat = mHost->GetCheatMode();
+    k.engines = EngineCount();
+    k.groups = mLoadouts ? mLoadouts->GetSize() : 0;
+    for (const sAircraftKeys::sRow& row : sAircraftKeys::kRows) {
+        if (key >= row.first && key <= row.last) {
+            row.handle(*this, k);
             break;
         }
-        case kVkG:
-            if (!shift && !ctrl17 && !down(kVkAlt) && alive && buffers &&
-                mHealth[kHealthGear] > 0.0f) {
-                const bool up = mControls->gearLever[0] == 1;
-                for (int32_t& lever : mControls->gearLever) lever = up ? 0 : 1;
-                if (cIInputDevice* device = Device(mHost))
-                    device->PlayEffect(up ? "GEARUP.JFX" : "GEARDOWN.JFX");
-            }
-            break;
-        case kVkH:
-            if (shift && alive && TypeIs("CARRIEROPS") && clock_ms() - mHookClock > kHookMoveMs) {
-                mHookDown = !mHookDown;
-                mHookClock = clock_ms();
-            }
-            break;
-        case kVkI:
-            if (ctrl && cheat) {
-                mCheatToggle = !mCheatToggle;
-                gSharedOverlayFlag = mCheatToggle;
-            }
-            break;
-        case kVkJ:
-            if (shift && mEjectClock == 0) mEjectClock = clock_ms() ? clock_ms() : 1;
-            break;
-        case kVkK:
-        case kVkL:
-            if (ctrl) {
-                cIOccupant* target =
-                    mWorld && mTargetID ? mWorld->FindOccupant(mTargetID) : nullptr;
-                if (auto* t = dynamic_cast<cOccupant*>(target)) t->mTargeted = false;
-                mTargetID = 0;
-            } else if (key == kVkK) {
-                SelectTarget(0);
-            } else if (down(kVkLeftShift)) {
-                mOverlayPageLeft = (mOverlayPageLeft + 1) % 7;
-            } else if (down(kVkRightShift)) {
-                mOverlayPageRight = (mOverlayPageRight + 1) % 7;
-            } else {
-                SelectTarget(1);
-            }
-            break;
-        case kVkN:
-            if ((mStates & kOccInZone) && !mExtractionAnswered) {
-                mExtractionAnswered = true;
-            } else if (ctrl) {
-                mOverlayToggle1 = !mOverlayToggle1;
-            }
-            break;
-        case kVkP:
-            if (ctrl && cheat)
-                ChangeFlightModel(mFlightModel && mFlightModel->IsType("P51") ? "VECTOR" : "P51");
-            break;
-        case kVkR:
-            if (shift && !ctrl) {
-                mPlayNetSounds = !mPlayNetSounds;
-            } else if (ctrl && mHitPoints >= 2 && !(mStates & kOccDead) && OnGround() &&
-                       mVelocity.z < kRestartSpeedWu) {
-                mRestartClock = clock_ms() ? clock_ms() : 1;
-            }
-            break;
-        case kVkS:
-            if (ctrl17 && cheat && mTargetID) {
-                cIOccupant* target = mWorld ? mWorld->FindOccupant(mTargetID) : nullptr;
-                if (target) {
-                    target->SetState(kOccOnFire, false);
-                    target->SetState(kOccSmouldering, true);
-                }
-            } else {
-                mOverlayToggle4 = !mOverlayToggle4;
-            }
-            break;
-        case kVkT:
-            if (ctrl) mOverlayToggle2 = !mOverlayToggle2;
-            break;
-        case kVkY:
-            if ((mStates & kOccInZone) && !mExtractionAnswered) {
-                if (cIGame* game = mHost->GetGame()) game->SetGameState(kExtractionState);
-                mExtractionAnswered = true;
-            }
-            break;
-        case kVkZ:
-            if (alive) ReleaseGroup();
-            break;
-        case kVkPad1:
-        case kVkPad2:
-        case kVkPad3:
-        case kVkPad4:
-        case kVkPad6:
-        case kVkPad8:
-            if (ctrl17 && !shift && mControls) {
-                int32_t* trim = key == kVkPad2 || key == kVkPad8   ? &mControls->elevatorTrim
-                                : key == kVkPad4 || key == kVkPad6 ? &mControls->aileronTrim
-                                                                   : &mControls->rudderTrim;
-                const int32_t step =
-                    key == kVkPad8 || key == kVkPad6 || key == kVkPad3 ? kTrimStep : -kTrimStep;
-                *trim = std::clamp(*trim + step, -kTrimLimit, kTrimLimit);
-                mTrimTime = mHost->GetTime();
-            }
-            break;
-        case kVkF9:
-            mOverlayToggle3 = !mOverlayToggle3;
-            break;
-        case kVkF11:
-            if (alive) mThrottleFromAxis = !mThrottleFromAxis;
-            break;
-        case kVkF12:
-            if (cheat && ctrl) {
-                StepMarkers();
-            } else if (alive && groups >= 5) {
-                FireWeapon(4, -1);
-            }
-            break;
-        case kVkSemicolon:
-            SelectTarget(mTargetClass);
-            break;
-        default:
-            break;
     }
     return true;
 }

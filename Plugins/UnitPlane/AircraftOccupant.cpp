@@ -25,6 +25,7 @@
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOverlay.h"
 #include "Plugins/UnitPlane/AircraftPilot.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
 
@@ -65,36 +66,32 @@ constexpr float kGearDownFraction = 0.9f;
 constexpr int32_t kCommandTurn = 22;
 constexpr double kPilotStartSpeedFps = 140.0;
 
-// The marker list: aircraft the overlay marks, filled by UpdateGraphics.
-std::vector<cIOccupant*>& MarkerList() {
-    static std::vector<cIOccupant*> list;
-    return list;
-}
-bool gEmptyingMarkers = false;
-
 }  // namespace
 
 void MarkerListAppend(cIOccupant* occupant) {
-    if (gEmptyingMarkers || !occupant) return;
+    sAircraftShared& shared = AircraftShared();
+    if (shared.emptyingMarkers || !occupant) return;
     // Aircraft are appended every frame: until the overlay empties the list, once each.
-    std::vector<cIOccupant*>& list = MarkerList();
+    std::vector<cIOccupant*>& list = shared.markers;
     if (std::find(list.begin(), list.end(), occupant) == list.end()) list.push_back(occupant);
 }
 void MarkerListClear() {
-    if (gEmptyingMarkers) return;
-    gEmptyingMarkers = true;
-    MarkerList().clear();
-    gEmptyingMarkers = false;
+    sAircraftShared& shared = AircraftShared();
+    if (shared.emptyingMarkers) return;
+    shared.emptyingMarkers = true;
+    shared.markers.clear();
+    shared.emptyingMarkers = false;
 }
 int32_t MarkerListSize() {
-    return int32_t(MarkerList().size());
+    return int32_t(AircraftShared().markers.size());
 }
 void MarkerListWalk(const std::function<void(cIOccupant*)>& visit) {
+    sAircraftShared& shared = AircraftShared();
     // An emptying asked for during the walk would pull the list from under it: it waits.
-    const bool wasBusy = gEmptyingMarkers;
-    gEmptyingMarkers = true;
-    for (cIOccupant* occupant : MarkerList()) visit(occupant);
-    gEmptyingMarkers = wasBusy;
+    const bool wasBusy = shared.emptyingMarkers;
+    shared.emptyingMarkers = true;
+    for (cIOccupant* occupant : shared.markers) visit(occupant);
+    shared.emptyingMarkers = wasBusy;
 }
 
 cAircraftOccupant::cAircraftOccupant(cISimHost* host, cOccupantData* data,

@@ -2,6 +2,13 @@
 // The aircraft in the world: the player's own (flown through a flight-model plug-in), one flown
 // by its AI pilot, or the copy of another machine's aircraft. Times are clock milliseconds
 // unless a name says host time (hundredths of a second). Angles here are 65536 a turn.
+//
+// Threads: the host's plug-in load thread runs GetPlugin, which makes the factory and reads the
+// type files; no aircraft exists yet. Everything an aircraft does runs on the main thread: the
+// world makes, updates, draws and destroys it in its frame, keys come there, and so do the
+// network's records. Each aircraft owns its flight-model instance and its buffers. What all
+// aircraft share is the one record of AircraftShared.h (the marker list below lives there), read
+// and written on the main thread only.
 #include <cstdint>
 #include <functional>
 
@@ -241,6 +248,8 @@ class cAircraftOccupant : public cOccupant {
     cAircraftFace mFace{this};
 
   private:
+    friend struct sAircraftKeys;  // the key table's handlers (AircraftKeys.cpp)
+
     void ConstructDefaults();
     void LoadParts();
     void DefaultEffects();

@@ -28,9 +28,8 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
-
-bool AircraftSharedOverlayFlag();
 
 namespace {
 
@@ -105,10 +104,6 @@ constexpr int32_t kArrow30[][4] = {
     {-16, 2, -24, 0},     {-16, -2, -24, 0}};
 static_assert(std::size(kArrow30) == 30);
 static_assert(std::size(kArrow7) == 7);
-
-// Shared by every aircraft: the frame rate is read every 30th pass.
-uint16_t gPassCounter = 0;
-int32_t gFrameRate = 0;
 
 cLoadout* Group(cList* loadouts, int32_t index) {
     if (!loadouts || index < 0) return nullptr;
@@ -426,10 +421,11 @@ void cCockpitOverlay::Labels() {
 }
 
 void cCockpitOverlay::FrameRate() {
-    if (gPassCounter++ % 30 == 0) gFrameRate = mHost->GetFrameRate();
-    if (!AircraftSharedOverlayFlag()) return;
+    sAircraftShared& shared = AircraftShared();
+    if (shared.overlayPasses++ % 30 == 0) shared.frameRate = mHost->GetFrameRate();
+    if (!shared.overlayFlag) return;
     char line[24];
-    std::snprintf(line, sizeof line, "F%d", gFrameRate);
+    std::snprintf(line, sizeof line, "F%d", shared.frameRate);
     Text(line, 10, 30, kWhite);
 }
 

@@ -11,6 +11,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
 
@@ -21,9 +22,6 @@ constexpr float kPropSwitch = 0.2f;
 constexpr int32_t kGearNearGroundWu = 6144;
 constexpr uint32_t kElementHideBits = 0x100 | 0x200;
 constexpr double kTwoPi = 6.283185307179586;
-
-// One phase shared by every propeller of the plug-in, so blurred discs do not beat together.
-float gPropPhase = 0.0f;
 
 float Clamp01(double v, float top = kLastFraction) {
     if (!(v == v) || v < 0.0) return 0.0f;
@@ -111,8 +109,9 @@ void cAircraftOccupant::PropellerParts() {
         if (!spinner && !stopped && !moving) continue;
         float f;
         if (live) {
-            gPropPhase += 0.001f;
-            if (gPropPhase > 1.0f) gPropPhase = 0.0f;
+            float& phase = AircraftShared().propPhase;
+            phase += 0.001f;
+            if (phase > 1.0f) phase = 0.0f;
             const float maxRpm = mAirframe ? mAirframe->ratedRpm : 0.0f;
             f = maxRpm != 0.0f ? mState->engineRpm[e] / maxRpm
                                : 0.0f;  // a zero maximum reads as stopped
@@ -125,7 +124,7 @@ void cAircraftOccupant::PropellerParts() {
         if (f > kPropSwitch) {
             if (moving) {
                 if (!crashed) moving->SetActive(true);
-                AdvancePart(moving, f + gPropPhase);
+                AdvancePart(moving, f + AircraftShared().propPhase);
             }
             if (stopped) stopped->SetActive(false);
         } else {

@@ -1,19 +1,16 @@
 #include "Plugins/UnitPlane/AircraftPilot.h"
 
 #include "Plugins/UnitAI/AircraftController.h"
-
-namespace {
-
-tAircraftPilotMaker gMaker = acAIRCRAFT::Make;
-
-}  // namespace
+#include "Plugins/UnitPlane/AircraftShared.h"
 
 tAircraftPilotMaker SetAircraftPilotMaker(tAircraftPilotMaker maker) {
-    tAircraftPilotMaker old = gMaker;
-    gMaker = maker ? maker : acAIRCRAFT::Make;
+    tAircraftPilotMaker& kept = AircraftShared().pilotMaker;
+    const tAircraftPilotMaker old = kept ? kept : acAIRCRAFT::Make;
+    kept = maker;
     return old;
 }
 
 cAircraftPilot* MakeAircraftPilot(const sAircraftPilotStart& start) {
-    return gMaker(start);
+    const tAircraftPilotMaker maker = AircraftShared().pilotMaker;
+    return maker ? maker(start) : acAIRCRAFT::Make(start);
 }

@@ -84,10 +84,28 @@ int32_t cWorld::CellOf(const sVector& position) const {
 }
 
 void cWorld::Unfile(uint32_t netId) {
+    mNear.Unfile(netId);
     auto filed = mCellIndex.find(netId);
     if (filed == mCellIndex.end()) return;
     mCells[filed->second].erase(netId);
     mCellIndex.erase(filed);
+}
+
+void cWorld::FileNear(uint32_t netId, const sVector& filedAt) {
+    cNearIndex::sBox box{filedAt.x, filedAt.z, filedAt.x, filedAt.z};
+    double radiusWu = 0;
+    if (cIOccupant* occupant = FindOccupant(netId)) {
+        for (const sVector* at : {occupant->GetPosition(), occupant->GetLastSeenPosition()}) {
+            if (!at) continue;
+            box = {std::min<int64_t>(box.x0, at->x), std::min<int64_t>(box.z0, at->z),
+                   std::max<int64_t>(box.x1, at->x), std::max<int64_t>(box.z1, at->z)};
+        }
+        const float radiusM = occupant->GetRadius();
+        if (radiusM > 0) radiusWu = std::min(double(radiusM) * kWuPerMetre, 4294967296.0);
+    }
+    const int64_t reach = int64_t(std::ceil(radiusWu));
+    mNear.File(netId, {box.x0 - reach, box.z0 - reach, box.x1 + reach, box.z1 + reach}, filedAt.x,
+               filedAt.z);
 }
 
 bool cWorld::MoveOccupant(uint32_t netId, const sVector* position) {
@@ -95,13 +113,30 @@ bool cWorld::MoveOccupant(uint32_t netId, const sVector* position) {
     const int32_t cell = CellOf(*position);
     auto filed = mCellIndex.find(netId);
     if (filed != mCellIndex.end()) {
-        if (int32_t(filed->second) == cell) return true;
+        if (int32_t(filed->second) == cell) {
+            FileNear(netId, *position);
+            return true;
+        }
         Unfile(netId);
     }
     if (cell < 0) return false;
     mCellIndex[netId] = uint32_t(cell);
     mCells[size_t(cell)].insert(netId);
+    FileNear(netId, *position);
     return true;
+}
+
+bool cWorld::FiledCell(uint32_t netId, int64_t* column, int64_t* row) const {
+    int32_t x = 0, z = 0;
+    if (!mNear.FiledAt(netId, &x, &z)) return false;
+    *column = int64_t(x) >> mCellShift;
+    *row = int64_t(z) >> mCellShift;
+    return true;
+}
+
+void cWorld::Distinct(std::vector<uint32_t>* ids) {
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
 }
 
 cIOccupant* cWorld::FindOccupant(uint32_t netId) {
@@ -228,42 +263,52 @@ uint32_t* cWorld::FindInRadius(uint32_t* count, const sVector* centre, float rad
     return NewList(ids);
 }
 
+// Every occupant whose sphere touches the query's, wherever it is filed, taken in the order of
+// a scan of the grid's cells column by column, row by row, ascending ids within a cell; with a
+// maximum, the scan ends after the cell in which the count reached it.
 uint32_t cWorld::ScanSphere(const sSphereScan& scan, std::vector<uint32_t>* found,
                             cIOccupant** first) {
-    const int64_t centreColumn = int64_t(scan.centre->x) >> mCellShift;
-    const int64_t centreRow = int64_t(scan.centre->z) >> mCellShift;
-    // One cell of reach per cell size in metres of radius (a wide scan; each candidate is
-    // tested exactly).
-    const uint32_t reach = uint32_t(int32_t(MetresToWu(scan.radiusM, 0.0f))) / mCellSizeM;
-    const sAxisRun columns = AxisRun(centreColumn - reach, centreColumn + reach);
-    const sAxisRun rows = AxisRun(centreRow - reach, centreRow + reach);
+    const int64_t reach = std::max<int64_t>(0, MetresToWu(scan.radiusM, 0.0f));
+    const int64_t x = scan.centre->x, z = scan.centre->z;
+    std::vector<uint32_t> candidates;
+    mNear.Near({x - reach, z - reach, x + reach, z + reach}, &candidates);
+    Distinct(&candidates);
     const float cx = float(scan.centre->x) / kWuPerMetre;
     const float cy = float(scan.centre->y) / kWuPerMetre;
     const float cz = float(scan.centre->z) / kWuPerMetre;
+    std::vector<sMet> met;
+    for (uint32_t id : candidates) {
+        if (id == scan.skipId) continue;
+        cIOccupant* occupant = FindOccupant(id);
+        if (!occupant) continue;
+        const sVector* at = occupant->GetPosition();
+        if (!at) continue;
+        const float dx = float(at->x) / kWuPerMetre - cx;
+        const float dy = float(at->y) / kWuPerMetre - cy;
+        const float dz = float(at->z) / kWuPerMetre - cz;
+        const float reachM = occupant->GetRadius() + scan.radiusM;
+        if (!(dx * dx + dy * dy + dz * dz <= reachM * reachM)) continue;
+        sMet one{0, 0, id, occupant};
+        FiledCell(id, &one.column, &one.row);
+        met.push_back(one);
+    }
+    std::sort(met.begin(), met.end(), [](const sMet& a, const sMet& b) {
+        if (a.column != b.column) return a.column < b.column;
+        if (a.row != b.row) return a.row < b.row;
+        return a.id < b.id;
+    });
+    if (scan.firstOnly) {
+        if (met.empty()) return 0;
+        *first = met.front().occupant;
+        return 1;
+    }
     uint32_t touching = 0;
-    for (int64_t column = columns.first; column <= columns.last; ++column) {
-        for (int64_t row = rows.first; row <= rows.last; ++row) {
-            const size_t cell = size_t((FoldAxis(row) << mRowShift) + FoldAxis(column));
-            for (uint32_t id : mCells[cell]) {
-                if (id == scan.skipId) continue;
-                cIOccupant* occupant = FindOccupant(id);
-                if (!occupant) continue;
-                const sVector* at = occupant->GetPosition();
-                if (!at) continue;
-                const float dx = float(at->x) / kWuPerMetre - cx;
-                const float dy = float(at->y) / kWuPerMetre - cy;
-                const float dz = float(at->z) / kWuPerMetre - cz;
-                const float reachM = occupant->GetRadius() + scan.radiusM;
-                if (!(dx * dx + dy * dy + dz * dz <= reachM * reachM)) continue;
-                if (scan.firstOnly) {
-                    *first = occupant;
-                    return 1;
-                }
-                if (found->size() < kSphereBufferIds) found->push_back(id);
-                ++touching;
-            }
-            if (touching >= scan.maxCount) return touching;
-        }
+    for (size_t i = 0; i < met.size(); ++i) {
+        if (found->size() < kSphereBufferIds) found->push_back(met[i].id);
+        ++touching;
+        const bool cellEnds = i + 1 == met.size() || met[i + 1].column != met[i].column ||
+                              met[i + 1].row != met[i].row;
+        if (cellEnds && touching >= scan.maxCount) break;
     }
     return touching;
 }
@@ -293,8 +338,16 @@ uint32_t* cWorld::FindTouching(uint32_t netId, uint32_t* count, uint32_t maxCoun
     return FindInRadiusEx(occupant->GetPosition(), occupant->GetRadius(), count, netId, maxCount);
 }
 
-cIOccupant* cWorld::TestSegmentCell(int32_t cell, const sVector& from, const sVector& to,
-                                    float radiusM, uint32_t skipId, cIOccupant* skipOccupant) {
+cIOccupant* cWorld::TestSegment(uint32_t id, const sVector& from, const sVector& to, float radiusM,
+                                uint32_t skipId, cIOccupant* skipOccupant) {
+    if (id == skipId) return nullptr;
+    cIOccupant* occupant = FindOccupant(id);
+    if (!occupant) return nullptr;
+    // Id 0 skips nobody: an occupant made from a record without a parent carries parent 0.
+    if (skipId != 0 && occupant->GetParentID() == skipId) return nullptr;
+    if (skipOccupant && id == skipOccupant->GetParentID()) return nullptr;
+    const sVector* p = occupant->GetLastSeenPosition();
+    if (!p) return nullptr;
     const float fx = float(from.x) / kWuPerMetre, fy = float(from.y) / kWuPerMetre,
                 fz = float(from.z) / kWuPerMetre;
     const float tx = float(to.x) / kWuPerMetre, ty = float(to.y) / kWuPerMetre,
@@ -302,43 +355,32 @@ cIOccupant* cWorld::TestSegmentCell(int32_t cell, const sVector& from, const sVe
     const float Dx = float(int64_t(to.x) - from.x), Dy = float(int64_t(to.y) - from.y),
                 Dz = float(int64_t(to.z) - from.z);
     const float lengthSq = (Dx * Dx + Dy * Dy + Dz * Dz) / float(kWuPerMetre * kWuPerMetre);
-    const uint32_t skipParent = skipOccupant ? skipOccupant->GetParentID() : 0;
-    for (uint32_t id : mCells[size_t(cell)]) {
-        if (id == skipId) continue;
-        cIOccupant* occupant = FindOccupant(id);
-        if (!occupant) continue;
-        // Id 0 skips nobody: an occupant made from a record without a parent carries parent 0.
-        if (skipId != 0 && occupant->GetParentID() == skipId) continue;
-        if (skipOccupant && id == skipParent) continue;
-        const sVector* p = occupant->GetLastSeenPosition();
-        if (!p) continue;
-        const float px = float(p->x) / kWuPerMetre, py = float(p->y) / kWuPerMetre,
-                    pz = float(p->z) / kWuPerMetre;
-        const float d1Sq = (px - fx) * (px - fx) + (py - fy) * (py - fy) + (pz - fz) * (pz - fz);
-        float distanceSq = d1Sq;
-        if (lengthSq != 0.0f) {
-            const float d2Sq =
-                (px - tx) * (px - tx) + (py - ty) * (py - ty) + (pz - tz) * (pz - tz);
-            if (lengthSq >= d2Sq && lengthSq >= d1Sq) {
-                const float length = std::sqrt(lengthSq);
-                const float t = (std::sqrt(d1Sq) + length - std::sqrt(d2Sq)) / (2.0f * length);
-                const float nx = (float(from.x) + std::trunc(t * Dx)) / kWuPerMetre;
-                const float ny = (float(from.y) + std::trunc(t * Dy)) / kWuPerMetre;
-                const float nz = (float(from.z) + std::trunc(t * Dz)) / kWuPerMetre;
-                distanceSq = (px - nx) * (px - nx) + (py - ny) * (py - ny) + (pz - nz) * (pz - nz);
-            } else {
-                distanceSq = std::min(d1Sq, d2Sq);
-            }
+    const float px = float(p->x) / kWuPerMetre, py = float(p->y) / kWuPerMetre,
+                pz = float(p->z) / kWuPerMetre;
+    const float d1Sq = (px - fx) * (px - fx) + (py - fy) * (py - fy) + (pz - fz) * (pz - fz);
+    float distanceSq = d1Sq;
+    if (lengthSq != 0.0f) {
+        const float d2Sq = (px - tx) * (px - tx) + (py - ty) * (py - ty) + (pz - tz) * (pz - tz);
+        if (lengthSq >= d2Sq && lengthSq >= d1Sq) {
+            const float length = std::sqrt(lengthSq);
+            const float t = (std::sqrt(d1Sq) + length - std::sqrt(d2Sq)) / (2.0f * length);
+            const float nx = (float(from.x) + std::trunc(t * Dx)) / kWuPerMetre;
+            const float ny = (float(from.y) + std::trunc(t * Dy)) / kWuPerMetre;
+            const float nz = (float(from.z) + std::trunc(t * Dz)) / kWuPerMetre;
+            distanceSq = (px - nx) * (px - nx) + (py - ny) * (py - ny) + (pz - nz) * (pz - nz);
+        } else {
+            distanceSq = std::min(d1Sq, d2Sq);
         }
-        // The real radius: the stored one is -1 until the occupant first works it out.
-        const float reachM = occupant->GetRadius() + radiusM;
-        if (distanceSq <= reachM * reachM) return occupant;
     }
-    return nullptr;
+    // The real radius: the stored one is -1 until the occupant first works it out.
+    const float reachM = occupant->GetRadius() + radiusM;
+    return distanceSq <= reachM * reachM ? occupant : nullptr;
 }
 
-// A grid walk over every cell the segment's ground track passes, from the start cell to the
-// end cell inclusive, in order along the segment.
+// The first occupant met along the segment: the cells are taken in the order the segment's
+// ground track passes them, from the start cell to the end cell inclusive, ascending ids within a
+// cell. Every occupant whose sphere the swept segment touches is met; one filed in a cell the
+// track does not pass counts in the order of the cell of the track's point nearest to it.
 cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float radiusM,
                                   uint32_t skipId) {
     if (!from || !to) return nullptr;
@@ -349,6 +391,21 @@ cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float 
     if (FoldAxis(endColumn) < 0 || FoldAxis(endRow) < 0) return nullptr;
     cIOccupant* skipOccupant = FindOccupant(skipId);
 
+    const double reachWu = double(std::max<int64_t>(0, MetresToWu(radiusM, 0.0f)));
+    std::vector<uint32_t> candidates;
+    mNear.Along(from->x, from->z, to->x, to->z, reachWu, &candidates);
+    Distinct(&candidates);
+    std::vector<sMet> met;
+    for (uint32_t id : candidates) {
+        if (cIOccupant* occupant = TestSegment(id, *from, *to, radiusM, skipId, skipOccupant)) {
+            sMet one{0, 0, id, occupant};
+            FiledCell(id, &one.column, &one.row);
+            met.push_back(one);
+        }
+    }
+    if (met.empty()) return nullptr;
+
+    // The cells of the walk, in order.
     constexpr double kNever = 1e300;  // a crossing that never comes
     const double cellWu = double(int64_t(1) << mCellShift);
     const double dx = double(to->x) - from->x;
@@ -365,15 +422,10 @@ cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float 
     double nextRowT = row == endRow ? kNever : firstCrossing(from->z, row, stepRow, dz);
     const double columnStepT = dx == 0.0 ? kNever : cellWu / std::fabs(dx);
     const double rowStepT = dz == 0.0 ? kNever : cellWu / std::fabs(dz);
-
+    std::map<std::pair<int64_t, int64_t>, int64_t> walk;
     const int64_t cellsToWalk = std::llabs(endColumn - column) + std::llabs(endRow - row) + 1;
     for (int64_t walked = 0; walked < cellsToWalk; ++walked) {
-        const int64_t foldedColumn = FoldAxis(column), foldedRow = FoldAxis(row);
-        if (foldedColumn >= 0 && foldedRow >= 0) {
-            const int32_t cell = int32_t((foldedRow << mRowShift) + foldedColumn);
-            if (cIOccupant* met = TestSegmentCell(cell, *from, *to, radiusM, skipId, skipOccupant))
-                return met;
-        }
+        walk.emplace(std::pair{column, row}, walked);
         if (column == endColumn && row == endRow) break;
         const bool columnNext = row == endRow || (column != endColumn && nextColumnT <= nextRowT);
         if (columnNext) {
@@ -384,7 +436,32 @@ cIOccupant* cWorld::FindOnSegment(const sVector* from, const sVector* to, float 
             nextRowT = row == endRow ? kNever : nextRowT + rowStepT;
         }
     }
-    return nullptr;
+    auto order = [&](const sMet& m) -> int64_t {
+        auto cell = walk.find({m.column, m.row});
+        if (cell != walk.end()) return cell->second;
+        int32_t x = 0, z = 0;
+        mNear.FiledAt(m.id, &x, &z);
+        const double lengthSq = dx * dx + dz * dz;
+        const double t =
+            lengthSq > 0
+                ? std::clamp(((x - double(from->x)) * dx + (z - double(from->z)) * dz) / lengthSq,
+                             0.0, 1.0)
+                : 0.0;
+        const int64_t nearColumn = int64_t(std::floor((from->x + t * dx) / cellWu));
+        const int64_t nearRow = int64_t(std::floor((from->z + t * dz) / cellWu));
+        cell = walk.find({nearColumn, nearRow});
+        return cell != walk.end() ? cell->second : cellsToWalk;
+    };
+    const sMet* first = &met.front();
+    int64_t firstOrder = order(*first);
+    for (const sMet& m : met) {
+        const int64_t o = order(m);
+        if (o < firstOrder || (o == firstOrder && m.id < first->id)) {
+            first = &m;
+            firstOrder = o;
+        }
+    }
+    return first->occupant;
 }
 
 bool cWorld::ProjectOnAxis(uint32_t netId, uint32_t targetId, sVector* point, int32_t rangeWu) {
@@ -459,6 +536,7 @@ bool cWorld::ClearWorld() {
     graveyard.swap(mGraveyard);
     mCellIndex.clear();
     for (auto& cell : mCells) cell.clear();
+    mNear.Clear();
     for (auto& [id, occupant] : table) {
         if (!occupant) continue;
         occupant->DetachOccupants();

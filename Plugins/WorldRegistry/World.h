@@ -3,6 +3,11 @@
 // of 8192 m cells, the spatial queries, creation of occupants (also from network records) and
 // the per-frame passes.
 //
+// The sphere and segment searches find every occupant whose sphere their own sphere or swept
+// segment touches, in whichever cell it is filed: a finer index (NearIndex.h) keeps them from
+// looking at more than the occupants near them. An occupant is found where it was last filed,
+// with the radius it had then; it files itself again at every update.
+//
 // Removal is deferred: a removed occupant leaves the table and the grid at once but keeps its
 // reference in the graveyard until it has rested more than a second, so pointers handed out
 // during the frame stay valid. Every pass erases all removed table entries and releases every
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "Include/cIWorld.h"
+#include "Plugins/WorldRegistry/NearIndex.h"
 
 class cINetworker;
 class cISimHost;
@@ -87,6 +93,12 @@ class cWorld : public cIWorld {
         uint32_t maxCount;
         bool firstOnly;
     };
+    // A search's find, with the grid cell it was filed in (unfolded cell coordinates).
+    struct sMet {
+        int64_t column, row;
+        uint32_t id;
+        cIOccupant* occupant;
+    };
 
     // An axis' run of cell coordinates, unfolded, first to last inclusive (empty when first >
     // last).
@@ -100,6 +112,13 @@ class cWorld : public cIWorld {
     sAxisRun AxisRun(int64_t first, int64_t last) const;
     int32_t CellOf(const sVector& position) const;
     void Unfile(uint32_t netId);
+    // Enters the filed id in the finer index: its sphere around where it was filed, where it is
+    // and where it was last seen.
+    void FileNear(uint32_t netId, const sVector& filedAt);
+    // The distinct ids of the candidates, ascending.
+    static void Distinct(std::vector<uint32_t>* ids);
+    // The unfolded cell an id was filed in.
+    bool FiledCell(uint32_t netId, int64_t* column, int64_t* row) const;
     // Calls each occupant's Update or SelectLOD in id order, robust to occupants created,
     // removed or cleared by the calls.
     template <class tVisit>
@@ -109,8 +128,9 @@ class cWorld : public cIWorld {
     // Runs the sphere scan; the touching ids go to `found` (first 100), the number touching
     // to the return value; with firstOnly the first touching occupant goes to *first.
     uint32_t ScanSphere(const sSphereScan& scan, std::vector<uint32_t>* found, cIOccupant** first);
-    cIOccupant* TestSegmentCell(int32_t cell, const sVector& from, const sVector& to, float radiusM,
-                                uint32_t skipId, cIOccupant* skipOccupant);
+    // Whether the occupant of the id is met by the segment (the skips of FindOnSegment first).
+    cIOccupant* TestSegment(uint32_t id, const sVector& from, const sVector& to, float radiusM,
+                            uint32_t skipId, cIOccupant* skipOccupant);
     static uint32_t* NewList(const std::vector<uint32_t>& ids);
 
     cISimHost* mHost;
@@ -123,6 +143,7 @@ class cWorld : public cIWorld {
     std::map<uint32_t, uint32_t> mCellIndex;  // net id -> cell
     std::map<uint32_t, cIOccupant*> mTable;   // null once removed, until a pass erases it
     std::vector<std::set<uint32_t>> mCells;   // ids filed in each cell
+    cNearIndex mNear;                         // the same ids, for the sphere and segment searches
     std::vector<sGrave> mGraveyard;           // in order of removal
     std::map<uint32_t, uint32_t> mMarkedIds;  // value always 0
     uint32_t mNextLocalId = 1;

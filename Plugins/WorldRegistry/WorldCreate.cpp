@@ -201,6 +201,10 @@ bool cWorld::UpdateFromRecord(uint32_t time, cNetObject* record) {
         base->mAngularVelocity[1] = spin.y;
         base->mAngularVelocity[2] = spin.z;
     }
+    // Where the record puts it is where the searches look for it until its own update files it.
+    int32_t filedX = 0, filedZ = 0;
+    if (mNear.FiledAt(record->Header().netId, &filedX, &filedZ))
+        FileNear(record->Header().netId, {filedX, 0, filedZ});
     sVector velocity;
     if (record->GetVelocity(&velocity)) occupant->SetVelocity(&velocity);
     if (base && time > base->mLastUpdateSent + 1000u) base->mLastUpdateSent = time;

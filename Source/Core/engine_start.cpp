@@ -1,4 +1,5 @@
 // Engine start-up and shut-down: the fixed order in which the engine modules come and go.
+#include <atomic>
 #include <ctime>
 #include <thread>
 
@@ -28,7 +29,6 @@ constexpr sDisplay_mode kDefaultRequest = {kScreenDirect3D, 640, 480, 16, 0xE, 0
 
 struct sEngine_state {
     bool running;
-    bool quit;
     int32_t exit_code;
     bool setup_hook_ran;
     bool graphics_on;
@@ -37,6 +37,8 @@ struct sEngine_state {
     std::thread::id main_thread;
 };
 sEngine_state engine = {};
+// The quit flag is read by the load thread's plug-in calls too.
+std::atomic<bool> quit_requested{false};
 sDisplay_mode requested = kDefaultRequest;
 
 const sEngine_entries entries = {engine_init,  engine_frame,          engine_exit,
@@ -117,10 +119,10 @@ bool engine_is_running() {
     return engine.running;
 }
 bool engine_quit_requested() {
-    return engine.quit;
+    return quit_requested.load(std::memory_order_acquire);
 }
 void engine_request_quit() {
-    engine.quit = true;
+    quit_requested.store(true, std::memory_order_release);
 }
 int32_t engine_exit_code() {
     return engine.exit_code;
@@ -234,5 +236,6 @@ void menu_bar_redraw() {}
 
 void engine_reset_for_tests() {
     engine = sEngine_state{};
+    quit_requested.store(false);
     requested = kDefaultRequest;
 }

@@ -21,6 +21,11 @@ bool folder_exists(const char* path) {
     return paths_is_directory(paths_resolve(path));
 }
 
+bool folder_stays_in_base(const char* full, const sBase_path* base) {
+    const std::filesystem::path root = paths_resolve(base->path);
+    return !root.empty() && paths_inside(root, paths_resolve(full));
+}
+
 sList_node* new_list() {
     sList_node* list = list_create();
     if (!list) stop("fileio_setup(): out of memory");
@@ -142,6 +147,9 @@ sFolder* fileio_define_dir(const char* name, sBase_path* base) {
         if (!fileio_join(full, name, "")) return nullptr;
     }
     if (!folder_exists(full)) return nullptr;
+    // Folder names come from data too: a link among the folders must not take every file
+    // opened through the handle out of the base folder.
+    if (base && !folder_stays_in_base(full, base)) return nullptr;
 
     size_t length = strlen(name);
     bool has_separator = fileio_is_separator(name[length - 1]);

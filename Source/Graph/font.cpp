@@ -162,7 +162,8 @@ sFont* read_font(sFile* file, const char* name) {
         delete_font(font);
         return nullptr;
     }
-    std::memcpy(font->data, data.data(), data.size());
+    // A font of blank glyphs only has no data at all, and no block to copy from.
+    if (!data.empty()) std::memcpy(font->data, data.data(), data.size());
     for (int32_t i = 0; i < count; ++i) {
         font->glyphs[i] = glyphs[size_t(i)];
         font->glyphs[i].data = font->data + offsets[size_t(i)];

@@ -2,8 +2,10 @@
 // removing elements.
 #include "Source/Graph/view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/gfx.h"
@@ -49,6 +51,16 @@ int64_t ring_key(const sView_element* e) {
     return std::llabs(d[0]) + std::llabs(d[1]) + std::llabs(d[2]) + e->sort_radius;
 }
 
+int32_t ring_size(const sView_element* head) {
+    int32_t count = 0;
+    const sView_element* e = head;
+    do {
+        ++count;
+        e = e->next;
+    } while (e != head);
+    return count;
+}
+
 void ring_insert_before(sView_element* at, sView_element* e) {
     e->next = at;
     e->prev = at->prev;
@@ -92,6 +104,73 @@ void insert_into(sView_element* e, int32_t bucket) {
     if (bucket > view_state.farthest_bucket) view_state.farthest_bucket = bucket;
     ring_insert_sorted(&view_state.buckets[bucket], e);
     e->bucket = bucket;
+}
+
+// Elements that go into their buckets together, each exactly where inserting them one after
+// another would put it: in its ring, before the first element whose key is larger. That first
+// larger element is always larger than everything before it in the ring (a record), so one walk
+// of the ring places all the new elements sorted by key: each goes before the first record
+// above its key, at the end when there is none, and elements of equal keys keep their order.
+// Inserting one at a time scans the ring for every element, which grows with the square of a
+// large polygon list.
+struct sPending {
+    int32_t bucket;  // 1 .. kViewBuckets
+    int64_t key;
+    sView_element* e;
+};
+std::vector<sPending> batch, sorted;
+
+void batch_add(sView_element* e) {
+    batch.push_back({view_bucket_of(e), ring_key(e), e});
+}
+
+// The batch's elements of one bucket, sorted, into its ring.
+void merge_into_ring(const sPending* from, const sPending* to) {
+    const int32_t bucket = from->bucket;
+    if (bucket > view_state.farthest_bucket) view_state.farthest_bucket = bucket;
+    sView_element** head = &view_state.buckets[bucket];
+    for (const sPending* p = from; p != to; ++p) p->e->bucket = bucket;
+    if (sView_element* first = *head) {
+        const int32_t count = ring_size(first);
+        sView_element* x = first;
+        int64_t largest = 0;
+        for (int32_t i = 0; i < count && from != to; ++i) {
+            sView_element* after = x->next;
+            const int64_t key = ring_key(x);
+            if (i == 0 || key > largest) {
+                for (; from != to && from->key < key; ++from) {
+                    ring_insert_before(x, from->e);
+                    if (*head == x && x == first) *head = from->e;
+                }
+                largest = key;
+            }
+            x = after;
+        }
+    } else {
+        from->e->next = from->e->prev = from->e;
+        *head = from->e;
+        ++from;
+    }
+    for (; from != to; ++from) ring_insert_before(*head, from->e);
+}
+
+void batch_insert() {
+    // Counted into buckets in the order given, then each bucket's share sorted by key.
+    uint32_t start[kViewBuckets + 2] = {};
+    for (const sPending& p : batch) ++start[p.bucket + 1];
+    for (int32_t b = 1; b <= kViewBuckets + 1; ++b) start[b] += start[b - 1];
+    sorted.resize(batch.size());
+    for (const sPending& p : batch) sorted[start[p.bucket]++] = p;
+    batch.clear();
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i + 1;
+        while (j < sorted.size() && sorted[j].bucket == sorted[i].bucket) ++j;
+        std::stable_sort(sorted.begin() + ptrdiff_t(i), sorted.begin() + ptrdiff_t(j),
+                         [](const sPending& x, const sPending& y) { return x.key < y.key; });
+        merge_into_ring(sorted.data() + i, sorted.data() + j);
+        i = j;
+    }
+    sorted.clear();
 }
 
 // The shared table, or the element's own for parts whose points move; a part too large for
@@ -160,7 +239,7 @@ void add_child(sView_element* group, sView_shape* view_shape, sGPolygon* polygon
     child->radius = r;
     child->sort_radius = r << sort_factor_shift;
     child->flags = view_state.new_flags | depth_bits;
-    view_insert(child);
+    batch_add(child);  // into its bucket with the group's other children
     list_add_tail(child, view_shape->children);
 }
 
@@ -180,6 +259,7 @@ sView_element* new_group(const sVector* position, int32_t shift, int32_t user_va
 }
 
 void finish_group(sView_element* group) {
+    batch_insert();
     ring_insert_sorted(&view_state.groups, group);
     group->flags = view_state.new_flags;
     view_state.new_flags = 0;
@@ -251,12 +331,8 @@ void view_resort() {
     for (int32_t b = 1; b <= view_state.farthest_bucket; ++b) {
         sView_element* head = view_state.buckets[b];
         if (!head) continue;
-        int32_t count = 0;
+        const int32_t count = ring_size(head);
         sView_element* e = head;
-        do {
-            ++count;
-            e = e->next;
-        } while (e != head);
         for (int32_t i = 0; i < count; ++i) {
             sView_element* next = e->next;
             int32_t to = view_bucket_of(e);

@@ -132,6 +132,20 @@ int32_t terrain_ground_id(int32_t x, int32_t z) {
     return terrain_id_at(terrain_tile_of(x), terrain_tile_of(z));
 }
 
+namespace {
+
+// A ring below the coarsest level in use is built in the hole the next coarser level leaves,
+// which holds an even number of its cells: an odd ring is one cell narrower there. The finer
+// level's hole, placed either way the viewer's cells allow, must still fit, or the ground cracks
+// and overlaps at the edge; the rules above take the ring as given and cannot see it.
+bool FinerHoleFits(int32_t finer, int32_t ring) {
+    const int32_t r = finer / 2, q = (r + 2) / 2;
+    const int32_t half = ring / 2, halfQ = (half + 2) / 2;
+    return q <= 2 * halfQ - 2 && r + 3 - q <= 2 * half - 2 * halfQ + 2;
+}
+
+}  // namespace
+
 bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool rebuild_now) {
     // Ring sizes beyond the vertex table's largest side cannot be meshed; negative ones fail
     // the rules below anyway. Checked first, so the rules' products stay small.
@@ -140,7 +154,9 @@ bool terrain_set_detail(int32_t r0, int32_t r1, int32_t r2, int32_t r3, bool reb
         if (r < 0 || r > kMaxRing) return false;
     const bool ok = (r0 > 1 || r0 == 0) && ((2 * r1 - r0 - 2) / 2 > 2 || r1 == 0) &&
                     (r1 != 0 || r2 == 0 || r0 == 0) && ((2 * r2 - r1 - 2) / 2 > 2 || r2 == 0) &&
-                    (r2 != 0 || r3 == 0) && ((2 * r3 - r2 - 2) / 2 > 2 || r3 == 0);
+                    (r2 != 0 || r3 == 0) && ((2 * r3 - r2 - 2) / 2 > 2 || r3 == 0) &&
+                    (r0 == 0 || r2 == 0 || FinerHoleFits(r0, r1)) &&
+                    (r1 == 0 || r3 == 0 || FinerHoleFits(r1, r2));
     if (!ok) return false;
     terrain.rings[0] = r0;
     terrain.rings[1] = r1;

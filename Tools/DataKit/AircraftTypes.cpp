@@ -2,6 +2,7 @@
 // forward); hit points, point values and ranges are game figures of our own choosing.
 #include "Tools/DataKit/AircraftTypes.h"
 
+#include "Tools/DataKit/AircraftLoadouts.h"
 #include "Tools/DataKit/AircraftParts.h"
 #include "Tools/DataKit/CockpitShapes.h"
 #include "Tools/DataKit/CraftShapes.h"
@@ -46,15 +47,15 @@ void AirframePoints(cOccWriter& occ, int engines, double spanM, double tailM) {
     occ.DamagePoint({.name = "RFLA", .xM = flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
 }
 
-cLoadoutWriter WingGuns(const std::string& name, int pairs, double spreadM, int rounds) {
-    cLoadoutWriter guns;
-    guns.Name(name).Description("Wing guns").ShotsPerMinute(800 * pairs * 2).Converge(0, 0, 300);
+// The wing guns' points, each with a full belt.
+std::vector<sLoWeapon> WingGuns(int pairs, double spreadM, int rounds) {
+    std::vector<sLoWeapon> points;
     for (int i = 0; i < pairs; ++i) {
         const double x = (spreadM * 100.0 + 35.0 * i) / 100.0;
-        guns.Weapon({.type = "MG12", .xM = -x, .zM = 0.6, .rounds = rounds});
-        guns.Weapon({.type = "MG12", .xM = x, .zM = 0.6, .rounds = rounds});
+        points.push_back({.type = "MG12", .xM = -x, .zM = 0.6, .rounds = rounds});
+        points.push_back({.type = "MG12", .xM = x, .zM = 0.6, .rounds = rounds});
     }
-    return guns;
+    return points;
 }
 
 // The body seen from outside, the moving parts and the cockpit seen from inside: their lines
@@ -74,14 +75,16 @@ void AddParts(sAircraftTypeFiles* t, const sAircraftPartsLayout& layout) {
 
 // gear: the main wheels' distance from the centre line, their lowest point and how far ahead
 // of the reference point they stand, as the flight model's gear places them.
+// stores: what the type may carry besides its guns, and the ammunition it offers.
 sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
                            const std::string& model, double spanM, int gunPairs,
-                           const std::string& mission, std::array<double, 3> gear) {
+                           const std::string& mission, std::array<double, 3> gear,
+                           sLoadoutOffer stores) {
     sAircraftTypeFiles t;
     t.typeName = type;
     cOccWriter& o = t.occ;
     o.Text("NAME: ", type).Text("DESCRIPTION: ", side + " single-engine fighter");
-    // The fighters are the aircraft a player may choose.
+    // Every aircraft type of ours is one a player may choose to fly.
     o.Type("AIRCRAFT").Type(side).Type("FIGHTER").Type("PLAYER").Text("NATION: ", side);
     o.Whole("HIT POINTS TO FAILURE: ", 100).Whole("POINT VALUE: ", 40).Number("RADIUS: ", 7);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 200);
@@ -93,9 +96,6 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
-    o.Text("LOADOUT: ", "GUNS.LO")
-        .Text("AVAILABLE LOADOUT: ", "GUNS.LO")
-        .Text("DEFAULT LOADOUT: ", "GUNS.LO");
     if (!mission.empty()) o.Text("MISSION FILE: ", mission);
     for (int g = 1; g <= gunPairs * 2; ++g) {
         const double x = (g % 2 ? -1.0 : 1.0) * (160 + 35 * ((g - 1) / 2)) / 100.0;
@@ -106,7 +106,11 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
                        .hitPoints = 15});
     }
     AirframePoints(o, 1, spanM, 6.5);
-    t.loadouts.push_back({"GUNS.LO", WingGuns("GUNS", gunPairs, 1.6, 300)});
+    stores.guns = WingGuns(gunPairs, 1.6, 300);
+    stores.gunDescription = "Wing guns";
+    stores.gunRate = 800 * gunPairs * 2;
+    stores.convergeM = 300;
+    AddLoadoutChoices(&t, stores);
     t.inputs = StickInputs();
     return t;
 }
@@ -116,7 +120,7 @@ sAircraftTypeFiles Bomber() {
     t.typeName = "VB7";
     cOccWriter& o = t.occ;
     o.Text("NAME: ", "VB7").Text("DESCRIPTION: ", "AXIS twin-engine medium bomber");
-    o.Type("AIRCRAFT").Type("AXIS").Type("BOMBER").Text("NATION: ", "AXIS");
+    o.Type("AIRCRAFT").Type("AXIS").Type("BOMBER").Type("PLAYER").Text("NATION: ", "AXIS");
     o.Whole("HIT POINTS TO FAILURE: ", 250).Whole("POINT VALUE: ", 80).Number("RADIUS: ", 12);
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 180);
     // Larger tanks than a fighter's: a little more likely to burn or blow up.
@@ -126,27 +130,27 @@ sAircraftTypeFiles Bomber() {
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);
-    o.Text("LOADOUT: ", "GUNS.LO").Text("LOADOUT: ", "BOMBS.LO");
-    o.Text("AVAILABLE LOADOUT: ", "GUNS.LO").Text("AVAILABLE LOADOUT: ", "BOMBS.LO");
-    o.Text("DEFAULT LOADOUT: ", "GUNS.LO").Text("DEFAULT LOADOUT: ", "BOMBS.LO");
     o.DamagePoint({.name = "GUN1", .zM = 6.0, .radiusM = 0.5, .hitPoints = 15});
     o.DamagePoint({.name = "GUN2", .yM = 1.2, .zM = -3.0, .radiusM = 0.5, .hitPoints = 15});
     AirframePoints(o, 2, 20.5, 9.0);
-    cLoadoutWriter guns;
-    guns.Name("GUNS").Description("Nose and dorsal guns").ShotsPerMinute(1200).Converge(0, 0, 400);
-    guns.Weapon({.type = "MG12", .zM = 6.2, .rounds = 500});
-    guns.Weapon({.type = "MG12", .yM = 1.3, .zM = -3.0, .rounds = 500});
-    t.loadouts.push_back({"GUNS.LO", guns});
-    cLoadoutWriter bombs;
-    bombs.Name("BOMBS").Description("Eight bombs in the bay").ShotsPerMinute(120);
-    for (int i = 0; i < 8; ++i)
-        bombs.Weapon({.type = "BOMB250",
-                      .xM = (i % 2 ? 0.4 : -0.4),
-                      .yM = -0.6,
-                      .zM = 1.0 - 0.5 * (i / 2),
-                      .pitch = -90.0,
-                      .rounds = 1});
-    t.loadouts.push_back({"BOMBS.LO", bombs});
+    sLoadoutOffer stores;
+    stores.guns = {{.type = "MG12", .zM = 6.2, .rounds = 500},
+                   {.type = "MG12", .yM = 1.3, .zM = -3.0, .rounds = 500}};
+    stores.gunDescription = "Nose and dorsal guns";
+    stores.gunRate = 1200;
+    stores.convergeM = 400;
+    stores.gunKinds = {kGunAP, kGunBall, kGunMix};
+    for (int i = 0; i < 8; ++i)  // eight bombs in the bay
+        stores.bombStations.push_back({.type = "BOMB250",
+                                       .xM = (i % 2 ? 0.4 : -0.4),
+                                       .yM = -0.6,
+                                       .zM = 1.0 - 0.5 * (i / 2),
+                                       .pitch = -90.0,
+                                       .rounds = 1});
+    stores.bombKinds = {kBombNone, kBombLight, kBombMedium, kBombHeavy};
+    stores.bombDefault = kBombHeavy;
+    stores.torpedoes = {{.type = "TORPEDO", .yM = -1.2, .zM = 0.5, .pitch = -5.0, .rounds = 1}};
+    AddLoadoutChoices(&t, stores);
     t.inputs = StickInputs();
     return t;
 }
@@ -154,11 +158,24 @@ sAircraftTypeFiles Bomber() {
 }  // namespace
 
 std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
+    // The fighters' choices: the Allied one carries light bombs and rockets as well.
+    sLoadoutOffer p51;
+    p51.gunKinds = {kGunInc, kGunHE, kGunAP, kGunNT, kGunBall, kGunMix};
+    p51.bombStations = {{.type = "BOMB250", .xM = -1.8, .yM = -0.4, .zM = 0.4, .rounds = 1},
+                        {.type = "BOMB250", .xM = 1.8, .yM = -0.4, .zM = 0.4, .rounds = 1}};
+    p51.bombKinds = {kBombNone, kBombLight};
+    for (double x : {-3.0, -2.6, 2.6, 3.0})
+        p51.rockets.push_back({.type = "ROCKET", .xM = x, .yM = -0.3, .zM = 0.2, .rounds = 1});
+    sLoadoutOffer zelt;
+    zelt.gunKinds = {kGunInc, kGunHE, kGunAP, kGunBall, kGunMix};
     std::vector<sAircraftTypeFiles> types = {
-        Fighter("P51D", "ALLIED", "P51", 11.3, 3, "", {1.45, -1.58, 0.46}),
+        Fighter("P51D", "ALLIED", "P51", 11.3, 3, "", {1.45, -1.58, 0.46}, p51),
         Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS",
-                {1.8, -1.52, 0.37}),
+                {1.8, -1.52, 0.37}, zelt),
         Bomber()};
+    AddMenuPicture(&types[0], "FIGHTER.FSD");
+    AddMenuPicture(&types[1], "FIGHTER.FSD");
+    AddMenuPicture(&types[2], "BOMBER.FSD");
     for (sAircraftTypeFiles& type : types) AddAircraftTypeSounds(type.typeName, &type.occ);
     return types;
 }

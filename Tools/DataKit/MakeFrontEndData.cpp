@@ -1,8 +1,8 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, the solo pages' images, and the default images "black.pcx",
-// "transparent.tga" and the cursor "TrgtCursor.tga".
+// panel, the version box, the solo pages' images, the map view's rotating unit icons, and the
+// default images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga".
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
 #include <cstdio>
@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DataKit/AircraftChoiceImages.h"
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
+#include "Tools/DataKit/MapImages.h"
 #include "Tools/DataKit/PaneImages.h"
 #include "Tools/DataKit/SoloImages.h"
 
@@ -110,6 +112,15 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok = WriteFile(out / kPlayerColourKey.name, PcxBytes(PlayerColourKey())) && ok;
+    std::vector<sNamedImage> aircraftChoice;
+    if (AircraftChoiceImages((fonts / kSmall.ttf).string(), (fonts / kLarge.ttf).string(),
+                             &aircraftChoice, &error)) {
+        for (const sNamedImage& image : aircraftChoice)
+            ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
     ok = WriteFile(out / "black.pcx", BlackPcxBytes()) && ok;
     ok = WriteFile(out / "transparent.tga", TransparentTgaBytes()) && ok;
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
@@ -121,5 +132,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
         ok = false;
     }
+    for (const sMapIconStrip& strip : kMapIconStrips)
+        ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;
     return ok ? 0 : 1;
 }

@@ -1,16 +1,24 @@
-// Generates the default maps into the map plug-in's folder of the run tree and the tile types
-// of the default world's ground textures into its terrain folder.
+// Generates the default maps into the map plug-in's folder of the run tree, with their pictures
+// and knee maps drawn from the default world's terrain, and the tile types of the default
+// world's ground textures into its terrain folder.
 //
-// MakeMapData <run tree folder>
+// MakeMapData <run tree folder> <terrain settings file>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "Tools/DataKit/MapImages.h"
 #include "Tools/DataKit/MapWriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: MakeMapData <run tree folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: MakeMapData <run tree folder> <terrain settings file>\n");
         return 2;
+    }
+    sTerrainKitWorld world;
+    if (!ReadTerrainKitSettings(argv[2], &world, nullptr)) {
+        std::fprintf(stderr, "MakeMapData: cannot read %s\n", argv[2]);
+        return 1;
     }
     const std::filesystem::path tree = argv[1];
     int failed = 0;
@@ -19,7 +27,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "MakeMapData: cannot write %s\n", path.c_str());
         ++failed;
     };
-    for (const sDefaultMap& map : DefaultMaps()) save(map.map, tree / kMapFolder / map.fileName);
+    auto write = [&failed](const sPcxImage& image, const std::filesystem::path& path) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string bytes = PcxBytes(image);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (out && !bytes.empty()) return;
+        std::fprintf(stderr, "MakeMapData: cannot write %s\n", path.c_str());
+        ++failed;
+    };
+    for (const sDefaultMap& map : DefaultMaps()) {
+        save(map.map, tree / kMapFolder / map.fileName);
+        write(TerrainMapImage(world, map.widthKm, kKneeMapSidePx), tree / kMapFolder / map.kneeMap);
+        write(TerrainMapImage(world, map.widthKm, kMapPictureSidePx),
+              tree / kMapFolder / map.picture);
+    }
     save(DefaultTileTypes(), tree / "Terrain" / "TILETYPE.DAT");
     return failed ? 1 : 0;
 }

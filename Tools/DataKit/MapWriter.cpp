@@ -128,6 +128,12 @@ void WorldKeys(cMapWriter* map) {
 // -6,000 m, the hills east.
 constexpr double kFieldM = 40;
 
+constexpr double kDefaultWidthKm = 50;
+constexpr const char* kFreeFlightPicture = "FF01.PCX";
+constexpr const char* kFreeFlightKneeMap = "FF01K.PCX";
+constexpr const char* kEngagementPicture = "EN01.PCX";
+constexpr const char* kEngagementKneeMap = "EN01K.PCX";
+
 cMapWriter FreeFlight() {
     cMapWriter map;
     map.Comment("Free flight over the default world: everybody for himself.")
@@ -140,9 +146,9 @@ cMapWriter FreeFlight() {
         .Type("AXIS")
         .Select("P51D", 0)
         .Select("ZELT", 0)
-        .Text("MAPPIC: ", "FF01.PCX")
-        .Text("KNEEMAP: ", "FF01K.PCX")
-        .Number("WIDTH: ", 50);
+        .Text("MAPPIC: ", kFreeFlightPicture)
+        .Text("KNEEMAP: ", kFreeFlightKneeMap)
+        .Number("WIDTH: ", kDefaultWidthKm);
     WorldKeys(&map);
     map.Number("TIME: ", 0)
         .Number("KILL LIMIT: ", 10)
@@ -172,9 +178,9 @@ cMapWriter Engagement() {
         .Type("AXIS")
         .Select("P51D", 4)
         .Select("ZELT", 4)
-        .Text("MAPPIC: ", "EN01.PCX")
-        .Text("KNEEMAP: ", "EN01K.PCX")
-        .Number("WIDTH: ", 50);
+        .Text("MAPPIC: ", kEngagementPicture)
+        .Text("KNEEMAP: ", kEngagementKneeMap)
+        .Number("WIDTH: ", kDefaultWidthKm);
     WorldKeys(&map);
     map.Number("TIME: ", 900)
         .Number("KILL LIMIT: ", 0)
@@ -247,7 +253,8 @@ cMapWriter Engagement() {
 }  // namespace
 
 std::vector<sDefaultMap> DefaultMaps() {
-    return {{"FF01.MAP", FreeFlight()}, {"EN01.MAP", Engagement()}};
+    return {{"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm},
+            {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm}};
 }
 
 cTileTypeWriter DefaultTileTypes() {

@@ -62,6 +62,9 @@ class cTileTypeWriter : public cKeyFileWriter {
 struct sDefaultMap {
     std::string fileName;
     cMapWriter map;
+    // Its pictures (MAPPIC, KNEEMAP) and the side of the square they show (WIDTH, km).
+    std::string picture, kneeMap;
+    double widthKm = 0;
 };
 // The maps of the default data set, on the generated default world: a free-flight map and an
 // engagement of two sides.

@@ -39,6 +39,9 @@ void cKeyFileWriter::Line(const std::string& line) {
 bool cKeyFileWriter::Save(const std::filesystem::path& file) const {
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
+    // The front end keeps a type's current loadouts read-only between choices.
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, error);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << mText;
     return bool(out.flush());

@@ -43,7 +43,7 @@ int32_t AddPoint(sShapeKitLevel* level, const Vec& metres) {
 
 // A face whose normal, as the reader makes it ((c2 - c1) x (c0 - c1)), points along `outward`.
 void AddFace(sShapeKitLevel* level, std::vector<Vec> corners, const Vec& outward, uint32_t code) {
-    const Vec n = Cross(Sub(corners[2], corners[1]), Sub(corners[0], corners[1]));
+    const Vec n = ShapeKitFaceNormal(corners[0], corners[1], corners[2]);
     if (Dot(n, outward) < 0) std::swap(corners[0], corners[2]);
     sShapeKitPolygon polygon;
     polygon.code = code;
@@ -230,6 +230,12 @@ void ShapeKitAddBox(sShapeKitLevel* level, std::array<double, 3> low, std::array
                        {high[0], high[1], high[2]},
                        {low[0], high[1], high[2]}}},
                      code);
+}
+
+std::array<double, 3> ShapeKitFaceNormal(const std::array<double, 3>& c0,
+                                         const std::array<double, 3>& c1,
+                                         const std::array<double, 3>& c2) {
+    return Cross(Sub(c2, c1), Sub(c0, c1));
 }
 
 std::vector<std::pair<std::string, sShapeKit>> DefaultShapes() {

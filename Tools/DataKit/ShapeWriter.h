@@ -40,6 +40,11 @@ std::string ShapeFtiBytes(const std::vector<sShapeKitTexture>& textures);
 // palette colour.
 void ShapeKitAddBlock(sShapeKitLevel* level, const std::array<std::array<double, 3>, 4>& back,
                       const std::array<std::array<double, 3>, 4>& front, uint32_t code);
+// A face's normal as the shape reader makes it from three corners, (c2 - c1) x (c0 - c1); it
+// points out of the solid for the faces these writers make.
+std::array<double, 3> ShapeKitFaceNormal(const std::array<double, 3>& c0,
+                                         const std::array<double, 3>& c1,
+                                         const std::array<double, 3>& c2);
 // An axis-aligned box from its low and high corner (metres).
 void ShapeKitAddBox(sShapeKitLevel* level, std::array<double, 3> low, std::array<double, 3> high,
                     uint32_t code);

@@ -83,6 +83,30 @@ std::string TerrainFtsBytes(int32_t version, const std::vector<sTerrainKitShapeT
     return out;
 }
 
+bool ReadTerrainKitSettings(const std::string& path, sTerrainKitWorld* world, int32_t* half) {
+    std::ifstream in(path);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const long value = std::strtol(line.c_str() + eq + 1, nullptr, 10);
+        if (key == "seed")
+            world->seed = uint32_t(value);
+        else if (key == "gap")
+            world->gapM = int32_t(value);
+        else if (key == "hilltop")
+            world->hillTopM = int32_t(value);
+        else if (key == "airfield")
+            world->airfieldM = int32_t(value);
+        else if (key == "airfieldhalf")
+            world->airfieldHalfTiles = int32_t(value);
+        else if (key == "blockshalf" && half)
+            *half = int32_t(value);
+    }
+    return true;
+}
+
 int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ) {
     const int64_t half = world.airfieldHalfTiles;
     if (tileX >= -half && tileX <= half && tileZ >= -half && tileZ <= half)

@@ -26,6 +26,9 @@ struct sTerrainKitWorld {
     int32_t airfieldM = 40;  // the airfield's level
     int32_t airfieldHalfTiles = 12;
 };
+// Reads the world's numbers from its key=value settings file (seed, gap, hilltop, airfield,
+// airfieldhalf, blockshalf); keys not given keep their defaults. False when it cannot be read.
+bool ReadTerrainKitSettings(const std::string& path, sTerrainKitWorld* world, int32_t* half);
 int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
 uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
 

@@ -1,5 +1,7 @@
 // The table flight model's frame cost: one Step per aircraft (two sub-steps) in microseconds,
-// and a world of 200 aircraft stepped at 100 Hz, reported as the share of one core it takes.
+// in the air and on the runway, and a world of 200 aircraft stepped at 100 Hz, reported as the
+// share of one core it takes. On the ground long frames take more sub-steps: the runway at
+// 4 frames a second shows what such a frame costs.
 #include <memory>
 #include <vector>
 
@@ -33,11 +35,13 @@ struct sAircraft {
     }
 };
 
-void StepOne(benchmark::State& state, const sAircraftFigures& craft) {
+void StepOne(benchmark::State& state, const sAircraftFigures& craft, float altitude = 5000.0f,
+             float frameS = 0.01f) {
     cFakeHost host;
-    sAircraft aircraft(&host, craft, 5000.0f);
+    sAircraft aircraft(&host, craft, altitude);
+    if (altitude < 6.0f) aircraft.c->throttle[0] = 20.0f;  // a slow taxi
     for (auto _ : state) {
-        aircraft.model->Step(0.01f, aircraft.c, aircraft.s, aircraft.a);
+        aircraft.model->Step(frameS, aircraft.c, aircraft.s, aircraft.a);
         benchmark::DoNotOptimize(aircraft.s->position[0]);
     }
 }
@@ -47,6 +51,12 @@ void BM_StepP51(benchmark::State& state) {
 }
 void BM_StepZelt(benchmark::State& state) {
     StepOne(state, AircraftZelt());
+}
+void BM_StepP51Runway(benchmark::State& state) {
+    StepOne(state, AircraftP51(), 0.0f);
+}
+void BM_StepP51RunwayAt4Fps(benchmark::State& state) {
+    StepOne(state, AircraftP51(), 0.0f, 0.25f);
 }
 
 // 200 aircraft, one 10 ms frame per iteration: the frame's time over 10 ms is the share of a
@@ -71,5 +81,7 @@ void BM_TwoHundredAt100Hz(benchmark::State& state) {
 
 BENCHMARK(BM_StepP51)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepZelt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepP51Runway)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepP51RunwayAt4Fps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoHundredAt100Hz)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

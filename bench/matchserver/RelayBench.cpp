@@ -1,7 +1,8 @@
 // Relay latency and throughput of the match server on loopback: N clients (32 by default) each
 // move one object U times a second (20 by default); the server relays every update to the
-// other N - 1. Beside it, in the same run, a plain TCP echo on loopback with the same number
-// of connections, message size and rate, as the floor the sockets themselves set.
+// other N - 1. Beside it, in the same run, two floors the sockets themselves set, with the same
+// number of connections, message size and rate: a plain TCP echo (each message back to its
+// sender) and a plain TCP fan-out (each message to the N - 1 others, as the relay does).
 //   RelayBench [clients] [updates per second] [seconds]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -164,9 +165,11 @@ bool RunRelay(int clients, int rate, int seconds, size_t* messageBytes) {
     return true;
 }
 
-// ---- plain TCP echo --------------------------------------------------------------------------
+// ---- plain TCP echo and fan-out ---------------------------------------------------------------
 
-bool RunEcho(int clients, int rate, int seconds, size_t messageBytes) {
+// One thread polls every connection; each whole message read goes back to its sender (echo) or
+// to every other connection (fan-out).
+bool RunPlain(bool fanOut, int clients, int rate, int seconds, size_t messageBytes) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -176,10 +179,11 @@ bool RunEcho(int clients, int rate, int seconds, size_t messageBytes) {
         listen(listener, clients) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return false;
+    const size_t bytes = std::max<size_t>(messageBytes, 8);
     std::atomic<bool> stop{false};
-    // The echo side: one thread polls every connection and writes back what it reads.
-    std::thread echo([&] {
+    std::thread server([&] {
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        std::vector<std::vector<uint8_t>> pending(1);  // per connection: a partial message
         std::vector<uint8_t> chunk(65536);
         while (!stop.load()) {
             if (poll(fds.data(), fds.size(), 50) <= 0) continue;
@@ -188,11 +192,19 @@ bool RunEcho(int clients, int rate, int seconds, size_t messageBytes) {
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 fds.push_back({fd, POLLIN, 0});
+                pending.emplace_back();
             }
             for (size_t i = 1; i < fds.size(); ++i) {
                 if (!(fds[i].revents & POLLIN)) continue;
                 ssize_t n = read(fds[i].fd, chunk.data(), chunk.size());
-                if (n > 0) (void)!write(fds[i].fd, chunk.data(), size_t(n));
+                if (n <= 0) continue;
+                std::vector<uint8_t>& in = pending[i];
+                in.insert(in.end(), chunk.begin(), chunk.begin() + n);
+                size_t whole = in.size() / bytes * bytes;
+                if (whole == 0) continue;
+                for (size_t j = 1; j < fds.size(); ++j)
+                    if (fanOut ? j != i : j == i) (void)!write(fds[j].fd, in.data(), whole);
+                in.erase(in.begin(), in.begin() + std::ptrdiff_t(whole));
             }
         }
         for (size_t i = 1; i < fds.size(); ++i) close(fds[i].fd);
@@ -205,9 +217,9 @@ bool RunEcho(int clients, int rate, int seconds, size_t messageBytes) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         sockets.push_back(fd);
     }
+    kernel_sleep_ms(100);  // every connection accepted before the clock starts
     sSamples samples;
     std::vector<std::thread> threads;
-    size_t bytes = std::max<size_t>(messageBytes, 8);
     for (int i = 0; i < clients; ++i) {
         int fd = sockets[size_t(i)];
         threads.emplace_back([fd, bytes, &samples, &stop] {
@@ -242,11 +254,12 @@ bool RunEcho(int clients, int rate, int seconds, size_t messageBytes) {
     kernel_sleep_ms(uint32_t(seconds) * 1000);
     stop.store(true);
     for (std::thread& t : threads) t.join();
-    echo.join();
+    server.join();
     for (int fd : sockets) close(fd);
     close(listener);
     char title[64];
-    std::snprintf(title, sizeof title, "tcp echo %d clients x %d/s", clients, rate);
+    std::snprintf(title, sizeof title, "tcp %s %d clients x %d/s", fanOut ? "fan-out" : "echo",
+                  clients, rate);
     Report(title, samples, seconds);
     return true;
 }
@@ -268,9 +281,11 @@ int main(int argc, char** argv) {
     }
     std::printf("update message: %zu bytes; each relayed to %d players\n", messageBytes,
                 clients - 1);
-    if (!RunEcho(clients, rate, seconds, messageBytes)) {
-        std::fprintf(stderr, "the echo run could not be set up\n");
-        return 1;
+    for (bool fanOut : {false, true}) {
+        if (!RunPlain(fanOut, clients, rate, seconds, messageBytes)) {
+            std::fprintf(stderr, "the plain TCP run could not be set up\n");
+            return 1;
+        }
     }
     return 0;
 }

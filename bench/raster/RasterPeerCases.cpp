@@ -7,7 +7,9 @@
 // Prints one line per case: mode= size= tris= pixels= seconds= mpix_s= mtri_s= frames=
 // tris_per_frame= cpu_s= (process time of the run: on a busy machine pixels / cpu_s is steadier)
 // Options: -t SEC timed run per case (0.5), -u SEC warm-up (0.1), -p SEC priming (1.0),
-//          -n N runs per case, median (1), -m LIST modes, -s LIST areas, -S SEED (12345).
+//          -n N runs per case, median (1), -m LIST modes, -s LIST areas, -S SEED (12345),
+//          -i SPANS the spans to draw with: best (default), portable, avx2, avx512 or generic
+//          (portable: what a processor without the wider instructions runs).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "Platform/Raster.h"
+#include "Platform/Raster/Pipeline.h"
 
 namespace {
 
@@ -37,7 +40,18 @@ struct sOptions {
     uint64_t seed = 12345;
     bool modes[kModeCount] = {true, true, true, true};
     std::vector<double> sizes = {10, 100, 1000, 10000};
+    raster_detail::eSpan_choice spans = raster_detail::SPAN_CHOICE_BEST;
 };
+
+struct sSpanName {
+    const char* name;
+    raster_detail::eSpan_choice choice;
+};
+constexpr sSpanName kSpanNames[] = {{"best", raster_detail::SPAN_CHOICE_BEST},
+                                    {"portable", raster_detail::SPAN_CHOICE_PORTABLE},
+                                    {"avx2", raster_detail::SPAN_CHOICE_AVX2},
+                                    {"avx512", raster_detail::SPAN_CHOICE_AVX512},
+                                    {"generic", raster_detail::SPAN_CHOICE_GENERIC}};
 
 // xorshift64*, the peer's generator, so both draw the same triangles.
 uint64_t gRng;
@@ -255,6 +269,13 @@ bool parse_options(int argc, char** argv, sOptions* o) {
             o->prime = std::atof(value);
         } else if (flag == "-n") {
             o->reps = std::atoi(value);
+        } else if (flag == "-i") {
+            auto at =
+                std::find_if(std::begin(kSpanNames), std::end(kSpanNames),
+                             [&](const sSpanName& n) { return std::strcmp(n.name, value) == 0; });
+            if (at == std::end(kSpanNames) || !raster_detail::span_choice_available(at->choice))
+                return false;
+            o->spans = at->choice;
         } else if (flag == "-S") {
             o->seed = std::strtoull(value, nullptr, 0);
         } else if (flag == "-m" && parse_list(value, &items)) {
@@ -286,15 +307,19 @@ int main(int argc, char** argv) {
     if (!parse_options(argc, argv, &opt)) {
         std::fprintf(stderr,
                      "usage: %s [-t SEC] [-u SEC] [-p SEC] [-n N] [-m MODES] [-s AREAS] "
-                     "[-S SEED]\n",
+                     "[-S SEED] [-i best|portable|avx2|avx512|generic]\n",
                      argv[0]);
         return 2;
     }
     std::printf(
         "# renderer=own width=%d height=%d color=RGB565 depth=float32 texture=RGB565 "
-        "seconds=%g reps=%d overdraw=%g seed=%llu\n",
+        "seconds=%g reps=%d overdraw=%g seed=%llu spans=%s\n",
         kWidth, kHeight, opt.seconds, opt.reps, kOverdraw,
-        static_cast<unsigned long long>(opt.seed));
+        static_cast<unsigned long long>(opt.seed),
+        std::find_if(std::begin(kSpanNames), std::end(kSpanNames), [&](const sSpanName& n) {
+            return n.choice == opt.spans;
+        })->name);
+    raster_detail::span_choice_set(opt.spans);
 
     std::vector<sPool> pools(opt.sizes.size());
     for (size_t i = 0; i < pools.size(); ++i) {

@@ -70,6 +70,26 @@ void BM_MeshRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMicrosecond);
 
+// A full rebuild with rings of 12, 16, 20 and 24 cells, then each of them twice and four times
+// as wide: the time per triangle stays the same when the cost is linear in the triangles.
+void BM_MeshRebuildBySize(benchmark::State& state) {
+    World();
+    const int32_t scale = int32_t(state.range(0));
+    sVector viewer{kTile / 2, 300 * 1024, kTile / 2};
+    terrain_set_detail(12 * scale, 16 * scale, 20 * scale, 24 * scale, true);
+    for (auto _ : state) {
+        terrain_set_detail(12 * scale, 16 * scale, 20 * scale, 24 * scale, true);
+        benchmark::DoNotOptimize(terrain_update(&viewer));
+    }
+    const double triangles = double(MeshTriangles());
+    state.counters["triangles"] = triangles;
+    state.counters["ns_per_triangle"] =
+        benchmark::Counter(triangles * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
+    terrain_reset_detail_for_tests();
+}
+BENCHMARK(BM_MeshRebuildBySize)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 void BM_FlightFrame(benchmark::State& state) {
     World();
     sVector viewer{-40 * kTile, 300 * 1024, -30 * kTile};

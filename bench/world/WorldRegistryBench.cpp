@@ -1,6 +1,8 @@
 // The world registry's frame costs: the update pass while occupants are removed and created
 // every frame (a sustained exchange of fire), with the graveyard's size as a counter; the
-// sphere query around a point of a crowded world; and a long segment search.
+// sphere query around a point of a crowded world; a long segment search; and a collision pass
+// with every occupant in one cell (each asks what touches it, and what its last 100 m of flight
+// met), whose cost should grow with the occupants, not with their square.
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,15 @@ struct sWorld {
         world->CreateOccupant(0, "POINT", &at, nullptr, nullptr, &IID_BuildingFactory, nullptr,
                               nextId++, 1);
     }
+    // Occupants spread over the first cell, about 80 m apart at 10,000.
+    void OneCell(int count) {
+        for (int i = 0; i < count; ++i) {
+            // Two prime periods: no two occupants share a place.
+            const int32_t x = int32_t(int64_t(i) * 104729 % 7993) * kM + 96 * kM;
+            const int32_t z = int32_t(int64_t(i) * 7919 % 7951) * kM + 96 * kM;
+            Add({x, 100 * kM, z});
+        }
+    }
     // Occupants spread over a square of side cells, all near the ground.
     void Spread(int count, int side) {
         for (int i = 0; i < count; ++i) {
@@ -116,6 +127,39 @@ void SegmentSearch(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(w.world->FindOnSegment(&from, &to, 1.0f, 0));
 }
 BENCHMARK(SegmentSearch)->Arg(2000)->Arg(20000);
+
+void TouchingPassOneCell(benchmark::State& state) {
+    sWorld w;
+    const uint32_t count = uint32_t(state.range(0));
+    w.OneCell(int(count));
+    uint64_t touching = 0;
+    for (auto _ : state) {
+        touching = 0;
+        for (uint32_t id = 1; id <= count; ++id) {
+            uint32_t found = 0;
+            w.world->FreeOccupantListEx(w.world->FindTouching(id, &found, 100));
+            touching += found;
+        }
+    }
+    state.counters["touching"] = double(touching);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(TouchingPassOneCell)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void SegmentPassOneCell(benchmark::State& state) {
+    sWorld w;
+    const uint32_t count = uint32_t(state.range(0));
+    w.OneCell(int(count));
+    for (auto _ : state) {
+        for (uint32_t id = 1; id <= count; ++id) {
+            const sVector to = *w.world->FindOccupant(id)->GetPosition();
+            const sVector from = {to.x - 100 * kM, to.y, to.z - 10 * kM};
+            benchmark::DoNotOptimize(w.world->FindOnSegment(&from, &to, 1.0f, id));
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(SegmentPassOneCell)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -249,6 +249,32 @@ TEST_F(Transport, JoinWithTheRightPasswordOnly) {
     EXPECT_NE(Err().find("(Player Joined)"), std::string::npos);
 }
 
+TEST_F(Transport, ASecondPlayerOfANameInTheGameIsSentAwayAtOnce) {
+    Open({"-pass", "Heron"});
+    cSessionClient first, second;
+    ASSERT_EQ(Enter(first), 2u);
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    ASSERT_EQ(second.Join(mServer->ListeningPort(), instance, password), kDpOk);
+    // No game id for it: its session player goes, and its client hears so at once (on a busy
+    // machine the refusal can even overtake the answer to the creation, which then reports 0).
+    bool destroyed = second.CreatePlayer("Kestrel") == 0u;
+    std::vector<uint8_t> bytes;
+    uint32_t from = 0;
+    for (uint32_t start = kernel_tick_count(); !destroyed && kernel_tick_count() - start < 5000;) {
+        sDpSystemMessage m;
+        if (!second.Next(&from, &bytes, 50) || from != kDpIdSystem ||
+            !DpParseSystemMessage(bytes, &m))
+            continue;
+        EXPECT_NE(m.type, kDpSysChat) << "an id was given";
+        destroyed = m.type == kDpSysDestroyPlayer;
+    }
+    EXPECT_TRUE(destroyed);
+    EXPECT_NE(Err().find("(Name already in the game: join refused)"), std::string::npos) << Err();
+    EXPECT_EQ(mServer->DpidToPlayerId(3), 0u) << "its id went with it";
+}
+
 TEST_F(Transport, LeavingPlayersAreRemovedAndTheOthersTold) {
     Open({"-pass", "Heron"});
     cSessionClient host, guest, late;

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "MatchServer/ExitStatus.h"
+#include "Platform/DirectPlay/Link.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -91,6 +93,39 @@ TEST_F(MatchServerRun, InputAtItsEndIsLeftAloneWithoutSpinning) {
     run->Signal(SIGTERM);
     ASSERT_TRUE(run->Wait(kWaitMs));
     EXPECT_EQ(run->ExitCode(), kExitOk);
+}
+
+TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
+    mPort = FreeLoopbackPort();
+    cServerRun run(MATCH_SERVER, mTemp.Path(),
+                   {"-nokill", "-port", std::to_string(mPort), "-pass", "Plover"},
+                   "ulimit -n 24 && ");
+    ASSERT_TRUE(Listening(run)) << run.Stderr();
+    std::string instanceText, password;
+    ASSERT_TRUE(run.Address(&instanceText, &password));
+    cSessionClient player;
+    ASSERT_EQ(player.Join(mPort, *GuidFromHex32(instanceText), password), kDpOk);
+    ASSERT_NE(player.CreatePlayer("dogtag Alpha"), 0u);
+    ASSERT_NE(player.WaitForGameId(), 0u) << run.Stderr();
+
+    // Strangers take every descriptor the server has left, and more wait to be taken.
+    std::vector<int> strangers;
+    for (int i = 0; i < 40; ++i)
+        if (int fd = DpConnect("127.0.0.1", mPort, 100); fd >= 0) strangers.push_back(fd);
+    kernel_sleep_ms(300);
+    long before = CpuTicks(run.Pid());
+    kernel_sleep_ms(1000);
+    long after = CpuTicks(run.Pid());
+    ASSERT_GE(before, 0);
+    EXPECT_LE(after - before, 30) << "ticks of CPU time in a second without a descriptor";
+    // The player in the game is served all the while.
+    player.Send(sMsgReqNetIDBlock{});
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE(player.WaitFor(kNetIDBlock, &reply, kWaitMs)) << run.Stderr();
+    for (int fd : strangers) DpCloseSocket(fd);
+    run.Write("quit\n");
+    ASSERT_TRUE(run.Wait(kWaitMs));
+    EXPECT_EQ(run.ExitCode(), kExitOk);
 }
 
 TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {

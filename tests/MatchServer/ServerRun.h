@@ -28,9 +28,10 @@ inline constexpr const char* kServerStderrFile = "MatchServer.stderr";
 
 class cServerRun {
   public:
-    // Starts program in folder with these arguments (the program name is added).
+    // Starts program in folder with these arguments (the program name is added). A shell
+    // prefix runs first in the program's shell ("ulimit -n 32 && ").
     cServerRun(const std::filesystem::path& program, const std::filesystem::path& folder,
-               const std::vector<std::string>& arguments)
+               const std::vector<std::string>& arguments, const std::string& shellPrefix = "")
         : mFolder(folder) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -39,7 +40,8 @@ class cServerRun {
             close(in[1]);
             return;
         }
-        std::string command = "cd '" + folder.string() + "' && exec '" + program.string() + "'";
+        std::string command =
+            "cd '" + folder.string() + "' && " + shellPrefix + "exec '" + program.string() + "'";
         for (const std::string& a : arguments) command += " '" + a + "'";
         command += " 2>'" + std::string(kServerStderrFile) + "'";
         posix_spawn_file_actions_t actions;

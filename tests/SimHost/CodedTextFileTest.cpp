@@ -72,13 +72,51 @@ TEST_F(CodedTextFileTest, TheEndIsSeenOneReadAfterTheLastLine) {
     ASSERT_EQ(mFiles.Gets(buffer, sizeof buffer, in), buffer);
     EXPECT_STREQ(buffer, "end");
     EXPECT_EQ(mFiles.Eof(in), 0);
-    // Nothing is left: the buffer stays as it was, and now the end is reported.
-    EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, in), buffer);
+    // Nothing is left: no line comes back, the buffer stays as it was, and now the end is
+    // reported.
+    EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, in), nullptr);
     EXPECT_STREQ(buffer, "end");
     EXPECT_NE(mFiles.Eof(in), 0);
     EXPECT_EQ(mFiles.Gets(buffer, sizeof buffer, in), nullptr);
     EXPECT_STREQ(buffer, "");
     mFiles.Close(in);
+}
+
+TEST_F(CodedTextFileTest, AReaderLoopingOnTheResultTakesEveryLineOnce) {
+    FILE* out = mFiles.Open(PathOf("loop.txt").c_str(), "w");
+    mFiles.Puts("one\ntwo\n", out);  // the last line ends on the last byte
+    mFiles.Close(out);
+
+    // Where the stream stands at the end without the end-of-file indicator set yet.
+    const struct {
+        const char* why;
+        void (*toTheEnd)(cCodedTextFile& files, FILE* in);
+        std::vector<std::string> lines;
+    } kCases[] = {
+        {"lines read to the last byte", [](cCodedTextFile&, FILE*) {}, {"", "one", "two"}},
+        {"a block read that stops exactly at the end",
+         [](cCodedTextFile& files, FILE* in) {
+             char bytes[9];
+             ASSERT_EQ(files.Read(bytes, 1, sizeof bytes, in), sizeof bytes);
+         },
+         {}},
+        {"a seek to the end",
+         [](cCodedTextFile& files, FILE* in) { ASSERT_EQ(files.Seek(in, 0, SEEK_END), 0); },
+         {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        FILE* in = mFiles.Open(PathOf("loop.txt").c_str(), "r");
+        ASSERT_NE(in, nullptr);
+        c.toTheEnd(mFiles, in);
+        std::vector<std::string> lines;
+        char buffer[32];
+        while (lines.size() < 10 && mFiles.Gets(buffer, sizeof buffer, in))
+            lines.emplace_back(buffer);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_NE(mFiles.Eof(in), 0);
+        mFiles.Close(in);
+    }
 }
 
 TEST_F(CodedTextFileTest, ALongLineComesBackInPiecesThatFitTheBuffer) {

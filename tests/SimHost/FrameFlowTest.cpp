@@ -610,6 +610,27 @@ TEST(FrameFlowTest, ScreenShotsAreNumberedFromOneAndLeaveTheCheckpointAlone) {
     EXPECT_EQ(checkpoint_flag, before);
 }
 
+TEST(FrameFlowTest, AScreenShotNeverTakesAnEarlierShotsNameAndLooksOnlySoFar) {
+    sRig rig;
+    rig.host.ctrl = true;
+    // A shot in another case is the same file to the game.
+    std::ofstream(rig.temp.Path() / "savescreen1.pcx") << "earlier";
+    rig.flow.OnKeyDown('S');
+    rig.flow.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"save"}), (tLog{"save SaveScreen2.PCX"}));
+    // The next thousand names are all taken: this key press looks no further, and the next
+    // one goes on from there.
+    for (int i = 3; i <= 1002; ++i)
+        std::ofstream(rig.temp.Path() / ("SaveScreen" + std::to_string(i) + ".PCX")) << "x";
+    rig.log.clear();
+    rig.flow.OnKeyDown('S');
+    rig.flow.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"save"}), tLog{});
+    rig.flow.OnKeyDown('S');
+    rig.flow.AppFrame();
+    EXPECT_EQ(Only(rig.log, {"save"}), (tLog{"save SaveScreen1003.PCX"}));
+}
+
 TEST(FrameFlowTest, CtrlZLeavesAPendingFatalMessageToTheNextFrame) {
     sRig rig;
     rig.host.ctrl = true;

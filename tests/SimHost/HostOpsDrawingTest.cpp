@@ -243,6 +243,38 @@ TEST_F(HostDrawingTest, HostileNumbersAreHeldToDefinedMeanings) {
         if (std::isfinite(angle)) continue;  // turned by the remainder: only defined is asked
         EXPECT_EQ(mDevice.Texts(), (Texts{"span_prim(90,120,55," + kInkWord + ")"}));
     }
+    // Centres and offsets at the int limits: ends past the range lie off the screen, and a
+    // far offset keeps its direction.
+    const struct {
+        const char* why;
+        int32_t x, y, x0, y0, x1, y1;
+        Texts expected;
+    } kFar[] = {
+        {"centre at the right limit", INT32_MAX - 5, 50, -10, 5, 20, 5, {}},
+        {"centre at the left limit", INT32_MIN + 5, 50, -20, 5, 10, 5, {}},
+        {"an offset to the right limit",
+         100,
+         50,
+         0,
+         0,
+         INT32_MAX,
+         0,
+         {"span_prim(100,639,50," + kInkWord + ")"}},
+        {"a diagonal from limit to limit",
+         320,
+         240,
+         INT32_MIN,
+         INT32_MIN,
+         INT32_MAX,
+         INT32_MAX,
+         {"line_prim(80,0,559,479," + kInkWord + ")"}},
+    };
+    for (const auto& c : kFar) {
+        SCOPED_TRACE(c.why);
+        mDevice.Clear();
+        mHost->DrawRotatedLine(kInk, c.x, c.y, c.x0, c.y0, c.x1, c.y1, 0.0f);
+        EXPECT_EQ(mDevice.Texts(), c.expected);
+    }
     EXPECT_EQ(DegreesToAu(1e30), INT32_MAX);
     EXPECT_EQ(DegreesToAu(-1e30), INT32_MIN);
     EXPECT_EQ(DegreesToAu(std::nan("")), 0);

@@ -3,6 +3,7 @@
 // joined from every factory, the terrain height under what stands there, the sun's names, the
 // shape folders a name carries, the fatal end, clipped pixel access and the sound service.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -116,6 +117,14 @@ TEST_F(HostOpsTest, RotatesAPointInFloatingPointAndRoundsUpwardByHalf) {
         host.RotatePoint2D(c.angle, point);
         EXPECT_EQ(point[0], c.out[0]);
         EXPECT_EQ(point[1], c.out[1]);
+    }
+    // A point near the int limits turned by 45 degrees leaves the range: held at its edge.
+    for (int32_t corner : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(corner);
+        int32_t point[2] = {corner, corner};
+        host.RotatePoint2D(8190, point);
+        EXPECT_LT(std::abs(point[0]), 4096);
+        EXPECT_EQ(point[1], corner);
     }
 }
 
@@ -410,6 +419,33 @@ TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
         EXPECT_EQ(shape != nullptr, c.loaded);
         EXPECT_EQ(rig.calls, c.calls);
     }
+}
+
+TEST_F(HostOpsTest, AFolderOpenedBelowAnAbsoluteOneStaysInsideIt) {
+    block_setup();
+    fileio_setup();
+    mTemp.Write("secret.txt", "x");
+    mTemp.Write("Game/Real/inside.txt", "y");
+    const std::filesystem::path game = mTemp.Path() / "Game";
+    std::filesystem::create_directory_symlink(mTemp.Path(), game / "Up");
+    std::filesystem::create_directory_symlink("Real", game / "Alias");
+    {
+        SimHost host(mTemp.Path());
+        sFolder* base = host.OpenFolder((game.string() + "/").c_str(), nullptr, 0);
+        ASSERT_NE(base, nullptr);
+        for (const char* name : {"Up", "..", "Real\\..\\..", "Alias\\..\\Up"})
+            EXPECT_EQ(host.OpenFolder(name, base, 0), nullptr) << name;
+        for (const char* name : {"Real", "Alias"}) {
+            sFolder* folder = host.OpenFolder(name, base, 0);
+            ASSERT_NE(folder, nullptr) << name;
+            sFile* file = sfopen(folder, "inside.txt", "rb");
+            EXPECT_NE(file, nullptr) << name;
+            sfclose(file);
+            host.CloseFolder(folder);
+        }
+        host.CloseFolder(base);
+    }
+    fileio_tidyup();
 }
 
 // ---- The fatal end ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // and its failures, the networker's Init and AddPlayer failures with their fatal pairs, and the
 // local user's registration.
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -57,12 +58,18 @@ struct cWorldFactory : cChainFactory<cIWorldFactory, cIWorldService> {
 
 class cNetworker : public cFakeNetworker {
   public:
-    int32_t Init(cINetEventSink*, int32_t, const char* const*) override { return initResult; }
+    int32_t Init(cINetEventSink*, int32_t, const char* const*) override {
+        if (duringInit) duringInit();
+        return initResult;
+    }
     int32_t AddPlayer(const sPilotRecord* record, uint32_t* playerId) override {
         addedName = record->name;
         *playerId = 33;
+        if (duringAdd) duringAdd();
         return addResult;
     }
+    // What happens while the call waits: the quit, in tests.
+    std::function<void()> duringInit, duringAdd;
     int32_t GetLastErrorTextId() override { return errorText; }
     uint32_t GetHostPlayerID() override { return 33; }
     int32_t initResult = 0, addResult = 0, errorText = 0;
@@ -214,6 +221,24 @@ TEST(LoadThreadTest, NetworkerFailuresPostTheirFatalPairAndLoadingGoesOn) {
         EXPECT_EQ(fresh.loaded.networker.load() != nullptr, c.networkerKept);
         EXPECT_TRUE(fresh.loaded.frontEndPublished.load());
         EXPECT_TRUE(fresh.loaded.joined.load());
+    }
+}
+
+TEST(LoadThreadTest, ANetworkerStartEndedByTheQuitIsNoFailureToReport) {
+    // The networker's waits end when the program quits, and its start or registration then
+    // fails: loading ends quietly, with nothing published and no message box to show.
+    for (bool inInit : {true, false}) {
+        SCOPED_TRACE(inInit ? "quit while Init waits" : "quit while AddPlayer waits");
+        sRig fresh;
+        cNetworker& networker = fresh.solo.networker;
+        (inInit ? networker.duringInit : networker.duringAdd) = [&] { fresh.thread.Stop(); };
+        (inInit ? networker.initResult : networker.addResult) = 1;
+        networker.errorText = 1015;
+        fresh.Run(nullptr);
+        EXPECT_EQ(fresh.Fatal(), (std::pair{0, 0}));
+        EXPECT_FALSE(fresh.loaded.frontEndPublished.load());
+        EXPECT_FALSE(fresh.loaded.joined.load());
+        EXPECT_FALSE(fresh.loaded.loading.load());
     }
 }
 

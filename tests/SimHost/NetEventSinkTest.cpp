@@ -74,6 +74,10 @@ class cWorld : public cFakeWorld {
         mLog->Add("Update(" + std::to_string(time) + ")");
         return true;
     }
+    bool RemoveOccupant(uint32_t netId) override {
+        mLog->Add("Remove(" + std::to_string(netId) + ")");
+        return true;
+    }
     cLog* mLog;
     std::map<uint32_t, cIOccupant*> mOccupants;
 };
@@ -219,6 +223,19 @@ TEST_F(NetEventSinkTest, ObjectUpdatesCreateUpdateOrSkipOwnAndAlwaysCount) {
     }
     sink.OnObjectUpdate(5, nullptr);
     EXPECT_EQ(sink.GetUpdatesReceived(), count);
+}
+
+TEST_F(NetEventSinkTest, RemovalsFromTheNetworkTakeOnlyOthersObjectsAndIdZeroIsNone) {
+    // Our own objects are removed by this machine alone: a removal from the network of one of
+    // them is another player's, made with an id it took from our block.
+    for (uint32_t id : {100u, 200u, 999u, 0u}) sink.OnObjectRemoved(id);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Remove(200)", "Remove(999)"}));
+    log.lines.clear();
+    cNetObject object;
+    object.Header().ownerId = kRemote;
+    object.SetTypeName("Spitfire");
+    sink.OnObjectUpdate(5, &object);  // a record with id 0 makes nothing
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST_F(NetEventSinkTest, CollisionsHitOnlyLocalOccupantsWithABoundedDamagePoint) {

@@ -138,6 +138,15 @@ TEST_F(SimHostTest, APluginsReleaseNeverDestroysTheHost) {
     delete host;
 }
 
+TEST_F(SimHostTest, AQuitIsReportedOnceLoadingIsBeingStopped) {
+    // The load thread's plug-in calls ask this from their waits: stopping the load for the
+    // quit must end them, whether or not the engine's flag is set yet.
+    SimHost host(mTemp.Path());
+    EXPECT_EQ(host.IsQuitRequested(), 0);
+    host.StopLoading();
+    EXPECT_EQ(host.IsQuitRequested(), 1);
+}
+
 TEST_F(SimHostTest, OnlyTheFirstFatalMessageCounts) {
     SimHost host(mTemp.Path());
     host.QuitWithMessage(1001, 1015);

@@ -143,12 +143,12 @@ TEST_F(ListenerProgram, HostileConnectionsGetNothingAndStallNobody) {
               std::string("ERROR unsupported statement") + '\0');
     // The insert was whole when its client left: it is done, though maybe after this load.
     tCareer loaded{};
-    bool scored = false;
-    for (int tries = 0; !scored && tries < 100; ++tries) {
-        ASSERT_TRUE(LoadPilotScores(client, "Quick", loaded, &scored, nullptr));
-        if (!scored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    eCareerRow row = eCareerRow::kUnknown;
+    for (int tries = 0; row != eCareerRow::kFound && tries < 100; ++tries) {
+        ASSERT_TRUE(LoadPilotScores(client, "Quick", loaded, &row, nullptr));
+        if (row != eCareerRow::kFound) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(scored);
+    EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(loaded[0], 7);
     client->Release();
     stalled.Close();
@@ -164,11 +164,11 @@ TEST(ListenerProgramPostgres, RunsOnAPostgresServer) {
     cSqlListenerClient* client = ClientFor(listener.Port());
     tCareer career{};
     career[36] = 4;  // RANK
-    SavePilotScores(client, "Major", false, career, nullptr);
+    SavePilotScores(client, "Major", eCareerRow::kNone, career, nullptr);
     tCareer loaded{};
-    bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(client, "Major", loaded, &scored, nullptr));
-    EXPECT_TRUE(scored);
+    eCareerRow row = eCareerRow::kUnknown;
+    ASSERT_TRUE(LoadPilotScores(client, "Major", loaded, &row, nullptr));
+    EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(loaded[36], 4);
     client->Release();
     EXPECT_EQ(listener.Stop(), 0);
@@ -215,9 +215,9 @@ TEST_F(ListenerProgram, SoakWithDisconnectsAndARestart) {
             cSqlListenerClient* client = ClientFor(port);
             tCareer career{};
             career[0] = pilot.own;
-            bool scored = false;
-            LoadPilotScores(client, name, career, &scored, nullptr);
-            if (scored) {
+            eCareerRow row = eCareerRow::kUnknown;
+            LoadPilotScores(client, name, career, &row, nullptr);
+            if (row == eCareerRow::kFound) {
                 if (!pilot.now.count(career[0]) && !pilot.unanswered.count(career[0]))
                     ++pilot.mismatches;
                 pilot.now = {career[0]};
@@ -241,14 +241,14 @@ TEST_F(ListenerProgram, SoakWithDisconnectsAndARestart) {
             if (cut == 1) client->SetTimeouts(2000, 1);
 
             std::string statement;
-            if (scored)
+            if (row == eCareerRow::kFound)
                 BuildUpdateStatement(name, career, &statement);
             else
                 BuildInsertStatement(name, career, &statement);
             std::string answer = Ask(client, statement);
             if (answer == std::string("OK") + '\0') {
                 pilot.now = {career[0]};
-            } else if (answer.empty() && (scored || pilot.now.count(kNoRow))) {
+            } else if (answer.empty() && (row == eCareerRow::kFound || pilot.now.count(kNoRow))) {
                 pilot.now.insert(career[0]);
                 pilot.unanswered.insert(career[0]);
             }

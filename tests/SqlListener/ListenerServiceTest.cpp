@@ -74,26 +74,26 @@ void JoinLeaveRoundTrip(cServedDatabase& served) {
         SCOPED_TRACE(name);
         tCareer career;
         career.fill(-5);
-        bool scored = true;
-        ASSERT_TRUE(LoadPilotScores(client, name, career, &scored, nullptr));
-        EXPECT_FALSE(scored);  // no row yet: nothing back
+        eCareerRow row = eCareerRow::kUnknown;
+        ASSERT_TRUE(LoadPilotScores(client, name, career, &row, nullptr));
+        EXPECT_EQ(row, eCareerRow::kNone);  // no row yet: nothing back
         EXPECT_EQ(career[0], -5);
 
         for (int i = 0; i < kCareerValues; ++i) career[size_t(i)] = i + 1;
         career[47] = INT32_MIN;
-        SavePilotScores(client, name, false, career, nullptr);  // INSERT
+        SavePilotScores(client, name, eCareerRow::kNone, career, nullptr);  // INSERT
 
         tCareer loaded{};
-        ASSERT_TRUE(LoadPilotScores(client, name, loaded, &scored, nullptr));
-        EXPECT_TRUE(scored);
+        ASSERT_TRUE(LoadPilotScores(client, name, loaded, &row, nullptr));
+        EXPECT_EQ(row, eCareerRow::kFound);
         for (int i = 0; i <= 50; ++i) EXPECT_EQ(loaded[size_t(i)], career[size_t(i)]) << i;
         EXPECT_EQ(loaded[51], 0);  // never exchanged
 
         loaded[0] = 1000;
         loaded[46] = INT32_MAX;
-        SavePilotScores(client, name, true, loaded, nullptr);  // UPDATE
+        SavePilotScores(client, name, eCareerRow::kFound, loaded, nullptr);  // UPDATE
         tCareer again{};
-        ASSERT_TRUE(LoadPilotScores(client, name, again, &scored, nullptr));
+        ASSERT_TRUE(LoadPilotScores(client, name, again, &row, nullptr));
         EXPECT_EQ(again[0], 1000);
         EXPECT_EQ(again[46], INT32_MAX);
         EXPECT_EQ(again[47], INT32_MIN);
@@ -101,8 +101,8 @@ void JoinLeaveRoundTrip(cServedDatabase& served) {
 
     // The injection name found only its own row: "Baron" kept its values.
     tCareer baron{};
-    bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(client, "Baron", baron, &scored, nullptr));
+    eCareerRow row = eCareerRow::kUnknown;
+    ASSERT_TRUE(LoadPilotScores(client, "Baron", baron, &row, nullptr));
     EXPECT_EQ(baron[0], 1000);
 
     cSqlListenerService& service = served.Service();
@@ -110,7 +110,7 @@ void JoinLeaveRoundTrip(cServedDatabase& served) {
     // A second insert keeps the row as it was.
     EXPECT_EQ(service.Answer(kSqlServiceName, Statement(BuildInsertStatement, "Baron", zeros)),
               Z(kAnswerPilotExists));
-    ASSERT_TRUE(LoadPilotScores(client, "Baron", baron, &scored, nullptr));
+    ASSERT_TRUE(LoadPilotScores(client, "Baron", baron, &row, nullptr));
     EXPECT_EQ(baron[0], 1000);
     EXPECT_EQ(service.Answer(kSqlServiceName, Statement(BuildUpdateStatement, "Nobody", zeros)),
               Z(kAnswerNoSuchPilot));
@@ -154,9 +154,9 @@ TEST_F(ListenerServiceSqlite, JoinLeaveRoundTrip) {
     // A second start finds the table and the rows.
     cServedDatabase again(MakeSqliteDatabase(file));
     tCareer baron{};
-    bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(again.Client(), "Baron", baron, &scored, nullptr));
-    EXPECT_TRUE(scored);
+    eCareerRow row = eCareerRow::kUnknown;
+    ASSERT_TRUE(LoadPilotScores(again.Client(), "Baron", baron, &row, nullptr));
+    EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(baron[0], 1000);
 }
 
@@ -207,9 +207,9 @@ TEST(ListenerServicePostgres, JoinLeaveRoundTrip) {
     cServedDatabase again(MakePostgresDatabase(server.Connection()));
     ASSERT_TRUE(again.Opened());
     tCareer baron{};
-    bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(again.Client(), "Baron", baron, &scored, nullptr));
-    EXPECT_TRUE(scored);
+    eCareerRow row = eCareerRow::kUnknown;
+    ASSERT_TRUE(LoadPilotScores(again.Client(), "Baron", baron, &row, nullptr));
+    EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(baron[0], 1000);
     EXPECT_EQ(again.Service().Answer(
                   kSqlServiceName,

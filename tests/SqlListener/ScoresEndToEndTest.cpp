@@ -54,15 +54,17 @@ size_t Count(const std::string& text, const std::string& what) {
 class ScoresEndToEnd : public TempDirTest {};
 
 TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
-    // MatchServer reaches its listener on the fixed loopback port.
+    // MatchServer reaches its listener where its configuration file says.
     cListenerProcess listener;
     std::filesystem::path data = mTemp.Path() / "db";
-    ASSERT_TRUE(listener.Start({"--data", data.string()}, kSqlListenerPort))
-        << "port " << kSqlListenerPort << " is taken";
+    ASSERT_TRUE(listener.Start({"--data", data.string()}));
     std::filesystem::path file = data / "pilots.sqlite";
+    mTemp.Write("server.cfg", "# where the careers are kept\nSCORE HOST: 127.0.0.1\nscore port: " +
+                                  std::to_string(listener.Port()) + "\n");
 
     uint16_t port = FreeLoopbackPort();
-    cServerRun server(MATCH_SERVER, mTemp.Path(), {"-nokill", "-port", std::to_string(port)});
+    cServerRun server(MATCH_SERVER, mTemp.Path(),
+                      {"-nokill", "-port", std::to_string(port), "-config", "server.cfg"});
     std::string instanceText, password;
     ASSERT_TRUE(server.Address(&instanceText, &password, kWaitMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kWaitMs).empty()) << server.Stderr();

@@ -1,18 +1,32 @@
 #pragma once
 // Running the SimHost program in a test's folder: start, wait with a bound, exit code, and
-// the stand-in run trees copied into the folder.
+// the stand-in run trees copied into the folder. In sanitizer builds the program's sanitizer
+// reports (and those of any program it starts) go to files of the run's own, and a run that
+// left one fails the test that made it, whatever else the test checks (in a test: built with
+// SIMHOST_RUN_IN_TEST; elsewhere, a benchmark, the reports go to the standard error).
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#if defined(SIMHOST_RUN_IN_TEST)
+#include <gtest/gtest.h>
+#else
+#include <cstdio>
+#endif
 
 #include "Platform/Kernel.h"
 
 inline constexpr const char* kSimHostStderrFile = "SimHost.stderr";
+// The sanitizer reports of a run: this prefix, the run's number, '.' and the reporting process.
+inline constexpr const char* kSimHostSanitizerLog = "SimHost.sanitizer";
 
 // Sanitizer builds run the program several times slower; the bounds on a whole run, which
 // only a run that hangs waits out, stretch with them.
@@ -23,6 +37,27 @@ inline constexpr uint32_t kRunSlowdown = 3;
 #else
 inline constexpr uint32_t kRunSlowdown = 1;
 #endif
+#if defined(VANTOREL_TSAN) || defined(VANTOREL_ASAN)
+inline constexpr bool kSanitizedRun = true;
+#else
+inline constexpr bool kSanitizedRun = false;
+#endif
+
+// Every report file whose name begins with `prefix` in the folder, each headed by its name.
+inline std::string SanitizerReports(const std::filesystem::path& folder,
+                                    const std::string& prefix) {
+    std::string reports;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!text.str().empty()) reports += "== " + name + "\n" + text.str();
+    }
+    return reports;
+}
 
 class cSimHostRun {
   public:
@@ -30,10 +65,30 @@ class cSimHostRun {
     // goes to kSimHostStderrFile there. The single-instance search is kept to that folder, so
     // parallel tests do not meet.
     cSimHostRun(const std::filesystem::path& folder, const std::string& environment,
-                const std::string& arguments) {
+                const std::string& arguments)
+        : mFolder(folder) {
+        std::string sanitizers;
+        if (kSanitizedRun) {
+            static std::atomic<int> runs{0};
+            const std::string log = std::string(kSimHostSanitizerLog) + std::to_string(++runs);
+            mLogPrefix = log + ".";
+            // Added to the options the test itself runs with. The leak checker's list of the
+            // suppressions it used is no report: it is left out.
+            const std::string logPath = "log_path=" + (folder / log).string();
+            const std::pair<const char*, std::string> kAdded[] = {
+                {"ASAN_OPTIONS", logPath},
+                {"UBSAN_OPTIONS", logPath},
+                {"TSAN_OPTIONS", logPath},
+                {"LSAN_OPTIONS", "print_suppressions=0"},
+            };
+            for (const auto& [options, added] : kAdded) {
+                sanitizers += std::string(options) + "=\"${" + options + ":+$" + options + ":}" +
+                              added + "\" ";
+            }
+        }
         std::string command = "cd '" + folder.string() + "' && XDG_RUNTIME_DIR='" +
-                              folder.string() + "' " + environment + " exec '" SIMHOST_PATH "' " +
-                              arguments + " 2>>'" + kSimHostStderrFile + "'";
+                              folder.string() + "' " + sanitizers + environment + " exec '" +
+                              SIMHOST_PATH "' " + arguments + " 2>>'" + kSimHostStderrFile + "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
         mPid = kernel_process_start({"/bin/sh", "-c", command}, options, nullptr);
@@ -53,11 +108,25 @@ class cSimHostRun {
         const uint64_t bound = uint64_t(ms) * kRunSlowdown;
         mEnded = kernel_process_wait(mPid, uint32_t(std::min<uint64_t>(bound, UINT32_MAX - 1)),
                                      &mExitCode);
+        if (mEnded && !mLogPrefix.empty()) {
+            const std::string reports = SanitizerReports(mFolder, mLogPrefix);
+            if (!reports.empty()) {
+#if defined(SIMHOST_RUN_IN_TEST)
+                ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
+#else
+                std::fprintf(stderr, "SimHost's sanitizer reported:\n%s", reports.c_str());
+#endif
+            }
+        }
         return mEnded;
     }
-    int ExitCode() const { return mExitCode; }
+    int ExitCode() const {
+        return mExitCode;
+    }
 
   private:
+    std::filesystem::path mFolder;
+    std::string mLogPrefix;  // of the sanitizer reports; empty in other builds
     int mPid = -1;
     bool mEnded = false;
     int mExitCode = -1;

@@ -6,6 +6,13 @@
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Kit/InputRegion.h"
+#include "Plugins/FrontEnd/Kit/Panel.h"
+#include "Plugins/FrontEnd/Kit/WideText.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/OccupantCatalog.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
@@ -88,6 +95,39 @@ void MoveMouse(cFrontEndHost* host, int32_t x, int32_t y) {
 void RunFrame(cFrontEnd* frontEnd) {
     frontEnd->Update();
     frontEnd->Draw();
+}
+
+void RunPanelFrame(cPanel* root) {
+    root->Update();
+    root->InputPass();
+    root->ProcessPass();
+    root->Paint();
+    root->OverlayPass();
+    if (cInputRegistry* registry = cInputRegistry::Instance()) registry->ClearEvents();
+}
+
+void MakeAircraftChoiceManagers() {
+    cOccupantCatalog::CreateInstance();
+    cScenarioCatalog::CreateInstance();
+    cPlayerCraft::CreateInstance();
+    cRoster::CreateInstance();
+    cModeFlags::CreateInstance();
+}
+
+void DestroyAircraftChoiceManagers() {
+    cModeFlags::DestroyInstance();
+    cRoster::DestroyInstance();
+    cPlayerCraft::DestroyInstance();
+    cScenarioCatalog::DestroyInstance();
+    cOccupantCatalog::DestroyInstance();
+    cTextModule::DestroyInstance();
+    cInputRegistry::DestroyInstance();
+}
+
+std::string NarrowText(const cWideText& text) {
+    std::string narrow;
+    for (int32_t i = 0; i < text.GetLength(); ++i) narrow.push_back(char(text.GetChar(i)));
+    return narrow;
 }
 
 FrontEndTest::FrontEndTest() {

@@ -19,6 +19,7 @@
 
 class cFrontEnd;
 class cPanel;
+class cWideText;
 
 // Texts by id, as the string table gives them; sentences are their templates unchanged.
 class cFixedPhrases : public cFakeSentenceBuilder {
@@ -126,6 +127,16 @@ void ReleaseKey(cFrontEndHost* host, int32_t code);
 void MoveMouse(cFrontEndHost* host, int32_t x, int32_t y);
 // One frame of the front end: Update then Draw.
 void RunFrame(cFrontEnd* frontEnd);
+// One frame of a screen tree without the front end: its passes in the host's order, then the
+// frame's input events cleared.
+void RunPanelFrame(cPanel* root);
+// The managers the aircraft choice needs beside the kit's: both catalogues (taking the host's
+// records as they are now), the player craft, the roster and the mode flags; and all of them
+// with the kit's managers given back.
+void MakeAircraftChoiceManagers();
+void DestroyAircraftChoiceManagers();
+// A shown text as 8-bit characters, to compare with a literal.
+std::string NarrowText(const cWideText& text);
 
 // Every front-end test: the memory host published as the module's host, the test's folder as
 // the plug-in folder, the clock held by the test; the managers the test makes are destroyed.

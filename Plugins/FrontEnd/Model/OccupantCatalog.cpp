@@ -234,6 +234,15 @@ bool cOccupantCatalog::SetOption(eLoadoutFamily family, int32_t type, int32_t op
     return GetOptionFile(family, option, mLoadout.files[int32_t(family)]) && WriteLoadout();
 }
 
+bool cOccupantCatalog::GetOptionTotal(eLoadoutFamily family, int32_t type, int32_t option,
+                                      int32_t* total) const {
+    if (total) *total = 0;
+    cOccupantData* record = GetRecord(type);
+    const sFamilyTable& table = Table(family);
+    if (!record || option < 0 || option >= table.count) return false;
+    return record->ReadLoadoutChoice(table.files[option], nullptr, total);
+}
+
 void cOccupantCatalog::StripNonGraphic(char* text) {
     char* to = text;
     for (const char* from = text; *from; ++from)

@@ -53,6 +53,9 @@ class cOccupantCatalog : public cSingleton<cOccupantCatalog> {
     bool GetDefaultOption(eLoadoutFamily family, int32_t type, int32_t* option) const;
     bool GetCurrentOption(eLoadoutFamily family, int32_t type, int32_t* option, int32_t* total);
     bool SetOption(eLoadoutFamily family, int32_t type, int32_t option);
+    // The ammunition an option's file holds, read as it stands: the type's current loadout and
+    // its files are left as they are.
+    bool GetOptionTotal(eLoadoutFamily family, int32_t type, int32_t option, int32_t* total) const;
 
     bool ReadLoadout(int32_t type);
     bool WriteLoadout();

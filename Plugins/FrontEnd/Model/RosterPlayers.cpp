@@ -315,15 +315,17 @@ bool cRoster::FindTopScorer(int32_t* player, int32_t* score) {
     std::vector<int32_t> ids;
     if (!ListPlayers(&ids) || ids.empty()) return false;
     bool any = false;
+    int32_t best = 0;  // kept here: the caller may not want the score
     for (int32_t id : ids) {
         int32_t value = 0;
         if (!GetScore(id, &value)) continue;
-        if (!any || value > *score) {
+        if (!any || value > best) {
             any = true;
+            best = value;
             if (player) *player = id;
-            if (score) *score = value;
         }
     }
+    if (score) *score = best;
     return any;
 }
 

@@ -17,6 +17,22 @@ constexpr sTwoButtonLook kDebriefingLook = {"debrief.pcx", 489, 401, 113, 20,  5
 constexpr sTwoButtonLook kExitLook = {"exitdesk.pcx", 36, 428, 153, 31, 451, 428, 153, 31, 1,
                                       false};
 
+struct sSoloMapButton {
+    sRect rect;
+    const char* pressed;
+};
+
+// In the view's button order: zoom out, zoom in, left, right, up, down.
+constexpr sRect kSoloMapPicture = {350, 78, 218, 275};
+constexpr sSoloMapButton kSoloMapButtons[kMapButtons] = {
+    {{348, 359, 32, 19}, "SoloMapMinusButtonOn.pcx"},
+    {{386, 359, 32, 19}, "SoloMapPlusButtonOn.pcx"},
+    {{424, 359, 32, 19}, "SoloMapLeftButtonOn.pcx"},
+    {{462, 359, 32, 19}, "SoloMapRightButtonOn.pcx"},
+    {{500, 359, 32, 19}, "SoloMapUpButtonOn.pcx"},
+    {{538, 359, 32, 19}, "SoloMapDownButtonOn.pcx"},
+};
+
 }  // namespace
 
 // ---- Two-button pages --------------------------------------------------------------------------
@@ -59,6 +75,23 @@ bool cTwoButtonPage::OnProcess() {
 
 // ---- Briefing ----------------------------------------------------------------------------------
 
+bool cSoloMapView::OnCreate() {
+    if (!cMapView::OnCreate()) return false;
+    mCreated = true;
+    return true;
+}
+
+bool cSoloMapView::GetStyle(sMapViewStyle* style) {
+    if (!style) return false;
+    *style = sMapViewStyle{};
+    style->picture = kSoloMapPicture;
+    for (int32_t i = 0; i < kMapButtons; ++i) {
+        style->buttons[i].rect = kSoloMapButtons[i].rect;
+        style->buttons[i].file0 = kSoloMapButtons[i].pressed;
+    }
+    return true;
+}
+
 cSoloBriefing::cSoloBriefing() : cTwoButtonPage(kBriefingLook, &mFlyChosen, &mBackChosen) {}
 
 cSoloBriefing::~cSoloBriefing() {
@@ -66,24 +99,36 @@ cSoloBriefing::~cSoloBriefing() {
 }
 
 bool cSoloBriefing::OnCreate() {
+    mMapView = std::make_unique<cSoloMapView>();
     mText = std::make_unique<cTextLabel>();
+    mAircraft = std::make_unique<cAircraftSelectPanel>();
     if (!cTwoButtonPage::OnCreate()) return false;
+    // The map and the aircraft choice are help, not the way on: the page works without them.
+    mMapView->SetSide(mSide);
+    PlaceChild(mMapView.get(), 0, 0, 640, 480);
+    AddSubPanel(mMapView.get());
     PlaceChild(mText.get(), 69, 77, 218, 180);
     mText->Setup(kBriefingFont, 0, 0, 0, kBlack, 0, 0, 0, 0);
     cWideText briefing;
     if (cScenarioCatalog* catalog = cScenarioCatalog::Instance())
         catalog->GetBriefing(mSide, &briefing);
     mText->SetText(briefing);
-    // Still to come here: the scenario's map view (the side's view, over the page's right
-    // half, with its zoom and scroll buttons under it) and, at (81, 270, 204, 100), the
-    // aircraft selection panel of the briefing's side. Until then the aircraft is the one
-    // chosen on the setup page.
-    return AddChild(mText.get());
+    if (!AddChild(mText.get())) return false;
+    mAircraft->SetShowFirst(false);
+    mAircraft->SetFilterSide(true);
+    mAircraft->SetFilterScenario(false);
+    mAircraft->SetSide(mSide);
+    PlaceChild(mAircraft.get(), 81, 270, cAircraftSelectPanel::kWidth,
+               cAircraftSelectPanel::kHeight);
+    AddSubPanel(mAircraft.get());
+    return true;
 }
 
 bool cSoloBriefing::OnDestroy() {
     cTwoButtonPage::OnDestroy();
+    mMapView.reset();
     mText.reset();
+    mAircraft.reset();
     return true;
 }
 

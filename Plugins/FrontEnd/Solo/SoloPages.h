@@ -4,7 +4,9 @@
 // them. Each page reports a choice in a request byte its owner reads and clears.
 #include <memory>
 
+#include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+#include "Plugins/FrontEnd/Map/MapView.h"
 
 // A page image with two plain buttons; a click on either sets its page's request byte.
 struct sTwoButtonLook {
@@ -38,6 +40,17 @@ class cTwoButtonPage : public cPanel {
     std::unique_ptr<cClickButton> mSecond;
 };
 
+// The briefing's look of the map view: the picture over the page's right half, the zoom and
+// scroll buttons under it, each showing its image only while it is held.
+class cSoloMapView : public cMapView {
+  public:
+    bool OnCreate() override;
+    bool GetStyle(sMapViewStyle* style) override;
+
+  private:
+    bool mCreated = false;
+};
+
 class cSoloBriefing : public cTwoButtonPage {
   public:
     cSoloBriefing();
@@ -53,11 +66,13 @@ class cSoloBriefing : public cTwoButtonPage {
     cClickButton* FlyButton() { return FirstButton(); }
     cClickButton* BackButton() { return SecondButton(); }
     cTextLabel* BriefingText() { return mText.get(); }
+    cSoloMapView* MapView() { return mMapView.get(); }
+    cAircraftSelectPanel* AircraftPanel() { return mAircraft.get(); }
 
   private:
+    std::unique_ptr<cSoloMapView> mMapView;
     std::unique_ptr<cTextLabel> mText;
-    // The scenario's map view (with its zoom and scroll buttons) and the aircraft selection
-    // panel of the player's side belong here, over the right and lower left of the page.
+    std::unique_ptr<cAircraftSelectPanel> mAircraft;
 };
 
 class cSoloDebriefing : public cTwoButtonPage {

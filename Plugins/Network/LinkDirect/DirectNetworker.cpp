@@ -84,6 +84,8 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
     {
         std::lock_guard lock(mQueueLock);
         mQueue.clear();  // nothing of an earlier game reaches this one
+        mQueuedBytes.store(0);
+        mDrainPaused.store(false);
     }
 
     if (mTokens.bad) {
@@ -92,10 +94,11 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
         code = kSystemOutOfMemory;
     } else {
         GetLocalHostAddress(nullptr);
+        // A quit meanwhile ends the start here, a failure like any other.
         if (mTokens.launchServer) {
             if (!LaunchServer()) code = kNetErrInitErr;
-        } else {
-            Sleep(mDirectTiming.serverStartMs);
+        } else if (!Sleep(mDirectTiming.serverStartMs)) {
+            code = kNetErrInitErr;
         }
         if (code == 0 && !CreateDPlayObjectAndInit()) code = kNetErrInitErr;
         if (code == 0) code = Connect();
@@ -125,8 +128,7 @@ bool cDPLAYCSNetworker::LaunchServer() {
     int pid = kernel_process_start({mServerProgram.string()}, options, nullptr);
     if (pid < 0) return false;
     mServerPid = pid;
-    Sleep(mDirectTiming.launchSettleMs);
-    return true;
+    return Sleep(mDirectTiming.launchSettleMs);
 }
 
 // ---- the session -------------------------------------------------------------------------------
@@ -186,8 +188,8 @@ int32_t cDPLAYCSNetworker::Connect() {
     bool found = false;
     for (int round = 0; round < kConnectRounds && !found; ++round) {
         for (int n = 0; n < kEnumerationsPerRound && !found; ++n) {
-            // A repair on the receive thread gives way to Shutdown.
-            if (mKillEvent.Wait(0)) break;
+            // A repair on the receive thread gives way to Shutdown, a start to a quit.
+            if (mKillEvent.Wait(0) || Quitting()) break;
             int32_t r = session->EnumSessions(
                 kGameApplicationGuid, password, [&](const sDpSessionDesc* s, bool timedOut) {
                     if (timedOut || found) return false;
@@ -202,8 +204,9 @@ int32_t cDPLAYCSNetworker::Connect() {
                 return kDirectErrSession;
             }
         }
-        if (!found && round + 1 < kConnectRounds && !mKillEvent.Wait(0))
-            Sleep(mDirectTiming.roundPauseMs);
+        if (!found && round + 1 < kConnectRounds && !mKillEvent.Wait(0) &&
+            !Sleep(mDirectTiming.roundPauseMs))
+            break;
     }
     if (!found) {
         session->Close();
@@ -245,7 +248,7 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
     mDpPlayerId.store(id);
 
     // MatchServer answers the creation with the game's player id, by chat.
-    mPlayerCreated.Wait(mDirectTiming.playerIdWaitMs);
+    WaitOrQuit(mPlayerCreated, mDirectTiming.playerIdWaitMs);
     *playerId = mOwnId.load();
     // Without an id every object would go out with owner 0: that is a failure, not a join.
     if (*playerId == 0) return Fail(kNetErrTimeout);

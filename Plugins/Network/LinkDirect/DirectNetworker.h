@@ -47,6 +47,9 @@ struct sDirectTiming {
 };
 
 inline constexpr uint32_t kDirectReceiveBufferBytes = 65536;
+// Received messages waiting for Work beyond which the receive thread stops taking more from
+// the session (a main thread that has stalled that long has the rest wait in the socket).
+inline constexpr size_t kDirectMaxQueuedBytes = size_t(16) << 20;
 inline constexpr const char* kMatchServerProgram = "MatchServer";
 
 class cDPLAYCSNetworker : public cNetworker {
@@ -97,6 +100,7 @@ class cDPLAYCSNetworker : public cNetworker {
     const sDirectTokens& Tokens() const { return mTokens; }
     std::vector<uint8_t> ConnectionAddress() const;
     uint32_t SessionPlayerId() const { return mDpPlayerId.load(); }
+    size_t QueuedForWork() const { return mQueuedBytes.load(); }
     bool Stopped() const { return mStop.load(); }
 
   protected:
@@ -156,6 +160,8 @@ class cDPLAYCSNetworker : public cNetworker {
 
     std::mutex mQueueLock;  // the received-message queue
     std::deque<tEvent> mQueue;
+    std::atomic<size_t> mQueuedBytes{0};  // of the messages in mQueue
+    std::atomic<bool> mDrainPaused{false};
 
     cKernelRecursiveLock mBundleGuard;  // the send bundle
     std::vector<uint8_t> mBundleBuffer;

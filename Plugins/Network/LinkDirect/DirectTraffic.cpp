@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Include/sByteWriter.h"
 #include "Plugins/Network/LinkDirect/DirectNetworker.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 
@@ -75,6 +76,13 @@ void cDPLAYCSNetworker::ReceiveLoop() {
 bool cDPLAYCSNetworker::ReceiveMessages() {
     for (;;) {
         if (mKillEvent.Wait(0)) return true;
+        // While Work has this much to hand over, what else came waits in the session, which
+        // then stops reading its socket: the server holds the rest, or drops us if we never
+        // catch up. Work wakes this thread again when it has emptied the queue.
+        if (mQueuedBytes.load() > kDirectMaxQueuedBytes) {
+            mDrainPaused.store(true);
+            return true;
+        }
         std::shared_ptr<cDpClient> session = Session();
         if (!session) return true;
         uint32_t from = 0, to = 0;
@@ -100,7 +108,7 @@ bool cDPLAYCSNetworker::ReceiveMessages() {
         std::span<uint8_t> message(mReceiveBuffer.data(), size);
         if (size >= kNetMessageHeaderBytes) {
             uint32_t now = uint32_t(GetServerTime());
-            std::memcpy(message.data() + 8, &now, 4);
+            sByteWriter(message.data() + offsetof(sNetMessageHeader, receiveTime), 4).U32(now);
         }
         Route(message);
     }
@@ -139,6 +147,8 @@ void cDPLAYCSNetworker::Route(std::span<uint8_t> message) {
 }
 
 void cDPLAYCSNetworker::QueueEvent(tEvent event) {
+    if (auto* message = std::get_if<std::vector<uint8_t>>(&event))
+        mQueuedBytes.fetch_add(message->size());
     std::lock_guard lock(mQueueLock);
     mQueue.push_back(std::move(event));
 }
@@ -185,7 +195,9 @@ int32_t cDPLAYCSNetworker::Work() {
     {
         std::lock_guard lock(mQueueLock);
         events.swap(mQueue);
+        mQueuedBytes.store(0);
     }
+    if (mDrainPaused.exchange(false)) mReceiveEvent.Set();
     for (tEvent& event : events) {
         if (auto* message = std::get_if<std::vector<uint8_t>>(&event)) {
             DispatchMessage(message->data(), uint32_t(message->size()));
@@ -290,9 +302,12 @@ void cDPLAYCSNetworker::HandleSystemMessage(const uint8_t* message, uint32_t siz
             if (m.playerId != 0 && m.playerId == own) {
                 QueueEvent(sDie{4, 0});  // removed by the server
                 mStop.store(true);
+                // A join the server refused: AddPlayer stops waiting for an id.
+                mPlayerCreated.Set();
             }
             break;
         case kDpSysSessionLost:
+            QueueLog(std::string("Session lost: ") + DpDropReasonText(m.reason));
             mStop.store(true);
             if (ReinitializeDirectPlayConnection()) {
                 // Repaired: the game goes on, so its messages flow again.
@@ -332,8 +347,10 @@ bool cDPLAYCSNetworker::ReinitializeDirectPlayConnection() {
                           mLastRecord->record.name);
     }
     // Data (1, the id we had): the server gives the same player back.
-    uint8_t data[kDpPlayerDataBytes] = {1, 0, 0, 0};
-    std::memcpy(data + 4, &previousId, 4);
+    uint8_t data[kDpPlayerDataBytes];
+    sByteWriter w(data, sizeof data);
+    w.U32(1);
+    w.U32(previousId);
     mOwnId.store(0);
     uint32_t id = 0;
     int32_t r = session->CreatePlayer(&id, name, &mReceiveEvent, data);

@@ -317,7 +317,7 @@ int32_t cTENNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playerId)
         if (r != 0) LogF("Got an error from the Networker Helper AddPlayer: %d\n", r);
         return r;
     }
-    if (!mIdEvent.Wait(mOnlineTiming.idWaitMs)) return Fail(kNetErrTimeout);
+    if (!WaitOrQuit(mIdEvent, mOnlineTiming.idWaitMs)) return Fail(kNetErrTimeout);
     *playerId = uint32_t(mAssignedId.load());
     return 0;
 }

@@ -42,6 +42,7 @@ template <class M, class T>
 struct sNum {
     static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
     static constexpr size_t kBytes = sizeof(T);
+    static constexpr bool kFixed = true;
     T M::*member;
 
     void Write(sByteWriter& w, const M& m) const {
@@ -67,6 +68,7 @@ struct sNum {
 template <size_t N>
 struct sZeros {
     static constexpr size_t kBytes = N;
+    static constexpr bool kFixed = true;
     template <class M>
     void Write(sByteWriter& w, const M&) const {
         w.Zeros(N);
@@ -81,6 +83,7 @@ struct sZeros {
 // One zero byte a sender writes and a receiver does not need.
 struct sSpareZero {
     static constexpr size_t kBytes = 1;
+    static constexpr bool kFixed = true;
     template <class M>
     void Write(sByteWriter& w, const M&) const {
         w.U8(0);
@@ -95,6 +98,7 @@ struct sSpareZero {
 template <class M>
 struct sCounted {
     static constexpr size_t kBytes = 4;
+    static constexpr bool kFixed = false;
     std::span<const uint8_t> M::*member;
 
     void Write(sByteWriter& w, const M& m) const {
@@ -117,6 +121,7 @@ struct sCounted {
 template <class M>
 struct sRest {
     static constexpr size_t kBytes = 0;
+    static constexpr bool kFixed = false;
     std::span<const uint8_t> M::*member;
 
     void Write(sByteWriter& w, const M& m) const {
@@ -132,6 +137,7 @@ struct sRest {
 template <class M>
 struct sListCount {
     static constexpr size_t kBytes = 4;
+    static constexpr bool kFixed = true;
     sU32List M::*member;
 
     void Write(sByteWriter& w, const M& m) const { w.U32((m.*member).count); }
@@ -145,6 +151,7 @@ struct sListCount {
 template <class M>
 struct sListItems {
     static constexpr size_t kBytes = 0;
+    static constexpr bool kFixed = false;
     sU32List M::*member;
 
     void Write(sByteWriter& w, const M& m) const {
@@ -164,6 +171,7 @@ struct sListItems {
 template <class M>
 struct sScoreDeltas {
     static constexpr size_t kBytes = 0;
+    static constexpr bool kFixed = false;
     const uint8_t* M::*records;
     uint32_t M::*count;
 
@@ -190,6 +198,7 @@ struct sScoreDeltas {
 template <class M>
 struct sTextPair8 {
     static constexpr size_t kBytes = 2;
+    static constexpr bool kFixed = false;
     std::string_view M::*a;
     std::string_view M::*b;
 
@@ -224,6 +233,7 @@ inline std::string_view UpToZero(std::string_view chars) {
 template <class M>
 struct sStartText {
     static constexpr size_t kBytes = 5;
+    static constexpr bool kFixed = false;
     std::string_view M::*text;
     bool M::*serverForm;
 
@@ -250,6 +260,7 @@ struct sStartText {
 template <class M>
 struct sMapName {
     static constexpr size_t kBytes = 5;
+    static constexpr bool kFixed = false;
     uint32_t M::*length;
     std::string_view M::*name;
 
@@ -276,6 +287,7 @@ struct sMapName {
 template <class M>
 struct sObjectAndData {
     static constexpr size_t kBytes = kNetObjectHeaderBytes;
+    static constexpr bool kFixed = false;
     sNetObjectHeader M::*header;
     std::span<const uint8_t> M::*data;
 
@@ -305,6 +317,7 @@ struct sObjectAndData {
 template <class M, size_t N>
 struct sCountedArray {
     static constexpr size_t kBytes = 1 + N;
+    static constexpr bool kFixed = true;
     uint8_t M::*count;
     uint8_t (M::*bytes)[N];
 
@@ -324,6 +337,7 @@ struct sCountedArray {
 template <class M>
 struct sPilotFixedPart {
     static constexpr size_t kBytes = kPilotRecordBytes;
+    static constexpr bool kFixed = true;
     sPilotRecord M::*record;
 
     void Write(sByteWriter& w, const M& m) const { w.Bytes(&(m.*record), kPilotRecordBytes); }
@@ -408,6 +422,44 @@ constexpr size_t NetMessageFixedBytes() {
     return kNetMessageHeaderBytes +
            std::apply([](auto... f) { return (size_t(0) + ... + decltype(f)::kBytes); },
                       M::Fields());
+}
+
+// Where a field of M begins in a message of M: behind the header and the fields listed before
+// it, each of which must always take the same bytes (a field after a counted one has no fixed
+// place, and naming one does not compile). The member is a number's or the object header's.
+// For patching a received message in place.
+template <class M, class T>
+consteval size_t NetFieldOffset(T M::*member) {
+    size_t at = kNetMessageHeaderBytes;
+    bool fixedSoFar = true;
+    bool found = false;
+    std::apply(
+        [&](const auto&... f) {
+            auto visit = [&](const auto& field) {
+                using F = std::decay_t<decltype(field)>;
+                if (found) return;
+                bool here = false;
+                if constexpr (requires { field.member; }) {
+                    if constexpr (std::is_same_v<decltype(field.member), T M::*>)
+                        here = field.member == member;
+                }
+                if constexpr (requires { field.header; }) {
+                    if constexpr (std::is_same_v<decltype(field.header), T M::*>)
+                        here = here || field.header == member;
+                }
+                if (here) {
+                    if (!fixedSoFar) throw "the field has no fixed place in the message";
+                    found = true;
+                    return;
+                }
+                at += F::kBytes;
+                fixedSoFar = fixedSoFar && F::kFixed;
+            };
+            (visit(f), ...);
+        },
+        M::Fields());
+    if (!found) throw "the member is not a field of the message";
+    return at;
 }
 
 // Writes a message's fields, in its list's order, behind a header already written.

@@ -60,6 +60,7 @@ struct sMsgObjectCreate {
     }
 };
 static_assert(NetMessageFixedBytes<sMsgObjectCreate>() == 144);
+static_assert(NetFieldOffset(&sMsgObjectCreate::header) == 16);
 // The creation message of an object as it stands (header and custom data).
 sMsgObjectCreate ObjectCreateFrom(uint32_t timeStamp, const cNetObject& object);
 
@@ -442,6 +443,7 @@ struct sMsgGroupCreate {
     }
 };
 static_assert(NetMessageFixedBytes<sMsgGroupCreate>() == 20);
+static_assert(NetFieldOffset(&sMsgGroupCreate::netId) == 16);
 
 struct sMsgGroupDestroy {
     static constexpr uint8_t kType = kGroupDestroy;
@@ -492,6 +494,7 @@ struct sMsgRawData {
     }
 };
 static_assert(NetMessageFixedBytes<sMsgRawData>() == 24);
+static_assert(NetFieldOffset(&sMsgRawData::player) == 12);
 struct sMsgRawDataReply : sMsgRawData {
     static constexpr uint8_t kType = kRawDataReply;
 };

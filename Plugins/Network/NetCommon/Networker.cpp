@@ -16,6 +16,11 @@
 #include "Platform/Clock.h"
 #include "Platform/Kernel.h"
 
+namespace {
+// How often a long wait looks whether the program quits.
+constexpr uint32_t kQuitPollMs = 50;
+}  // namespace
+
 int32_t NetworkerErrorTextId(int32_t code) {
     if (code >= kNetErrInvalidApp && code <= kNetErrTimeout)
         return 1010 + (code - kNetErrInvalidApp);
@@ -56,11 +61,32 @@ int32_t cNetworker::QueryInterface(const GUID& id, void** out) {
 uint32_t cNetworker::Now() const {
     return mTiming.now ? mTiming.now() : clock_ms();
 }
-void cNetworker::Sleep(uint32_t ms) const {
-    if (mTiming.sleep)
+bool cNetworker::Quitting() const {
+    return mOwner && mOwner->IsQuitRequested() != 0;
+}
+
+bool cNetworker::Sleep(uint32_t ms) const {
+    if (Quitting()) return false;
+    if (mTiming.sleep) {
         mTiming.sleep(ms);
-    else
-        kernel_sleep_ms(ms);
+        return !Quitting();
+    }
+    for (uint32_t left = ms; left > 0;) {
+        const uint32_t step = std::min(left, kQuitPollMs);
+        kernel_sleep_ms(step);
+        left -= step;
+        if (Quitting()) return false;
+    }
+    return true;
+}
+
+bool cNetworker::WaitOrQuit(cNetSignal& signal, uint32_t ms) const {
+    for (uint32_t left = ms;;) {
+        const uint32_t step = std::min(left, kQuitPollMs);
+        if (signal.Wait(step)) return true;
+        left -= step;
+        if (left == 0 || Quitting()) return false;
+    }
 }
 
 int32_t cNetworker::Init(cINetEventSink* sink, int32_t, const char* const*) {

@@ -149,7 +149,7 @@ class cNetworker : public cINetworker {
                         uint8_t* reply, uint32_t* replyLength) override;
 
     // The networker's own requests.
-    virtual bool WaitForServerGo(uint32_t timeoutMs) { return mServerGo.Wait(timeoutMs); }
+    virtual bool WaitForServerGo(uint32_t timeoutMs) { return WaitOrQuit(mServerGo, timeoutMs); }
     virtual int32_t SendPingResponse(std::span<const uint8_t> ping);
     virtual int32_t GetObjectIDRange();
     virtual int32_t AskForServerGo();
@@ -232,7 +232,13 @@ class cNetworker : public cINetworker {
         return code;
     }
     uint32_t Now() const;
-    void Sleep(uint32_t ms) const;
+    // True once the program quits (the owner host says so): the waits of the start, on the
+    // load thread, then end at once rather than hold up the quit.
+    bool Quitting() const;
+    // Sleeps ms, or less when the program quits meanwhile: false then.
+    bool Sleep(uint32_t ms) const;
+    // The signal's wait, ended early when the program quits: true when it was set.
+    bool WaitOrQuit(cNetSignal& signal, uint32_t ms) const;
     // The diagnostic lines of the library; silent unless a derived networker shows them.
     virtual void Log(const char* line) { (void)line; }
 

@@ -105,14 +105,15 @@ void cNetworker::HandleObjectCreateMessage(tMsg m) {
     if (!mSink || !ParseNetMessage(m, &msg)) return;
     // The header and its data sit together in the message from +16.
     std::unique_ptr<cNetObject> object = cNetObject::FromBlock(m.subspan(16));
-    if (!object) return;
+    // Id 0 names no object: an occupant made with it could never be removed.
+    if (!object || object->Header().netId == 0) return;
     // The sink sees the object only during the call and never owns it.
     mSink->OnObjectUpdate(msg.timeStamp, object.get());
 }
 
 void cNetworker::HandleObjectUpdateMessage(tMsg m) {
     sMsgObjectUpdate msg;
-    if (!mSink || !mUpdateObject || !ParseNetMessage(m, &msg)) return;
+    if (!mSink || !mUpdateObject || !ParseNetMessage(m, &msg) || msg.netId == 0) return;
     mUpdateObject->Header().flags = 0;
     if (!UnpackObject(msg.packed.data(), msg.packed.size(), mUpdateObject.get(), nullptr)) return;
     mUpdateObject->Header().netId = msg.netId;

@@ -1,7 +1,7 @@
 // The host's coded text-file service reading a file of outside bytes (coded or plain): lines
 // into a buffer whose length the first byte sets, formatted fields and raw reads in turn, until
-// the end is reported. Traps when a line is not terminated inside its buffer or the reader
-// never reaches the end.
+// the end is reported. Traps when a line is not terminated inside its buffer, a line comes
+// back without a byte read for it, or the reader never reaches the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +11,23 @@
 #include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
 
+namespace {
+
+cCodedTextFile files;
+
+// A line that comes back is terminated inside the buffer and was read from the file: a reader
+// looping on the result would otherwise take the same line again.
+void ReadLine(FILE* in, char* line, int length) {
+    const long before = files.Tell(in);
+    if (!files.Gets(line, length, in)) return;
+    fuzz::Require(std::memchr(line, 0, size_t(length)) != nullptr);
+    fuzz::Require(files.Tell(in) > before);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::cScratch scratch;
-    static cCodedTextFile files;
     if (size == 0) return 0;
     // Two at least: a one-character buffer holds only the terminator, so a plain file's line
     // reader (the C library's) can never move on with it.
@@ -27,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Require(++steps <= 3 * int(size) + 8);  // every round of three reads a byte
         switch (steps % 3) {
             case 0: {
-                if (files.Gets(line.data(), length, in))
-                    fuzz::Require(std::memchr(line.data(), 0, size_t(length)) != nullptr);
+                ReadLine(in, line.data(), length);
                 fuzz::Require(line[size_t(length)] == '\x7F');
                 break;
             }
@@ -40,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             default: {
                 char raw[7];
-                if (files.Read(raw, 1, sizeof raw, in) == 0 && files.Gets(line.data(), length, in))
-                    fuzz::Require(std::memchr(line.data(), 0, size_t(length)) != nullptr);
+                if (files.Read(raw, 1, sizeof raw, in) == 0) ReadLine(in, line.data(), length);
                 break;
             }
         }

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Tools/DataKit/FastFileWriter.h"
 #include "Tools/DataKit/ImageWriters.h"
 #include "Tools/DataKit/PaletteWriter.h"
 #include "Tools/DataKit/SurWriter.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "Tools/DataKit/UfnWriter.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +123,42 @@ bool FileIOSeeds(const fs::path& folder) {
     return ok;
 }
 
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whole blocks of the default world as the data kit writes them, so the terrain harness starts
+// from full-size heights, ids and shape tiles: the block at the origin (airfield, fields and
+// the first hills, with the runway's shapes) and the one west of it (sea and coast). The
+// harness reads every file as the block at the origin.
+bool TerrainSeeds(const fs::path& folder) {
+    const fs::path made =
+        fs::temp_directory_path() / ("vantorel-terrain-seeds-" + std::to_string(getpid()));
+    fs::remove_all(made);
+    fs::create_directories(made);
+    const sTerrainKitWorld world;
+    if (!WriteTerrainWorld(world, made.string(), 1) || !WriteGroundShapes(world, made.string(), 1))
+        return false;
+    const struct {
+        const char* seed;
+        uint8_t selector;
+        const char* file;
+    } kBlocks[] = {
+        {"heights_kit_origin", 0, "T000000.FTD"},
+        {"heights_kit_coast", 0, "T_01000.FTD"},
+        {"ids_kit_origin", 1, "T000000.FTC"},
+        {"shapes_kit_origin", 2, "T000000.FTS"},
+    };
+    bool ok = true;
+    for (const auto& b : kBlocks) {
+        const std::string bytes = ReadFile(made / b.file);
+        ok &= !bytes.empty() && Seed(folder, b.seed, b.selector, bytes);
+    }
+    fs::remove_all(made);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,7 +167,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    const bool ok =
-        GraphSeeds(root / "Graph" / "corpus") && FileIOSeeds(root / "FileIO" / "corpus");
+    const bool ok = GraphSeeds(root / "Graph" / "corpus") &&
+                    FileIOSeeds(root / "FileIO" / "corpus") &&
+                    TerrainSeeds(root / "Terrain" / "corpus");
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "MatchServer/Core/NetServer.h"
@@ -43,8 +44,10 @@ class cFakeServer : public NetServer {
     }
 
     // ---- driving ----
-    bool Join(uint32_t id, const char* name = "dogtag pilot") {
-        return JoinPlayer(mBuffer, id, name);
+    // A non-scoring name of its own by default: one name is one player in a game.
+    bool Join(uint32_t id, const char* name = nullptr) {
+        const std::string own = "dogtag pilot " + std::to_string(id);
+        return JoinPlayer(mBuffer, id, name ? name : own.c_str());
     }
     bool Receive(uint32_t sender, const std::vector<uint8_t>& bytes) {
         if (bytes.size() > mBuffer.ReceivedCapacity()) mBuffer.Received(uint32_t(bytes.size()));
@@ -62,6 +65,25 @@ class cFakeServer : public NetServer {
         Send(id, sMsgReqGo{});
         Send(id, sMsgPlayerReadyPlayers{0xFF});
         Send(id, sMsgPlayerReadyObjects{0xFF});
+    }
+    // Asks for an id block for the player; its first id, 0 when none came.
+    uint32_t IdBlock(uint32_t id) {
+        ClearSent();
+        Send(id, sMsgReqNetIDBlock{});
+        for (const auto& s : SentTo(id)) {
+            sMsgNetIDBlock block;
+            if (ParseNetMessage(s.bytes, &block)) return block.firstId;
+        }
+        return 0;
+    }
+    // Creates an object with that id and custom data for the player: what Receive answered.
+    bool Create(uint32_t sender, uint32_t netId, size_t customBytes = 0) {
+        std::vector<uint8_t> custom(customBytes, 0x5A);
+        sMsgObjectCreate create;
+        create.header.netId = netId;
+        create.header.ownerId = sender;
+        create.customData = custom;
+        return Send(sender, create);
     }
     void Beat() { HeartbeatBeat(mBuffer); }
     void Leave(uint32_t id) { DestroyPlayer(mBuffer, id); }

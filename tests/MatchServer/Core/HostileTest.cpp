@@ -117,7 +117,9 @@ TEST_F(HostileTest, CountsAndLengthsPastTheEnd) {
 
 TEST_F(HostileTest, OthersObjectsAndUnknownIdsAreRefused) {
     sMsgObjectCreate create;
-    create.header.netId = 20001;
+    ASSERT_EQ(server.IdBlock(3), 10001u);
+    create.header.netId = server.IdBlock(2);
+    ASSERT_EQ(create.header.netId, 20001u);
     server.Send(2, create);
     server.ClearSent();
     const uint8_t stack[] = {1};

@@ -18,6 +18,8 @@ class ObjectsTest : public ::testing::Test {
         server.JoinActive(2);  // the host
         server.JoinActive(3);
         server.JoinActive(4);
+        // Each its own block: 2 has 10001-20000, 3 has 20001-30000, 4 has 30001-40000.
+        for (uint32_t id : {2u, 3u, 4u}) server.IdBlock(id);
         server.ClearSent();
     }
     void TearDown() override { clock_use_real(); }
@@ -47,22 +49,32 @@ TEST_F(ObjectsTest, ConsecutiveIdBlocksNeverOverlap) {
     sMsgNetIDBlock a, b;
     ASSERT_TRUE(ParseNetMessage(server.SentTo(3).at(0).bytes, &a));
     ASSERT_TRUE(ParseNetMessage(server.SentTo(4).at(0).bytes, &b));
-    EXPECT_EQ(a.firstId, 10001u);
-    EXPECT_EQ(a.lastId, 20000u);
-    EXPECT_EQ(b.firstId, 20001u);
-    EXPECT_EQ(b.lastId, 30000u);
+    EXPECT_EQ(a.firstId, 40001u);
+    EXPECT_EQ(a.lastId, 50000u);
+    EXPECT_EQ(b.firstId, 50001u);
+    EXPECT_EQ(b.lastId, 60000u);
 }
 
 TEST_F(ObjectsTest, IdBlocksEndBeforeTheSpecialIds) {
+    // Many players, each up to its own cap, take every block there is.
     uint32_t lastGiven = 0;
-    for (int i = 0; i < 30000; ++i) {
-        server.ClearSent();
-        if (!server.Send(3, sMsgReqNetIDBlock{})) break;
-        sMsgNetIDBlock block;
-        ASSERT_TRUE(ParseNetMessage(server.SentTo(3).at(0).bytes, &block));
-        ASSERT_GT(block.firstId, lastGiven);
-        lastGiven = block.lastId;
+    bool exhausted = false;
+    for (uint32_t player = 10; !exhausted && player < 200; ++player) {
+        server.Join(player);
+        for (uint32_t i = 0; i <= kMaxIdBlocksPerPlayer; ++i) {
+            server.ClearSent();
+            if (!server.Send(player, sMsgReqNetIDBlock{})) {
+                exhausted = i < kMaxIdBlocksPerPlayer;
+                break;
+            }
+            sMsgNetIDBlock block;
+            ASSERT_TRUE(ParseNetMessage(server.SentTo(player).at(0).bytes, &block));
+            ASSERT_GT(block.firstId, lastGiven);
+            lastGiven = block.lastId;
+        }
+        server.Leave(player);
     }
+    EXPECT_TRUE(exhausted);
     EXPECT_LT(lastGiven, kSpecialNetId);
     EXPECT_GT(lastGiven, kSpecialNetId - kNetIdBlockSize);
 }
@@ -126,9 +138,13 @@ TEST_F(ObjectsTest, OnlyTheOwnerUpdates) {
 }
 
 TEST_F(ObjectsTest, RemoveOfAMixedRangeRemovesOnlyTheSendersObjects) {
-    server.Send(3, CreateOf(20001));
-    server.Send(4, CreateOf(20002));
-    server.Send(3, CreateOf(20003));
+    for (uint32_t id : {20001u, 20002u, 20003u}) server.Send(3, CreateOf(id));
+    const uint8_t handed[] = {0x22, 0x4E, 0, 0};  // 20002 goes to 4
+    sMsgTransferOwnership transfer;
+    transfer.fromPlayer = 3;
+    transfer.toPlayer = 4;
+    transfer.transfer = sU32List{handed, 1};
+    server.Send(3, transfer);
     server.ClearSent();
     server.Send(3, sMsgObjectRemove{20001, 20003});
     EXPECT_EQ(server.OwnerOf(20001), 0u);
@@ -246,12 +262,12 @@ TEST_F(ObjectsTest, NominatingNobodyLeavesNoHost) {
 }
 
 TEST_F(ObjectsTest, HostWithTheLowestIdStaysHostWhenItResigns) {
-    server.Send(2, CreateOf(20001));
-    server.Send(2, CreateOf(20002));
-    server.Send(2, sMsgSetPlayersObject{2, 20001});
+    server.Send(2, CreateOf(10001));
+    server.Send(2, CreateOf(10002));
+    server.Send(2, sMsgSetPlayersObject{2, 10001});
     server.Send(2, sMsgResignAsHost{});
     EXPECT_EQ(server.HostPlayerId(), 2u);
-    EXPECT_EQ(server.OwnerOf(20002), 2u);
+    EXPECT_EQ(server.OwnerOf(10002), 2u);
 }
 
 TEST_F(ObjectsTest, ResignHandsObjectsAndStacksToTheNewHost) {

@@ -126,6 +126,7 @@ sMsgObjectCreate CreateOf(uint32_t netId, std::span<const uint8_t> custom = {}) 
 
 TEST_F(PlayersTest, ObjectDumpBatchesStayWithinTheirSizeAndLargeObjectsGoAlone) {
     server.JoinActive(2);
+    ASSERT_EQ(server.IdBlock(2), 10001u);
     std::vector<uint8_t> custom(300, 7), large(20000, 9);
     for (uint32_t id = 10001; id < 10061; ++id) server.Send(2, CreateOf(id, custom));
     server.Send(2, CreateOf(20000, large));
@@ -247,7 +248,7 @@ TEST_F(PlayersTest, SetPlayersObjectAlwaysChangesTheSender) {
 TEST_F(PlayersTest, LeavingTellsTheOthersAndRemovesTheObjects) {
     server.JoinActive(2);
     server.JoinActive(3);
-    server.Send(3, CreateOf(20001));
+    server.Send(3, CreateOf(server.IdBlock(3)));
     server.ClearSent();
     EXPECT_FALSE(server.Send(3, sMsgPlayerLeft{2, 0}));  // not its own id
     EXPECT_TRUE(server.HasPlayer(2));

@@ -2,6 +2,7 @@
 // players, the receive thread handling messages, and a shut-down ending them all.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "tests/MatchServer/Core/FakeServer.h"
@@ -16,12 +17,14 @@ TEST(ServerThreadsTest, JoinsHeartbeatAndMessagesMeetAndShutdownEndsThemAll) {
         cMessageBuffer buffer(kJoinBufferBytes);
         for (uint32_t id = kFirst; id <= kLast; ++id) server.JoinPlayer(buffer, id, "dogtag");
     });
+    std::map<uint32_t, uint32_t> firstIds;  // once each player has had its block
     for (int round = 0; round < 40; ++round) {
         for (uint32_t id = kFirst; id <= kLast; ++id) {
             server.Send(id, sMsgReqGo{});
             server.Send(id, sMsgPlayerReadyObjects{0xFF});
+            if (!firstIds[id]) firstIds[id] = server.IdBlock(id);
             sMsgObjectCreate create;
-            create.header.netId = 20000 + id * 100 + uint32_t(round);
+            create.header.netId = firstIds[id] + uint32_t(round);
             server.Send(id, create);
             server.Send(id, sMsgPingResponse{uint32_t(round)});
             server.Send(id, sMsgRequestPlayerState{round % 3});

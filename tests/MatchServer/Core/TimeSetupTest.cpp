@@ -39,15 +39,19 @@ TEST_F(TimeTest, LatencyIsHalfTheRoundTrip) {
     }
 }
 
-TEST_F(TimeTest, AnAnswerToAnOlderPingOnlyLowersTheCount) {
+TEST_F(TimeTest, OnlyAnAnswerToTheLastPingCounts) {
     server.Beat();
     const int16_t before = server.Player(3)->UnansweredPings();
     server.ClearSent();
+    // An answer to a ping the client never read (or an older one) changes nothing.
     server.Send(3, sMsgPingResponse{12345});
     EXPECT_TRUE(server.SentTo(3).empty());
+    EXPECT_EQ(server.Player(3)->UnansweredPings(), before);
+    const uint32_t pingId = server.Player(3)->lastPingTime;
+    server.Send(3, sMsgPingResponse{pingId});
     EXPECT_EQ(server.Player(3)->UnansweredPings(), before - 1);
     // Answers without pings buy no credit.
-    for (int i = 0; i < 10; ++i) server.Send(3, sMsgPingResponse{1});
+    for (int i = 0; i < 10; ++i) server.Send(3, sMsgPingResponse{pingId});
     EXPECT_EQ(server.Player(3)->UnansweredPings(), 0);
 }
 
@@ -61,7 +65,7 @@ TEST_F(TimeTest, HeartbeatMarksTheSilentAndRemovesThemIfStillSilent) {
     EXPECT_TRUE(server.SentTo(3).empty());
 
     // Player 2 answers one ping before the next beat and stays; player 3 does not.
-    server.Send(2, sMsgPingResponse{0});
+    server.Send(2, sMsgPingResponse{server.Player(2)->lastPingTime});
     server.Beat();
     EXPECT_FALSE(server.HasPlayer(3));
     ASSERT_TRUE(server.HasPlayer(2));
@@ -139,9 +143,9 @@ TEST_F(SetupTest, MapFromTheHostReplacesTheWorld) {
     server.Send(3, MapOf("Other"));
     EXPECT_EQ(server.MapName(), "");
     sMsgObjectCreate create;
-    create.header.netId = 20001;
+    create.header.netId = server.IdBlock(2);
     server.Send(2, create);
-    create.header.netId = 30001;
+    create.header.netId = server.IdBlock(3);
     server.Send(3, create);
     server.ClearSent();
     server.Send(2, MapOf("FF02"));

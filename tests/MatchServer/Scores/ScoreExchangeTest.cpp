@@ -1,6 +1,8 @@
 #include "MatchServer/Scores/ScoreExchange.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -46,9 +48,9 @@ class ScoreExchangeTest : public ::testing::Test {
 
 TEST_F(ScoreExchangeTest, LoadWithARowScoresThePilot) {
     mListener.Script(ReplyWith(std::string("~5~~7\x7F\0", 7)));
-    bool scored = false;
-    ASSERT_TRUE(LoadPilotScores(mClient, "Baron", mCareer, &scored, Log()));
-    EXPECT_TRUE(scored);
+    eCareerRow row = eCareerRow::kNone;
+    ASSERT_TRUE(LoadPilotScores(mClient, "Baron", mCareer, &row, Log()));
+    EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(mCareer[0], 5);
     EXPECT_EQ(mCareer[1], 0);
     EXPECT_EQ(mCareer[2], 7);
@@ -64,18 +66,21 @@ TEST_F(ScoreExchangeTest, LoadWithARowScoresThePilot) {
 TEST_F(ScoreExchangeTest, NoRowErrorOrNoListenerLeavesThePilotUnscored) {
     sScriptedReply silent;
     silent.closeAfterRequest = true;
+    // Only the listener's own "no row" makes a new pilot; otherwise the row is not known.
     const struct {
         const char* why;
         sScriptedReply reply;
-    } kCases[] = {{"no row", ReplyWith("")},
-                  {"error", ReplyWith(std::string("ERROR unsupported statement\0", 28))},
-                  {"nothing", silent}};
+        eCareerRow row;
+    } kCases[] = {{"no row", ReplyWith(""), eCareerRow::kNone},
+                  {"error", ReplyWith(std::string("ERROR unsupported statement\0", 28)),
+                   eCareerRow::kUnknown},
+                  {"nothing", silent, eCareerRow::kUnknown}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         mListener.Script(c.reply);
-        bool scored = true;
-        ASSERT_TRUE(LoadPilotScores(mClient, "Baron", mCareer, &scored, Log()));
-        EXPECT_FALSE(scored);
+        eCareerRow row = eCareerRow::kFound;
+        ASSERT_TRUE(LoadPilotScores(mClient, "Baron", mCareer, &row, Log()));
+        EXPECT_EQ(row, c.row);
         EXPECT_EQ(mCareer[0], 3);
         EXPECT_TRUE(Logged("0 No Result or error back from SQL listener\n"));
     }
@@ -84,8 +89,10 @@ TEST_F(ScoreExchangeTest, NoRowErrorOrNoListenerLeavesThePilotUnscored) {
 TEST_F(ScoreExchangeTest, SaveInsertsUnscoredAndUpdatesScoredPilots) {
     mListener.Script(ReplyWith(std::string("OK\0", 3)));
     mListener.Script(ReplyWith(std::string("OK\0", 3)));
-    SavePilotScores(mClient, "O'Hara", false, mCareer, Log());
-    SavePilotScores(mClient, "O'Hara", true, mCareer, Log());
+    EXPECT_EQ(SavePilotScores(mClient, "O'Hara", eCareerRow::kNone, mCareer, Log()),
+              eSaveResult::kSaved);
+    EXPECT_EQ(SavePilotScores(mClient, "O'Hara", eCareerRow::kFound, mCareer, Log()),
+              eSaveResult::kSaved);
     auto statements = mListener.Statements();
     ASSERT_EQ(statements.size(), 2u);
     std::string insert, update;
@@ -99,18 +106,18 @@ TEST_F(ScoreExchangeTest, SaveInsertsUnscoredAndUpdatesScoredPilots) {
 }
 
 TEST_F(ScoreExchangeTest, NonScoringAndUnstorableNamesNeverReachTheListener) {
-    bool scored = true;
-    ASSERT_TRUE(LoadPilotScores(mClient, "DOGTAG7", mCareer, &scored, Log()));
-    EXPECT_FALSE(scored);
-    SavePilotScores(mClient, "dogtag", true, mCareer, Log());
+    eCareerRow row = eCareerRow::kFound;
+    ASSERT_TRUE(LoadPilotScores(mClient, "DOGTAG7", mCareer, &row, Log()));
+    EXPECT_EQ(row, eCareerRow::kNone);
+    SavePilotScores(mClient, "dogtag", eCareerRow::kFound, mCareer, Log());
     EXPECT_TRUE(Logged("1 Nonscoring player...\n"));
-    ASSERT_TRUE(LoadPilotScores(mClient, "bad\nname", mCareer, &scored, Log()));
-    EXPECT_FALSE(scored);
-    SavePilotScores(mClient, "bad\nname", false, mCareer, Log());
+    ASSERT_TRUE(LoadPilotScores(mClient, "bad\nname", mCareer, &row, Log()));
+    EXPECT_EQ(row, eCareerRow::kNone);
+    SavePilotScores(mClient, "bad\nname", eCareerRow::kNone, mCareer, Log());
     EXPECT_TRUE(mListener.Statements().empty());
     // And without a client object the load reports false.
-    EXPECT_FALSE(LoadPilotScores(nullptr, "Baron", mCareer, &scored, Log()));
-    SavePilotScores(nullptr, "Baron", true, mCareer, Log());
+    EXPECT_FALSE(LoadPilotScores(nullptr, "Baron", mCareer, &row, Log()));
+    SavePilotScores(nullptr, "Baron", eCareerRow::kFound, mCareer, Log());
 }
 
 TEST_F(ScoreExchangeTest, QueuedSaveRunsOffTheCallerAndBeforeTheNextLoad) {
@@ -118,19 +125,114 @@ TEST_F(ScoreExchangeTest, QueuedSaveRunsOffTheCallerAndBeforeTheNextLoad) {
     slowSave.pauseMs = 300;
     mListener.Script(slowSave);
     mListener.Script(ReplyWith(std::string("~9\x7F\0", 4)));
+    mListener.Script(ReplyWith(std::string("OK\0", 3)));
     {
         cScoreSaveQueue queue(mClient, Log());
-        queue.Save("Baron", true, mCareer);  // returns before the listener answers
+        queue.Save("Baron", eCareerRow::kFound, mCareer);  // returns before the listener answers
         EXPECT_TRUE(mListener.Statements().size() <= 1u);
-        bool scored = false;
-        ASSERT_TRUE(queue.Load("Baron", mCareer, &scored));
-        EXPECT_TRUE(scored);
+        eCareerRow row = eCareerRow::kNone;
+        ASSERT_TRUE(queue.Load("Baron", mCareer, &row));
+        EXPECT_EQ(row, eCareerRow::kFound);
         EXPECT_EQ(mCareer[0], 9);
-        queue.Save("Other", false, mCareer);  // still run at the end
+        queue.Save("Other", eCareerRow::kNone, mCareer);  // still run at the end
     }
     auto statements = mListener.Statements();
     ASSERT_EQ(statements.size(), 3u);
     EXPECT_EQ(statements[0].rfind("UPDATE", 0), 0u);
     EXPECT_EQ(statements[1].rfind("SELECT", 0), 0u);
     EXPECT_EQ(statements[2].rfind("INSERT", 0), 0u);
+}
+
+namespace {
+
+// The answers the listener gives to what the retries and merges send.
+std::string Answer(const char* text) {
+    return std::string(text) + '\0';
+}
+
+}  // namespace
+
+TEST_F(ScoreExchangeTest, SavesTheListenerDidNotTakeAreTriedAgainUntilItDoes) {
+    sScriptedReply silent;
+    silent.closeAfterRequest = true;
+    for (int i = 0; i < 3; ++i) mListener.Script(silent);
+    mListener.Script(ReplyWith(Answer("ERROR database")));
+    mListener.Script(ReplyWith(Answer("OK")));
+    sScoreRetry retry;
+    retry.firstMs = 10;
+    retry.longestMs = 40;
+    cScoreSaveQueue queue(mClient, Log(), retry);
+    queue.Save("Baron", eCareerRow::kFound, mCareer);
+    ASSERT_TRUE(queue.Flush(10000));
+    const auto statements = mListener.Statements();
+    ASSERT_EQ(statements.size(), 5u);
+    for (const auto& statement : statements) EXPECT_EQ(statement.rfind("UPDATE", 0), 0u);
+}
+
+TEST_F(ScoreExchangeTest, ACareerPlayedWithoutItsRowIsAddedToIt) {
+    // Joined while the listener was away: the game's values (2 kills, rank 3) go onto the row
+    // it has (5 kills, rank 4), never over it.
+    mCareer.fill(0);
+    mCareer[0] = 2;
+    mCareer[kRankCareerIndex] = 3;
+    std::string row = "~5";
+    for (int i = 1; i < kExchangedStatColumns; ++i) row += i == 36 ? "~4" : "~1";
+    mListener.Script(ReplyWith(Answer((row + "\x7F").c_str())));
+    mListener.Script(ReplyWith(Answer("OK")));
+    EXPECT_EQ(SavePilotScores(mClient, "Baron", eCareerRow::kUnknown, mCareer, Log()),
+              eSaveResult::kSaved);
+    std::array<int32_t, kCareerValues> merged{};
+    merged.fill(0);
+    for (const sStatColumn* column : ExchangedStatColumns()) merged[size_t(column->index)] = 1;
+    merged[0] = 7;
+    merged[kRankCareerIndex] = 4;
+    std::string update;
+    BuildUpdateStatement("Baron", merged, &update);
+    ASSERT_EQ(mListener.Statements().size(), 2u);
+    EXPECT_EQ(mListener.Statements()[1], update + '\0');
+
+    // A new pilot whose row another game made meanwhile is added to it the same way; one
+    // with a row that went meanwhile gets a new one.
+    mListener.Script(ReplyWith(Answer("ERROR pilot exists")));
+    mListener.Script(ReplyWith(Answer((row + "\x7F").c_str())));
+    mListener.Script(ReplyWith(Answer("OK")));
+    EXPECT_EQ(SavePilotScores(mClient, "Baron", eCareerRow::kNone, mCareer, Log()),
+              eSaveResult::kSaved);
+    mListener.Script(ReplyWith(Answer("ERROR no such pilot")));
+    mListener.Script(ReplyWith(Answer("OK")));
+    EXPECT_EQ(SavePilotScores(mClient, "Baron", eCareerRow::kFound, mCareer, Log()),
+              eSaveResult::kSaved);
+    const auto statements = mListener.Statements();
+    ASSERT_EQ(statements.size(), 7u);
+    EXPECT_EQ(statements[2].rfind("INSERT", 0), 0u);
+    EXPECT_EQ(statements[3].rfind("SELECT", 0), 0u);
+    EXPECT_EQ(statements[4], update + '\0');
+    EXPECT_EQ(statements[5].rfind("UPDATE", 0), 0u);
+    EXPECT_EQ(statements[6].rfind("INSERT", 0), 0u);
+
+    // A statement the listener refuses for good is not tried again: its values are logged.
+    mListener.Script(ReplyWith(Answer("ERROR unsupported statement")));
+    EXPECT_EQ(SavePilotScores(mClient, "Baron", eCareerRow::kFound, mCareer, Log()),
+              eSaveResult::kRefused);
+}
+
+TEST_F(ScoreExchangeTest, APilotBackBeforeItsSaveIsMadeCarriesItsCareer) {
+    sScoreRetry retry;
+    retry.firstMs = 60000;  // nothing is tried again while the test runs
+    retry.shutdownMs = 0;
+    cScoreSaveQueue queue(mClient, Log(), retry);
+    sScriptedReply silent;
+    silent.closeAfterRequest = true;
+    mListener.Script(silent);  // the save at leave
+    mCareer[0] = 6;
+    queue.Save("Baron", eCareerRow::kFound, mCareer);
+    for (int i = 0; i < 200 && mListener.Statements().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mListener.Script(silent);  // the save tried again at the join
+    std::array<int32_t, kCareerValues> career{};
+    eCareerRow row = eCareerRow::kNone;
+    ASSERT_TRUE(queue.Load("Baron", career, &row));
+    EXPECT_EQ(row, eCareerRow::kFound);
+    EXPECT_EQ(career[0], 6);
+    EXPECT_EQ(queue.Waiting(), 0u) << "the pilot carries it now";
 }

@@ -3,14 +3,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "Include/sByteWriter.h"
 #include "Platform/DirectPlay.h"
 #include "Platform/DirectPlay/Frame.h"
 #include "Platform/DirectPlay/Link.h"
@@ -27,6 +30,7 @@ sDpTiming FastTiming() {
     t.replyMs = 2000;
     t.keepAliveMs = 50;
     t.lostAfterMs = 1500;
+    t.joinMs = 1200;
     return t;
 }
 
@@ -78,6 +82,7 @@ class SessionLayer : public ::testing::Test {
   protected:
     void SetUp() override {
         mServer.SetTiming(mTiming);
+        mServer.SetLimits(mLimits);
         sDpSessionDesc desc;
         desc.application = kApp;
         desc.name = "VT Server";
@@ -142,6 +147,7 @@ class SessionLayer : public ::testing::Test {
     }
 
     sDpTiming mTiming = FastTiming();  // the server's
+    sDpLimits mLimits;
     std::string mPassword = "MixedCase";
     cKernelEvent mServerEvent{false};
     cDpServer mServer;
@@ -154,6 +160,53 @@ class PatientSessionLayer : public SessionLayer {
   protected:
     PatientSessionLayer() { mTiming.lostAfterMs = 60000; }
 };
+
+// With room for what the test queues at once, whatever the machine's speed: what it looks at
+// is how the sockets hold the rest back.
+class RoomySessionLayer : public SessionLayer {
+  protected:
+    RoomySessionLayer() { mLimits.maxQueuedBytes = size_t(256) << 20; }
+};
+
+// A small bound on what waits for one peer, for the peers that never read.
+class BoundedSessionLayer : public PatientSessionLayer {
+  protected:
+    static constexpr size_t kBound = size_t(1) << 20;
+    BoundedSessionLayer() { mLimits.maxQueuedBytes = kBound; }
+};
+
+// A connection opened by hand and nothing more: 0 when it could not be made.
+int RawConnect(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Milliseconds until the server hangs up on fd (reading and dropping what it sends), or
+// waitMs when it has not by then; keepAliveEveryMs sends the peer's keep-alives meanwhile.
+uint32_t MsUntilHungUp(int fd, uint32_t waitMs, uint32_t keepAliveEveryMs = 0) {
+    uint32_t start = kernel_tick_count(), lastSent = start;
+    for (;;) {
+        uint32_t now = kernel_tick_count();
+        if (now - start >= waitMs) return waitMs;
+        if (keepAliveEveryMs && now - lastSent >= keepAliveEveryMs) {
+            DpWriteAll(fd, DpFrame(kDpFrameKeepAlive), 100);
+            lastSent = now;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        uint8_t bytes[4096];
+        ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return now - start;
+    }
+}
 }  // namespace
 
 TEST_F(SessionLayer, EnumerationListsOnlyJoinableSessionsOfTheApplication) {
@@ -479,7 +532,7 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
     EXPECT_EQ(b.Open(desc.instance, mPassword), kDpErrSessionFull);
 }
 
-TEST_F(SessionLayer, AFloodWaitsInTheSocketNotInMemory) {
+TEST_F(RoomySessionLayer, AFloodWaitsInTheSocketNotInMemory) {
     cDpClient client;
     cKernelEvent event{false};
     ASSERT_EQ(Join(client, mPassword), kDpOk);
@@ -556,4 +609,109 @@ TEST_F(SessionLayer, AKickedFlooderStillHearsItsLastWords) {
     EXPECT_EQ(f.kind, kDpFrameDestroyPlayer);
     DpCloseSocket(fd);
     EXPECT_TRUE(mServer.Flush(kWaitMs));
+}
+
+TEST_F(BoundedSessionLayer, APeerThatDoesNotReadIsDroppedAtItsQueueBound) {
+    cDpFrameReader reader;
+    uint32_t id = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(reader, &fd, &id));
+    EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+    // Far more than its socket takes: the rest waits for it, up to the bound and no further.
+    const std::vector<uint8_t> chunk(65536, 3);
+    int32_t r = kDpPending;
+    int sent = 0;
+    for (; sent < 1000 && DpSucceeded(r); ++sent) r = mServer.Send(kDpIdServerPlayer, id, chunk);
+    EXPECT_EQ(r, kDpErrConnectionLost);
+    EXPECT_LT(size_t(sent) * chunk.size(), kBound + (size_t(16) << 20)) << "sockets and bound";
+    sDpSystemMessage gone = ServerNext().Sys();
+    EXPECT_EQ(gone.type, kDpSysDestroyPlayer);
+    EXPECT_EQ(gone.playerId, id);
+    EXPECT_EQ(gone.reason, kDpDropQueueFull);
+    uint32_t count = 0, bytes = 0;
+    EXPECT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpErrInvalidPlayer);
+    EXPECT_LT(MsUntilHungUp(fd, kWaitMs), kWaitMs);
+    DpCloseSocket(fd);
+}
+
+TEST_F(SessionLayer, AClientOverItsQueueBoundLosesTheSessionWithTheReason) {
+    cDpClient client;
+    sDpLimits limits;
+    limits.maxQueuedBytes = size_t(1) << 20;
+    client.SetLimits(limits);
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    uint32_t id = AddPlayer(client, event);
+    // Queued faster than any socket drains, and the server application reads nothing.
+    const std::vector<uint8_t> chunk(65536, 4);
+    int32_t r = kDpPending;
+    for (int i = 0; i < 4000 && DpSucceeded(r); ++i) r = client.Send(id, kDpIdServerPlayer, chunk);
+    EXPECT_EQ(r, kDpErrConnectionLost);
+    sGot got;
+    for (bool lost = false; !lost;) {
+        ASSERT_TRUE(Next(client, event, &got));
+        lost = got.System() && got.Sys().type == kDpSysSessionLost;
+        if (lost) {
+            EXPECT_EQ(got.Sys().reason, kDpDropQueueFull);
+        }
+    }
+    EXPECT_FALSE(client.IsOpen());
+}
+
+TEST_F(SessionLayer, StrangersSpeakOnlyTheJoinsSmallFramesAndMustJoinInTime) {
+    // A data frame of a megabyte announced before any join: hung up on at its length, its
+    // body never awaited.
+    int fd = RawConnect(mPort);
+    ASSERT_GE(fd, 0);
+    uint8_t head[5];
+    sByteWriter(head, sizeof head).U32(kDpMaxMessageBytes);
+    head[4] = kDpFrameData;
+    ASSERT_TRUE(DpWriteAll(fd, std::vector<uint8_t>(head, head + 5), 1000));
+    EXPECT_LT(MsUntilHungUp(fd, kWaitMs), mTiming.joinMs);
+    close(fd);
+
+    // Keep-alives do not keep a stranger: it is dropped when its time to join is up.
+    fd = RawConnect(mPort);
+    ASSERT_GE(fd, 0);
+    uint32_t ms = MsUntilHungUp(fd, kWaitMs, 100);
+    EXPECT_GE(ms + 100, mTiming.joinMs);
+    EXPECT_LT(ms, mTiming.lostAfterMs + 1000);
+    close(fd);
+
+    // Nor a connection that has joined but makes no player (or ends the one it made).
+    sDpSessionDesc desc;
+    ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
+    for (bool makesOne : {false, true}) {
+        SCOPED_TRACE(makesOne);
+        cDpClient client;
+        client.SetTiming(FastTiming());
+        ASSERT_EQ(client.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
+        ASSERT_EQ(client.Open(desc.instance, mPassword), kDpOk);
+        cKernelEvent event{false};
+        if (makesOne) {
+            uint32_t id = AddPlayer(client, event);
+            EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+            ASSERT_EQ(client.DestroyPlayer(id), kDpOk);
+            EXPECT_EQ(ServerNext().Sys().reason, kDpDropNone);
+        }
+        uint32_t start = kernel_tick_count();
+        while (client.IsOpen() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
+        EXPECT_FALSE(client.IsOpen());
+    }
+}
+
+TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
+    cDpClient client;
+    cKernelEvent event{false};
+    ASSERT_EQ(Join(client, mPassword), kDpOk);
+    for (uint32_t i = 0; i < kDpMaxPlayersPerLink; ++i) {
+        uint32_t id = AddPlayer(client, event);
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+        ASSERT_EQ(client.DestroyPlayer(id), kDpOk);
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysDestroyPlayer);
+    }
+    uint32_t id = 0;
+    uint8_t data[kDpPlayerDataBytes] = {};
+    EXPECT_EQ(client.CreatePlayer(&id, "Again", &event, data), kDpErrGeneric);
 }

@@ -250,7 +250,57 @@ TEST(RasterSpans, PatternSpansDrawWhatTheGenericSpanDraws) {
              s->depthTest = s->depthWrite = true;
              s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
          },
-         &tex565, false},
+         &tex565, true},
+        {"bilinear, lit, clamped, depth always, as the ground is drawn",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->depthCompare = RASTER_ALWAYS;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+             s->addressU = s->addressV = RASTER_ADDRESS_CLAMP;
+         },
+         &tex565, true},
+        {"bilinear, keyed, fogged and copied, clamped one way and wrapped the other",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->colourKey = true;
+             s->colourOp = RASTER_COLOUR_TEXTURE;
+             s->fog = RASTER_FOG_VERTEX;
+             s->fogColour = 0x40A0E0;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+             s->addressV = RASTER_ADDRESS_CLAMP;
+         },
+         &tex565, true},
+        {"bilinear 4444 decal, odd sizes clamped, blended",
+         [](sRaster_state* s) {
+             s->colourOp = RASTER_COLOUR_DECAL_ALPHA;
+             s->alphaOp = RASTER_ALPHA_TEXTURE;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+             s->addressU = s->addressV = RASTER_ADDRESS_CLAMP;
+             s->blend = true;
+             s->srcFactor = RASTER_SRC_ALPHA;
+             s->dstFactor = RASTER_INV_SRC_ALPHA;
+         },
+         &tex4444, true},
+        {"bilinear indexed, keyed, flat with specular, depth greater",
+         [](sRaster_state* s) {
+             s->gouraud = false;
+             s->specular = true;
+             s->colourKey = true;
+             s->depthTest = s->depthWrite = true;
+             s->depthCompare = RASTER_GREATER;
+             s->alphaOp = RASTER_ALPHA_MODULATE;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+         },
+         &indexed, true},
+        {"bilinear 1555 under depth fog",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->fog = RASTER_FOG_DEPTH;
+             s->fogStart = 0.1f;
+             s->fogEnd = 0.9f;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+         },
+         &tex1555, true},
         {"mirrored", [](sRaster_state* s) { s->addressU = RASTER_ADDRESS_MIRROR; }, &tex565, false},
     };
     const sPicture background =
@@ -347,6 +397,21 @@ TEST(RasterSpans, PatternSpansAgreeOnHostileVertexValues) {
              s->fog = RASTER_FOG_VERTEX;
          },
          nullptr},
+        {"bilinear, lit, clamped, depth always",
+         [](sRaster_state* s) {
+             s->depthTest = s->depthWrite = true;
+             s->depthCompare = RASTER_ALWAYS;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+             s->addressU = s->addressV = RASTER_ADDRESS_CLAMP;
+         },
+         &tex565},
+        {"bilinear, keyed, wrapped, vertex fog",
+         [](sRaster_state* s) {
+             s->colourKey = true;
+             s->fog = RASTER_FOG_VERTEX;
+             s->magFilter = s->minFilter = RASTER_FILTER_BILINEAR;
+         },
+         &tex565},
     };
     const sPicture background =
         Draw(raster_default_state(), raster_detail::SPAN_CHOICE_BEST, false);

@@ -1,7 +1,11 @@
 // The SDL backend on a real display: the environment's, or a virtual one of the test's own;
 // skipped only when the machine has neither.
+#include <SDL2/SDL.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "tests/support/VirtualDisplay.h"
@@ -63,6 +67,67 @@ TEST_F(WindowSdl, WindowShowsFramesAndTakesInput) {
     ASSERT_TRUE(key);
     EXPECT_EQ(key->window, w);
     EXPECT_EQ(uint32_t(key->lParam), 0x011C0001u);
+}
+
+// The SDL window of the given title, or null.
+SDL_Window* SdlWindowTitled(const char* title) {
+    for (uint32_t id = 1; id < 256; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+    }
+    return nullptr;
+}
+
+// A pixel of the window's own image as 0xRRGGBB.
+uint32_t ShownRgb(SDL_Window* w, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(w);
+    if (!s || x >= s->w || y >= s->h) return 0xDEAD;
+    const uint8_t* at =
+        static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, at, s->format->BytesPerPixel);
+    uint8_t r, g, b;
+    SDL_GetRGB(pixel, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// A 565 pixel as SDL converts it for showing, 0xRRGGBB.
+uint32_t AsShown(uint16_t pixel) {
+    uint32_t out = 0;
+    SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB565, &pixel, 2, SDL_PIXELFORMAT_RGB888, &out, 4);
+    return out & 0xFFFFFF;
+}
+
+// Frames go to the window's own image, with no renderer set up behind it: a frame shows whole
+// at first, then its changed rows alone, and a resized window is filled by the frame at once.
+TEST_F(WindowSdl, FramesGoToTheWindowsImageChangedRowsAlone) {
+    sWin_window* w = win_create_window(0, kClass, "Frames to the window image",
+                                       WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 64, 48, nullptr);
+    ASSERT_TRUE(w);
+    Settle(100);
+    SDL_Window* native = SdlWindowTitled("Frames to the window image");
+    ASSERT_TRUE(native);
+    std::vector<uint16_t> pixels(64 * 48, 0x07E0);
+    sWin_image image{pixels.data(), 64, 48, 128, WIN_PIXELS_565};
+    ASSERT_TRUE(win_present(w, &image));
+    EXPECT_EQ(SDL_GetRenderer(native), nullptr);
+    const uint32_t green = AsShown(0x07E0), red = AsShown(0xF800);
+    EXPECT_EQ(ShownRgb(native, 0, 0), green);
+    EXPECT_EQ(ShownRgb(native, 63, 47), green);
+
+    for (int y = 10; y < 20; ++y)
+        for (int x = 0; x < 64; ++x) pixels[size_t(y * 64 + x)] = 0xF800;
+    ASSERT_TRUE(win_present(w, &image));
+    ASSERT_TRUE(win_present(w, &image));  // the same again: nothing to show anew
+    EXPECT_EQ(ShownRgb(native, 5, 9), green);
+    EXPECT_EQ(ShownRgb(native, 5, 10), red);
+    EXPECT_EQ(ShownRgb(native, 63, 19), red);
+    EXPECT_EQ(ShownRgb(native, 5, 20), green);
+
+    ASSERT_TRUE(win_set_window_pos(w, WIN_Z_TOP, 40, 40, 128, 96, SWP_NOZORDER));
+    Settle(200);
+    EXPECT_EQ(ShownRgb(native, 127, 95), green);  // stretched to the new size
+    EXPECT_EQ(ShownRgb(native, 100, 30), red);
 }
 
 TEST_F(WindowSdl, PostFromAnotherThreadWakesTheWait) {

@@ -9,15 +9,6 @@
 
 namespace {
 
-bool AllFinite(const sFlightState& s) {
-    const float* values = reinterpret_cast<const float*>(&s);
-    for (size_t i = 0; i < sizeof s / sizeof(float); ++i) {
-        // Integer fields read as floats are small whole numbers: never infinite or NaN.
-        if (!std::isfinite(values[i])) return false;
-    }
-    return true;
-}
-
 TEST(AeroTableBehaviour, HandsOffFlightStaysFiniteForTenMinutes) {
     for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
         SCOPED_TRACE(craft->name);

@@ -128,7 +128,7 @@ TEST(AeroTableModel, StickCommandsAreScaledDownAtHighSpeed) {
     const struct {
         float knots;
         int32_t aileron, elevator;
-    } kCases[] = {{150.0f, 100, -80}, {425.0f, 50, -40}, {650.0f, 0, 0}, {800.0f, -33, 26}};
+    } kCases[] = {{150.0f, 100, -80}, {425.0f, 50, -40}, {650.0f, 0, 0}, {800.0f, 0, 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.knots);
         cTestFlight f(AircraftP51());

@@ -11,6 +11,15 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
+// Every field of the state, the integer ones included (small whole numbers read as finite).
+inline bool AllFinite(const sFlightState& s) {
+    const float* values = reinterpret_cast<const float*>(&s);
+    for (size_t i = 0; i < sizeof s / sizeof(float); ++i) {
+        if (!std::isfinite(values[i])) return false;
+    }
+    return true;
+}
+
 inline cMemorySource AircraftFiles(const sAircraftFigures& craft) {
     cMemorySource files;
     for (const auto& [name, text] : AeroTableFiles(craft)) files.Put(name, text);

@@ -1,6 +1,7 @@
 // The authored aircraft flown by a simple autopilot, beside the published figures their data
 // aims at. The tolerance is 10 percent on speeds and 20 percent on the climb rate, which
-// depends most on the crude propeller and power curves.
+// depends most on the crude propeller and power curves; each figure also stays within a few
+// percent of what the model flies today, so no change moves one unnoticed.
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -58,33 +59,40 @@ float StallKnots(const sAircraftFigures& craft) {
     return 0.0f;
 }
 
+// A change to the model or the data that moves a figure by more than this from what the
+// aircraft flies today is one to look at, even while the figure stays near the published one.
+constexpr float kGuard = 0.03f;
+
 struct sFigure {
     const char* what;
     float published, tolerance;
     float (*fly)(const sAircraftFigures&);
+    float flown;  // what the model flies with the data kit's numbers
 };
 
 void FlightTest(const sAircraftFigures& craft, const sFigure (&figures)[5]) {
-    std::printf("%-5s %-28s %10s %10s\n", craft.name.c_str(), "figure", "published", "model");
+    std::printf("%-5s %-28s %10s %10s %10s\n", craft.name.c_str(), "figure", "published", "flown",
+                "model");
     for (const sFigure& figure : figures) {
         const float model = figure.fly(craft);
-        std::printf("%-5s %-28s %10.0f %10.0f\n", craft.name.c_str(), figure.what, figure.published,
-                    model);
+        std::printf("%-5s %-28s %10.0f %10.0f %10.1f\n", craft.name.c_str(), figure.what,
+                    figure.published, figure.flown, model);
         EXPECT_NEAR(model, figure.published, figure.published * figure.tolerance) << figure.what;
+        EXPECT_NEAR(model, figure.flown, figure.flown * kGuard) << figure.what;
     }
 }
 
 TEST(AeroTableFlightTest, P51FliesLikeItsFigures) {
     static const sFigure kFigures[] = {
         {"top speed, sea level (kt)", 313.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }, 304.0f},
         {"top speed, 25000 ft (kt)", 380.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }, 383.2f},
         {"climb, sea level (ft/min)", 3200.0f, 0.2f,
-         [](const sAircraftFigures& s) { return ClimbFpm(s, 170.0f); }},
-        {"stall, clean, idle (kt)", 87.0f, 0.1f, StallKnots},
+         [](const sAircraftFigures& s) { return ClimbFpm(s, 170.0f); }, 3472.9f},
+        {"stall, clean, idle (kt)", 87.0f, 0.1f, StallKnots, 90.4f},
         {"top speed, 15000 ft (kt)", 360.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 15000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 15000.0f); }, 366.0f},
     };
     FlightTest(AircraftP51(), kFigures);
 }
@@ -92,14 +100,14 @@ TEST(AeroTableFlightTest, P51FliesLikeItsFigures) {
 TEST(AeroTableFlightTest, ZeltFliesLikeItsFigures) {
     static const sFigure kFigures[] = {
         {"top speed, sea level (kt)", 248.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 500.0f); }, 236.6f},
         {"top speed, 14930 ft (kt)", 288.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 14930.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 14930.0f); }, 293.5f},
         {"climb, sea level (ft/min)", 3100.0f, 0.2f,
-         [](const sAircraftFigures& s) { return ClimbFpm(s, 130.0f); }},
-        {"stall, clean, idle (kt)", 63.0f, 0.1f, StallKnots},
+         [](const sAircraftFigures& s) { return ClimbFpm(s, 130.0f); }, 3468.3f},
+        {"stall, clean, idle (kt)", 63.0f, 0.1f, StallKnots, 66.0f},
         {"top speed, 25000 ft (kt)", 280.0f, 0.1f,
-         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }},
+         [](const sAircraftFigures& s) { return TopSpeedKnots(s, 25000.0f); }, 282.5f},
     };
     FlightTest(AircraftZelt(), kFigures);
 }

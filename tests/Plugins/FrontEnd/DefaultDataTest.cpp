@@ -1,30 +1,40 @@
 // The catalogues over the default data: the run tree's map and aircraft modules, loaded as the
 // host loads them, hand the front end the maps and aircraft types the data kit made.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Include/cIMapFactory.h"
 #include "Include/cIOccupantFactory.h"
+#include "Include/sMapInfo.h"
+#include "Platform/Paths.h"
+#include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
+#include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/InputRegion.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "SimHost/PluginLoader.h"
+#include "Plugins/UnitCore/OccupantData.h"
+#include "tests/Plugins/FrontEnd/RosterMachines.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
+#include "tests/support/FakeCodedFiles.h"
+#include "tests/support/FrontEndKit.h"
 
 namespace {
 
-class cCatalogueHost : public cRecordingMapHost {
+// A host that hands out the aircraft module's types as the occupant types.
+template <class tHost>
+class cAircraftTypesHost : public tHost {
   public:
-    cIMapFactory* maps = nullptr;
-    sMapInfo** GetMapCatalogue(int32_t* count) override {
-        *count = 0;
-        return maps ? maps->GetMapList(count) : nullptr;
-    }
-    void FreeMapCatalogue(sMapInfo** array) override {
-        if (maps) maps->FreeMapList(array);
-    }
     cIOccupantFactory* aircraft = nullptr;
     cOccupantData** GetOccupantTypes(int32_t* count) override {
         *count = 0;
@@ -35,14 +45,32 @@ class cCatalogueHost : public cRecordingMapHost {
     }
 };
 
+class cCatalogueHost : public cAircraftTypesHost<cRecordingMapHost> {
+  public:
+    cIMapFactory* maps = nullptr;
+    sMapInfo** GetMapCatalogue(int32_t* count) override {
+        *count = 0;
+        return maps ? maps->GetMapList(count) : nullptr;
+    }
+    void FreeMapCatalogue(sMapInfo** array) override {
+        if (maps) maps->FreeMapList(array);
+    }
+};
+
+// The plug-in of that name in the loaded folder, asked for the interface; null when either fails.
+template <class tInterface>
+tInterface* LoadedInterface(cPluginLoader& loader, const char* name, const GUID& id) {
+    cIPlugin* plugin = loader.FindByName(name);
+    void* answer = nullptr;
+    if (!plugin || plugin->QueryInterface(id, &answer) != 1) return nullptr;
+    return static_cast<tInterface*>(static_cast<cIPlugin*>(answer));
+}
+
 TEST(DefaultDataTest, TheScenarioCatalogueListsTheDefaultMaps) {
     cCatalogueHost host;
     cPluginLoader loader(THEATRESTOCK_FOLDER, &host);
-    cIPlugin* plugin = loader.FindByName("TheatreStock");
-    ASSERT_NE(plugin, nullptr);
-    void* answer = nullptr;
-    ASSERT_EQ(plugin->QueryInterface(IID_MapFactory, &answer), 1);
-    host.maps = static_cast<cIMapFactory*>(static_cast<cIPlugin*>(answer));
+    host.maps = LoadedInterface<cIMapFactory>(loader, "TheatreStock", IID_MapFactory);
+    ASSERT_NE(host.maps, nullptr);
     SetHost(&host);
     ASSERT_TRUE(cScenarioCatalog::CreateInstance());
     cScenarioCatalog* catalog = cScenarioCatalog::Instance();
@@ -63,11 +91,8 @@ TEST(DefaultDataTest, TheScenarioCatalogueListsTheDefaultMaps) {
 TEST(DefaultDataTest, TheOccupantCatalogueListsTheDefaultAircraft) {
     cCatalogueHost host;
     cPluginLoader loader(UNITPLANE_FOLDER, &host);
-    cIPlugin* plugin = loader.FindByName("UnitPlane");
-    ASSERT_NE(plugin, nullptr);
-    void* answer = nullptr;
-    ASSERT_EQ(plugin->QueryInterface(IID_OccupantFactory, &answer), 1);
-    host.aircraft = static_cast<cIOccupantFactory*>(static_cast<cIPlugin*>(answer));
+    host.aircraft = LoadedInterface<cIOccupantFactory>(loader, "UnitPlane", IID_OccupantFactory);
+    ASSERT_NE(host.aircraft, nullptr);
     SetHost(&host);
     ASSERT_TRUE(cOccupantCatalog::CreateInstance());
     cOccupantCatalog* catalog = cOccupantCatalog::Instance();
@@ -92,13 +117,10 @@ TEST(DefaultDataTest, EveryMainMenuEntryOffersAScenarioAndAPlayerAircraft) {
     cCatalogueHost host;
     cPluginLoader maps(THEATRESTOCK_FOLDER, &host);
     cPluginLoader planes(UNITPLANE_FOLDER, &host);
-    void* answer = nullptr;
-    ASSERT_NE(maps.FindByName("TheatreStock"), nullptr);
-    ASSERT_EQ(maps.FindByName("TheatreStock")->QueryInterface(IID_MapFactory, &answer), 1);
-    host.maps = static_cast<cIMapFactory*>(static_cast<cIPlugin*>(answer));
-    ASSERT_NE(planes.FindByName("UnitPlane"), nullptr);
-    ASSERT_EQ(planes.FindByName("UnitPlane")->QueryInterface(IID_OccupantFactory, &answer), 1);
-    host.aircraft = static_cast<cIOccupantFactory*>(static_cast<cIPlugin*>(answer));
+    host.maps = LoadedInterface<cIMapFactory>(maps, "TheatreStock", IID_MapFactory);
+    ASSERT_NE(host.maps, nullptr);
+    host.aircraft = LoadedInterface<cIOccupantFactory>(planes, "UnitPlane", IID_OccupantFactory);
+    ASSERT_NE(host.aircraft, nullptr);
     SetHost(&host);
     ASSERT_TRUE(cScenarioCatalog::CreateInstance());
     ASSERT_TRUE(cOccupantCatalog::CreateInstance());
@@ -134,6 +156,161 @@ TEST(DefaultDataTest, EveryMainMenuEntryOffersAScenarioAndAPlayerAircraft) {
     cOccupantCatalog::DestroyInstance();
     cScenarioCatalog::DestroyInstance();
     SetHost(nullptr);
+}
+
+// The front end's memory host over the aircraft module's real files, with one scenario that
+// lets the player choose every default aircraft.
+class cTabHost : public cAircraftTypesHost<cFrontEndHost> {
+  public:
+    cFakeCodedFiles files;
+    sMapInfo scenario{};
+    sMapInfo* scenarios[1] = {&scenario};
+
+    cICodedTextFile* GetCodedFileService() override { return &files; }
+    sMapInfo** GetMapCatalogue(int32_t* count) override {
+        *count = 1;
+        return scenarios;
+    }
+    void FreeMapCatalogue(sMapInfo**) override {}
+};
+
+// Every file of every type folder, by path.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes[entry.path().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return bytes;
+}
+
+std::string Text(const cTextLabel* label) {
+    return NarrowText(label->Text());
+}
+
+// The aircraft tab over the data kit's aircraft: for each type, the rows show what its loadout
+// files offer and hold, its picture is there to show, and nothing in its folder changes.
+TEST(DefaultDataTest, TheAircraftTabShowsEachTypesLoadouts) {
+    clock_set_manual_ms(1000);
+    cTempDir temp;
+    cTabHost host;
+    std::strcpy(host.scenario.mapName, "FF01");
+    const char* kAllowed[] = {"P51D", "ZELT", "VB7"};
+    for (int i = 0; i < 3; ++i) std::strcpy(host.scenario.occupantSelectNames[i], kAllowed[i]);
+    host.scenario.occupantSelectCount = 3;
+    cTypedPhrases phrases;
+    phrases.texts = {{3104, u"%0"}, {3102, u"%0"}};
+    host.phraseOverride = &phrases;
+    const auto before = FolderBytes(UNITPLANE_FOLDER);
+    {
+        cPluginLoader loader(UNITPLANE_FOLDER, &host);
+        host.aircraft =
+            LoadedInterface<cIOccupantFactory>(loader, "UnitPlane", IID_OccupantFactory);
+        ASSERT_NE(host.aircraft, nullptr);
+        SetHost(&host);
+        SetPluginDir(temp.Path().c_str());
+        cInputRegistry::CreateInstance();
+        cTextModule::CreateInstance();
+        MakeAircraftChoiceManagers();
+        cScenarioCatalog::Instance()->SelectScenario(true, "FF01");
+        cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+
+        // Row states (0 the current choice, 1 offered, 2 not) and the rounds of some rows.
+        const struct {
+            const char* type;
+            std::vector<int32_t> guns, bombs;
+            int32_t torpedo, rocket;
+            std::map<int32_t, const char*> gunRounds, bombRounds;
+            const char* torpedoRounds;
+            const char* rocketRounds;
+        } kTypes[] = {
+            {"P51D",
+             {1, 1, 1, 1, 0, 1},
+             {0, 1, 2, 2},
+             2,
+             1,
+             {{0, "1440"}, {4, "1800"}, {5, "1710"}},
+             {{0, "0"}, {1, "2"}},
+             "",
+             "4"},
+            {"ZELT",
+             {1, 1, 1, 2, 0, 1},
+             {0, 2, 2, 2},
+             2,
+             2,
+             {{2, "1080"}, {3, ""}, {4, "1200"}},
+             {{1, ""}},
+             "",
+             ""},
+            {"VB7",
+             {2, 2, 1, 2, 0, 1},
+             {1, 1, 1, 0},
+             1,
+             2,
+             {{2, "900"}, {4, "1000"}},
+             {{2, "4"}, {3, "8"}},
+             "1",
+             ""},
+        };
+        cPanel root;
+        root.SetGeometry(0, 0, 640, 480, 0, 0);
+        root.SetShowRequest(true);
+        root.Create();
+        for (const auto& t : kTypes) {
+            SCOPED_TRACE(t.type);
+            bool found = false;
+            int32_t index = -1;
+            std::string folder, picture;
+            ASSERT_TRUE(catalog->FindType(std::string(UNITPLANE_FOLDER) + "\\" + t.type, t.type,
+                                          &found, &index));
+            if (!found) {  // the factory may name its folders with either separator
+                for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+                    std::string name;
+                    catalog->GetName(i, &name);
+                    if (name == t.type) index = i;
+                }
+            }
+            ASSERT_GE(index, 0);
+            catalog->GetFolder(index, &folder);
+            catalog->GetMenuAnimation(index, &picture);
+            ASSERT_FALSE(picture.empty());
+            EXPECT_FALSE(paths_resolve(folder + "\\" + picture).empty());
+            host.AddImage(picture, SolidImage(96, 96, 0xFF202040u));
+            std::string name;
+            catalog->GetName(index, &name);
+            ASSERT_TRUE(cPlayerCraft::Instance()->Choose(true, folder, name));
+
+            cAircraftTab tab;
+            tab.SetSide(-1);
+            root.PlaceChild(&tab, 42, 58, 554, 257);
+            root.AddSubPanel(&tab);
+            RunPanelFrame(&root);
+            RunPanelFrame(&root);
+            ASSERT_TRUE(tab.IsCreated());
+            EXPECT_EQ(tab.SelectPanel()->SelectedType(), index);
+            EXPECT_TRUE(tab.SelectPanel()->IsSelectionValid());
+            EXPECT_EQ(tab.SelectPanel()->Types().size(), 3u);
+            std::vector<int32_t> guns, bombs;
+            for (int32_t i = 0; i < 6; ++i) guns.push_back(tab.GunRow(i)->Button()->State());
+            for (int32_t i = 0; i < 4; ++i) bombs.push_back(tab.BombRow(i)->Button()->State());
+            EXPECT_EQ(guns, t.guns);
+            EXPECT_EQ(bombs, t.bombs);
+            EXPECT_EQ(tab.TorpedoRow()->Button()->State(), t.torpedo);
+            EXPECT_EQ(tab.RocketRow()->Button()->State(), t.rocket);
+            for (const auto& [row, rounds] : t.gunRounds)
+                EXPECT_EQ(Text(tab.GunRow(row)->CountLabel()), rounds) << "gun row " << row;
+            for (const auto& [row, rounds] : t.bombRounds)
+                EXPECT_EQ(Text(tab.BombRow(row)->CountLabel()), rounds) << "bomb row " << row;
+            EXPECT_EQ(Text(tab.TorpedoRow()->CountLabel()), t.torpedoRounds);
+            EXPECT_EQ(Text(tab.RocketRow()->CountLabel()), t.rocketRounds);
+            root.Clear();
+        }
+        DestroyAircraftChoiceManagers();
+        ReleaseModuleGlobals();
+    }
+    EXPECT_EQ(FolderBytes(UNITPLANE_FOLDER), before);
+    clock_use_real();
 }
 
 }  // namespace

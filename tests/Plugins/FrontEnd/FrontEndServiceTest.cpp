@@ -312,13 +312,21 @@ TEST_F(FrontEndServiceTest, TheLoadingScreenAlternatesItsTwoPicturesWhileTheHost
         EXPECT_EQ(load.w, 640);
         pictures.push_back(load.name);
     }
-    EXPECT_EQ(pictures,
-              (std::vector<std::string>{"LoadScreen.pcx", "Fn2Load.pcx", "LoadScreen.pcx"}));
+    // Each picture is read once and shown in turn.
+    EXPECT_EQ(pictures, (std::vector<std::string>{"LoadScreen.pcx", "Fn2Load.pcx"}));
     EXPECT_EQ(mHost.flips, 3);
     EXPECT_EQ(mHost.folders.front(), "Loading Screens");
     EXPECT_EQ(mHost.calls, (std::vector<std::string>{"LoadSound Drums.wav", "MakeSoundInstance 7 0",
                                                      "PlaySound 9", "KillSound 9", "FreeSound 7"}));
     EXPECT_EQ(mHost.OpenFolders(), 0);  // every folder given back
+
+    // A host that reports loading for ever holds the screen only so long.
+    mHost.loads.clear();
+    mHost.loadingPolls = INT32_MAX;
+    mHost.flips = 0;
+    EXPECT_TRUE(mFrontEnd->RunLoadingScreen());
+    EXPECT_EQ(mHost.flips, cFrontEnd::kLoadingScreenMostPictures);
+    EXPECT_EQ(mHost.loads.size(), 2u);
 }
 
 TEST_F(FrontEndServiceTest, MusicStartsOnTheFirstFrameAndStopsOnRequest) {

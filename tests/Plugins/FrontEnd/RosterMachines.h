@@ -44,6 +44,18 @@ class cSubstitutingPhrases : public cFakeSentenceBuilder {
     int32_t mNext = 1;
 };
 
+// The same, with type names shown as their NAME and whole numbers as digits.
+class cTypedPhrases : public cSubstitutingPhrases {
+  public:
+    bool AddTypeName(int32_t handle, const std::string&, const std::string& name) override {
+        return AddWideString(handle, std::u16string(name.begin(), name.end()));
+    }
+    bool AddInt(int32_t handle, int32_t value) override {
+        const std::string number = std::to_string(value);
+        return AddWideString(handle, std::u16string(number.begin(), number.end()));
+    }
+};
+
 class cRelay;
 
 class cRelayNetworker : public cFakeNetworker {

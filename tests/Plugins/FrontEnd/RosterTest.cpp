@@ -329,6 +329,20 @@ TEST_F(RosterTest, FieldsSidesAndSorting) {
     EXPECT_FALSE(a.roster->GetPilotState(1, &value));
 }
 
+TEST_F(RosterTest, TheTopScorerCanBeAskedForWithoutTheScore) {
+    sMachine& a = mRelay.Join(1, "ALICE");
+    mRelay.Join(2, "BOB");
+    mRelay.Join(3, "CARL");
+    Record(1, 1)->stats[0][0] = 5;
+    Record(1, 2)->stats[0][0] = 9;
+    Record(1, 3)->stats[0][0] = 7;
+    int32_t player = 0, score = 0;
+    ASSERT_TRUE(a.roster->FindTopScorer(&player, nullptr));
+    EXPECT_EQ(player, 2);
+    ASSERT_TRUE(a.roster->FindTopScorer(nullptr, &score));
+    EXPECT_EQ(score, 9);
+}
+
 TEST_F(RosterTest, TheLocalPlayerIsSlotZeroOfNoSideEvenWhenNobodyIsListed) {
     sMachine lone(7);
     bool found = false;

@@ -13,6 +13,7 @@
 #include "Plugins/FrontEnd/Desktop/Desktop.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
+#include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
@@ -40,6 +41,7 @@ std::unique_ptr<sMapInfo> MakeMap(const sScenario& scenario) {
     std::strcpy(map->folder, "Maps");
     std::strcpy(map->mapName, scenario.name);
     std::strcpy(map->mapPic, "PIC.PCX");
+    std::strcpy(map->kneeMap, "KNEE.PCX");
     for (size_t i = 0; i < scenario.types.size(); ++i)
         std::strcpy(map->types[i], scenario.types[i]);
     map->typeCount = int32_t(scenario.types.size());
@@ -84,6 +86,13 @@ class cMe : public cFakeLocalUser {
     uint32_t GetPlayerId() override { return kMe; }
 };
 
+// The scenario the host prepared, in play once its game runs.
+class cPreparedMap : public cFakeMap {
+  public:
+    sMapInfo* info = nullptr;
+    sMapInfo* GetMapInfo() override { return info; }
+};
+
 // The host: its catalogues, its local user and networker, and the game flow's requests carried
 // out after each front-end update, as its frame does, unless the test holds them.
 class cSoloHost : public cFrontEndHost {
@@ -94,6 +103,7 @@ class cSoloHost : public cFrontEndHost {
     std::vector<std::unique_ptr<sMapInfo>> maps;
     std::vector<std::unique_ptr<cTestType>> types;
     std::unique_ptr<cTestGame> running;
+    cPreparedMap map;
 
     sMapInfo** GetMapCatalogue(int32_t* count) override {
         *count = int32_t(maps.size());
@@ -112,6 +122,7 @@ class cSoloHost : public cFrontEndHost {
     cINetPlayerRegistry* GetNetPlayerRegistry() override { return &registry; }
     cILocalUser* GetLocalUser() override { return &user; }
     cIGame* GetGame() override { return running.get(); }
+    cIMap* GetMap() override { return running && map.info ? &map : nullptr; }
 };
 
 class SoloTest : public ::testing::Test {
@@ -198,6 +209,9 @@ class SoloTest : public ::testing::Test {
             mFrontEnd->GetScenarioToFly(&found, sizeof name, name, &flag);
             prepared.push_back(found ? name : "(none)");
             if (found) mFrontEnd->SelectScenario(true, name, flag);
+            mHost.map.info = nullptr;
+            for (const auto& record : mHost.maps)
+                if (found && std::strcmp(record->mapName, name) == 0) mHost.map.info = record.get();
             flags->SetPrepareRequest(false);
         }
         if (flags->GetUserRequest(&on) && on && !holdUser) {
@@ -511,6 +525,51 @@ TEST_F(SoloTest, FlyWaitsForThePreparedScenarioThenTheSplashStartsTheGameUnderTh
     ASSERT_TRUE(Flight()->InFlight()->IsCreated());
     EXPECT_FALSE(Controller()->IsCoveringScreen());
     EXPECT_FALSE(mHost.cursorVisible);
+}
+
+TEST_F(SoloTest, TheBriefingShowsTheScenariosMapAndTheSidesFlyableAircraft) {
+    mHost.AddImage("KNEE.PCX", SolidImage(384, 384, 0xFF204060u));
+    for (const char* button : {"Minus", "Plus", "Left", "Right", "Up", "Down"})
+        mHost.AddImage(std::string("SoloMap") + button + "ButtonOn.pcx",
+                       SolidImage(32, 19, 0xFFFFFFFFu));
+    Start();
+    const struct {
+        const char* game;
+        int32_t side;
+        std::vector<std::string> aircraft;
+    } kCases[] = {{"ALLIED FREE FLIGHT", 0, {"P51D", "HURR"}}, {"AXIS TRAINING", 1, {"ZELT"}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        ChooseGame(c.game);
+        FlyToBriefing();
+        cSoloBriefing* briefing = Flight()->Briefing();
+        Frame();
+        cSoloMapView* map = briefing->MapView();
+        ASSERT_TRUE(map && map->IsCreated());
+        EXPECT_EQ(map->Side(), c.side);
+        EXPECT_EQ(map->Picture().ScreenX(), 350);
+        EXPECT_EQ(map->Picture().ScreenY(), 78);
+        EXPECT_EQ(map->Button(kMapDown).ScreenX(), 538);
+        EXPECT_EQ(map->Button(kMapZoomOut).ScreenY(), 359);
+
+        cAircraftSelectPanel* aircraft = briefing->AircraftPanel();
+        ASSERT_TRUE(aircraft && aircraft->IsCreated());
+        EXPECT_EQ(aircraft->ScreenX(), 81);
+        EXPECT_EQ(aircraft->ScreenY(), 270);
+        std::vector<std::string> names;
+        for (int32_t type : aircraft->Types()) {
+            std::string name;
+            cOccupantCatalog::Instance()->GetName(type, &name);
+            names.push_back(name);
+        }
+        EXPECT_EQ(names, c.aircraft);
+
+        ClickWidget(briefing->BackButton());
+        Frames(5);
+        ASSERT_TRUE(Page()->IsCreated());
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+    }
 }
 
 TEST_F(SoloTest, BackFromTheBriefingEndsTheGameAndReturnsToSetupWithTheSameSideAndMode) {

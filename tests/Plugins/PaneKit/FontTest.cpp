@@ -53,6 +53,32 @@ TEST(TokenFileTest, LinesAndTokens) {
     EXPECT_EQ(TokenNumber("99999999999"), INT32_MAX);
 }
 
+class TokenFileReadTest : public PaneTest {};
+
+TEST_F(TokenFileReadTest, AFileIsReadToItsEndOrToTheLimit) {
+    // One-character lines: the tokens count the bytes read.
+    const struct {
+        const char* why;
+        size_t lines;
+        size_t tokens;
+    } kCases[] = {
+        {"a small file", 5, 5},
+        {"a file that fills whole read pieces", 2048, 2048},
+        {"one line past them", 2049, 2049},
+        {"a file past the limit: the rest is not read", 600000, (1u << 20) / 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::string text;
+        for (size_t i = 0; i < c.lines; ++i) text += "x\n";
+        mTemp.Write("t.fdl", text);
+        tTokens tokens;
+        ASSERT_TRUE(ReadPluginTokenFile("t.fdl", kFontListLineLimit, &tokens));
+        EXPECT_EQ(tokens.size(), c.tokens);
+    }
+    EXPECT_FALSE(ReadPluginTokenFile("missing.fdl", kFontListLineLimit, nullptr));
+}
+
 class FontTest : public PaneTest {
   protected:
     cFont* LoadAbc(cFont* font) {

@@ -249,3 +249,22 @@ void cPaneHost::GetMousePosition(int16_t* x, int16_t* y) {
     if (x) *x = mouseX;
     if (y) *y = mouseY;
 }
+
+void cPaneHost::StretchBlit(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h,
+                            sSurface* target, int32_t tx, int32_t ty, int32_t tw, int32_t th) {
+    std::lock_guard hold(mutex);
+    ++stretches;
+    if (w < 1 || h < 1 || tw < 1 || th < 1) return;
+    if (!mSurfaces.count(source) || !mSurfaces.count(target)) return;
+    const sMemImage& from = Mem(source);
+    sMemImage& to = Mem(target);
+    for (int32_t row = 0; row < th; ++row) {
+        for (int32_t column = 0; column < tw; ++column) {
+            const int64_t sx = x + int64_t(column) * w / tw, sy = y + int64_t(row) * h / th;
+            const int32_t dx = tx + column, dy = ty + row;
+            if (sx < 0 || sy < 0 || sx >= from.w || sy >= from.h) continue;
+            if (dx < 0 || dy < 0 || dx >= to.w || dy >= to.h) continue;
+            to.argb[size_t(dy) * size_t(to.w) + size_t(dx)] = from.At(int32_t(sx), int32_t(sy));
+        }
+    }
+}

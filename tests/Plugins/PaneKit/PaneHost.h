@@ -59,6 +59,7 @@ class cPaneHost : public cFakeHost {
     std::vector<sLoadCall> loads;
     std::vector<sBlitCall> blitRects;
     std::vector<sBlitCall> blits;  // whole-surface blits: w and h are the source's
+    int32_t stretches = 0;
 
     // The driver.
     bool withDriver = true;
@@ -91,6 +92,9 @@ class cPaneHost : public cFakeHost {
                      int32_t mode) override;
     void BlitRect(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h, sSurface* target,
                   int32_t tx, int32_t ty, int32_t flags) override;
+    // Nearest pixel, clipped to both surfaces.
+    void StretchBlit(sSurface* source, int32_t x, int32_t y, int32_t w, int32_t h, sSurface* target,
+                     int32_t tx, int32_t ty, int32_t tw, int32_t th) override;
     sSurface* GetScreenSurface() override { return mScreen; }
     int32_t GetScreenWidth() override { return mScreenW; }
     int32_t GetScreenHeight() override { return mScreenH; }

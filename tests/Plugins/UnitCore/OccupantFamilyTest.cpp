@@ -147,6 +147,8 @@ TEST_F(OccupantFamilyTest, ReplaceHandsThePlaceToASuccessor) {
     boat->mLastReceiveTime = 77;
     boat->mPosOffset = {1, 2, 3};
     boat->mFPP = true;
+    boat->mEverSeen = true;
+    boat->mMapPosition = {5, 6, 7};
     host.player = boat;
 
     // Refusals first: nothing is made and the occupant stays in play.
@@ -169,6 +171,8 @@ TEST_F(OccupantFamilyTest, ReplaceHandsThePlaceToASuccessor) {
     EXPECT_EQ(carrier->mChildren[0], next);
     EXPECT_EQ(user.given, std::vector<cIOccupant*>{next});
     EXPECT_TRUE(next->mFPP);
+    EXPECT_TRUE(next->mEverSeen) << "the map keeps showing a replaced unit";
+    EXPECT_EQ(next->mMapPosition, (sVector{5, 6, 7}));
     EXPECT_EQ(boat->mStates & (kOccOutOfPlay | kOccUndamageable), kOccOutOfPlay | kOccUndamageable);
     EXPECT_EQ(host.world.removals, std::vector<uint32_t>{200});
     EXPECT_EQ(host.networker.removes, std::vector<uint32_t>{200});

@@ -101,6 +101,30 @@ TEST_F(TypeLoadoutTest, NamesOutsideTheListOrTheFolderAreRefused) {
     EXPECT_EQ(Get(spit).names[0], "GUNHE.LO");
 }
 
+// Reading what a choice holds leaves every file and the current loadout as they were.
+TEST_F(TypeLoadoutTest, AChoiceIsReadWithoutBecomingCurrent) {
+    cTestFactory factory(&mHost, mTemp.Path().string());
+    cOccupantData* spit = factory.GetOccupantData("SPIT");
+    ASSERT_TRUE(Get(spit).ok);
+    const std::string gunsBefore = mTemp.Read("PLANE/GUNS.LO");
+    char name[kLoadoutNameChars] = "stale";
+    int32_t rounds = -1;
+    EXPECT_TRUE(spit->ReadLoadoutChoice("gunap.lo", name, &rounds));
+    EXPECT_STREQ(name, "GUNAP.LO");
+    EXPECT_EQ(rounds, 250);
+    EXPECT_EQ(mTemp.Read("PLANE/GUNS.LO"), gunsBefore);
+    EXPECT_EQ(Get(spit).names[0], "GUNHE.LO");
+    EXPECT_EQ(Get(spit).rounds[0], 700);
+    // Only a listed plain name is read; a listed file that is missing fails too.
+    for (const char* refused :
+         {"../SECRET.LO", "SECRET.LO", "GUNLOST.LO", "", (const char*)nullptr}) {
+        SCOPED_TRACE(refused ? refused : "null");
+        EXPECT_FALSE(spit->ReadLoadoutChoice(refused, name, &rounds));
+        EXPECT_STREQ(name, "");
+        EXPECT_EQ(rounds, 0);
+    }
+}
+
 TEST_F(TypeLoadoutTest, FailedCopyIsReportedAndAMissingFixedFileFailsTheRead) {
     cTestFactory factory(&mHost, mTemp.Path().string());
     cOccupantData* spit = factory.GetOccupantData("SPIT");

@@ -4,6 +4,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/List.h"
+#include "Plugins/UnitAI/AircraftController.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
 #include "Tools/DataKit/AircraftTypes.h"
@@ -104,6 +105,19 @@ TEST_F(AircraftFactoryTest, CreateFailsWithoutATypeTable) {
     EXPECT_EQ(made, nullptr);
 }
 
+// The plug-in released (and loaded again) keeps nothing its aircraft shared: no marked aircraft
+// that may be gone, no overlay flag, the AI library's pilots.
+TEST_F(AircraftFactoryTest, ReleasedFactoryLeavesNothingShared) {
+    auto aircraft = MakeAircraft({0, 0, 0});
+    auto* factory = new cAircraftFactory(&host);
+    MarkerListAppend(aircraft.get());
+    AircraftShared().overlayFlag = true;
+    factory->Release();
+    EXPECT_EQ(MarkerListSize(), 0);
+    EXPECT_FALSE(AircraftShared().overlayFlag);
+    EXPECT_EQ(SetAircraftPilotMaker(nullptr), &acAIRCRAFT::Make);
+}
+
 class AircraftBindingTest : public AircraftTest {};
 
 TEST_F(AircraftBindingTest, GroundStartOnTheRunway) {
@@ -188,10 +202,10 @@ TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
     const struct {
         const char* type;
         const char* model;
-        int32_t groups;
+        int32_t groups;  // guns, bombs, torpedo and rockets, each a choice of the player's
         const char* side;
     } kTypes[] = {
-        {"P51D", "P51", 1, "ALLIED"}, {"ZELT", "ZELT", 1, "AXIS"}, {"VB7", "VECTOR", 2, "AXIS"}};
+        {"P51D", "P51", 4, "ALLIED"}, {"ZELT", "ZELT", 4, "AXIS"}, {"VB7", "VECTOR", 4, "AXIS"}};
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.type);
         cIOccupant* made = nullptr;

@@ -11,6 +11,7 @@
 #include "Include/cIFlightModelFactory.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftPilot.h"
+#include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftUnits.h"
 #include "tests/Plugins/UnitCore/OccupantHost.h"
 
@@ -206,10 +207,11 @@ class AircraftTest : public OccupantTest {
         host.game = &game;
         host.effects = &effects;
         host.mLoader.mPlugins.push_back(&models);
+        AircraftSharedReset();  // no case sees another's overlay flag or marked aircraft
         SetAircraftPilotMaker(cRecordingPilot::Make);
         record.flightModelType = "FAKE";
     }
-    ~AircraftTest() override { SetAircraftPilotMaker(nullptr); }
+    ~AircraftTest() override { AircraftSharedReset(); }
 
     cOccWriter TypeLines() {
         cOccWriter lines;

@@ -1,5 +1,7 @@
 // Projectiles in flight: the muzzle velocity added once, the step with and without gravity
 // against hand-worked figures, sliding along the ground, hits, and the live count.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "Include/InterfaceIds.h"
@@ -82,6 +84,73 @@ TEST_F(ProjectileTest, SmoothedStepFollowsTheFrameTime) {
     p->mFrameSeconds = 0.049f;
     p->UpdateAsAI();
     EXPECT_FLOAT_EQ(ProjectileSmoothedStep(), (0.049f + 15 * 0.033f) / 16);
+}
+
+// The step time is shared by every round: a frame time that is not a number, or none at all,
+// counts as the shortest frame and one past the host's longest as the longest, so the rounds
+// fired later still fly their distance.
+TEST_F(ProjectileTest, BadFrameTimesDoNotStopLaterRounds) {
+    const struct {
+        float frame;
+        float smoothed;  // after one step from 0.033
+    } kCases[] = {
+        {std::nanf(""), (0.001f + 15 * 0.033f) / 16},
+        {-1.0f, (0.001f + 15 * 0.033f) / 16},
+        {INFINITY, (1.0f + 15 * 0.033f) / 16},
+        {50.0f, (1.0f + 15 * 0.033f) / 16},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.frame);
+        ProjectileSmoothedStep() = 0.033f;
+        cProjectileOccupant* bad = Shoot(this, world, "FAST", {0, 0, 0});
+        bad->mFrameSeconds = c.frame;
+        bad->UpdateAsAI();
+        EXPECT_FLOAT_EQ(ProjectileSmoothedStep(), c.smoothed);
+        cProjectileOccupant* later = Shoot(this, world, "FAST", {0, 0, 0});
+        later->mFrameSeconds = 0.033f;
+        later->UpdateAsAI();
+        EXPECT_GT(later->mPosition.z, 30000);  // about 34 m at 1000 m/s
+    }
+}
+
+// A round with no time to live and no gravity flies until it leaves the world: there it ends,
+// held at the edge, and its position never wraps round.
+TEST_F(ProjectileTest, ARoundThatLeavesTheWorldEnds) {
+    const int32_t edge = int32_t(kProjectileWorldEdgeWu);
+    const struct {
+        const char* why;
+        sVector at;
+        sAspect aim;
+        sVector end;
+    } kCases[] = {
+        {"ahead along z", {0, 0, edge - 50000}, {0, 0, 0}, {0, 0, edge}},
+        {"behind along z", {0, 0, -edge + 50000}, {0, 32760, 0}, {0, 0, -edge}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        cProjectileOccupant* round = Shoot(this, world, "FAST", c.at, c.aim);
+        ASSERT_NE(round, nullptr);
+        Step(round);
+        EXPECT_TRUE(round->mStates & kOccDead);
+        EXPECT_NEAR(round->mPosition.x, c.end.x, 2048);
+        EXPECT_NEAR(round->mPosition.y, c.end.y, 2048);
+        EXPECT_NEAR(round->mPosition.z, c.end.z, 2048);
+    }
+    // Inside the world it flies on.
+    cProjectileOccupant* inside = Shoot(this, world, "FAST", {0, 0, edge - 200000});
+    Step(inside);
+    EXPECT_FALSE(inside->mStates & kOccDead);
+    EXPECT_EQ(inside->mPosition.z, edge - 200000 + 102400);
+    // A hostile speed that would wrap a 32-bit position in one step.
+    cProjectileOccupant* wild = Shoot(this, world, "FAST", {0, 0, 0});
+    Step(wild);
+    wild->mWorldVelocity = {INT32_MAX, INT32_MIN, INT32_MAX};
+    ProjectileSmoothedStep() = 1.0f;
+    wild->mFrameSeconds = 1.0f;
+    wild->UpdateAsAI();
+    EXPECT_TRUE(wild->mStates & kOccDead);
+    EXPECT_EQ(wild->mPosition.x, edge);
+    EXPECT_EQ(wild->mPosition.y, -edge);
 }
 
 TEST_F(ProjectileTest, NoGroundHitSlidesAboveTheGround) {

@@ -137,7 +137,10 @@ class WorldFixture : public ::testing::Test {
         cIOccupant* made = world->CreateOccupant(0, "HUT", &at, nullptr, nullptr,
                                                  &IID_BuildingFactory, nullptr, id, 1);
         auto* occupant = static_cast<cGridOccupant*>(made);
-        if (occupant) occupant->radiusM = radiusM;
+        if (occupant) {
+            occupant->radiusM = radiusM;
+            world->MoveOccupant(id, &at);  // filed again with its radius, as by its own update
+        }
         return occupant;
     }
     static sVector Cell(int32_t column, int32_t row, int32_t inX = 100, int32_t inZ = 100) {

@@ -124,24 +124,105 @@ TEST_F(WorldGridTest, SphereQueryKeepsAHundredAndStopsAfterTheCellThatReachedThe
     Add(2, Cell(10, 10, 8388000, 200), 3000.0f);
     Add(3, Cell(10, 10, 8388000, 300), 3000.0f);
     Add(4, Cell(11, 10, 100, 100), 3000.0f);
-    // 5 m: no reach beyond the centre cell; 8200 m reaches the next column.
-    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 1000).size(), 3u);
+    // The fourth, less than a metre away across the cell line, touches as the others do; with
+    // a maximum of 1 the scan ends after the first cell.
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 1000).size(), 4u);
+    EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 1).size(), 3u);
     EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 8200.0f, 1).size(), 3u);
     EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 8200.0f, 1000).size(), 4u);
     EXPECT_EQ(InSphere(Cell(10, 10, 8388000, 200), 5.0f, 0).size(), 0u);
 }
 
-TEST_F(WorldGridTest, SphereReachIsOneCellPerCellSizeOfRadius) {
-    // 96 m of radius: 12 cells of reach from column 0; candidates reach anyone they touch.
+TEST_F(WorldGridTest, SphereFindsWhomItTouchesHoweverFarTheirCells) {
+    // Two spheres of 200 km filed 12 and 13 cells away; both touch a small sphere at the origin,
+    // and the nearer column comes first.
     Add(1, Cell(12, 0), 200000.0f);
     Add(2, Cell(13, 0), 200000.0f);
-    EXPECT_EQ(InSphere(Cell(0, 0), 96.0f), std::vector<uint32_t>{1});
+    EXPECT_EQ(InSphere(Cell(0, 0), 96.0f), (std::vector<uint32_t>{1, 2}));
     const sVector origin = Cell(0, 0);
     cIOccupant* first = world->FindFirstInRadius(&origin, 96.0f, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetNetID(), 1u);
-    EXPECT_EQ(world->FindFirstInRadius(&origin, 96.0f, 1), nullptr);
+    first = world->FindFirstInRadius(&origin, 96.0f, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetNetID(), 2u);
     EXPECT_EQ(world->FindFirstInRadius(nullptr, 1.0f, 0), nullptr);
+}
+
+// Near a cell line the searches look on both sides of it: for the query's own sphere or swept
+// segment, and for the target's sphere reaching over the line.
+TEST_F(WorldGridTest, SearchesFindOccupantsAcrossACellLine) {
+    constexpr int32_t kM = 1024;
+    const int32_t line = 5 * kCellWu;  // between columns 4 and 5
+    cGridOccupant* small = Add(1, {line + 1 * kM, 100 * kM, 3 * kCellWu + 500 * kM}, 1.0f);
+    cGridOccupant* ship = Add(2, {line + 50 * kM, 0, 3 * kCellWu + 4000 * kM}, 100.0f);
+    cGridOccupant* corner = Add(3, {line + 2 * kM, 100 * kM, 4 * kCellWu + 2 * kM}, 3.0f);
+
+    // Spheres centred in column 4.
+    EXPECT_EQ(InSphere({line - 1 * kM, 100 * kM, small->position.z}, 2.0f),
+              std::vector<uint32_t>{1});
+    EXPECT_EQ(InSphere({line - 20 * kM, 0, ship->position.z}, 1.0f), std::vector<uint32_t>{2});
+    const sVector diagonal = {line - 2 * kM, 100 * kM, 4 * kCellWu - 2 * kM};
+    EXPECT_EQ(world->FindFirstInRadius(&diagonal, 3.0f, 0), corner);
+    // Segments along the line inside column 4: within reach of the small one, and of the ship.
+    const sVector from = {line - 2 * kM, 100 * kM, 3 * kCellWu + 100 * kM};
+    const sVector to = {line - 2 * kM, 100 * kM, 3 * kCellWu + 900 * kM};
+    EXPECT_EQ(world->FindOnSegment(&from, &to, 2.0f, 0), small);
+    const sVector seaFrom = {line - 30 * kM, 0, 3 * kCellWu + 3900 * kM};
+    const sVector seaTo = {line - 30 * kM, 0, 3 * kCellWu + 4100 * kM};
+    EXPECT_EQ(world->FindOnSegment(&seaFrom, &seaTo, 1.0f, 0), ship);
+    // Out of reach on the far side of the line: nothing.
+    const sVector wideFrom = {line - 30 * kM, 100 * kM, 3 * kCellWu + 100 * kM};
+    const sVector wideTo = {line - 30 * kM, 100 * kM, 3 * kCellWu + 900 * kM};
+    EXPECT_EQ(world->FindOnSegment(&wideFrom, &wideTo, 2.0f, 0), nullptr);
+
+    // An aircraft of column 4 whose sphere reaches the small one of column 5.
+    Add(4, {line - 2 * kM, 100 * kM, small->position.z}, 7.0f);
+    uint32_t count = 0;
+    uint32_t* list = world->FindTouching(4, &count, 10);
+    EXPECT_EQ(Ids(list, count), std::vector<uint32_t>{1});
+}
+
+// Whom a segment meets first follows its walk over the cells: the ship across the line, met
+// beside the track's first cell, comes before an occupant filed in the track's second cell.
+TEST_F(WorldGridTest, SegmentMeetsTheOccupantsOfItsEarlierCellsFirst) {
+    constexpr int32_t kM = 1024;
+    const int32_t line = 5 * kCellWu;
+    cGridOccupant* ship = Add(1, {line + 50 * kM, 0, 3 * kCellWu + 8000 * kM}, 100.0f);
+    cGridOccupant* buoy = Add(2, {line - 30 * kM, 0, 4 * kCellWu + 100 * kM}, 5.0f);
+    const sVector from = {line - 30 * kM, 0, 3 * kCellWu + 7000 * kM};
+    const sVector to = {line - 30 * kM, 0, 4 * kCellWu + 1000 * kM};
+    EXPECT_EQ(world->FindOnSegment(&from, &to, 1.0f, 0), ship);
+    EXPECT_EQ(world->FindOnSegment(&to, &from, 1.0f, 0), buoy);
+}
+
+// A search in a crowded cell looks at the occupants near it, not at all those of the cell.
+TEST_F(WorldGridTest, ACrowdedCellIsNotSearchedWhole) {
+    constexpr int32_t kM = 1024;
+    int looked = 0;
+    class cCounted : public cGridOccupant {
+      public:
+        cCounted(std::vector<std::string>* log, int* looked)
+            : cGridOccupant(log), mLooked(looked) {}
+        sVector* GetPosition() override {
+            ++*mLooked;
+            return cGridOccupant::GetPosition();
+        }
+        sVector* GetLastSeenPosition() override {
+            ++*mLooked;
+            return cGridOccupant::GetLastSeenPosition();
+        }
+        int* mLooked;
+    };
+    buildings.make = [&] { return new cCounted(&log, &looked); };
+    for (uint32_t id = 1; id <= 2000; ++id)
+        Add(id, {int32_t(id % 50) * 100 * kM, 100 * kM, int32_t(id / 50) * 100 * kM}, 7.0f);
+    looked = 0;
+    uint32_t count = 0;
+    world->FreeOccupantListEx(world->FindTouching(1000, &count, 10));
+    const sVector from = {1000 * kM, 100 * kM, 1000 * kM}, to = {1100 * kM, 100 * kM, 1000 * kM};
+    world->FindOnSegment(&from, &to, 1.0f, 0);
+    EXPECT_LT(looked, 100);
 }
 
 TEST_F(WorldGridTest, TouchingUsesTheOccupantsOwnSphereAndSkipsItself) {

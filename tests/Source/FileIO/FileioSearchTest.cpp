@@ -182,6 +182,30 @@ TEST_F(FileioTest, LinksThatLeaveTheFolderAreRefused) {
     }
 }
 
+TEST_F(FileioTest, AFolderReachedThroughALinkStaysInsideItsBase) {
+    // The base is a game folder inside the temporary one; the secret lies beside it.
+    mTemp.Write("secret.txt", "x");
+    mTemp.Write("Game/Real/inside.txt", "y");
+    const fs::path game = mTemp.Path() / "Game";
+    fs::create_directory_symlink(mTemp.Path(), game / "Up");
+    fs::create_directory_symlink("..", game / "Real" / "Parent");
+    fs::create_directory_symlink("Real", game / "Alias");
+    sBase_path* base = fileio_define_path(game.string().c_str());
+    ASSERT_NE(base, nullptr);
+    for (const char* name : {"Up", "up\\", "Real\\Parent\\Up", "Alias\\Parent\\Up"}) {
+        EXPECT_EQ(fileio_define_dir(name, base), nullptr) << name;
+    }
+    // Links that lead to folders inside the base still open them.
+    for (const char* name : {"Alias", "Real\\Parent\\Real", "Alias\\Parent\\Alias"}) {
+        sFolder* folder = fileio_define_dir(name, base);
+        ASSERT_NE(folder, nullptr) << name;
+        sFile* file = sfopen(folder, "inside.txt", "rb");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(ReadAll(file), "y");
+        sfclose(file);
+    }
+}
+
 TEST_F(FileioTest, DefineDirRules) {
     fs::create_directories(mTemp.Path() / "Data/Sub");
     std::string absolute = (mTemp.Path() / "Data").string();

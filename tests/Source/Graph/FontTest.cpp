@@ -255,6 +255,33 @@ TEST_F(FontTest, MalformedFontsAreRefused) {
     }
 }
 
+TEST_F(FontTest, AFontOfBlankGlyphsOnlyLoadsAndAdvancesWithoutData) {
+    sUfnFont blank;
+    blank.kind = kFont1Bit;
+    blank.spacing = 1;
+    for (uint16_t code : {uint16_t(' '), uint16_t('A')}) {
+        sUfnGlyph g = UfnGlyphFromRows(code, 0, {});
+        g.width = 3;
+        blank.glyphs.push_back(g);
+    }
+    WriteFont("blank", blank);
+    ASSERT_EQ(font_setup(mFolder), 1);
+    sFont_entry* entry = font_load(mFolder, "blank");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(font_select("blank"), 1);
+    int32_t width = 0, height = 0;
+    font_text_size("AA", &width, &height);
+    EXPECT_EQ(width, 8);
+    EXPECT_EQ(height, 0);  // no glyph has a row
+    ClearScreen();
+    font_draw_text("AA", 10, 10, &kRed);
+    EXPECT_EQ(Box(10, 10, 8, 2, kRed), (Rows{"........", "........"}));
+    // Through a glyph cache of cells with no rows the text still draws nothing.
+    glyph_cache_create(entry->font, kSurfKeyed, 2, 1);
+    font_draw_text("AA", 10, 10, &kRed);
+    EXPECT_EQ(Box(10, 10, 8, 2, kRed), (Rows{"........", "........"}));
+}
+
 class GlyphCacheTest : public FontTest {
   protected:
     sFont* Font(uint16_t kind = kFont1Bit, std::vector<uint8_t> value = {}) {

@@ -1,5 +1,6 @@
 // The display list: buckets and their order, the view depth, adding, splitting, smoothing and
 // removing elements, the colour word of polygons, and the errors that stop the engine.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,60 @@ TEST_F(ViewListTest, SortedShapesAndPolygonListsBecomeGroups) {
     EXPECT_EQ(child->sort_radius, 2 * child->radius);
     EXPECT_TRUE(child->flags & kElemPolygonList);
     view_remove_element(group);
+}
+
+// A polygon list's children go into their rings together, each where inserting them one after
+// another puts it: before the first element of a larger key. Here the rings already hold
+// elements that are out of order for where the viewer is now, and keys that tie.
+TEST_F(ViewListTest, APolygonListGoesWhereInsertingOneByOneWouldPutIt) {
+    auto squares = [&](int n) {
+        sGPolygon* list = nullptr;
+        for (int i = 0; i < n; ++i) {
+            const int k = i % 10 == 9 ? i - 1 : i;  // every tenth a copy of the one before
+            sGPolygon* gp =
+                Square((k * 1237) % 3000, (k * 263) % 600, (k * 577) % 2500, 20 + k % 4 * 30);
+            gp->next = list;
+            list = gp;
+        }
+        polygons.clear();  // the group frees them
+        points.clear();
+        return list;
+    };
+    for (int i = 0; i < 16; ++i) Callback({(i * 7919) % 3000, (i * 337) % 700, (i * 911) % 2500});
+    sView_element* before = view_add_polygon_list(squares(30), &origin, 4000, 0, 0);
+    sMatrix identity;
+    matrix_identity(&identity);
+    const sVector viewer{1500, -200, 900};
+    move_viewer(&viewer, &identity);
+    // The same squares and more: keys that tie with those already there.
+    sView_element* group = view_add_polygon_list(squares(60), &origin, 4000, 0, 0);
+    std::vector<std::vector<sView_element*>> together;
+    for (int32_t b = 1; b <= kViewBuckets; ++b) together.push_back(Ring(b));
+
+    std::vector<sView_element*> children;
+    sList_node* list_of = view_shape_of(group)->children;
+    for (sList_node* n = list_of->next; n != list_of; n = n->next)
+        children.push_back(static_cast<sView_element*>(n->data));
+    ASSERT_EQ(children.size(), 60u);
+    for (sView_element* child : children) view_bucket_remove(child);
+    for (sView_element* child : children) view_insert(child);
+    int shared = 0;  // rings where old and new elements meet
+    for (int32_t b = 1; b <= kViewBuckets; ++b) {
+        SCOPED_TRACE(b);
+        const std::vector<sView_element*> ring = Ring(b);
+        EXPECT_EQ(ring, together[size_t(b - 1)]);
+        shared +=
+            std::any_of(ring.begin(), ring.end(),
+                        [&](sView_element* e) {
+                            return std::find(children.begin(), children.end(), e) == children.end();
+                        }) &&
+            std::any_of(ring.begin(), ring.end(), [&](sView_element* e) {
+                return std::find(children.begin(), children.end(), e) != children.end();
+            });
+    }
+    EXPECT_GE(shared, 2);
+    view_remove_element(group);
+    view_remove_element(before);
 }
 
 TEST_F(ViewListTest, SplittingMakesOneElementPerPolygonWithItsOwnPoints) {

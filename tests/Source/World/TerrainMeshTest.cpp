@@ -194,6 +194,8 @@ TEST_F(TerrainMeshTest, MeshesAreCrackFreeAndCoverTheCoarsestRectangle) {
         {"narrow rings", {4, 8, 10, 12}, 15, -25, 300, 0, 3},
         {"level 0 alone", {12, 0, 0, 0}, -5, 5, 300, 0, 0},
         {"two levels", {6, 10, 0, 0}, 35, 45, 300, 0, 1},
+        {"odd rings below the coarsest level", {8, 9, 9, 12}, 75, -133, 300, 0, 3},
+        {"odd rings, other cells", {8, 9, 9, 12}, 45, -5, 300, 0, 3},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);

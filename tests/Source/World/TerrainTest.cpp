@@ -258,6 +258,16 @@ TEST(TerrainDetail, RingSizesAreCheckedBeforeTheyAreKept) {
         {{12, INT32_MAX, 24, 40}, false},
         {{12, 16, INT32_MIN, 0}, false},
         {{12, 16, 24, 1022}, false},
+        // An odd ring below the coarsest level is built one cell narrower: refused where the
+        // finer ring then does not fit (cracked ground), kept where it does.
+        {{10, 9, 12, 0}, false},
+        {{2, 5, 8, 0}, false},
+        {{4, 10, 9, 12}, false},
+        {{0, 18, 13, 20}, false},
+        {{4, 9, 12, 0}, true},
+        {{8, 9, 9, 12}, true},
+        {{0, 17, 13, 20}, true},
+        {{10, 9, 0, 0}, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.r[0] * 1000 + c.r[3]);

@@ -9,6 +9,7 @@ inline constexpr const char* kLandscapeShotFile = "LANDSCAP.PCX";
 // The frame at whose end the screen is saved and the front end asks to quit (default 6).
 inline constexpr const char* kLandscapeShotFrame = "LandscapeShotFrame";
 // Frames to time after the shot (default 0: none). The front end then logs
-// "FrontEnd landscape timed <frames> frames: draw <us> us, frame <us> us": the microseconds the
-// terrain update and view render took in all, and the whole time the frames took.
+// "FrontEnd landscape timed <frames> frames: draw <us> us, frame <us> us, busy <us> us": the
+// microseconds the terrain update and view render took in all, the whole time the frames took,
+// and the processor time of the main thread in them (the frames without the engine's pacing).
 inline constexpr const char* kLandscapeBenchFrames = "LandscapeBenchFrames";

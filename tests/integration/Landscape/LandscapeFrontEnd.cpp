@@ -3,6 +3,8 @@
 // and every frame draws one fixed view west of the airfield looking east along its runways over
 // a sky-coloured screen. At the end of the frame set in the settings file it saves the screen,
 // frees the terrain and asks to quit; asked to time frames, it draws that many more first.
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -47,15 +49,19 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
             mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kLandscapeShotFile);
             standin_log("FrontEnd landscape saved after %d frames", mFrames);
             mTimed = Clock::now();
+            mTimedCpuNs = ThreadCpuNs();
         }
         if (mFrames == mLastFrame) {
             if (mLastFrame > mShotFrame) {
                 using std::chrono::microseconds, std::chrono::duration_cast;
-                standin_log("FrontEnd landscape timed %d frames: draw %lld us, frame %lld us",
-                            mLastFrame - mShotFrame,
-                            static_cast<long long>(duration_cast<microseconds>(mDrawTime).count()),
-                            static_cast<long long>(
-                                duration_cast<microseconds>(Clock::now() - mTimed).count()));
+                standin_log(
+                    "FrontEnd landscape timed %d frames: draw %lld us, frame %lld us, "
+                    "busy %lld us",
+                    mLastFrame - mShotFrame,
+                    static_cast<long long>(duration_cast<microseconds>(mDrawTime).count()),
+                    static_cast<long long>(
+                        duration_cast<microseconds>(Clock::now() - mTimed).count()),
+                    static_cast<long long>((ThreadCpuNs() - mTimedCpuNs) / 1000));
             }
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
@@ -92,10 +98,18 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
 
     using Clock = std::chrono::steady_clock;
 
+    // The processor time of the main thread: the frames' work without the engine's pacing.
+    static int64_t ThreadCpuNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     cISimHost* const mHost;
     const int32_t mShotFrame;
     const int32_t mLastFrame;
     Clock::time_point mTimed{};
+    int64_t mTimedCpuNs = 0;
     Clock::duration mDrawTime{};
     int32_t mFrames = 0;
     sMatrix mMatrix{};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -115,6 +116,18 @@ class LinkDirect : public ::testing::Test {
         EXPECT_EQ(Init(*n, sink, Words(extra)), 0);
         sPilotRecordBuffer pilot = Pilot("Kestrel");
         EXPECT_EQ(n->AddPlayer(&pilot.record, id), 0);
+        return n;
+    }
+    // A networker started against a server that never gives the player an id, waiting for it
+    // up to idWaitMs; null when the start failed.
+    std::unique_ptr<cDPLAYCSNetworker> StartedWithoutIds(cINetEventSink* sink, uint32_t idWaitMs) {
+        mServer.Stop();
+        mScript.answerWithId = false;
+        if (!mServer.Start(mScript)) return nullptr;
+        sDirectTiming t = Quick();
+        t.playerIdWaitMs = idWaitMs;
+        auto n = Make(t);
+        if (Init(*n, sink, Words()) != 0) return nullptr;
         return n;
     }
     // Runs frames until pred holds.
@@ -263,18 +276,63 @@ TEST_F(LinkDirect, InitFailsClearly) {
 }
 
 TEST_F(LinkDirect, AServerThatNeverGivesAnIdIsAFailure) {
-    mServer.Stop();
-    mScript.answerWithId = false;
-    ASSERT_TRUE(mServer.Start(mScript));
     cRecordingSink sink;
-    sDirectTiming t = Quick();
-    t.playerIdWaitMs = 200;
-    auto n = Make(t);
-    ASSERT_EQ(Init(*n, &sink, Words()), 0);
+    auto n = StartedWithoutIds(&sink, 200);
+    ASSERT_TRUE(n);
     sPilotRecordBuffer pilot = Pilot("Kestrel");
     uint32_t id = 99;
     EXPECT_EQ(n->AddPlayer(&pilot.record, &id), kNetErrTimeout);
     EXPECT_EQ(id, 0u);
+}
+
+// The host whose program quits when the test says so.
+class cQuittingHost : public cFakeHost {
+  public:
+    int32_t IsQuitRequested() override { return quit.load(); }
+    std::atomic<int32_t> quit{0};
+};
+
+// Runs call while another thread asks for the quit a little after it began; the time it took.
+template <class tCall>
+std::chrono::milliseconds TimeWithQuit(cQuittingHost& host, tCall call) {
+    const auto start = std::chrono::steady_clock::now();
+    std::thread quit([&] {
+        kernel_sleep_ms(100);
+        host.quit = 1;
+    });
+    call();
+    quit.join();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+TEST_F(LinkDirect, AQuitEndsTheWaitsOfTheStart) {
+    cRecordingSink sink;
+    {
+        // Waiting 8 s for a server started elsewhere, with the real sleep: the quit ends the
+        // wait, and the start with it, rather than connecting afterwards.
+        cQuittingHost host;
+        cDPLAYCSNetworker n;
+        n.mOwner = &host;
+        int32_t result = 0;
+        const auto took = TimeWithQuit(host, [&] { result = Init(n, &sink, Words()); });
+        EXPECT_NE(result, 0);
+        EXPECT_FALSE(n.IsInitialised());
+        EXPECT_LT(took.count(), 4000);
+    }
+    {
+        // Waiting 30 s for an id the server never gives.
+        auto n = StartedWithoutIds(&sink, 30000);
+        ASSERT_TRUE(n);
+        cQuittingHost host;
+        n->mOwner = &host;
+        sPilotRecordBuffer pilot = Pilot("Kestrel");
+        uint32_t id = 99;
+        int32_t result = 0;
+        const auto took = TimeWithQuit(host, [&] { result = n->AddPlayer(&pilot.record, &id); });
+        EXPECT_EQ(result, kNetErrTimeout);
+        EXPECT_LT(took.count(), 15000);
+    }
 }
 
 TEST_F(LinkDirect, ChangePlayerSendsOnlyChanges) {
@@ -404,6 +462,41 @@ TEST_F(LinkDirect, SinkCallsArriveOnlyThroughWork) {
     EXPECT_FALSE(sink.Heard("ObjectRemoved 5"));
     ASSERT_TRUE(Frames(*n, [&] { return sink.Heard("ObjectRemoved 6"); }));
     EXPECT_EQ(sink.foreignCalls.load(), 0);
+}
+
+TEST_F(LinkDirect, WhatWaitsForWorkIsBoundedAndNothingIsLost) {
+    // Counts the raw messages that reach the host, in the order they were sent.
+    class cCountingSink : public cRecordingSink {
+      public:
+        void OnRawData(uint32_t, uint32_t length, const uint8_t* data) override {
+            uint32_t n = 0;
+            if (length >= 4) std::memcpy(&n, data, 4);
+            inOrder = inOrder && n == received;
+            ++received;
+        }
+        uint32_t received = 0;
+        bool inOrder = true;
+    } sink;
+    uint32_t id = 0;
+    auto n = Joined(&sink, &id);
+    uint32_t player = mServer.Players()[0];
+    // More than the networker keeps for Work while no frame runs: the rest waits in the session.
+    constexpr uint32_t kMessages = 400;
+    std::vector<uint8_t> data(60000, 0x61);
+    for (uint32_t i = 0; i < kMessages; ++i) {
+        std::memcpy(data.data(), &i, 4);
+        ASSERT_TRUE(DpSucceeded(
+            mServer.SendTo(player, BuildNetMessage(sMsgRawData{id, 0, data}, {true, 1}))));
+    }
+    size_t most = 0;
+    for (uint32_t start = kernel_tick_count(); kernel_tick_count() - start < 1000;) {
+        most = std::max(most, n->QueuedForWork());
+        kernel_sleep_ms(5);
+    }
+    EXPECT_GT(most, kDirectMaxQueuedBytes / 2);
+    EXPECT_LE(most, kDirectMaxQueuedBytes + 2 * data.size());
+    ASSERT_TRUE(Frames(*n, [&] { return sink.received == kMessages; }));
+    EXPECT_TRUE(sink.inOrder);
 }
 
 TEST_F(LinkDirect, RemovalsByTheServer) {

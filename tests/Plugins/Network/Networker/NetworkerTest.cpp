@@ -256,6 +256,23 @@ TEST_F(NetworkerTest, ObjectRemoveRangeAndWrap) {
     EXPECT_EQ(sink.calls.back(), "ObjectRemoved 65536");
 }
 
+TEST_F(NetworkerTest, ObjectRecordsWithIdZeroReachNobody) {
+    // Id 0 names no object: an occupant made from it could never be removed.
+    cNetObject object;
+    object.SetTypeName("Spitfire");
+    net.Deliver(ObjectCreateFrom(0, object));
+    object.SetPosition(1, 2, 3);
+    std::vector<uint8_t> update(256);
+    sByteWriter w(update.data(), update.size());
+    ASSERT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, 0, object, 0xFFFFFFFF));
+    update.resize(w.Size());
+    net.Deliver(update);
+    EXPECT_TRUE(sink.calls.empty());
+    object.Header().netId = 7;
+    net.Deliver(ObjectCreateFrom(0, object));
+    EXPECT_EQ(sink.calls, std::vector<std::string>{"ObjectUpdate 0 7"});
+}
+
 TEST_F(NetworkerTest, ObjectIdsFollowTheBlock) {
     net.Deliver(sMsgNetIDBlock{100, 199});
     for (uint32_t expect = 100; expect <= 198; ++expect) {
