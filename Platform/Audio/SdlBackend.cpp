@@ -4,6 +4,7 @@
 // leaves the second silent, and SDL's disk driver writes both into one file. So sessions share
 // a device: SDL's audio thread pulls a block from each through the callback and adds them up.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
@@ -75,9 +76,27 @@ sSdlOutput* open_output(const sQmix_session& session) {
     return outputs().back().get();
 }
 
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound card library that SDL's ALSA driver loads prints a dozen lines on standard error
+// for every device it cannot open (a machine without a sound card). Its error printer is
+// silenced before SDL loads it: the mixer plays silently instead, and says so once.
+void quiet_alsa_errors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return;  // none installed: nothing will print either
+        using tHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using tSetHandler = int (*)(tHandler);
+        auto set = reinterpret_cast<tSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(ignore_alsa_error);
+    });
+}
+
 }  // namespace
 
 bool qmix_sdl_start(sQmix_session* session) {
+    quiet_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     std::lock_guard hold(outputs_lock());
     sSdlOutput* output = nullptr;
