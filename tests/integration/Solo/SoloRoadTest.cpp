@@ -82,7 +82,8 @@ class SoloRoadTest : public TempDirTest {
         const std::string command = "cd '" + kGame.string() +
                                     "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
                                     "' XDG_RUNTIME_DIR='" + mTemp.Path().string() +
-                                    "' SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/tmp/dbg/road.raw exec ./SimHost 2>>/tmp/dbg/road.err";
+                                    "' SDL_AUDIODRIVER=dummy exec ./SimHost 2>>'" +
+                                    (mTemp.Path() / kSimHostStderrFile).string() + "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
         mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
