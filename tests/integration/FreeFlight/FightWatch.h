@@ -70,8 +70,6 @@ class cFightWatch {
         return news;
     }
 
-    int32_t ShotDown() const { return mShotDown; }
-
   private:
     static constexpr int32_t kWu = 1024;              // world units a metre
     static constexpr int32_t kOnGroundWu = 5 * kWu;   // wheels on the ground, gear included
@@ -194,7 +192,6 @@ class cFightWatch {
             standin_log("FrontEnd AI %u lost (%s) at frame %d", unsigned(id), how, int(frame));
             return;
         }
-        ++mShotDown;
         standin_log("FrontEnd AI %u shot down by AI %u (%s) at frame %d", unsigned(id),
                     unsigned(seen->struckBy), how, int(frame));
         news->shotDown = true;
@@ -203,5 +200,4 @@ class cFightWatch {
     std::map<uint32_t, sAircraft> mAircraft;
     std::map<uint32_t, sRound> mRounds;  // the AI aircraft's rounds in flight
     int32_t mRoundsStruck = 0;
-    int32_t mShotDown = 0;
 };
