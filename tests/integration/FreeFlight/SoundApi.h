@@ -17,8 +17,8 @@ struct sSoundPhase {
     int32_t startMs;
 };
 inline constexpr sSoundPhase kSoundPhases[] = {
-    {kSoundQuiet, 0},        {kSoundGuns, 1500},   {kSoundGap, 2700}, {kSoundHits, 3300},
-    {kSoundExplosion, 4900}, {kSoundEngine, 8300}, {kSoundEnd, 13000}};
+    {kSoundQuiet, 0},        {kSoundGuns, 1500},   {kSoundGap, 2700}, {kSoundHits, 3900},
+    {kSoundExplosion, 5500}, {kSoundEngine, 8900}, {kSoundEnd, 13600}};
 inline constexpr int kSoundPhaseCount = int(sizeof kSoundPhases / sizeof kSoundPhases[0]);
 
 inline constexpr const char* kSoundDiskFile = "AUDIO.RAW";
