@@ -152,6 +152,13 @@ int kernel_process_id();                        // this process's id
 std::filesystem::path kernel_program_path();    // this program's file
 std::filesystem::path kernel_program_folder();  // the folder holding it
 
+// ---- The debugger's output ----
+// A line for a debugger watching the program: written to standard error only while one is
+// attached (a tracer of this process), and otherwise dropped, as the platform's debugger
+// output is when nobody listens. Standard error stays for what a player needs.
+void kernel_debug_output(const char* text);
+bool kernel_debugger_attached();
+
 // ---- The machine, the user and the wall clock ----
 std::optional<std::string> kernel_user_name();  // none when it cannot be had
 int kernel_processor_count();                   // at least 1

@@ -230,10 +230,13 @@ void SimHost::SetSunUnlit(bool unlit) {
 }
 // The shape folder is the given one only for this load (the texture list lies beside the
 // shape); a file in neither form gives null, so the caller can try the next folder.
+// A shape's texture images lie beside it, as its texture list does.
 sShape_def* SimHost::LoadShapeFile(sFolder* folder, const char* name, int32_t) {
     if (!folder || !name) return nullptr;
     sFolder* previous = shape_set_dir(folder);
+    sFolder* previousTextures = shape_set_texture_dir(folder);
     sShape_def* shape = shape_get(name);
+    shape_set_texture_dir(previousTextures);
     shape_set_dir(previous);
     return shape;
 }

@@ -1,9 +1,13 @@
 // SimHost's program entry: the crash log first, then the engine's run.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "Platform/Kernel.h"
 #include "Platform/Window.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/QuitSignals.h"
+#include "SimHost/RunTree.h"
 #include "SimHost/SimHost.h"
 #include "Source/Core/engine.h"
 #include "Source/Base/stop.h"
@@ -24,6 +28,21 @@ std::string command_line(int argc, char** argv) {
     return line;
 }
 
+// Moves into the run tree before anything opens a file or a window; false when there is none,
+// after saying so on standard error.
+bool enter_run_tree() {
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    const std::filesystem::path program = kernel_program_folder();
+    const auto tree = run_tree_find(working, program);
+    if (!tree) {
+        std::fputs(run_tree_missing_text(working, program).c_str(), stderr);
+        return false;
+    }
+    if (*tree != working) std::filesystem::current_path(*tree, error);
+    return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +50,7 @@ int main(int argc, char** argv) {
     // Sanitizer builds leave faults to the sanitizers, whose reports say more than the log.
     crash_log_filter_install("Main Thread");
 #endif
+    if (!enter_run_tree()) return 1;
     crash_log_setup();
     stop_set_message_box_routine(show_fatal_box);
     quit_signals_install();

@@ -1,15 +1,53 @@
-// The SDL2 backend: SDL's audio thread pulls mixed blocks through the callback.
+// The SDL2 backend: one audio device for every session of the same output format. The host's
+// sound stage and the 3-D sound service each configure a session; with a device of their own
+// each, a machine whose sound card takes one stream at a time (plain ALSA) plays the first and
+// leaves the second silent, and SDL's disk driver writes both into one file. So sessions share
+// a device: SDL's audio thread pulls a block from each through the callback and adds them up.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "Platform/Audio/AudioState.h"
 
 namespace {
 
+struct sSdlOutput {
+    SDL_AudioDeviceID device = 0;
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    std::vector<sQmix_session*> sessions;  // changed only with the device locked
+    std::vector<int16_t> block;            // one session's mixed block
+    std::vector<int32_t> sum;              // all sessions' added up
+};
+
+std::mutex& outputs_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::unique_ptr<sSdlOutput>>& outputs() {
+    static std::vector<std::unique_ptr<sSdlOutput>> list;
+    return list;
+}
+
 void fill(void* user, Uint8* stream, int bytes) {
-    auto* session = static_cast<sQmix_session*>(user);
-    std::lock_guard hold(session->lock);
-    int frames = bytes / session->output.block_align;
-    qmix_mix_locked(session, reinterpret_cast<int16_t*>(stream), frames);
+    auto* output = static_cast<sSdlOutput*>(user);
+    const int values = bytes / int(sizeof(int16_t));
+    const int frames = values / std::max<int>(output->channels, 1);
+    output->block.resize(size_t(values));
+    output->sum.assign(size_t(values), 0);
+    for (sQmix_session* session : output->sessions) {
+        std::lock_guard hold(session->lock);
+        qmix_mix_locked(session, output->block.data(), frames);
+        for (int i = 0; i < values; ++i) output->sum[size_t(i)] += output->block[size_t(i)];
+    }
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    for (int i = 0; i < values; ++i)
+        out[i] = int16_t(std::clamp(output->sum[size_t(i)], -32768, 32767));
 }
 
 // The device buffer: a power of two of frames, near the configured latency.
@@ -20,31 +58,86 @@ Uint16 buffer_frames(const sQmix_session& s) {
     return frames;
 }
 
+sSdlOutput* open_output(const sQmix_session& session) {
+    auto output = std::make_unique<sSdlOutput>();
+    output->rate = session.output.samples_per_second;
+    output->channels = session.output.channels;
+    SDL_AudioSpec want{};
+    want.freq = int(output->rate);
+    want.format = AUDIO_S16SYS;
+    want.channels = Uint8(output->channels);
+    want.samples = buffer_frames(session);
+    want.callback = fill;
+    want.userdata = output.get();
+    // SDL converts to whatever the device wants; the callback always sees our format.
+    output->device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (output->device == 0) return nullptr;
+    outputs().push_back(std::move(output));
+    return outputs().back().get();
+}
+
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound card library that SDL's ALSA driver loads prints a dozen lines on standard error
+// for every device it cannot open (a machine without a sound card). Its error printer is
+// silenced before SDL loads it: the mixer plays silently instead, and says so once.
+void quiet_alsa_errors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!alsa) return;  // none installed: nothing will print either
+        using tHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using tSetHandler = int (*)(tHandler);
+        auto set = reinterpret_cast<tSetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(ignore_alsa_error);
+    });
+}
+
 }  // namespace
 
 bool qmix_sdl_start(sQmix_session* session) {
+    quiet_alsa_errors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = int(session->output.samples_per_second);
-    want.format = AUDIO_S16SYS;
-    want.channels = Uint8(session->output.channels);
-    want.samples = buffer_frames(*session);
-    want.callback = fill;
-    want.userdata = session;
-    // SDL converts to whatever the device wants; the callback always sees our format.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device == 0) {
+    std::lock_guard hold(outputs_lock());
+    sSdlOutput* output = nullptr;
+    for (const auto& o : outputs()) {
+        if (o->rate == session->output.samples_per_second &&
+            o->channels == session->output.channels)
+            output = o.get();
+    }
+    const bool fresh = output == nullptr;
+    if (fresh) output = open_output(*session);
+    if (!output) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    session->sdl_device = device;
-    SDL_PauseAudioDevice(device, 0);
+    SDL_LockAudioDevice(output->device);
+    output->sessions.push_back(session);
+    SDL_UnlockAudioDevice(output->device);
+    session->sdl_device = output->device;
+    if (fresh) SDL_PauseAudioDevice(output->device, 0);
     return true;
 }
 
 void qmix_sdl_stop(sQmix_session* session) {
     if (session->sdl_device == 0) return;
-    SDL_CloseAudioDevice(session->sdl_device);  // waits for a callback in progress
+    {
+        std::lock_guard hold(outputs_lock());
+        auto& list = outputs();
+        for (auto o = list.begin(); o != list.end(); ++o) {
+            sSdlOutput& output = **o;
+            if (output.device != session->sdl_device) continue;
+            // Once unlocked, the callback in progress (if any) has let go of the session.
+            SDL_LockAudioDevice(output.device);
+            std::erase(output.sessions, session);
+            SDL_UnlockAudioDevice(output.device);
+            if (output.sessions.empty()) {
+                SDL_CloseAudioDevice(output.device);  // waits for a callback in progress
+                list.erase(o);
+            }
+            break;
+        }
+    }
     session->sdl_device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

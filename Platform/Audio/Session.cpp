@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "Platform/Audio/AudioState.h"
@@ -82,6 +84,9 @@ sQmix_session* qmix_configure_init(const sQmix_config* config, const sAudio_form
         if (!started) {
             session->backend = QMIX_BACKEND_SILENT;
             started = qmix_silent_start(session);
+            static std::once_flag told;
+            std::call_once(told,
+                           [] { std::fputs("No sound device: playing without sound.\n", stderr); });
         }
     } else {
         session->backend = backend;

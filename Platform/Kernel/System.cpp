@@ -3,7 +3,11 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 #include "Platform/Kernel.h"
 
@@ -42,4 +46,17 @@ long kernel_utc_offset_seconds() {
     time_t now = std::time(nullptr);
     struct tm local {};
     return localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+}
+
+bool kernel_debugger_attached() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("TracerPid:", 0) == 0) return std::atol(line.c_str() + 10) != 0;
+    }
+    return false;
+}
+
+void kernel_debug_output(const char* text) {
+    if (!text || !kernel_debugger_attached()) return;
+    std::fputs(text, stderr);
 }

@@ -51,10 +51,24 @@ bool cWindowContainer::WinProc(uint32_t message, uint32_t value, void* pointer) 
     return true;
 }
 
+namespace {
+
+// The windows are laid out on the 640 x 480 screen of the start-up splash and the front end's
+// pages; on a larger screen those are centred, and the windows move with them.
+constexpr int32_t kLayoutW = 640, kLayoutH = 480;
+
+int32_t Centring(int32_t screen, int32_t layout) {
+    return screen > layout ? (screen - layout) / 2 : 0;
+}
+
+}  // namespace
+
 bool cWindowContainer::DrawChildren() {
     for (auto& [name, child] : mChildren) child->WinProc(WINMSG_DRAW, 0, &mImage);
     if (mHost && mImage.Handle()) {
-        mHost->BlitSurface(mImage.Handle(), mHost->GetScreenSurface(), mLeft, mTop, 0);
+        const int32_t x = mLeft + Centring(mHost->GetScreenWidth(), kLayoutW);
+        const int32_t y = mTop + Centring(mHost->GetScreenHeight(), kLayoutH);
+        mHost->BlitSurface(mImage.Handle(), mHost->GetScreenSurface(), x, y, 0);
     }
     return true;
 }

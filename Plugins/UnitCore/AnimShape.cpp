@@ -127,7 +127,7 @@ void cAnimShape::LoadAnimation() {
         return;
     }
     mHost->FileClose(probe);
-    sFolder* handle = mHost->OpenFolder(folder, nullptr, 0);
+    sFolder* handle = OpenTypeFolder(mHost, folder);
     std::string file = std::string(mShapeFile) + ".FKF";
     mAnimation = mHost->LoadShapeAnimation(handle, file.c_str(), mShape);
     if (handle) mHost->CloseFolder(handle);
@@ -175,10 +175,17 @@ void cAnimShape::MoveWithOccupant() {
     mHost->MoveElement(mElement, &position, &matrix);
 }
 
+sFolder* OpenTypeFolder(cISimHost* host, const char* folderText) {
+    if (!host || !folderText || !folderText[0]) return nullptr;
+    // A type's folder is found by the scan below the working folder; an absolute one stands
+    // alone.
+    if (sFolder* absolute = host->OpenFolder(folderText, nullptr, 0)) return absolute;
+    return host->OpenFolder(folderText, host->GetCurrentPath(0), 0);
+}
+
 sShape_def* LoadTypeShape(cISimHost* host, const char* folderText, const char* file) {
     if (!host || !file || !file[0]) return nullptr;
-    sFolder* folder =
-        folderText && folderText[0] ? host->OpenFolder(folderText, nullptr, 0) : nullptr;
+    sFolder* folder = OpenTypeFolder(host, folderText);
     sShape_def* shape = host->LoadShape(folder, file, 0);
     if (folder) host->CloseFolder(folder);
     return shape;

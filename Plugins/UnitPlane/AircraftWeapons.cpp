@@ -30,6 +30,7 @@
 #include "Plugins/UnitCore/Loadout.h"
 #include "Plugins/UnitCore/OccEffectData.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Plugins/UnitCore/OccupantShapes.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
@@ -420,9 +421,7 @@ void cAircraftOccupant::UpdateAsHardCrash() {
         if (!part || part->mShape || !part->mShapeFile[0]) continue;
         char file[96];
         std::snprintf(file, sizeof file, "%s.FSD", part->mShapeFile);
-        sFolder* folder = mData ? mHost->OpenFolder(mData->mFolder, nullptr, 0) : nullptr;
-        part->mShape = mHost->LoadShape(folder, file, 0);
-        if (folder) mHost->CloseFolder(folder);
+        part->mShape = LoadTypeShape(mHost, mData ? mData->mFolder : nullptr, file);
         if (std::strcmp(name, "BODY") != 0) StartEffect("CRASHDROPWING");
     }
     if (mSmokeStarted && mAircraftEffects[kEffectSmoke])

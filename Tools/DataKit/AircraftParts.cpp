@@ -171,7 +171,7 @@ sAircraftPartsLayout FighterPartsLayout(double gearTrackM, double gearWheelYM, d
 
 sAircraftPartsLayout BomberPartsLayout() {
     sAircraftPartsLayout layout;
-    for (double x : {-9.0, -4.5, 4.5, 9.0}) layout.hubs.push_back({x, -0.4, 4.55});
+    for (double x : {-4.5, 4.5}) layout.hubs.push_back({x, -0.4, 4.55});
     layout.bladeM = 1.6;
     layout.gearTrackM = 4.5;
     layout.gearHingeYM = -1.0;

@@ -4,6 +4,8 @@
 
 #include "Tools/DataKit/AircraftLoadouts.h"
 #include "Tools/DataKit/AircraftParts.h"
+#include "Tools/DataKit/CockpitShapes.h"
+#include "Tools/DataKit/CraftShapes.h"
 #include "Tools/DataKit/TypeSounds.h"
 
 #include <array>
@@ -56,11 +58,19 @@ std::vector<sLoWeapon> WingGuns(int pairs, double spreadM, int rounds) {
     return points;
 }
 
-// The moving parts' lines in the type file and their shapes and animations in its folder.
+// The body seen from outside, the moving parts and the cockpit seen from inside: their lines
+// in the type file, their shapes, animations and skins in its folder.
 void AddParts(sAircraftTypeFiles* t, const sAircraftPartsLayout& layout) {
+    t->occ.AnimShape({.name = "BODY", .file = t->typeName});
+    for (auto& file : AircraftBodyFiles(t->typeName)) t->partFiles.push_back(file);
     const sAircraftPartsKit kit = AircraftPartsKit(layout);
     for (const sOccAnimShape& line : kit.lines) t->occ.AnimShape(line);
-    t->partFiles = AircraftPartFiles(kit);
+    for (auto& file : AircraftPartFiles(kit)) t->partFiles.push_back(file);
+    const sCockpitKit cockpit = CockpitKit(t->typeName);
+    t->occ.ViewShape(true, cockpit.internalShape);
+    for (const sOccAnimShape& line : cockpit.needles) t->occ.AnimShape(line);
+    t->occ.CameraOffset(cockpit.eye[0], cockpit.eye[1], cockpit.eye[2]);
+    for (auto& file : cockpit.files) t->partFiles.push_back(file);
 }
 
 // gear: the main wheels' distance from the centre line, their lowest point and how far ahead
@@ -82,7 +92,6 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     // fighter goes down to about ten rounds (a few seconds of one gun on target).
     o.Whole("VOLATILITY: ", 2).Whole("FLAMABILITY: ", 3);
     o.Text("FLIGHT MODEL TYPE: ", model).Text("FLIGHT MODEL DIR: ", model);
-    o.AnimShape({.name = "BODY", .file = "FIGHTER"});  // seen from outside, the player's too
     AddParts(&t, FighterPartsLayout(gear[0], gear[1], gear[2]));
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
@@ -117,7 +126,6 @@ sAircraftTypeFiles Bomber() {
     // Larger tanks than a fighter's: a little more likely to burn or blow up.
     o.Whole("VOLATILITY: ", 3).Whole("FLAMABILITY: ", 5);
     o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
-    o.AnimShape({.name = "BODY", .file = "BOMBER"});
     AddParts(&t, BomberPartsLayout());
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")

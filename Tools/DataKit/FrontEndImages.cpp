@@ -18,6 +18,9 @@ constexpr sRgb8 kLight = {150, 168, 200};
 constexpr sRgb8 kShade = {10, 12, 20};
 constexpr sRgb8 kCaption = {230, 236, 250};
 constexpr int32_t kEdge = 2;
+// The field the version text is written on: the text is black.
+constexpr sRgb8 kField = {226, 222, 204};
+constexpr int32_t kVersionLabel[4] = {88, 76, 80, 20};  // x, y, width, height
 
 void Put(sPcxImage* image, int32_t x, int32_t y, sRgb8 c) {
     if (x < 0 || y < 0 || x >= image->width || y >= image->height) return;
@@ -88,6 +91,22 @@ bool CaptionedPanel(int32_t width, int32_t height, const std::string& fontFile, 
             p[0] = Lerp(p[0], kCaption.r, a);
             p[1] = Lerp(p[1], kCaption.g, a);
             p[2] = Lerp(p[2], kCaption.b, a);
+        }
+    }
+    return true;
+}
+
+bool VersionBoxPanel(const std::string& fontFile, sPcxImage* image, std::string* error) {
+    if (!CaptionedPanel(kVersionBox.width, kVersionBox.height, fontFile, 18, "Version", image,
+                        error))
+        return false;
+    // Sunken by one pixel on each side of the label's place.
+    const auto [lx, ly, lw, lh] = kVersionLabel;
+    for (int32_t y = ly - 2; y < ly + lh + 2; ++y) {
+        for (int32_t x = lx - 2; x < lx + lw + 2; ++x) {
+            const bool edge = x < lx - 1 || y < ly - 1 || x >= lx + lw + 1 || y >= ly + lh + 1;
+            const bool shadow = !edge && (x == lx - 1 || y == ly - 1);
+            Put(image, x, y, edge ? kLight : shadow ? kShade : kField);
         }
     }
     return true;

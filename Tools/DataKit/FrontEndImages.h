@@ -35,5 +35,8 @@ sPcxImage PlayerColourKey();
 // The panel with a caption centred near its top; false with a reason when the font fails.
 bool CaptionedPanel(int32_t width, int32_t height, const std::string& fontFile, int pixelSize,
                     const std::string& caption, sPcxImage* image, std::string* error);
+// The version box: the captioned panel with a light field where the front end writes the
+// version in black, at (88, 76) and 80 x 20 pixels inside the box.
+bool VersionBoxPanel(const std::string& fontFile, sPcxImage* image, std::string* error);
 // Re-lays a bitmap font out in square cells with transparent key colour, as a texture font.
 bool TextureFontFromUfn(const sUfnFont& ufn, int32_t countX, sPaneFont* out);

@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
     ok = WritePanel(out, kStartupMessagePanel, false) && ok;
     sPcxImage version;
     std::string error;
-    if (CaptionedPanel(kVersionBox.width, kVersionBox.height, (fonts / kLarge.ttf).string(), 18,
-                       "Version", &version, &error)) {
+    if (VersionBoxPanel((fonts / kLarge.ttf).string(), &version, &error)) {
         ok = WriteFile(out / kVersionBox.name, PcxBytes(version)) && ok;
     } else {
         std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());

@@ -1,5 +1,6 @@
-// Makes the default shapes, the box's texture list and its texture, and the animated radar
-// with its animation in the given folder.
+// Makes the default shapes, the ground, naval, building and people shapes with their skins,
+// the box's texture list and its texture, and the animated radar with its animation in the
+// given folder.
 // Usage: MakeShapeData <output folder>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "Tools/DataKit/AnimWriter.h"
+#include "Tools/DataKit/CraftShapes.h"
 #include "Tools/DataKit/ShapeWriter.h"
 
 namespace {
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& [name, shape] : DefaultShapes())
         ok = ok && Write(folder / name, ShapeFsdBytes(shape));
+    for (const auto& [name, bytes] : GroundCraftFiles()) ok = ok && Write(folder / name, bytes);
     ok = ok && Write(folder / "BOX.FTI", ShapeFtiBytes(DefaultBoxTextures()));
     ok = ok && Write(folder / "BOXTEX.SUR", DefaultBoxTextureSur());
     const auto [animated, animation] = DefaultAnimatedShape();

@@ -157,11 +157,11 @@ cMapWriter FreeFlight() {
         .Callsign("AXIS", "BLUE1")
         .Callsign("AXIS", "BLUE2")
         .Text("NEXTMAP: ", "EN01")
-        .Comment("Starts on the airfield, facing across it: 2000 m of grass ahead.")
-        .PlayerStart("ALLIED", {-800, kFieldM, -200, 0, 270, 0})
-        .PlayerStart("ALLIED", {-800, kFieldM, 200, 0, 270, 0})
-        .PlayerStart("AXIS", {800, kFieldM, -200, 0, 90, 0})
-        .PlayerStart("AXIS", {800, kFieldM, 200, 0, 90, 0})
+        .Comment("Starts on the airfield's runways, facing along them: 1900 m of runway ahead.")
+        .PlayerStart("ALLIED", {-800, kFieldM, -150, 0, 270, 0})
+        .PlayerStart("ALLIED", {-800, kFieldM, 150, 0, 270, 0})
+        .PlayerStart("AXIS", {800, kFieldM, -150, 0, 90, 0})
+        .PlayerStart("AXIS", {800, kFieldM, 150, 0, 90, 0})
         .Text("LENSFLARE: ", "1");
     return map;
 }
@@ -200,8 +200,8 @@ cMapWriter Engagement() {
         .Callsign("AXIS", "BLUE1")
         .Callsign("AXIS", "BLUE2")
         .Callsign("AXIS", "BLUE3")
-        .Comment("The sides' start points: the defenders on the field facing across it (2000 m")
-        .Comment("of grass ahead), the raiders aloft.")
+        .Comment("The sides' start points: the defenders on the field's runways facing along")
+        .Comment("them (1900 m of runway ahead), the raiders aloft.")
         .PlayerStart("ALLIED", {-800, kFieldM, -150, 0, 270, 0})
         .PlayerStart("ALLIED", {-800, kFieldM, 150, 0, 270, 0})
         .PlayerStart("AXIS", {9000, 1500, 9000, 0, 225, 0})

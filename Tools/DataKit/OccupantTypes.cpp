@@ -48,7 +48,7 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     Guns(&flak, "FLAK", 30, 2.1, 200, 1);
     types.push_back(flak);
     sOccupantTypeFiles aa =
-        Type("UnitVehicle", "AAGUN", "Light anti-aircraft gun", "FLAKGUN", {"ALLIED", "AA"}, 60, 3);
+        Type("UnitVehicle", "AAGUN", "Light anti-aircraft gun", "AAGUN", {"ALLIED", "AA"}, 60, 3);
     aa.occ.Text("EXTENTS: ", "0 80 -180 180");
     Guns(&aa, "MG12", 1200, 2.1, 2000, 2);
     types.push_back(aa);
@@ -93,7 +93,7 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
                                      {"ALLIED", "BUILDING", "SIREN"}, 400, 18);
     hangar.occ.Whole("CONDITIONAL: ", 1);
     types.push_back(hangar);
-    types.push_back(Type("UnitStructure", "TOWER", "Control tower", "BUNKER",
+    types.push_back(Type("UnitStructure", "TOWER", "Control tower", "TOWER",
                          {"ALLIED", "BUILDING", "INTOWIND"}, 150, 8));
     types.push_back(
         Type("UnitStructure", "BUNKER", "Coastal bunker", "BUNKER", {"AXIS", "BUILDING"}, 500, 8));

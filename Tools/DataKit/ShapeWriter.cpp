@@ -124,24 +124,6 @@ sShapeKit Bomber() {
     return shape;
 }
 
-sShapeKit Hangar() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 12000;
-    ShapeKitAddBox(&level, {-15.0, 0.0, -12.0}, {15.0, 8.0, 12.0}, kWall);
-    // A gabled roof along z: two slopes and two gable ends.
-    const Vec ridgeBack{0, 12, -12}, ridgeFront{0, 12, 12};
-    const Vec eaveLB{-15, 8, -12}, eaveLF{-15, 8, 12}, eaveRB{15, 8, -12}, eaveRF{15, 8, 12};
-    AddFace(&level, {eaveLB, eaveLF, ridgeFront, ridgeBack}, {-1, 1, 0}, kRoof);
-    AddFace(&level, {eaveRB, ridgeBack, ridgeFront, eaveRF}, {1, 1, 0}, kRoof);
-    AddFace(&level, {eaveLB, ridgeBack, eaveRB}, {0, 0, -1}, kWall);
-    AddFace(&level, {eaveLF, eaveRF, ridgeFront}, {0, 0, 1}, kWall);
-    // Closes the roof on the walls: hidden, it keeps every solid of the shape closed.
-    AddFace(&level, {eaveLB, eaveRB, eaveRF, eaveLF}, {0, -1, 0}, kWall);
-    shape.levels = {level};
-    return shape;
-}
-
 sShapeKit Tree() {
     sShapeKit shape;
     sShapeKitLevel level;
@@ -168,70 +150,6 @@ sShapeKit TexturedBox() {
     ShapeKitAddBox(&level, {-1.0, 0.0, -1.0}, {1.0, 2.0, 1.0}, (1u << 8) | Cube(3, 2, 1));
     shape.levels = {level};
     return shape;
-}
-
-// The ground, naval and people shapes: boxes of our own measures (metres; x right, y up, z
-// forward), one level each.
-sShapeKit Boxes(int32_t range,
-                const std::vector<std::pair<std::array<double, 6>, uint32_t>>& boxes) {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = range;
-    for (const auto& [b, code] : boxes)
-        ShapeKitAddBox(&level, {b[0], b[1], b[2]}, {b[3], b[4], b[5]}, code);
-    shape.levels = {level};
-    return shape;
-}
-
-sShapeKit FlakGun() {
-    return Boxes(6000, {{{-2.0, 0.0, -2.0, 2.0, 1.0, 2.0}, kOliveDark},
-                        {{-0.8, 1.0, -0.8, 0.8, 2.2, 0.8}, kOlive},
-                        {{-0.15, 1.9, 0.8, 0.15, 2.2, 6.0}, kSilverDark}});
-}
-
-sShapeKit Tank() {
-    return Boxes(8000, {{{-1.7, 0.0, -3.2, 1.7, 1.3, 3.2}, kOliveDark},
-                        {{-1.0, 1.3, -1.2, 1.0, 2.2, 1.0}, kOlive},
-                        {{-0.12, 1.6, 1.0, 0.12, 1.85, 4.5}, kSilverDark}});
-}
-
-sShapeKit Truck() {
-    return Boxes(6000, {{{-1.1, 0.4, -3.0, 1.1, 2.6, 1.2}, kOlive},
-                        {{-1.1, 0.4, 1.2, 1.1, 2.0, 3.0}, kOliveDark}});
-}
-
-sShapeKit Destroyer() {
-    return Boxes(20000, {{{-5.0, -2.0, -50.0, 5.0, 3.0, 50.0}, kSilverDark},
-                         {{-3.0, 3.0, -10.0, 3.0, 9.0, 8.0}, kSilver},
-                         {{-1.0, 9.0, -4.0, 1.0, 14.0, -1.0}, kSilverDark},
-                         {{-0.3, 5.0, 20.0, 0.3, 5.6, 30.0}, kSilverDark}});
-}
-
-sShapeKit Carrier() {
-    return Boxes(30000, {{{-12.0, -4.0, -120.0, 12.0, 8.0, 120.0}, kSilverDark},
-                         {{-18.0, 8.0, -130.0, 18.0, 9.0, 130.0}, kWall},
-                         {{12.0, 9.0, -20.0, 17.0, 24.0, 10.0}, kSilver}});
-}
-
-sShapeKit Bunker() {
-    return Boxes(8000, {{{-6.0, 0.0, -5.0, 6.0, 2.5, 5.0}, kWall},
-                        {{-4.0, 2.5, -3.0, 4.0, 3.2, 3.0}, kOliveDark}});
-}
-
-sShapeKit Buoy() {
-    return Boxes(4000, {{{-0.8, -0.5, -0.8, 0.8, 1.0, 0.8}, kRoof},
-                        {{-0.15, 1.0, -0.15, 0.15, 3.0, 0.15}, kSilverDark}});
-}
-
-sShapeKit Person() {
-    return Boxes(2000, {{{-0.25, 0.0, -0.15, 0.25, 1.4, 0.15}, kOliveDark},
-                        {{-0.15, 1.4, -0.15, 0.15, 1.8, 0.15}, kBark}});
-}
-
-sShapeKit Parachute() {
-    return Boxes(4000, {{{-0.25, 0.0, -0.15, 0.25, 1.4, 0.15}, kOliveDark},
-                        {{-0.15, 1.4, -0.15, 0.15, 1.8, 0.15}, kBark},
-                        {{-3.5, 6.0, -3.5, 3.5, 7.0, 3.5}, kSilver}});
 }
 
 }  // namespace
@@ -321,42 +239,10 @@ std::array<double, 3> ShapeKitFaceNormal(const std::array<double, 3>& c0,
 }
 
 std::vector<std::pair<std::string, sShapeKit>> DefaultShapes() {
-    return {
-        {"FIGHTER.FSD", Fighter()},     {"BOMBER.FSD", Bomber()},       {"HANGAR.FSD", Hangar()},
-        {"TREE.FSD", Tree()},           {"FLAKGUN.FSD", FlakGun()},     {"TANK.FSD", Tank()},
-        {"TRUCK.FSD", Truck()},         {"DESTROYER.FSD", Destroyer()}, {"CARRIER.FSD", Carrier()},
-        {"BUNKER.FSD", Bunker()},       {"BUOY.FSD", Buoy()},           {"PERSON.FSD", Person()},
-        {"PARACHUTE.FSD", Parachute()}, {"BOX.FSD", TexturedBox()}};
-}
-
-// Ground shapes lie on a 100 m tile, centred on it; the terrain bends them to its corners.
-sShapeKit Runway() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 8000;
-    ShapeKitAddBox(&level, {-15.0, 0.0, -50.0}, {15.0, 0.3, 50.0}, Grey(6));
-    // A centre line dash, a touch above the strip so it never fights with it.
-    ShapeKitAddBox(&level, {-0.5, 0.3, -15.0}, {0.5, 0.35, 15.0}, Grey(18));
-    shape.levels = {level};
-    return shape;
-}
-
-sShapeKit Houses() {
-    sShapeKit shape;
-    sShapeKitLevel level;
-    level.range = 6000;
-    const double at[5][2] = {{-30, -25}, {10, -30}, {-20, 15}, {25, 20}, {0, 40}};
-    for (int k = 0; k < 5; ++k) {
-        const double x = at[k][0], z = at[k][1];
-        ShapeKitAddBox(&level, {x - 5, 0.0, z - 4}, {x + 5, 5.0, z + 4}, kWall);
-        ShapeKitAddBox(&level, {x - 5.5, 5.0, z - 4.5}, {x + 5.5, 6.5, z + 4.5}, kRoof);
-    }
-    shape.levels = {level};
-    return shape;
-}
-
-std::vector<std::pair<std::string, sShapeKit>> DefaultGroundShapes() {
-    return {{"gs_000.fsd", Runway()}, {"gs_001.fsd", Hangar()}, {"gs_002.fsd", Houses()}};
+    return {{"FIGHTER.FSD", Fighter()},
+            {"BOMBER.FSD", Bomber()},
+            {"TREE.FSD", Tree()},
+            {"BOX.FSD", TexturedBox()}};
 }
 
 std::vector<sShapeKitTexture> DefaultBoxTextures() {

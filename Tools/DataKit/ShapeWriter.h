@@ -49,13 +49,10 @@ std::array<double, 3> ShapeKitFaceNormal(const std::array<double, 3>& c0,
 void ShapeKitAddBox(sShapeKitLevel* level, std::array<double, 3> low, std::array<double, 3> high,
                     uint32_t code);
 
-// The default shapes, by file name: "FIGHTER.FSD", "BOMBER.FSD", "HANGAR.FSD", "TREE.FSD", the
-// ground, naval and people shapes, and last the textured "BOX.FSD" (whose list "BOX.FTI" names
-// "BOXTEX").
+// The default shapes, by file name: "FIGHTER.FSD", "BOMBER.FSD", "TREE.FSD", and last the
+// textured "BOX.FSD" (whose list "BOX.FTI" names "BOXTEX"). The craft's own shapes are built
+// from their descriptions (CraftShapes.h).
 std::vector<std::pair<std::string, sShapeKit>> DefaultShapes();
-// The ground shapes of the default world, lying on 100 m tiles: "gs_000.fsd" a runway strip,
-// "gs_001.fsd" a hangar, "gs_002.fsd" a few houses.
-std::vector<std::pair<std::string, sShapeKit>> DefaultGroundShapes();
 std::vector<sShapeKitTexture> DefaultBoxTextures();
 // The texture of the box: a 32 x 32 checker of two browns, as a ".SUR" file.
 std::string DefaultBoxTextureSur();

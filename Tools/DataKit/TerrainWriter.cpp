@@ -1,6 +1,7 @@
 #include "Tools/DataKit/TerrainWriter.h"
 
 #include "Tools/DataKit/GroundTextureWriter.h"
+#include "Tools/DataKit/CraftShapes.h"
 #include "Tools/DataKit/ShapeWriter.h"
 
 #include <algorithm>
@@ -162,16 +163,19 @@ bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder,
 
 std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& world) {
     constexpr int32_t kLiesOnCell = 0x1000;
-    // Far to near, a shape must come after the ground it stands on: a low sort height brings
-    // it forward.
-    constexpr int32_t kSortM = -200;
+    constexpr int32_t kAlongX = 1;  // a quarter turn: the runway's length along x
     std::vector<sTerrainKitShapeTile> tiles;
-    const int32_t half = std::max(world.airfieldHalfTiles - 4, 1);
-    for (int32_t z = -half; z < half; ++z) tiles.push_back({0, z, 0, kLiesOnCell | 0, kSortM});
-    for (int32_t z : {-3, 1}) tiles.push_back({3, z, 1, kLiesOnCell | 1, kSortM});
-    for (int32_t z = -18; z <= -16; ++z)
-        for (int32_t x = 16; x <= 18; ++x)
-            tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | 2, kSortM});
+    // Two runways along x across the flat field, on the rows where the players start, each
+    // tile in place of the terrain's cell.
+    const int32_t half = std::max(world.airfieldHalfTiles - 1, 1);
+    for (int32_t z : {-2, 1})
+        for (int32_t x = -half; x < half; ++x) tiles.push_back({x, z, kAlongX, 0, 0});
+    // Hangars south of the southern runway, their doors toward it.
+    for (int32_t x : {-10, -8, -6}) tiles.push_back({x, -4, 0, kLiesOnCell | 1, 0});
+    // The village beside the field, north of the starts: farms round the church.
+    for (int32_t z = 3; z <= 5; ++z)
+        for (int32_t x = -7; x <= -5; ++x)
+            tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
     return tiles;
 }
 
@@ -191,7 +195,7 @@ bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder,
         if (!WriteFile(base + BlockName(block.first, block.second, ".FTS"),
                        TerrainFtsBytes(2, tiles)))
             return false;
-    for (const auto& [name, kit] : DefaultGroundShapes())
+    for (const auto& [name, kit] : AirfieldTileShapes())
         if (!WriteFile(base + name, ShapeFsdBytes(kit))) return false;
     return true;
 }

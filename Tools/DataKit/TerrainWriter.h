@@ -35,8 +35,9 @@ uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tile
 // Writes blocks -half..half-1 in x and z into `folder`. False on the first write failure.
 bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half);
 
-// The tiles of the default world that carry ground shapes (world tiles): a runway along z
-// through the airfield, hangars beside it and a village east of it.
+// The tiles of the default world that carry ground shapes (world tiles): two runways along x
+// through the airfield where the players start, hangars beside them and a village north of
+// them.
 std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& world);
 // Writes the ".FTS" files of those tiles' blocks and the ground shapes they name.
 bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder, int32_t half);

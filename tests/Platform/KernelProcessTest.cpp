@@ -102,3 +102,17 @@ TEST(KernelProcess, ProgramFolderIsWhereTheTestWasBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nobody traces a test: the debugger's lines go nowhere, and standard error stays clean.
+TEST(KernelProcess, DebuggerLinesReachNothingWithoutADebugger) {
+    ASSERT_FALSE(kernel_debugger_attached());
+    testing::internal::CaptureStderr();
+    kernel_debug_output("999 ");
+    kernel_debug_output("Creating SoloNetworker.\n");
+    kernel_debug_output(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace

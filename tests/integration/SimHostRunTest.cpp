@@ -123,6 +123,7 @@ TEST_F(SimHostRunTest, OffscreenRunQuitsCleanlyOnInterrupt) {
 }
 
 TEST_F(SimHostRunTest, BadCommandLineEndsWithAFailureCode) {
+    CopyStandInTree(STANDIN_TREE_Full, mTemp.Path());
     cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "-Rq");
     ASSERT_TRUE(run.Wait(kWaitMs));
     EXPECT_EQ(run.ExitCode(), 1);

@@ -100,6 +100,7 @@ void cGameHelper::Step() {
         sVector seat;
         Turn(mMatrix, mOffset, &seat);
         mPosition = {at->x + seat.x, at->y + seat.y, at->z + seat.z};
+        Draw();
         return;
     }
     if (mMode == kCameraModeOrbit) mOrbitAu += kHelperOrbitStepAu;
@@ -110,6 +111,7 @@ void cGameHelper::Step() {
     sVector back;
     Turn(mMatrix, ahead, &back);
     mPosition = {at->x - back.x, at->y - back.y, at->z - back.z};
+    Draw();
 }
 
 void cGameHelper::Draw() {

@@ -1,9 +1,11 @@
 #pragma once
 // Our game helper: the camera of a running game. Every game step it finds the occupant it
-// follows in the world and works out where the viewer stands (in the cockpit, or behind and
-// above at the camera distance along the view angles); every drawing step it places the host's
-// viewer there. Its viewing position is also the listener of the sounds and the centre around
-// which the map brings terrain, sky and sun up to date, so it always answers one.
+// follows in the world, works out where the viewer stands (in the cockpit, or behind and
+// above at the camera distance along the view angles) and places the host's viewer there at
+// once: the game draws its view before the helper's drawing step, and a viewer placed only
+// then would lag a frame behind the aircraft it sits in. The drawing step places it again. Its
+// viewing position is also the listener of the sounds and the centre around which the map brings
+// terrain, sky and sun up to date, so it always answers one.
 #include <cstdint>
 
 #include "Include/cIGameHelper.h"

@@ -6,6 +6,7 @@
 #include "Include/PluginEntry.h"
 #include "Include/sPilotRecord.h"
 #include "Include/sScoreDelta.h"
+#include "Platform/Kernel.h"
 
 namespace {
 // {E6AA41C2-D861-11D1-A77A-00A0C973F43A}
@@ -26,8 +27,8 @@ bool cSoloNetworkerFactory::CreateNetworker(cINetworker** out) {
     if (!out) return false;
     *out = new (std::nothrow) cSoloNetworker();
     if (*out) static_cast<cSoloNetworker*>(*out)->mOwner = mOwner;
-    std::fputs("999 ", stderr);
-    std::fputs("Creating SoloNetworker.\n", stderr);
+    kernel_debug_output("999 ");
+    kernel_debug_output("Creating SoloNetworker.\n");
     return *out != nullptr;
 }
 
@@ -35,8 +36,8 @@ void cSoloNetworker::Log(const char* line) {
     // The debugger's output: a marker, then the line cut to 259 characters.
     char text[260];
     std::snprintf(text, sizeof text, "%s", line ? line : "");
-    std::fputs("999 ", stderr);
-    std::fputs(text, stderr);
+    kernel_debug_output("999 ");
+    kernel_debug_output(text);
 }
 
 int32_t cSoloNetworker::Init(cINetEventSink* sink, int32_t wordCount, const char* const* words) {

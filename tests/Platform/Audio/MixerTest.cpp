@@ -1,8 +1,15 @@
 // The mixer on its test backend: what a channel plays, how loud, how long, where and how fast;
-// and the silent backend consuming a sound in real time.
+// the silent backend consuming a sound in real time; and two sessions sharing one SDL device.
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -306,6 +313,64 @@ TEST(MixerSilentTest, OneSecondSoundMixesOneSecondOfFrames) {
     EXPECT_EQ(qmix_channel_frames(session, 0), 22050u);
     EXPECT_EQ(qmix_close_session(session), QMIX_OK);
     qmix_use_backend(QMIX_BACKEND_AUTO);
+}
+
+// The host's sound stage and the 3-D sound service each configure a session; on SDL they share
+// one device, which plays both: SDL's disk driver (one file for every device it opens) holds
+// the sum of the two sessions' sounds.
+TEST(MixerSdlTest, TwoSessionsShareOneDeviceThatPlaysBoth) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("mixer-disk-" + std::to_string(getpid()) + ".raw"))
+                                 .string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // as fast as it mixes: no waiting on a clock
+    qmix_use_backend(QMIX_BACKEND_SDL);
+    sQmix_session* sessions[2] = {qmix_configure_init(&kConfig, nullptr),
+                                  qmix_configure_init(&kConfig, nullptr)};
+    qmix_use_backend(QMIX_BACKEND_AUTO);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    if (!sessions[0] || qmix_session_backend(sessions[0]) != QMIX_BACKEND_SDL) {
+        if (sessions[0]) qmix_close_session(sessions[0]);
+        if (sessions[1]) qmix_close_session(sessions[1]);
+        GTEST_SKIP() << "no SDL disk audio driver";
+    }
+    ASSERT_NE(sessions[1], nullptr);
+    ASSERT_EQ(qmix_session_backend(sessions[1]), QMIX_BACKEND_SDL);
+    const int16_t levels[2] = {1000, 2000};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(qmix_activate(sessions[i], 1), QMIX_OK);
+        ASSERT_EQ(qmix_open_channel(sessions[i], 0, QMIX_OPEN_ALL), QMIX_OK);
+        const std::string bytes = ConstantWave(levels[i], 2205);
+        sQmix_play play{};
+        play.size = sizeof play;
+        play.session = sessions[i];
+        play.wave = qmix_open_wave(sessions[i], bytes.data(), bytes.size(), QMIX_WAVE_FILE);
+        play.flags = QMIX_PLAY_NOW;
+        play.loops = -1;
+        play.volume = 32767;
+        ASSERT_EQ(qmix_play(&play), QMIX_OK);
+    }
+    // Both play once each has mixed a block; then the file fills on.
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((qmix_channel_frames(sessions[0], 0) < 8192 ||
+            qmix_channel_frames(sessions[1], 0) < 8192) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(qmix_close_session(sessions[0]), QMIX_OK);
+    EXPECT_EQ(qmix_close_session(sessions[1]), QMIX_OK);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(file);
+    std::map<int16_t, size_t> seen;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        ++seen[int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8)];
+    EXPECT_GT(seen[3000], size_t(8192)) << "the two sessions are not heard together";
+    EXPECT_EQ(seen[1000] + seen[2000], 0u) << "a session played on a device of its own";
 }
 
 TEST(DirectSoundTest, TheStandInCanBeMadeAndReleased) {

@@ -265,6 +265,23 @@ TEST_F(WindowTest, TheBarFillsItsColumnsAndNeverRunsPastTheMeter) {
     EXPECT_EQ(mHost.outsideAccesses, 0);
 }
 
+// The meter stays at the foot of the splash, which is centred on a larger screen.
+TEST_F(WindowTest, OnALargerScreenTheWindowMovesWithTheCentredSplash) {
+    const struct {
+        int32_t w, h, x, y;
+    } kCases[] = {
+        {640, 480, 20, 420}, {800, 600, 100, 480}, {1024, 768, 212, 564}, {320, 200, 20, 420}};
+    for (const auto& c : kCases) {
+        cPaneHost host(c.w, c.h);
+        cWindowContainer window(&Manager(), &host);
+        window.SetRect(20, 420, 620, 460);
+        window.WinProc(WINMSG_DRAW, 0, nullptr);
+        ASSERT_EQ(host.blits.size(), 1u) << c.w;
+        EXPECT_EQ(host.blits[0].tx, c.x) << c.w;
+        EXPECT_EQ(host.blits[0].ty, c.y) << c.w;
+    }
+}
+
 TEST_F(WindowTest, AShorterLabelLeavesNoTraceOfTheLongerOne) {
     cWindowContainer* window = nullptr;
     ASSERT_TRUE(Manager().CreateWindow(kMeter, &window));

@@ -56,6 +56,23 @@ TEST(FrontEndImagesTest, TheVersionBoxCarriesAPaleCaptionNearItsTop) {
     EXPECT_EQ(pale(60, 120), 0);  // the label's place stays plain
 }
 
+// The version is written in black at (88, 76, 80, 20): it needs a light field there.
+TEST(FrontEndImagesTest, TheVersionIsWrittenOnALightField) {
+    sPcxImage image;
+    std::string error;
+    ASSERT_TRUE(VersionBoxPanel(kFontDir + "/DejaVuSans-Bold.ttf", &image, &error)) << error;
+    ASSERT_EQ(image.width, 256);
+    ASSERT_EQ(image.height, 128);
+    auto light = [&](int32_t x, int32_t y) {
+        const uint8_t* p = &image.pixels[(size_t(y) * 256 + size_t(x)) * 3];
+        return p[0] + p[1] + p[2] > 3 * 180;
+    };
+    for (int32_t y = 76; y < 96; ++y) {
+        for (int32_t x = 88; x < 168; ++x) ASSERT_TRUE(light(x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(light(60, 86));  // the panel's face beside it stays dark
+}
+
 TEST(FrontEndImagesTest, TextureFontCellsAreSquareWithTransparentKeyAndWhiteInk) {
     sFontRasterRequest request;
     request.fontFile = kFontDir + "/DejaVuSans.ttf";

@@ -38,7 +38,8 @@ class cFightFrontEnd : public cFlightFrontEnd {
         if (news.tookOff && shots.tookOff) ShotOnce(shots.tookOff, &mTookOffShot);
         if (news.struck && shots.struck) ShotOnce(shots.struck, &mStruckShot);
         if (news.shotDown && shots.down) ShotOnce(shots.down, &mDownShot);
-        if (mDownAt < 0 && mWatch.ShotDown() > 0) mDownAt = flown;
+        // A shoot-down or a mid-air collision ends the fight.
+        if (mDownAt < 0 && news.shotDown) mDownAt = flown;
         if (mDownAt >= 0 && flown - mDownAt >= mAfterDown) return true;
         return flown >= mFlightFrames;
     }
@@ -48,7 +49,7 @@ class cFightFrontEnd : public cFlightFrontEnd {
   private:
     static constexpr float kChaseDistanceM = 60.0f;
 
-    // Frames flown on after the first shoot-down, read once.
+    // Frames flown on after the first aircraft went down, read once.
     const int32_t mAfterDown = standin_setting(kEngagementAfterDown, 100);
     cFightWatch mWatch;
     bool mCameraSet = false;

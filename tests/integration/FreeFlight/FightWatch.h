@@ -4,8 +4,9 @@
 // the world whose parent it is), the first round of one striking another (a round that strikes,
 // or ends early, having passed through another AI aircraft), an aircraft losing its health, and an
 // aircraft struck by another's rounds going down (dead, or gone from the world). Aircraft lost
-// to anything else (flak, the ground) are logged apart. The player's own aircraft is not
-// watched. Frames, not wall time, count everything.
+// to anything else (flak, the ground) are logged apart, and so are two aircraft that met in
+// mid-air: struck by an aircraft in flight, each is in a hard crash before it goes. The player's
+// own aircraft is not watched. Frames, not wall time, count everything.
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -69,8 +70,6 @@ class cFightWatch {
         return news;
     }
 
-    int32_t ShotDown() const { return mShotDown; }
-
   private:
     static constexpr int32_t kWu = 1024;              // world units a metre
     static constexpr int32_t kOnGroundWu = 5 * kWu;   // wheels on the ground, gear included
@@ -87,7 +86,8 @@ class cFightWatch {
         bool damaged = false;
         bool down = false;
         bool gone = false;
-        uint32_t struckBy = 0;  // the last AI aircraft whose round struck it
+        bool hardCrash = false;  // seen in the hard crash a mid-air collision starts
+        uint32_t struckBy = 0;   // the last AI aircraft whose round struck it
     };
     struct sRound {
         uint32_t firer = 0;
@@ -119,6 +119,7 @@ class cFightWatch {
             standin_log("FrontEnd AI %u damaged at frame %d, %d m above the ground", unsigned(id),
                         int(frame), known ? int(aboveWu / kWu) : -1);
         }
+        if (states & kOccHardCrash) seen.hardCrash = true;
         if (!seen.down && (states & kOccDead)) GoesDown(id, &seen, "dead", frame, news);
     }
 
@@ -181,11 +182,16 @@ class cFightWatch {
 
     void GoesDown(uint32_t id, sAircraft* seen, const char* how, int32_t frame, sNews* news) {
         seen->down = true;
+        if (seen->hardCrash) {
+            standin_log("FrontEnd AI %u lost (mid-air collision) at frame %d", unsigned(id),
+                        int(frame));
+            news->shotDown = true;  // the fight is over all the same
+            return;
+        }
         if (!seen->struckBy) {
             standin_log("FrontEnd AI %u lost (%s) at frame %d", unsigned(id), how, int(frame));
             return;
         }
-        ++mShotDown;
         standin_log("FrontEnd AI %u shot down by AI %u (%s) at frame %d", unsigned(id),
                     unsigned(seen->struckBy), how, int(frame));
         news->shotDown = true;
@@ -194,5 +200,4 @@ class cFightWatch {
     std::map<uint32_t, sAircraft> mAircraft;
     std::map<uint32_t, sRound> mRounds;  // the AI aircraft's rounds in flight
     int32_t mRoundsStruck = 0;
-    int32_t mShotDown = 0;
 };

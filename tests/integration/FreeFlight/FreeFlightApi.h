@@ -8,13 +8,15 @@ inline constexpr const char* kFlightType = "P51D";
 // The screen shot the front end saves in the game's last frame.
 inline constexpr const char* kFlightShotFile = "FLIGHT.PCX";
 // The free flight's shots on the way: standing on the airfield and climbing, behind the
-// aircraft, then from the cockpit with
-// the wings level and the nose level, with the nose up and with the nose down.
+// aircraft, then from the cockpit with the wings level and the nose level and with the nose
+// down, and with the overlay's bar and gunsight in place of the cockpit with the nose level
+// and with the nose up.
 inline constexpr const char* kFlightGroundShot = "GROUND.PCX";
 inline constexpr const char* kFlightClimbShot = "CLIMB.PCX";
 inline constexpr const char* kFlightLevelShot = "LEVEL.PCX";
 inline constexpr const char* kFlightNoseUpShot = "NOSEUP.PCX";
 inline constexpr const char* kFlightNoseDownShot = "NOSEDOWN.PCX";
+inline constexpr const char* kFlightSightShot = "SIGHT.PCX";
 // The number of game frames flown before the shot and the end of the game (default 150).
 inline constexpr const char* kFlightFrames = "FlightFrames";
 

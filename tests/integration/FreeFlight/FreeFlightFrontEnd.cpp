@@ -1,7 +1,8 @@
 // The free flight's front end: the default map, the player flying alone. A scripted pilot
 // flies the player's aircraft through the stick, throttle and keys a player has: full throttle
 // along the airfield, the tail up, rotation, gear up, a climbing turn away from the hills; then
-// from the cockpit a level, a nose-up and a nose-down attitude, each with a screen shot; then
+// from the cockpit a level and a nose-down attitude, then with the overlay's bar and gunsight
+// in place of the cockpit (Backspace) a level and a nose-up one, each with a screen shot; then
 // level flight behind the aircraft over the landscape. It logs each step, so the test can tell
 // how far it came.
 #include <algorithm>
@@ -162,7 +163,7 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
                 if (aboveFieldM > kCruiseAboveM) {
                     standin_log("FrontEnd climbed %.0f m above the field after %d frames",
                                 double(aboveFieldM), flown);
-                    // From the cockpit the view turns with the aircraft: level, then nose up.
+                    // From the cockpit the view turns with the aircraft: level, then nose down.
                     mOccupant->SetFPP(true);
                     mStick.holdPitch = true;
                     mStick.pitch = 0.0f;
@@ -172,13 +173,6 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
             case eStep::kLevel:
                 if (Settled(*s) || mStageS > kAttitudeS) {
                     Shot(kFlightLevelShot, s, flown);
-                    mStick.pitch = kNoseUpRad;
-                    Next(eStep::kNoseUp);
-                }
-                break;
-            case eStep::kNoseUp:
-                if (Settled(*s) || mStageS > kAttitudeS) {
-                    Shot(kFlightNoseUpShot, s, flown);
                     mStick.pitch = kNoseDownRad;
                     Next(eStep::kNoseDown);
                 }
@@ -186,6 +180,24 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
             case eStep::kNoseDown:
                 if (Settled(*s) || mStageS > kAttitudeS) {
                     Shot(kFlightNoseDownShot, s, flown);
+                    // Backspace: the cockpit gives way to the overlay's bar and gunsight, which
+                    // leave the view below the horizon free when the nose goes up.
+                    mOccupant->HandleKey(kKeyCockpit);
+                    mStick.pitch = 0.0f;
+                    Next(eStep::kSight);
+                }
+                break;
+            case eStep::kSight:
+                if (Settled(*s) || mStageS > kAttitudeS) {
+                    Shot(kFlightSightShot, s, flown);
+                    mStick.pitch = kNoseUpRad;
+                    Next(eStep::kNoseUp);
+                }
+                break;
+            case eStep::kNoseUp:
+                if (Settled(*s) || mStageS > kAttitudeS) {
+                    Shot(kFlightNoseUpShot, s, flown);
+                    mOccupant->HandleKey(kKeyCockpit);
                     mOccupant->SetFPP(false);
                     mStick.holdPitch = false;
                     mStick.verticalFps = 0.0f;
@@ -219,8 +231,9 @@ class cTakeOffFrontEnd : public cFlightFrontEnd {
     }
 
   private:
-    enum class eStep { kRolling, kClimbing, kLevelling, kLevel, kNoseUp, kNoseDown, kDone };
+    enum class eStep { kRolling, kClimbing, kLevelling, kLevel, kNoseDown, kSight, kNoseUp, kDone };
 
+    static constexpr int32_t kKeyCockpit = 8;  // Backspace
     static constexpr int32_t kInputAileron = 0;
     static constexpr int32_t kInputElevator = 1;
     static constexpr int32_t kSettledFrame = 30;  // the aircraft rests on its wheels

@@ -1,6 +1,6 @@
 // A front end that shows the landscape: it points the host at the terrain folder of the working
 // folder for blocks, ground textures and ground shapes, sets up the terrain and its textures,
-// and every frame draws one fixed view east of the airfield looking west toward the coast over
+// and every frame draws one fixed view west of the airfield looking east along its runways over
 // a sky-coloured screen. At the end of the frame set in the settings file it saves the screen,
 // frees the terrain and asks to quit; asked to time frames, it draws that many more first.
 #include <time.h>
@@ -16,10 +16,11 @@ namespace {
 
 constexpr int32_t kTileWu = 102400;
 constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
-// East of the runway and a hangar, 130 m over the field, looking west and a little down.
-constexpr sVector kViewer{kTileWu * 6, 170 * 1024, kTileWu * 3 / 2};
-constexpr int32_t kHeadingWest = 182 * 90;
-constexpr int32_t kPitchDown = -182 * 12;
+// West of the field, 40 m over it between its two runways, looking east along them: the
+// hangars on the right, the village on the left, a little down.
+constexpr sVector kViewer{-kTileWu * 11, 80 * 1024, -kTileWu * 3 / 5};
+constexpr int32_t kHeadingEast = -182 * 105;  // and a little south
+constexpr int32_t kPitchDown = -182 * 7;
 constexpr int32_t kViewDepthWu = 8000 * 1024;                    // past the coast
 constexpr int32_t kSunPitch = 182 * 40, kSunHeading = 182 * 60;  // 40 degrees up
 
@@ -89,7 +90,7 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->SetFarZ(kViewDepthWu);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
         mHost->MatrixIdentity(&mMatrix);
-        mHost->MatrixRotateY(&mMatrix, kHeadingWest);
+        mHost->MatrixRotateY(&mMatrix, kHeadingEast);
         mHost->MatrixRotateX(&mMatrix, kPitchDown);
         standin_log("FrontEnd landscape set up");
         return true;

@@ -1,10 +1,10 @@
 // SimHost draws the generated landscape: a front end sets the world up through the host
 // interface with its ground textures and ground shapes and saves one fixed view over the
-// airfield toward the coast. In ground mode 2 (every texture its own surface) and in mode 0
+// airfield along its runways. In ground mode 2 (every texture its own surface) and in mode 0
 // (paged textures) the picture matches its golden image within a small tolerance, and shows
-// what a player expects there: the grey runway across the middle of the picture, a hangar
-// in front of it, textured ground below the horizon and sky above it. Set
-// VANTOREL_UPDATE_GOLDEN=1 to write the golden images from these runs instead.
+// what a player expects there: a runway running away, hangars beyond it, textured ground
+// beside it and sky above the hills. Set VANTOREL_UPDATE_GOLDEN=1 to write the golden images
+// from these runs instead.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -34,9 +34,6 @@ bool IsGrey(const uint8_t* rgb) {
 bool IsGreen(const uint8_t* rgb) {
     return rgb[1] > rgb[0] + 16 && rgb[1] > rgb[2] + 16;
 }
-bool IsRed(const uint8_t* rgb) {
-    return rgb[0] > rgb[1] + 24 && rgb[0] > rgb[2] + 24;
-}
 
 // The share of a box's pixels that pass the test.
 double Share(const sShotImage& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -47,17 +44,19 @@ double Share(const sShotImage& image, int32_t x0, int32_t y0, int32_t x1, int32_
     return all ? double(yes) / double(all) : 0.0;
 }
 
-// What the view shows whatever the mode: the runway as a grey band across the picture at its
-// middle, a hangar (red roof over grey walls) in front of it, and green ground around them.
+bool IsSky(const uint8_t* rgb) {
+    return rgb[2] > rgb[0] + 60;
+}
+
+// What the view shows whatever the mode: the southern runway running away on the right, two
+// hangars beyond it, green ground on the left and the sky above the hills.
 void ExpectTheAirfield(const sShotImage& image) {
-    double runway = 0.0;
-    for (int32_t y = 240; y <= 262; ++y)
-        runway = std::max(runway, Share(image, 8, y, 631, y, IsGrey));
-    EXPECT_GT(runway, 0.9) << "no runway across the picture";
-    EXPECT_GT(Share(image, 300, 356, 340, 368, IsRed), 0.9) << "no hangar roof";
-    EXPECT_GT(Share(image, 300, 376, 340, 388, IsGrey), 0.9) << "no hangar walls";
-    EXPECT_GT(Share(image, 8, 270, 631, 340, IsGreen), 0.95) << "no ground before the runway";
-    EXPECT_GT(Share(image, 8, 150, 631, 240, IsGreen), 0.95) << "no ground beyond the runway";
+    for (int32_t y = 290; y <= 350; y += 10)
+        EXPECT_GT(Share(image, 400, y, 639, y, IsGrey), 0.15) << "no runway in row " << y;
+    EXPECT_GT(Share(image, 540, 216, 570, 226, IsGrey), 0.9) << "no near hangar";
+    EXPECT_GT(Share(image, 425, 205, 448, 210, IsGrey), 0.9) << "no far hangar";
+    EXPECT_GT(Share(image, 8, 300, 300, 470, IsGreen), 0.95) << "no ground beside the runway";
+    EXPECT_GT(Share(image, 8, 8, 631, 100, IsSky), 0.95) << "no sky";
 }
 
 class LandscapeTest : public TempDirTest {
@@ -110,6 +109,14 @@ class LandscapeTest : public TempDirTest {
     }
     void DrawAndCompare(const std::string& arguments, const char* goldenPath) {
         const std::filesystem::path shot = Draw(arguments);
+        // Kept for looking at.
+        if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
+            std::filesystem::copy_file(
+                shot,
+                std::filesystem::path(keep) /
+                    ("landscape-" + std::filesystem::path(goldenPath).stem().string() + ".pcx"),
+                std::filesystem::copy_options::overwrite_existing);
+        }
         const sShotImage image = ReadShotPcx(shot);
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 480);

@@ -1,5 +1,6 @@
 // Our game helper: the camera follows an occupant of the world, behind it or in its cockpit,
-// and places the host's viewer there every drawing step.
+// and places the host's viewer there as soon as it has worked out where (and again every
+// drawing step).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -74,8 +75,10 @@ class GameHelperTest : public ::testing::Test {
 TEST_F(GameHelperTest, OutsideViewStandsBehindAtTheDistance) {
     helper.SetCameraDistance(20.0f);
     helper.Step();
-    helper.Draw();
+    // Placed by the step itself, so the view drawn in the same frame sees it.
     EXPECT_EQ(host.moves, 1);
+    helper.Draw();
+    EXPECT_EQ(host.moves, 2);
     // Level and heading 0: straight back along z.
     EXPECT_EQ(host.viewer, (sVector{1000000, 50000, 2000000 - 20 * 1024}));
     EXPECT_EQ(*helper.GetViewerPosition(), host.viewer);
@@ -101,6 +104,7 @@ TEST_F(GameHelperTest, CockpitViewSitsAtTheCameraOffset) {
     helper.SetCameraOffset(&seat);
     helper.Step();
     EXPECT_EQ(*helper.GetViewerPosition(), (sVector{1000000, 51024, 2000000 - 512}));
+    EXPECT_EQ(host.viewer, *helper.GetViewerPosition()) << "the seat lags behind the aircraft";
 }
 
 TEST_F(GameHelperTest, WithoutItsOccupantTheViewerStaysAndIsNeverNull) {
@@ -108,14 +112,15 @@ TEST_F(GameHelperTest, WithoutItsOccupantTheViewerStaysAndIsNeverNull) {
     const sVector last = *helper.GetViewerPosition();
     host.worlds.world.occupants.clear();  // the occupant left the world
     helper.Step();
+    EXPECT_EQ(host.moves, 1);
     helper.Draw();
     ASSERT_NE(helper.GetViewerPosition(), nullptr);
     EXPECT_EQ(*helper.GetViewerPosition(), last);
-    EXPECT_EQ(host.moves, 1);
+    EXPECT_EQ(host.moves, 2);
 
     cGameHelper fresh(&host);  // nothing followed yet
     fresh.Draw();
-    EXPECT_EQ(host.moves, 2);
+    EXPECT_EQ(host.moves, 3);
     EXPECT_NE(fresh.GetViewerPosition(), nullptr);
 }
 

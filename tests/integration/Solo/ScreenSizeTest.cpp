@@ -1,0 +1,132 @@
+// The start-up and the desktop on a screen larger than the pages: SimHost started in the run
+// tree with "-R1" (1024 x 768) on a virtual X display. The splash, its progress meter and the
+// pages stand in the middle of the screen; nothing of the meter is left outside them once the
+// desktop shows, and the desktop's frames do not change while nothing happens.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Kernel.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/support/PcxShot.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tClock = std::chrono::steady_clock;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+constexpr int32_t kScreenW = 1024, kScreenH = 768;
+constexpr int32_t kPageW = 640, kPageH = 480;
+constexpr int32_t kLeft = (kScreenW - kPageW) / 2, kTop = (kScreenH - kPageH) / 2;
+constexpr uint32_t kLoadMs = 90000;  // only a run that hangs waits it out
+constexpr double kMatch = 14.0;      // as the solo road test compares pages
+
+bool Inside(int32_t x, int32_t y) {
+    return x >= kLeft && x < kLeft + kPageW && y >= kTop && y < kTop + kPageH;
+}
+
+// Pixels outside the pages' place that are not black.
+int32_t LitOutside(const sShotImage& shot) {
+    int32_t lit = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint8_t* c = shot.At(x, y);
+            if (!Inside(x, y) && c[0] + c[1] + c[2] > 24) ++lit;
+        }
+    }
+    return lit;
+}
+
+// Mean difference per channel between the pages' place on the screen and the image.
+double Difference(const sShotImage& shot, const sShotImage& page, int32_t rows) {
+    if (shot.width < kScreenW || shot.height < kScreenH || page.width < kPageW) return 1e9;
+    double sum = 0;
+    for (int32_t y = 0; y < rows; ++y) {
+        for (int32_t x = 0; x < kPageW; ++x) {
+            const uint8_t* s = shot.At(kLeft + x, kTop + y);
+            const uint8_t* r = page.At(x, y);
+            for (int c = 0; c < 3; ++c) sum += std::abs(int(s[c]) - int(r[c]));
+        }
+    }
+    return sum / (double(kPageW) * rows * 3);
+}
+
+class ScreenSizeTest : public TempDirTest {
+  protected:
+    ~ScreenSizeTest() override {
+        if (mPid > 0) {
+            int code = 0;
+            kill(mPid, SIGTERM);
+            if (!kernel_process_wait(mPid, 10000 * kRunSlowdown, &code)) {
+                kill(mPid, SIGKILL);
+                kernel_process_wait(mPid, 10000, &code);
+            }
+        }
+    }
+    void Keep(const sShotImage& shot, const char* name) {
+        const char* keep = std::getenv("VANTOREL_KEEP_SHOTS");
+        if (keep && keep[0]) WriteShotPcx(shot, (fs::path(keep) / name).string());
+    }
+
+    cXDisplay mX;
+    int mPid = -1;
+};
+
+TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen) {
+    std::string error;
+    ASSERT_TRUE(mX.Start(kScreenW, kScreenH, &error)) << error;
+    const std::string command = "cd '" + kGame.string() +
+                                "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
+                                "' XDG_RUNTIME_DIR='" + mTemp.Path().string() +
+                                "' SDL_AUDIODRIVER=dummy exec ./SimHost -R1 2>>'" +
+                                (mTemp.Path() / kSimHostStderrFile).string() + "'";
+    sKernelStartOptions options;
+    options.newProcessGroup = true;
+    mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+    ASSERT_GT(mPid, 0) << error;
+    const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
+    bool window = false;
+    while (!window && tClock::now() < until) window = mX.FindWindow(kScreenW, kScreenH, 500);
+    ASSERT_TRUE(window) << "no 1024 x 768 window";
+    // The pointer on the pages, where the cursor may be drawn.
+    mX.MoveTo(kLeft + kPageW - 40, kTop + kPageH - 40);
+
+    const sShotImage menu = ReadShotPcx(kGame / "Plugins" / "FrontEnd" / "mainmenu.pcx");
+    const sShotImage splash = ReadShotPcx(kGame / "Plugins" / "FrontEnd" / "AppStartSplash.pcx");
+    bool splashSeen = false, menuSeen = false;
+    int32_t litWhileLoading = 0;
+    sShotImage shot;
+    while (!menuSeen && tClock::now() < until) {
+        shot = mX.Grab();
+        if (shot.width != kScreenW || shot.height != kScreenH) continue;
+        if (!splashSeen && Difference(shot, splash, 400) < kMatch) {
+            splashSeen = true;
+            Keep(shot, "screen-1024-splash.pcx");
+        }
+        litWhileLoading = std::max(litWhileLoading, LitOutside(shot));
+        menuSeen = Difference(shot, menu, 380) < kMatch;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(menuSeen) << "the main menu never showed in the middle of the screen";
+    Keep(shot, "screen-1024-desktop.pcx");
+    EXPECT_EQ(litWhileLoading, 0) << "the splash or its meter reached outside the middle";
+    // A few frames later: still nothing outside, and the same picture in the middle.
+    for (int look = 0; look < 6; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const sShotImage again = mX.Grab();
+        ASSERT_EQ(again.width, kScreenW);
+        EXPECT_EQ(LitOutside(again), 0) << "look " << look;
+        EXPECT_LT(Difference(again, menu, 380), kMatch) << "look " << look;
+    }
+}
+
+}  // namespace
