@@ -1,7 +1,8 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, the solo pages' images, the map view's rotating unit icons, and the
+// panel, the version box, the solo pages' images, the online screens' images and the awards'
+// pictures, the map view's rotating unit icons, and the
 // default images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga".
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts>
@@ -15,6 +16,7 @@
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/MapImages.h"
+#include "Tools/DataKit/OnlineImages.h"
 #include "Tools/DataKit/PaneImages.h"
 #include "Tools/DataKit/SoloImages.h"
 
@@ -128,6 +130,14 @@ int main(int argc, char** argv) {
     if (DrawSoloImages(fonts.string(), &solo, &error)) {
         for (const sSoloImage& image : solo)
             ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
+    }
+    std::vector<sOnlineImage> online;
+    if (DrawOnlineImages(fonts.string(), &online, &error)) {
+        for (const sOnlineImage& image : online)
+            ok = WriteFile(out / image.name, OnlineImageFile(image)) && ok;
     } else {
         std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
         ok = false;
