@@ -174,6 +174,8 @@ void cDebriefing::ChooseStartPage() {
     mViewMedals.SetState(medals ? 0 : 2);
     Show(&mCertificate, medals);
     mEnemyStats.SetState(1);
+    // ENEMY STATS up means the debriefed side: the list goes back with it.
+    if (!mScoreList.OwnSide()) mScoreList.SetOwnSide(true);
     Show(&mScoreList, !medals);
 }
 

@@ -84,8 +84,11 @@ TEST_P(TakeOffTest, TheCountdownsEndTakesOffOrMarksReadyAndWithoutItNothingHappe
     EXPECT_EQ(LocalRecord()->pilotState, 3u);
     EXPECT_EQ(briefing->TakeOffRequested(), !mission);
     if (!mission) return;
-    // Ready, but the mission takes off only when every player is.
+    // Ready, but the mission takes off only when every player is; the countdown's end is told
+    // the server once, not again every frame.
     Frames(3);
+    const auto& states = Networker().requestedStates;
+    EXPECT_EQ(std::count(states.begin(), states.end(), 3), 1);
     EXPECT_TRUE(static_cast<cMissionBriefing*>(briefing)->WaitingForAll());
     EXPECT_FALSE(briefing->TakeOffRequested());
     SetPilotState(2, 3);
@@ -323,4 +326,29 @@ TEST_F(BriefingTest, ChatEntryLineStartsTypingScrollsAndKeepsTheCaretInSight) {
     Frame();
     EXPECT_EQ(chat->EntryLabel()->HAlign(), 2);
     EXPECT_EQ(chat->CaretX(), 316);
+}
+
+TEST_F(BriefingTest, ABriefingOpenedAgainStartsAfreshOnThePilotList) {
+    SetGameTypes({"MISSION"});
+    AddPlayer(2, "BOB", 0, 1);
+    auto* briefing = static_cast<cMissionBriefing*>(OpenBriefing(2));
+    ClickWidget(briefing->PilotsTab()->RightUpperButton());
+    ClickWidget(briefing->ExitButton());
+    EXPECT_TRUE(briefing->LeaveRequested());
+    briefing->ClearLeaveRequest();
+    // The flow closes the page; the desktop's next update destroys it and a later one makes it
+    // again.
+    briefing->SetShowRequest(false);
+    Frame();
+    EXPECT_FALSE(briefing->IsCreated());
+    EXPECT_EQ(briefing->PilotsTab(), nullptr);
+    briefing->ResetTakeOff();
+    briefing->SetShowRequest(true);
+    Frames(2);
+    ASSERT_TRUE(briefing->IsCreated());
+    EXPECT_TRUE(briefing->PilotsTab()->IsShown());
+    EXPECT_FALSE(briefing->TasksTab()->IsShown());
+    EXPECT_EQ(briefing->PilotsTab()->Row(1)->PlayerId(), 2);
+    EXPECT_FALSE(briefing->LeaveRequested());
+    EXPECT_FALSE(briefing->TakeOffRequested());
 }

@@ -109,6 +109,8 @@ TEST_F(DebriefingTest, EnemyStatsListsTheOtherSideByScoreAndBack) {
 
 TEST_F(DebriefingTest, CtrlMShowsEveryMedalAndBack) {
     cDebriefing* page = OpenDebriefing(false);
+    ClickWidget(page->EnemyStatsButton());
+    EXPECT_FALSE(page->ScoreList()->OwnSide());
     Key(cDebriefing::kKeyM);  // without Ctrl nothing
     EXPECT_FALSE(page->Certificate()->ShowsEveryMedal());
     Key(cDebriefing::kKeyM, true);
@@ -117,6 +119,9 @@ TEST_F(DebriefingTest, CtrlMShowsEveryMedalAndBack) {
     EXPECT_EQ(page->ViewMedalsButton()->State(), 0);
     EXPECT_TRUE(page->Certificate()->IsShown());
     EXPECT_EQ(page->Certificate()->Entries().size(), 3u * kAwardKinds);
+    // ENEMY STATS is up again, and so the list shows the debriefed side.
+    EXPECT_EQ(page->EnemyStatsButton()->State(), 1);
+    EXPECT_TRUE(page->ScoreList()->OwnSide());
     Key(cDebriefing::kKeyM, true);
     Frame();
     EXPECT_FALSE(page->Certificate()->ShowsEveryMedal());
