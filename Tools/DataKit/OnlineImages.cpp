@@ -76,16 +76,31 @@ class cPainter {
             }
         }
     }
-    // A star of `points` points, tips at radius r and notches at r * inner.
+    // A star of `points` points, tips at radius r and notches at r * inner, the first tip up;
+    // each pixel covered by the share of its four samples inside.
     void Star(float cx, float cy, float r, float inner, int points, uint32_t c) {
-        for (int32_t y = int32_t(cy - r); y <= int32_t(cy + r); ++y) {
-            for (int32_t x = int32_t(cx - r); x <= int32_t(cx + r); ++x) {
-                const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
-                const double a = std::atan2(dx, -dy) + kPi;
-                const double sector = 2 * kPi / points;
-                const double f = std::fabs(std::fmod(a, sector) / sector - 0.5) * 2;
-                const float edge = float(r * (inner + (1 - inner) * f));
-                Dot(x, y, c, std::clamp(edge - std::hypot(dx, dy) + 0.5f, 0.0f, 1.0f));
+        std::vector<float> xs, ys;
+        for (int i = 0; i < 2 * points; ++i) {
+            const double a = kPi * double(i) / double(points);
+            const float radius = i % 2 == 0 ? r : r * inner;
+            xs.push_back(cx + radius * float(std::sin(a)));
+            ys.push_back(cy - radius * float(std::cos(a)));
+        }
+        auto inside = [&](float px, float py) {
+            bool in = false;
+            for (size_t i = 0, j = xs.size() - 1; i < xs.size(); j = i++) {
+                if ((ys[i] > py) != (ys[j] > py) &&
+                    px < (xs[j] - xs[i]) * (py - ys[i]) / (ys[j] - ys[i]) + xs[i])
+                    in = !in;
+            }
+            return in;
+        };
+        for (int32_t y = int32_t(cy - r) - 1; y <= int32_t(cy + r) + 1; ++y) {
+            for (int32_t x = int32_t(cx - r) - 1; x <= int32_t(cx + r) + 1; ++x) {
+                int hits = 0;
+                for (float sy : {0.25f, 0.75f})
+                    for (float sx : {0.25f, 0.75f}) hits += inside(float(x) + sx, float(y) + sy);
+                if (hits) Dot(x, y, c, float(hits) / 4.0f);
             }
         }
     }
@@ -530,6 +545,16 @@ bool DrawOnlineImages(const std::string& fontFolder, std::vector<sOnlineImage>* 
                              "TbMapSwitchLast.tga"};
     for (int32_t i = 0; i < 3; ++i)
         add(levers[i], 48, 64, [i](cPainter* p) { return Lever(p, i); });
+    // The map view's buttons show these only while held.
+    const char* mapButtons[6][2] = {{"Minus", "-"}, {"Plus", "+"}, {"Left", "<"},
+                                    {"Right", ">"}, {"Up", "^"},   {"Down", "v"}};
+    for (const auto& button : mapButtons) {
+        const std::string caption = button[1];
+        add(std::string("Map") + button[0] + "ButtonOn.pcx", 32, 20, [&caption](cPainter* p) {
+            p->Bevel(0, 0, 32, 20, false, kGreen);
+            return p->Write(caption, 0, 0, 32, 20, 14, kText);
+        });
+    }
     add("TENChat.pcx", 436, 101, Chat);
     add("TENBriefRadioChannelOn.PCX", 48, 64, RadioTeam);
 

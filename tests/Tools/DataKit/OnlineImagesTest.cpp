@@ -72,6 +72,8 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
         sizes[std::string("TdButton") + state + ".pcx"] = {116, 19};
         sizes[std::string("MedalCertificateButton") + state + ".pcx"] = {158, 15};
     }
+    for (const char* button : {"Minus", "Plus", "Left", "Right", "Up", "Down"})
+        sizes[std::string("Map") + button + "ButtonOn.pcx"] = {32, 20};
     for (const char* lever : {"First", "Center", "Last"})
         sizes[std::string("TbMapSwitch") + lever + ".tga"] = {48, 64};
     for (const char* stem : kAwardStems) {
@@ -99,8 +101,9 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
 }
 
 TEST_F(OnlineImagesTest, ButtonsWithoutTextOfTheirOwnCarryTheirCaptions) {
-    for (const char* name : {"TbMsGotoMapOff.PCX", "TbMsGotoMapOn.PCX", "TENBriefPilotStatusOn.PCX",
-                             "TENBriefRadioChannelOn.PCX", "TbPilotReady.pcx", "TENChat.pcx"})
+    for (const char* name :
+         {"TbMsGotoMapOff.PCX", "TbMsGotoMapOn.PCX", "TENBriefPilotStatusOn.PCX",
+          "MapPlusButtonOn.pcx", "TENBriefRadioChannelOn.PCX", "TbPilotReady.pcx", "TENChat.pcx"})
         EXPECT_GT(Pale(Image(name)), 20) << name;
 }
 
