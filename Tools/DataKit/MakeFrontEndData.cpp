@@ -1,11 +1,12 @@
 // Generates the front end's images and texture fonts for its core screens into its folder
 // (Plugins/FrontEnd): the font list with one description per font id the screens use, two
 // glyph sheets rasterised from DejaVu fonts, the query dialog's images, the start-up message
-// panel, the version box, the solo pages' images, the in-flight screens' images, the map view's
-// rotating unit icons, and the default images "black.pcx", "transparent.tga" and the cursor
-// "TrgtCursor.tga", the briefing's still picture and the nations' seals and signatures; the two
-// loading screens into the working folder's "Loading Screens"; and the kneeboard's status card
-// of each flyable type into that type's folder beside the front end's (Plugins/UnitPlane/<type>).
+// panel, the version box, the solo pages' images, the in-flight screens' images, the online
+// screens' images and the awards' pictures, the map view's rotating unit icons, and the default
+// images "black.pcx", "transparent.tga" and the cursor "TrgtCursor.tga", the briefing's still
+// picture and the nations' seals and signatures; the two loading screens into the working
+// folder's "Loading Screens"; and the kneeboard's status card of each flyable type into that
+// type's folder beside the front end's (Plugins/UnitPlane/<type>).
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts> <loading screens folder>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "Tools/DataKit/FontRaster.h"
 #include "Tools/DataKit/FrontEndImages.h"
 #include "Tools/DataKit/MapImages.h"
+#include "Tools/DataKit/OnlineImages.h"
 #include "Tools/DataKit/PaneImages.h"
 #include "Tools/DataKit/SharedFrontEndImages.h"
 #include "Tools/DataKit/SoloImages.h"
@@ -168,6 +170,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
             ok = false;
         }
+    }
+    std::vector<sOnlineImage> online;
+    if (DrawOnlineImages(fonts.string(), &online, &error)) {
+        for (const sOnlineImage& image : online)
+            ok = WriteFile(out / image.name, OnlineImageFile(image)) && ok;
+    } else {
+        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
+        ok = false;
     }
     for (const sMapIconStrip& strip : kMapIconStrips)
         ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;

@@ -11,6 +11,7 @@
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
@@ -193,7 +194,13 @@ void cFrontEndServices::ProcessChatEntry() {
         host->SetTextEntry(false);
         host->ClearTypedChars(0);
         if (cIOccupant* occupant = host->GetPlayerOccupant()) occupant->SendSound("SQUELCH");
-        // The roster sends the line once the front end has one; the entry empties either way.
+        if (cRoster* roster = cRoster::Instance()) {
+            if (mChatToAll) {
+                roster->SendChatToAll(mChatEntry);
+            } else {
+                roster->SendChatToSide(mChatEntry, mChatSide);
+            }
+        }
         mChatEntry.Clear();
     } else if (mChatEntry.GetLength() < kMaxChatEntry) {
         cTextModule::InsertChar(char16_t(typed), mChatEntry.GetLength(), &mChatEntry);

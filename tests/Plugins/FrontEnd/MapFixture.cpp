@@ -334,17 +334,23 @@ sMachine& MapPanelTest::Join(uint32_t id, const char* name) {
     return mRelay.Join(id, name);
 }
 
-void MapPanelTest::SetPlayer(uint32_t id, int32_t side, int32_t slot, uint32_t occupant) {
+void MapPanelTest::EditPlayer(uint32_t id, const std::function<void(sPilotRecord&)>& edit) {
     for (auto& [machineId, machine] : mRelay.machines) {
         sPilotRecord* stored = machine->registry.GetPlayer(id);
         if (!stored) continue;
         sPilotRecordBuffer copy{};
         std::memcpy(&copy.record, stored, sizeof(sPilotRecord));
-        copy.record.sideCode = uint8_t(side == 0 ? 17 : side == 1 ? 18 : 16);
-        copy.record.flightSlot = uint8_t(slot);
-        copy.record.occupantNetId = occupant;
+        edit(copy.record);
         machine->registry.PlayerChanged(&copy.record);
     }
+}
+
+void MapPanelTest::SetPlayer(uint32_t id, int32_t side, int32_t slot, uint32_t occupant) {
+    EditPlayer(id, [&](sPilotRecord& record) {
+        record.sideCode = uint8_t(side == 0 ? 17 : side == 1 ? 18 : 16);
+        record.flightSlot = uint8_t(slot);
+        record.occupantNetId = occupant;
+    });
 }
 
 void MapPanelTest::Show(cPanel* panel, int32_t x, int32_t y, int32_t w, int32_t h) {

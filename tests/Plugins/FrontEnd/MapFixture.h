@@ -5,6 +5,7 @@
 // rows, order buttons and panel, the switches and the mission map; and a fixture that drives
 // them a frame at a time with the clock held.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -178,7 +179,8 @@ class MapPanelTest : public ::testing::Test {
     cUnitType* Type(const char* name, std::vector<std::string> words, float observerRange = 0);
     cUnit* Spawn(uint32_t netId, cUnitType* type, float xM, float zM, float altitudeM = 0,
                  std::vector<GUID> kinds = {});
-    // Sets a player's record on every machine and counts it as a change.
+    // Changes a player's record on every machine, each counting it as a change.
+    void EditPlayer(uint32_t id, const std::function<void(sPilotRecord&)>& edit);
     void SetPlayer(uint32_t id, int32_t side, int32_t slot, uint32_t occupant);
     sMachine& Join(uint32_t id, const char* name);
 

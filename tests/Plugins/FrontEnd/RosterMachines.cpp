@@ -81,6 +81,15 @@ int32_t cRelayNetworker::SendRawData(uint32_t to, uint32_t length, const uint8_t
     return 0;
 }
 
+bool cRelayNetworker::AreAllPlayersInState(int32_t state) {
+    if (!relay) return false;
+    for (auto& [playerId, machine] : relay->machines) {
+        const sPilotRecord* own = machine->registry.GetPlayer(playerId);
+        if (!own || own->pilotState != uint32_t(state)) return false;
+    }
+    return true;
+}
+
 bool cRelayNetworker::GroupCreate(int32_t group) {
     relay->groups.insert(group);
     return true;

@@ -80,8 +80,19 @@ class cRelayNetworker : public cFakeNetworker {
     }
     int32_t SetAlarm(int32_t alarm, uint32_t delayMs) override {
         alarms.emplace_back(alarm, int32_t(delayMs));
+        alarmTimes[alarm] = delayMs == 0 ? 0 : serverTime + int32_t(delayMs);
         return 0;
     }
+    // The server's clock (ms) and the alarms' times on it; 0: no alarm.
+    int32_t serverTime = 1;
+    std::map<int32_t, int32_t> alarmTimes;
+    int32_t GetServerTime() override { return serverTime; }
+    int32_t GetAlarmTime(int32_t alarm) override {
+        const auto found = alarmTimes.find(alarm);
+        return found == alarmTimes.end() ? 0 : found->second;
+    }
+    // Every machine's own record in the state, as the server's table says.
+    bool AreAllPlayersInState(int32_t state) override;
     uint32_t GetNextObjectID() override { return nextObjectId++; }
 };
 

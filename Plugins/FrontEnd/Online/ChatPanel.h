@@ -1,0 +1,31 @@
+#pragma once
+// The chat area below the briefing's tabs and in the debriefing: the chat log, the line being
+// typed (a click on it starts typing), and the radio channel button that sends finished lines
+// to all players (its "off" look) or to the own side only; the Tab key works it too.
+#include <cstdint>
+
+#include "Plugins/FrontEnd/Kit/PushButton.h"
+
+class cChatPanel : public cPanel {
+  public:
+    static constexpr int32_t kEntryWidth = 318;
+
+    ~cChatPanel() override;
+    bool OnCreate() override;
+    bool OnProcess() override;
+    bool OnOverlay() override;
+
+    cToggleButton* RadioButton() { return &mRadio; }
+    cToggleButton* EntryButton() { return &mEntry; }
+    cTextLabel* LogLabel() { return &mLogLabel; }
+    cTextLabel* EntryLabel() { return &mEntryLabel; }
+    int32_t CaretX() const { return mCaretX; }
+
+  private:
+    cToggleButton mRadio;
+    cToggleButton mEntry;
+    cTextLabel mLogLabel;
+    cTextLabel mEntryLabel;
+    int32_t mCaretX = 2;
+    cSurface mCaret;  // loaded once a creation, drawn on every other half second while typing
+};
