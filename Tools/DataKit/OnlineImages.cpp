@@ -440,38 +440,6 @@ bool MedalSmall(cPainter* p, const sAwardLook& look) {
     return true;
 }
 
-struct sNationLook {
-    const char* stem;
-    uint32_t seal, ring;
-    int points;
-    float wave;  // the signature's sway
-};
-constexpr sNationLook kNationLooks[7] = {
-    {"US", 0xFF1C3C8C, 0xFFE0B848, 12, 1.0f},     {"Britain", 0xFF8C1C2C, 0xFFE0B848, 8, 1.6f},
-    {"Russia", 0xFFB4241C, 0xFFE8C040, 5, 2.2f},  {"Blue", 0xFF2C6CC8, 0xFFC8CCD4, 10, 0.7f},
-    {"Germany", 0xFF2C2C2C, 0xFFC8CCD4, 6, 2.8f}, {"Japan", 0xFFC8102E, 0xFFF4F4F0, 16, 1.3f},
-    {"Red", 0xFF9C1C1C, 0xFF2C2C2C, 7, 3.4f},
-};
-
-bool Seal(cPainter* p, const sNationLook& look) {
-    p->Box(0, 0, 58, 44, kPaper);
-    p->Star(29, 22, 21, 0.86f, look.points * 2, look.ring);
-    p->Disc(29, 22, 16, look.seal);
-    p->Star(29, 22, 9, 0.45f, look.points, look.ring);
-    return true;
-}
-
-bool Signature(cPainter* p, const sNationLook& look) {
-    p->Box(0, 0, 104, 26, kPaper);
-    for (int32_t x = 6; x < 98; ++x) {
-        const float t = float(x - 6) / 92.0f;
-        const float y = 13.0f + 7.0f * std::sin(t * look.wave * 6.0f) * (1.0f - t * 0.5f) +
-                        2.0f * std::cos(t * 23.0f * look.wave);
-        p->Disc(float(x), y, 1.1f, kInk);
-    }
-    return true;
-}
-
 // ---- Files -------------------------------------------------------------------------------------
 
 std::vector<uint8_t> Bgra(const sOnlineImage& image) {
@@ -545,16 +513,6 @@ bool DrawOnlineImages(const std::string& fontFolder, std::vector<sOnlineImage>* 
                              "TbMapSwitchLast.tga"};
     for (int32_t i = 0; i < 3; ++i)
         add(levers[i], 48, 64, [i](cPainter* p) { return Lever(p, i); });
-    // The map view's buttons show these only while held.
-    const char* mapButtons[6][2] = {{"Minus", "-"}, {"Plus", "+"}, {"Left", "<"},
-                                    {"Right", ">"}, {"Up", "^"},   {"Down", "v"}};
-    for (const auto& button : mapButtons) {
-        const std::string caption = button[1];
-        add(std::string("Map") + button[0] + "ButtonOn.pcx", 32, 20, [&caption](cPainter* p) {
-            p->Bevel(0, 0, 32, 20, false, kGreen);
-            return p->Write(caption, 0, 0, 32, 20, 14, kText);
-        });
-    }
     add("TENChat.pcx", 436, 101, Chat);
     add("TENBriefRadioChannelOn.PCX", 48, 64, RadioTeam);
 
@@ -572,11 +530,6 @@ bool DrawOnlineImages(const std::string& fontFolder, std::vector<sOnlineImage>* 
         add("MedalMedium" + stem + ".pcx", 120, 58,
             [&](cPainter* p) { return MedalMedium(p, look); });
         add("MedalSmall" + stem + ".pcx", 32, 12, [&](cPainter* p) { return MedalSmall(p, look); });
-    }
-    for (const sNationLook& look : kNationLooks) {
-        const std::string stem = look.stem;
-        add("MedalSeal" + stem + ".pcx", 58, 44, [&](cPainter* p) { return Seal(p, look); });
-        add("MedalSig" + stem + ".pcx", 104, 26, [&](cPainter* p) { return Signature(p, look); });
     }
     return ok;
 }

@@ -18,7 +18,6 @@ const char* const kAwardStems[27] = {
     "Air",     "Trainer", "Leadership", "Beta",    "Honor",         "Development", "2ndLt",
     "1stLt",   "Capt",    "Maj",        "LtCol",   "Col",           "BrigGen",     "LtGen",
     "MajGen",  "Gen",     "Bronze",     "Silver",  "Distinguished", "CombatReady"};
-const char* const kNationStems[7] = {"US", "Britain", "Russia", "Blue", "Germany", "Japan", "Red"};
 
 class OnlineImagesTest : public ::testing::Test {
   protected:
@@ -72,17 +71,11 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
         sizes[std::string("TdButton") + state + ".pcx"] = {116, 19};
         sizes[std::string("MedalCertificateButton") + state + ".pcx"] = {158, 15};
     }
-    for (const char* button : {"Minus", "Plus", "Left", "Right", "Up", "Down"})
-        sizes[std::string("Map") + button + "ButtonOn.pcx"] = {32, 20};
     for (const char* lever : {"First", "Center", "Last"})
         sizes[std::string("TbMapSwitch") + lever + ".tga"] = {48, 64};
     for (const char* stem : kAwardStems) {
         sizes[std::string("MedalLarge") + stem + ".pcx"] = {152, 271};
         sizes[std::string("MedalMedium") + stem + ".pcx"] = {120, 58};
-    }
-    for (const char* stem : kNationStems) {
-        sizes[std::string("MedalSeal") + stem + ".pcx"] = {58, 44};
-        sizes[std::string("MedalSig") + stem + ".pcx"] = {104, 26};
     }
     for (const auto& [name, size] : sizes) {
         const sOnlineImage& image = Image(name);
@@ -101,23 +94,16 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
 }
 
 TEST_F(OnlineImagesTest, ButtonsWithoutTextOfTheirOwnCarryTheirCaptions) {
-    for (const char* name :
-         {"TbMsGotoMapOff.PCX", "TbMsGotoMapOn.PCX", "TENBriefPilotStatusOn.PCX",
-          "MapPlusButtonOn.pcx", "TENBriefRadioChannelOn.PCX", "TbPilotReady.pcx", "TENChat.pcx"})
+    for (const char* name : {"TbMsGotoMapOff.PCX", "TbMsGotoMapOn.PCX", "TENBriefPilotStatusOn.PCX",
+                             "TENBriefRadioChannelOn.PCX", "TbPilotReady.pcx", "TENChat.pcx"})
         EXPECT_GT(Pale(Image(name)), 20) << name;
 }
 
-TEST_F(OnlineImagesTest, EveryAwardAndNationLooksItsOwn) {
+TEST_F(OnlineImagesTest, EveryAwardLooksItsOwn) {
     for (const char* size : {"MedalLarge", "MedalMedium"}) {
         std::set<std::vector<uint32_t>> seen;
         for (const char* stem : kAwardStems)
             EXPECT_TRUE(seen.insert(Image(std::string(size) + stem + ".pcx").argb).second)
                 << size << stem;
-    }
-    for (const char* part : {"MedalSeal", "MedalSig"}) {
-        std::set<std::vector<uint32_t>> seen;
-        for (const char* stem : kNationStems)
-            EXPECT_TRUE(seen.insert(Image(std::string(part) + stem + ".pcx").argb).second)
-                << part << stem;
     }
 }
