@@ -21,6 +21,7 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_render.h"
 #include "Source/World/collision.h"
+#include "Source/World/effect_draw.h"
 #include "Source/World/horizon.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
@@ -581,8 +582,21 @@ void SimHost::MoveViewer(const sMatrix* matrix, const sVector* position) {
     move_viewer(position, &tidied);
 }
 
+namespace {
+
+// The routine a plug-in asked for runs after the effects: the view's end step takes no context.
+post_render_fn view_post_routine = nullptr;
+
+void after_view() {
+    effect_draw_queued();
+    if (view_post_routine) view_post_routine();
+}
+
+}  // namespace
+
 void SimHost::RenderView() {
-    view_render(horizon_draw_bands, mPostRender);
+    view_post_routine = mPostRender;
+    view_render(horizon_draw_bands, after_view);
 }
 
 void SimHost::SetViewDepth(int32_t depth) {

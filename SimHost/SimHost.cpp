@@ -10,6 +10,7 @@
 
 #include "Include/cICodedTextFile.h"
 #include "Include/cIEffectsService.h"
+#include "SimHost/EffectsCanvas.h"
 #include "Include/cIFrontEnd.h"
 #include "Include/cIGame.h"
 #include "Include/cIGameModeFactory.h"
@@ -216,6 +217,7 @@ int32_t SimHost::QueryInterface(const GUID& id, void** out) {
         return AnswerWith(static_cast<cISimHost*>(this), out);
     constexpr auto acquire = std::memory_order_acquire;
     if (id == IID_EffectsService) return AnswerWith(mServices.effects.load(acquire), out);
+    if (id == IID_EffectsCanvas) return AnswerWith(HostEffectsCanvas(), out);
     if (id == IID_SoundService) return AnswerWith(mServices.soundService.load(acquire), out);
     if (id == IID_PluginLoader) return AnswerWith(mServices.pluginsLoader.load(acquire), out);
     if (id == IID_Networker) return AnswerWith(mServices.networker.load(acquire), out);

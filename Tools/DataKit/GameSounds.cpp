@@ -257,6 +257,16 @@ sSynthTrack Touchdown() {
     return Finished(t);
 }
 
+// A jumper's cry as he leaves the aircraft: a voice-like call falling away.
+sSynthTrack JumpCry() {
+    const uint32_t rate = kEffectSoundRateHz;
+    sSynthTrack t = Effect(1.0);
+    SynthMix(&t, Tone(rate, 1.0, eSynthWave::Triangle, SynthGlide(520, 260, 0.9), 0.03, 0.5, 0.3),
+             0.0, 0.7);
+    SynthFilter(&t, eSynthFilter::BandPass, 700, 1.0);
+    return Finished(t);
+}
+
 // Rejuvenated: a rising chime of four bell notes.
 sSynthTrack Chime() {
     const uint32_t rate = kEffectSoundRateHz;
@@ -533,6 +543,7 @@ std::vector<sGameSound> DefaultGameSounds() {
         {wavs, "TORPDROP.WAV", false, [] { return StoreRelease(409, 110, 350); }},
         {wavs, "FLAK.WAV", false, FlakGun},
         // A parachutist's.
+        {wavs, "GERONIMO.WAV", false, JumpCry},
         {wavs, "WINDFALL.WAV", true, WindFalling},
         {wavs, "WINDCHUT.WAV", true, WindChute},
         {wavs, "CHUTEOPN.WAV", false, ChuteOpens},

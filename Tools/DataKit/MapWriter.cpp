@@ -240,10 +240,11 @@ cMapWriter Engagement() {
             {"GROUND", "TANK", 0, {3500, kFieldM, 3000, 0, 225, 0}, "COLUMN1.MIS", false, 0, "."})
         .Occupant({"GROUND", "TRUCK", 0, {3600, kFieldM, 3100, 0, 225, 0}, ".", false, 0, "."})
         .Occupant({"BUILDING", "BUNKER", 0, {4000, kFieldM, 3500, 0, 0, 0}, ".", false, 0, "."})
-        .Occupant({"BUILDING", "BUOY", 0, {-3000, 0, -3000, 0, 0, 0}, ".", false, 0, "."})
+        .Comment("Off the coast, west of about -7,000 m: the destroyer at its route's first turn.")
+        .Occupant({"BUILDING", "BUOY", 0, {-8000, 0, 0, 0, 0, 0}, ".", false, 0, "."})
         .Occupant(
-            {"NAVAL", "DESTROYER", 0, {-4000, 0, -2000, 0, 90, 0}, "SHIPROUTE1.MIS", false, 0, "."})
-        .Occupant({"NAVAL", "CARRIER", 0, {-6000, 0, -5000, 0, 90, 0}, ".", false, 0, "."})
+            {"NAVAL", "DESTROYER", 0, {-8500, 0, -3000, 0, 90, 0}, "SHIPROUTE1.MIS", false, 0, "."})
+        .Occupant({"NAVAL", "CARRIER", 0, {-12000, 0, -6000, 0, 90, 0}, ".", false, 0, "."})
         .Comment("A light sea breeze over the whole world.")
         .Wind({-500000, 0, -500000, 500000, 10000, 500000, 0, 80, 0, 3, 0, 0, 0})
         .Text("LENSFLARE: ", "1");

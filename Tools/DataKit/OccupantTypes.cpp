@@ -113,8 +113,15 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     for (sOccupantTypeFiles& type : types) {
         if (type.plugin == "UnitPerson") {
             AddPersonSounds(&type.occ);
+            type.occ.Effect("HITGROUND", "PERSON_LANDED", 0, 0, 0, false);
+            type.occ.Effect("HITWATER", "PERSON_SPLASH", 0, 0, 0, false);
         } else {
             AddExplosionSound(&type.occ);
+            // The explosion stays where it went off, whatever becomes of the wreck.
+            const char* family = type.plugin == "UnitShip"        ? "NAVAL_EXPLOSION"
+                                 : type.plugin == "UnitStructure" ? "BUILDING_EXPLOSION"
+                                                                  : "GROUND_EXPLOSION";
+            type.occ.Effect("EXPLOSION", family, 0, 0, 0, false);
         }
     }
     return types;

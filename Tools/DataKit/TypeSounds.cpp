@@ -60,6 +60,7 @@ void AddExplosionSound(cOccWriter* occ) {
 }
 
 void AddPersonSounds(cOccWriter* occ) {
+    occ->Sound(Plain("GERONIMO", "GERONIMO.WAV", false, kPersonRangeM));
     occ->Sound(Plain("WINDFALLING", "WINDFALL.WAV", true, kPersonRangeM));
     occ->Sound(Plain("WINDCHUTE", "WINDCHUT.WAV", true, kPersonRangeM));
     occ->Sound(Plain("BLOSSOM", "CHUTEOPN.WAV", false, kPersonRangeM));

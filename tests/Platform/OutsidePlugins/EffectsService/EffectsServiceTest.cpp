@@ -1,8 +1,15 @@
 // Our effects service: unique handles that stay valid until stopped, references on followed
-// occupants, and the tint levels.
+// occupants, the effects file, the particles each effect gives off and what reaches the host's
+// canvas, and the tint levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Include/OccupantStates.h"
 #include "Platform/OutsidePlugins/EffectsService/EffectsService.h"
+#include "Tools/DataKit/EffectTables.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
 
@@ -16,10 +23,39 @@ class cCarrier : public cFakeOccupant {
     sMatrix transform = {{0, 0, 4096, 0, 4096, 0, -4096, 0, 0}, {0, 0, 0}};  // a quarter turn
 };
 
+class cCanvas : public cIEffectsCanvas {
+  public:
+    void DrawSprites(const sEffectSprite* s, int32_t count) override {
+        sprites.assign(s, s + count);
+    }
+    void SetTint(sColour colour) override { tints.push_back(colour); }
+    std::vector<sEffectSprite> sprites;
+    std::vector<sColour> tints;
+};
+
 class cStepHost : public cFakeHost {
   public:
-    float GetFrameSeconds() override { return 0.05f; }
+    float GetFrameSeconds() override { return step; }
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        if (id == IID_EffectsCanvas) {
+            if (out) *out = static_cast<cIEffectsCanvas*>(&canvas);
+            return 1;
+        }
+        return cFakeHost::QueryInterface(id, out);
+    }
+    int32_t AddLight(const sVector*, sColour, int32_t, const sVector*) override { return ++lights; }
+    void RemoveLight(int32_t) override { --lights; }
+    float step = 0.05f;
+    int32_t lights = 0;
+    cCanvas canvas;
 };
+
+// A burst of 10 that lives half a second, emitted for 0.2 s; and a stream until stopped.
+const char* const kSmallTable =
+    "; two emitters\n"
+    "EFFECT: POP\nCOUNT: 10\nLIFE: 0.5\nDURATION: 0.2\nSPEED: 10\nSIZE: 1 3\n"
+    "COLOUR: 0 255 0 0 255\nCOLOUR: 1 0 0 255 0\nLIGHT: 255 200 100 12\nEND\n"
+    "EFFECT: TRAIL\nSPRITE: SQUARE\nCOUNT: 0\nRATE: 20\nLIFE: 2\nCOLOUR: 0 9 9 9 100\nEND\n";
 
 }  // namespace
 
@@ -90,4 +126,174 @@ TEST(EffectsServiceTest, TintLevelsStayWithinTheirRangeForOneFrame) {
     ASSERT_TRUE(factory.Create(&made));
     EXPECT_EQ(made->QueryInterface(IID_EffectsService, &answer), 1);
     made->Release();
+}
+
+// The fade darkens to black, the dark level to a deep red; both together lay the red over the
+// black. Each frame's levels reach the canvas once and are then forgotten.
+TEST(EffectsServiceTest, TheLevelsBecomeOneTintOnTheCanvas) {
+    const struct {
+        int32_t fade, dark;
+        sColour tint;
+    } kCases[] = {{0, 0, {0, 0, 0, 0}},      {15, 0, {0, 0, 0, 255}}, {5, 0, {0, 0, 0, 85}},
+                  {0, 15, {0, 0, 160, 255}}, {0, 3, {0, 0, 160, 51}}, {15, 15, {0, 0, 160, 255}},
+                  {15, 3, {0, 0, 32, 255}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.fade << " " << c.dark);
+        const sColour t = cEffectsService::TintFor(c.fade, c.dark);
+        EXPECT_EQ(ColourToArgb(t), ColourToArgb(c.tint));
+    }
+    cStepHost host;
+    cEffectsService effects(&host);
+    effects.SetFadeLevel(15);
+    effects.Draw();
+    effects.Draw();
+    ASSERT_EQ(host.canvas.tints.size(), 2u);
+    EXPECT_EQ(host.canvas.tints[0].alpha, 255);
+    EXPECT_EQ(host.canvas.tints[1].alpha, 0);
+}
+
+TEST(EffectsServiceTest, EveryEffectOurDataStartsHasAnEmitter) {
+    cEffectTable table;
+    ASSERT_TRUE(table.Read(EffectFileText(DefaultEffects()))) << table.Error();
+    const char* const kNames[] = {"AIRCRAFT_EXPLOSION",
+                                  "AIRCRAFT_SMOKE",
+                                  "AIRCRAFT_FIRE",
+                                  "AIRCRAFT_HITWATER",
+                                  "AIRCRAFT_CRASHGROUND",
+                                  "AIRCRAFT_CRASHAIR",
+                                  "AIRCRAFT_DEAD",
+                                  "GROUND_FIRE",
+                                  "BUILDING_SMOLDER",
+                                  "NAVAL_EXPLOSION",
+                                  "PROJECTILE_HITGROUND",
+                                  "MUZZLEFLASH",
+                                  "FLAKFLASH",
+                                  "ROCKETTRAIL",
+                                  "WAKE",
+                                  "BOWWAVE",
+                                  "UNDERWAY1",
+                                  "UNDERWAY5",
+                                  "PERSON_LANDED",
+                                  "PERSON_SPLASH"};
+    for (const char* name : kNames) EXPECT_NE(table.Find(name), nullptr) << name;
+    EXPECT_EQ(table.Find("NO SUCH EFFECT"), nullptr);
+}
+
+TEST(EffectsServiceTest, AMalformedEffectsFileIsRefusedWhole) {
+    const std::string good = "EFFECT: A\nCOLOUR: 0 1 2 3 4\nEND\n";
+    const struct {
+        const char* text;
+        int line;  // within the case, after the three good lines
+        const char* why;
+    } kCases[] = {
+        {"COUNT: 3\n", 1, "line outside an effect"},
+        {"EFFECT: B\nCOLOUR: 0 1 2 3 4\n", 2, "effect without END"},
+        {"EFFECT: B\nEFFECT: C\n", 2, "EFFECT before END"},
+        {"EFFECT: A\nCOLOUR: 0 1 1 1 1\nEND\n", 1, "effect named twice"},
+        {"EFFECT: B\nCOUNT: -1\n", 2, "bad COUNT"},
+        {"EFFECT: B\nCOUNT: 2.5\n", 2, "bad COUNT"},
+        {"EFFECT: B\nCOUNT: 99999\n", 2, "bad COUNT"},
+        {"EFFECT: B\nLIFE: 0\n", 2, "bad LIFE"},
+        {"EFFECT: B\nLIFE: nan\n", 2, "bad LIFE"},
+        {"EFFECT: B\nSPEED: 1e40\n", 2, "bad SPEED"},
+        {"EFFECT: B\nSIZE: 1\n", 2, "bad SIZE"},
+        {"EFFECT: B\nSIZE: 1 2 3\n", 2, "bad SIZE"},
+        {"EFFECT: B\nCOLOUR: 0 256 0 0 0\n", 2, "bad COLOUR"},
+        {"EFFECT: B\nCOLOUR: 0.5 1 1 1 1\nCOLOUR: 0.5 1 1 1 1\n", 3, "colours out of order"},
+        {"EFFECT: B\nSPRITE: STAR\n", 2, "unknown sprite"},
+        {"EFFECT: B\nGLOW: 1\n", 2, "unknown key"},
+        {"EFFECT: B\nEND\n", 2, "effect without a colour"},
+        {"EFFECT: B\nCOUNT: 0\nCOLOUR: 0 1 1 1 1\nEND\n", 4, "effect gives off nothing"},
+        {"EFFECT: B\nLIGHT: 1 1 1 40\n", 2, "bad LIGHT"},
+        {"EFFECT: TWO WORDS\n", 1, "bad effect name"},
+        {"EFFECT: B\nEND: X\n", 2, "END takes nothing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        cEffectTable table;
+        EXPECT_FALSE(table.Read(good + c.text));
+        EXPECT_EQ(table.Size(), 0u);
+        EXPECT_EQ(table.Error(), "line " + std::to_string(c.line + 3) + ": " + c.why);
+    }
+    cEffectTable table;
+    EXPECT_FALSE(table.Read("EFFECT: B\n; " + std::string(300, 'x') + "\n"));
+    EXPECT_EQ(table.Error(), "line 2: line too long");
+    EXPECT_TRUE(table.Read(good + "\r\n  ; a comment\n"));  // blank and comment lines pass
+}
+
+// A burst gives off its particles once, where it was started, and ends by itself; its
+// particles live on and die at their life's end. Its light goes with it.
+TEST(EffectsServiceTest, ABurstGivesOffItsParticlesAndEndsByItself) {
+    cStepHost host;
+    cEffectsService effects(&host);
+    ASSERT_TRUE(effects.LoadTable(kSmallTable));
+    const sVector at = {5000, 6000, 7000};
+    const tEffectHandle pop = effects.StartEffect("POP", &at, nullptr);
+    effects.Step();
+    ASSERT_EQ(effects.Particles().size(), 10u);
+    EXPECT_EQ(host.lights, 1);
+    // Given off where it was started, then one step at up to 10 m/s.
+    for (const auto& p : effects.Particles()) {
+        const double moved = std::hypot(p.x - 5000.0, p.y - 6000.0, p.z - 7000.0);
+        EXPECT_LE(moved, 10.0 * 1024.0 * 0.05 + 1.0);
+    }
+    effects.Draw();
+    ASSERT_EQ(host.canvas.sprites.size(), 10u);
+    EXPECT_EQ(host.canvas.sprites[0].shape, kSpriteRound);
+    for (int i = 0; i < 4; ++i) effects.Step();  // 0.2 s
+    EXPECT_EQ(effects.Live().count(pop), 0u);
+    EXPECT_EQ(host.lights, 0);
+    ASSERT_EQ(effects.Particles().size(), 10u);
+    // Half-way through their life they have grown and faded toward the last colour.
+    effects.Draw();
+    ASSERT_FALSE(host.canvas.sprites.empty());
+    EXPECT_EQ(host.canvas.sprites[0].radius, 2048);
+    EXPECT_EQ(host.canvas.sprites[0].colour.blue, 128);
+    for (int i = 0; i < 5; ++i) effects.Step();
+    EXPECT_TRUE(effects.Particles().empty());
+}
+
+// A stream runs until stopped, its source following the occupant; stopped, it makes no more
+// and what it made fades out. Particles are bounded however many effects run.
+TEST(EffectsServiceTest, AStreamFollowsItsOccupantAndFadesOutWhenStopped) {
+    cStepHost host;
+    cCarrier carrier;
+    cEffectsService effects(&host);
+    ASSERT_TRUE(effects.LoadTable(kSmallTable));
+    const sVector offset = {0, 0, 0};
+    const tEffectHandle trail = effects.StartEffect("TRAIL", &offset, &carrier);
+    for (int i = 0; i < 10; ++i) effects.Step();  // 20 a second for half a second
+    EXPECT_EQ(effects.Particles().size(), 9u);
+    carrier.position = {900000, 2000, 3000};
+    effects.Step();
+    EXPECT_DOUBLE_EQ(effects.Particles().back().x, 900000.0);
+    effects.StopEffect(trail);
+    const size_t made = effects.Particles().size();
+    effects.Step();
+    EXPECT_EQ(effects.Particles().size(), made);
+    for (int i = 0; i < 40; ++i) effects.Step();
+    EXPECT_TRUE(effects.Particles().empty());
+
+    host.step = 1.0f;
+    for (int i = 0; i < 300; ++i) effects.StartEffect("TRAIL", nullptr, nullptr);
+    for (int i = 0; i < 2; ++i) effects.Step();
+    EXPECT_EQ(int32_t(effects.Particles().size()), kMaxParticles);
+}
+
+// When the world lets the occupant go, the service holds the last references: the effects on
+// it end and let it go too. A name the table lacks keeps its handle and draws nothing.
+TEST(EffectsServiceTest, EffectsEndWithTheirOccupant) {
+    cStepHost host;
+    cCarrier carrier;  // its count of 1 is the world's
+    cEffectsService effects(&host);
+    ASSERT_TRUE(effects.LoadTable(kSmallTable));
+    const tEffectHandle trail = effects.StartEffect("TRAIL", nullptr, &carrier);
+    const tEffectHandle unknown = effects.StartEffect("NOT IN THE FILE", nullptr, &carrier);
+    effects.Step();
+    EXPECT_EQ(effects.Live().size(), 2u);
+    carrier.Release();  // the world's
+    effects.Step();
+    EXPECT_EQ(effects.Live().count(trail), 0u);
+    EXPECT_EQ(effects.Live().count(unknown), 0u);
+    EXPECT_EQ(carrier.mRefCount, 0u);
 }
