@@ -2,6 +2,7 @@
 // the silent backend consuming a sound in real time; and two sessions sharing one SDL device.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -366,11 +367,18 @@ TEST(MixerSdlTest, TwoSessionsShareOneDeviceThatPlaysBoth) {
     std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     in.close();
     std::filesystem::remove(file);
-    std::map<int16_t, size_t> seen;
+    std::vector<int16_t> samples;
     for (size_t i = 0; i + 1 < raw.size(); i += 2)
-        ++seen[int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8)];
-    EXPECT_GT(seen[3000], size_t(8192)) << "the two sessions are not heard together";
-    EXPECT_EQ(seen[1000] + seen[2000], 0u) << "a session played on a device of its own";
+        samples.push_back(int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8));
+    // One session starts before the other and stops after it, so a block of one sound alone
+    // may open or close the file; between the first and the last mixed sample both are heard.
+    const auto first = std::find(samples.begin(), samples.end(), int16_t(3000));
+    const auto last = std::find(samples.rbegin(), samples.rend(), int16_t(3000)).base();
+    ASSERT_TRUE(first < last) << "the two sessions are not heard together";
+    EXPECT_GT(std::count(first, last, int16_t(3000)), 8192)
+        << "the two sessions are not heard together";
+    EXPECT_EQ(std::count_if(first, last, [](int16_t v) { return v != 3000; }), 0)
+        << "a session played on a device of its own";
 }
 
 TEST(DirectSoundTest, TheStandInCanBeMadeAndReleased) {
