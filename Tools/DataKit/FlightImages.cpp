@@ -271,9 +271,10 @@ bool DrawFlightImages(const std::string& fontFolder, std::vector<sFlightImage>* 
         add(std::string("FlyRearmDialogButton") + stateNames[state] + ".pcx", 158, 19,
             [state](cSheet* s) { return RearmButton(s, state); });
     }
-    // The caret's light half; its shadow is the front end's plain black image.
-    add("white.pcx", 2, 10, [](cSheet* s) {
-        s->Box({0, 0, 2, 10}, {255, 255, 255});
+    // The caret's light half, at the taller of the two sizes it is read at; its shadow is the
+    // front end's plain black image.
+    add("white.pcx", 2, 12, [](cSheet* s) {
+        s->Box({0, 0, 2, 12}, {255, 255, 255});
         return true;
     });
     return ok;

@@ -53,7 +53,7 @@ TEST_F(FlightImagesTest, EveryImageHasTheSizeItsScreenLoadsItAt) {
         {"FlyRearmDialogButtonOn.pcx", {158, 19}},
         {"FlyRearmDialogButtonOff.pcx", {158, 19}},
         {"FlyRearmDialogButtonDisabled.pcx", {158, 19}},
-        {"white.pcx", {2, 10}},
+        {"white.pcx", {2, 12}},
     };
     for (const char* button : {"Minus", "Plus", "Left", "Right", "Up", "Down"})
         sizes[std::string("Map") + button + "ButtonOn.pcx"] = {32, 20};
