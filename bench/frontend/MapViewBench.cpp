@@ -9,16 +9,18 @@
 // end's own work plus plain memory copies.
 //
 // Then the whole front-end frame while the player flies, solo and online (the online page draws
-// the game's time left in the run tree's font on top), both pages in the same run, taking turns:
-// ms per frame, average and worst, and what the online page adds to the average.
+// the game's time left on top, in a texture font like the data set's), both pages in the same
+// run, taking turns: ms per frame, average and worst, and what the online page adds.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Include/sMapInfo.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Kit/InputRegion.h"
 #include "Plugins/FrontEnd/Map/MapMath.h"
 #include "Plugins/FrontEnd/Map/MapView.h"
@@ -26,9 +28,11 @@
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineFlightPages.h"
+#include "Plugins/FrontEnd/PluginModule.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "tests/Plugins/PaneKit/FontFixture.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/FrontEndKit.h"
 
@@ -155,7 +159,7 @@ void Run(const char* name, sRect picture) {
 // Frames of one flying page under a root of its own, each timed whole.
 class cFlightPageRun {
   public:
-    explicit cFlightPageRun(cPanel* page) : mPage(page) {
+    cFlightPageRun(cBenchHost* host, cPanel* page) : mHost(host), mPage(page) {
         mRoot.SetGeometry(0, 0, 640, 480, 0, 0);
         mRoot.SetShowRequest(true);
         mRoot.Create();
@@ -169,10 +173,14 @@ class cFlightPageRun {
     }
     bool IsUp() const { return mPage->IsCreated(); }
     void Frames(int count, sFigures* figures) {
-        for (int i = 0; i < count; ++i) figures->Add(Timed([&] { RunPanelFrame(&mRoot); }));
+        for (int i = 0; i < count; ++i) {
+            figures->Add(Timed([&] { RunPanelFrame(&mRoot); }));
+            mHost->polygons.clear();  // the memory host keeps what a driver would have drawn
+        }
     }
 
   private:
+    cBenchHost* mHost;
     cPanel* mPage;
     cPanel mRoot;
 };
@@ -192,15 +200,27 @@ void RunFlightPages(cBenchHost* host) {
     cFrontEndServices::CreateInstance();
     cPlayerCraft::CreateInstance();
     cRoster::CreateInstance();
+    // The countdown's font as the data set has it, a texture font, with a cell for each
+    // character of the text.
+    cTempDir fonts;
+    std::vector<sTestGlyph> glyphs;
+    for (char c : std::string(" Timeranig:0123456789")) glyphs.push_back({c, 6});
+    sPaneFont font = TestFont("F3012", cOnlineFlightPage::kCountdownFont, glyphs);
+    font.texture = true;
+    WriteTestFont(fonts, *host, font, glyphs);
+    fonts.Write("FontDescriptionList.fdl", PaneFontListText({"F3012.fds"}));
+    SetPluginDir(fonts.Path().c_str());
     cFontManager::CreateInstance();
-    SetPluginDir(FRONTEND_FOLDER);
     if (!cFontManager::Instance()->LoadFontList())
-        std::printf("page: no font list in %s, the countdown is not drawn\n", FRONTEND_FOLDER);
+        std::printf("page: the font list could not be read, the countdown is not drawn\n");
+    // The screens draw their texts through the front end.
+    cFrontEnd frontEnd(host);
+    SetFrontEndHook(&frontEnd);
 
     cSoloInFlightPage solo;
     cMissionFlightPage online;
     {
-        cFlightPageRun soloRun(&solo), onlineRun(&online);
+        cFlightPageRun soloRun(host, &solo), onlineRun(host, &online);
         if (!soloRun.IsUp() || !onlineRun.IsUp()) {
             std::printf("page: a flying page could not be made\n");
         } else {
@@ -218,6 +238,7 @@ void RunFlightPages(cBenchHost* host) {
                 onlineFigures.total / onlineFigures.count - soloFigures.total / soloFigures.count);
         }
     }
+    SetFrontEndHook(nullptr);
     SetPluginDir(".");
     cFontManager::DestroyInstance();
     cRoster::DestroyInstance();

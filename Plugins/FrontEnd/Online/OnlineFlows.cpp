@@ -57,8 +57,7 @@ bool cOnlinePage::OnCreate() {
     PlaceChild(mStartSplash.get(), 0, 0, kSoloPageW, kSoloPageH);
     result = AddSubPanel(mStartSplash.get()) && result;
     if (cRoster* roster = cRoster::Instance()) roster->ClearFormationTable();
-    mEndRequested = false;
-    mEndDone = false;
+    mEnd.Reset();
 
     // The briefing is made under the splash and shown once the game has started.
     PlaceChild(mBriefing.get(), 0, 0, kSoloPageW, kSoloPageH);
@@ -76,33 +75,12 @@ bool cOnlinePage::OnDestroy() {
     return true;
 }
 
-bool cOnlinePage::RequestEnd() {
-    if (mEndRequested) return true;
-    cModeFlags* flags = cModeFlags::Instance();
-    if (!flags) return false;
-    mEndRequested = true;
-    return flags->SetEndRequest(true);
-}
-
-void cOnlinePage::PollEndDone() {
-    cModeFlags* flags = cModeFlags::Instance();
-    bool pending = true;
-    if (!mEndRequested || mEndDone || !flags || !flags->GetEndRequest(&pending)) return;
-    if (!pending) mEndDone = true;
-}
-
-bool cOnlinePage::EndHandshakeDone() {
-    RequestEnd();
-    PollEndDone();
-    return mEndDone;
-}
-
 bool cOnlinePage::PollGameOver() {
     // A running game in any state but the two of play is over.
     bool standard = false;
     const bool over = IsRunningGameStandard(&standard) && standard;
     int32_t side = -1;
-    if (over && GetRunningGameSide(&side)) RequestEnd();
+    if (over && GetRunningGameSide(&side)) mEnd.Request();
     return over;
 }
 
@@ -132,7 +110,7 @@ void cOnlinePage::StepBriefing() {
         mFlight->SetShowRequest(true);
         return;
     }
-    if (mBriefing->LeaveRequested() && EndHandshakeDone()) {
+    if (mBriefing->LeaveRequested() && mEnd.Done()) {
         mBriefing->ClearLeaveRequest();
         Finish(mBriefing.get());
     }
@@ -147,7 +125,7 @@ void cOnlinePage::StepFlightPage() {
         OpenDebriefing();
         return;
     }
-    if (mFlight->mLeaveRequested && EndHandshakeDone()) {
+    if (mFlight->mLeaveRequested && mEnd.Done()) {
         mFlight->mLeaveRequested = false;
         Finish(mFlight.get());
     }
@@ -155,13 +133,13 @@ void cOnlinePage::StepFlightPage() {
 
 void cOnlinePage::StepDebriefing() {
     if (!IsOpen(mDebriefing.get())) return;
-    if (mDebriefing->NextGame() && EndHandshakeDone()) {
+    if (mDebriefing->NextGame() && mEnd.Done()) {
         mDebriefing->ClearNextGame();
         OnNextGame();
         mNextGame = true;
         return;
     }
-    if (mDebriefing->Finished() && EndHandshakeDone()) {
+    if (mDebriefing->Finished() && mEnd.Done()) {
         mDebriefing->ClearFinished();
         Finish(mDebriefing.get());
     }

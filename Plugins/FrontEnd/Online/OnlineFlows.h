@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Plugins/FrontEnd/Kit/HostResource.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Splashes.h"
 #include "Plugins/FrontEnd/Online/Briefing.h"
 #include "Plugins/FrontEnd/Online/Debriefing.h"
@@ -35,7 +36,7 @@ class cOnlinePage : public cPanel {
     int32_t mSide = -1;
     bool mHasNext = false;
 
-    bool IsEndRequested() const { return mEndRequested; }
+    bool IsEndRequested() const { return mEnd.IsRequested(); }
     cStartSplash* StartSplash() { return mStartSplash.get(); }
     cBriefing* Briefing() { return mBriefing.get(); }
     cOnlineFlightPage* FlightPage() { return mFlight.get(); }
@@ -50,14 +51,11 @@ class cOnlinePage : public cPanel {
     virtual void OnGameOverInFlight() {}
     virtual void OnNextGame() {}
 
-    bool RequestEnd();
-    void PollEndDone();
-    bool EndHandshakeDone();  // raises the end request if need be; true once it was carried out
     bool PollGameOver();
     void OpenDebriefing();
 
-    bool mEndRequested = false;
-    bool mEndDone = false;
+    // Reset only when the flow is made: a game is ended once.
+    cEndHandshake mEnd;
     std::unique_ptr<cStartSplash> mStartSplash;
     std::unique_ptr<cBriefing> mBriefing;
     std::unique_ptr<cOnlineFlightPage> mFlight;
