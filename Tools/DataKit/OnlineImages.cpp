@@ -200,6 +200,22 @@ bool Certificate(cCanvas* c) {
     return true;
 }
 
+// ---- The end of a free-for-all -----------------------------------------------------------------
+
+// The picture a free-for-all ends on, in the look of the start splashes: dusk over the hills.
+bool EndSplash(cCanvas* c) {
+    c->Gradient(kFeSkyTop, kFeSkyBottom);
+    for (int32_t x = 0; x < kFePageW; ++x) {
+        const int32_t top = 360 + int32_t(24.0 * std::sin(double(x) / 53.0)) + (x * 13) % 11;
+        c->Fill({x, top, 1, kFePageH - top}, {16, 26, 20});
+    }
+    bool ok = c->Text("GAME OVER", {0, 170, kFePageW, 40}, kFeTitleSize, kFeGold);
+    ok = c->Text("The free for all is over.", {0, 225, kFePageW, 24}, kFeHeadSize, kFeWhite,
+                 false) &&
+         ok;
+    return c->Text("Click to go on", {0, 420, kFePageW, 20}, kFeBodySize, kFeWhite, false) && ok;
+}
+
 // ---- Awards ------------------------------------------------------------------------------------
 
 enum eBadge { kDisc, kStarBadge, kCross, kWings, kBars, kLeaf, kStars };
@@ -371,6 +387,7 @@ bool DrawOnlineImages(const std::string& fontFolder, std::vector<sNamedImage>* i
     set.Add("TENFinalDebrief.pcx", kFePageW, kFePageH, Debriefing);
     set.Add("TENFinalDebriefPilot.pcx", 554, 257, ScoreList);
     threeStates("TdButton", ".pcx", 116, 19, kFePaper, "");
+    set.Add("endsplashscreen.pcx", kFePageW, kFePageH, EndSplash);
     set.Add("MedalCertificate.pcx", 424, 271, Certificate);
     threeStates("MedalCertificateButton", ".pcx", 158, 15, kFeLose, "");
     for (const sAwardLook& look : kAwardLooks) {

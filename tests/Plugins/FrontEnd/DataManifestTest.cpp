@@ -36,6 +36,7 @@
 #include "Plugins/FrontEnd/Online/Debriefing.h"
 #include "Plugins/FrontEnd/Online/MedalCertificate.h"
 #include "Plugins/FrontEnd/Online/PilotList.h"
+#include "Plugins/FrontEnd/Online/OnlineFlows.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
@@ -159,6 +160,7 @@ std::vector<sManifestFile> FrontEndFiles() {
     m.Add(kColumnButtonFiles);
     m.Add(kCertificateFile);
     m.Add(kCertificateButtonFiles);
+    m.Add(kEndSplashFile);
     return m.files;
 }
 

@@ -65,6 +65,7 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
         {"TENFinalDebrief.pcx", {640, 480}},
         {"TENFinalDebriefPilot.pcx", {554, 257}},
         {"MedalCertificate.pcx", {424, 271}},
+        {"endsplashscreen.pcx", {640, 480}},
     };
     for (const char* state : {"On", "Off", "Disabled"}) {
         sizes[std::string("TbMsGotoMap") + state + ".PCX"] = {129, 17};
