@@ -176,6 +176,11 @@ std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& w
     for (int32_t z = 3; z <= 5; ++z)
         for (int32_t x = -7; x <= -5; ++x)
             tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
+    // A river along x south of the hangars, across the flat field, its water flowing: an
+    // overlay tile in place of the terrain's cell.
+    constexpr int32_t kOverlay = 0x400, kRiver = 4, kRiverRow = -6;
+    for (int32_t x = -half - 2; x <= half + 2; ++x)
+        tiles.push_back({x, kRiverRow, kAlongX, kOverlay | kRiver, 0});
     return tiles;
 }
 
@@ -197,5 +202,7 @@ bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder,
             return false;
     for (const auto& [name, kit] : AirfieldTileShapes())
         if (!WriteFile(base + name, ShapeFsdBytes(kit))) return false;
+    for (const auto& [name, bytes] : GroundTileTextureFiles())
+        if (!WriteFile(base + name, bytes)) return false;
     return true;
 }
