@@ -672,10 +672,10 @@ sShapeKit ChurchTile() {
     return shape;
 }
 
-// A river along z across the tile: 36 m of water between muddy banks on grass. The water's
+// A river along z across the tile: 60 m of water between muddy banks on grass. The water's
 // texture runs along the river (u) and flows with the frame timer; texture 1 of the tile's list.
 constexpr int32_t kRiverTexture = 1;
-constexpr double kRiverHalf = 18, kBankHalf = 21;
+constexpr double kRiverHalf = 30, kBankHalf = 34;
 
 sShapeKit RiverTile() {
     sShapeKit shape;

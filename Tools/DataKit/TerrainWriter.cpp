@@ -176,9 +176,9 @@ std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& w
     for (int32_t z = 3; z <= 5; ++z)
         for (int32_t x = -7; x <= -5; ++x)
             tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
-    // A river along x south of the hangars, across the flat field, its water flowing: an
-    // overlay tile in place of the terrain's cell.
-    constexpr int32_t kOverlay = 0x400, kRiver = 4, kRiverRow = -6;
+    // A river along x beside the northern runway, between it and the village, across the flat
+    // field, its water flowing: overlay tiles in place of the terrain's cells.
+    constexpr int32_t kOverlay = 0x400, kRiver = 4, kRiverRow = 2;
     for (int32_t x = -half - 2; x <= half + 2; ++x)
         tiles.push_back({x, kRiverRow, kAlongX, kOverlay | kRiver, 0});
     return tiles;

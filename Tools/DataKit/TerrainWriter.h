@@ -37,7 +37,7 @@ bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder,
 
 // The tiles of the default world that carry ground shapes (world tiles): two runways along x
 // through the airfield where the players start, hangars beside them, a village north of them
-// and a river south of the hangars.
+// and a river between the northern runway and the village.
 std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& world);
 // Writes the ".FTS" files of those tiles' blocks and the ground shapes they name.
 bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder, int32_t half);
