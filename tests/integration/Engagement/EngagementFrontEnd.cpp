@@ -115,20 +115,24 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
     // An aircraft 300 m beside the player, flying the same way, for the smoke and explosion.
     void AddVictim() {
+        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        if (!at) return;
+        const sVector start{at->x + 300 * 1024, at->y, at->z};
+        const sAspect* turn = mOccupant->GetRotation();
+        cIOccupant* victim = AddAircraft(start, turn ? *turn : sAspect{0, 0, 0});
+        mVictim = victim ? victim->GetNetID() : 0;
+    }
+    // A computer aircraft of the raiders' type at 100 m/s ahead; null when it cannot be made.
+    cIOccupant* AddAircraft(const sVector& start, const sAspect& angles) {
         cIOccupantFactory* factory = FlyableFactory();
         cINetworker* networker = mHost->GetNetworker();
         cIWorld* world = World();
-        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
-        if (!factory || !networker || !world || !at) return;
-        const sVector start{at->x + 300 * 1024, at->y, at->z};
-        const sAspect* turn = mOccupant->GetRotation();
-        const sAspect heading = turn ? *turn : sAspect{0, 0, 0};
+        if (!factory || !networker || !world) return nullptr;
         const sVector cruise{0, 0, 100 * 1024};
         const GUID kind = factory->GetIIDGUID();
-        cIOccupant* victim =
-            world->CreateOccupant(0, kRaiderType, &start, &heading, &cruise, &kind, &kind,
-                                  networker->GetNextObjectID(), uint32_t(mHost->GetLocalUserId()));
-        mVictim = victim ? victim->GetNetID() : 0;
+        return world->CreateOccupant(0, kRaiderType, &start, &angles, &cruise, &kind, &kind,
+                                     networker->GetNextObjectID(),
+                                     uint32_t(mHost->GetLocalUserId()));
     }
     // Looks at the world every frame: the first flak shell, the bail-out, the open chute.
     void Watch(int32_t flown) {
@@ -178,19 +182,9 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
     // The player starts where the game puts its side; a computer raider flies over the field.
     void AddRaider() {
-        cIOccupantFactory* factory = FlyableFactory();
-        cINetworker* networker = mHost->GetNetworker();
-        cIWorld* world = World();
-        if (!factory || !networker || !world) return;
         // 1000 m up, 3 km north-east of the field, heading south past its guns (the world files
         // occupants on its grid of positive coordinates only).
-        const sVector start{2000 * 1024, 1000 * 1024, 3000 * 1024};
-        const sAspect south{0, 32760, 0};
-        const sVector cruise{0, 0, 100 * 1024};  // 100 m/s ahead
-        const GUID kind = factory->GetIIDGUID();
-        cIOccupant* raider =
-            world->CreateOccupant(0, kRaiderType, &start, &south, &cruise, &kind, &kind,
-                                  networker->GetNextObjectID(), uint32_t(mHost->GetLocalUserId()));
+        cIOccupant* raider = AddAircraft({2000 * 1024, 1000 * 1024, 3000 * 1024}, {0, 32760, 0});
         standin_log("FrontEnd raider %s", raider ? "made" : "not made");
         mRaider = raider ? raider->GetNetID() : 0;
     }
