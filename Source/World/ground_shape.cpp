@@ -129,6 +129,10 @@ void ShowElement(sPlaced& p) {
                  n = n->next)
                 static_cast<sView_element*>(n->data)->sort_radius += 2 * extra;
         }
+        if (element && (flags & kOverlay)) {
+            element->owner = level;
+            ground_shape_mark_overlays(element);
+        }
     }
     if (!element) return;
     element->owner = level;
@@ -298,6 +302,7 @@ void ground_shape_refresh() {
     for (sPlaced& p : gs.placed) {
         if (!p.copy) stop("No owner replacement ground shape from element");
         ShowElement(p);
+        if (p.tile->flags & kOverlay) ground_shape_scroll(p.element);
     }
 }
 
@@ -308,6 +313,8 @@ void ground_shape_update_rows(const sTerrain_rect* finest, uint32_t flags) {
     const int64_t r0 = terrain_ring(0);
     if (r0 == 0 || terrain.previous_altitude >= kTerrainHighAltitude) return;
     sFolder* previous = shape_set_dir(terrain_shape_dir());
+    // A ground shape's texture images lie beside it, whatever folder a plug-in last left set.
+    sFolder* previous_textures = shape_set_texture_dir(terrain_shape_dir());
     const int64_t x = finest->x, z = finest->z, w = finest->w, h = finest->h;
     if (f == 15) {
         PlaceRows(z, z + h - 1, x, x + w, true);
@@ -337,6 +344,7 @@ void ground_shape_update_rows(const sTerrain_rect* finest, uint32_t flags) {
                 PlaceColumns(x, x + 1, z, z + h, true);
         }
     }
+    shape_set_texture_dir(previous_textures);
     shape_set_dir(previous);
 }
 

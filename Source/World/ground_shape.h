@@ -28,6 +28,13 @@ void ground_shape_cache_clear();  // frees every cached copy
 // Removes every placed shape, frees the cached copies, then the base shapes they were made from.
 void ground_shape_tidyup();
 
+// Overlay tiles (flags bit 0x400), on a depth-sorted element whose owner is the level it shows:
+// its overlay polygons take their texture from the screen position, repeat it where the driver
+// wraps texture coordinates and sort 1.5 tiles further; each refresh the flowing polygons'
+// texture moves along u by 2 per millisecond of the frame's step (drivers that wrap only).
+void ground_shape_mark_overlays(sView_element* element);
+void ground_shape_scroll(sView_element* element);
+
 // ---- Pieces, for tests -----------------------------------------------------------------------
 
 // The cached copy for (flags, corner offsets in metres above the lowest corner), made on a miss.

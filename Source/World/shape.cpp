@@ -117,6 +117,27 @@ struct sShape_cursor {
         if (!text_number(&v, 16) || v < 0 || v > UINT32_MAX) shape_error("bad polygon code");
         return uint32_t(v);
     }
+    // A polygon's code, after the kind that may stand in front of it.
+    uint32_t code_and_kind(int32_t* kind) {
+        *kind = kPolygonPlain;
+        int64_t v;
+        if (binary) {
+            v = item("bad polygon code");
+            if (v == 0xFFFD || v == 0xFFFC) {
+                *kind = int32_t(v) - 0x10000;
+                v = item("bad polygon code");
+            }
+            if (v == 0xFFFD || v == 0xFFFC) shape_error("bad polygon code");  // two kinds
+            return uint32_t(v);
+        }
+        if (!text_number(&v, 16) || v > UINT32_MAX) shape_error("bad polygon code");
+        if (v < 0) {
+            if (v != kPolygonFlowing && v != kPolygonOverlay) shape_error("bad polygon code");
+            *kind = int32_t(v);
+            return code_item();
+        }
+        return uint32_t(v);
+    }
     void word(char* buffer, size_t size) {  // bounded: the rest of a long word is skipped
         skip_space();
         size_t n = 0;
@@ -130,6 +151,7 @@ struct sShape_cursor {
 };
 
 struct sParsed_polygon {
+    int32_t kind;
     uint32_t code;
     int32_t count;
     int32_t indices[4];
@@ -177,7 +199,7 @@ sParsed_level parse_level(sShape_cursor* c) {
     if (polygons < 0) shape_error("bad polygon count");
     for (int32_t i = 0; i < polygons; ++i) {
         sParsed_polygon p{};
-        p.code = c->code_item();
+        p.code = c->code_and_kind(&p.kind);
         p.count = c->item("bad polygon");
         if (p.count == 0) shape_error("Polygon with no points");
         if (p.count > 4 || p.count < 0) shape_error("Poly with > 4 points");
@@ -252,6 +274,7 @@ void build_part(const sParsed_level& level, sShape_def* def) {
         auto* polygon = new sShape_polygon{};
         polygon->colour = palette ? &palette[src.code & 255] : nullptr;
         polygon->count = src.count;
+        polygon->kind = src.kind;
         polygon->indices = new int32_t[src.count];
         for (int32_t k = 0; k < src.count; ++k) polygon->indices[k] = src.indices[k];
         const sVector* pts = part->points;

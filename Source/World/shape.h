@@ -26,6 +26,13 @@ struct sShape_texture {
     int32_t word;         // cleared to 0
 };
 
+// A polygon's kind: what the ground-shape code does with it beyond drawing it. In a shape
+// file a kind stands in front of its polygon, where a polygon code is expected: "-3" ("-4") in
+// the text form, the 16-bit word 0xFFFD (0xFFFC) in the binary form.
+inline constexpr int32_t kPolygonPlain = 0;
+inline constexpr int32_t kPolygonFlowing = -3;  // water: its texture flows along u
+inline constexpr int32_t kPolygonOverlay = -4;  // texture laid from the screen position
+
 struct sShape_polygon {
     sColour* colour;          // an entry of the default palette
     int32_t count;            // points, 1..4
@@ -33,6 +40,7 @@ struct sShape_polygon {
     sVector normal;           // 4096 = unit; one or two points: the direction 0 -> 1
     sShape_texture* texture;  // null: untextured
     int32_t view_words[2];    // cleared to 0, for the view module
+    int32_t kind;             // kPolygonPlain, kPolygonFlowing or kPolygonOverlay
 };
 
 struct sShape_part {

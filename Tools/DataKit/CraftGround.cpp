@@ -7,6 +7,7 @@
 #include "Tools/DataKit/CraftShapes.h"
 #include "Tools/DataKit/CraftSkins.h"
 #include "Tools/DataKit/ShapeMesh.h"
+#include "Tools/DataKit/SurWriter.h"
 
 namespace {
 
@@ -671,6 +672,64 @@ sShapeKit ChurchTile() {
     return shape;
 }
 
+// A river along z across the tile: 60 m of water between muddy banks on grass. The water's
+// texture runs along the river (u) and flows with the frame timer; texture 1 of the tile's list.
+constexpr int32_t kRiverTexture = 1;
+constexpr double kRiverHalf = 30, kBankHalf = 34;
+
+sShapeKit RiverTile() {
+    sShapeKit shape;
+    sShapeKitLevel level;
+    level.range = 10000;
+    cShapeMesh mesh(&level);
+    const double h = kTileHalf;
+    Strip(mesh, -h, -kBankHalf, -h, h, kMownGrass);
+    Strip(mesh, kBankHalf, h, -h, h, kMownGrass);
+    Strip(mesh, -kBankHalf, -kRiverHalf, -h, h, MeshColour(2, 1, 0));
+    Strip(mesh, kRiverHalf, kBankHalf, -h, h, MeshColour(2, 1, 0));
+    // The water's corners in the order of its texture pairs (see RiverTextures), facing up.
+    const int32_t m = 2048;  // file units a metre
+    const int32_t first = int32_t(level.points.size());
+    const int32_t x0 = int32_t(-kRiverHalf * m), x1 = int32_t(kRiverHalf * m);
+    const int32_t z0 = int32_t(-h * m), z1 = int32_t(h * m);
+    level.points.insert(level.points.end(), {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}});
+    level.polygons.push_back({uint32_t(kRiverTexture << 8) | MeshColour(0, 1, 2),
+                              {first, first + 1, first + 2, first + 3},
+                              kShapeKitFlowing});
+    shape.levels.push_back(level);
+    return shape;
+}
+
+// The water: deep blue-green with pale ripples across the flow, wavering so that their
+// movement along the river shows; it repeats at its edges.
+std::string RiverSur() {
+    constexpr int kSide = 64;
+    constexpr double kTwoPi = 6.283185307179586;
+    sSurFile file;
+    file.name = "RIVER";
+    file.width = kSide;
+    file.height = kSide;
+    file.flags = 0x4;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            // x is u (along the river), y is v (across it); whole periods keep it seamless.
+            const double sway =
+                0.35 * std::sin(kTwoPi * y / kSide) + 0.15 * std::sin(kTwoPi * 3 * y / kSide);
+            const double ripple = 0.5 + 0.5 * std::sin(kTwoPi * (4.0 * x / kSide + sway));
+            const double glint = std::pow(ripple, 6.0);
+            const int blue = int(std::lround(110 + 40 * ripple + 60 * glint));
+            const int green = int(std::lround(70 + 30 * ripple + 60 * glint));
+            const int red = int(std::lround(30 + 15 * ripple + 60 * glint));
+            pixels.insert(pixels.end(), {uint8_t(blue), uint8_t(green), uint8_t(red), 255});
+        }
+    }
+    sSurEncoding encoding;
+    encoding.levels = {pixels};
+    file.encodings = {encoding};
+    return SurBytes(file);
+}
+
 std::vector<sGroundDesign> Designs() {
     return {Destroyer(), Carrier(), Tank(),   Truck(), FlakGun(true), FlakGun(false),
             Hangar(),    Tower(),   Bunker(), Buoy(),  Person(),      Parachute()};
@@ -706,5 +765,13 @@ std::vector<std::pair<std::string, sShapeKit>> AirfieldTileShapes() {
     return {{"gs_000.fsd", RunwayTile()},
             {"gs_001.fsd", HangarTile()},
             {"gs_002.fsd", VillageTile()},
-            {"gs_003.fsd", ChurchTile()}};
+            {"gs_003.fsd", ChurchTile()},
+            {"gs_004.fsd", RiverTile()}};
+}
+
+tCraftFiles GroundTileTextureFiles() {
+    // u along the river from its low z end, v across it from its low x bank.
+    const sShapeKitTexture water{
+        kRiverTexture, "RIVER", {{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}}};
+    return {{"gs_004.FTI", ShapeFtiBytes({water})}, {"RIVER.SUR", RiverSur()}};
 }

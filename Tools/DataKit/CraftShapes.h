@@ -31,5 +31,8 @@ tCraftFiles GroundCraftFiles();
 // The ground shapes of the default world's terrain tiles, by file name: "gs_000.fsd" a runway
 // tile (it replaces the terrain's cell: a whole tile of grass with the runway along it),
 // "gs_001.fsd" a hangar, "gs_002.fsd" a farm of cottages and a barn, "gs_003.fsd" the village
-// church.
+// church, "gs_004.fsd" a river along the tile between its banks, its water flowing.
 std::vector<std::pair<std::string, sShapeKit>> AirfieldTileShapes();
+// The texture lists of those tiles that have textures and the surfaces they name, by file name:
+// "gs_004.FTI" and the river's water "RIVER.SUR".
+tCraftFiles GroundTileTextureFiles();

@@ -166,6 +166,7 @@ std::string ShapeFsdBytes(const sShapeKit& shape) {
         }
         out += std::to_string(level.polygons.size()) + "\n";
         for (const sShapeKitPolygon& polygon : level.polygons) {
+            if (polygon.kind != 0) out += std::to_string(polygon.kind) + " ";
             std::snprintf(line, sizeof line, "%X %d", unsigned(polygon.code),
                           int(polygon.indices.size()));
             out += line;
@@ -187,6 +188,7 @@ std::string ShapeFsbBytes(const sShapeKit& shape) {
             for (int32_t v : p) Put32(&out, v);
         Put16(&out, uint32_t(level.polygons.size()));
         for (const sShapeKitPolygon& polygon : level.polygons) {
+            if (polygon.kind != 0) Put16(&out, uint32_t(polygon.kind) & 0xFFFF);
             Put16(&out, polygon.code);
             Put16(&out, uint32_t(polygon.indices.size()));
             for (int32_t i : polygon.indices) Put16(&out, uint32_t(i));

@@ -8,9 +8,14 @@
 #include <utility>
 #include <vector>
 
+// Polygon kinds, as the shape reader knows them.
+inline constexpr int32_t kShapeKitFlowing = -3;  // water whose texture flows
+inline constexpr int32_t kShapeKitOverlay = -4;  // texture laid from the screen position
+
 struct sShapeKitPolygon {
     uint32_t code = 0;  // low 8 bits the palette colour; 256 and above: texture id code >> 8
     std::vector<int32_t> indices;  // 1..4 points of the level
+    int32_t kind = 0;              // 0 plain, -3 flowing water, -4 overlay: written in front
 };
 
 // Points are in file units: half world units, so 2048 a metre.

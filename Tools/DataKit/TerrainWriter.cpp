@@ -191,6 +191,11 @@ std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& w
         for (int32_t x = -7; x <= -5; ++x)
             tiles.push_back(
                 {field + x, field + z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
+    // A river along x beside the northern runway, between it and the village, across the flat
+    // field, its water flowing: overlay tiles in place of the terrain's cells.
+    constexpr int32_t kOverlay = 0x400, kRiver = 4, kRiverRow = 2;
+    for (int32_t x = -half - 2; x <= half + 2; ++x)
+        tiles.push_back({field + x, field + kRiverRow, kAlongX, kOverlay | kRiver, 0});
     return tiles;
 }
 
@@ -214,5 +219,7 @@ bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder,
             return false;
     for (const auto& [name, kit] : AirfieldTileShapes())
         if (!WriteFile(base + name, ShapeFsdBytes(kit))) return false;
+    for (const auto& [name, bytes] : GroundTileTextureFiles())
+        if (!WriteFile(base + name, bytes)) return false;
     return true;
 }

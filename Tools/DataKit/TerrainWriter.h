@@ -47,8 +47,8 @@ int32_t TerrainKitFieldBlock(const sTerrainKitWorld& world);
 bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half);
 
 // The tiles of the default world that carry ground shapes (world tiles): two runways along x
-// through the airfield where the players start, hangars beside them and a village north of
-// them.
+// through the airfield where the players start, hangars beside them, a village north of them
+// and a river between the northern runway and the village.
 std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& world);
 // Writes the ".FTS" files of those tiles' blocks and the ground shapes they name.
 bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder, int32_t half);

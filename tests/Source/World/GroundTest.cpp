@@ -11,13 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Clock.h"
 #include "Source/Core/cmdline.h"
+#include "Source/Core/timer.h"
+#include "Source/Base/engine_list.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 #include "Source/World/ground.h"
+#include "Source/World/ground_shape.h"
+#include "Source/World/shape.h"
 #include "Source/World/terrain.h"
 #include "Tools/DataKit/GroundTextureWriter.h"
+#include "Tools/DataKit/ShapeWriter.h"
 #include "Tools/DataKit/SurWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Source/Graph/ImageFixture.h"
@@ -336,3 +342,103 @@ TEST_F(GroundFixture, MissingSetIsFatalAndTidyUpLeavesTheUntexturedGround) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ground shape of three quads over its tile: flowing water, an overlay and a plain quad, the
+// first two textured.
+sShapeKit OverlayTileShape() {
+    sShapeKit kit;
+    sShapeKitLevel level;
+    level.range = 20000;
+    const int32_t m = 2048;  // a metre in file units
+    for (int q = 0; q < 3; ++q) {
+        const int32_t z0 = (-50 + 30 * q) * m, z1 = z0 + 25 * m;
+        const int32_t first = int32_t(level.points.size());
+        level.points.insert(level.points.end(),
+                            {{-50 * m, 0, z0}, {-50 * m, 0, z1}, {50 * m, 0, z1}, {50 * m, 0, z0}});
+        level.polygons.push_back({q < 2 ? (1u << 8) | 40 : 40u,
+                                  {first, first + 1, first + 2, first + 3},
+                                  q == 0   ? kPolygonFlowing
+                                  : q == 1 ? kPolygonOverlay
+                                           : kPolygonPlain});
+    }
+    kit.levels.push_back(level);
+    return kit;
+}
+
+std::vector<sView_element*> ChildrenOf(const sView_element* group) {
+    std::vector<sView_element*> out;
+    sList_node* children = view_shape_of(group)->children;
+    for (sList_node* n = children->next; n != children; n = n->next)
+        out.push_back(static_cast<sView_element*>(n->data));
+    return out;
+}
+
+}  // namespace
+
+// An overlay tile in ground mode 2: its overlay polygon takes its texture from the screen and
+// sorts further, and its water's texture moves along u by twice the frame's milliseconds at each
+// refresh, whole turns taken off together; a driver that cannot wrap keeps the water still.
+TEST_F(GroundFixture, OverlayTilesLayTheirPolygonsAndTheirWaterFlows) {
+    constexpr int32_t kT = 100 * 1024;
+    mTemp.Write("T000000.FTS", TerrainFtsBytes(1, {{2, 127 - 2, 0, 0x400, 0}}));
+    mTemp.Write("gs_000.fsd", ShapeFsdBytes(OverlayTileShape()));
+    mTemp.Write("gs_000.FTI", ShapeFtiBytes(DefaultBoxTextures()));
+    mTemp.Write("BOXTEX.SUR", DefaultBoxTextureSur());
+    setup_shape(mTemp.Path().string().c_str());
+    terrain_set_shape_dir(mFolder);
+    WriteWorld();
+    const uint32_t caps = gfx_state.device_caps;
+    gfx_state.device_caps |= kDevCapWrap;
+    ground_request_mode(2);
+    const sVector at{2 * kT + kT / 2, 100 * 1024, 2 * kT + kT / 2};
+    ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value());
+    for (int i = 0; i < 3; ++i) terrain_update(&at);
+    const sView_element* group = ground_shape_element_of(2, 2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->kind, uint32_t(E_GROUP));
+    const std::vector<sView_element*> children = ChildrenOf(group);
+    ASSERT_EQ(children.size(), 3u);
+    const sView_element *water = children[0], *overlay = children[1], *plain = children[2];
+
+    EXPECT_EQ(overlay->flags & 0xC0, 0xC0u);
+    EXPECT_EQ(water->flags & 0xC0, 0u);
+    EXPECT_EQ(plain->flags & 0xC0, 0u);
+    EXPECT_EQ(overlay->sort_radius - overlay->radius,
+              plain->sort_radius - plain->radius + kT * 3 / 2);
+    ASSERT_NE(view_polygon_of(overlay)->texture, nullptr);
+    EXPECT_TRUE(view_polygon_of(overlay)->texture->flags & kSurfRepeat);
+
+    clock_set_manual_ms(100000);
+    timer_setup();
+    timer_update();
+    clock_advance_ms(40);
+    timer_update();  // a step of 40 ms
+    sGPolygon* gp = view_polygon_of(water);
+    int32_t before[4], others[4];
+    for (int i = 0; i < 4; ++i) {
+        before[i] = gp->pairs[i][0];
+        others[i] = view_polygon_of(overlay)->pairs[i][0];
+    }
+    ground_shape_refresh();
+    ASSERT_EQ(ground_shape_element_of(2, 2), group);  // the same element, not a new one
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(gp->pairs[i][0], before[i] + 80) << i;
+        EXPECT_EQ(view_polygon_of(overlay)->pairs[i][0], others[i]) << i;
+    }
+    EXPECT_TRUE(gp->texture->flags & kSurfRepeat);
+
+    // Past a whole turn all four corners come back by the same amount.
+    const int32_t far[4] = {65500, 65500, 65500 + 65535, 65500 + 65535};
+    for (int i = 0; i < 4; ++i) gp->pairs[i][0] = far[i];
+    ground_shape_refresh();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gp->pairs[i][0], far[i] + 80 - 65536) << i;
+
+    gfx_state.device_caps = caps & ~kDevCapWrap;
+    for (int i = 0; i < 4; ++i) before[i] = gp->pairs[i][0];
+    ground_shape_refresh();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(gp->pairs[i][0], before[i]) << i;
+    gfx_state.device_caps = caps;
+    clock_use_real();
+}

@@ -190,7 +190,7 @@ TEST_F(ShadowRenderTest, AnElementSeenFromAboveFillsTheMiddle) {
         sVector points[4] = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
         int32_t indices[4] = {0, 1, 2, 3};
         sColour grey{90, 90, 90, 255};
-        sShape_polygon polygon{&grey, 4, indices, {0, 4096, 0}, nullptr, {0, 0}};
+        sShape_polygon polygon{&grey, 4, indices, {0, 4096, 0}, nullptr, {0, 0}, kPolygonPlain};
         sShape_polygon* list[1] = {&polygon};
         sShape_part part{};
         part.point_count = 4;

@@ -16,6 +16,7 @@
 #include "Source/World/shape.h"
 #include "Tools/DataKit/ImageWriters.h"
 #include "tests/Source/Graph/ImageFixture.h"
+#include "Tools/DataKit/ShapeWriter.h"
 #include "tests/support/FatalCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -93,6 +94,38 @@ TEST_F(ShapeTest, TextAndBinaryFormsReadAlike) {
     shape_free(binary);
 }
 
+// Kinds written by our shape writer in front of their polygons come back on the same polygons
+// from both forms; polygons without one stay plain.
+TEST_F(ShapeTest, PolygonKindsReadBackFromBothForms) {
+    sShapeKit kit;
+    sShapeKitLevel level;
+    level.range = 10;
+    level.points = {{0, 0, 0}, {2000, 0, 0}, {0, 0, 2000}};
+    level.polygons = {
+        {5, {0, 1, 2}, kPolygonFlowing}, {6, {0, 1, 2}}, {0xFD, {0, 2, 1}, kPolygonOverlay}};
+    kit.levels = {level};
+    const std::string text = ShapeFsdBytes(kit), binary = ShapeFsbBytes(kit);
+    sShape_def* forms[] = {
+        read_text(text),
+        shape_read(reinterpret_cast<const uint8_t*>(binary.data()), binary.size(), "K.FSB", true)};
+    for (sShape_def* s : forms) {
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->part.polygon_count, 3);
+        const int32_t kinds[] = {kPolygonFlowing, kPolygonPlain, kPolygonOverlay};
+        const int colours[] = {5, 6, 0xFD};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(s->part.polygons[i]->kind, kinds[i]) << s->name << " " << i;
+            EXPECT_EQ(s->part.polygons[i]->colour, &pal_default()->entries[colours[i]]) << i;
+            EXPECT_EQ(s->part.polygons[i]->count, 3);
+        }
+        // A copy keeps its polygons' kinds.
+        sShape_def* copy = shape_copy(s, true, true);
+        EXPECT_EQ(copy->part.polygons[0]->kind, kPolygonFlowing);
+        shape_free_copy(copy);
+        shape_free(s);
+    }
+}
+
 TEST_F(ShapeTest, LargePartsAndLongRangesAreScaledDown) {
     struct {
         int32_t range;  // file units of 1024
@@ -132,6 +165,8 @@ TEST_F(ShapeTest, DamagedFilesStopWithTheirMessage) {
         {"1 FSTShape 1 10 2 0 0 0 1 1", "bad point"},
         {"1 FSTShape 2 10 0 0", "bad level range"},
         {"1 FSTShape 99999999999 ", "bad level count"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -5 5 2 0 1", "bad polygon code"},  // no such kind
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -3 -4 5 2 0 1", "bad polygon code"},
     };
     for (const auto& c : cases) {
         auto message = StopMessageOf([&] { shape_free(read_text(c.text, "BAD.FSD")); });

@@ -10,6 +10,11 @@ inline constexpr const char* kRaiderType = "ZELT";
 inline constexpr const char* kFlakShotFile = "FLAK.PCX";
 inline constexpr const char* kChuteShotFile = "CHUTE.PCX";
 inline constexpr const char* kEndShotFile = "END.PCX";
+// The effects, each from a camera sent to look at it: the destroyer's wake, smoke from a hit
+// aircraft and that aircraft's explosion.
+inline constexpr const char* kWakeShotFile = "WAKE.PCX";
+inline constexpr const char* kSmokeShotFile = "SMOKE.PCX";
+inline constexpr const char* kExplosionShotFile = "EXPLOSION.PCX";
 // Game frames flown before the player bails out, and in all (defaults 600 and 1500).
 inline constexpr const char* kEjectFrame = "EjectFrame";
 inline constexpr const char* kEngagementFrames = "EngagementFrames";

@@ -2,7 +2,9 @@
 // engagement map, starts the game with the player in a raider over the airfield's guns, opens
 // the throttle, watches the world (flak bursts, the destroyer under way), bails the player out
 // and pulls the ripcord, saves the screen at each of those moments and at the end, then ends
-// the game; when the game is gone it asks to quit. What it sees is logged.
+// the game; when the game is gone it asks to quit. Early on the camera visits the destroyer's
+// wake and an aircraft made to smoke and explode beside the player, for their pictures. What
+// it sees is logged.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include "Include/FlightModelBuffers.h"
 #include "Include/OccupantStates.h"
 #include "Include/cIAircraftOccupant.h"
+#include "Include/cIGame.h"
+#include "Include/cIGameHelper.h"
 #include "Include/cIFlightModel.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Tools/DataKit/TerrainWriter.h"
@@ -41,6 +45,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
 
     bool FlyFrame(int32_t flown) override {
+        LookAtEffects(flown);
         Watch(flown);
         if (flown < mFlightFrames) return false;
         LogShip("end");
@@ -48,6 +53,88 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
 
   private:
+    // The frames of the camera's tour of the effects: to the destroyer, then to an aircraft
+    // that is hit, smokes and explodes, then back to the player.
+    static constexpr int32_t kToShip = 40, kWakeShot = 140, kHitVictim = 150, kSmokeShot = 210;
+    static constexpr int32_t kExplode = 215, kExplosionShot = 222, kBack = 240;
+
+    cIGameHelper* Helper() {
+        cIGame* game = mHost->GetGame();
+        return game ? game->GetHelper() : nullptr;
+    }
+    // The camera rides `metres` from the occupant, turned from the game's view angles by
+    // `turn`: from the side, so that what trails behind the occupant is seen along its length.
+    void Follow(uint32_t id, float metres, sAspect turn) {
+        cIGameHelper* helper = Helper();
+        if (!helper || !id) return;
+        if (!mAnglesSaved) {
+            mSavedAngles = helper->GetViewAngles();
+            mAnglesSaved = true;
+        }
+        const sAspect angles{mSavedAngles.pitch + turn.pitch, mSavedAngles.heading + turn.heading,
+                             mSavedAngles.roll + turn.roll};
+        helper->SetViewAngles(&angles);
+        helper->SetFollowedOccupant(id);
+        helper->SetCameraDistance(metres);
+    }
+    void Shot(const char* file) {
+        mHost->SaveScreenPCX(mHost->GetCurrentPath(0), file);
+        standin_log("FrontEnd saved %s", file);
+    }
+    void LookAtEffects(int32_t flown) {
+        cIWorld* world = World();
+        if (!world) return;
+        cIOccupant* victim = mVictim ? world->FindOccupant(mVictim) : nullptr;
+        switch (flown) {
+            case kToShip:
+                Follow(mShip, 200.0f, {-4096, 12288, 0});  // 22 degrees down, 67 round
+                break;
+            case kWakeShot:
+                if (mShip) Shot(kWakeShotFile);
+                AddVictim();
+                Follow(mVictim, 60.0f, {-1820, 14336, 0});  // 10 degrees down, 79 round
+                break;
+            case kHitVictim:
+                if (victim) victim->SetState(kOccDamaged, true);
+                break;
+            case kSmokeShot:
+                if (victim) Shot(kSmokeShotFile);
+                break;
+            case kExplode:
+                if (victim) victim->SetState(kOccExploding, true);
+                break;
+            case kExplosionShot:
+                if (mVictim) Shot(kExplosionShotFile);
+                break;
+            case kBack:
+                if (cIOccupant* player = mHost->GetPlayerOccupant())
+                    Follow(player->GetNetID(), 20.0f, {0, 0, 0});
+                break;
+            default:
+                break;
+        }
+    }
+    // An aircraft 300 m beside the player, flying the same way, for the smoke and explosion.
+    void AddVictim() {
+        const sVector* at = mOccupant ? mOccupant->GetPosition() : nullptr;
+        if (!at) return;
+        const sVector start{at->x + 300 * 1024, at->y, at->z};
+        const sAspect* turn = mOccupant->GetRotation();
+        cIOccupant* victim = AddAircraft(start, turn ? *turn : sAspect{0, 0, 0});
+        mVictim = victim ? victim->GetNetID() : 0;
+    }
+    // A computer aircraft of the raiders' type at 100 m/s ahead; null when it cannot be made.
+    cIOccupant* AddAircraft(const sVector& start, const sAspect& angles) {
+        cIOccupantFactory* factory = FlyableFactory();
+        cINetworker* networker = mHost->GetNetworker();
+        cIWorld* world = World();
+        if (!factory || !networker || !world) return nullptr;
+        const sVector cruise{0, 0, 100 * 1024};
+        const GUID kind = factory->GetIIDGUID();
+        return world->CreateOccupant(0, kRaiderType, &start, &angles, &cruise, &kind, &kind,
+                                     networker->GetNextObjectID(),
+                                     uint32_t(mHost->GetLocalUserId()));
+    }
     // Looks at the world every frame: the first flak shell, the bail-out, the open chute.
     void Watch(int32_t flown) {
         cIWorld* world = World();
@@ -96,19 +183,10 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     }
     // The player starts where the game puts its side; a computer raider flies over the field.
     void AddRaider() {
-        cIOccupantFactory* factory = FlyableFactory();
-        cINetworker* networker = mHost->GetNetworker();
-        cIWorld* world = World();
-        if (!factory || !networker || !world) return;
         // 1000 m up, 3 km north-east of the field, heading south past its guns.
         constexpr int32_t kField = kTerrainKitFieldM * 1024;
-        const sVector start{kField + 2000 * 1024, 1000 * 1024, kField + 3000 * 1024};
-        const sAspect south{0, 32760, 0};
-        const sVector cruise{0, 0, 100 * 1024};  // 100 m/s ahead
-        const GUID kind = factory->GetIIDGUID();
         cIOccupant* raider =
-            world->CreateOccupant(0, kRaiderType, &start, &south, &cruise, &kind, &kind,
-                                  networker->GetNextObjectID(), uint32_t(mHost->GetLocalUserId()));
+            AddAircraft({kField + 2000 * 1024, 1000 * 1024, kField + 3000 * 1024}, {0, 32760, 0});
         standin_log("FrontEnd raider %s", raider ? "made" : "not made");
         mRaider = raider ? raider->GetNetID() : 0;
     }
@@ -164,6 +242,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
             if (!type || std::strcmp(type->mTypeName, "DESTROYER") != 0) continue;
             const sVector* at = o->GetPosition();
             standin_log("FrontEnd ship %s %d %d %d", when, int(at->x), int(at->y), int(at->z));
+            mShip = o->GetNetID();
         }
         if (ids) world->FreeOccupantList(ids);
     }
@@ -176,6 +255,10 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     bool mChuteSeen = false;
     int mMostShells = 0;
     uint32_t mRaider = 0;
+    uint32_t mShip = 0;             // the destroyer
+    sAspect mSavedAngles{0, 0, 0};  // the game's view angles, before the camera's tour
+    bool mAnglesSaved = false;
+    uint32_t mVictim = 0;  // the aircraft that smokes and explodes for the pictures
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The whole program on the engagement map: SimHost on the run tree's real plug-ins and data,
 // with a front end that sends a raider over the airfield, bails the player out and pulls the
 // ripcord. The airfield's flak fires, the destroyer steams away, the parachute opens,
-// and the program ends cleanly.
+// and the program ends cleanly; the pictures of the run (the effects among them: a ship's
+// wake, smoke from a hit aircraft, its explosion) are kept under VANTOREL_KEEP_SHOTS.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -96,14 +97,16 @@ TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
     ASSERT_EQ(std::sscanf(end.c_str(), "%lld %lld %lld", &x1, &y1, &z1), 3);
     EXPECT_GT((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0), 1024LL * 1024) << "not under way";
 
-    for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile}) {
+    for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile, kWakeShotFile,
+                             kSmokeShotFile, kExplosionShotFile}) {
         if (!fs::exists(folder / shot)) continue;
         const sShotImage image = ReadShotPcx(folder / shot);
         EXPECT_EQ(image.width, 640) << shot;
     }
     // Kept for looking at: the screens of the run.
     if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
-        for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile}) {
+        for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile, kWakeShotFile,
+                                 kSmokeShotFile, kExplosionShotFile}) {
             if (fs::exists(folder / shot))
                 fs::copy_file(folder / shot, fs::path(keep) / shot,
                               fs::copy_options::overwrite_existing);
