@@ -193,8 +193,9 @@ class cSdlBackend : public cWinBackend {
         if (!native->renderer) {
             // Made again after a resize; none where the window system has no image to give.
             if (SDL_Surface* surface = SDL_GetWindowSurface(native->window)) {
-                PresentToSurface(native, surface, window->frame,
-                                 Box(window, surface->w, surface->h));
+                PresentToSurface(
+                    native, surface, window->frame,
+                    Box(window, window->frame.width, window->frame.height, surface->w, surface->h));
                 return;
             }
         }
@@ -283,17 +284,19 @@ class cSdlBackend : public cWinBackend {
         return window && NativeOf(window) ? window : nullptr;
     }
 
-    // Where the client area shows in the real window of outWidth x outHeight: all of it in a
-    // window, the client's shape kept at full screen.
-    static SDL_Rect Box(const sWin_window* window, int outWidth, int outHeight) {
+    // Where a picture of width x height shows in the real window of outWidth x outHeight: all
+    // of it in a window, its shape kept at full screen.
+    static SDL_Rect Box(const sWin_window* window, int32_t width, int32_t height, int outWidth,
+                        int outHeight) {
         if (!window->fullscreen) return {0, 0, outWidth, outHeight};
-        const sWin_rect r = win_letterbox(Width(window), Height(window), outWidth, outHeight);
+        const sWin_rect r = win_letterbox(width, height, outWidth, outHeight);
         return {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
+    // Where the client area shows in the real window.
     static sWin_rect Box(sWin_window* window) {
         int w = 0, h = 0;
         SDL_GetWindowSize(NativeOf(window)->window, &w, &h);
-        const SDL_Rect box = Box(window, w, h);
+        const SDL_Rect box = Box(window, Width(window), Height(window), w, h);
         return {box.x, box.y, box.x + std::max(box.w, 1), box.y + std::max(box.h, 1)};
     }
 
@@ -384,7 +387,7 @@ class cSdlBackend : public cWinBackend {
         SDL_UpdateTexture(native->texture, nullptr, frame.bytes.data(), frame.pitchBytes);
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(native->renderer, &w, &h) != 0) return;
-        const SDL_Rect box = Box(window, w, h);
+        const SDL_Rect box = Box(window, frame.width, frame.height, w, h);
         SDL_SetRenderDrawColor(native->renderer, 0, 0, 0, 255);
         SDL_RenderClear(native->renderer);
         SDL_RenderCopy(native->renderer, native->texture, nullptr, &box);
