@@ -44,7 +44,16 @@ sWin_window* win_get_fullscreen() {
 sWin_rect win_letterbox(int32_t width, int32_t height, int32_t outWidth, int32_t outHeight) {
     if (width < 1 || height < 1 || outWidth < 1 || outHeight < 1)
         return {0, 0, std::max(outWidth, 0), std::max(outHeight, 0)};
-    // Compared as products: the wider of the two shapes decides which side fills the output.
+    // A whole multiple where the picture fits at least once: every pixel the same size, crisp,
+    // and a picture still its own size (pixel for pixel) on a display not twice as large.
+    const int32_t times = std::min(outWidth / width, outHeight / height);
+    if (times >= 1) {
+        const int32_t w = width * times, h = height * times;
+        const int32_t left = (outWidth - w) / 2, top = (outHeight - h) / 2;
+        return {left, top, left + w, top + h};
+    }
+    // Larger than the output: shrunk to fit. Compared as products: the wider of the two shapes
+    // decides which side fills the output.
     int64_t w = outWidth, h = outHeight;
     if (int64_t(outWidth) * height > int64_t(outHeight) * width)
         w = int64_t(outHeight) * width / height;

@@ -91,9 +91,9 @@ class cSdlBackend : public cWinBackend {
         // renderer that SDL would otherwise set up behind it (seconds of start-up and a share
         // of every frame, for pictures that are ready to show).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        // A full-screen window steps aside when the player switches away (Alt+Tab): the
-        // desktop shows as it was, and the window comes back full screen when chosen again.
-        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "1");
+        // A full-screen window stays where it is when the player switches away (Alt+Tab): it is
+        // not pinned on top, so the program chosen shows over it, and the desktop keeps its mode.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         mWakeType = SDL_RegisterEvents(1);
         mMainThread = std::this_thread::get_id();

@@ -111,8 +111,9 @@ sWin_state& win_state();
 
 // Set-up on demand: the first call that needs a backend chooses one.
 cWinBackend& win_backend_ref();
-// Where a picture of width x height goes in an output of outWidth x outHeight when scaled as
-// large as it fits with its aspect kept, centred. The whole output for a size below 1.
+// Where a picture of width x height goes in an output of outWidth x outHeight, centred, its
+// aspect kept: scaled by the largest whole multiple that fits, or shrunk to fit when even one
+// does not. The whole output for a size below 1.
 sWin_rect win_letterbox(int32_t width, int32_t height, int32_t outWidth, int32_t outHeight);
 
 bool win_live(sWin_window* window);  // a handle still valid (takes the lock)

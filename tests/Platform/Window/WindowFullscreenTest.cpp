@@ -69,11 +69,12 @@ TEST(WindowLetterbox, ScalesToFitKeepingTheShapeCentred) {
         sWin_rect want;
     };
     const sCase kCases[] = {
-        {640, 480, 1920, 1080, {240, 0, 1680, 1080}},  // bars left and right
-        {320, 200, 1280, 1024, {0, 112, 1280, 912}},   // bars above and below
-        {640, 480, 1024, 768, {0, 0, 1024, 768}},      // the same shape fills it
+        {640, 480, 1920, 1080, {320, 60, 1600, 1020}},  // twice, black all round
+        {320, 200, 1280, 1024, {0, 112, 1280, 912}},    // four times: bars above and below
+        {640, 480, 800, 600, {80, 60, 720, 540}},       // pixel for pixel, centred
         {640, 480, 640, 480, {0, 0, 640, 480}},
-        {800, 600, 400, 300, {0, 0, 400, 300}},      // scaled down
+        {800, 600, 400, 300, {0, 0, 400, 300}},      // larger: shrunk to fit
+        {800, 600, 1024, 500, {179, 0, 845, 500}},   // shrunk, the shape kept
         {1, 8192, 1920, 1080, {959, 0, 960, 1080}},  // thinner than a pixel rounds down
         {0, 480, 1920, 1080, {0, 0, 1920, 1080}},    // no picture: the whole output
         {640, 480, 0, 1080, {0, 0, 0, 1080}},
