@@ -250,9 +250,11 @@ class cSdlBackend : public cWinBackend {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         if (sWin_window* full = FullscreenWindow()) {
-            int wx = 0, wy = 0;
-            SDL_GetWindowPosition(NativeOf(full)->window, &wx, &wy);
-            int32_t cx = x - wx, cy = y - wy;
+            // The window covers its display; its own idea of its position may be older.
+            SDL_Rect bounds{};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(NativeOf(full)->window), 0),
+                                 &bounds);
+            int32_t cx = x - bounds.x, cy = y - bounds.y;
             ToClient(full, &cx, &cy);
             *out = {full->rect.left + cx, full->rect.top + cy};
             return true;
