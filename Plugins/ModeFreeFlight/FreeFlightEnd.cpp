@@ -223,6 +223,30 @@ void cFreeFlightGame::ComposeBulletin() {
     for (const char* text : kCreditsText) add(text);
 }
 
+namespace {
+
+// The first type in name order of the side's aircraft, else of the side, else of any kind;
+// empty when the family has no types.
+std::string StandInAircraft(cIOccupantFactory* family, bool axis) {
+    int32_t count = 0;
+    cOccupantData** types = family->GetOccupantDataList(&count);
+    const char* side = axis ? "AXIS" : "ALLIED";
+    cOccupantData* best = nullptr;
+    int bestRank = 0;
+    for (int32_t i = 0; types && i < count; ++i) {
+        cOccupantData* t = types[i];
+        if (!t) continue;
+        const int rank = t->IsType(side) ? (t->IsType("AIRCRAFT") ? 3 : 2) : 1;
+        if (rank > bestRank) best = t, bestRank = rank;
+    }
+    std::string name;
+    if (best) name.assign(best->mTypeName, strnlen(best->mTypeName, sizeof best->mTypeName));
+    if (types) family->ReleaseList(types);
+    return name;
+}
+
+}  // namespace
+
 void cFreeFlightGame::CreateLoneAircraft() {
     cIMap* map = mHost ? mHost->GetMap() : nullptr;
     cIOccupantFactory* aircraft = map ? map->FindOccupantFactory("AIRCRAFT") : nullptr;
@@ -234,9 +258,10 @@ void cFreeFlightGame::CreateLoneAircraft() {
         type.assign(playerType->mTypeName,
                     strnlen(playerType->mTypeName, sizeof playerType->mTypeName));
     }
-    if (!aircraft->HasOccupantType(type.c_str()) && playerType && playerType->IsType("AXIS")) {
-        type = "ZERO";
-    }
+    const bool axis = playerType && playerType->IsType("AXIS");
+    if (!aircraft->HasOccupantType(type.c_str()) && axis) type = "ZERO";
+    // The data may hold neither fixed name: an aircraft of the player's side flies instead.
+    if (!aircraft->HasOccupantType(type.c_str())) type = StandInAircraft(aircraft, axis);
     const GUID factoryId = aircraft->GetIIDGUID();
     const uint32_t netId = mNetworker ? mNetworker->GetNextObjectID() : 0;
     const sAspect level = {0, 0, 0};

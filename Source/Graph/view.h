@@ -36,6 +36,9 @@ inline constexpr uint32_t kElemDepthBits = 0x300;    // depth test, depth test a
 inline constexpr uint32_t kElemPolygonList = 0x400;  // made by view_add_polygon_list
 inline constexpr uint32_t kElemFirstPass = 0x800;    // drawn first, with depth bits 0x300
 inline constexpr uint32_t kElemLastPass = 0x1000;    // drawn last, with depth bit 0x100 only
+// Drawn behind everything, before the first pass, with depth bits 0x300: what lies beyond even
+// the first-pass elements (the sun beyond the cloud layer, whose gaps must show it).
+inline constexpr uint32_t kElemBackdrop = 0x2000;
 // Clip flags the view render sets each frame.
 inline constexpr uint32_t kElemClipNear = 0x10000;
 inline constexpr uint32_t kElemClipFar = 0x20000;

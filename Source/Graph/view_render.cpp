@@ -17,6 +17,7 @@ namespace {
 constexpr uint32_t kPassFirst = 1;
 constexpr uint32_t kPassMiddle = 2;
 constexpr uint32_t kPassLast = 3;
+constexpr uint32_t kPassBackdrop = 4;
 
 // How far inside the nearer side plane a view-space point lies (negative: outside): the left
 // plane for points left of the axis, the right plane otherwise.
@@ -97,7 +98,7 @@ void draw_element(sView_element* e, uint32_t pass) {
     if (o + r > far) flags |= kElemClipFar;
     if (x < r) flags |= kElemClipX;
     if (y < r) flags |= kElemClipY;
-    if (pass == kPassFirst) flags |= kElemDepthBits;
+    if (pass == kPassFirst || pass == kPassBackdrop) flags |= kElemDepthBits;
     e->flags = flags;
     if (e->draw) e->draw(e, int32_t(o), int32_t(r));
     matrix_pop();
@@ -105,6 +106,8 @@ void draw_element(sView_element* e, uint32_t pass) {
 
 bool in_pass(const sView_element* e, uint32_t pass) {
     if (e->flags & kElemHidden) return false;
+    if ((e->flags & kElemBackdrop) || pass == kPassBackdrop)
+        return (e->flags & kElemBackdrop) && pass == kPassBackdrop;
     bool first = (e->flags & kElemFirstPass) != 0;
     bool last = (e->flags & kElemLastPass) != 0;
     if (pass == kPassFirst) return first;
@@ -157,6 +160,7 @@ int32_t view_render(post_render_fn pre, post_render_fn post) {
     gfx_set_render_mode(kRender3D);
     if (gfx_state.clear_flags) rdev.clear_prim(kClearDepth, &gfx_state.clear_colour);
     if (pre) pre();
+    draw_pass(kPassBackdrop);
     draw_pass(kPassFirst);
     draw_pass(kPassMiddle);
     draw_pass(kPassLast);

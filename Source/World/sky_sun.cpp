@@ -68,7 +68,9 @@ void sky_create_sun(int32_t size, int32_t distance, const char* name) {
     o.sun_element = view_add_shape(o.sun, &origin, &sun_matrix, s.sun_size, 0);
     o.sun_element->vertex_light = sun_light_vertex;
     o.sun_element->sort_radius = s.sun_distance / 2;
-    o.sun_element->flags |= kElemNotLit;
+    // Beyond the cloud layer: drawn before it, so that the layer's gaps show it and its cloud
+    // covers it, whatever depth the layer leaves behind.
+    o.sun_element->flags |= kElemNotLit | kElemBackdrop;
 }
 
 void sky_update_sun(const sVector* p) {

@@ -21,6 +21,12 @@ cInputStatesWriter StickInputs() {
     return inputs;
 }
 
+// A damage point with the sounds its loss plays: the aircraft's own and the cue the others hear.
+void Point(cOccWriter& occ, const sOccDamagePoint& point) {
+    occ.DamagePoint(point);
+    AddDamagePointSounds(&occ, point.name);
+}
+
 // The damage points every aircraft of ours has: engines, control surfaces and flaps.
 void AirframePoints(cOccWriter& occ, int engines, double spanM, double tailM) {
     const double halfSpan = spanM / 2.0;
@@ -30,21 +36,21 @@ void AirframePoints(cOccWriter& occ, int engines, double spanM, double tailM) {
         const double x =
             engines == 1 ? 0.0
                          : (e <= engines / 2 ? -1.0 : 1.0) * std::round(halfSpan * 35.0) / 100.0;
-        occ.DamagePoint({.name = "ENG" + std::to_string(e),
-                         .xM = x,
-                         .yM = 0.3,
-                         .zM = 2.5,
-                         .radiusM = 1.0,
-                         .hitPoints = 60,
-                         .sound = "ENGINEHIT"});
+        Point(occ, {.name = "ENG" + std::to_string(e),
+                    .xM = x,
+                    .yM = 0.3,
+                    .zM = 2.5,
+                    .radiusM = 1.0,
+                    .hitPoints = 60,
+                    .sound = "ENGINEHIT"});
     }
-    occ.DamagePoint({.name = "RUDR", .yM = 1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
-    occ.DamagePoint({.name = "LELE", .xM = -1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
-    occ.DamagePoint({.name = "RELE", .xM = 1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
-    occ.DamagePoint({.name = "LAIL", .xM = -aileronX, .zM = -0.5, .radiusM = 1.0, .hitPoints = 30});
-    occ.DamagePoint({.name = "RAIL", .xM = aileronX, .zM = -0.5, .radiusM = 1.0, .hitPoints = 30});
-    occ.DamagePoint({.name = "LFLA", .xM = -flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
-    occ.DamagePoint({.name = "RFLA", .xM = flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
+    Point(occ, {.name = "RUDR", .yM = 1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
+    Point(occ, {.name = "LELE", .xM = -1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
+    Point(occ, {.name = "RELE", .xM = 1.5, .zM = -tailM, .radiusM = 0.8, .hitPoints = 30});
+    Point(occ, {.name = "LAIL", .xM = -aileronX, .zM = -0.5, .radiusM = 1.0, .hitPoints = 30});
+    Point(occ, {.name = "RAIL", .xM = aileronX, .zM = -0.5, .radiusM = 1.0, .hitPoints = 30});
+    Point(occ, {.name = "LFLA", .xM = -flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
+    Point(occ, {.name = "RFLA", .xM = flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
 }
 
 // The wing guns' points, each with a full belt.
@@ -99,11 +105,11 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     if (!mission.empty()) o.Text("MISSION FILE: ", mission);
     for (int g = 1; g <= gunPairs * 2; ++g) {
         const double x = (g % 2 ? -1.0 : 1.0) * (160 + 35 * ((g - 1) / 2)) / 100.0;
-        o.DamagePoint({.name = "GUN" + std::to_string(g),
-                       .xM = x,
-                       .zM = 0.6,
-                       .radiusM = 0.4,
-                       .hitPoints = 15});
+        Point(o, {.name = "GUN" + std::to_string(g),
+                  .xM = x,
+                  .zM = 0.6,
+                  .radiusM = 0.4,
+                  .hitPoints = 15});
     }
     AirframePoints(o, 1, spanM, 6.5);
     stores.guns = WingGuns(gunPairs, 1.6, 300);
@@ -130,8 +136,8 @@ sAircraftTypeFiles Bomber() {
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);
-    o.DamagePoint({.name = "GUN1", .zM = 6.0, .radiusM = 0.5, .hitPoints = 15});
-    o.DamagePoint({.name = "GUN2", .yM = 1.2, .zM = -3.0, .radiusM = 0.5, .hitPoints = 15});
+    Point(o, {.name = "GUN1", .zM = 6.0, .radiusM = 0.5, .hitPoints = 15});
+    Point(o, {.name = "GUN2", .yM = 1.2, .zM = -3.0, .radiusM = 0.5, .hitPoints = 15});
     AirframePoints(o, 2, 20.5, 9.0);
     sLoadoutOffer stores;
     stores.guns = {{.type = "MG12", .zM = 6.2, .rounds = 500},

@@ -267,6 +267,38 @@ sSynthTrack JumpCry() {
     return Finished(t);
 }
 
+// An enemy near: two short high beeps from the cockpit's warning horn.
+sSynthTrack EnemyWarning() {
+    const uint32_t rate = kEffectSoundRateHz;
+    sSynthTrack t = Effect(0.6);
+    for (int i = 0; i < 2; ++i) {
+        SynthMix(&t, Tone(rate, 0.2, eSynthWave::Square, SynthConstant(880), 0.005, 0.14, 0.03),
+                 i * 0.3, 0.6);
+    }
+    SynthFilter(&t, eSynthFilter::LowPass, 3000, 0.7);
+    return Finished(t);
+}
+
+// A part torn off the airframe: a sharp crack and a rattle of loose metal.
+sSynthTrack PartTornAway() {
+    sSynthTrack t = Crack(0.8, 421, 230, 0.1, 0.25);
+    SynthMix(&t, MetalHit(423, {760, 1710, 2890}, 0.05, 150), 0.06, 0.5);
+    return Finished(t);
+}
+
+// A comrade's cue that he has lost a part: a burst of radio static around a falling tone.
+sSynthTrack RadioHit() {
+    const uint32_t rate = kEffectSoundRateHz;
+    sSynthTrack t = Effect(0.7);
+    SynthMix(&t, Noise(rate, 0.7, 431, eSynthFilter::BandPass, 1800, 0.9, 0.01, 0.45, 0.2), 0.0,
+             0.5);
+    SynthMix(&t,
+             Tone(rate, 0.5, eSynthWave::Triangle, SynthGlide(1200, 500, 0.45), 0.01, 0.3, 0.15),
+             0.1, 0.7);
+    SynthFilter(&t, eSynthFilter::BandPass, 1500, 0.8);
+    return Finished(t);
+}
+
 // Rejuvenated: a rising chime of four bell notes.
 sSynthTrack Chime() {
     const uint32_t rate = kEffectSoundRateHz;
@@ -532,6 +564,13 @@ std::vector<sGameSound> DefaultGameSounds() {
          [] {
              return MetalHit(317, {410, 1190, 2230}, 0.15, 90);
          }},
+        {wavs, "ENEMY.WAV", false, EnemyWarning},
+        {wavs, "PARTGONE.WAV", false, PartTornAway},
+        {wavs, "GUNJAM.WAV", false,
+         [] {
+             return MetalHit(427, {1460, 3320}, 0.04, 260);
+         }},
+        {wavs, "RADIOHIT.WAV", false, RadioHit},
         {wavs, "EXPLODE.WAV", false, [] { return Explosion(3.0, 331, 3500, 140, 55); }},
         // The buildings' explosion and siren.
         {wavs, "explo2.wav", false, [] { return Explosion(4.0, 341, 2500, 110, 45); }},

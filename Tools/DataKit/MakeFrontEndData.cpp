@@ -9,6 +9,7 @@
 // type's folder beside the front end's (Plugins/UnitPlane/<type>).
 //
 // MakeFrontEndData <output folder> <folder of the DejaVu TrueType fonts> <loading screens folder>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,19 +35,25 @@ struct sSheet {
     int pixelSize;
 };
 
-constexpr sSheet kSmall = {"FeSans", "DejaVuSans.ttf", 11};
+// A line is drawn only when the font's whole height fits its box, so each sheet is sized for the
+// smallest boxes of the fonts that draw with it: 10 pixel lines, 13 pixel lines, and captions.
+constexpr sSheet kTiny = {"FeSansTiny", "DejaVuSans.ttf", 8};
+constexpr sSheet kSmall = {"FeSans", "DejaVuSans.ttf", 10};
 constexpr sSheet kLarge = {"FeSansBold", "DejaVuSans-Bold.ttf", 14};
+constexpr const sSheet* kSheets[] = {&kTiny, &kSmall, &kLarge};
 constexpr int32_t kCellsPerRow = 16;
 
-// The font ids the front end's screens name, and the sheet each one draws with.
+// The font ids the front end's screens name, and the sheet each one draws with: 1110, 2008 and
+// 3010 label 10 pixel boxes (order and switch captions, aircraft rows, roster names); 1112, 3012
+// and 6008 boxes of 13 to 15 pixels.
 struct sFontId {
     int32_t id;
     const sSheet* sheet;
 };
 constexpr sFontId kFontIds[] = {
-    {2, &kSmall},    {1110, &kSmall}, {1112, &kSmall}, {1116, &kLarge},
-    {2008, &kSmall}, {2010, &kSmall}, {2012, &kLarge}, {3010, &kSmall},
-    {3012, &kLarge}, {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
+    {2, &kSmall},    {1110, &kTiny},  {1112, &kSmall}, {1116, &kLarge},
+    {2008, &kTiny},  {2010, &kSmall}, {2012, &kLarge}, {3010, &kTiny},
+    {3012, &kSmall}, {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
     {6008, &kSmall}, {7005, &kSmall}, {8108, &kSmall}, {9022, &kLarge},
 };
 
@@ -119,12 +126,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[1];
     const std::filesystem::path fonts = argv[2];
 
-    sPaneFont small, large;
-    bool ok = MakeSheet(out, fonts, kSmall, &small);
-    ok = MakeSheet(out, fonts, kLarge, &large) && ok;
+    sPaneFont sheets[std::size(kSheets)];
+    bool ok = true;
+    for (size_t i = 0; i < std::size(kSheets); ++i)
+        ok = MakeSheet(out, fonts, *kSheets[i], &sheets[i]) && ok;
     std::vector<std::string> descriptions;
     for (const sFontId& entry : kFontIds) {
-        sPaneFont font = entry.sheet == &kSmall ? small : large;
+        const size_t sheet = size_t(std::find(std::begin(kSheets), std::end(kSheets), entry.sheet) -
+                                    std::begin(kSheets));
+        sPaneFont font = sheets[sheet];
         font.id = entry.id;
         const std::string name = "Font" + std::to_string(entry.id) + ".fds";
         descriptions.push_back(name);

@@ -46,6 +46,7 @@ void AddAircraftSounds(cOccWriter* occ, const std::vector<sEngineSoundFiles>& en
     occ->Sound(Plain("BRAKESQUEAL", "BRKSQUEL.WAV", true, kAirframeRangeM));
     occ->Sound(Plain("DIVESCREECH", "DIVESCRC.WAV", true, kAirframeRangeM));
     occ->Sound(Plain("ENGINEHIT", "ENGHIT.WAV", false, kAirframeRangeM));
+    occ->Sound(Plain("ENEMY", "ENEMY.WAV", false, kAirframeRangeM));
     AddExplosionSound(occ);
 }
 
@@ -53,6 +54,15 @@ void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ) {
     if (typeName == "VB7") return AddAircraftSounds(occ, {kTwinEngineSounds, kTwinEngine2Sounds});
     if (typeName == "ZELT") return AddAircraftSounds(occ, {kRadialEngineSounds});
     AddAircraftSounds(occ, {kInlineEngineSounds});
+}
+
+void AddDamagePointSounds(cOccWriter* occ, const std::string& pointName) {
+    const char* file = "PARTGONE.WAV";  // a control surface or flap torn away
+    if (pointName.rfind("ENG", 0) == 0) file = "ENGHIT.WAV";
+    if (pointName.rfind("GUN", 0) == 0) file = "GUNJAM.WAV";
+    occ->Sound(Plain(pointName.c_str(), file, false, kAirframeRangeM));
+    // Played at each listener's own position, so it is heard whatever the range.
+    occ->Sound(Plain((pointName + "IMHIT").c_str(), "RADIOHIT.WAV", false, kAirframeRangeM));
 }
 
 void AddExplosionSound(cOccWriter* occ) {

@@ -13,6 +13,9 @@
 void AddAircraftSounds(cOccWriter* occ, const std::vector<sEngineSoundFiles>& engines);
 // The same for one of our aircraft types by name: its own engines.
 void AddAircraftTypeSounds(const std::string& typeName, cOccWriter* occ);
+// A damage point's: the sound of the aircraft losing it, keyed by the point's name, and the
+// cue the other players hear, keyed by the name followed by "IMHIT".
+void AddDamagePointSounds(cOccWriter* occ, const std::string& pointName);
 // A parachutist's: the wind while falling and under the canopy, the canopy opening and the
 // landings.
 void AddPersonSounds(cOccWriter* occ);

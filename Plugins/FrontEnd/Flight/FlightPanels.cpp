@@ -114,6 +114,10 @@ bool cFlightChatOverlay::OnCreate() {
     return result;
 }
 
+void cFlightChatOverlay::SetLineClickable(bool clickable) {
+    if (mLineButton) mLineButton->SetEnabled(clickable);
+}
+
 bool cFlightChatOverlay::OnDestroy() {
     cPanel::OnDestroy();
     DeleteChildren();

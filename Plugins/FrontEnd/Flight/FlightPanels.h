@@ -35,6 +35,8 @@ class cFlightChatOverlay : public cPanel {
     static bool IsCaretPhase(uint32_t nowMs) { return (nowMs / 500) % 2 == 1; }
 
     cToggleButton* Switch() { return mSwitch.get(); }
+    // Whether a click on the chat line starts typing.
+    void SetLineClickable(bool clickable);
     cToggleButton* LineButton() { return mLineButton.get(); }
     cHotSpotPanel* LogSizeHotSpot() { return mLogSize.get(); }
     cTextLabel* LargeLog() { return mLargeLog.get(); }

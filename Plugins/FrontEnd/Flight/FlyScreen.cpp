@@ -169,6 +169,12 @@ bool cFlyScreen::OnDestroy() {
     return true;
 }
 
+bool cFlyScreen::OnUpdate() {
+    const bool result = cPanel::OnUpdate();
+    if (mChatOverlay) mChatOverlay->SetLineClickable(!HasOpenPanel());
+    return result;
+}
+
 void cFlyScreen::TogglePanel(cPanel* panel, cPanel* other) {
     panel->SetShowRequest(!panel->GetShowRequest());
     other->SetShowRequest(false);

@@ -49,6 +49,12 @@ class cFlyScreen : public cPanel {
     bool OnCreate() override;  // false without the player's craft or the services
     bool OnDestroy() override;
     bool OnProcess() override;
+    bool OnUpdate() override;
+
+    // The owner page's chat overlay. Its chat line lies over the lower edge of the map's page
+    // switch and every button counts the clicks inside its own region, so while a panel covers
+    // the world the chat line takes no clicks (typing still starts from the keyboard).
+    void SetChatOverlay(cFlightChatOverlay* overlay) { mChatOverlay = overlay; }
 
     bool mLeaveRequested = false;  // the player confirmed the quit; read and cleared by the owner
     int32_t mSide = -1;            // written by the owner before it opens the screen
@@ -66,6 +72,7 @@ class cFlyScreen : public cPanel {
     void TogglePanel(cPanel* panel, cPanel* other);
 
     bool mJustCreated = false;
+    cFlightChatOverlay* mChatOverlay = nullptr;
     std::unique_ptr<cHotSpotPanel> mEscape, mMapKey, mKneeboardKey;
     std::unique_ptr<cFlyMapPanel> mMap;
     std::unique_ptr<cFlyKneeboardPanel> mKneeboard;

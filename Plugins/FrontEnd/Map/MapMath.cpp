@@ -22,6 +22,16 @@ bool Opaque(const sColor& pixel) {
     return pixel.a != 0;
 }
 
+// Icon images are colour-keyed on black: a tint that would be stored as black (each channel
+// below the 16-bit steps) would vanish with the clear pixels, so it becomes the darkest grey
+// that is kept.
+sColor OffTheKey(sColor colour) {
+    constexpr uint8_t kDarkestKept = 8;
+    if (colour.r < kDarkestKept && colour.g < kDarkestKept && colour.b < kDarkestKept)
+        colour.r = colour.g = colour.b = kDarkestKept;
+    return colour;
+}
+
 }  // namespace
 
 int32_t MapViewSize(int32_t pictureW, int32_t pictureH) {
@@ -102,7 +112,8 @@ float RadarRingBrightness(float radius, float full) {
 }
 
 void TintMapIcon(std::vector<sColor>* pixels, int32_t width, int32_t height, int32_t style,
-                 const sColor& colour) {
+                 const sColor& tint) {
+    const sColor colour = OffTheKey(tint);
     if (!pixels || width < 1 || height < 1 || pixels->size() < size_t(width) * size_t(height))
         return;
     std::vector<sColor>& p = *pixels;

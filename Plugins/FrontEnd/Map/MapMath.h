@@ -52,6 +52,7 @@ float RadarRingBrightness(float radius, float full);
 enum eMapTint : int32_t { kTintKeyed = 0, kTintDithered = 1, kTintOutline = 2 };
 // Keyed: the pure-green body takes the colour, keeping its alpha. Dithered: every opaque pixel
 // takes the colour, every second one (row + column even) made clear. Outline: opaque pixels
-// beside a clear one take the colour, the rest is cleared.
+// beside a clear one take the colour, the rest is cleared. Black tints are painted in the
+// darkest grey that the images' black colour key leaves visible.
 void TintMapIcon(std::vector<sColor>* pixels, int32_t width, int32_t height, int32_t style,
                  const sColor& colour);

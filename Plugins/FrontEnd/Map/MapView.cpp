@@ -156,17 +156,17 @@ bool cMapView::OnCreate() {
     catalog->GetKneeMap(index, &kneeMap);
     if (!mMapImage.Load(kKneeMapSide, kKneeMapSide, folder.c_str(), kneeMap.c_str())) return false;
 
-    // Zoom in is made first, with the second spec: it takes its key before zoom out.
+    // Zoom in is made first, from the style's second button: it takes its key before zoom out.
     static constexpr eMapButton kOrder[kMapButtons] = {kMapZoomIn, kMapZoomOut, kMapLeft,
                                                        kMapRight,  kMapUp,      kMapDown};
     static constexpr int32_t kKeys[kMapButtons] = {kKeyPadMinus, kKeyPadPlus, kKeyLeft,
                                                    kKeyRight,    kKeyUp,      kKeyDown};
     for (eMapButton which : kOrder) {
-        const sMapButtonSpec& spec = style.buttons[which];
+        const sMapButtonSpec& look = style.buttons[which];
         cClickButton& button = mButtons[which];
-        PlaceChild(&button, spec.rect.x, spec.rect.y, spec.rect.w, spec.rect.h);
-        if (!button.LoadImages(spec.folder0.c_str(), spec.file0.c_str(), spec.folder1.c_str(),
-                               spec.file1.c_str(), spec.folder2.c_str(), spec.file2.c_str()))
+        PlaceChild(&button, look.rect.x, look.rect.y, look.rect.w, look.rect.h);
+        if (!button.LoadImages(look.folder0.c_str(), look.file0.c_str(), look.folder1.c_str(),
+                               look.file1.c_str(), look.folder2.c_str(), look.file2.c_str()))
             return false;
         button.SetState(1);
         cInputRegion& region = button.Region();

@@ -199,11 +199,11 @@ bool cPilotOrdersPanel::OnCreate() {
     mButton->SetHover(0, 0, false);
     mButton->ShowLabels(true);
     for (int32_t state : {2, 1, 0}) {
-        const sImageSpec& spec = style.states[state];
-        const sRect& t = spec.textRect;
-        mButton->LoadStateImage(state, "", spec.image.c_str());
-        mButton->SetupStateLabel(state, spec.fontId, style.hAlign, style.vAlign, style.textId,
-                                 spec.text, t.y, r.h - t.y - t.h, t.x, r.w - t.x - t.w);
+        const sImageSpec& look = style.states[state];
+        const sRect& t = look.textRect;
+        mButton->LoadStateImage(state, "", look.image.c_str());
+        mButton->SetupStateLabel(state, look.fontId, style.hAlign, style.vAlign, style.textId,
+                                 look.text, t.y, r.h - t.y - t.h, t.x, r.w - t.x - t.w);
     }
     if (!AddSubPanel(mButton.get())) return false;
     mForceState = true;

@@ -11,10 +11,12 @@ bool cSoloInFlightPage::OnCreate() {
     mChat = std::make_unique<cFlightChatOverlay>();
     const bool result = cFlyScreen::OnCreate();
     PlaceChild(mChat.get(), 0, 0, kSoloPageW, kSoloPageH);
+    SetChatOverlay(mChat.get());
     return AddSubPanel(mChat.get()) && result;
 }
 
 bool cSoloInFlightPage::OnDestroy() {
+    SetChatOverlay(nullptr);
     cFlyScreen::OnDestroy();
     mChat.reset();
     return true;

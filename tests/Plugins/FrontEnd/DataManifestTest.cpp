@@ -279,6 +279,35 @@ TEST_F(FrontEndWordsTest, EveryFontIdTheScreensDrawWithResolves) {
     }
 }
 
+// A line whose font is taller than its box is not drawn at all, so every font must fit the
+// smallest line box its screens give it (the box's height less its top and bottom margins).
+TEST_F(FrontEndWordsTest, EveryFontFitsTheSmallestLineBoxItsScreensGiveIt) {
+    ASSERT_TRUE(SetPluginDir(kFrontEndFolder.string().c_str()));
+    ASSERT_TRUE(cFontManager::CreateInstance());
+    const struct {
+        int32_t id, height;
+        const char* where;
+    } kCases[] = {
+        {1110, 10, "order and map page captions"},
+        {1112, 13, "the pilot status line, the chat entry"},
+        {1116, 17, "list menu entries"},
+        {2008, 10, "the aircraft list and its caption"},
+        {3010, 10, "the flight roster's name and type"},
+        {3012, 14, "pilot and score rows"},
+        {3524, 28, "page titles"},
+        {4114, 22, "the medal's name"},
+        {5014, 21, "rank and name on the certificate"},
+        {6008, 15, "certificate notes"},
+        {8108, 23, "take-off countdown, citation"},
+        {9022, 27, "nation text"},
+    };
+    for (const auto& c : kCases) {
+        const cFont* font = cFontManager::Instance()->GetFont(c.id);
+        ASSERT_NE(font, nullptr) << c.id;
+        EXPECT_LE(font->CharH, c.height) << "font " << c.id << " does not fit " << c.where;
+    }
+}
+
 TEST_F(FrontEndWordsTest, EveryTextTheTablesNameIsInTheStringTable) {
     for (int32_t id : {kTextOk, kTextCancel, cTextModule::kLineSeparatorTextId,
                        cSoloInFlightPage::kQuitTitleText, cSoloInFlightPage::kQuitBodyText})

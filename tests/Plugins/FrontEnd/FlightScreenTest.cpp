@@ -9,6 +9,7 @@
 #include "Plugins/FrontEnd/Flight/FlyScreen.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "tests/Plugins/FrontEnd/MapFixture.h"
@@ -49,6 +50,7 @@ class FlightScreenTest : public MapPanelTest {
         mRoot.Destroy();
         mRoot.Clear();
         mScreen.reset();
+        mPage.reset();
         mChat.reset();
         mRearm.reset();
         cPlayerCraft::DestroyInstance();
@@ -79,6 +81,7 @@ class FlightScreenTest : public MapPanelTest {
 
     cUnit* mOwn = nullptr;
     std::unique_ptr<cFlyScreen> mScreen;
+    std::unique_ptr<cSoloInFlightPage> mPage;
     std::unique_ptr<cFlightChatOverlay> mChat;
     std::unique_ptr<cRearmDialog> mRearm;
 };
@@ -176,6 +179,33 @@ TEST_F(FlightScreenTest, ACtrlClickOnAnAircraftOfTheOwnFlightHandsItToTheUser) {
         user.viewed = 0;
         Click(ScreenX(c.x) + 12, ScreenY(c.z) - 12, true);
         EXPECT_EQ(user.viewed, c.handed) << c.x << ", " << c.z;
+    }
+}
+
+// The chat line (y 459 to 474) lies over the lower part of the map's page switch, and every
+// button counts the clicks inside its own region: while the map is open the chat line takes none.
+TEST_F(FlightScreenTest, WhileTheMapIsOpenAClickOnItsSwitchStartsNoChatLine) {
+    mPage = std::make_unique<cSoloInFlightPage>();
+    cSoloInFlightPage* page = mPage.get();
+    page->mSide = 0;
+    Show(page, 0, 0, 640, 480);
+    ASSERT_TRUE(page->IsCreated());
+    for (int32_t round = 0; round < 2; ++round) {  // the map is made anew each time it opens
+        SCOPED_TRACE(round);
+        Key(kKeyM);
+        Frame();
+        ASSERT_TRUE(page->MapPanel()->IsCreated());
+        for (int32_t x : {60, 150, 300}) {  // the switch's two buttons, then the line alone
+            Click(x, 466);
+            EXPECT_FALSE(mHost.textEntry) << x;
+        }
+        Key(kKeyM);
+        Frame();
+        ASSERT_FALSE(page->MapPanel()->IsCreated());
+        Click(150, 466);
+        EXPECT_TRUE(mHost.textEntry) << "with the map closed the chat line starts typing";
+        mHost.textEntry = false;
+        Frames(2, 1000);
     }
 }
 

@@ -193,7 +193,7 @@ bool cTestRosterRow::GetStyle(sRosterListStyle* style) {
 
 bool cTestOrderButton::GetStyle(sPilotOrdersStyle* style) {
     style->button = {0, 0, 24, 24};
-    for (sImageSpec& spec : style->states) spec = {4, {255, 255, 255, 255}, {2, 2, 20, 20}, ""};
+    for (sImageSpec& look : style->states) look = {4, {255, 255, 255, 255}, {2, 2, 20, 20}, ""};
     style->hAlign = style->vAlign = 1;
     style->textId = 150 + mOrderKind;
     return true;

@@ -120,9 +120,31 @@ TEST(MapMathTest, KeyedTintRecoloursOnlyTheBodyAndKeepsItsAlpha) {
 
 TEST(MapMathTest, DitheredTintIsACheckerboardOfTheColour) {
     std::vector<sColor> pixels = {kGrey, kGrey, kBody, kClear};
-    TintMapIcon(&pixels, 2, 2, kTintDithered, kOpaqueBlack);
-    const sColor off = {0, 0, 0, 0};
-    EXPECT_EQ(pixels, (std::vector<sColor>{off, kOpaqueBlack, kOpaqueBlack, kClear}));
+    TintMapIcon(&pixels, 2, 2, kTintDithered, kBlue);
+    const sColor off = {0, 0, 0, 255};  // the colour, clear
+    EXPECT_EQ(pixels, (std::vector<sColor>{off, kBlue, kBlue, kClear}));
+}
+
+// The icon images are keyed on black: a black tint (seen enemies, shadows) must not become the
+// key, or the whole icon vanishes.
+TEST(MapMathTest, ABlackTintStaysVisibleOverTheBlackKey) {
+    constexpr sColor kDarkGrey = {255, 8, 8, 8};
+    const struct {
+        int32_t style;
+        std::vector<sColor> before, after;
+    } kCases[] = {
+        {kTintKeyed, {kBody, kClear}, {{200, 8, 8, 8}, kClear}},
+        {kTintDithered, {kGrey, kGrey}, {{0, 8, 8, 8}, kDarkGrey}},
+        {kTintOutline, {kGrey, kClear}, {kDarkGrey, kClear}},
+    };
+    for (const auto& c : kCases) {
+        std::vector<sColor> pixels = c.before;
+        TintMapIcon(&pixels, 2, 1, c.style, kOpaqueBlack);
+        EXPECT_EQ(pixels, c.after) << c.style;
+    }
+    std::vector<sColor> red = {kBody};
+    TintMapIcon(&red, 1, 1, kTintKeyed, {255, 255, 0, 0});
+    EXPECT_EQ(red[0], (sColor{200, 255, 0, 0})) << "a colour with one bright channel is kept";
 }
 
 TEST(MapMathTest, OutlineTintKeepsOnlyEdgesNextToClearPixels) {

@@ -319,6 +319,46 @@ TEST_F(FreeFlightPlayTest, EndSequenceFliesTheLoneAircraftAndHandsOverTheResult)
     EXPECT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. GAME IS OVER");
 }
 
+// The names the sequence falls back to need not exist: an aircraft of the player's side flies.
+TEST_F(FreeFlightPlayTest, LoneAircraftFallsBackToAnAircraftOfThePlayersSide) {
+    fighters.AddType("AXISPLANE", {"AIRCRAFT", "AXIS"});
+    fighters.AddType("MUSTANG", {"AIRCRAFT", "ALLIED"});
+    cTypeFactory others(IID_FlyableFactory, "BOATS", &log);
+    others.AddType("RAFT", {"AXIS"});
+    others.AddType("DINGHY", {"ALLIED"});
+    struct sCase {
+        const char* playerType;  // null: no player occupant
+        cTypeFactory* family;
+        const char* flown;
+    };
+    const sCase cases[] = {
+        {nullptr, &fighters, "MUSTANG"},  // no player: the allied aircraft
+        {"RAFT", &others, "AXISPLANE"},   // an axis type the family lacks
+        {"DINGHY", &others, "MUSTANG"},   // an allied one
+        {"BANDIT", &fighters, "BANDIT"},  // the player's own type when there is one
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.playerType ? c.playerType : "no player");
+        host.noting.nextId = 20000;
+        AddPlayer(7);  // a game starts with a player
+        NewGame();
+        host.player = nullptr;  // then he may have gone
+        if (c.playerType) {
+            host.player =
+                new cTypedOccupant(&log, c.family->GetOccupantData(c.playerType), c.family);
+        }
+        game->SetGameState(kGameResultGameOver);
+        game->BeginFrame();
+        cIOccupant* lone = World()->FindOccupant(20000);
+        ASSERT_NE(lone, nullptr);
+        EXPECT_STREQ(lone->GetOccupantData()->mTypeName, c.flown);
+        game.reset();
+        World()->ClearWorld();
+        if (host.player) host.player->Release();
+        host.player = nullptr;
+    }
+}
+
 TEST_F(FreeFlightPlayTest, BulletinRisesOverTheScreenAndFadesOut) {
     AddPlayer(7);
     cNotingEffects effects;

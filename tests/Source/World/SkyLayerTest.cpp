@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "Source/Graph/fixmath.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/project.h"
+#include "Source/Graph/rdev.h"
 #include "Source/Graph/view.h"
+#include "Source/Graph/view_render.h"
+#include "Source/World/flare.h"
 #include "Source/World/horizon.h"
 #include "Source/World/light.h"
 #include "Source/World/shape.h"
@@ -259,6 +264,89 @@ TEST_F(SkyLayerTest, SunWholeHalfAndHiddenAtTheHorizon) {
     light_state.sun = sVector{0, 4096, 0};
     sky_update_sun(&viewer);
     EXPECT_TRUE(sky_sun_element()->flags & kElemHidden);
+}
+
+// ---- The sun and the layer in one small scene ------------------------------------------------
+
+struct sSceneDraw {
+    sSurface* texture;
+    uint32_t depth;  // the depth bits applied while it was drawn
+};
+std::vector<sSceneDraw> scene_draws;
+sSurface* scene_texture = nullptr;
+
+int32_t SceneTexture(sSurface* s, int32_t) {
+    scene_texture = s;
+    return 1;
+}
+void ScenePolygon(int32_t, sProjected_vertex*) {
+    scene_draws.push_back({scene_texture, gfx_state.applied_bits & kStateDepthBits});
+}
+
+// A viewer looking straight at a sun 20 degrees up, below and above a layer at 1000..1200 m.
+// The layer leaves its depth behind it, so the sun must be drawn before the layer, where the
+// layer's gaps show it and its cloud covers it; above the layer nothing stands in its way.
+// The lens flare follows the view while the sun is on screen.
+TEST_F(SkyLayerTest, SunShowsThroughTheLayerFromBelowAndAboveIt) {
+    gfx_set_clip(0, gfx_state.width - 1, 0, gfx_state.height - 1);
+    view_set_viewport(0, gfx_state.width - 1, 0, gfx_state.height - 1);
+    view_set_centre(gfx_state.width / 2, gfx_state.height / 2);
+    view_set_zoom(1.0f);
+    gfx_set_far_z(20000 * kMetre);
+    gfx_state.effective_mask |= kStateDepthBits;
+    gfx_state.allowed_mask |= kStateTransparency | kStateAlphaTextures;
+    gfx_state.capability_mask |= kStateTransparency | kStateAlphaTextures;
+    rdev.use_texture_prim = SceneTexture;
+    rdev.poly3d_prim = ScenePolygon;
+
+    const sAspect look{20 * 182, 30 * 182, 0};
+    sky_set_sun_direction(look.pitch, look.heading);
+    sky_create(1000 * kMetre, 1200 * kMetre, 1000 * kMetre, 4, 1, "CLOUDS.SUR", 0, 0);
+    sky_create_sun(200 * kMetre, 5000 * kMetre, "SUN.SUR");
+    flare_reset_for_tests();
+    flare_setup(2, 8);  // the glare alone: no sprite files needed
+
+    const struct {
+        const char* name;
+        int32_t height;
+        bool layer_seen;  // the ceiling is surely in the picture from below
+    } kCases[] = {{"below", 400 * kMetre, true}, {"above", 1600 * kMetre, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sVector at{0, c.height, 0};
+        sMatrix m;
+        matrix_from_angles(&m, &look);
+        move_viewer(&at, &m);
+        flare_set_viewpoint(&at);
+        sky_update(&at);
+        sky_update_sun(&at);
+        ASSERT_FALSE(sky_sun_element()->flags & kElemHidden);
+        scene_draws.clear();
+        scene_texture = nullptr;
+        ++gfx_state.frame_counter;
+        view_render(nullptr, flare_draw);
+
+        int sun = -1, first_cloud = -1, last = -1;
+        for (int i = 0; i < int(scene_draws.size()); ++i) {
+            const sSceneDraw& d = scene_draws[size_t(i)];
+            if (d.texture == sky_objects.sun_texture && sun < 0) {
+                sun = i;
+                EXPECT_EQ(d.depth, kStateDepthBits);  // whatever the buffer holds
+            }
+            if (d.texture == sky_objects.texture && first_cloud < 0) first_cloud = i;
+            last = i;
+        }
+        ASSERT_GE(sun, 0) << "the sun was not drawn";
+        if (c.layer_seen) {
+            EXPECT_GE(first_cloud, 0);
+        }
+        if (first_cloud >= 0) {
+            EXPECT_LT(sun, first_cloud);
+        }
+        // The glare comes last, untextured, over the whole picture.
+        EXPECT_GT(last, sun);
+        EXPECT_EQ(scene_draws.back().texture, nullptr);
+    }
 }
 
 TEST_F(SkyLayerTest, SunDirectionFromPitchAndHeading) {

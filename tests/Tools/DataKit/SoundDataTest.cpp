@@ -174,6 +174,36 @@ TEST_F(SoundDataTest, EveryFixedNameIsThereAndLoads) {
     }
 }
 
+// An aircraft warns of enemies with "ENEMY"; losing a damage point plays the sound keyed by the
+// point's name and sends the others the one keyed by the name followed by "IMHIT".
+TEST_F(SoundDataTest, EveryAircraftNamesItsWarningAndDamagePointSounds) {
+    int aircraft = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kRunTree / "Plugins")) {
+        if (Upper(e.path().extension().string()) != ".OCC") continue;
+        const std::vector<std::string> lines = Lines(e.path());
+        bool isAircraft = false;
+        std::vector<std::string> points;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> w = Words(line);
+            if (w.size() >= 2 && Upper(w[0]) == "TYPE:" && w[1] == "AIRCRAFT") isAircraft = true;
+            if (w.size() >= 3 && Upper(w[0]) == "DAMAGE" && Upper(w[1]) == "POINT:")
+                points.push_back(w[2]);
+        }
+        if (!isAircraft) continue;
+        ++aircraft;
+        std::map<std::string, int> keys;
+        for (const sNamedSound& s : TypeFileSounds(e.path())) ++keys[s.key];
+        SCOPED_TRACE(fs::relative(e.path(), kRunTree).string());
+        EXPECT_EQ(keys["ENEMY"], 1);
+        EXPECT_FALSE(points.empty());
+        for (const std::string& point : points) {
+            EXPECT_EQ(keys[point], 1) << point;
+            EXPECT_EQ(keys[point + "IMHIT"], 1) << point;
+        }
+    }
+    EXPECT_GE(aircraft, 3);
+}
+
 // The engine's pitch is its base frequency scaled by the RPM: the base must be the running
 // loop's own rate, or the idling engine sounds off-key. The starting and stopping sounds must
 // end, or the engine never gets past starting and never falls silent.
