@@ -173,8 +173,21 @@ class cSdlBackend : public cWinBackend {
         if (window->fullscreen) {
             // Above the others only while it has the focus (the window system's full-screen
             // rule), never pinned there: another program chosen with Alt+Tab must show.
-            SDL_SetWindowAlwaysOnTop(native->window, SDL_FALSE);
-            SDL_SetWindowFullscreen(native->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_Window* w = native->window;
+            SDL_SetWindowAlwaysOnTop(w, SDL_FALSE);
+            // Made to cover its display first, borderless: the full-screen state is a request
+            // to the window manager, and where none runs (a bare X server) nothing else would
+            // change the window while SDL reports it as the display's size. Its limits are
+            // widened so that the display's size is not cut down to them.
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &bounds) == 0 &&
+                bounds.w > 0 && bounds.h > 0) {
+                SDL_SetWindowMaximumSize(w, bounds.w, bounds.h);
+                SDL_SetWindowBordered(w, SDL_FALSE);
+                SDL_SetWindowPosition(w, bounds.x, bounds.y);
+                SDL_SetWindowSize(w, bounds.w, bounds.h);
+            }
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
             SDL_SetWindowFullscreen(native->window, 0);
             ApplyPlace(window);

@@ -11,7 +11,24 @@
 #include "WindowFixture.h"
 #include "tests/support/VirtualDisplay.h"
 
+// After the test framework: the X headers define short macro names.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace {
+
+// The window's size as the X server has it (SDL's own figure follows its requests, granted or
+// not); SDL's where the window is not an X window.
+void RealSize(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSize(window, width, height);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return;
+    *width = a.width;
+    *height = a.height;
+}
 
 class WindowSdl : public WindowTest {
   protected:
@@ -152,6 +169,11 @@ TEST_F(WindowSdl, FullScreenScalesTheFrameAndMapsThePointer) {
     int rw = 0, rh = 0;
     SDL_GetWindowSize(native, &rw, &rh);
     if (rw != desktop.w || rh != desktop.h) GTEST_SKIP() << "the window system keeps its size";
+    // Also where no window manager grants the full-screen state (a bare X server).
+    int xw = 0, xh = 0;
+    RealSize(native, &xw, &xh);
+    EXPECT_EQ(xw, desktop.w);
+    EXPECT_EQ(xh, desktop.h);
     ASSERT_TRUE(win_present(w, &image));
     const sWin_rect box = win_letterbox(64, 32, rw, rh);
     ASSERT_GT(box.top, 0) << "the display is not wider than 2:1";
@@ -193,7 +215,7 @@ TEST_F(WindowSdl, FullScreenScalesTheFrameAndMapsThePointer) {
 
     ASSERT_TRUE(win_set_fullscreen(nullptr));
     Settle(300);
-    SDL_GetWindowSize(native, &rw, &rh);
+    RealSize(native, &rw, &rh);
     EXPECT_EQ(rw, 64);
     EXPECT_EQ(rh, 32);
     ASSERT_TRUE(win_get_client_rect(w, &client));
