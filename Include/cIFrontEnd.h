@@ -16,6 +16,10 @@ struct sPlayerOptions;
 
 using tFrontEndHook = void (*)();
 
+// The size the front end's pages are laid out for, placed in the middle of larger screens.
+inline constexpr int32_t kFrontEndScreenWidth = 640;
+inline constexpr int32_t kFrontEndScreenHeight = 480;
+
 class cIFrontEnd : public cIPlugin {
   public:
     virtual bool Update() = 0;

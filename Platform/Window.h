@@ -256,6 +256,16 @@ bool win_adjust_window_rect(sWin_rect* rect, uint32_t style, bool hasMenu, uint3
 bool win_set_window_pos(sWin_window* window, eWin_z z, int32_t x, int32_t y, int32_t width,
                         int32_t height, uint32_t flags);
 
+// Full screen: the window fills the real display and its frames are scaled up by the largest
+// whole multiple that fits (down to fit where none does), centred, black around them. Its
+// rectangle, its client area and pointer positions stay in the virtual screen's pixels, so callers
+// see no difference. The desktop's own mode is never changed, so nothing is left to restore after
+// an exit or a crash. One window at a time: another (or null) takes the place, and the one that
+// leaves is shown at its rectangle again. Destroying the window or tidying up ends it too. false:
+// neither null nor a window (nothing changes).
+bool win_set_fullscreen(sWin_window* window);
+sWin_window* win_get_fullscreen();  // null: none
+
 // ---- Painting and presentation ---------------------------------------------------------------
 // Marks the whole client area for a WM_PAINT (generated when the queue holds nothing else).
 bool win_invalidate(sWin_window* window, bool erase);

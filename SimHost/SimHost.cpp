@@ -3,6 +3,7 @@
 #include "SimHost/SimHost.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -79,7 +80,13 @@ void exit_hook() {
     the_host = nullptr;
 }
 void before_exit_hook() {}
-void before_graphics_hook(sDisplay_mode*) {}
+// The size the command line asked for, before the display's mode matching settles it.
+int32_t asked_width = 0, asked_height = 0;
+void before_graphics_hook(sDisplay_mode* mode) {
+    if (!mode) return;
+    asked_width = mode->width;
+    asked_height = mode->height;
+}
 
 // When the options file is missing, its backup takes its place. A missing backup is no error.
 void RestoreOptionsFile(const std::filesystem::path& base, const char* file, const char* backup) {
@@ -274,8 +281,32 @@ int32_t SimHost::OnGraphicsStart() {
     GetTextureFilter(&mag, &min);
     mFlow.KeepTextureFilters(mag, min);
     LoadColours("COLS.FCD", nullptr);
+    if (RefuseSmallScreen()) return 1;
     LoadPlugins();
     return 1;
+}
+
+bool SimHost::RefuseSmallScreen() {
+    const int32_t width = gfx_state.width, height = gfx_state.height;
+    if (width >= kFrontEndScreenWidth && height >= kFrontEndScreenHeight) return false;
+    // The pages would be cut off and their buttons out of reach: nothing is loaded.
+    // The size asked for is named too when the display could not give it.
+    char size[64];
+    if (asked_width > 0 && asked_height > 0 && (asked_width != width || asked_height != height))
+        std::snprintf(size, sizeof size, "%d x %d (asked: %d x %d)", int(width), int(height),
+                      int(asked_width), int(asked_height));
+    else
+        std::snprintf(size, sizeof size, "%d x %d", int(width), int(height));
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The screen size %s is too small: the menus need %d x %d or more.\n"
+                  "Start without -R, or with -R6 (640 x 480), -R8 (800 x 600) or -R1 "
+                  "(1024 x 768).",
+                  size, int(kFrontEndScreenWidth), int(kFrontEndScreenHeight));
+    win_message_box(nullptr, text, app_hooks.title, MB_OK | MB_ICONERROR);
+    engine_set_exit_code(1);
+    RequestQuit(1);
+    return true;
 }
 
 void SimHost::OnExit() {}

@@ -465,6 +465,9 @@ class SimHost : public cISimHost {
     void CentreViewOnScreen();           // the projection centre in the middle of the screen
 
     void ShowSplash();  // the start-up picture from "Plugins\FrontEnd", when there
+    // A screen smaller than the front end's pages: says so and asks the program to end with
+    // status 1 (true); false when the pages fit.
+    bool RefuseSmallScreen();
     // The depth-buffer flag applied to the requested mode and the graphics core.
     void ApplyDepthBuffer();
     // The folder a name beginning with '.' carries, opened under the working folder; null when

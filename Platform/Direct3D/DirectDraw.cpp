@@ -189,6 +189,8 @@ class cDirectDraw final : public IDirectDraw, public IDirectDraw2, public IDirec
         });
         if (found == list.end()) return DDERR_INVALIDMODE;
         desktop_set(int32_t(width), int32_t(height), bits);
+        // The mode is shown over the whole real display, scaled; the desktop keeps its own.
+        win_set_fullscreen(mShared->coopWindow);
         lose_video_surfaces();
         return DD_OK;
     }

@@ -225,6 +225,7 @@ void desktop_restore() {
     sDesktop& d = desktop();
     if (!d.changed) return;
     d.changed = false;
+    win_set_fullscreen(nullptr);
     win_set_screen_size(d.savedWidth, d.savedHeight);
     d.bits = d.savedBits;
     lose_video_surfaces();

@@ -234,12 +234,16 @@ int32_t grSstWinOpen(uintptr_t, int32_t resolution, int32_t refresh, int32_t col
     s.renderBuffer = GR_BUFFER_BACKBUFFER;
     s.locks = 0;
     s.open = true;
+    // The board's picture takes the whole display, as the board's own output would.
+    if (win_is_window(s.presentWindow)) win_set_fullscreen(s.presentWindow);
     return 1;
 }
 
 void grSstWinClose() {
     sLayer& s = layer();
     log_call("grSstWinClose()");
+    if (s.open && s.presentWindow && win_get_fullscreen() == s.presentWindow)
+        win_set_fullscreen(nullptr);
     s.open = false;
     s.locks = 0;
     for (auto& c : s.colour) std::vector<uint16_t>().swap(c);

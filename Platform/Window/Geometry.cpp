@@ -19,6 +19,52 @@ bool win_set_screen_size(int32_t width, int32_t height) {
     return true;
 }
 
+bool win_set_fullscreen(sWin_window* window) {
+    if (window && !win_live(window)) return false;
+    sWin_state& s = win_state();
+    sWin_window* before = s.fullscreen;
+    if (before == window) return true;
+    s.fullscreen = window;
+    cWinBackend& backend = win_backend_ref();
+    if (before && win_live(before)) {
+        before->fullscreen = false;
+        backend.ApplyFullscreen(before);
+    }
+    if (window) {
+        window->fullscreen = true;
+        backend.ApplyFullscreen(window);
+    }
+    return true;
+}
+
+sWin_window* win_get_fullscreen() {
+    return win_state().fullscreen;
+}
+
+sWin_rect win_letterbox(int32_t width, int32_t height, int32_t outWidth, int32_t outHeight) {
+    if (width < 1 || height < 1 || outWidth < 1 || outHeight < 1)
+        return {0, 0, std::max(outWidth, 0), std::max(outHeight, 0)};
+    // A whole multiple where the picture fits at least once: every pixel the same size, crisp,
+    // and a picture still its own size (pixel for pixel) on a display not twice as large.
+    const int32_t times = std::min(outWidth / width, outHeight / height);
+    if (times >= 1) {
+        const int32_t w = width * times, h = height * times;
+        const int32_t left = (outWidth - w) / 2, top = (outHeight - h) / 2;
+        return {left, top, left + w, top + h};
+    }
+    // Larger than the output: shrunk to fit. Compared as products: the wider of the two shapes
+    // decides which side fills the output.
+    int64_t w = outWidth, h = outHeight;
+    if (int64_t(outWidth) * height > int64_t(outHeight) * width)
+        w = int64_t(outHeight) * width / height;
+    else
+        h = int64_t(outWidth) * height / width;
+    w = std::max<int64_t>(w, 1);  // a sliver of a picture still shows
+    h = std::max<int64_t>(h, 1);
+    const int32_t left = int32_t((outWidth - w) / 2), top = int32_t((outHeight - h) / 2);
+    return {left, top, left + int32_t(w), top + int32_t(h)};
+}
+
 bool win_get_window_rect(sWin_window* window, sWin_rect* out) {
     if (!win_live(window) || !out) return false;
     *out = window->rect;

@@ -14,6 +14,7 @@ class cOffscreenBackend : public cWinBackend {
     void DestroyNative(sWin_window*) override {}
     void ApplyShow(sWin_window*) override {}
     void ApplyPlace(sWin_window*) override {}
+    void ApplyFullscreen(sWin_window*) override {}
     void Raise(sWin_window*) override {}
     void Present(sWin_window*) override {}
     void Pump() override {}

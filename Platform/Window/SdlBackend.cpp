@@ -91,6 +91,9 @@ class cSdlBackend : public cWinBackend {
         // renderer that SDL would otherwise set up behind it (seconds of start-up and a share
         // of every frame, for pictures that are ready to show).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A full-screen window stays where it is when the player switches away (Alt+Tab): it is
+        // not pinned on top, so the program chosen shows over it, and the desktop keeps its mode.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         mWakeType = SDL_RegisterEvents(1);
         mMainThread = std::this_thread::get_id();
@@ -147,6 +150,8 @@ class cSdlBackend : public cWinBackend {
     }
 
     void ApplyPlace(sWin_window* window) override {
+        // Full screen, the window system owns the place; the rectangle stays virtual.
+        if (window->fullscreen) return;
         SDL_Window* w = NativeOf(window)->window;
         const sWin_rect& r = window->rect;
         SDL_SetWindowPosition(w, r.left, r.top);
@@ -162,6 +167,38 @@ class cSdlBackend : public cWinBackend {
             SDL_SetWindowMaximumSize(w, limits.maxTrackSize.x, limits.maxTrackSize.y);
     }
 
+    void ApplyFullscreen(sWin_window* window) override {
+        sNative* native = NativeOf(window);
+        if (!native) return;
+        if (window->fullscreen) {
+            // Above the others only while it has the focus (the window system's full-screen
+            // rule), never pinned there: another program chosen with Alt+Tab must show.
+            SDL_Window* w = native->window;
+            SDL_SetWindowAlwaysOnTop(w, SDL_FALSE);
+            // Made to cover its display first, borderless: the full-screen state is a request
+            // to the window manager, and where none runs (a bare X server) nothing else would
+            // change the window while SDL reports it as the display's size. Its limits are
+            // widened so that the display's size is not cut down to them.
+            SDL_Rect bounds{};
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(w), 0), &bounds) == 0 &&
+                bounds.w > 0 && bounds.h > 0) {
+                SDL_SetWindowMaximumSize(w, bounds.w, bounds.h);
+                SDL_SetWindowBordered(w, SDL_FALSE);
+                SDL_SetWindowPosition(w, bounds.x, bounds.y);
+                SDL_SetWindowSize(w, bounds.w, bounds.h);
+            }
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(native->window, 0);
+            ApplyPlace(window);
+        }
+        native->surface = nullptr;  // a new window image: the next frame goes to it whole
+        if (window->hasFrame) {
+            window->frame.AllChanged();
+            Present(window);
+        }
+    }
+
     void Raise(sWin_window* window) override { SDL_RaiseWindow(NativeOf(window)->window); }
 
     void Present(sWin_window* window) override {
@@ -169,11 +206,13 @@ class cSdlBackend : public cWinBackend {
         if (!native->renderer) {
             // Made again after a resize; none where the window system has no image to give.
             if (SDL_Surface* surface = SDL_GetWindowSurface(native->window)) {
-                PresentToSurface(native, surface, window->frame);
+                PresentToSurface(
+                    native, surface, window->frame,
+                    Box(window, window->frame.width, window->frame.height, surface->w, surface->h));
                 return;
             }
         }
-        PresentWithRenderer(native, window->frame);
+        PresentWithRenderer(window, native, window->frame);
     }
 
     void Pump() override {
@@ -208,10 +247,31 @@ class cSdlBackend : public cWinBackend {
     }
 
     void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
-    void WarpCursor(int32_t x, int32_t y) override { SDL_WarpMouseGlobal(x, y); }
+    void WarpCursor(int32_t x, int32_t y) override {
+        if (sWin_window* full = FullscreenWindow()) {
+            const sWin_rect box = Box(full);
+            const int32_t cw = Width(full), ch = Height(full);
+            const int64_t cx = x - full->rect.left, cy = y - full->rect.top;
+            SDL_WarpMouseInWindow(NativeOf(full)->window,
+                                  int(box.left + cx * (box.right - box.left) / cw),
+                                  int(box.top + cy * (box.bottom - box.top) / ch));
+            return;
+        }
+        SDL_WarpMouseGlobal(x, y);
+    }
     bool CursorPos(sWin_point* out) override {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
+        if (sWin_window* full = FullscreenWindow()) {
+            // The window covers its display; its own idea of its position may be older.
+            SDL_Rect bounds{};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(NativeOf(full)->window), 0),
+                                 &bounds);
+            int32_t cx = x - bounds.x, cy = y - bounds.y;
+            ToClient(full, &cx, &cy);
+            *out = {full->rect.left + cx, full->rect.top + cy};
+            return true;
+        }
         *out = {x, y};
         return true;
     }
@@ -227,12 +287,52 @@ class cSdlBackend : public cWinBackend {
     }
 
   private:
-    // The frame into the window's surface, stretched to it when their sizes differ: the changed
-    // rows alone into the surface that has the others already, all of it into any other.
-    static void PresentToSurface(sNative* native, SDL_Surface* surface, const sWin_frame& frame) {
+    static int32_t Width(const sWin_window* window) {
+        return std::max(window->rect.right - window->rect.left, 1);
+    }
+    static int32_t Height(const sWin_window* window) {
+        return std::max(window->rect.bottom - window->rect.top, 1);
+    }
+
+    static sWin_window* FullscreenWindow() {
+        sWin_window* window = win_get_fullscreen();
+        return window && NativeOf(window) ? window : nullptr;
+    }
+
+    // Where a picture of width x height shows in the real window of outWidth x outHeight: all
+    // of it in a window, its shape kept at full screen.
+    static SDL_Rect Box(const sWin_window* window, int32_t width, int32_t height, int outWidth,
+                        int outHeight) {
+        if (!window->fullscreen) return {0, 0, outWidth, outHeight};
+        const sWin_rect r = win_letterbox(width, height, outWidth, outHeight);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    // Where the client area shows in the real window.
+    static sWin_rect Box(sWin_window* window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(NativeOf(window)->window, &w, &h);
+        const SDL_Rect box = Box(window, Width(window), Height(window), w, h);
+        return {box.x, box.y, box.x + std::max(box.w, 1), box.y + std::max(box.h, 1)};
+    }
+
+    // A position in the real window to client coordinates: the same at full screen, taken
+    // through the scaling there (a pointer over a bar is held at the picture's edge).
+    static void ToClient(sWin_window* window, int32_t* x, int32_t* y) {
+        if (!window || !window->fullscreen) return;
+        const sWin_rect box = Box(window);
+        const int32_t cw = Width(window), ch = Height(window);
+        *x = std::clamp(int32_t(int64_t(*x - box.left) * cw / (box.right - box.left)), 0, cw - 1);
+        *y = std::clamp(int32_t(int64_t(*y - box.top) * ch / (box.bottom - box.top)), 0, ch - 1);
+    }
+
+    // The frame into the window's surface, stretched to the box when their sizes differ: the
+    // changed rows alone into the surface that has the others already, all of it into any other.
+    static void PresentToSurface(sNative* native, SDL_Surface* surface, const sWin_frame& frame,
+                                 SDL_Rect box) {
         const uint32_t format = SdlFormat(frame.format);
         auto* pixels = const_cast<uint8_t*>(frame.bytes.data());
-        const bool fits = surface->w == frame.width && surface->h == frame.height;
+        const bool fits = surface->w == frame.width && surface->h == frame.height &&
+                          box.w == surface->w && box.h == surface->h;
         const bool whole = !fits || surface != native->surface ||
                            surface->w != native->surfaceWidth ||
                            surface->h != native->surfaceHeight;
@@ -262,8 +362,11 @@ class cSdlBackend : public cWinBackend {
             if (!stretch)
                 stretch = SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 0,
                                                          surface->format->format);
+            // Black bars beside a box narrower or lower than the surface.
+            if (box.w != surface->w || box.h != surface->h)
+                SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             if (!stretch || !convert(stretch) ||
-                SDL_BlitScaled(stretch, nullptr, surface, nullptr) != 0)
+                SDL_BlitScaled(stretch, nullptr, surface, &box) != 0)
                 return;
         }
         if (fits) {
@@ -279,7 +382,8 @@ class cSdlBackend : public cWinBackend {
         }
     }
 
-    static void PresentWithRenderer(sNative* native, const sWin_frame& frame) {
+    static void PresentWithRenderer(const sWin_window* window, sNative* native,
+                                    const sWin_frame& frame) {
         if (!native->renderer) {
             native->renderer = SDL_CreateRenderer(native->window, -1, 0);
             if (!native->renderer) return;
@@ -296,8 +400,12 @@ class cSdlBackend : public cWinBackend {
             if (!native->texture) return;
         }
         SDL_UpdateTexture(native->texture, nullptr, frame.bytes.data(), frame.pitchBytes);
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(native->renderer, &w, &h) != 0) return;
+        const SDL_Rect box = Box(window, frame.width, frame.height, w, h);
+        SDL_SetRenderDrawColor(native->renderer, 0, 0, 0, 255);
         SDL_RenderClear(native->renderer);
-        SDL_RenderCopy(native->renderer, native->texture, nullptr, nullptr);
+        SDL_RenderCopy(native->renderer, native->texture, nullptr, &box);
         SDL_RenderPresent(native->renderer);
     }
 
@@ -394,12 +502,27 @@ class cSdlBackend : public cWinBackend {
                 win_queue_push(std::move(entry));
                 break;
             case SDL_WINDOWEVENT_MOVED: {
+                // Full screen, the rectangle stays virtual; an event from before the latest
+                // placement (the window is elsewhere now) is old news.
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(NativeOf(window)->window, &x, &y);
+                if (window->fullscreen || we.data1 != x || we.data2 != y) break;
                 const sWin_rect& r = window->rect;
                 if (we.data1 != r.left || we.data2 != r.top)
                     Placed(window, we.data1, we.data2, r.right - r.left, r.bottom - r.top);
                 break;
             }
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(NativeOf(window)->window, &w, &h);
+                if (window->fullscreen || we.data1 != w || we.data2 != h) {
+                    // The real window changed shape (full screen): the picture is placed anew.
+                    if (window->fullscreen && window->hasFrame) {
+                        window->frame.AllChanged();
+                        Present(window);
+                    }
+                    break;
+                }
                 const sWin_rect& r = window->rect;
                 if (we.data1 != r.right - r.left || we.data2 != r.bottom - r.top)
                     Placed(window, r.left, r.top, we.data1, we.data2);
@@ -446,9 +569,13 @@ class cSdlBackend : public cWinBackend {
                 });
                 break;
             }
-            case SDL_MOUSEMOTION:
-                win_input_mouse_move(Find(e.motion.windowID), e.motion.x, e.motion.y);
+            case SDL_MOUSEMOTION: {
+                sWin_window* window = Find(e.motion.windowID);
+                int32_t x = e.motion.x, y = e.motion.y;
+                ToClient(window, &x, &y);
+                win_input_mouse_move(window, x, y);
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int32_t button = e.button.button == SDL_BUTTON_LEFT     ? 0
@@ -457,8 +584,10 @@ class cSdlBackend : public cWinBackend {
                                                                         : -1;
                 if (button < 0) break;
                 bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                win_input_mouse_button(Find(e.button.windowID), button, down,
-                                       down && e.button.clicks >= 2, e.button.x, e.button.y);
+                sWin_window* window = Find(e.button.windowID);
+                int32_t x = e.button.x, y = e.button.y;
+                ToClient(window, &x, &y);
+                win_input_mouse_button(window, button, down, down && e.button.clicks >= 2, x, y);
                 break;
             }
             case SDL_WINDOWEVENT:

@@ -77,7 +77,7 @@ void win_tidyup() {
     }
     win_instance_stop_all();
     s.classes.clear();
-    s.active = s.focus = nullptr;
+    s.active = s.focus = s.fullscreen = nullptr;
     s.screenWidth = s.screenHeight = 0;
     s.cursorCount = 0;
     s.cursor = {};

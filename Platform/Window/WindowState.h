@@ -42,7 +42,8 @@ struct sWin_window {
     bool visible = false, minimised = false, maximised = false;
     bool invalid = false, eraseNeeded = false;
     bool destroying = false;
-    sWin_minmax limits{};  // from WM_GETMINMAXINFO at creation
+    bool fullscreen = false;  // shown over the whole real display
+    sWin_minmax limits{};     // from WM_GETMINMAXINFO at creation
     sWin_frame frame;
     bool hasFrame = false;
     void* native = nullptr;  // the backend's own record
@@ -57,8 +58,9 @@ class cWinBackend {
     virtual void Stop() = 0;
     virtual bool CreateNative(sWin_window* window) = 0;
     virtual void DestroyNative(sWin_window* window) = 0;
-    virtual void ApplyShow(sWin_window* window) = 0;   // visible, minimised, maximised
-    virtual void ApplyPlace(sWin_window* window) = 0;  // rectangle, topmost, style
+    virtual void ApplyShow(sWin_window* window) = 0;        // visible, minimised, maximised
+    virtual void ApplyPlace(sWin_window* window) = 0;       // rectangle, topmost, style
+    virtual void ApplyFullscreen(sWin_window* window) = 0;  // window->fullscreen changed
     virtual void Raise(sWin_window* window) = 0;
     // Shows window->frame: its changed rows, or all of it where the window's image is new.
     virtual void Present(sWin_window* window) = 0;
@@ -100,6 +102,7 @@ struct sWin_state {
     std::vector<sWin_window*> windows;                                            // creation order
     sWin_window* active = nullptr;
     sWin_window* focus = nullptr;
+    sWin_window* fullscreen = nullptr;
     int32_t screenWidth = 0, screenHeight = 0;  // 0: the backend's desktop
     int32_t cursorCount = 0;
     sWin_point cursor{};
@@ -108,6 +111,11 @@ sWin_state& win_state();
 
 // Set-up on demand: the first call that needs a backend chooses one.
 cWinBackend& win_backend_ref();
+// Where a picture of width x height goes in an output of outWidth x outHeight, centred, its
+// aspect kept: scaled by the largest whole multiple that fits, or shrunk to fit when even one
+// does not. The whole output for a size below 1.
+sWin_rect win_letterbox(int32_t width, int32_t height, int32_t outWidth, int32_t outHeight);
+
 bool win_live(sWin_window* window);  // a handle still valid (takes the lock)
 std::string win_lower(const char* text);
 

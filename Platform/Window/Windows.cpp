@@ -99,6 +99,7 @@ bool win_destroy_window(sWin_window* window) {
     window->destroying = true;
     if (s.active == window) win_activate(nullptr, WA_INACTIVE);
     if (s.focus == window) s.focus = nullptr;
+    if (s.fullscreen == window) win_set_fullscreen(nullptr);
     Send(window, WM_DESTROY, 0, 0);
     {
         std::lock_guard hold(s.lock);

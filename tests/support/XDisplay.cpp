@@ -179,6 +179,12 @@ void cXDisplay::Key(const char* keysym, bool down) {
 sShotImage cXDisplay::Grab() {
     sShotImage shot;
     if (!mDisplay || !mWindow) return shot;
+    // Its size now: the program may have resized it since it was found (full screen).
+    XWindowAttributes a;
+    if (XGetWindowAttributes(mDisplay, mWindow, &a)) {
+        mWinW = a.width;
+        mWinH = a.height;
+    }
     XImage* image =
         XGetImage(mDisplay, mWindow, 0, 0, unsigned(mWinW), unsigned(mWinH), AllPlanes, ZPixmap);
     if (!image) return shot;

@@ -4,6 +4,7 @@
 // with their message pair, and gives up when no game was joined in time.
 #include <memory>
 
+#include "Include/cIFrontEnd.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Core/QueryDialog.h"
 #include "Plugins/FrontEnd/Desktop/MessageLog.h"
@@ -18,8 +19,8 @@ inline constexpr int32_t kVersionFont = 2;
 
 class cDesktop : public cPanel {
   public:
-    static constexpr int32_t kWidth = 640;
-    static constexpr int32_t kHeight = 480;
+    static constexpr int32_t kWidth = kFrontEndScreenWidth;
+    static constexpr int32_t kHeight = kFrontEndScreenHeight;
     static constexpr uint32_t kJoinTimeoutS = 300;
 
     ~cDesktop() override;

@@ -92,17 +92,21 @@ TEST_F(DirectDraw, CooperativeLevelAndDisplayMode) {
     EXPECT_EQ(nh, 600);
     win_screen_size(&nw, &nh);
     EXPECT_EQ(nw, 800);
-    // Back to the normal level: the desktop has its own mode again.
+    EXPECT_EQ(win_get_fullscreen(), mWindow);  // the mode is shown over the real display
+    // Back to the normal level: the desktop has its own mode again, the window is windowed.
     ASSERT_EQ(dd->SetCooperativeLevel(mWindow, DDSCL_NORMAL), DD_OK);
     d3d_desktop_mode(&nw, &nh, &bits);
     EXPECT_EQ(nw, w);
     EXPECT_EQ(nh, h);
+    EXPECT_EQ(win_get_fullscreen(), nullptr);
     // The other object may take the exclusive level now; releasing it restores the desktop too.
     ASSERT_EQ(other->SetCooperativeLevel(mWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(other->SetDisplayMode(512, 384, 16, 0, 0), DD_OK);
+    EXPECT_EQ(win_get_fullscreen(), mWindow);
     other.Reset();
     d3d_desktop_mode(&nw, &nh, &bits);
     EXPECT_EQ(nw, w);
+    EXPECT_EQ(win_get_fullscreen(), nullptr);
 }
 
 TEST_F(DirectDraw, SurfacesAndVideoMemory) {

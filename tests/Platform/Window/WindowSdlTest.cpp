@@ -7,10 +7,28 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Window/WindowState.h"
 #include "WindowFixture.h"
 #include "tests/support/VirtualDisplay.h"
 
+// After the test framework: the X headers define short macro names.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
 namespace {
+
+// The window's size as the X server has it (SDL's own figure follows its requests, granted or
+// not); SDL's where the window is not an X window.
+void RealSize(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSize(window, width, height);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return;
+    *width = a.width;
+    *height = a.height;
+}
 
 class WindowSdl : public WindowTest {
   protected:
@@ -128,6 +146,81 @@ TEST_F(WindowSdl, FramesGoToTheWindowsImageChangedRowsAlone) {
     Settle(200);
     EXPECT_EQ(ShownRgb(native, 127, 95), green);  // stretched to the new size
     EXPECT_EQ(ShownRgb(native, 100, 30), red);
+}
+
+// Full screen: the window covers the real display with the frame scaled to it, its shape kept
+// (a 2:1 frame on any usual display leaves black bars above and below); the pointer arrives in
+// the frame's pixels; windowed again, the window is back at its rectangle.
+TEST_F(WindowSdl, FullScreenScalesTheFrameAndMapsThePointer) {
+    sWin_window* w = win_create_window(0, kClass, "Full screen check", WS_POPUP | WS_VISIBLE, 40,
+                                       40, 64, 32, nullptr);
+    ASSERT_TRUE(w);
+    Settle(100);
+    SDL_Window* native = SdlWindowTitled("Full screen check");
+    ASSERT_TRUE(native);
+    std::vector<uint16_t> pixels(64 * 32, 0x07E0);
+    sWin_image image{pixels.data(), 64, 32, 128, WIN_PIXELS_565};
+    ASSERT_TRUE(win_present(w, &image));
+
+    ASSERT_TRUE(win_set_fullscreen(w));
+    Settle(300);
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    int rw = 0, rh = 0;
+    SDL_GetWindowSize(native, &rw, &rh);
+    if (rw != desktop.w || rh != desktop.h) GTEST_SKIP() << "the window system keeps its size";
+    // Also where no window manager grants the full-screen state (a bare X server).
+    int xw = 0, xh = 0;
+    RealSize(native, &xw, &xh);
+    EXPECT_EQ(xw, desktop.w);
+    EXPECT_EQ(xh, desktop.h);
+    ASSERT_TRUE(win_present(w, &image));
+    const sWin_rect box = win_letterbox(64, 32, rw, rh);
+    ASSERT_GT(box.top, 0) << "the display is not wider than 2:1";
+    const uint32_t green = AsShown(0x07E0);
+    EXPECT_EQ(ShownRgb(native, rw / 2, rh / 2), green);
+    EXPECT_EQ(ShownRgb(native, rw / 2, box.top - 1), 0u);  // the bar above
+    EXPECT_EQ(ShownRgb(native, rw / 2, box.bottom), 0u);   // and below
+    EXPECT_EQ(ShownRgb(native, box.left, box.top), green);
+    EXPECT_EQ(ShownRgb(native, box.right - 1, box.bottom - 1), green);
+    sWin_rect client{};
+    ASSERT_TRUE(win_get_client_rect(w, &client));
+    EXPECT_EQ(client.right, 64);  // the program's view is unchanged
+    sWin_image kept{};
+    ASSERT_TRUE(win_presented_image(w, &kept));
+    EXPECT_EQ(kept.width, 64);
+
+    // The middle of the display is the middle of the frame; a bar holds at the frame's edge.
+    win_set_foreground(w);
+    win_inject_activate(w, true);
+    Pump();
+    const struct {
+        int x, y;
+        int32_t wantX, wantY;
+    } kMoves[] = {{rw / 2, rh / 2, 32, 16}, {rw / 2, 0, 32, 0}, {rw - 1, rh - 1, 63, 31}};
+    for (const auto& m : kMoves) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(native);
+        e.motion.x = m.x;
+        e.motion.y = m.y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        Log().clear();
+        Settle(20);
+        const sLogged* move = Last(WM_MOUSEMOVE);
+        ASSERT_TRUE(move) << m.x << "," << m.y;
+        EXPECT_EQ(win_lparam_x(move->lParam), m.wantX) << m.x << "," << m.y;
+        EXPECT_EQ(win_lparam_y(move->lParam), m.wantY) << m.x << "," << m.y;
+    }
+
+    ASSERT_TRUE(win_set_fullscreen(nullptr));
+    Settle(300);
+    RealSize(native, &rw, &rh);
+    EXPECT_EQ(rw, 64);
+    EXPECT_EQ(rh, 32);
+    ASSERT_TRUE(win_get_client_rect(w, &client));
+    EXPECT_EQ(client.right, 64);
+    EXPECT_EQ(client.bottom, 32);
 }
 
 TEST_F(WindowSdl, PostFromAnotherThreadWakesTheWait) {

@@ -1,7 +1,8 @@
 // The start-up and the desktop on a screen larger than the pages: SimHost started in the run
 // tree with "-R1" (1024 x 768) on a virtual X display. The splash, its progress meter and the
 // pages stand in the middle of the screen; nothing of the meter is left outside them once the
-// desktop shows, and the desktop's frames do not change while nothing happens.
+// desktop shows, and the desktop's frames do not change while nothing happens. Sizes smaller
+// than the pages end at once with a plain reason and status 1.
 #include <signal.h>
 
 #include <chrono>
@@ -72,6 +73,24 @@ class ScreenSizeTest : public TempDirTest {
             }
         }
     }
+    // SimHost in the run tree with the arguments; its standard error goes to our folder.
+    void Start(const std::string& environment, const std::string& arguments) {
+        const std::string command = "cd '" + kGame.string() + "' && unset SDL_VIDEODRIVER && " +
+                                    environment + " XDG_RUNTIME_DIR='" + mTemp.Path().string() +
+                                    "' SDL_AUDIODRIVER=dummy exec ./SimHost " + arguments + " 2>'" +
+                                    (mTemp.Path() / kSimHostStderrFile).string() + "'";
+        sKernelStartOptions options;
+        options.newProcessGroup = true;
+        std::string error;
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        ASSERT_GT(mPid, 0) << error;
+    }
+    std::string Errors() const {
+        std::string text;
+        for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
+            text += line + "\n";
+        return text;
+    }
     void Keep(const sShotImage& shot, const char* name) {
         const char* keep = std::getenv("VANTOREL_KEEP_SHOTS");
         if (keep && keep[0]) WriteShotPcx(shot, (fs::path(keep) / name).string());
@@ -84,15 +103,7 @@ class ScreenSizeTest : public TempDirTest {
 TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen) {
     std::string error;
     ASSERT_TRUE(mX.Start(kScreenW, kScreenH, &error)) << error;
-    const std::string command = "cd '" + kGame.string() +
-                                "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
-                                "' XDG_RUNTIME_DIR='" + mTemp.Path().string() +
-                                "' SDL_AUDIODRIVER=dummy exec ./SimHost -R1 2>>'" +
-                                (mTemp.Path() / kSimHostStderrFile).string() + "'";
-    sKernelStartOptions options;
-    options.newProcessGroup = true;
-    mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
-    ASSERT_GT(mPid, 0) << error;
+    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", "-R1"));
     const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
     bool window = false;
     while (!window && tClock::now() < until) window = mX.FindWindow(kScreenW, kScreenH, 500);
@@ -126,6 +137,24 @@ TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen
         ASSERT_EQ(again.width, kScreenW);
         EXPECT_EQ(LitOutside(again), 0) << "look " << look;
         EXPECT_LT(Difference(again, menu, 380), kMatch) << "look " << look;
+    }
+}
+
+// The pages cannot be shown on these: no plug-in is loaded, and the player is told why and what
+// to give instead, not that a connection failed.
+TEST_F(ScreenSizeTest, SizesSmallerThanThePagesEndWithAPlainReason) {
+    for (const char* option : {"-R3", "-R4", "-R5", "-RN"}) {
+        SCOPED_TRACE(option);
+        ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen", option));
+        int code = -1;
+        const bool ended = kernel_process_wait(mPid, 30000 * kRunSlowdown, &code);
+        ASSERT_TRUE(ended) << "still running";
+        mPid = -1;
+        EXPECT_EQ(code, 1);
+        const std::string errors = Errors();
+        EXPECT_NE(errors.find("is too small: the menus need 640 x 480 or more"), std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("Network Error"), std::string::npos) << errors;
     }
 }
 

@@ -192,10 +192,12 @@ TEST_F(GlideSetup, ClearsAndFlips) {
 
 TEST_F(GlideSetup, TidyUpTwiceAndSetUpAgainRebuildSurfaces) {
     ASSERT_EQ(Start(), 1);
+    EXPECT_EQ(win_get_fullscreen(), window_handle()) << "the board's picture fills the display";
     sSurface* surface = surf_create(0, 16, 8, 0, 0, 0, nullptr, nullptr);
     ASSERT_NE(surface, nullptr);
     EXPECT_NE(surface->driver_data, nullptr);
     glide_tidyup();
+    EXPECT_EQ(win_get_fullscreen(), nullptr);
     EXPECT_EQ(surface->driver_data, nullptr);
     EXPECT_EQ(surf_render_target(), nullptr);
     glide_tidyup();
@@ -215,6 +217,7 @@ TEST_F(GlideSetup, DeactivationClosesTheWindowAndActivationSendsTheStateAgain) {
     const sColour white{255, 255, 255, 255};
     rdev.point_prim(1, 1, &white);  // holds the 2D lock on the screen
     rdev.activate_prim(1);
+    EXPECT_EQ(win_get_fullscreen(), nullptr) << "the desktop shows while switched away";
     EXPECT_FALSE(texture->flags & kSurfResident);
     EXPECT_EQ(glide_buffer_width(), 0);
     EXPECT_EQ(glide.lock2d_held, 0) << "no lock into a closed frame buffer";
@@ -222,6 +225,7 @@ TEST_F(GlideSetup, DeactivationClosesTheWindowAndActivationSendsTheStateAgain) {
     rdev.activate_prim(0);
     const std::vector<std::string> calls = Calls();
     EXPECT_EQ(glide_buffer_width(), 640);
+    EXPECT_EQ(win_get_fullscreen(), window_handle());
     EXPECT_TRUE(texture->flags & kSurfResident) << "the current texture is loaded again";
     EXPECT_EQ(CountOf(calls, "guTexSource"), 1);
     EXPECT_TRUE(Called(calls, "grDepthBufferFunction(6)"));
