@@ -186,7 +186,7 @@ TEST_F(LightTest, FogFactorFallsFromStartToEnd) {
     gfx_state.device_caps |= 0x80000;  // vertex fog
     light_set_fog(3, {0, 0, 0, 255}, 1000 * kMetre, 2000 * kMetre, 64);
     EXPECT_EQ(light_state.vertex_fog, 1);
-    proj_state.element_shift = 8;  // vertex depths are world units >> 8
+    proj_set_element_shift(8);  // vertex depths are world units >> 8
     const struct {
         int32_t metres;
         int32_t alpha;
@@ -214,7 +214,7 @@ TEST_F(LightTest, FogFactorFallsFromStartToEnd) {
         EXPECT_EQ(v.specular.alpha, flags ? 255 : 159);
     }
     gfx_set_render_mode(kRender2D);
-    proj_state.element_shift = 8;
+    proj_set_element_shift(8);
 }
 
 TEST_F(LightTest, FogModeFollowsTheDriversFogKinds) {

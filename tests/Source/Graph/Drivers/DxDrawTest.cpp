@@ -238,10 +238,10 @@ TEST_F(DxDraw, DepthsAreScaledByTheDrawnElementsShift) {
     rdev.state_bit_prim(kStateDepthAlways, 0);
     rdev.render_value_prim(kRenderValueMode, kRender3D);
     Clear();
-    proj_state.element_shift = 12;  // 200 << 12: 819200 world units away
+    proj_set_element_shift(12);  // 200 << 12: 819200 world units away
     std::vector<sProjected_vertex> far_square = Square(4, 200, 0xFFFF0000u);
     rdev.poly3d_prim(4, far_square.data());
-    proj_state.element_shift = 8;  // 1000 << 8: 256000 world units away, so in front
+    proj_set_element_shift(8);  // 1000 << 8: 256000 world units away, so in front
     std::vector<sProjected_vertex> near_square = Square(4, 1000, 0xFF00FF00u);
     rdev.poly3d_prim(4, near_square.data());
     rdev.render_value_prim(kRenderValueMode, kRender2D);
