@@ -604,13 +604,13 @@ void SimHost::SetViewDepth(int32_t depth) {
 }
 
 sColour* SimHost::GetFogColour() {
-    return &light_state.fog_colour;
+    return light_fog_colour();
 }
 
 // A null routine puts the default back: the drawing code calls the routine in force for every
 // vertex and line without asking.
 void SimHost::SetPolygonLighting(edge_light_fn routine) {
-    light_state.edge_routine = routine ? routine : light_edge;
+    light_set_edge_routine(routine ? routine : light_edge);
 }
 
 edge_light_fn SimHost::GetDefaultPolygonLighting() {
@@ -618,7 +618,7 @@ edge_light_fn SimHost::GetDefaultPolygonLighting() {
 }
 
 void SimHost::SetVertexLighting(vertex_light_fn routine) {
-    light_state.vertex_routine = routine ? routine : light_vertex;
+    light_set_vertex_routine(routine ? routine : light_vertex);
 }
 
 vertex_light_fn SimHost::GetDefaultVertexLighting() {

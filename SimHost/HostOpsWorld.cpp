@@ -160,7 +160,7 @@ void SimHost::SetFog(int32_t, sColour colour, int32_t start, int32_t end, int32_
 
 // The colour word only: the driver hears of it at the next SetFog.
 void SimHost::SetFogColour(sColour colour) {
-    light_state.fog_colour = colour;
+    light_set_fog_colour(colour);
 }
 
 int32_t SimHost::AddLight(const sVector* position, sColour colour, int32_t rangeShift,

@@ -125,7 +125,9 @@ void sky_set_sun_direction(int32_t pitch, int32_t heading) {
     const sAspect angles{pitch, heading, 0};
     matrix_from_angles(&m, &angles);
     const sVector ahead{0, 0, 4096};
-    matrix_tmul_vector(&ahead, &light_state.sun, &m);
+    sVector sun;
+    matrix_tmul_vector(&ahead, &sun, &m);
+    light_set_sun(sun);
 }
 
 sView_element* sky_sun_element() {

@@ -139,7 +139,7 @@ TEST_F(ViewImageTest, ASmallSceneMatchesItsPicture) {
 
     sColour white{255, 255, 255, 255}, cubeColour{40, 160, 230, 255}, red{30, 30, 220, 255};
     light_set_colour({230, 230, 230, 255});
-    light_state.sun = {1672, 3344, -1672};  // up, a little left and toward the viewer
+    light_set_sun({1672, 3344, -1672});  // up, a little left and toward the viewer
     light_set_fog(3, {200, 180, 170, 255}, 6000, 20000, 0);
 
     cTestPart cube = Cube(1000, &cubeColour);
