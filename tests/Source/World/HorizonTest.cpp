@@ -70,7 +70,9 @@ TEST_F(HorizonTest, SteepPitchOrEqualColoursFillTheWholeScreenWithOneColour) {
     for (const auto& c : kCases) {
         horizon_reset();
         if (c.grey) {
-            horizon_state.sky = horizon_state.horizon = horizon_state.ground = c.expected;
+            horizon_set_sky_colour(c.expected);
+            horizon_set_horizon_colour(c.expected);
+            horizon_set_ground_colour(c.expected);
         }
         Pitch(c.pitch);
         horizon_background();
@@ -86,9 +88,9 @@ TEST_F(HorizonTest, SteepPitchOrEqualColoursFillTheWholeScreenWithOneColour) {
 }
 
 TEST_F(HorizonTest, MonoTableBlendsSkyToHorizonToGroundAndRepeatsSmallPixels) {
-    horizon_state.sky = sColour{0, 0, 0, 255};
-    horizon_state.horizon = sColour{128, 128, 128, 255};
-    horizon_state.ground = sColour{255, 255, 255, 255};
+    horizon_set_sky_colour(sColour{0, 0, 0, 255});
+    horizon_set_horizon_colour(sColour{128, 128, 128, 255});
+    horizon_set_ground_colour(sColour{255, 255, 255, 255});
     EXPECT_EQ(horizon_mono_colour(0), horizon_state.sky);
     EXPECT_EQ(horizon_mono_colour(64), (sColour{64, 64, 64, 255}));
     EXPECT_EQ(horizon_mono_colour(128), horizon_state.horizon);
