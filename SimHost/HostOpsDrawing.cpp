@@ -560,11 +560,11 @@ void SimHost::SetVerticalClipPlane(const int32_t* plane3) {
 }
 
 sVector* SimHost::GetViewerPosition() {
-    return &view_state.viewer;
+    return view_viewer();
 }
 
 sMatrix* SimHost::GetViewerMatrix() {
-    return &view_state.viewer_matrix;
+    return view_viewer_matrix();
 }
 
 int32_t SimHost::DrawShapeElement(sView_element* element, int32_t viewDepth, int32_t viewRadius) {

@@ -120,9 +120,9 @@ void ShowElement(sPlaced& p) {
         element = view_add_shape(&level->part, &p.position, &identity_matrix, user_value, 0);
         if (element) element->sort_radius += extra;
     } else {
-        if (flags & kOverlay) view_state.new_flags = 2;
+        if (flags & kOverlay) view_set_new_flags(2);
         element = view_add_sorted_shape(&level->part, &p.position, nullptr, user_value, 0);
-        view_state.new_flags = 0;
+        view_set_new_flags(0);
         if (element && element->kind == E_GROUP) {
             sList_node* children = view_shape_of(element)->children;
             for (sList_node* n = children ? children->next : nullptr; n && n != children;

@@ -69,7 +69,7 @@ void copy_pairs(sView_element* element, const int32_t (&pairs)[4][2]) {
 
 sView_element* add_layer_element(sShape_part* part, int32_t y, bool light) {
     const sVector at{0, y, 0};
-    view_state.new_flags |= kSkyNewFlags;
+    view_set_new_flags(view_state.new_flags | kSkyNewFlags);
     sView_element* e =
         view_add_shape(part, &at, &layer_matrix, sky_state.cell_size * sky_state.cells, 0);
     e->draw = sky_draw;

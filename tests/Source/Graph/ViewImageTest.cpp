@@ -101,7 +101,7 @@ class ViewImageTest : public ::testing::Test {
         mode.flags = 0x0E;
         mode.state_mask = int32_t(0xFFFF & ~kStatePerspective);
         ASSERT_EQ(gfx_setup(&mode), 1);
-        view_state.viewer = {0, 0, 0};
+        *view_viewer() = {0, 0, 0};
         screen_surface = device.Screen();
         depth_buffer.assign(size_t(kWidth * kHeight), 1e30f);
         rdev.poly3d_prim = DrawPolygon;

@@ -43,7 +43,7 @@ class HorizonTest : public ::testing::Test {
     }
     void Pitch(int32_t pitch) {
         sAspect a{pitch, 0, 0};
-        matrix_from_angles(&view_state.viewer_matrix, &a);
+        matrix_from_angles(view_viewer_matrix(), &a);
     }
     sColour At(int32_t x, int32_t y) const { return mDevice.Colour(mDevice.Screen(), x, y); }
     // The colour as the 16-bit screen keeps it.
@@ -193,7 +193,7 @@ class HorizonBandTest : public HorizonTest {
     // One frame of the view with the bands drawn first, as the host renders it.
     void Render(int32_t pitch, int32_t heading = 0) {
         sAspect a{pitch, heading, 0};
-        matrix_from_angles(&view_state.viewer_matrix, &a);
+        matrix_from_angles(view_viewer_matrix(), &a);
         band_vertices.clear();
         ++gfx_state.frame_counter;
         view_render(horizon_draw_bands, nullptr);
