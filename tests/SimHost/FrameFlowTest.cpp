@@ -203,8 +203,17 @@ struct sRig {
     cFlowHost host;
     sHostServices loaded;
     cFatalMessage fatal;
-    cFrameFlow flow{
-        sFrameFlowServices{&host, &loaded, &fatal, temp.Path(), [this] { return EngineFrame(); }}};
+    // The engine's clears and exit code, as SimHost gives them.
+    cFrameFlow flow{sFrameFlowServices{
+        &host, &loaded, &fatal, temp.Path(), [this] { return EngineFrame(); },
+        [](int32_t first, int32_t last, sColour colour) {
+            rdev.clear_rows_prim(first, last, &colour);
+        },
+        [] {
+            if (gfx_state.clear_flags)
+                rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
+        },
+        [](int32_t code) { engine_set_exit_code(code); }}};
     bool framesInside = false;
     int32_t keyInside = 0;
     int32_t frameResult = 1;
