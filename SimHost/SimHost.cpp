@@ -138,16 +138,7 @@ SimHost* simhost_application() {
 
 SimHost::SimHost(const std::filesystem::path& workFolder)
     : mWorkFolder(workFolder),
-      mFlow(sFrameFlowServices{
-          this, &mServices, &mFatal, workFolder, [] { return engine_frame(); },
-          [](int32_t first, int32_t last, sColour colour) {
-              rdev.clear_rows_prim(first, last, &colour);
-          },
-          [] {
-              if (gfx_state.clear_flags)
-                  rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
-          },
-          [](int32_t code) { engine_set_exit_code(code); }}),
+      mFlow(simhost_flow_services(this, &mServices, &mFatal, workFolder)),
       mLoadThread(
           sLoadThreadServices{this, &mServices, &mFatal, &mWords, &mTokenTexts, workFolder}) {
     mVersion = 0.01f;
