@@ -1,21 +1,17 @@
 #pragma once
-// The images of the in-flight screens, drawn from our own numbers at the sizes the screens load
-// them: the flight map panel with its roster strip, roster row and the 24 order buttons, the map
-// buttons, the page switch and its three lever pictures, the kneeboard, the rearm dialog's title
-// and button, the chat caret's light half, and a status card for each flyable type.
+// The images of the in-flight screens, drawn in the front end's shared look at the sizes the
+// screens load them: the flight map panel with its roster strip, roster row and the 24 order
+// buttons, the map buttons, the page switch and its three lever pictures, the kneeboard, the
+// rearm dialog's title and button, the chat caret's light half, and a status card for each
+// flyable type.
 #include <string>
 #include <vector>
 
-#include "Tools/DataKit/ImageWriters.h"
-
-struct sFlightImage {
-    std::string name;
-    std::string bytes;  // the whole file, PCX or TARGA by the name's extension
-};
+#include "Tools/DataKit/FrontEndImages.h"
 
 // The front end's in-flight images; false with a reason when DejaVuSans.ttf or
 // DejaVuSans-Bold.ttf in `fontFolder` cannot be rasterised.
-bool DrawFlightImages(const std::string& fontFolder, std::vector<sFlightImage>* images,
+bool DrawFlightImages(const std::string& fontFolder, std::vector<sNamedImage>* images,
                       std::string* error);
 
 inline constexpr const char* kStatusCardFile = "status.pcx";

@@ -1,7 +1,8 @@
 #pragma once
 // The front end's shared look for its generated pictures: one palette, one caption style
 // (DejaVu Sans, bold for titles and buttons) and a canvas that paints pages, panels, buttons and
-// captions into a 24-bit image. Every front-end image set draws with it, so the screens match.
+// captions into a 24-bit image, with a cover (alpha) for the TARGA sprites. Every front-end
+// image set draws with it, so the screens match.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,6 +30,15 @@ inline constexpr sRgb kFeAllied = {70, 110, 190};
 inline constexpr sRgb kFeAxis = {150, 70, 60};
 inline constexpr sRgb kFeWin = {90, 160, 90};
 inline constexpr sRgb kFeLose = {150, 60, 50};
+// Faces of buttons and panels, and of buttons that are pressed (lit) or disabled.
+inline constexpr sRgb kFeFace = {70, 85, 106};
+inline constexpr sRgb kFeSteel = {44, 54, 72};
+inline constexpr sRgb kFeShade = {18, 22, 30};
+inline constexpr sRgb kFeLit = {60, 140, 70};
+inline constexpr sRgb kFeDisabled = {48, 52, 62};
+// Text on paper and light faces, and text of what cannot be chosen.
+inline constexpr sRgb kFeInk = {24, 26, 32};
+inline constexpr sRgb kFeDimText = {124, 130, 146};
 
 // Caption sizes in pixels.
 inline constexpr int kFeTitleSize = 30;
@@ -45,6 +55,8 @@ class cCanvas {
     // A black image of the size; `fontFolder` holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
     cCanvas(int32_t w, int32_t h, const std::string& fontFolder);
 
+    // Makes the whole image clear: from now on it has a cover, which what is painted adds to.
+    void ClearAll();
     // Blends the colour over the pixel by `a` (0 to 1); pixels outside are ignored.
     void Put(int32_t x, int32_t y, sRgb c, float a = 1.0f);
     void Fill(sBox b, sRgb c);
@@ -52,6 +64,12 @@ class cCanvas {
     void Gradient(sRgb top, sRgb bottom);
     // A bevelled panel (the front end's look) copied in at the box; `raised` for buttons.
     void Panel(sBox b, bool raised);
+    // A face of the colour with edges `edge` pixels wide, lit from the top left when raised.
+    void Face(sBox b, sRgb face, bool raised, int32_t edge = 2);
+    // A sunken well of the colour: the box itself, its edges outside it.
+    void Well(sBox b, sRgb inside);
+    // A disc centred at (cx, cy), its edge smoothed over one pixel.
+    void Disc(float cx, float cy, float radius, sRgb c);
     // A one-pixel frame inside the box.
     void Frame(sBox b, sRgb c);
     // One line of text centred in the box (left-aligned at its left edge when `centred` is
@@ -62,11 +80,14 @@ class cCanvas {
     bool Button(sBox b, const std::string& caption);
 
     sPcxImage& Image() { return mImage; }
+    // Each pixel's cover, 0 clear to 255; empty while the image was never cleared (opaque).
+    std::vector<uint8_t>& Cover() { return mCover; }
     const std::string& Error() const { return mError; }
 
   private:
     std::string mFonts;
     sPcxImage mImage;
+    std::vector<uint8_t> mCover;
     std::string mError;
 };
 
@@ -89,7 +110,7 @@ class cPictureSet {
             mOk = false;
             return;
         }
-        mImages->push_back({name, std::move(canvas.Image())});
+        mImages->push_back({name, std::move(canvas.Image()), std::move(canvas.Cover())});
     }
     bool Ok() const { return mOk; }
 

@@ -146,3 +146,21 @@ bool TextureFontFromUfn(const sUfnFont& ufn, int32_t countX, sPaneFont* out) {
     }
     return true;
 }
+
+std::string NamedImageFile(const sNamedImage& image) {
+    const std::string& name = image.name;
+    const bool targa = name.size() > 4 && (name.compare(name.size() - 4, 4, ".tga") == 0 ||
+                                           name.compare(name.size() - 4, 4, ".TGA") == 0);
+    if (!targa) return PcxBytes(image.image);
+    const sPcxImage& rgb = image.image;
+    const size_t pixels = size_t(rgb.width) * size_t(rgb.height);
+    if (rgb.planes != 3 || rgb.pixels.size() != pixels * 3) return {};
+    std::vector<uint8_t> bgra(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        bgra[i * 4 + 0] = rgb.pixels[i * 3 + 2];
+        bgra[i * 4 + 1] = rgb.pixels[i * 3 + 1];
+        bgra[i * 4 + 2] = rgb.pixels[i * 3 + 0];
+        bgra[i * 4 + 3] = image.cover.size() == pixels ? image.cover[i] : uint8_t(255);
+    }
+    return TgaBytes(rgb.width, rgb.height, bgra);
+}

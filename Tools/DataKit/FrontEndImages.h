@@ -4,15 +4,20 @@
 // panel and the version box (with its caption). And the front end's texture fonts: square
 // glyph cells, white glyphs on transparent black, so labels tint them with their colour.
 #include <string>
+#include <vector>
 
 #include "Tools/DataKit/ImageWriters.h"
 #include "Tools/DataKit/PaneFontWriter.h"
 
-// A generated picture and the file name it is written under.
+// A generated picture and the file name it is written under: 24-bit PCX, or 32-bit TARGA when
+// the name ends in ".tga" (the cover gives each pixel's alpha; none is opaque).
 struct sNamedImage {
     std::string name;
     sPcxImage image;
+    std::vector<uint8_t> cover;
 };
+// The file's bytes in the format its name asks for.
+std::string NamedImageFile(const sNamedImage& image);
 
 struct sFrontEndImage {
     const char* name;

@@ -91,12 +91,8 @@ bool MakeSheet(const std::filesystem::path& out, const std::filesystem::path& fo
 using tPictureSet = bool (*)(const std::string& fontFolder, std::vector<sNamedImage>* images,
                              std::string* error);
 constexpr tPictureSet kPictureSets[] = {
-    [](const std::string& fonts, std::vector<sNamedImage>* images, std::string* error) {
-        return AircraftChoiceImages(fonts + "/" + kSmall.ttf, fonts + "/" + kLarge.ttf, images,
-                                    error);
-    },
-    DrawSoloImages,
-    DrawSharedFrontEndImages,
+    AircraftChoiceImages, DrawSoloImages,   DrawSharedFrontEndImages,
+    DrawFlightImages,     DrawOnlineImages,
 };
 
 bool WriteImages(const std::filesystem::path& out, const std::string& fonts, tPictureSet draw) {
@@ -106,7 +102,7 @@ bool WriteImages(const std::filesystem::path& out, const std::string& fonts, tPi
     if (!drawn) std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
     bool ok = drawn;
     for (const sNamedImage& image : images)
-        ok = WriteFile(out / image.name, PcxBytes(image.image)) && ok;
+        ok = WriteFile(out / image.name, NamedImageFile(image)) && ok;
     return ok;
 }
 
@@ -160,14 +156,6 @@ int main(int argc, char** argv) {
     ok = WriteFile(out / "TrgtCursor.tga", TargetCursorTgaBytes()) && ok;
     for (tPictureSet draw : kPictureSets) ok = WriteImages(out, fonts.string(), draw) && ok;
     ok = WriteImages(argv[3], fonts.string(), DrawLoadingScreens) && ok;
-    std::vector<sFlightImage> flight;
-    if (DrawFlightImages(fonts.string(), &flight, &error)) {
-        for (const sFlightImage& image : flight)
-            ok = WriteFile(out / image.name, image.bytes) && ok;
-    } else {
-        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
-        ok = false;
-    }
     // The kneeboard shows a status card from each flyable type's own folder.
     for (const sAircraftTypeFiles& type : DefaultAircraftTypes()) {
         sPcxImage card;
@@ -180,14 +168,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
             ok = false;
         }
-    }
-    std::vector<sOnlineImage> online;
-    if (DrawOnlineImages(fonts.string(), &online, &error)) {
-        for (const sOnlineImage& image : online)
-            ok = WriteFile(out / image.name, OnlineImageFile(image)) && ok;
-    } else {
-        std::fprintf(stderr, "MakeFrontEndData: %s\n", error.c_str());
-        ok = false;
     }
     for (const sMapIconStrip& strip : kMapIconStrips)
         ok = WriteFile(out / strip.fileName, MapIconStripTga(strip.shape, strip.cell)) && ok;

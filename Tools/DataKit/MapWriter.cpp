@@ -1,6 +1,7 @@
 #include "Tools/DataKit/MapWriter.h"
 
 #include "Tools/DataKit/GroundTextureWriter.h"
+#include "Tools/DataKit/TerrainWriter.h"
 
 #include <cstdint>
 
@@ -25,8 +26,14 @@ std::string Words(std::initializer_list<std::string> words) {
     return line;
 }
 
+// Places are given from the airfield and written in the world's metres.
+double WorldFromField(double fromFieldM) {
+    return fromFieldM + kTerrainKitFieldM;
+}
+
 std::string Place(const sMapKitPlace& p) {
-    return Words({N(p.xM), N(p.yM), N(p.zM), N(p.pitchDeg), N(p.headingDeg), N(p.rollDeg)});
+    return Words({N(WorldFromField(p.xM)), N(p.yM), N(WorldFromField(p.zM)), N(p.pitchDeg),
+                  N(p.headingDeg), N(p.rollDeg)});
 }
 
 }  // namespace
@@ -55,7 +62,8 @@ cMapWriter& cMapWriter::Callsign(const std::string& group, const std::string& si
 cMapWriter& cMapWriter::ExtractionPoint(const std::string& side, double xM, double yM, double zM,
                                         double radiusM, bool ignoreHeight) {
     return Text("EXTRACTIONPOINT: ",
-                Words({side, N(xM), N(yM), N(zM), N(radiusM), ignoreHeight ? "0" : "1"}));
+                Words({side, N(WorldFromField(xM)), N(yM), N(WorldFromField(zM)), N(radiusM),
+                       ignoreHeight ? "0" : "1"}));
 }
 
 cMapWriter& cMapWriter::Comment(const std::string& text) {

@@ -8,6 +8,8 @@
 
 #include "Tools/DataKit/OccWriter.h"
 
+// Places and extraction points are given in metres from the airfield's centre (x east, z
+// north) and written in the world's metres, where the field lies at kTerrainKitFieldM.
 struct sMapKitPlace {
     double xM = 0, yM = 0, zM = 0;
     double pitchDeg = 0, headingDeg = 0, rollDeg = 0;

@@ -1,5 +1,7 @@
 #include "Tools/DataKit/MisWriter.h"
 
+#include "Tools/DataKit/TerrainWriter.h"
+
 sMisWord::sMisWord(double number) : word(DataKitNumber(number)) {}
 sMisWord::sMisWord(int number) : word(std::to_string(number)) {}
 sMisWord::sMisWord(const char* text) : word(text) {}
@@ -19,31 +21,34 @@ cMissionWriter& cMissionWriter::Command(const std::string& keyword,
 
 std::vector<sSampleMission> DefaultMissions() {
     std::vector<sSampleMission> missions;
+    // Way points are written in the world's metres, drawn here from the airfield's centre.
+    auto x = [](double fromFieldM) { return fromFieldM + kTerrainKitFieldM; };
+    auto& z = x;
 
     // Raiders come down from the hills and circle the airfield, looking for trouble on the way.
     // Every route stays over the default world, between the coast and the hills.
     cMissionWriter patrol;
     patrol.Comment("Come in from the hills and circle the airfield.")
-        .Command("acGO_TO_WAYPOINT", {3000.0, 1500.0, 3000.0, 260.0, 35.0, 0})
-        .Command("acPATROL", {0.0, 1500.0, 0.0, 240.0, 30.0, 0, 8000.0});
+        .Command("acGO_TO_WAYPOINT", {x(3000.0), 1500.0, z(3000.0), 260.0, 35.0, 0})
+        .Command("acPATROL", {x(0.0), 1500.0, z(0.0), 240.0, 30.0, 0, 8000.0});
     missions.push_back({"PATROL1.MIS", patrol});
 
     // Fighters race to where raiders are expected, hunt them, then hold the area.
     cMissionWriter intercept;
     intercept.Comment("Run in fast to the contact point and hunt.")
-        .Command("acGO_TO_WAYPOINT", {4000.0, 1800.0, 4000.0, 330.0, 45.0, 0})
+        .Command("acGO_TO_WAYPOINT", {x(4000.0), 1800.0, z(4000.0), 330.0, 45.0, 0})
         .Command("acSEARCH_AND_DESTROY_AIR")
-        .Command("acPATROL", {1500.0, 1800.0, 1500.0, 250.0, 30.0, 0, 10000.0});
+        .Command("acPATROL", {x(1500.0), 1800.0, z(1500.0), 250.0, 30.0, 0, 10000.0});
     missions.push_back({"INTERCEPT1.MIS", intercept});
 
     // A patrol boat steams round a box off the coast, watching for aircraft and ships, then starts
     // over.
     cMissionWriter route;
     route.Comment("Steam round the box; evade aircraft (1) and engage ships (2).")
-        .Command("boatSTEER_TO_WAYPOINT", {-8500.0, 0.0, -3000.0, 25.0, 3})
-        .Command("boatSTEER_TO_WAYPOINT", {-11000.0, 0.0, -3000.0, 25.0, 3})
-        .Command("boatSTEER_TO_WAYPOINT", {-11000.0, 0.0, 3000.0, 25.0, 3})
-        .Command("boatSTEER_TO_WAYPOINT", {-8500.0, 0.0, 3000.0, 25.0, 3})
+        .Command("boatSTEER_TO_WAYPOINT", {x(-8500.0), 0.0, z(-3000.0), 25.0, 3})
+        .Command("boatSTEER_TO_WAYPOINT", {x(-11000.0), 0.0, z(-3000.0), 25.0, 3})
+        .Command("boatSTEER_TO_WAYPOINT", {x(-11000.0), 0.0, z(3000.0), 25.0, 3})
+        .Command("boatSTEER_TO_WAYPOINT", {x(-8500.0), 0.0, z(3000.0), 25.0, 3})
         .Command("aiWAIT", {20.0})
         .Command("aiLOAD_MISSION_FILE", {"Plugins\\TheatreStock\\Missions\\SHIPROUTE1.MIS"});
     missions.push_back({"SHIPROUTE1.MIS", route});

@@ -1,6 +1,5 @@
 #include "Tools/DataKit/SharedFrontEndImages.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -23,17 +22,6 @@ constexpr sNationLook kNationLooks[] = {
     {{150, 20, 20}, {230, 200, 190}, "RD"},
 };
 static_assert(std::size(kNationLooks) == std::size(kNationStems));
-
-// A disc of the colour centred at (cx, cy), its edge smoothed over one pixel.
-void Disc(cCanvas* c, float cx, float cy, float radius, sRgb colour) {
-    for (int32_t y = int32_t(cy - radius - 1); y <= int32_t(cy + radius + 1); ++y) {
-        for (int32_t x = int32_t(cx - radius - 1); x <= int32_t(cx + radius + 1); ++x) {
-            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
-            const float cover = radius + 0.5f - d;
-            if (cover > 0) c->Put(x, y, colour, std::min(cover, 1.0f));
-        }
-    }
-}
 
 // A loading screen: the page's sky with a line of aircraft silhouettes and the caption.
 bool LoadingScreen(cCanvas* c, sRgb horizon, const char* line, int32_t seed) {
@@ -65,12 +53,12 @@ bool BriefPicture(cCanvas* c) {
 
 bool Seal(cCanvas* c, const sNationLook& look) {
     const float cx = kSealW / 2.0f, cy = kSealH / 2.0f, r = kSealH / 2.0f - 1.0f;
-    Disc(c, cx, cy, r, kFeGold);
-    Disc(c, cx, cy, r - 3.0f, look.ring);
-    Disc(c, cx, cy, r - 8.0f, look.field);
+    c->Disc(cx, cy, r, kFeGold);
+    c->Disc(cx, cy, r - 3.0f, look.ring);
+    c->Disc(cx, cy, r - 8.0f, look.field);
     for (int32_t i = 0; i < 12; ++i) {  // the ring's studs
         const float a = float(i) * kPi / 6.0f;
-        Disc(c, cx + std::cos(a) * (r - 5.5f), cy + std::sin(a) * (r - 5.5f), 1.0f, kFeGold);
+        c->Disc(cx + std::cos(a) * (r - 5.5f), cy + std::sin(a) * (r - 5.5f), 1.0f, kFeGold);
     }
     return c->Text(look.letters, {0, 0, kSealW, kSealH}, 13, look.ring);
 }

@@ -107,7 +107,18 @@ bool ReadTerrainKitSettings(const std::string& path, sTerrainKitWorld* world, in
     return true;
 }
 
+int64_t TerrainKitFieldTile(const sTerrainKitWorld& world) {
+    return kTerrainKitFieldM / std::max(world.gapM, 1);
+}
+
+int32_t TerrainKitFieldBlock(const sTerrainKitWorld& world) {
+    return int32_t(TerrainKitFieldTile(world) / kTerrainKitBlockTiles);
+}
+
 int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ) {
+    // The shapes below are drawn round the field.
+    tileX -= TerrainKitFieldTile(world);
+    tileZ -= TerrainKitFieldTile(world);
     const int64_t half = world.airfieldHalfTiles;
     if (tileX >= -half && tileX <= half && tileZ >= -half && tileZ <= half)
         return int16_t(world.airfieldM);
@@ -129,8 +140,8 @@ int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t t
 
 uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ) {
     const int64_t half = world.airfieldHalfTiles;
-    if (tileX >= -half && tileX <= half && tileZ >= -half && tileZ <= half)
-        return kGroundKitAirfield;
+    const int64_t fx = tileX - TerrainKitFieldTile(world), fz = tileZ - TerrainKitFieldTile(world);
+    if (fx >= -half && fx <= half && fz >= -half && fz <= half) return kGroundKitAirfield;
     const int16_t h = TerrainKitHeight(world, tileX, tileZ);
     if (h == 0) return 1;    // sea
     if (h < 200) return 2;   // lowland
@@ -139,8 +150,9 @@ uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tile
 
 bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half) {
     const int n = kTerrainKitBlockTiles;
-    for (int32_t bz = -half; bz < half; ++bz) {
-        for (int32_t bx = -half; bx < half; ++bx) {
+    const int32_t field = TerrainKitFieldBlock(world);
+    for (int32_t bz = field - half; bz < field + half; ++bz) {
+        for (int32_t bx = field - half; bx < field + half; ++bx) {
             std::vector<int16_t> heights(size_t(n) * n);
             std::vector<uint16_t> ids(size_t(n / 4) * (n / 4));
             for (int j = 0; j < n; ++j)
@@ -165,17 +177,20 @@ std::vector<sTerrainKitShapeTile> TerrainKitShapeTiles(const sTerrainKitWorld& w
     constexpr int32_t kLiesOnCell = 0x1000;
     constexpr int32_t kAlongX = 1;  // a quarter turn: the runway's length along x
     std::vector<sTerrainKitShapeTile> tiles;
+    const auto field = int32_t(TerrainKitFieldTile(world));
     // Two runways along x across the flat field, on the rows where the players start, each
     // tile in place of the terrain's cell.
     const int32_t half = std::max(world.airfieldHalfTiles - 1, 1);
     for (int32_t z : {-2, 1})
-        for (int32_t x = -half; x < half; ++x) tiles.push_back({x, z, kAlongX, 0, 0});
+        for (int32_t x = -half; x < half; ++x)
+            tiles.push_back({field + x, field + z, kAlongX, 0, 0});
     // Hangars south of the southern runway, their doors toward it.
-    for (int32_t x : {-10, -8, -6}) tiles.push_back({x, -4, 0, kLiesOnCell | 1, 0});
+    for (int32_t x : {-10, -8, -6}) tiles.push_back({field + x, field - 4, 0, kLiesOnCell | 1, 0});
     // The village beside the field, north of the starts: farms round the church.
     for (int32_t z = 3; z <= 5; ++z)
         for (int32_t x = -7; x <= -5; ++x)
-            tiles.push_back({x, z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
+            tiles.push_back(
+                {field + x, field + z, (x + z) & 3, kLiesOnCell | (x == -6 && z == 4 ? 3 : 2), 0});
     return tiles;
 }
 
@@ -185,7 +200,9 @@ bool WriteGroundShapes(const sTerrainKitWorld& world, const std::string& folder,
     for (sTerrainKitShapeTile t : TerrainKitShapeTiles(world)) {
         const int32_t bx = t.x >= 0 ? t.x / n : -((-t.x + n - 1) / n);
         const int32_t bz = t.z >= 0 ? t.z / n : -((-t.z + n - 1) / n);
-        if (bx < -half || bx >= half || bz < -half || bz >= half) continue;
+        const int32_t field = TerrainKitFieldBlock(world);
+        if (bx < field - half || bx >= field + half || bz < field - half || bz >= field + half)
+            continue;
         t.x -= bx * n;
         t.z = n - 1 - (t.z - bz * n);  // the file counts rows from the block's far edge
         blocks[{bx, bz}].push_back(t);

@@ -17,8 +17,14 @@ struct sTerrainKitShapeTile {
 };
 std::string TerrainFtsBytes(int32_t version, const std::vector<sTerrainKitShapeTile>& tiles);
 
+// The airfield's centre in world metres, on x and on z. The maps' square runs from 0 to their
+// width, so the world is laid out round a point inside it; two whole blocks of 128 tiles at
+// 100 m, so the blocks lie round the field as they would at the origin.
+inline constexpr int32_t kTerrainKitFieldM = 25600;
+
 // The default world, from a seed: sea to the west, a coast, hills to about 1,500 m to the east
-// and a flat airfield near the origin. Heights are whole metres.
+// and a flat airfield at (kTerrainKitFieldM, kTerrainKitFieldM). Heights are whole metres; tiles
+// are counted from the world's origin.
 struct sTerrainKitWorld {
     uint32_t seed = 1;
     int32_t gapM = 100;
@@ -32,7 +38,12 @@ bool ReadTerrainKitSettings(const std::string& path, sTerrainKitWorld* world, in
 int16_t TerrainKitHeight(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
 uint16_t TerrainKitId(const sTerrainKitWorld& world, int64_t tileX, int64_t tileZ);
 
-// Writes blocks -half..half-1 in x and z into `folder`. False on the first write failure.
+// The tile and the block the airfield's centre lies in, on x and on z.
+int64_t TerrainKitFieldTile(const sTerrainKitWorld& world);
+int32_t TerrainKitFieldBlock(const sTerrainKitWorld& world);
+
+// Writes the 2 half x 2 half blocks round the airfield's block (from half blocks west and south
+// of it) into `folder`. False on the first write failure.
 bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half);
 
 // The tiles of the default world that carry ground shapes (world tiles): two runways along x

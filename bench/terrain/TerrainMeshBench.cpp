@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t kTile = 102400;
 constexpr int32_t kSpeedWuPerS = 200 * 1024;
+constexpr int32_t kField = kTerrainKitFieldM * 1024;  // the world is written round the field
 constexpr int32_t kFramesPerS = 30;
 
 // The generated world in a folder of its own, loaded once for all the cases.
@@ -61,7 +62,7 @@ size_t MeshTriangles() {
 
 void BM_MeshRebuild(benchmark::State& state) {
     World();
-    sVector viewer{kTile / 2, 300 * 1024, kTile / 2};
+    sVector viewer{kField + kTile / 2, 300 * 1024, kField + kTile / 2};
     for (auto _ : state) {
         terrain_reset_detail_for_tests();  // every level again, swapped at once
         benchmark::DoNotOptimize(terrain_update(&viewer));
@@ -75,7 +76,7 @@ BENCHMARK(BM_MeshRebuild)->Unit(benchmark::kMicrosecond);
 void BM_MeshRebuildBySize(benchmark::State& state) {
     World();
     const int32_t scale = int32_t(state.range(0));
-    sVector viewer{kTile / 2, 300 * 1024, kTile / 2};
+    sVector viewer{kField + kTile / 2, 300 * 1024, kField + kTile / 2};
     terrain_set_detail(12 * scale, 16 * scale, 20 * scale, 24 * scale, true);
     for (auto _ : state) {
         terrain_set_detail(12 * scale, 16 * scale, 20 * scale, 24 * scale, true);
@@ -92,7 +93,7 @@ BENCHMARK(BM_MeshRebuildBySize)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicros
 
 void BM_FlightFrame(benchmark::State& state) {
     World();
-    sVector viewer{-40 * kTile, 300 * 1024, -30 * kTile};
+    sVector viewer{kField - 40 * kTile, 300 * 1024, kField - 30 * kTile};
     terrain_reset_detail_for_tests();
     terrain_update(&viewer);
     const uint32_t builds = terrain_mesh_info().builds;

@@ -15,6 +15,9 @@ class cIInputDevice;
 
 // The front-end music, looped while the front end shows.
 inline constexpr sDataFile kMusicFile = {"", "music1.wav", 0, 0};
+// The typing caret's light half, read 2 x 10 by the chat line in flight and 2 x 12 by the online
+// chat panel; its shadow is the plain default image.
+inline constexpr sDataFile kCaretLightFile = {"", "white.pcx", 2, 12};
 
 class cFrontEndServices : public cSingleton<cFrontEndServices> {
   public:

@@ -191,8 +191,8 @@ bool cFlightChatOverlay::OnProcess() {
 bool cFlightChatOverlay::LoadCaret() {
     if (!mCaretTried) {
         mCaretTried = true;
-        mCaretShadow.Load(kCaretW, kCaretH, "", "black.pcx");
-        mCaretLight.Load(kCaretW, kCaretH, "", "white.pcx");
+        mCaretShadow.Load(kCaretW, kCaretH, kPlainDefaultImage.folder, kPlainDefaultImage.name);
+        mCaretLight.Load(kCaretW, kCaretH, kCaretLightFile.folder, kCaretLightFile.name);
     }
     return mCaretShadow.Handle() && mCaretLight.Handle();
 }
@@ -220,14 +220,14 @@ bool cFlyKneeboardPanel::OnCreate() {
     Clear();
     mCard = std::make_unique<cPicture>();
     if (!cPanel::OnCreate()) return false;
-    LoadImage("", "kneeboard.pcx");
-    PlaceChild(mCard.get(), 257, 107, 304, 253);
+    LoadImage(kKneeboardFile.folder, kKneeboardFile.name);
+    PlaceChild(mCard.get(), 257, 107, kStatusCardFile.width, kStatusCardFile.height);
     cISimHost* host = GetHost();
     cIOccupant* occupant = host ? host->GetPlayerOccupant() : nullptr;
     cOccupantData* type = occupant ? occupant->GetOccupantData() : nullptr;
     // The card is the type's own: a player without an aircraft sees the bare board.
     const bool added = AddChild(mCard.get());
-    if (type) mCard->LoadImage(type->mFolder, "status.pcx");
+    if (type) mCard->LoadImage(type->mFolder, kStatusCardFile.name);
     mJustCreated = true;
     return added;
 }
@@ -267,15 +267,16 @@ bool cRearmDialog::OnCreate() {
     PlaceChild(mTab.get(), 0, 56, kWidth, 257);
     bool result = AddSubPanel(mTab.get());
 
-    PlaceChild(mTitle.get(), 0, 0, kWidth, 56);
+    PlaceChild(mTitle.get(), 0, 0, kWidth, kRearmTitleFile.height);
     mTitle->PlaceChild(&mTitle->Label(), 10, 5, kWidth, 26);
     mTitle->Label().Setup(kTitleFont, kAlignCentre, kAlignCentre, kTitleText, kWhite, 0, 0, 0, 0);
-    mTitle->LoadImage("", "FlyRearmDialogTitle.pcx");
+    mTitle->LoadImage(kRearmTitleFile.folder, kRearmTitleFile.name);
     result = AddChild(mTitle.get()) && result;
 
-    PlaceChild(mDone.get(), 198, 33, 158, 19);
-    mDone->LoadImages("", "FlyRearmDialogButtonOn.pcx", "", "FlyRearmDialogButtonOff.pcx", "",
-                      "FlyRearmDialogButtonDisabled.pcx");
+    const sDataFile(&done)[3] = kRearmDoneFiles;
+    PlaceChild(mDone.get(), 198, 33, done[0].width, done[0].height);
+    mDone->LoadImages(done[0].folder, done[0].name, done[1].folder, done[1].name, done[2].folder,
+                      done[2].name);
     mDone->ShowLabels(true);
     mDone->SetupStateLabel(1, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kWhite, 2, 7, 4, 8);
     mDone->SetupStateLabel(2, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kGrey, 2, 7, 4, 8);

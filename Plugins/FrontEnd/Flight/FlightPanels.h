@@ -10,6 +10,18 @@
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/ImagePanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// The kneeboard, the status card a flyable type keeps in its own folder (not the front end's),
+// the rearm dialog's title strip and its DONE button's on, off and disabled looks.
+inline constexpr sDataFile kKneeboardFile = {"", "kneeboard.pcx", 640, 480};
+inline constexpr sDataFile kStatusCardFile = {"", "status.pcx", 304, 253};
+inline constexpr sDataFile kRearmTitleFile = {"", "FlyRearmDialogTitle.pcx", 554, 56};
+inline constexpr sDataFile kRearmDoneFiles[] = {
+    {"", "FlyRearmDialogButtonOn.pcx", 158, 19},
+    {"", "FlyRearmDialogButtonOff.pcx", 158, 19},
+    {"", "FlyRearmDialogButtonDisabled.pcx", 158, 19},
+};
 
 // The chat log's three sizes, in the order X moves through them.
 enum class eChatLogSize : int32_t { kLarge, kSmall, kClosed };

@@ -8,58 +8,18 @@ constexpr sColor kCream = {255, 251, 242, 218};
 constexpr sColor kBlack = {255, 0, 0, 0};
 constexpr sColor kGrey = {255, 128, 128, 128};
 
-struct sOrderImages {
-    const char* on;
-    const char* off;
-    const char* disabled;
-};
-
-constexpr sOrderImages kOrderImages[kFlyOrderKinds] = {
-    {"FlyMapPilotOrderEscortOn.PCX", "FlyMapPilotOrderEscortOff.PCX",
-     "FlyMapPilotOrderEscortDisabled.PCX"},
-    {"FlyMapPilotOrderBombOn.PCX", "FlyMapPilotOrderBombOff.PCX",
-     "FlyMapPilotOrderBombDisabled.PCX"},
-    {"FlyMapPilotOrderTorpedoOn.PCX", "FlyMapPilotOrderTorpedoOff.PCX",
-     "FlyMapPilotOrderTorpedoDisabled.PCX"},
-    {"FlyMapPilotOrderStrafeOn.PCX", "FlyMapPilotOrderStrafeOff.PCX",
-     "FlyMapPilotOrderStrafeDisabled.PCX"},
-    {"FlyMapPilotOrderInterceptOn.PCX", "FlyMapPilotOrderInterceptOff.PCX",
-     "FlyMapPilotOrderInterceptDisabled.PCX"},
-    {"FlyMapPilotOrderPatrolOn.PCX", "FlyMapPilotOrderPatrolOff.PCX",
-     "FlyMapPilotOrderPatrolDisabled.PCX"},
-    {"FlyMapPilotOrderCapOn.PCX", "FlyMapPilotOrderCapOff.PCX", "FlyMapPilotOrderCapDisabled.PCX"},
-    {"FlyMapPilotOrderKamikaziOn.PCX", "FlyMapPilotOrderKamikaziOff.PCX",
-     "FlyMapPilotOrderKamikaziDisabled.PCX"},
-};
-
-struct sFlyMapButton {
-    sRect rect;
-    const char* pressed;
-};
-
-// In the view's button order: zoom out, zoom in, left, right, up, down.
 constexpr sRect kFlyMapPicture = {210, 42, 384, 384};
-constexpr sFlyMapButton kFlyMapButtons[kMapButtons] = {
-    {{336, 7, 32, 20}, "MapMinusButtonOn.pcx"}, {{374, 7, 32, 20}, "MapPlusButtonOn.pcx"},
-    {{427, 7, 32, 20}, "MapLeftButtonOn.pcx"},  {{465, 7, 32, 20}, "MapRightButtonOn.pcx"},
-    {{518, 7, 32, 20}, "MapUpButtonOn.pcx"},    {{556, 7, 32, 20}, "MapDownButtonOn.pcx"},
+// The buttons in the view's order: zoom out, zoom in, left, right, up, down.
+constexpr sRect kFlyMapButtons[kMapButtons] = {
+    {336, 7, 32, 20}, {374, 7, 32, 20}, {427, 7, 32, 20},
+    {465, 7, 32, 20}, {518, 7, 32, 20}, {556, 7, 32, 20},
 };
 
 }  // namespace
 
 const char* FlyOrderImage(int32_t kind, int32_t state) {
-    if (kind < 0 || kind >= kFlyOrderKinds) return nullptr;
-    const sOrderImages& images = kOrderImages[kind];
-    switch (state) {
-        case 0:
-            return images.on;
-        case 1:
-            return images.off;
-        case 2:
-            return images.disabled;
-        default:
-            return nullptr;
-    }
+    if (kind < 0 || kind >= kFlyOrderKinds || state < 0 || state > 2) return nullptr;
+    return kFlyOrderFiles[kind][state].name;
 }
 
 bool cFlyRosterList::GetStyle(sRosterListStyle* style) {
@@ -82,7 +42,7 @@ bool cFlyRosterList::GetStyle(sRosterListStyle* style) {
     style->statusBox = {6, 33, 46, 3};
     style->colourBoxShown = true;
     style->colourBox = {2, 2, 2, 34};
-    style->rowImage = "FlyMapPanelRosterButton.pcx";
+    style->rowImage = kFlyRosterRowFile.name;
     return true;
 }
 
@@ -103,8 +63,8 @@ bool cFlyOrdersPanel::GetStyle(sPilotOrdersStyle* style) {
 
 bool cFlyRosterPanel::GetStyle(sRosterPanelStyle* style) {
     if (!style) return false;
-    *style = {10,      {1, 7, 54, 38},         {0, 38}, kFlyOrderKinds, {60, 10, 46, 45},
-              {0, 47}, "FlyMapPanelRoster.pcx"};
+    *style = {10,      {1, 7, 54, 38},          {0, 38}, kFlyOrderKinds, {60, 10, 46, 45},
+              {0, 47}, kFlyRosterPanelFile.name};
     return true;
 }
 
@@ -113,16 +73,18 @@ bool cFlyMapView::GetStyle(sMapViewStyle* style) {
     *style = sMapViewStyle{};
     style->picture = kFlyMapPicture;
     for (int32_t i = 0; i < kMapButtons; ++i) {
-        style->buttons[i].rect = kFlyMapButtons[i].rect;
-        style->buttons[i].file0 = kFlyMapButtons[i].pressed;
+        style->buttons[i].rect = kFlyMapButtons[i];
+        style->buttons[i].file0 = kMapButtonPressedFiles[i].name;
     }
     return true;
 }
 
 bool cFlyMapSwitch::GetStyle(sMapSwitchStyle* style) {
     if (!style) return false;
-    *style = {"FlyMapSwitchPanel.pcx",  {51, 14, 60, 32},       "FlyMapSwitchFirst.tga",
-              "FlyMapSwitchCenter.tga", "FlyMapSwitchLast.tga", {13, 2, 142, 14},
+    const sDataFile(&levers)[3] = kFlySwitchLeverFiles;
+    *style = {kFlySwitchPanelFile.name, {51, 14, levers[0].width, levers[0].height},
+              levers[0].name,           levers[1].name,
+              levers[2].name,           {13, 2, 142, 14},
               {3, 16, 69, 28},          {95, 16, 69, 28}};
     return true;
 }

@@ -30,9 +30,9 @@ bool cFlyMapPanel::OnCreate() {
     Clear();
     mPick = std::make_unique<cHotSpotPanel>();
     if (!cMissionMapPanel::OnCreate()) return false;
-    LoadImage("", "FlyMapPanel.pcx");
-    PlaceChild(mRosterPanel.get(), 74, 36, 114, 395);
-    PlacePages(21, 431, 168, 48);
+    LoadImage(kFlyMapPanelFile.folder, kFlyMapPanelFile.name);
+    PlaceChild(mRosterPanel.get(), 74, 36, kFlyRosterPanelFile.width, kFlyRosterPanelFile.height);
+    PlacePages(21, 431, kFlySwitchPanelFile.width, kFlySwitchPanelFile.height);
     PlaceChild(mPick.get(), 0, 0, mW, mH);
     cInputRegion pick;
     pick.mouseCode = kLeftButton;

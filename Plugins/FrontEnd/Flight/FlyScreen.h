@@ -12,6 +12,8 @@
 #include "Plugins/FrontEnd/Flight/FlyLooks.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 
+inline constexpr sDataFile kFlyMapPanelFile = {"", "FlyMapPanel.pcx", 640, 480};
+
 // The flight map: the mission map in its in-flight looks. A Ctrl+left click on an aircraft of
 // the player's own flight hands that aircraft to the local user.
 class cFlyMapPanel : public cMissionMapPanel {

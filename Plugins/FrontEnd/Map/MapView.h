@@ -19,8 +19,6 @@
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 
-// One button of the view: its rectangle and its pressed, normal and disabled images (folder and
-// file each; an empty file shows no image in that state, an empty folder is the front end's).
 // The rotating icons of units whose type names none (aircraft, ships, vehicles): strips of 5 x 4
 // frames, 64 pixels a frame for aircraft and 32 for the others.
 inline constexpr sDataFile kDefaultIconFiles[] = {
@@ -29,6 +27,8 @@ inline constexpr sDataFile kDefaultIconFiles[] = {
     {"", "MapIconRotatingTank.tga", 160, 128},
 };
 
+// One button of the view: its rectangle and its pressed, normal and disabled images (folder and
+// file each; an empty file shows no image in that state, an empty folder is the front end's).
 struct sMapButtonSpec {
     sRect rect;
     std::string folder0, file0, folder1, file1, folder2, file2;
@@ -42,6 +42,14 @@ enum eMapButton : int32_t {
     kMapUp,
     kMapDown,
     kMapButtons
+};
+
+// The pressed looks of the view's buttons on the flight map and the briefing's map tab, in
+// eMapButton order.
+inline constexpr sDataFile kMapButtonPressedFiles[kMapButtons] = {
+    {"", "MapMinusButtonOn.pcx", 32, 20}, {"", "MapPlusButtonOn.pcx", 32, 20},
+    {"", "MapLeftButtonOn.pcx", 32, 20},  {"", "MapRightButtonOn.pcx", 32, 20},
+    {"", "MapUpButtonOn.pcx", 32, 20},    {"", "MapDownButtonOn.pcx", 32, 20},
 };
 
 struct sMapViewStyle {

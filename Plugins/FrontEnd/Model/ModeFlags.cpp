@@ -19,6 +19,21 @@ cIGame* RunningGame() {
 }
 }  // namespace
 
+void cEndHandshake::Request() {
+    cModeFlags* flags = cModeFlags::Instance();
+    if (mRequested || !flags) return;
+    mRequested = true;
+    flags->SetEndRequest(true);
+}
+
+bool cEndHandshake::Done() {
+    Request();
+    cModeFlags* flags = cModeFlags::Instance();
+    bool pending = true;
+    if (mRequested && !mDone && flags && flags->GetEndRequest(&pending) && !pending) mDone = true;
+    return mDone;
+}
+
 bool HasRunningGame(bool* running) {
     if (running) *running = RunningGame() != nullptr;
     return true;

@@ -46,6 +46,20 @@ class cModeFlags : public cSingleton<cModeFlags> {
     bool mUser = false;
 };
 
+// The end request of one game as a page makes it: raised at most once, then waited for. Done once
+// the host has carried it out; every later end of the same game is done at once.
+class cEndHandshake {
+  public:
+    void Reset() { mRequested = mDone = false; }
+    void Request();  // raises the end request unless it was raised (not without the flags)
+    bool Done();     // raises it if need be; true once it was carried out
+    bool IsRequested() const { return mRequested; }
+
+  private:
+    bool mRequested = false;
+    bool mDone = false;
+};
+
 bool HasRunningGame(bool* running);          // true
 bool IsRunningGameStandard(bool* standard);  // false without a game; states 15 and 18 are not
 bool GetRunningGameSide(int32_t* side);      // false (side -1) without a game

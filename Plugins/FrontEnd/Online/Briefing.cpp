@@ -118,8 +118,8 @@ bool cBriefing::OnCreate() {
     for (int32_t i = 0; i < 5; ++i) mTexts[i] = AsciiText(kFixedTexts[i].text);
     const bool created = [this] {
         if (!cPanel::OnCreate()) return false;
-        PlaceChild(&mFlag, 31, 7, 60, 32);
-        mFlag.LoadImage("", "flag-japan.pcx");
+        PlaceChild(&mFlag, 31, 7, kBriefingFlagFile.width, kBriefingFlagFile.height);
+        mFlag.LoadImage(kBriefingFlagFile.folder, kBriefingFlagFile.name);
         AddSubPanel(&mFlag);
 
         ReleaseTabs();
@@ -130,9 +130,9 @@ bool cBriefing::OnCreate() {
         mChatTab.reset(CreateChatTab());
         if (!HasAllTabs()) return false;
 
-        LoadImage("", "TENBrief.pcx");
-        PlaceChild(&mReady, 488, 353, 116, 17);
-        mReady.LoadStateImage(0, "", "TENBriefPilotStatusOn.PCX");
+        LoadImage(kBriefingPageFile.folder, kBriefingPageFile.name);
+        PlaceChild(&mReady, 488, 353, kReadyPressedFile.width, kReadyPressedFile.height);
+        mReady.LoadStateImage(0, kReadyPressedFile.folder, kReadyPressedFile.name);
         mReady.SetState(1);
         bool ok = AddSubPanel(&mReady);
 

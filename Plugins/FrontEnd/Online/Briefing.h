@@ -9,6 +9,12 @@
 
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 #include "Plugins/FrontEnd/Kit/WideText.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// The page, the flag beside the title and the ready button's pressed look.
+inline constexpr sDataFile kBriefingPageFile = {"", "TENBrief.pcx", 640, 480};
+inline constexpr sDataFile kBriefingFlagFile = {"", "flag-japan.pcx", 60, 32};
+inline constexpr sDataFile kReadyPressedFile = {"", "TENBriefPilotStatusOn.PCX", 116, 17};
 
 class cAircraftTab;
 class cChatPanel;

@@ -11,9 +11,9 @@ constexpr int32_t kLookFont = 1110;
 // ---- The looks' tables, made once ----
 
 const sRosterPanelStyle kRosterPanelLook = {
-    5, {26, 30, 68, 46}, {0, 46}, 8, {101, 31, 80, 19}, {0, 21}, "TBMapPilotPanel.pcx"};
+    5, {26, 30, 68, 46}, {0, 46}, 8, {101, 31, 80, 19}, {0, 21}, kMapPilotPanelFile.name};
 
-const sRosterListStyle kRosterListLook = {{0, 0, 68, 46},
+const sRosterListStyle kRosterListLook = {{0, 0, kMapPilotRowFile.width, kMapPilotRowFile.height},
                                           {{kLookFont, kOnlineWhite, kOnlineGrey},
                                            {kLookFont, kOnlineWhite, kOnlineBlack},
                                            {kLookFont, kOnlineGrey, kOnlineBlack}},
@@ -30,32 +30,28 @@ const sRosterListStyle kRosterListLook = {{0, 0, 68, 46},
                                           {0, 0, 0, 0},
                                           true,
                                           {4, 4, 2, 38},
-                                          "TBMapPilotRosterPanel.pcx"};
+                                          kMapPilotRowFile.name};
 
 const sImageSpec kOrderLooks[cPushButton::kStates] = {
-    {kLookFont, kOnlineRed, {8, 4, 68, 10}, "TbMapPilotOrderOn.PCX"},
-    {kLookFont, kOnlineWhite, {6, 2, 68, 10}, "TbMapPilotOrderOff.PCX"},
-    {kLookFont, kOnlineGrey, {6, 2, 68, 10}, "TbMapPilotOrderDisabled.PCX"}};
+    {kLookFont, kOnlineRed, {8, 4, 68, 10}, kMapPilotOrderFiles[0].name},
+    {kLookFont, kOnlineWhite, {6, 2, 68, 10}, kMapPilotOrderFiles[1].name},
+    {kLookFont, kOnlineGrey, {6, 2, 68, 10}, kMapPilotOrderFiles[2].name}};
 constexpr int32_t kOrderTextBase = 130;
 
 constexpr sRect kMapPicture = {210, 31, 342, 210};
-struct sMapButtonLook {
-    sRect rect;
-    const char* pressed;
-};
-constexpr sMapButtonLook kMapButtonLooks[kMapButtons] = {
-    {{308, 249, 32, 20}, "MapMinusButtonOn.pcx"}, {{346, 249, 32, 20}, "MapPlusButtonOn.pcx"},
-    {{393, 249, 32, 20}, "MapLeftButtonOn.pcx"},  {{431, 249, 32, 20}, "MapRightButtonOn.pcx"},
-    {{478, 249, 32, 20}, "MapUpButtonOn.pcx"},    {{516, 249, 32, 20}, "MapDownButtonOn.pcx"}};
+constexpr sRect kMapButtonPlaces[kMapButtons] = {{308, 249, 32, 20}, {346, 249, 32, 20},
+                                                 {393, 249, 32, 20}, {431, 249, 32, 20},
+                                                 {478, 249, 32, 20}, {516, 249, 32, 20}};
 
-const sMapSwitchStyle kMapSwitchLook = {"",
-                                        {21, 23, 48, 64},
-                                        "TbMapSwitchFirst.tga",
-                                        "TbMapSwitchCenter.tga",
-                                        "TbMapSwitchLast.tga",
-                                        {2, 3, 91, 22},
-                                        {2, 23, 87, 22},
-                                        {2, 58, 87, 22}};
+const sMapSwitchStyle kMapSwitchLook = {
+    "",
+    {21, 23, kMapSwitchLeverFiles[0].width, kMapSwitchLeverFiles[0].height},
+    kMapSwitchLeverFiles[0].name,
+    kMapSwitchLeverFiles[1].name,
+    kMapSwitchLeverFiles[2].name,
+    {2, 3, 91, 22},
+    {2, 23, 87, 22},
+    {2, 58, 87, 22}};
 
 // The roster panel's column titles and the row labels beside its five rows.
 constexpr int32_t kColumnTexts[2] = {170, 171};
@@ -75,16 +71,16 @@ cTasksTab::~cTasksTab() {
 
 bool cTasksTab::OnCreate() {
     if (!cPanel::OnCreate()) return false;
-    LoadImage("", "Tbtasks.pcx");
+    LoadImage(kTasksTabFile.folder, kTasksTabFile.name);
     // The map tab is no way on in a free-for-all game: there are no flights to order.
     bool freeForAll = false;
     cScenarioCatalog* catalog = cScenarioCatalog::Instance();
     if (!catalog || !ScenarioGameType(kGameFreeForAll, &freeForAll)) return false;
     bool ok = AddPlainButton(this, &mRightLower, {522, 154, 14, 91});
     ok = AddPlainButton(this, &mLeftUpper, {18, 12, 14, 66}) && ok;
-    PlaceChild(&mToMapButton, 83, 225, 129, 17);
-    LoadButtonImages(&mToMapButton, "TbMsGotoMapOn.PCX", "TbMsGotoMapOff.PCX",
-                     "TbMsGotoMapDisabled.PCX");
+    PlaceChild(&mToMapButton, 83, 225, kGotoMapFiles[0].width, kGotoMapFiles[0].height);
+    LoadButtonImages(&mToMapButton, kGotoMapFiles[0].name, kGotoMapFiles[1].name,
+                     kGotoMapFiles[2].name);
     mToMapButton.SetState(freeForAll ? 2 : 1);
     mToMapButton.SetHover(2, 0, false);
     ok = AddSubPanel(&mToMapButton) && ok;
@@ -149,8 +145,8 @@ bool cBriefingMapView::GetStyle(sMapViewStyle* style) {
     *style = sMapViewStyle{};
     style->picture = kMapPicture;
     for (int32_t i = 0; i < kMapButtons; ++i) {
-        style->buttons[i].rect = kMapButtonLooks[i].rect;
-        style->buttons[i].file0 = kMapButtonLooks[i].pressed;
+        style->buttons[i].rect = kMapButtonPlaces[i];
+        style->buttons[i].file0 = kMapButtonPressedFiles[i].name;
     }
     return true;
 }
@@ -168,7 +164,7 @@ cMissionTab::~cMissionTab() {
 
 bool cMissionTab::OnCreate() {
     if (!cMissionMapPanel::OnCreate()) return false;
-    PlaceChild(RosterPanel(), 0, 0, 188, 273);
+    PlaceChild(RosterPanel(), 0, 0, kMapPilotPanelFile.width, kMapPilotPanelFile.height);
     PlacePages(96, 195, 96, 78);
     return AddPlainButton(this, &mBack, {228, 249, 58, 20});
 }

@@ -7,6 +7,29 @@
 #include "Plugins/FrontEnd/Map/MapView.h"
 #include "Plugins/FrontEnd/Map/MissionMapPanel.h"
 #include "Plugins/FrontEnd/Map/RosterPanel.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// The tasks tab and its way to the map (on, off, disabled); the map tab's roster panel, a roster
+// row, a pilot order button (on, off, disabled) and the page switch's lever thrown left,
+// upright and right (sprites at the lever's slot).
+inline constexpr sDataFile kTasksTabFile = {"", "Tbtasks.pcx", 554, 257};
+inline constexpr sDataFile kGotoMapFiles[] = {
+    {"", "TbMsGotoMapOn.PCX", 129, 17},
+    {"", "TbMsGotoMapOff.PCX", 129, 17},
+    {"", "TbMsGotoMapDisabled.PCX", 129, 17},
+};
+inline constexpr sDataFile kMapPilotPanelFile = {"", "TBMapPilotPanel.pcx", 188, 273};
+inline constexpr sDataFile kMapPilotRowFile = {"", "TBMapPilotRosterPanel.pcx", 68, 46};
+inline constexpr sDataFile kMapPilotOrderFiles[] = {
+    {"", "TbMapPilotOrderOn.PCX", 80, 19},
+    {"", "TbMapPilotOrderOff.PCX", 80, 19},
+    {"", "TbMapPilotOrderDisabled.PCX", 80, 19},
+};
+inline constexpr sDataFile kMapSwitchLeverFiles[] = {
+    {"", "TbMapSwitchFirst.tga", 48, 64},
+    {"", "TbMapSwitchCenter.tga", 48, 64},
+    {"", "TbMapSwitchLast.tga", 48, 64},
+};
 
 class cTasksTab : public cPanel {
   public:

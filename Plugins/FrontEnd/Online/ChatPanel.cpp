@@ -33,10 +33,10 @@ cChatPanel::~cChatPanel() {
 
 bool cChatPanel::OnCreate() {
     if (!cPanel::OnCreate()) return false;
-    LoadImage("", "TENChat.pcx");
+    LoadImage(kChatPanelFile.folder, kChatPanelFile.name);
 
-    PlaceChild(&mRadio, 13, 25, 48, 64);
-    mRadio.LoadStateImage(0, "", "TENBriefRadioChannelOn.PCX");
+    PlaceChild(&mRadio, 13, 25, kRadioSideFile.width, kRadioSideFile.height);
+    mRadio.LoadStateImage(0, kRadioSideFile.folder, kRadioSideFile.name);
     mRadio.Region().keyCode = kKeyTab;
     mRadio.SetState(1);
     bool ok = AddSubPanel(&mRadio);
@@ -58,7 +58,7 @@ bool cChatPanel::OnCreate() {
     mEntryLabel.SetSingleLine(true);
     ok = AddLabel(this, &mEntryLabel, kEntryPlace, kEntryLook) && ok;
     ok = AddLabel(this, &mLogLabel, {82, 11, kEntryWidth, 58}, kLogLook) && ok;
-    mCaret.Load(kCaretW, kCaretH, "", "white.pcx");
+    mCaret.Load(kCaretW, kCaretH, kCaretLightFile.folder, kCaretLightFile.name);
     mCaretX = 2;
     return ok;
 }

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// The chat area and the radio button's look while it sends to the own side only.
+inline constexpr sDataFile kChatPanelFile = {"", "TENChat.pcx", 436, 101};
+inline constexpr sDataFile kRadioSideFile = {"", "TENBriefRadioChannelOn.PCX", 48, 64};
 
 class cChatPanel : public cPanel {
   public:

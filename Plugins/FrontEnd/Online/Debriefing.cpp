@@ -24,7 +24,8 @@ constexpr sRect kChatPlace = {31, 336, 436, 101};
 void SetupColumnButton(cPanel* page, cPushButton* button, const sRect& place,
                        const int32_t (&textIds)[3], int32_t state) {
     page->PlaceChild(button, place.x, place.y, place.w, place.h);
-    LoadButtonImages(button, "TdButtonOn.pcx", "TdButtonOff.pcx", "TdButtonDisabled.pcx");
+    LoadButtonImages(button, kColumnButtonFiles[0].name, kColumnButtonFiles[1].name,
+                     kColumnButtonFiles[2].name);
     // Label set-ups in the order of the text ids: states 1, 2 and 0.
     button->SetupStateLabel(1, 1110, 1, 1, textIds[0], kOnlineWhite, 2, 7, 4, 8);
     button->SetupStateLabel(2, 1110, 1, 1, textIds[1], kOnlineGrey, 2, 7, 4, 8);
@@ -77,7 +78,7 @@ cDebriefPilotList::~cDebriefPilotList() {
 }
 
 bool cDebriefPilotList::GetImageName(std::string* name) {
-    *name = "TENFinalDebriefPilot.pcx";
+    *name = kScoreListFile.name;
     return true;
 }
 
@@ -136,7 +137,7 @@ bool cDebriefing::OnCreate() {
     mTitle = AsciiText(TitleByGameType("FREE FOR ALL DEBRIEF", "MISSION DEBRIEF",
                                        "ENGAGEMENT DEBRIEF", "DEBRIEF"));
     if (!cPanel::OnCreate()) return false;
-    LoadImage("", "TENFinalDebrief.pcx");
+    LoadImage(kDebriefingPageFile.folder, kDebriefingPageFile.name);
     SetupColumnButton(this, &mNextMission, kNextMissionPlace, {100, 100, 100}, mHasNext ? 1 : 2);
     SetupColumnButton(this, &mEnemyStats, kEnemyStatsPlace, {101, 101, 102}, 1);
     SetupColumnButton(this, &mViewMedals, kViewMedalsPlace, {103, 103, 103}, 1);

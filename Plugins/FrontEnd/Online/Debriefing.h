@@ -11,6 +11,15 @@
 #include "Plugins/FrontEnd/Online/MedalCertificate.h"
 #include "Plugins/FrontEnd/Online/PilotList.h"
 
+// The page, the score list's paper and the right column's buttons (on, off, disabled).
+inline constexpr sDataFile kDebriefingPageFile = {"", "TENFinalDebrief.pcx", 640, 480};
+inline constexpr sDataFile kScoreListFile = {"", "TENFinalDebriefPilot.pcx", 554, 257};
+inline constexpr sDataFile kColumnButtonFiles[] = {
+    {"", "TdButtonOn.pcx", 116, 19},
+    {"", "TdButtonOff.pcx", 116, 19},
+    {"", "TdButtonDisabled.pcx", 116, 19},
+};
+
 // A score list's row: rank, name and the game's score.
 class cDebriefPilotRow : public cPilotRow {
   public:

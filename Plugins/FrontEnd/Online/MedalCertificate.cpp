@@ -38,8 +38,8 @@ constexpr sLabelPlace kLabelPlaces[cMedalCertificate::kLabels] = {
 void SetupButton(cPanel* panel, cClickButton* button, const sRect& place, int32_t textId) {
     panel->PlaceChild(button, place.x, place.y, place.w, place.h);
     button->ShowLabels(true);
-    LoadButtonImages(button, "MedalCertificateButtonOn.pcx", "MedalCertificateButtonOff.pcx",
-                     "MedalCertificateButtonDisabled.pcx");
+    LoadButtonImages(button, kCertificateButtonFiles[0].name, kCertificateButtonFiles[1].name,
+                     kCertificateButtonFiles[2].name);
     const sColor colours[cPushButton::kStates] = {kOnlineWhite, kOnlineBlack, kOnlineGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         button->SetupStateLabel(state, 2012, 1, 1, textId, colours[state], 0, 0, 0, 0);
@@ -72,7 +72,7 @@ bool cMedalCertificate::OnCreate() {
         const sLabelPlace& l = kLabelPlaces[i];
         ok = AddLabel(this, &mLabels[i], l.place, {l.fontId, 1, 1, l.colour, 0, 0, 0, 0}) && ok;
     }
-    mPictures[kBackground].LoadImage("", "MedalCertificate.pcx");
+    mPictures[kBackground].LoadImage(kCertificateFile.folder, kCertificateFile.name);
     SetupButton(this, &mPrevious, {179, 250, 158, 15}, 107);
     SetupButton(this, &mNext, {391, 250, 158, 15}, 106);
     BuildMedalList();

@@ -7,6 +7,15 @@
 #include <vector>
 
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// The certificate's paper and its step buttons (on, off, disabled).
+inline constexpr sDataFile kCertificateFile = {"", "MedalCertificate.pcx", 424, 271};
+inline constexpr sDataFile kCertificateButtonFiles[] = {
+    {"", "MedalCertificateButtonOn.pcx", 158, 15},
+    {"", "MedalCertificateButtonOff.pcx", 158, 15},
+    {"", "MedalCertificateButtonDisabled.pcx", 158, 15},
+};
 
 struct sMedalEntry {
     int32_t playerId = 0;

@@ -91,7 +91,7 @@ bool cPilotsTabRow::OnCreate() {
         mColourBar.Surface().FillRectByPixels(0, 0, 13, 3, colour);
     bool ok = AddChild(&mColourBar);
     PlaceChild(&mReady, 183, 0, 34, kRowH);
-    mReady.LoadImage("", "TbPilotReady.pcx");
+    mReady.LoadImage(kPilotReadyFile.folder, kPilotReadyFile.name);
     mReady.SetDefaultShown(false);
     ok = AddChild(&mReady) && ok;
     for (int32_t i = 0; i < 4; ++i) {
@@ -254,7 +254,7 @@ void cPilotList::FillRows(bool* anyPresent, int32_t* firstPresent) {
 }
 
 bool cPilotsTab::GetImageName(std::string* name) {
-    *name = "Tbpilots.pcx";
+    *name = kSidePilotsFile.name;
     return true;
 }
 
@@ -273,7 +273,7 @@ bool cPilotsTab::GetRowPlayer(int32_t index, bool* present, int32_t* playerId) {
 }
 
 bool cFreeForAllPilotList::GetImageName(std::string* name) {
-    *name = "TbFreeForAllPilots.pcx";
+    *name = kFreeForAllPilotsFile.name;
     return true;
 }
 

@@ -11,6 +11,12 @@
 
 #include "Include/sRect.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
+#include "Plugins/PaneKit/DataFile.h"
+
+// A row's ready mark, and the papers of a side's pilots and of a free-for-all game's.
+inline constexpr sDataFile kPilotReadyFile = {"", "TbPilotReady.pcx", 34, 17};
+inline constexpr sDataFile kSidePilotsFile = {"", "Tbpilots.pcx", 554, 257};
+inline constexpr sDataFile kFreeForAllPilotsFile = {"", "TbFreeForAllPilots.pcx", 554, 257};
 
 // One line of a list: the player it shows (0: nobody) and the button the player selects it by.
 class cPilotRow : public cPanel {

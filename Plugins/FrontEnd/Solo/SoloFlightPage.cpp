@@ -89,8 +89,7 @@ bool cSoloFlightPage::OnCreate() {
         roster->JoinSide(mSide, &mJoined);
     }
     mWon = false;
-    mEndRequested = false;
-    mEndDone = false;
+    mEnd.Reset();
     return result;
 }
 
@@ -101,34 +100,13 @@ bool cSoloFlightPage::OnDestroy() {
     return true;
 }
 
-void cSoloFlightPage::RequestEnd() {
-    if (mEndRequested) return;
-    cModeFlags* flags = cModeFlags::Instance();
-    if (!flags) return;
-    mEndRequested = true;
-    flags->SetEndRequest(true);
-}
-
-void cSoloFlightPage::PollEndDone() {
-    cModeFlags* flags = cModeFlags::Instance();
-    bool pending = true;
-    if (!mEndRequested || mEndDone || !flags || !flags->GetEndRequest(&pending)) return;
-    if (!pending) mEndDone = true;
-}
-
-bool cSoloFlightPage::EndHandshakeDone() {
-    RequestEnd();
-    PollEndDone();
-    return mEndDone;
-}
-
 void cSoloFlightPage::PollGameOver() {
     cISimHost* host = GetHost();
     cIGame* game = host ? host->GetGame() : nullptr;
     if (!game) return;
     const int32_t state = game->GetGameState();
     if (IsRunningState(state)) return;
-    RequestEnd();
+    mEnd.Request();
     mWon = IsWinForSide(state, mSide);
     Close(mBriefing);
     Close(mInFlight);
@@ -164,31 +142,31 @@ bool cSoloFlightPage::OnProcess() {
                 mInFlight->mSide = mSide;
                 Open(mInFlight);
             }
-            if (mBriefing->mBackChosen && EndHandshakeDone()) {
+            if (mBriefing->mBackChosen && mEnd.Done()) {
                 mBriefing->mBackChosen = false;
                 mReturnToSetup = true;
             }
         }
         if (IsUp(mInFlight)) {
             PollGameOver();
-            if (mInFlight->mLeaveRequested && EndHandshakeDone()) {
+            if (mInFlight->mLeaveRequested && mEnd.Done()) {
                 mInFlight->mLeaveRequested = false;
                 mReturnToMenu = true;
             }
         }
     }
     if (IsUp(mDebriefing)) {
-        if (mDebriefing->mFinished && EndHandshakeDone()) {
+        if (mDebriefing->mFinished && mEnd.Done()) {
             mDebriefing->mFinished = false;
             Close(mDebriefing);
             mReturnToMenu = true;
         }
-        if (mDebriefing->mLeave && EndHandshakeDone()) {
+        if (mDebriefing->mLeave && mEnd.Done()) {
             mDebriefing->mLeave = false;
             mReturnToMenu = true;
         }
     }
-    if (IsUp(mTrainingResult) && mTrainingResult->mDone && EndHandshakeDone()) {
+    if (IsUp(mTrainingResult) && mTrainingResult->mDone && mEnd.Done()) {
         mTrainingResult->mDone = false;
         mReturnToMenu = true;
     }

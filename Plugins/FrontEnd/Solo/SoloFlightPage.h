@@ -6,6 +6,7 @@
 // the setup page.
 #include <memory>
 
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Splashes.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/FrontEnd/Solo/SoloPages.h"
@@ -30,7 +31,7 @@ class cSoloFlightPage : public cPanel {
     bool mReturnToMenu = false;
 
     bool IsWon() const { return mWon; }
-    bool IsEndRequested() const { return mEndRequested; }
+    bool IsEndRequested() const { return mEnd.IsRequested(); }
     cStartSplash* Splash() { return mSplash.get(); }
     cSoloBriefing* Briefing() { return mBriefing.get(); }
     cSoloInFlightPage* InFlight() { return mInFlight.get(); }
@@ -40,15 +41,11 @@ class cSoloFlightPage : public cPanel {
   private:
     void DeletePages();
     void LeaveRosterSide();
-    void RequestEnd();
-    void PollEndDone();
-    bool EndHandshakeDone();  // raises the end request if need be; true once it was carried out
     void PollGameOver();
 
     bool mJustCreated = false;
     bool mWon = false;
-    bool mEndRequested = false;
-    bool mEndDone = false;
+    cEndHandshake mEnd;
     bool mJoined = false;
     std::unique_ptr<cStartSplash> mSplash;
     std::unique_ptr<cSoloBriefing> mBriefing;

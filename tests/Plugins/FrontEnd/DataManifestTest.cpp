@@ -21,12 +21,22 @@
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Desktop/Desktop.h"
 #include "Plugins/FrontEnd/Desktop/StartupSplash.h"
+#include "Plugins/FrontEnd/Flight/FlightPanels.h"
+#include "Plugins/FrontEnd/Flight/FlyLooks.h"
+#include "Plugins/FrontEnd/Flight/FlyScreen.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Map/MapView.h"
 #include "Plugins/FrontEnd/Model/MedalTable.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/MoviePlayer.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Online/Briefing.h"
+#include "Plugins/FrontEnd/Online/BriefingTabs.h"
+#include "Plugins/FrontEnd/Online/ChatPanel.h"
+#include "Plugins/FrontEnd/Online/Debriefing.h"
+#include "Plugins/FrontEnd/Online/MedalCertificate.h"
+#include "Plugins/FrontEnd/Online/PilotList.h"
+#include "Plugins/FrontEnd/Online/OnlineFlows.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
@@ -65,6 +75,10 @@ class cManifest {
     template <size_t N>
     void Add(const sDataFile (&table)[N]) {
         for (const sDataFile& file : table) Add(file);
+    }
+    template <size_t N, size_t M>
+    void Add(const sDataFile (&table)[N][M]) {
+        for (const auto& row : table) Add(row);
     }
     void Add(const sDropMenuLook& look) { Add({"", look.image, look.width, look.imageHeight}); }
     template <size_t N>
@@ -116,6 +130,37 @@ std::vector<sManifestFile> FrontEndFiles() {
     m.Add(kBombRowImages);
     m.Add(kTorpedoRowImages);
     m.Add(kRocketRowImages);
+    m.Add(kCaretLightFile);
+    m.Add(kMapButtonPressedFiles);
+    m.Add(kFlyMapPanelFile);
+    m.Add(kFlyOrderFiles);
+    m.Add(kFlyRosterPanelFile);
+    m.Add(kFlyRosterRowFile);
+    m.Add(kFlySwitchPanelFile);
+    m.Add(kFlySwitchLeverFiles);
+    m.Add(kKneeboardFile);
+    m.Add(kRearmTitleFile);
+    m.Add(kRearmDoneFiles);
+    m.Add(kBriefingPageFile);
+    m.Add(kBriefingFlagFile);
+    m.Add(kReadyPressedFile);
+    m.Add(kTasksTabFile);
+    m.Add(kGotoMapFiles);
+    m.Add(kMapPilotPanelFile);
+    m.Add(kMapPilotRowFile);
+    m.Add(kMapPilotOrderFiles);
+    m.Add(kMapSwitchLeverFiles);
+    m.Add(kChatPanelFile);
+    m.Add(kRadioSideFile);
+    m.Add(kPilotReadyFile);
+    m.Add(kSidePilotsFile);
+    m.Add(kFreeForAllPilotsFile);
+    m.Add(kDebriefingPageFile);
+    m.Add(kScoreListFile);
+    m.Add(kColumnButtonFiles);
+    m.Add(kCertificateFile);
+    m.Add(kCertificateButtonFiles);
+    m.Add(kEndSplashFile);
     return m.files;
 }
 
@@ -341,6 +386,19 @@ TEST_F(FrontEndWordsTest, EveryNationsSealAndSignatureIsThere) {
                                                        nullptr, nullptr));
         EXPECT_FALSE(paths_resolve(seal, kFrontEndFolder).empty()) << seal;
         EXPECT_FALSE(paths_resolve(signature, kFrontEndFolder).empty()) << signature;
+    }
+}
+
+// Every award's large and medium pictures, named by the medal table, are in the front end's
+// folder: the certificate shows them.
+TEST_F(FrontEndWordsTest, EveryAwardsPicturesAreThere) {
+    ASSERT_TRUE(cMedalTable::CreateInstance());
+    for (int32_t kind = 0; kind < kAwardKinds; ++kind) {
+        std::string large, medium;
+        ASSERT_TRUE(cMedalTable::Instance()->GetMedal(kind, &large, &medium, nullptr, nullptr,
+                                                      nullptr, nullptr));
+        EXPECT_FALSE(paths_resolve(large, kFrontEndFolder).empty()) << large;
+        EXPECT_FALSE(paths_resolve(medium, kFrontEndFolder).empty()) << medium;
     }
 }
 

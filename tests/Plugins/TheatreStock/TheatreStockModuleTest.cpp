@@ -9,6 +9,7 @@
 #include "Include/cIMapFactory.h"
 #include "Include/sMapInfo.h"
 #include "SimHost/PluginLoader.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Plugins/TheatreStock/MapFakes.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
 
@@ -76,8 +77,9 @@ TEST_F(TheatreStockModuleTest, EngagementMapSetsUpItsWorld) {
     EXPECT_EQ(map->GetRouteLength("ALLIED"), 2);
     EXPECT_EQ(map->GetRouteLength("AXIS"), 2);
     // The defenders start on the airfield at its 40 m.
-    EXPECT_EQ(map->GetRoutePoint("ALLIED", 0)->position,
-              (sVector{-800 * 1024, 40 * 1024, -150 * 1024}));
+    EXPECT_EQ(
+        map->GetRoutePoint("ALLIED", 0)->position,
+        (sVector{(kTerrainKitFieldM - 800) * 1024, 40 * 1024, (kTerrainKitFieldM - 150) * 1024}));
     EXPECT_NE(map->FindWindZone(&map->GetRoutePoint("AXIS", 0)->position), nullptr);
     EXPECT_EQ(map->GetTimeLimit(), 900);
     map->Release();

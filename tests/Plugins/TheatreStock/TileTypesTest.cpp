@@ -286,8 +286,9 @@ TEST(TileTypes, TheDefaultMissionsStayOverTheDefaultWorld) {
             SCOPED_TRACE(mission.fileName + ": " + line);
             // A patrol circles its centre at its radius and turns in beyond it.
             const double reachM = command == "acPATROL" ? 1.5 * radiusFt * kMetresPerFoot : 0;
-            EXPECT_LE(std::hypot(x, z) + reachM, kFromFieldM);
-            EXPECT_LT(std::max(std::abs(x), std::abs(z)) + reachM, edgeM);
+            const double east = x - kTerrainKitFieldM, north = z - kTerrainKitFieldM;
+            EXPECT_LE(std::hypot(east, north) + reachM, kFromFieldM);
+            EXPECT_LT(std::max(std::abs(east), std::abs(north)) + reachM, edgeM);
             if (aircraft)
                 EXPECT_GE(y - heightAt(x, z), 300.0);
             else

@@ -315,16 +315,18 @@ TEST_F(TerrainTest, GeneratedWorldMatchesTheGeneratorsNumbers) {
     sTerrainKitWorld world;
     ASSERT_TRUE(WriteTerrainWorld(world, (mTemp.Path() / "Terrain").string(), 1));
     terrain_setup();
-    const sVector viewer{kT * 3, 600 * 1024, kT * 5};
+    const int64_t field = TerrainKitFieldTile(world);
+    const sVector viewer{int32_t((field + 3) * kT), 600 * 1024, int32_t((field + 5) * kT)};
     terrain_update(&viewer);
-    for (int64_t tx : {-100, -20, 0, 7, 90})
-        for (int64_t tz : {-90, -3, 0, 64, 120}) {
-            SCOPED_TRACE(tx * 1000 + tz);
+    for (int64_t dx : {-100, -20, 0, 7, 90})
+        for (int64_t dz : {-90, -3, 0, 64, 120}) {
+            SCOPED_TRACE(dx * 1000 + dz);
+            const int64_t tx = field + dx, tz = field + dz;
             EXPECT_EQ(terrain_height_sample(tx, tz), TerrainKitHeight(world, tx, tz));
             EXPECT_EQ(terrain_cell_height(int32_t(tx * kT), int32_t(tz * kT)),
                       TerrainKitHeight(world, tx, tz) * 1024);
         }
-    EXPECT_EQ(terrain_height(0, 0), world.airfieldM * 1024);
+    EXPECT_EQ(terrain_height(int32_t(field * kT), int32_t(field * kT)), world.airfieldM * 1024);
 }
 
 }  // namespace

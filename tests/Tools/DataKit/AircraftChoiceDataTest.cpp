@@ -95,9 +95,7 @@ TEST(AircraftChoiceDataTest, TheMenuPictureDrawsTheShapeInTheShownRows) {
 TEST(AircraftChoiceDataTest, ThePanelTabAndRowImagesHaveTheirSizesAndCaptions) {
     std::vector<sNamedImage> images;
     std::string error;
-    ASSERT_TRUE(AircraftChoiceImages(kFontDir + "/DejaVuSans.ttf",
-                                     kFontDir + "/DejaVuSans-Bold.ttf", &images, &error))
-        << error;
+    ASSERT_TRUE(AircraftChoiceImages(kFontDir, &images, &error)) << error;
     std::map<std::string, const sPcxImage*> byName;
     for (const sNamedImage& named : images) byName[named.name] = &named.image;
     ASSERT_EQ(byName.size(), images.size());

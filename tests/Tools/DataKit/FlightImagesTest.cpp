@@ -2,6 +2,7 @@
 // captions painted where the flight map places its buttons.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,10 +32,10 @@ sSize FileSize(const std::string& name, const std::string& bytes) {
 class FlightImagesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::vector<sFlightImage> images;
+        std::vector<sNamedImage> images;
         std::string error;
         ASSERT_TRUE(DrawFlightImages(kFontDir, &images, &error)) << error;
-        for (sFlightImage& image : images) sImages[image.name] = std::move(image.bytes);
+        for (const sNamedImage& image : images) sImages[image.name] = NamedImageFile(image);
     }
     static inline std::map<std::string, std::string> sImages;
 };
@@ -53,7 +54,7 @@ TEST_F(FlightImagesTest, EveryImageHasTheSizeItsScreenLoadsItAt) {
         {"FlyRearmDialogButtonOn.pcx", {158, 19}},
         {"FlyRearmDialogButtonOff.pcx", {158, 19}},
         {"FlyRearmDialogButtonDisabled.pcx", {158, 19}},
-        {"white.pcx", {2, 10}},
+        {"white.pcx", {2, 12}},
     };
     for (const char* button : {"Minus", "Plus", "Left", "Right", "Up", "Down"})
         sizes[std::string("Map") + button + "ButtonOn.pcx"] = {32, 20};
@@ -84,6 +85,25 @@ TEST_F(FlightImagesTest, TheOrderButtonsDifferByStateAndByOrder) {
         EXPECT_NE(sImages[stem + "Off.PCX"], sImages[stem + "Disabled.PCX"]) << order;
     }
     EXPECT_NE(sImages["FlyMapPilotOrderEscortOff.PCX"], sImages["FlyMapPilotOrderBombOff.PCX"]);
+}
+
+// The page switch's levers are sprites over the switch panel: clear round the lever, opaque on
+// it, and thrown differently in each picture.
+TEST_F(FlightImagesTest, TheLeversAreOpaqueOnClearGround) {
+    std::set<std::string> pictures;
+    for (const char* lever : {"First", "Center", "Last"}) {
+        const std::string& file = sImages[std::string("FlyMapSwitch") + lever + ".tga"];
+        ASSERT_EQ(file.size(), 18u + 60u * 32u * 4u) << lever;
+        int32_t clear = 0, opaque = 0;
+        for (size_t at = 18 + 3; at < file.size(); at += 4) {
+            clear += uint8_t(file[at]) == 0;
+            opaque += uint8_t(file[at]) == 255;
+        }
+        EXPECT_GT(clear, 60 * 32 / 2) << lever;
+        EXPECT_GT(opaque, 200) << lever;
+        pictures.insert(file);
+    }
+    EXPECT_EQ(pictures.size(), 3u);
 }
 
 }  // namespace

@@ -61,10 +61,18 @@ TEST(MapImagesTest, KneeMapsShowTheTerrainOfTheMapViewsSquare) {
         colours.insert(uint32_t(knee.pixels[i]) << 16 | uint32_t(knee.pixels[i + 1]) << 8 |
                        knee.pixels[i + 2]);
     EXPECT_GT(colours.size(), 100u);
-    // The world's origin, the airfield, lies in the bottom-left corner (z grows upwards).
-    const uint8_t* corner = &knee.pixels[(size_t(383) * 384 + 1) * 3];
-    EXPECT_EQ(corner[0], 152);
-    EXPECT_EQ(corner[1], 150);
+    // The square runs from the world's origin, far out at sea in the bottom-left corner (z grows
+    // upwards), to 50 km; the airfield lies inside it.
+    auto at = [&](double xM, double zM) {
+        const auto px = size_t(xM / 50000 * 384), py = size_t(384 - zM / 50000 * 384);
+        return &knee.pixels[(py * 384 + px) * 3];
+    };
+    const uint8_t* corner = at(100, 100);
+    EXPECT_EQ(corner[0], 44);
+    EXPECT_EQ(corner[2], 150);
+    const uint8_t* field = at(kTerrainKitFieldM, kTerrainKitFieldM);
+    EXPECT_EQ(field[0], 152);
+    EXPECT_EQ(field[1], 150);
     const sPcxImage picture = TerrainMapImage(world, 50, kMapPictureSidePx);
     EXPECT_EQ(picture.width, 96);
     EXPECT_FALSE(PcxBytes(picture).empty());

@@ -22,28 +22,29 @@ const char* const kAwardStems[27] = {
 class OnlineImagesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::vector<sOnlineImage> images;
+        std::vector<sNamedImage> images;
         std::string error;
         ASSERT_TRUE(DrawOnlineImages(kFontDir, &images, &error)) << error;
-        for (sOnlineImage& image : images) {
+        for (sNamedImage& image : images) {
             EXPECT_EQ(sImages.count(image.name), 0u) << "drawn twice: " << image.name;
             sImages[image.name] = std::move(image);
         }
     }
-    static const sOnlineImage& Image(const std::string& name) {
-        static const sOnlineImage kNone;
+    static const sNamedImage& Image(const std::string& name) {
+        static const sNamedImage kNone;
         const auto found = sImages.find(name);
         EXPECT_NE(found, sImages.end()) << name;
         return found == sImages.end() ? kNone : found->second;
     }
     // Pixels clearly lighter than the faces (caption ink).
-    static int32_t Pale(const sOnlineImage& image) {
+    static int32_t Pale(const sNamedImage& image) {
         int32_t n = 0;
-        for (uint32_t c : image.argb)
-            n += (c >> 16 & 0xFF) > 180 && (c >> 8 & 0xFF) > 180 && (c & 0xFF) > 180;
+        const std::vector<uint8_t>& p = image.image.pixels;
+        for (size_t at = 0; at + 2 < p.size(); at += 3)
+            n += p[at] > 180 && p[at + 1] > 180 && p[at + 2] > 180;
         return n;
     }
-    static inline std::map<std::string, sOnlineImage> sImages;
+    static inline std::map<std::string, sNamedImage> sImages;
 };
 
 }  // namespace
@@ -64,6 +65,7 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
         {"TENFinalDebrief.pcx", {640, 480}},
         {"TENFinalDebriefPilot.pcx", {554, 257}},
         {"MedalCertificate.pcx", {424, 271}},
+        {"endsplashscreen.pcx", {640, 480}},
     };
     for (const char* state : {"On", "Off", "Disabled"}) {
         sizes[std::string("TbMsGotoMap") + state + ".PCX"] = {129, 17};
@@ -78,10 +80,10 @@ TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
         sizes[std::string("MedalMedium") + stem + ".pcx"] = {120, 58};
     }
     for (const auto& [name, size] : sizes) {
-        const sOnlineImage& image = Image(name);
-        EXPECT_EQ(image.width, size.first) << name;
-        EXPECT_EQ(image.height, size.second) << name;
-        const std::string file = OnlineImageFile(image);
+        const sNamedImage& image = Image(name);
+        EXPECT_EQ(image.image.width, size.first) << name;
+        EXPECT_EQ(image.image.height, size.second) << name;
+        const std::string file = NamedImageFile(image);
         ASSERT_GT(file.size(), 16u) << name;
         if (name.substr(name.size() - 4) == ".tga") {
             EXPECT_EQ(uint8_t(file[2]), 2) << name;  // uncompressed true colour
@@ -101,9 +103,9 @@ TEST_F(OnlineImagesTest, ButtonsWithoutTextOfTheirOwnCarryTheirCaptions) {
 
 TEST_F(OnlineImagesTest, EveryAwardLooksItsOwn) {
     for (const char* size : {"MedalLarge", "MedalMedium"}) {
-        std::set<std::vector<uint32_t>> seen;
+        std::set<std::vector<uint8_t>> seen;
         for (const char* stem : kAwardStems)
-            EXPECT_TRUE(seen.insert(Image(std::string(size) + stem + ".pcx").argb).second)
+            EXPECT_TRUE(seen.insert(Image(std::string(size) + stem + ".pcx").image.pixels).second)
                 << size << stem;
     }
 }

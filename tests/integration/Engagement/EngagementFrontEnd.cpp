@@ -13,6 +13,7 @@
 #include "Include/cIAircraftOccupant.h"
 #include "Include/cIFlightModel.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/Engagement/EngagementApi.h"
 #include "tests/integration/FreeFlight/FlightFrontEnd.h"
 
@@ -99,9 +100,9 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         cINetworker* networker = mHost->GetNetworker();
         cIWorld* world = World();
         if (!factory || !networker || !world) return;
-        // 1000 m up, 3 km north-east of the field, heading south past its guns (the world files
-        // occupants on its grid of positive coordinates only).
-        const sVector start{2000 * 1024, 1000 * 1024, 3000 * 1024};
+        // 1000 m up, 3 km north-east of the field, heading south past its guns.
+        constexpr int32_t kField = kTerrainKitFieldM * 1024;
+        const sVector start{kField + 2000 * 1024, 1000 * 1024, kField + 3000 * 1024};
         const sAspect south{0, 32760, 0};
         const sVector cruise{0, 0, 100 * 1024};  // 100 m/s ahead
         const GUID kind = factory->GetIIDGUID();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/FreeFlight/FreeFlightApi.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
@@ -89,11 +90,15 @@ class FightRunTest : public TempDirTest {
 TEST_F(FightRunTest, AIAircraftTakeOffOnTheEngagementMapAndOneIsShotDown) {
     LayOutRunTree(mTemp.Path(), ENGAGEMENT_FRONTEND);
     mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=16000\n");
+    // 10.5 km west of the field, over the sea.
+    const std::string sea =
+        std::to_string(kTerrainKitFieldM - 10500) + " 600 " + std::to_string(kTerrainKitFieldM);
     mTemp.Write(kScrambleMission,
                 "// Take off along the runway, westwards, and hunt out to sea.\n"
-                "acTAKEOFF -90\nacPATROL -10500 600 0 300 60 1 2000\n");
+                "acTAKEOFF -90\nacPATROL " +
+                    sea + " 300 60 1 2000\n");
     mTemp.Write(kRaidMission,
-                "// Circle over the sea and hunt.\nacPATROL -10500 600 0 250 30 1 1500\n");
+                "// Circle over the sea and hunt.\nacPATROL " + sea + " 250 30 1 1500\n");
     const std::vector<std::string> log = Run();
     EXPECT_EQ(Count(log, std::string("FrontEnd map ") + kEngagementMap), 1) << mLogText;
     ASSERT_EQ(Count(log, "FrontEnd AI ", " id "), 2) << mLogText << mErrors;

@@ -4,6 +4,7 @@
 // It watches every AI aircraft and logs when one leaves the ground, fires, strikes and is shot
 // down, saving the screen at each first; the flight ends a while after the first shoot-down
 // (or at the frame limit).
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/FreeFlight/FightFrontEnd.h"
 
 namespace {
@@ -12,7 +13,8 @@ constexpr int32_t kWu = 1024;  // world units a metre
 constexpr int32_t kScrambleAheadM = 100;
 // Out over the sea west of the airfield, further from the player than an AI pilot looks for
 // enemies, and out of the airfield's guns' reach, so that the fight is between the aircraft.
-constexpr sVector kRaiderAt{-10500 * kWu, 600 * kWu, 1500 * kWu};
+constexpr sVector kRaiderAt{(kTerrainKitFieldM - 10500) * kWu, 600 * kWu,
+                            (kTerrainKitFieldM + 1500) * kWu};
 constexpr int32_t kQuarterTurnAu = 16384;
 
 class cEngagementFrontEnd : public cFightFrontEnd {

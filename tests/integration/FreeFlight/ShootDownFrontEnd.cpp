@@ -3,6 +3,7 @@
 // camera rides behind the fighter. What the fight is made of is logged (rounds fired, rounds
 // striking, the target shot down) and the screen is saved when a round first strikes and when the
 // target goes down; the flight ends a while after that (or at the frame limit).
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/FreeFlight/FightFrontEnd.h"
 
 namespace {
@@ -11,8 +12,9 @@ constexpr int32_t kWu = 1024;  // world units a metre
 // Over the sea west of the airfield, further from the player than an AI pilot looks for enemies
 // (on this map, where everybody fights everybody, the player sitting on the airfield is one):
 // the target ahead, the fighter 600 m behind it, both heading north.
-constexpr sVector kTargetAt{-11000 * kWu, 600 * kWu, -2000 * kWu};
-constexpr sVector kHunterAt{-11000 * kWu, 600 * kWu, -2600 * kWu};
+constexpr int32_t kSeaM = kTerrainKitFieldM - 11000;  // west of the field, over the sea
+constexpr sVector kTargetAt{kSeaM * kWu, 600 * kWu, (kTerrainKitFieldM - 2000) * kWu};
+constexpr sVector kHunterAt{kSeaM * kWu, 600 * kWu, (kTerrainKitFieldM - 2600) * kWu};
 
 class cShootDownFrontEnd : public cFightFrontEnd {
   public:

@@ -10,6 +10,7 @@
 
 #include "Include/cISimHost.h"
 #include "tests/integration/Landscape/LandscapeApi.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/StandIns/StandIn.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr int32_t kTileWu = 102400;
 constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
 // West of the field, 40 m over it between its two runways, looking east along them: the
 // hangars on the right, the village on the left, a little down.
-constexpr sVector kViewer{-kTileWu * 11, 80 * 1024, -kTileWu * 3 / 5};
+constexpr int32_t kFieldWu = kTerrainKitFieldM * 1024;
+constexpr sVector kViewer{kFieldWu - kTileWu * 11, 80 * 1024, kFieldWu - kTileWu * 3 / 5};
 constexpr int32_t kHeadingEast = -182 * 105;  // and a little south
 constexpr int32_t kPitchDown = -182 * 7;
 constexpr int32_t kViewDepthWu = 8000 * 1024;                    // past the coast

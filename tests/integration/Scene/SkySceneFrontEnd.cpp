@@ -7,6 +7,7 @@
 
 #include "Include/cISimHost.h"
 #include "tests/integration/Scene/SceneApi.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/StandIns/StandIn.h"
 
 namespace {
@@ -31,14 +32,16 @@ struct sView {
     sVector at;
     sAspect look;
 };
+constexpr int32_t kField = kTerrainKitFieldM * kMetre;
 const sView kViews[] = {
-    {{-800 * kMetre, 300 * kMetre, -1500 * kMetre}, {8 * kDegree, 270 * kDegree, 0}},
-    {{0, kCloudBase - 60 * kMetre, 0}, {5 * kDegree, 0, 0}},
-    {{0, 400 * kMetre, 0}, {5 * kDegree, kSunHeading + 20 * kDegree, 0}},
-    {{-800 * kMetre, 45 * kMetre, -30 * kMetre}, {-5 * kDegree, 0, 0}},
+    {{kField - 800 * kMetre, 300 * kMetre, kField - 1500 * kMetre},
+     {8 * kDegree, 270 * kDegree, 0}},
+    {{kField, kCloudBase - 60 * kMetre, kField}, {5 * kDegree, 0, 0}},
+    {{kField, 400 * kMetre, kField}, {5 * kDegree, kSunHeading + 20 * kDegree, 0}},
+    {{kField - 800 * kMetre, 45 * kMetre, kField - 30 * kMetre}, {-5 * kDegree, 0, 0}},
 };
 // The radar stands on the airfield ahead of the radar view.
-constexpr sVector kRadarAt{-800 * kMetre, 40 * kMetre, 0};
+constexpr sVector kRadarAt{kField - 800 * kMetre, 40 * kMetre, kField};
 
 class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
   public:

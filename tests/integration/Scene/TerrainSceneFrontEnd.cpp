@@ -7,6 +7,7 @@
 
 #include "Include/cISimHost.h"
 #include "tests/integration/Scene/SceneApi.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/integration/StandIns/StandIn.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 constexpr int32_t kTileWu = 102400;
 constexpr sColour kSky{230, 170, 120, 255};  // blue, green, red, alpha
 // Above the airfield, looking north and down.
-constexpr sVector kViewerStart{0, 400 * 1024, -40 * 102400};
+constexpr int32_t kFieldWu = kTerrainKitFieldM * 1024;
+constexpr sVector kViewerStart{kFieldWu, 400 * 1024, kFieldWu - 40 * 102400};
 constexpr int32_t kPitchDown = -182 * 25;      // 25 degrees
 constexpr int32_t kViewDepthWu = 6000 * 1024;  // to the coarsest ring's edge
 constexpr int32_t kSunPitch = -182 * 40, kSunHeading = 182 * 60;
@@ -43,7 +45,8 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->RenderView();
         if (mFrames == mShotFrame) {
             for (const sSceneProbe& p : kSceneProbes) {
-                const int32_t x = p.x10 * kTileWu / 10, z = p.z10 * kTileWu / 10;
+                const int32_t x = kFieldWu + p.x10 * kTileWu / 10,
+                              z = kFieldWu + p.z10 * kTileWu / 10;
                 standin_log("FrontEnd height %d %d %d", int(p.x10), int(p.z10),
                             int(mHost->GetTerrainHeight(x, z, 0)));
             }

@@ -38,10 +38,11 @@ double SkyShare(const sShotImage& image, int32_t y0, int32_t y1) {
 }
 
 // The height the generator's samples give at a point, by the tile's two triangles, in world
-// units; the point given in tenths of a 100 m tile.
+// units; the point given in tenths of a 100 m tile from the airfield's centre.
 int64_t GeneratedHeight(const sTerrainKitWorld& world, int32_t x10, int32_t z10) {
     const int64_t t = 102400;
-    const int64_t x = x10 * t / 10, z = z10 * t / 10;
+    const int64_t field = int64_t(kTerrainKitFieldM) * 1024;
+    const int64_t x = field + x10 * t / 10, z = field + z10 * t / 10;
     const int64_t gx = x / t - (x < 0 ? 1 : 0), gz = z / t - (z < 0 ? 1 : 0);
     const int64_t a = x - gx * t, b = z - gz * t, d = t >> 10;
     const int64_t h00 = TerrainKitHeight(world, gx, gz), h10 = TerrainKitHeight(world, gx + 1, gz);
