@@ -32,9 +32,7 @@
 #include "SimHost/CommandWords.h"
 #include "SimHost/FatalMessage.h"
 #include "SimHost/HostServices.h"
-#include "Source/Graph/gfx.h"
-#include "Source/Graph/rdev.h"
-#include "Source/Core/engine.h"
+#include "Source/Graph/gfx.h"  // the render modes
 #include "Source/Base/stop.h"
 
 namespace {
@@ -123,10 +121,10 @@ void cFrameFlow::ModalFrame() {
 void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
     if (!frontEnd) return;
     if (frontEnd->IsCoveringScreen()) {
-        const sColour black = ColourFromArgb(0xFF000000);
-        rdev.clear_rows_prim(0, mHost->GetScreenHeight() - 1, &black);
+        if (mServices.clearRows)
+            mServices.clearRows(0, mHost->GetScreenHeight() - 1, ColourFromArgb(0xFF000000));
         mHost->SetRenderMode(kRender3D);
-        if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
+        if (mServices.clearBuffers) mServices.clearBuffers();
         mHost->SetRenderMode(kRender2D);
     }
     frontEnd->Draw();
@@ -451,7 +449,7 @@ void cFrameFlow::FatalStep() {
         RunModalQuery(1, title, body, &answer);
     }
     // The program ends because something failed: it says so to whoever started it.
-    engine_set_exit_code(1);
+    if (mServices.setExitCode) mServices.setExitCode(1);
     mServices.fatal->Clear();
     mHost->RequestQuit(1);
 }

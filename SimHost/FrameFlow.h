@@ -5,14 +5,16 @@
 // for hidden codes, handles the developer Ctrl keys and shows a pending fatal message before
 // the program ends. A reduced frame runs while a modal query is shown.
 //
-// Main thread only. It reaches the host only through the host operations of its services
-// record, and what loading brought in only through the services record; the load thread's
-// values are read as they become visible.
+// Main thread only. It reaches the host and the engine only through the host operations and
+// engine steps of its services record, and what loading brought in only through the services
+// record; the load thread's values are read as they become visible.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include "Include/sColour.h"
 
 class cFatalMessage;
 class cIFrontEnd;
@@ -33,6 +35,13 @@ struct sFrameFlowServices {
     std::filesystem::path workFolder;  // where screen shots are counted
     // One engine frame inside a modal query: 0 when it took the quit message.
     std::function<int32_t()> runEngineFrame;
+    // The engine's clears of a screen a front end covers, where no view is rendered to do it:
+    // rows first..last in one colour (2-D), then the 3-D buffers as the engine's clear flags
+    // ask. Null does nothing.
+    std::function<void(int32_t first, int32_t last, sColour colour)> clearRows;
+    std::function<void()> clearBuffers;
+    // The program's exit code, set when it ends because something failed.
+    std::function<void(int32_t code)> setExitCode;
 };
 
 class cFrameFlow {

@@ -516,7 +516,7 @@ static_assert(sizeof(sVector) == 3 * sizeof(int32_t),
               "clip-plane vectors are handed out as int[3]");
 
 void SimHost::SetViewFarClip(int32_t depth) {
-    proj_state.far_clip = depth;
+    proj_set_far_clip(depth);
 }
 
 void SimHost::CentreViewOnScreen() {
@@ -534,37 +534,37 @@ int32_t SimHost::GetLodShift() {
 }
 // Both are shift counts of the projection's arithmetic: held to the ranges that stay defined.
 void SimHost::SetLodShift(int32_t shift) {
-    proj_state.lod = std::clamp(shift, 0, 5);
+    proj_set_lod(std::clamp(shift, 0, 5));
 }
 int32_t SimHost::GetDepthShift() {
     return proj_state.element_shift;
 }
 void SimHost::SetDepthShift(int32_t shift) {
-    proj_state.element_shift = std::clamp(shift, 0, 31);
+    proj_set_element_shift(std::clamp(shift, 0, 31));
 }
 
 int32_t* SimHost::GetSideClipPlane() {
-    return &proj_state.right_edge.x;
+    return &proj_right_edge()->x;
 }
 
 void SimHost::SetSideClipPlane(const int32_t* plane3) {
-    if (plane3) proj_state.right_edge = sVector{plane3[0], plane3[1], plane3[2]};
+    if (plane3) *proj_right_edge() = sVector{plane3[0], plane3[1], plane3[2]};
 }
 
 int32_t* SimHost::GetVerticalClipPlane() {
-    return &proj_state.top_edge.x;
+    return &proj_top_edge()->x;
 }
 
 void SimHost::SetVerticalClipPlane(const int32_t* plane3) {
-    if (plane3) proj_state.top_edge = sVector{plane3[0], plane3[1], plane3[2]};
+    if (plane3) *proj_top_edge() = sVector{plane3[0], plane3[1], plane3[2]};
 }
 
 sVector* SimHost::GetViewerPosition() {
-    return &view_state.viewer;
+    return view_viewer();
 }
 
 sMatrix* SimHost::GetViewerMatrix() {
-    return &view_state.viewer_matrix;
+    return view_viewer_matrix();
 }
 
 int32_t SimHost::DrawShapeElement(sView_element* element, int32_t viewDepth, int32_t viewRadius) {
@@ -604,13 +604,13 @@ void SimHost::SetViewDepth(int32_t depth) {
 }
 
 sColour* SimHost::GetFogColour() {
-    return &light_state.fog_colour;
+    return light_fog_colour();
 }
 
 // A null routine puts the default back: the drawing code calls the routine in force for every
 // vertex and line without asking.
 void SimHost::SetPolygonLighting(edge_light_fn routine) {
-    light_state.edge_routine = routine ? routine : light_edge;
+    light_set_edge_routine(routine ? routine : light_edge);
 }
 
 edge_light_fn SimHost::GetDefaultPolygonLighting() {
@@ -618,7 +618,7 @@ edge_light_fn SimHost::GetDefaultPolygonLighting() {
 }
 
 void SimHost::SetVertexLighting(vertex_light_fn routine) {
-    light_state.vertex_routine = routine ? routine : light_vertex;
+    light_set_vertex_routine(routine ? routine : light_vertex);
 }
 
 vertex_light_fn SimHost::GetDefaultVertexLighting() {

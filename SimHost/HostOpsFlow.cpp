@@ -4,13 +4,35 @@
 #include "Include/cILocalUser.h"
 #include "Include/cINetworker.h"
 #include "SimHost/SimHost.h"
+#include "Source/Graph/gfx.h"
+#include "Source/Graph/rdev.h"
 #include "Source/Base/stop.h"
+#include "Source/Core/engine.h"
 #include "Source/Core/engine_lock.h"
 
 // The load thread ends by itself after its last step; the host joins it before teardown.
 void SimHost::ExitLoadThread() {}
 
 // ---- Application and game flow ---------------------------------------------------------------
+
+sFrameFlowServices simhost_flow_services(cISimHost* host, sHostServices* loaded,
+                                         cFatalMessage* fatal,
+                                         const std::filesystem::path& workFolder) {
+    sFrameFlowServices services;
+    services.host = host;
+    services.loaded = loaded;
+    services.fatal = fatal;
+    services.workFolder = workFolder;
+    services.runEngineFrame = [] { return engine_frame(); };
+    services.clearRows = [](int32_t first, int32_t last, sColour colour) {
+        rdev.clear_rows_prim(first, last, &colour);
+    };
+    services.clearBuffers = [] {
+        if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
+    };
+    services.setExitCode = [](int32_t code) { engine_set_exit_code(code); };
+    return services;
+}
 
 void SimHost::AppFrame() {
     mFlow.AppFrame();

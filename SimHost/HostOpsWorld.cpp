@@ -160,7 +160,7 @@ void SimHost::SetFog(int32_t, sColour colour, int32_t start, int32_t end, int32_
 
 // The colour word only: the driver hears of it at the next SetFog.
 void SimHost::SetFogColour(sColour colour) {
-    light_state.fog_colour = colour;
+    light_set_fog_colour(colour);
 }
 
 int32_t SimHost::AddLight(const sVector* position, sColour colour, int32_t rangeShift,
@@ -269,16 +269,16 @@ void SimHost::SetSkyAbove(int32_t height, int32_t growthShift, const char* name,
 void SimHost::SetSkyColour(sColour colour, int32_t fogStart, int32_t fogEnd, int32_t fogMinimum,
                            bool on) {
     sky_set_lighting(colour, fogStart, fogEnd, fogMinimum, on ? 1 : 0);
-    horizon_state.sky = colour;
+    horizon_set_sky_colour(colour);
 }
 void SimHost::SetSunDirection(int32_t pitch, int32_t heading) {
     sky_set_sun_direction(pitch, heading);
 }
 void SimHost::SetTerrainColour(sColour colour) {
-    horizon_state.ground = colour;
+    horizon_set_ground_colour(colour);
 }
 void SimHost::SetHorizonColour(sColour colour) {
-    horizon_state.horizon = colour;
+    horizon_set_horizon_colour(colour);
 }
 bool SimHost::ShowSky(bool on) {
     return sky_show(on ? 1 : 0) != 0;

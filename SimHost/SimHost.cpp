@@ -145,8 +145,7 @@ SimHost* simhost_application() {
 
 SimHost::SimHost(const std::filesystem::path& workFolder)
     : mWorkFolder(workFolder),
-      mFlow(
-          sFrameFlowServices{this, &mServices, &mFatal, workFolder, [] { return engine_frame(); }}),
+      mFlow(simhost_flow_services(this, &mServices, &mFatal, workFolder)),
       mLoadThread(
           sLoadThreadServices{this, &mServices, &mFatal, &mWords, &mTokenTexts, workFolder}) {
     mVersion = 0.01f;

@@ -513,5 +513,10 @@ class SimHost : public cISimHost {
 
 // Fills the engine's hooks and makes the one application object. 1.
 int simhost_register();
+// The record with the engine's steps the frame flow asks for: a frame, the screen clears and
+// the exit code.
+sFrameFlowServices simhost_flow_services(cISimHost* host, sHostServices* loaded,
+                                         cFatalMessage* fatal,
+                                         const std::filesystem::path& workFolder);
 SimHost*
 simhost_application();  // null before registration, after the exit hook, or when out of memory

@@ -145,6 +145,9 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     void FlyTo(sDVector3 pointFt, double mph, double bankDeg, int32_t flags);
     bool IsOfType(const char* word) const;
     bool StackHasDogfightOn(uint32_t netId);
+    // Turns away from the other aircraft while their courses would meet within the break-off
+    // time and distance, until they have passed; true while it does.
+    bool BreakOff(const acAIRCRAFT& other);
 
     void FlagAddOns(int32_t flags);
     // Pushes the climb away from the ground that ends a dive.
@@ -204,4 +207,5 @@ class UNITAI_API acAIRCRAFT : public cAircraftPilot {
     uint32_t mExcludedTarget = 0;
     char mSide[256] = {};
     int32_t mEngaged = 0;
+    bool mBreakingOff = false;
 };

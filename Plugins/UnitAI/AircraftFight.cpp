@@ -24,6 +24,15 @@ constexpr double kMuzzleSpeedFps = 2854.0;
 constexpr double kMphPerFps = 0.6818181818181818;
 // The pull-out margin of a dive: 1000 feet at a vertical dive.
 constexpr double kDiveMarginFtPerRad = 636.6197722844561;
+// A fighter breaks off when the other aircraft would pass closer than this within the time:
+// head-on at two fighters' speeds that is about 1800 feet, inside the guns' range, and enough
+// for the turn to open the gap to more than the distance.
+constexpr double kBreakOffTimeS = 2.0;
+constexpr double kBreakOffMissFt = 200.0;
+// Closer to the nose than this, the other gives no side to turn away from: break right.
+constexpr double kBreakOffOnTheNoseFt = 1.0;
+// Roll rate per radian of bank still to go: the full rate until near the wanted bank.
+constexpr double kBreakOffRollGain = 4.0;
 
 struct sDogfightSearch {
     uint32_t target;
@@ -148,6 +157,7 @@ void acAIRCRAFT::Dogfight(uint8_t* args, bool popAllowed) {
     if (std::fabs(e) < kDeg10 && dist < 3000 && std::fabs(z) < kDeg20 && mOccupant)
         mOccupant->FireWeapon(0, -1);
     SpeedHold(target->mAirspeed + 100 * ClampSymmetric((dist - 1000) * 0.002, 1));
+    BreakOff(*target);
     if (mPitch < 0) {
         const double margin = mPitch * -kDiveMarginFtPerRad;
         if (GroundHeight(mPosition) - margin < mPosition.z) {
@@ -160,6 +170,33 @@ void acAIRCRAFT::Dogfight(uint8_t* args, bool popAllowed) {
     mEngaged = 1;
     SearchAndDestroyAir();
     if (mHost) mHost->ProfileEnd(kLabel);
+}
+
+bool acAIRCRAFT::BreakOff(const acAIRCRAFT& other) {
+    const sDVector3 apart = Subtract(other.mPosition, mPosition);
+    const sDVector3 closing = Subtract(other.mEarthVelocity, mEarthVelocity);
+    const double along = Dot(apart, closing), rate = Dot(closing, closing);
+    const double toPass = rate > 0 ? -along / rate : -1;
+    const bool onCollision =
+        toPass > 0 && toPass <= kBreakOffTimeS &&
+        (mBreakingOff || Length(Add(apart, Scale(closing, toPass))) < kBreakOffMissFt);
+    mBreakingOff = onCollision;
+    if (!onCollision) return false;
+    // Where the other is around the nose, 0 straight above the canopy, positive to the right.
+    const sDVector3 body = Multiply(mMatrix, apart);
+    const double bank =
+        std::hypot(body.y, body.z) < kBreakOffOnTheNoseFt ? -kDeg90 : std::atan2(body.y, -body.z);
+    // The lift away from the other by the shorter roll: pull with it, or push when the other
+    // is nearer the canopy than the belly.
+    double roll = AIWrapOnce(bank + kAIPi);
+    double pitchRate = mPerformance.maxPitchRate;
+    if (std::fabs(roll) > kDeg90) {
+        roll = bank;
+        pitchRate = -pitchRate;
+    }
+    RollRateCommand(roll * kBreakOffRollGain);
+    PitchRateCommand(pitchRate);
+    return true;
 }
 
 sDVector3 acAIRCRAFT::ComputeAimPoint(sDVector3 shooterFt, double speedFps) {

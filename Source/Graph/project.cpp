@@ -7,7 +7,10 @@
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 
-sProj_state proj_state = [] {
+namespace {
+
+// Written here only; everyone else reads it through proj_state.
+sProj_state proj_record = [] {
     sProj_state s{};
     s.centre_x = 320;
     s.centre_y = 240;
@@ -25,8 +28,6 @@ sProj_state proj_state = [] {
     return s;
 }();
 
-namespace {
-
 constexpr int64_t kSlopeSearchLimit = int64_t(1) << 25;
 constexpr int32_t kScreenLimit = 1 << 30;
 
@@ -37,7 +38,7 @@ int32_t clamp_screen(int64_t v) {
 }
 
 int64_t slope_divisor() {
-    int64_t f = proj_state.f_q > 0 ? proj_state.f_q : 1;
+    int64_t f = proj_record.f_q > 0 ? proj_record.f_q : 1;
     int64_t d = (int64_t(1) << 24) / f;
     return d > 0 ? d : 1;
 }
@@ -74,7 +75,7 @@ void edge_direction(int32_t slope, int32_t* across, int32_t* forward) {
 }
 
 void side_planes() {
-    sProj_state& s = proj_state;
+    sProj_state& s = proj_record;
     int32_t dx, dz;
     edge_direction(edge_slope(s.cx, s.x1, 1, kSlopeSearchLimit), &dx, &dz);
     s.right_edge = {dx, 0, dz};
@@ -86,7 +87,7 @@ void side_planes() {
 
 // Screen y falls as view y rises: the top edge has a rising slope, the bottom a falling one.
 void vertical_planes() {
-    sProj_state& s = proj_state;
+    sProj_state& s = proj_record;
     int32_t dy, dz;
     edge_direction(edge_slope(s.cy, s.y0, -1, kSlopeSearchLimit), &dy, &dz);
     s.top_edge = {0, dy, dz};
@@ -104,30 +105,32 @@ void all_planes() {
 // Steps shared by the projectors once the view coordinates are known.
 void finish(sView_point* p, int64_t divisor) {
     int32_t vz = p->view.z;
-    if (vz < proj_state.near_clip_z) {
+    if (vz < proj_record.near_clip_z) {
         p->clip_flags = kClipNear;
         return;
     }
-    if ((vz >> 8) > proj_state.far_clip) p->clip_flags = kClipFar;
+    if ((vz >> 8) > proj_record.far_clip) p->clip_flags = kClipFar;
     if (divisor < 1) divisor = 1;
-    p->screen_x = clamp_screen(proj_state.cx + p->view.x / divisor);
-    p->screen_y = clamp_screen(proj_state.cy - p->view.y / divisor);
+    p->screen_x = clamp_screen(proj_record.cx + p->view.x / divisor);
+    p->screen_y = clamp_screen(proj_record.cy - p->view.y / divisor);
     p->depth = vz >> 12;
     p->clip_flags |= proj_side_flags(p->screen_x, p->screen_y);
 }
 
 }  // namespace
 
+const sProj_state& proj_state = proj_record;
+
 void view_set_centre(int32_t x, int32_t y) {
-    proj_state.centre_x = x;
-    proj_state.centre_y = y;
-    proj_state.cx = 4 * x + 2;
-    proj_state.cy = 4 * y + 2;
+    proj_record.centre_x = x;
+    proj_record.centre_y = y;
+    proj_record.cx = 4 * x + 2;
+    proj_record.cy = 4 * y + 2;
     all_planes();
 }
 
 void view_set_zoom(float zoom) {
-    sProj_state& s = proj_state;
+    sProj_state& s = proj_record;
     int32_t b = log2_floor(int32_t(zoom));
     if (std::fabs(zoom - float(int64_t(1) << b)) >= 0.01f) {
         int32_t d = int32_t(zoom + 0.5f);
@@ -145,11 +148,11 @@ void view_set_zoom(float zoom) {
 }
 
 float view_get_zoom() {
-    return float(proj_state.f_px) / 256.0f;
+    return float(proj_record.f_px) / 256.0f;
 }
 
 void view_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    sProj_state& s = proj_state;
+    sProj_state& s = proj_record;
     s.x0 = 4 * x0;
     s.x1 = 4 * x1 + 3;
     s.y0 = 4 * y0;
@@ -159,27 +162,53 @@ void view_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
 }
 
 void view_set_element_clip(int32_t shift) {
-    int64_t near = (int64_t(gfx_state.near_clip) << (proj_state.lod + 12)) >> shift;
-    proj_state.near_clip_z = near > INT32_MAX ? INT32_MAX : int32_t(near);
+    int64_t near = (int64_t(gfx_state.near_clip) << (proj_record.lod + 12)) >> shift;
+    proj_record.near_clip_z = near > INT32_MAX ? INT32_MAX : int32_t(near);
     int32_t far_shift = shift + 8 < 31 ? shift + 8 : 31;
-    proj_state.far_clip = (gfx_state.far_z >> far_shift) << 12;
-    proj_state.element_shift = shift;
+    proj_record.far_clip = (gfx_state.far_z >> far_shift) << 12;
+    proj_record.element_shift = shift;
+}
+
+void view_restore_element_clip(int32_t near_clip_z, int32_t far_clip, int32_t shift) {
+    proj_record.near_clip_z = near_clip_z;
+    proj_record.far_clip = far_clip;
+    proj_record.element_shift = shift;
+}
+
+void proj_set_far_clip(int32_t far_clip) {
+    proj_record.far_clip = far_clip;
+}
+
+void proj_set_lod(int32_t lod) {
+    proj_record.lod = lod;
+}
+
+void proj_set_element_shift(int32_t shift) {
+    proj_record.element_shift = shift;
+}
+
+sVector* proj_right_edge() {
+    return &proj_record.right_edge;
+}
+
+sVector* proj_top_edge() {
+    return &proj_record.top_edge;
 }
 
 int32_t proj_screen_x(int64_t view_x, int64_t view_z) {
-    int64_t d = view_z / (proj_state.f_q > 0 ? proj_state.f_q : 1);
-    return clamp_screen(proj_state.cx + view_x / (d < 1 ? 1 : d));
+    int64_t d = view_z / (proj_record.f_q > 0 ? proj_record.f_q : 1);
+    return clamp_screen(proj_record.cx + view_x / (d < 1 ? 1 : d));
 }
 
 int32_t proj_screen_y(int64_t view_y, int64_t view_z) {
-    int64_t d = view_z / (proj_state.f_q > 0 ? proj_state.f_q : 1);
-    return clamp_screen(proj_state.cy - view_y / (d < 1 ? 1 : d));
+    int64_t d = view_z / (proj_record.f_q > 0 ? proj_record.f_q : 1);
+    return clamp_screen(proj_record.cy - view_y / (d < 1 ? 1 : d));
 }
 
 uint8_t proj_side_flags(int32_t screen_x, int32_t screen_y) {
     uint8_t flags = 0;
-    if (screen_x < proj_state.x0 || screen_x > proj_state.x1) flags |= kClipX;
-    if (screen_y < proj_state.y0 || screen_y > proj_state.y1) flags |= kClipY;
+    if (screen_x < proj_record.x0 || screen_x > proj_record.x1) flags |= kClipX;
+    if (screen_y < proj_record.y0 || screen_y > proj_record.y1) flags |= kClipY;
     return flags;
 }
 
@@ -187,18 +216,18 @@ void gfx_project_point(sView_point* point) {
     point->stamp = gfx_state.frame_counter;
     point->clip_flags = 0;
     matrix_top_transform_point(&point->local, &point->view);
-    finish(point, point->view.z >> proj_state.shift);
+    finish(point, point->view.z >> proj_record.shift);
 }
 
 void gfx_project_point_div(sView_point* point) {
     point->stamp = gfx_state.frame_counter;
     point->clip_flags = 0;
     matrix_top_transform_point(&point->local, &point->view);
-    finish(point, point->view.z / (proj_state.f_q > 0 ? proj_state.f_q : 1));
+    finish(point, point->view.z / (proj_record.f_q > 0 ? proj_record.f_q : 1));
 }
 
 void view_project(sView_point* point) {
-    if (proj_state.by_shift)
+    if (proj_record.by_shift)
         gfx_project_point(point);
     else
         gfx_project_point_div(point);
@@ -209,7 +238,7 @@ void project_vertex(sView_point* point, int32_t shift) {
     point->stamp = gfx_state.frame_counter;
     point->clip_flags = 0;
     int32_t vz = point->view.z;
-    if (vz < proj_state.near_clip_z) {
+    if (vz < proj_record.near_clip_z) {
         point->clip_flags = kClipNear;
         return;
     }

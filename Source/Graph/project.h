@@ -41,7 +41,8 @@ struct sProj_state {
     int32_t element_shift;  // the depth shift: vertex depths << this are world units
 };
 
-extern sProj_state proj_state;
+// Written only by the functions below; every module reads it.
+extern const sProj_state& proj_state;
 
 void view_set_centre(int32_t x, int32_t y);  // pixels
 void view_set_zoom(float zoom);
@@ -51,6 +52,15 @@ void view_set_viewport(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 // The near clip z and far clip value for an element of this shift, which becomes the depth
 // shift.
 void view_set_element_clip(int32_t shift);
+// Puts back clip values view_set_element_clip gave an element before.
+void view_restore_element_clip(int32_t near_clip_z, int32_t far_clip, int32_t shift);
+// What the host sets for the element being drawn.
+void proj_set_far_clip(int32_t far_clip);
+void proj_set_lod(int32_t lod);
+void proj_set_element_shift(int32_t shift);
+// The side and vertical clip planes' edges, which the host hands to plug-ins to read and write.
+sVector* proj_right_edge();
+sVector* proj_top_edge();
 // Draws at an element shift for a scope (points of shift 0 for the sky and the sun, whatever
 // element the view drew last) and puts the clip values of the element before back after it.
 class cElementClipScope {
@@ -61,11 +71,7 @@ class cElementClipScope {
           mShift(proj_state.element_shift) {
         view_set_element_clip(shift);
     }
-    ~cElementClipScope() {
-        proj_state.near_clip_z = mNear;
-        proj_state.far_clip = mFar;
-        proj_state.element_shift = mShift;
-    }
+    ~cElementClipScope() { view_restore_element_clip(mNear, mFar, mShift); }
     cElementClipScope(const cElementClipScope&) = delete;
     cElementClipScope& operator=(const cElementClipScope&) = delete;
 

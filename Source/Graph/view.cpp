@@ -17,7 +17,10 @@
 #include "Source/Base/engine_list.h"
 #include "Source/Base/stop.h"
 
-sView_state view_state = [] {
+namespace {
+
+// Written here only; everyone else reads it through view_state.
+sView_state view_record = [] {
     sView_state s{};
     s.viewer_matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
     s.depth = 1024000;
@@ -26,8 +29,6 @@ sView_state view_state = [] {
     s.resort = 1;
     return s;
 }();
-
-namespace {
 
 constexpr int32_t kDefaultDepth = 1024000;
 
@@ -39,9 +40,9 @@ bool baking = false;
 
 // The element's world centre relative to the viewer.
 void centre_offset(const sView_element* e, int64_t* d) {
-    d[0] = int64_t(e->position.x) + (int64_t(e->centre.x) << e->shift) - view_state.viewer.x;
-    d[1] = int64_t(e->position.y) + (int64_t(e->centre.y) << e->shift) - view_state.viewer.y;
-    d[2] = int64_t(e->position.z) + (int64_t(e->centre.z) << e->shift) - view_state.viewer.z;
+    d[0] = int64_t(e->position.x) + (int64_t(e->centre.x) << e->shift) - view_record.viewer.x;
+    d[1] = int64_t(e->position.y) + (int64_t(e->centre.y) << e->shift) - view_record.viewer.y;
+    d[2] = int64_t(e->position.z) + (int64_t(e->centre.z) << e->shift) - view_record.viewer.z;
 }
 
 // Order inside a ring: Manhattan distance of the world centre plus the sort radius.
@@ -101,8 +102,8 @@ void ring_unlink(sView_element** head, sView_element* e) {
 }
 
 void insert_into(sView_element* e, int32_t bucket) {
-    if (bucket > view_state.farthest_bucket) view_state.farthest_bucket = bucket;
-    ring_insert_sorted(&view_state.buckets[bucket], e);
+    if (bucket > view_record.farthest_bucket) view_record.farthest_bucket = bucket;
+    ring_insert_sorted(&view_record.buckets[bucket], e);
     e->bucket = bucket;
 }
 
@@ -127,8 +128,8 @@ void batch_add(sView_element* e) {
 // The batch's elements of one bucket, sorted, into its ring.
 void merge_into_ring(const sPending* from, const sPending* to) {
     const int32_t bucket = from->bucket;
-    if (bucket > view_state.farthest_bucket) view_state.farthest_bucket = bucket;
-    sView_element** head = &view_state.buckets[bucket];
+    if (bucket > view_record.farthest_bucket) view_record.farthest_bucket = bucket;
+    sView_element** head = &view_record.buckets[bucket];
     for (const sPending* p = from; p != to; ++p) p->e->bucket = bucket;
     if (sView_element* first = *head) {
         const int32_t count = ring_size(first);
@@ -238,7 +239,7 @@ void add_child(sView_element* group, sView_shape* view_shape, sGPolygon* polygon
     int32_t r = view_polygon_bounds(polygon, &child->centre, child->box) << group->shift;
     child->radius = r;
     child->sort_radius = r << sort_factor_shift;
-    child->flags = view_state.new_flags | depth_bits;
+    child->flags = view_record.new_flags | depth_bits;
     batch_add(child);  // into its bucket with the group's other children
     list_add_tail(child, view_shape->children);
 }
@@ -260,22 +261,24 @@ sView_element* new_group(const sVector* position, int32_t shift, int32_t user_va
 
 void finish_group(sView_element* group) {
     batch_insert();
-    ring_insert_sorted(&view_state.groups, group);
-    group->flags = view_state.new_flags;
-    view_state.new_flags = 0;
+    ring_insert_sorted(&view_record.groups, group);
+    group->flags = view_record.new_flags;
+    view_record.new_flags = 0;
 }
 
 }  // namespace
 
+const sView_state& view_state = view_record;
+
 // ---- Set-up, viewer, depth -----------------------------------------------------------------
 
 void view_setup() {
-    view_state.viewer_matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
-    for (sView_element*& head : view_state.buckets) head = nullptr;
-    view_state.groups = nullptr;
-    view_state.farthest_bucket = 0;
-    view_state.new_flags = 0;
-    view_state.resort = 1;
+    view_record.viewer_matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+    for (sView_element*& head : view_record.buckets) head = nullptr;
+    view_record.groups = nullptr;
+    view_record.farthest_bucket = 0;
+    view_record.new_flags = 0;
+    view_record.resort = 1;
     view_set_depth(kDefaultDepth);
 }
 
@@ -283,25 +286,25 @@ int32_t move_viewer(const sVector* position, sMatrix* matrix) {
     if (!matrix) stop("viewer matrix cannot be NULL in move_viewer");
     matrix_normalise(matrix);
     matrix_orthonormalise(matrix);
-    view_state.viewer_matrix = *matrix;
-    if (position) view_state.viewer = *position;
+    view_record.viewer_matrix = *matrix;
+    if (position) view_record.viewer = *position;
     return 1;
 }
 
 int32_t view_set_depth(int32_t depth) {
-    view_state.depth = depth;
+    view_record.depth = depth;
     int32_t h = 0;
     if (depth > 1024) {
         h = 1;
         while (h < 31 && (depth >> (h - 1)) >= 2050) ++h;
     }
-    view_state.bucket_shift = h;
+    view_record.bucket_shift = h;
     int32_t n = 0;
     if (depth > 0x40000) {
         n = 1;
         while (n < 31 && (depth >> (n - 1)) >= 524290) ++n;
     }
-    view_state.light_shift = n;
+    view_record.light_shift = n;
     return n ? depth >> n : depth;
 }
 
@@ -313,7 +316,7 @@ int32_t view_bucket_of(const sView_element* element) {
     int64_t length = view_fast_length(d[0], d[1], d[2]);
     int64_t v =
         element->kind == E_CALLBACK ? length - element->sort_radius : length + element->sort_radius;
-    v >>= view_state.bucket_shift;
+    v >>= view_record.bucket_shift;
     if (v < 0) return 1;
     return v + 1 < kViewBuckets ? int32_t(v + 1) : kViewBuckets;
 }
@@ -324,12 +327,12 @@ void view_insert(sView_element* element) {
 
 void view_bucket_remove(sView_element* element) {
     if (element->bucket < 1 || element->bucket > kViewBuckets) return;
-    ring_unlink(&view_state.buckets[element->bucket], element);
+    ring_unlink(&view_record.buckets[element->bucket], element);
 }
 
 void view_resort() {
-    for (int32_t b = 1; b <= view_state.farthest_bucket; ++b) {
-        sView_element* head = view_state.buckets[b];
+    for (int32_t b = 1; b <= view_record.farthest_bucket; ++b) {
+        sView_element* head = view_record.buckets[b];
         if (!head) continue;
         const int32_t count = ring_size(head);
         sView_element* e = head;
@@ -337,9 +340,9 @@ void view_resort() {
             sView_element* next = e->next;
             int32_t to = view_bucket_of(e);
             if (to != b) {
-                ring_unlink(&view_state.buckets[b], e);
+                ring_unlink(&view_record.buckets[b], e);
                 insert_into(e, to);
-                if (!view_state.buckets[b]) break;
+                if (!view_record.buckets[b]) break;
             }
             e = next;
         }
@@ -348,7 +351,7 @@ void view_resort() {
 }
 
 int32_t view_sort_far_bucket() {
-    sView_element** head = &view_state.buckets[kViewBuckets];
+    sView_element** head = &view_record.buckets[kViewBuckets];
     if (!*head) return 0;
     int32_t moves = 0;
     sView_element* e = (*head)->next;
@@ -367,8 +370,8 @@ int32_t view_sort_far_bucket() {
 }
 
 void view_apply_depth_modes(uint32_t shape, uint32_t polygon, uint32_t flagged) {
-    for (int32_t b = view_state.farthest_bucket; b >= 1; --b) {
-        sView_element* e = view_state.buckets[b];
+    for (int32_t b = view_record.farthest_bucket; b >= 1; --b) {
+        sView_element* e = view_record.buckets[b];
         if (!e) continue;
         uint32_t bits = polygon;
         if (e->kind == E_SHAPE || e->kind == E_CALLBACK)
@@ -428,8 +431,8 @@ sView_element* view_add_shape(const sShape_part* shape, const sVector* position,
         *link = view_new_gpolygon(shape->polygons[i], shape->points, shape->point_count, e, table);
         link = &(*link)->next;
     }
-    e->flags = view_state.new_flags | gfx_state.shape_depth_mode;
-    view_state.new_flags = 0;
+    e->flags = view_record.new_flags | gfx_state.shape_depth_mode;
+    view_record.new_flags = 0;
     view_insert(e);
     return e;
 }
@@ -483,8 +486,8 @@ sView_element* view_add_callback(element_draw_fn routine, const sVector* positio
     e->shift = shift;
     e->user_value = user_value;
     e->radius = radius;
-    e->flags = view_state.new_flags | gfx_state.shape_depth_mode;
-    view_state.new_flags = 0;
+    e->flags = view_record.new_flags | gfx_state.shape_depth_mode;
+    view_record.new_flags = 0;
     view_insert(e);
     return e;
 }
@@ -570,7 +573,7 @@ int32_t view_remove_element(sView_element* element) {
             if (children) list_destroy(children);
             view_shape->children = nullptr;
             view_free_shape(view_shape);
-            ring_unlink(&view_state.groups, element);
+            ring_unlink(&view_record.groups, element);
             break;
         }
         case E_CALLBACK:
@@ -582,4 +585,16 @@ int32_t view_remove_element(sView_element* element) {
     element->geometry = nullptr;
     view_free_element(element);
     return 1;
+}
+
+void view_set_new_flags(uint32_t flags) {
+    view_record.new_flags = flags;
+}
+
+sVector* view_viewer() {
+    return &view_record.viewer;
+}
+
+sMatrix* view_viewer_matrix() {
+    return &view_record.viewer_matrix;
 }

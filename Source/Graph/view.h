@@ -109,13 +109,20 @@ struct sView_state {
     sView_element* groups;                     // ring of groups, nearest first
 };
 
-extern sView_state view_state;
+// Written only by the view's own functions; every module reads it.
+extern const sView_state& view_state;
 
 // ---- Set-up, viewer, depth -----------------------------------------------------------------
 
 void view_setup();  // identity viewer, empty buckets, depth 1024000; keeps the pools
 int32_t move_viewer(const sVector* position, sMatrix* matrix);  // the matrix is tidied in place
 int32_t view_set_depth(int32_t depth);                          // the depth >> the light shift
+// ORed into the next element added, then cleared.
+void view_set_new_flags(uint32_t flags);
+// The viewer's position and matrix as the host hands them to plug-ins, to read and write; the
+// matrix is used as it stands (move_viewer tidies it).
+sVector* view_viewer();
+sMatrix* view_viewer_matrix();
 
 // ---- Pools ---------------------------------------------------------------------------------
 

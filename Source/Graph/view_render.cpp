@@ -38,11 +38,13 @@ void cull_lights() {
     view_draw.visible_lights = 0;
     int32_t ls = view_state.light_shift;
     for (int32_t i = 0; i < light_state.count; ++i) {
-        sPoint_light& light = light_state.lights[i];
+        const sPoint_light& light = light_state.lights[i];
         sVector offset{int32_t((int64_t(light.position.x) - view_state.viewer.x) >> ls),
                        int32_t((int64_t(light.position.y) - view_state.viewer.y) >> ls),
                        int32_t((int64_t(light.position.z) - view_state.viewer.z) >> ls)};
-        matrix_top_tmul_vector(&offset, &light.view);
+        sVector view;
+        matrix_top_tmul_vector(&offset, &view);
+        light_set_view(i, view);
         int64_t r = light.range, z = light.view.z;
         int64_t near = (int64_t(gfx_state.near_clip) << proj_state.lod) >> ls;
         if (near < z + r && z - r < (gfx_state.far_z >> ls) && inside_x(light.view.x, z) > -r &&

@@ -4,11 +4,12 @@
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
 #include "Source/World/light.h"
+#include "Source/World/light_record.h"
 
 void fog_vertex(sProjected_vertex* vertex) {
     int64_t z = int64_t(vertex->z) << proj_state.element_shift;
-    int64_t start = light_state.fog_start, end = light_state.fog_end;
-    int64_t minimum = light_state.fog_minimum;
+    int64_t start = light_record.fog_start, end = light_record.fog_end;
+    int64_t minimum = light_record.fog_minimum;
     if (z <= start) return;
     if (z >= end) {
         vertex->specular.alpha = uint8_t(minimum);
@@ -39,12 +40,12 @@ void light_set_fog(int32_t kind, sColour colour, int32_t start, int32_t end, int
     // A minimum outside a byte would wrap in every vertex's fog factor.
     if (minimum < 0) minimum = 0;
     if (minimum > 255) minimum = 255;
-    light_state.fog_kind = kind;
-    light_state.fog_colour = colour;
-    light_state.fog_start = start;
-    light_state.fog_end = end;
-    light_state.fog_minimum = minimum;
-    light_state.vertex_fog = mode == 1;
+    light_record.fog_kind = kind;
+    light_record.fog_colour = colour;
+    light_record.fog_start = start;
+    light_record.fog_end = end;
+    light_record.fog_minimum = minimum;
+    light_record.vertex_fog = mode == 1;
 
     int32_t previous = gfx_set_render_mode(kRender3D);
     rdev.render_value_prim(kRenderValueFogColour, int32_t(ColourToArgb(colour)));
@@ -56,4 +57,18 @@ void light_set_fog(int32_t kind, sColour colour, int32_t start, int32_t end, int
         rdev.render_value_prim(kRenderValueFogTable, mode);
     }
     gfx_set_render_mode(previous);
+}
+
+void light_set_fog_colour(sColour colour) {
+    light_record.fog_colour = colour;
+}
+
+sColour* light_fog_colour() {
+    return &light_record.fog_colour;
+}
+
+void light_set_fog_range(int32_t start, int32_t end, int32_t minimum) {
+    light_record.fog_start = start;
+    light_record.fog_end = end;
+    light_record.fog_minimum = minimum;
 }

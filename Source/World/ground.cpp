@@ -17,7 +17,6 @@
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 #include "Source/World/terrain.h"
-#include "Source/World/terrain_state.h"
 
 namespace {
 
@@ -308,8 +307,10 @@ void ClearTables() {
 }
 
 int64_t CellDistance(int32_t tile_x, int32_t tile_z) {
-    return ground_distance(std::llabs(int64_t(tile_x) - terrain.cell_x[0]),
-                           std::llabs(int64_t(tile_z) - terrain.cell_z[0]));
+    int64_t cell_x, cell_z;
+    terrain_viewer_cell(&cell_x, &cell_z);
+    return ground_distance(std::llabs(int64_t(tile_x) - cell_x),
+                           std::llabs(int64_t(tile_z) - cell_z));
 }
 
 bool WithinLimit(int level, int32_t tile_x, int32_t tile_z) {
@@ -599,7 +600,7 @@ void ground_free() {
     for (auto* batch : ground.batches) delete[] batch;
     ground.batches.clear();
     ground.free_list.clear();
-    terrain.largest_ground_id = 0x1FF;
+    terrain_set_largest_ground_id(0x1FF);
     terrain_set_texture_callback(nullptr);
     terrain_set_update_hook(nullptr);
     terrain_request_swap();
@@ -657,7 +658,7 @@ void ground_setup(const sVector* viewer) {
     }
     ground.creating = false;
     if (ground.mode != 2 && ground.mode != 3) SetupPages();
-    terrain.largest_ground_id = uint16_t(ground.largest);
+    terrain_set_largest_ground_id(uint16_t(ground.largest));
     terrain_set_texture_callback(routine);
     terrain_set_update_hook(ground_before_update);
     terrain_set_ground_mode(ground.mode);
@@ -666,7 +667,7 @@ void ground_setup(const sVector* viewer) {
     terrain_set_viewer(at.x, at.z);
     terrain_update_window();
     terrain_forget_viewer_cells();
-    terrain.shape_sort_base = terrain.tile_size + terrain.tile_size / 2;
+    terrain_set_shape_sort_base(terrain_tile_size() + terrain_tile_size() / 2);
     terrain_update(&at);
 }
 

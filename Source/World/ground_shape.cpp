@@ -14,7 +14,6 @@
 #include "Source/World/ground.h"
 #include "Source/World/shape.h"
 #include "Source/World/terrain.h"
-#include "Source/World/terrain_state.h"
 
 namespace {
 
@@ -113,16 +112,16 @@ void ShowElement(sPlaced& p) {
     p.element = nullptr;
     p.tile->element = nullptr;
     const uint16_t flags = p.tile->flags;
-    const int32_t extra = terrain.shape_sort_base + int32_t(p.tile->height) * 1024;
+    const int32_t extra = terrain_shape_sort_base() + int32_t(p.tile->height) * 1024;
     const int32_t user_value = int32_t(int64_t(level->range) * 3 / 2);
     sView_element* element = nullptr;
     if (!(flags & kSortedBits)) {
         element = view_add_shape(&level->part, &p.position, &identity_matrix, user_value, 0);
         if (element) element->sort_radius += extra;
     } else {
-        if (flags & kOverlay) view_state.new_flags = 2;
+        if (flags & kOverlay) view_set_new_flags(2);
         element = view_add_sorted_shape(&level->part, &p.position, nullptr, user_value, 0);
-        view_state.new_flags = 0;
+        view_set_new_flags(0);
         if (element && element->kind == E_GROUP) {
             sList_node* children = view_shape_of(element)->children;
             for (sList_node* n = children ? children->next : nullptr; n && n != children;
@@ -180,7 +179,7 @@ void ground_shape_install() {
     static const sTerrain_ground_shape_hooks hooks{ground_shape_update_rows, ground_shape_refresh,
                                                    RemoveAllHook};
     terrain_set_ground_shape_hooks(&hooks);
-    terrain.release_tile_hook = ReleaseTile;
+    terrain_set_release_tile_hook(ReleaseTile);
 }
 
 uint32_t ground_shape_pack_offsets(int32_t o0, int32_t o1, int32_t o2, int32_t o3) {
@@ -311,7 +310,7 @@ void ground_shape_update_rows(const sTerrain_rect* finest, uint32_t flags) {
     const uint32_t f = flags & 15;
     if (f == 15) ground_shape_remove_all(false);
     const int64_t r0 = terrain_ring(0);
-    if (r0 == 0 || terrain.previous_altitude >= kTerrainHighAltitude) return;
+    if (r0 == 0 || terrain_previous_altitude() >= kTerrainHighAltitude) return;
     sFolder* previous = shape_set_dir(terrain_shape_dir());
     // A ground shape's texture images lie beside it, whatever folder a plug-in last left set.
     sFolder* previous_textures = shape_set_texture_dir(terrain_shape_dir());
@@ -356,7 +355,7 @@ void ground_shape_remove_all(bool free_bases) {
     gs.placed.clear();
     if (!free_bases) return;
     // Every tile that still names a base lets go of it before it is freed.
-    const sTerrain_block& w = terrain.window;
+    const sTerrain_block& w = terrain_window();
     if (w.tiles)
         for (size_t i = 0; i < size_t(w.width) * size_t(w.height); ++i)
             if (w.tiles[i]) w.tiles[i]->shape = nullptr;

@@ -19,9 +19,10 @@
 #include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 
-sHorizon_state horizon_state;
-
 namespace {
+
+// Written here only; everyone else reads it through horizon_state.
+sHorizon_state horizon_record;
 
 constexpr int32_t kFrameAhead = 8096;
 constexpr uint32_t kGouraud = 0x4000;
@@ -61,7 +62,7 @@ void draw_quad(int32_t q) {
         view_project_if_stale(&p);
         if (p.clip_flags & kClipNear) return;
     }
-    for (int32_t i = 0; i < 4; ++i) pts[i].colour = word(horizon_state.quad_colours[q][i]);
+    for (int32_t i = 0; i < 4; ++i) pts[i].colour = word(horizon_record.quad_colours[q][i]);
     // Clip against the viewport sides, then top and bottom, colours following.
     poly_scratch_reset();
     sClip_vertex a[kMaxPolyVertices + 2], b[kMaxPolyVertices + 2];
@@ -96,13 +97,15 @@ void draw_quad(int32_t q) {
 }
 
 bool all_equal() {
-    return horizon_state.sky_is_horizon && horizon_state.horizon_is_ground;
+    return horizon_record.sky_is_horizon && horizon_record.horizon_is_ground;
 }
 
 }  // namespace
 
+const sHorizon_state& horizon_state = horizon_record;
+
 void horizon_reset() {
-    horizon_state = sHorizon_state{};
+    horizon_record = sHorizon_state{};
     std::memset(quad_points, 0, sizeof quad_points);
 }
 
@@ -113,7 +116,7 @@ int32_t horizon_viewer_pitch() {
 }
 
 void horizon_reset_geometry() {
-    if (!horizon_state.band_mode) return;
+    if (!horizon_record.band_mode) return;
     for (int32_t q = 0; q < 6; ++q) {
         for (int32_t i = 0; i < 4; ++i) {
             sView_point& p = quad_points[q][i];
@@ -126,8 +129,8 @@ void horizon_reset_geometry() {
 
 sColour horizon_mono_colour(int32_t i) {
     i = std::clamp(i, 0, 255);
-    if (i < 128) return blend(horizon_state.sky, horizon_state.horizon, i);
-    return blend(horizon_state.horizon, horizon_state.ground, i - 128);
+    if (i < 128) return blend(horizon_record.sky, horizon_record.horizon, i);
+    return blend(horizon_record.horizon, horizon_record.ground, i - 128);
 }
 
 void horizon_build_mono_table(const sSurface* screen, std::array<uint32_t, 256>* table) {
@@ -148,7 +151,7 @@ void horizon_build_mono_table(const sSurface* screen, std::array<uint32_t, 256>*
 }
 
 void horizon_apply_colours() {
-    sHorizon_state& h = horizon_state;
+    sHorizon_state& h = horizon_record;
     h.sky_is_horizon = h.sky == h.horizon;
     h.horizon_is_ground = h.horizon == h.ground;
     if (!h.band_mode) {
@@ -164,31 +167,31 @@ void horizon_apply_colours() {
 }
 
 void horizon_setup() {
-    horizon_state.band_mode = (gfx_state.device_caps & kDevCapHardware) ? 1 : 0;
-    horizon_state.initialised = 1;
+    horizon_record.band_mode = (gfx_state.device_caps & kDevCapHardware) ? 1 : 0;
+    horizon_record.initialised = 1;
     horizon_reset_geometry();
     horizon_apply_colours();
 }
 
 void horizon_background() {
-    if (!horizon_state.initialised) horizon_setup();
+    if (!horizon_record.initialised) horizon_setup();
     const int32_t pitch = horizon_viewer_pitch();
     const int32_t w = gfx_state.width - 1;
     const int32_t h = gfx_state.height - 1;
     if (all_equal() || pitch > kHorizonPitchLimit) {
-        draw_fill_rect(0, 0, w, h, &horizon_state.sky);
+        draw_fill_rect(0, 0, w, h, &horizon_record.sky);
         gfx_set_clear(kClearDepth, nullptr);
     } else if (pitch < -kHorizonPitchLimit) {
-        draw_fill_rect(0, 0, w, h, &horizon_state.ground);
+        draw_fill_rect(0, 0, w, h, &horizon_record.ground);
         gfx_set_clear(kClearDepth, nullptr);
     } else {
         gfx_set_clear(kClearDepth, nullptr);
-        if (!horizon_state.band_mode) horizon_draw_mono();
+        if (!horizon_record.band_mode) horizon_draw_mono();
     }
 }
 
 void horizon_draw_bands() {
-    if (!horizon_state.band_mode || all_equal()) return;
+    if (!horizon_record.band_mode || all_equal()) return;
     const int32_t pitch = horizon_viewer_pitch();
     if (pitch < -kHorizonPitchLimit || pitch > kHorizonPitchLimit) return;
     const sMatrix& m = view_state.viewer_matrix;
@@ -212,9 +215,9 @@ void horizon_draw_bands() {
     }
     if (requested & kFog) old_fog = rdev.state_bit_prim(kFog, 0);
     if (gfx_state.effective_mask & kGouraud) {
-        const int32_t old_gouraud = rdev.state_bit_prim(kGouraud, !horizon_state.sky_is_horizon);
+        const int32_t old_gouraud = rdev.state_bit_prim(kGouraud, !horizon_record.sky_is_horizon);
         draw_quad(0);
-        rdev.state_bit_prim(kGouraud, !horizon_state.horizon_is_ground);
+        rdev.state_bit_prim(kGouraud, !horizon_record.horizon_is_ground);
         draw_quad(1);
         rdev.state_bit_prim(kGouraud, 0);
         if (pitch < 1) {
@@ -268,8 +271,8 @@ void horizon_draw_mono() {
     }
     const int32_t sw = gfx_state.width - 1;
     const int32_t sh = gfx_state.height - 1;
-    const sColour& top_colour = dr < 0 ? horizon_state.sky : horizon_state.ground;
-    const sColour& bottom_colour = dr < 0 ? horizon_state.ground : horizon_state.sky;
+    const sColour& top_colour = dr < 0 ? horizon_record.sky : horizon_record.ground;
+    const sColour& bottom_colour = dr < 0 ? horizon_record.ground : horizon_record.sky;
     if (first < 0) {
         // No row reaches the band: one colour by the side the whole viewport lies on.
         draw_fill_rect(0, 0, sw, sh, &top_colour);
@@ -300,7 +303,7 @@ void horizon_draw_mono() {
             int32_t x = x0;
             for (; x + per_word - 1 <= x1; x += per_word) {
                 value -= int64_t(dc) * per_word;
-                const uint32_t word = horizon_state.mono_table[horizon_mono_index(
+                const uint32_t word = horizon_record.mono_table[horizon_mono_index(
                     int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)))];
                 std::memcpy(row, &word, 4);
                 row += 4;
@@ -308,7 +311,7 @@ void horizon_draw_mono() {
             // A viewport whose width is not a whole number of words ends with single pixels.
             for (; x <= x1; ++x) {
                 value -= dc;
-                const uint32_t word = horizon_state.mono_table[horizon_mono_index(
+                const uint32_t word = horizon_record.mono_table[horizon_mono_index(
                     int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)))];
                 std::memcpy(row, &word, size_t(bytes));
                 row += bytes;
@@ -316,4 +319,16 @@ void horizon_draw_mono() {
         }
     }
     rdev.unlock_prim(&lock);
+}
+
+void horizon_set_sky_colour(sColour colour) {
+    horizon_record.sky = colour;
+}
+
+void horizon_set_horizon_colour(sColour colour) {
+    horizon_record.horizon = colour;
+}
+
+void horizon_set_ground_colour(sColour colour) {
+    horizon_record.ground = colour;
 }

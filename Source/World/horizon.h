@@ -26,9 +26,14 @@ struct sHorizon_state {
     std::array<uint32_t, 256> mono_table{};
 };
 
-extern sHorizon_state horizon_state;
+// Written only by the functions below; every module reads it.
+extern const sHorizon_state& horizon_state;
 
 void horizon_setup();
+// The three colours take effect at the next horizon_apply_colours.
+void horizon_set_sky_colour(sColour colour);
+void horizon_set_horizon_colour(sColour colour);
+void horizon_set_ground_colour(sColour colour);
 void horizon_apply_colours();
 void horizon_reset_geometry();
 // The per-frame background step, before the view is rendered.

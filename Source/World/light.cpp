@@ -10,8 +10,9 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_length.h"
 #include "Source/Graph/view_render.h"
+#include "Source/World/light_record.h"
 
-sLight_state light_state = [] {
+sLight_state light_record = [] {
     sLight_state s{};
     s.factor = 1.0f;
     s.colour = sColour{128, 128, 128, 255};
@@ -25,6 +26,8 @@ sLight_state light_state = [] {
     s.fog_routine = fog_vertex;
     return s;
 }();
+
+const sLight_state& light_state = light_record;
 
 namespace {
 
@@ -58,7 +61,7 @@ uint8_t scaled(uint8_t channel, float factor) {
 // brightest channel: it is the one intensity then.
 template <typename Channel>
 void factor_colour(sColour colour, Channel* red, Channel* green, Channel* blue) {
-    float f = light_state.factor;
+    float f = light_record.factor;
     if (rgb()) {
         *red = scaled(colour.red, f);
         *green = scaled(colour.green, f);
@@ -137,9 +140,9 @@ void add_point_lights(const sView_point* point, const sVector* normal, bool vert
     uint32_t mask = view_draw.element_lights;
     if (!mask) return;
     sVector at = light_units(point);
-    for (int32_t i = 0; i < light_state.count; ++i) {
+    for (int32_t i = 0; i < light_record.count; ++i) {
         if (!(mask & (1u << i))) continue;
-        const sPoint_light& light = light_state.lights[i];
+        const sPoint_light& light = light_record.lights[i];
         (vertex ? light.vertex : light.edge)(&light, &at, normal, sums);
     }
 }
@@ -164,57 +167,57 @@ uint8_t texture_light(int32_t sum) {
 void fog_if_wanted(sProjected_vertex* vertex) {
     vertex->specular = sColour{0, 0, 0, 255};
     if (!(view_draw.element_flags & kElemNotFogged) && (gfx_state.applied_bits & kStateFog) &&
-        light_state.vertex_fog && light_state.fog_routine) {
-        light_state.fog_routine(vertex);
+        light_record.vertex_fog && light_record.fog_routine) {
+        light_record.fog_routine(vertex);
     }
 }
 
 }  // namespace
 
 int32_t light_sun_intensity(const sVector* normal) {
-    int64_t f = clamp_dot(dot(*normal, light_state.direction));
+    int64_t f = clamp_dot(dot(*normal, light_record.direction));
     int64_t g = (f + kDotLimit) >> 12;
     return int32_t(((g >> 1) + g + 4096) >> 6);
 }
 
 int32_t light_line_intensity(const sVector* direction) {
-    int64_t f = clamp_dot(dot(*direction, light_state.direction));
+    int64_t f = clamp_dot(dot(*direction, light_record.direction));
     int64_t h = kDotLimit - std::llabs(f);
     return int32_t((((h >> 12) * 3) + 4096) >> 6);
 }
 
 sLight_sums light_sun_sums(int32_t intensity) {
-    if (!rgb()) return {0, 0, intensity * light_state.blue};
-    return {intensity * light_state.red, intensity * light_state.green,
-            intensity * light_state.blue};
+    if (!rgb()) return {0, 0, intensity * light_record.blue};
+    return {intensity * light_record.red, intensity * light_record.green,
+            intensity * light_record.blue};
 }
 
 void light_setup() {
     for (int32_t i = 0; i < 256; ++i) attenuation[i] = 256 - i;
-    light_state.vertex_routine = light_vertex;
-    light_state.edge_routine = light_edge;
-    light_state.fog_routine = fog_vertex;
-    light_set_colour(light_state.colour);
-    for (int32_t& id : light_state.ids) id = -1;
-    light_state.count = 0;
+    light_record.vertex_routine = light_vertex;
+    light_record.edge_routine = light_edge;
+    light_record.fog_routine = fog_vertex;
+    light_set_colour(light_record.colour);
+    for (int32_t& id : light_record.ids) id = -1;
+    light_record.count = 0;
 }
 
 void light_set_colour(sColour colour) {
-    light_state.colour = colour;
-    factor_colour(colour, &light_state.red, &light_state.green, &light_state.blue);
+    light_record.colour = colour;
+    factor_colour(colour, &light_record.red, &light_record.green, &light_record.blue);
 }
 
 void light_update_direction() {
-    matrix_top_tmul_vector(&light_state.sun, &light_state.direction);
+    matrix_top_tmul_vector(&light_record.sun, &light_record.direction);
 }
 
 int32_t light_add_point(const sVector* position, sColour colour, int32_t range_shift,
                         const sVector* direction) {
-    if (light_state.count >= kMaxPointLights) return 0;
+    if (light_record.count >= kMaxPointLights) return 0;
     // A shift from a plug-in outside this range would overflow the range below.
     if (range_shift < 0) range_shift = 0;
     if (range_shift > kMaxRangeShift) range_shift = kMaxRangeShift;
-    sPoint_light& light = light_state.lights[light_state.count];
+    sPoint_light& light = light_record.lights[light_record.count];
     light = sPoint_light{};
     light.position = *position;
     if (direction) {
@@ -231,31 +234,31 @@ int32_t light_add_point(const sVector* position, sColour colour, int32_t range_s
     light.range = int32_t((int64_t(256) << range_shift) >> view_state.light_shift);
     light.attenuation = attenuation;
     int32_t id = 0;
-    while (light_state.ids[id] >= 0) ++id;  // a free id exists: fewer than ten lights
-    light_state.ids[id] = light_state.count;
-    ++light_state.count;
+    while (light_record.ids[id] >= 0) ++id;  // a free id exists: fewer than ten lights
+    light_record.ids[id] = light_record.count;
+    ++light_record.count;
     return id + 1;
 }
 
 void light_move_point(int32_t id, const sVector* position) {
     if (id < 1 || id > kMaxPointLights) return;
-    int32_t index = light_state.ids[id - 1];
+    int32_t index = light_record.ids[id - 1];
     if (index < 0) return;
-    light_state.lights[index].position = *position;
+    light_record.lights[index].position = *position;
 }
 
 int32_t light_remove_point(int32_t id) {
     if (id < 1 || id > kMaxPointLights) return 0;
-    int32_t index = light_state.ids[id - 1];
+    int32_t index = light_record.ids[id - 1];
     if (index < 0) return 0;
-    light_state.ids[id - 1] = -1;
-    for (int32_t i = index; i + 1 < light_state.count; ++i) {
-        light_state.lights[i] = light_state.lights[i + 1];
+    light_record.ids[id - 1] = -1;
+    for (int32_t i = index; i + 1 < light_record.count; ++i) {
+        light_record.lights[i] = light_record.lights[i + 1];
     }
-    for (int32_t& other : light_state.ids) {
+    for (int32_t& other : light_record.ids) {
         if (other > index) --other;
     }
-    --light_state.count;
+    --light_record.count;
     return 0;
 }
 
@@ -315,4 +318,24 @@ void light_surface_colour(sColour* colour) {
         colour->green = lit(sums.blue, colour->green);
         colour->blue = lit(sums.blue, colour->blue);
     }
+}
+
+void light_set_sun(sVector direction) {
+    light_record.sun = direction;
+}
+
+void light_set_view(int32_t index, sVector view) {
+    light_record.lights[index].view = view;
+}
+
+void light_set_vertex_routine(vertex_light_fn routine) {
+    light_record.vertex_routine = routine;
+}
+
+void light_set_edge_routine(edge_light_fn routine) {
+    light_record.edge_routine = routine;
+}
+
+void light_restore_for_tests(const sLight_state& saved) {
+    light_record = saved;
 }

@@ -70,7 +70,8 @@ struct sLight_state {
     fog_fn fog_routine;
 };
 
-extern sLight_state light_state;
+// Written only by the functions below; every module reads it.
+extern const sLight_state& light_state;
 
 // Fills the attenuation table, installs the default routines, re-applies the sun's colour and
 // clears the point lights.
@@ -83,6 +84,22 @@ int32_t light_add_point(const sVector* position, sColour colour, int32_t range_s
 void light_move_point(int32_t id, const sVector* position);  // unknown ids do nothing
 int32_t light_remove_point(int32_t id);                      // 0
 void light_set_fog(int32_t kind, sColour colour, int32_t start, int32_t end, int32_t minimum);
+// The colour word only: the driver hears of it at the next light_set_fog.
+void light_set_fog_colour(sColour colour);
+// The fog colour as the host hands it to plug-ins, to read and write.
+sColour* light_fog_colour();
+// The fog range the vertex fog routine works with, without telling the driver (the sky draws
+// with a range of its own and puts the scene's back).
+void light_set_fog_range(int32_t start, int32_t end, int32_t minimum);
+void light_set_sun(sVector direction);  // world direction, 4096 = 1
+// A point light's view position in light units (index into lights); the view render's, each
+// frame.
+void light_set_view(int32_t index, sVector view);
+// The routines the drawing code calls for every vertex and line.
+void light_set_vertex_routine(vertex_light_fn routine);
+void light_set_edge_routine(edge_light_fn routine);
+// Puts back a record a test saved.
+void light_restore_for_tests(const sLight_state& saved);
 
 // The default routines.
 void light_vertex(sView_point* point, const sVector* normal, sProjected_vertex* vertex);

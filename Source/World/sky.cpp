@@ -107,15 +107,14 @@ void sky_record_clear() {
 void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaque) {
     sSky_state& s = sky_state;
     sSky_clear& c = s.clear;
-    sHorizon_state& h = horizon_state;
     thickness = std::clamp(thickness, 0, 255);
     int32_t db = s.base - y;
     const int32_t du = y - s.top;
     if (db >= Z) {
         if (s.in_zone) {
-            h.sky = c.sky;
-            h.horizon = c.horizon;
-            h.ground = c.ground;
+            horizon_set_sky_colour(c.sky);
+            horizon_set_horizon_colour(c.horizon);
+            horizon_set_ground_colour(c.ground);
             s.sky_lighting = c.sky_lighting;
             s.in_zone = 0;
             s.above_base = 0;
@@ -147,11 +146,13 @@ void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaqu
         const sColour fog = blend(c.fog, cloud, k);
         if (s.sky_lighting) s.sky_fog = blend(c.sky_fog, cloud, k);
         if (!above) {
-            h.sky = blend(c.sky, cloud, k);
-            h.horizon = blend(c.horizon, cloud, k);
-            h.ground = blend(c.ground, cloud, k);
+            horizon_set_sky_colour(blend(c.sky, cloud, k));
+            horizon_set_horizon_colour(blend(c.horizon, cloud, k));
+            horizon_set_ground_colour(blend(c.ground, cloud, k));
         } else {
-            h.sky = h.horizon = h.ground = fog;
+            horizon_set_sky_colour(fog);
+            horizon_set_horizon_colour(fog);
+            horizon_set_ground_colour(fog);
         }
         horizon_apply_colours();
         set_fog(fog, db);
@@ -160,20 +161,24 @@ void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaqu
         const int32_t k = Z - d;
         s.sky_lighting = c.sky_lighting;
         if (s.sky_lighting) s.sky_fog = blend(s.top_ground, cloud, k);
-        h.sky = blend(s.top_sky, cloud, k);
+        horizon_set_sky_colour(blend(s.top_sky, cloud, k));
         const sColour fog = blend(c.fog, cloud, k);
         if (!opaque) {
-            h.horizon = blend(c.horizon, cloud, k);
-            h.ground = blend(c.ground, cloud, k);
+            horizon_set_horizon_colour(blend(c.horizon, cloud, k));
+            horizon_set_ground_colour(blend(c.ground, cloud, k));
         } else {
-            h.ground = blend(s.top_ground, cloud, k);
-            h.horizon = h.ground;
+            const sColour ground = blend(s.top_ground, cloud, k);
+            horizon_set_ground_colour(ground);
+            horizon_set_horizon_colour(ground);
         }
         horizon_apply_colours();
         set_fog(fog, d);
     } else {
-        if (opaque) h.ground = h.horizon = s.top_ground;
-        h.sky = s.top_sky;
+        if (opaque) {
+            horizon_set_ground_colour(s.top_ground);
+            horizon_set_horizon_colour(s.top_ground);
+        }
+        horizon_set_sky_colour(s.top_sky);
         horizon_apply_colours();
         s.sky_fog = s.top_ground;
         s.sky_lighting = c.sky_lighting;

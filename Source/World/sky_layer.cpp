@@ -69,7 +69,7 @@ void copy_pairs(sView_element* element, const int32_t (&pairs)[4][2]) {
 
 sView_element* add_layer_element(sShape_part* part, int32_t y, bool light) {
     const sVector at{0, y, 0};
-    view_state.new_flags |= kSkyNewFlags;
+    view_set_new_flags(view_state.new_flags | kSkyNewFlags);
     sView_element* e =
         view_add_shape(part, &at, &layer_matrix, sky_state.cell_size * sky_state.cells, 0);
     e->draw = sky_draw;
@@ -330,13 +330,9 @@ void sky_light_vertex(sView_point* point, const sVector* normal, sProjected_vert
         scene(point, &flipped, vertex);
         return;
     }
-    sLight_state& l = light_state;
+    const sLight_state& l = light_state;
     const int32_t start = l.fog_start, end = l.fog_end, minimum = l.fog_minimum;
-    l.fog_start = s.sky_fog_start;
-    l.fog_end = s.sky_fog_end;
-    l.fog_minimum = s.sky_fog_minimum;
+    light_set_fog_range(s.sky_fog_start, s.sky_fog_end, s.sky_fog_minimum);
     scene(point, &flipped, vertex);
-    l.fog_start = start;
-    l.fog_end = end;
-    l.fog_minimum = minimum;
+    light_set_fog_range(start, end, minimum);
 }

@@ -64,7 +64,7 @@ void sky_create_sun(int32_t size, int32_t distance, const char* name) {
     if (o.sun_element) view_remove_element(o.sun_element);
     matrix_identity(&sun_matrix);
     const sVector origin{0, 0, 0};
-    view_state.new_flags |= kSunNewFlags;
+    view_set_new_flags(view_state.new_flags | kSunNewFlags);
     o.sun_element = view_add_shape(o.sun, &origin, &sun_matrix, s.sun_size, 0);
     o.sun_element->vertex_light = sun_light_vertex;
     o.sun_element->sort_radius = s.sun_distance / 2;
@@ -125,7 +125,9 @@ void sky_set_sun_direction(int32_t pitch, int32_t heading) {
     const sAspect angles{pitch, heading, 0};
     matrix_from_angles(&m, &angles);
     const sVector ahead{0, 0, 4096};
-    matrix_tmul_vector(&ahead, &light_state.sun, &m);
+    sVector sun;
+    matrix_tmul_vector(&ahead, &sun, &m);
+    light_set_sun(sun);
 }
 
 sView_element* sky_sun_element() {

@@ -450,3 +450,32 @@ sTerrain_window_info terrain_window_info() {
     return {terrain.origin_x, terrain.origin_z, terrain.block_x, terrain.block_z,
             terrain.blocks_read};
 }
+
+void terrain_set_largest_ground_id(uint16_t id) {
+    terrain.largest_ground_id = id;
+}
+
+int32_t terrain_shape_sort_base() {
+    return terrain.shape_sort_base;
+}
+
+void terrain_set_shape_sort_base(int32_t base) {
+    terrain.shape_sort_base = base;
+}
+
+void terrain_set_release_tile_hook(void (*hook)(rep_tile* tile)) {
+    terrain.release_tile_hook = hook;
+}
+
+void terrain_viewer_cell(int64_t* x, int64_t* z) {
+    *x = terrain.cell_x[0];
+    *z = terrain.cell_z[0];
+}
+
+int32_t terrain_previous_altitude() {
+    return terrain.previous_altitude;
+}
+
+const sTerrain_block& terrain_window() {
+    return terrain.window;
+}

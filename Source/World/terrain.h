@@ -139,6 +139,17 @@ void terrain_forget_viewer_cells();
 void terrain_alloc_vertex_table();
 void terrain_free_vertex_table();
 const sTerrain_template* terrain_templates();  // kTerrainTemplates, built at set-up
+// The largest ground id the loaded ground texture set gives (0x1FF without one).
+void terrain_set_largest_ground_id(uint16_t id);
+// Added to the sort distance of every ground shape on a tile.
+int32_t terrain_shape_sort_base();
+void terrain_set_shape_sort_base(int32_t base);
+// Called before a shape record is freed, so a placed ground shape can let go of it first.
+void terrain_set_release_tile_hook(void (*hook)(rep_tile* tile));
+// The viewer's tile cell at the finest level and the altitude, as of the last update.
+void terrain_viewer_cell(int64_t* x, int64_t* z);
+int32_t terrain_previous_altitude();
+const sTerrain_block& terrain_window();  // the 2 x 2 blocks around the viewer
 
 // ---- Inspection for tests and tools ----------------------------------------------------------
 

@@ -424,7 +424,7 @@ void Swap() {
         RemoveMeshElement();
     mesh.first_swap = false;
     if (mesh.finest <= mesh.coarsest) {
-        view_state.new_flags = 2;
+        view_set_new_flags(2);
         mesh.element =
             view_add_polygon_list(mesh.pending, &mesh.origin, mesh.radius, mesh.radius, mesh.shift);
     }

@@ -65,8 +65,8 @@ bool StartScreen() {
     view_set_centre(320, 240);
     view_set_zoom(2.0f);
     view_set_viewport(0, 639, 0, 479);
-    view_state.viewer = {0, 0, 0};
-    view_state.viewer_matrix = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
+    *view_viewer() = {0, 0, 0};
+    *view_viewer_matrix() = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "SimHost/FrameFlow.h"
 #include "SimHost/HostServices.h"
 #include "SimHost/NetEventSink.h"
+#include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Core/engine.h"
@@ -203,8 +204,12 @@ struct sRig {
     cFlowHost host;
     sHostServices loaded;
     cFatalMessage fatal;
-    cFrameFlow flow{
-        sFrameFlowServices{&host, &loaded, &fatal, temp.Path(), [this] { return EngineFrame(); }}};
+    // The engine's clears and exit code as SimHost gives them; the frames are the rig's.
+    cFrameFlow flow{[this] {
+        sFrameFlowServices services = simhost_flow_services(&host, &loaded, &fatal, temp.Path());
+        services.runEngineFrame = [this] { return EngineFrame(); };
+        return services;
+    }()};
     bool framesInside = false;
     int32_t keyInside = 0;
     int32_t frameResult = 1;

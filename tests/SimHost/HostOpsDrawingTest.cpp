@@ -48,7 +48,7 @@ class HostDrawingTest : public TempDirTest {
         gfx_reset_for_tests();
         sDisplay_mode mode{kScreenDirect3D, 640, 480, 16, 0x0E, 0xFFFF, 0, 0, {}};
         ASSERT_EQ(gfx_setup(&mode), 1);
-        view_state.viewer = {0, 0, 0};
+        *view_viewer() = {0, 0, 0};
         mDevice.Clear();
         mHost = std::make_unique<SimHost>(mTemp.Path());
     }

@@ -245,6 +245,45 @@ TEST(AircraftFightTest, TwoFightersEngageAndOneIsShotDownInASeededRun) {
     EXPECT_LT(downAt, 300);
 }
 
+// Two fighters meet head-on, each fighting the other and firing: they break off and pass
+// instead of flying into each other, also when one comes from a little above or to the side,
+// and they turn back into the fight once past.
+TEST(AircraftFightTest, FightersMeetingHeadOnBreakOffAndPass) {
+    struct Case {
+        const char* what;
+        sDVector3 other;
+    };
+    const Case cases[] = {
+        {"on the nose", {6000, 0, -10000}},
+        {"a little above", {6000, 0, -10030}},
+        {"a little to the right", {6000, 40, -10000}},
+    };
+    // Two small aircraft touch nearer than this.
+    constexpr double kTouchFt = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Arena arena;
+        acAIRCRAFT* a = arena.Add(1, {"AIRCRAFT", "ALLIED"}, {0, 0, -10000}, 0, 440);
+        acAIRCRAFT* b = arena.Add(2, {"AIRCRAFT", "AXIS"}, c.other, 180, 440);
+        const uint32_t one = 1, two = 2;
+        a->PushCommand(kAcDogfight, &two, sizeof two);
+        b->PushCommand(kAcDogfight, &one, sizeof one);
+        double nearest = 1e9;
+        bool passed = false;
+        for (int i = 0; i < 20 * 15; ++i) {
+            arena.Frame();
+            const sDVector3 apart = Subtract(b->GetPosition(), a->GetPosition());
+            nearest = std::min(nearest, Length(apart));
+            passed =
+                passed || Dot(apart, Subtract(b->GetEarthVelocity(), a->GetEarthVelocity())) > 0;
+        }
+        EXPECT_GT(nearest, kTouchFt);
+        EXPECT_TRUE(passed);
+        EXPECT_GT(arena.aircraft[0]->roundsFired, 0) << "the head-on pass is still a fight";
+        EXPECT_EQ(a->GetCommandCode(), kAcDogfight);
+    }
+}
+
 template <class T>
 void Put(std::vector<uint8_t>* block, size_t offset, T value) {
     if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);

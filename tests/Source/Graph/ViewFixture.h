@@ -75,7 +75,7 @@ class cViewFixture : public ::testing::Test {
         mode.flags = 0x0E;
         mode.state_mask = int32_t(stateMask);
         ASSERT_EQ(gfx_setup(&mode), 1);
-        view_state.viewer = {0, 0, 0};  // set-up keeps the viewer where it was
+        *view_viewer() = {0, 0, 0};  // set-up keeps the viewer where it was
         recorded_slots() = {rdev.poly3d_prim, rdev.line3d_prim, rdev.points3d_prim};
         rdev.poly3d_prim = capture_poly3d;
         rdev.line3d_prim = capture_line3d;

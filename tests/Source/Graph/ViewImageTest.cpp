@@ -101,7 +101,7 @@ class ViewImageTest : public ::testing::Test {
         mode.flags = 0x0E;
         mode.state_mask = int32_t(0xFFFF & ~kStatePerspective);
         ASSERT_EQ(gfx_setup(&mode), 1);
-        view_state.viewer = {0, 0, 0};
+        *view_viewer() = {0, 0, 0};
         screen_surface = device.Screen();
         depth_buffer.assign(size_t(kWidth * kHeight), 1e30f);
         rdev.poly3d_prim = DrawPolygon;
@@ -139,7 +139,7 @@ TEST_F(ViewImageTest, ASmallSceneMatchesItsPicture) {
 
     sColour white{255, 255, 255, 255}, cubeColour{40, 160, 230, 255}, red{30, 30, 220, 255};
     light_set_colour({230, 230, 230, 255});
-    light_state.sun = {1672, 3344, -1672};  // up, a little left and toward the viewer
+    light_set_sun({1672, 3344, -1672});  // up, a little left and toward the viewer
     light_set_fog(3, {200, 180, 170, 255}, 6000, 20000, 0);
 
     cTestPart cube = Cube(1000, &cubeColour);

@@ -232,7 +232,7 @@ TEST_F(ViewListTest, SortedShapesAndPolygonListsBecomeGroups) {
     cTestPart cube = Cube(100);
     cube.part.shift = 2;
     sVector at{0, 0, 40000};
-    view_state.new_flags = kElemNotFogged;
+    view_set_new_flags(kElemNotFogged);
     sView_element* group = view_add_sorted_shape(&cube.part, &at, nullptr, 5, 0);
     EXPECT_EQ(group->kind, E_GROUP);
     EXPECT_EQ(group->bucket, 0);

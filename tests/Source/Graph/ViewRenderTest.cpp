@@ -44,7 +44,7 @@ class ViewRenderTest : public cViewFixture {
     }
     sView_element* Element(int32_t who, sVector at, int32_t radius, uint32_t flags = 0,
                            int32_t shift = 0) {
-        view_state.new_flags = flags;
+        view_set_new_flags(flags);
         return view_add_callback(RecordDraw, &at, nullptr, radius, who, shift);
     }
     std::vector<int32_t> Order() const {
@@ -155,7 +155,7 @@ TEST_F(ViewRenderTest, ShapesDrawTheirPolygonsInTheOrderOfTheViewersOctant) {
     sMatrix looking{};
     sAspect forward{0, 0, 0};
     matrix_from_angles(&looking, &forward);
-    view_state.viewer = {0, 1, -10000};
+    *view_viewer() = {0, 1, -10000};
     Face(&looking);
     Render();
     EXPECT_EQ(shape->polygons, back);
@@ -165,7 +165,7 @@ TEST_F(ViewRenderTest, ShapesDrawTheirPolygonsInTheOrderOfTheViewersOctant) {
 
     sAspect around{0, 0x8000, 0};
     matrix_from_angles(&looking, &around);
-    view_state.viewer = {0, 1, 10000};
+    *view_viewer() = {0, 1, 10000};
     Face(&looking);
     Render();
     EXPECT_EQ(shape->polygons, front);
@@ -254,7 +254,7 @@ TEST_F(ViewRenderTest, PointLightsLightOnlyTheElementsTheyReach) {
     sVector litAt{-1000, 0, 8000}, darkAt{1000, 0, 8000}, lightAt{-1000, 0, 7800};
     view_add_shape(&near.part, &litAt, nullptr, 1, 0);
     view_add_shape(&near.part, &darkAt, nullptr, 2, 0);
-    view_state.new_flags = kElemNotLit;
+    view_set_new_flags(kElemNotLit);
     view_add_shape(&near.part, &lightAt, nullptr, 3, 0);         // at the light, but unlit
     EXPECT_EQ(light_add_point(&lightAt, white, 2, nullptr), 1);  // reaches 1024 units
     Render();
@@ -347,7 +347,7 @@ TEST_P(NoseUpGroundTest, GroundStaysBelowTheHorizon) {
             matrix_identity(&looking);
             sAspect angles{pitch, heading, 0};
             matrix_from_angles(&looking, &angles);
-            view_state.viewer = {0, 150 * 1024, 0};
+            *view_viewer() = {0, 150 * 1024, 0};
             Face(&looking);
             Render();
             // The row of a level direction: the world's z axis in view space, projected. With

@@ -43,7 +43,7 @@ class HorizonTest : public ::testing::Test {
     }
     void Pitch(int32_t pitch) {
         sAspect a{pitch, 0, 0};
-        matrix_from_angles(&view_state.viewer_matrix, &a);
+        matrix_from_angles(view_viewer_matrix(), &a);
     }
     sColour At(int32_t x, int32_t y) const { return mDevice.Colour(mDevice.Screen(), x, y); }
     // The colour as the 16-bit screen keeps it.
@@ -70,7 +70,9 @@ TEST_F(HorizonTest, SteepPitchOrEqualColoursFillTheWholeScreenWithOneColour) {
     for (const auto& c : kCases) {
         horizon_reset();
         if (c.grey) {
-            horizon_state.sky = horizon_state.horizon = horizon_state.ground = c.expected;
+            horizon_set_sky_colour(c.expected);
+            horizon_set_horizon_colour(c.expected);
+            horizon_set_ground_colour(c.expected);
         }
         Pitch(c.pitch);
         horizon_background();
@@ -86,9 +88,9 @@ TEST_F(HorizonTest, SteepPitchOrEqualColoursFillTheWholeScreenWithOneColour) {
 }
 
 TEST_F(HorizonTest, MonoTableBlendsSkyToHorizonToGroundAndRepeatsSmallPixels) {
-    horizon_state.sky = sColour{0, 0, 0, 255};
-    horizon_state.horizon = sColour{128, 128, 128, 255};
-    horizon_state.ground = sColour{255, 255, 255, 255};
+    horizon_set_sky_colour(sColour{0, 0, 0, 255});
+    horizon_set_horizon_colour(sColour{128, 128, 128, 255});
+    horizon_set_ground_colour(sColour{255, 255, 255, 255});
     EXPECT_EQ(horizon_mono_colour(0), horizon_state.sky);
     EXPECT_EQ(horizon_mono_colour(64), (sColour{64, 64, 64, 255}));
     EXPECT_EQ(horizon_mono_colour(128), horizon_state.horizon);
@@ -191,7 +193,7 @@ class HorizonBandTest : public HorizonTest {
     // One frame of the view with the bands drawn first, as the host renders it.
     void Render(int32_t pitch, int32_t heading = 0) {
         sAspect a{pitch, heading, 0};
-        matrix_from_angles(&view_state.viewer_matrix, &a);
+        matrix_from_angles(view_viewer_matrix(), &a);
         band_vertices.clear();
         ++gfx_state.frame_counter;
         view_render(horizon_draw_bands, nullptr);

@@ -105,12 +105,12 @@ TEST_F(LightTest, VertexLightingBySunAndPointLights) {
     // A dim white light 100 units in front of the point (light units), range shift 4.
     sVector lightAt{0, 0, 0};
     light_add_point(&lightAt, {64, 64, 64, 255}, 4, nullptr);
-    light_state.lights[0].view = {0, 0, 3900};
+    light_set_view(0, {0, 0, 3900});
     sVector spotAxis{0, 0, 4096}, across{4096, 0, 0};
     light_add_point(&lightAt, {64, 64, 64, 255}, 4, &spotAxis);
-    light_state.lights[1].view = {0, 0, 3900};
+    light_set_view(1, {0, 0, 3900});
     light_add_point(&lightAt, {64, 64, 64, 255}, 4, &across);
-    light_state.lights[2].view = {0, 0, 3900};
+    light_set_view(2, {0, 0, 3900});
 
     const sVector up{0, 4096, 0}, towardEye{0, 0, -4096}, awayFromEye{0, 0, 4096};
     // Sun side on: 160 x 128 = 20480. The light at distance 100: (100 << 2 >> 4) = 25, so
@@ -186,7 +186,7 @@ TEST_F(LightTest, FogFactorFallsFromStartToEnd) {
     gfx_state.device_caps |= 0x80000;  // vertex fog
     light_set_fog(3, {0, 0, 0, 255}, 1000 * kMetre, 2000 * kMetre, 64);
     EXPECT_EQ(light_state.vertex_fog, 1);
-    proj_state.element_shift = 8;  // vertex depths are world units >> 8
+    proj_set_element_shift(8);  // vertex depths are world units >> 8
     const struct {
         int32_t metres;
         int32_t alpha;
@@ -214,7 +214,7 @@ TEST_F(LightTest, FogFactorFallsFromStartToEnd) {
         EXPECT_EQ(v.specular.alpha, flags ? 255 : 159);
     }
     gfx_set_render_mode(kRender2D);
-    proj_state.element_shift = 8;
+    proj_set_element_shift(8);
 }
 
 TEST_F(LightTest, FogModeFollowsTheDriversFogKinds) {

@@ -336,7 +336,7 @@ TEST_F(FlareTest, SpritesAreSkippedVerticallyAndCutHorizontally) {
 
 TEST_F(FlareTest, SunOnScreenDrawsSixSpritesAndTheGlare) {
     flare_setup(1, 4);
-    light_state.sun = sVector{0, 0, 4096};  // level: held up at 655
+    light_set_sun({0, 0, 4096});  // level: held up at 655
     flare_state.viewpoint = sVector{0, 0, 0};
     int32_t sx = 0, sy = 0;
     const sVector sun{0, 1250 * 655, 1250 * 4096};
@@ -367,15 +367,15 @@ TEST_F(FlareTest, SunOnScreenDrawsSixSpritesAndTheGlare) {
 }
 
 TEST_F(FlareTest, NothingWithoutCountStatesOrAVisibleSun) {
-    light_state.sun = sVector{0, 0, 4096};
+    light_set_sun({0, 0, 4096});
     flare_setup(1, 0);
     flare_draw();
     EXPECT_TRUE(drawn.empty());
     flare_setup(1, 5);
-    light_state.sun = sVector{0, 0, -4096};  // behind the viewer
+    light_set_sun({0, 0, -4096});  // behind the viewer
     flare_draw();
     EXPECT_TRUE(drawn.empty());
-    light_state.sun = sVector{0, 0, 4096};
+    light_set_sun({0, 0, 4096});
     gfx_state.capability_mask &= ~kStateAlphaTextures;
     flare_draw();
     EXPECT_TRUE(drawn.empty());

@@ -249,7 +249,7 @@ TEST_F(SkyLayerTest, SunWholeHalfAndHiddenAtTheHorizon) {
         {-107, false, 0, 0},        // below: hidden
     };
     for (const auto& c : kCases) {
-        light_state.sun = sVector{0, c.y, 4096};
+        light_set_sun({0, c.y, 4096});
         sky_update_sun(&viewer);
         EXPECT_EQ((sun->flags & kElemHidden) == 0, c.shown) << c.y;
         if (!c.shown) continue;
@@ -261,7 +261,7 @@ TEST_F(SkyLayerTest, SunWholeHalfAndHiddenAtTheHorizon) {
     // A distance with no angular size hides the sun rather than dividing by zero.
     sky_free_sun(1);
     sky_create_sun(size, 10, "SUN.SUR");
-    light_state.sun = sVector{0, 4096, 0};
+    light_set_sun({0, 4096, 0});
     sky_update_sun(&viewer);
     EXPECT_TRUE(sky_sun_element()->flags & kElemHidden);
 }

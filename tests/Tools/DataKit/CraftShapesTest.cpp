@@ -131,7 +131,7 @@ class CraftShapesTest : public ::testing::Test {
         rdev.line3d_prim = DrawLine;
         setup_shape(mTemp.Path().string().c_str());
         light_set_colour({235, 235, 235, 255});
-        light_state.sun = {-1800, 3300, -1500};  // high, from the left and behind the viewer
+        light_set_sun({-1800, 3300, -1500});  // high, from the left and behind the viewer
     }
     void TearDown() override {
         shape_tidyup();

@@ -84,9 +84,9 @@ class FightRunTest : public TempDirTest {
 };
 
 // A fighter scrambles from the engagement map's runway and hunts out to sea, where a raider
-// circles, hunting too. One leaves the ground, they fight with real rounds, one is shot down
-// (rounds strike the first time the two meet; the first meeting comes near frame 7000), or,
-// meeting head-on, they collide in mid-air.
+// circles, hunting too. One leaves the ground, they fight with real rounds and one is shot down
+// (rounds strike the first time the two meet; the first meeting comes near frame 7000). They
+// meet head-on, firing, and break off before they collide.
 TEST_F(FightRunTest, AIAircraftTakeOffOnTheEngagementMapAndOneIsShotDown) {
     LayOutRunTree(mTemp.Path(), ENGAGEMENT_FRONTEND);
     mTemp.Write(kStandInConfigFile, std::string(kFlightFrames) + "=16000\n");
@@ -105,11 +105,8 @@ TEST_F(FightRunTest, AIAircraftTakeOffOnTheEngagementMapAndOneIsShotDown) {
     EXPECT_GE(Count(log, "FrontEnd AI ", " left the ground"), 1) << mLogText;
     EXPECT_GE(Count(log, "FrontEnd AI ", " fired at frame"), 1) << mLogText;
     EXPECT_GE(Count(log, "FrontEnd AI ", " round struck"), 1) << mLogText;
-    // The two meet head-on, firing: now and then they do not pass but collide, and both go.
-    EXPECT_GE(Count(log, "FrontEnd AI ", " shot down") +
-                  Count(log, "FrontEnd AI ", " lost (mid-air collision)") / 2,
-              1)
-        << mLogText;
+    EXPECT_GE(Count(log, "FrontEnd AI ", " shot down"), 1) << mLogText;
+    EXPECT_EQ(Count(log, "FrontEnd AI ", " lost (mid-air collision)"), 0) << mLogText;
     EXPECT_EQ(Count(log, "FrontEnd game ended"), 1) << mLogText;
     CheckShots(
         {kEngagementTakeOffShot, kEngagementFightShot, kEngagementDownShot, kFlightShotFile});

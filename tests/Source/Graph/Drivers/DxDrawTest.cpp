@@ -106,10 +106,10 @@ TEST_F(DxDraw, StatesAreSentOnlyWhenTheyChange) {
 // A device made again (a mode change, say) starts from the engine's fog colour, not black.
 TEST_F(DxDraw, TheDeviceStartsWithTheEnginesFogColour) {
     const sColour saved = light_state.fog_colour;
-    light_state.fog_colour = sColour{0x30, 0x20, 0x10, 0xFF};  // blue, green, red, alpha
+    light_set_fog_colour(sColour{0x30, 0x20, 0x10, 0xFF});  // blue, green, red, alpha
     ASSERT_EQ(Start(), 1);
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_FOGCOLOR), 0xFF102030u);
-    light_state.fog_colour = saved;
+    light_set_fog_colour(saved);
 }
 
 TEST_F(DxDraw, FogTableModeFollowsTheFogBit) {
@@ -156,7 +156,7 @@ TEST_F(DxDraw, TableFogSurvivesAModeChange) {
     std::vector<uint32_t> after;
     for (D3DRENDERSTATETYPE state : kFogStates) after.push_back(DeviceState(state));
     EXPECT_EQ(after, before);
-    light_state = saved;
+    light_restore_for_tests(saved);
 }
 
 TEST_F(DxDraw, BlendOverrideZeroStillEnablesAlphaButBlendsOpaque) {
@@ -238,10 +238,10 @@ TEST_F(DxDraw, DepthsAreScaledByTheDrawnElementsShift) {
     rdev.state_bit_prim(kStateDepthAlways, 0);
     rdev.render_value_prim(kRenderValueMode, kRender3D);
     Clear();
-    proj_state.element_shift = 12;  // 200 << 12: 819200 world units away
+    proj_set_element_shift(12);  // 200 << 12: 819200 world units away
     std::vector<sProjected_vertex> far_square = Square(4, 200, 0xFFFF0000u);
     rdev.poly3d_prim(4, far_square.data());
-    proj_state.element_shift = 8;  // 1000 << 8: 256000 world units away, so in front
+    proj_set_element_shift(8);  // 1000 << 8: 256000 world units away, so in front
     std::vector<sProjected_vertex> near_square = Square(4, 1000, 0xFF00FF00u);
     rdev.poly3d_prim(4, near_square.data());
     rdev.render_value_prim(kRenderValueMode, kRender2D);

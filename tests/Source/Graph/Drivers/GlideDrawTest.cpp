@@ -19,7 +19,7 @@ class GlideDraw : public GlideFixture {
     void SetUp() override {
         GlideFixture::SetUp();
         ASSERT_EQ(Start(), 1);
-        proj_state.element_shift = 0;
+        proj_set_element_shift(0);
         glide_view_volume(500, 1024000);
     }
     static sProjected_vertex V(int32_t x, int32_t y, int32_t z, int32_t u = 0, int32_t v = 0) {
