@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Tools/DataKit/FontRaster.h"
+#include "Tools/DataKit/FrontEndCanvas.h"
 #include "Tools/DataKit/ImageWriters.h"
 
 namespace {
@@ -318,6 +319,36 @@ bool CertificateButton(cPainter* p, uint32_t face, bool raised) {
     return true;
 }
 
+// ---- The end of a free-for-all -----------------------------------------------------------------
+
+// The picture a free-for-all ends on, in the look of the start splashes: dusk over the hills.
+bool EndSplash(cCanvas* c) {
+    c->Gradient(kFeSkyTop, kFeSkyBottom);
+    for (int32_t x = 0; x < kFePageW; ++x) {
+        const int32_t top = 360 + int32_t(24.0 * std::sin(double(x) / 53.0)) + (x * 13) % 11;
+        c->Fill({x, top, 1, kFePageH - top}, {16, 26, 20});
+    }
+    bool ok = c->Text("GAME OVER", {0, 170, kFePageW, 40}, kFeTitleSize, kFeGold);
+    ok = c->Text("The free for all is over.", {0, 225, kFePageW, 24}, kFeHeadSize, kFeWhite,
+                 false) &&
+         ok;
+    return c->Text("Click to go on", {0, 420, kFePageW, 20}, kFeBodySize, kFeWhite, false) && ok;
+}
+
+// A picture of the shared canvas as an online image.
+sOnlineImage FromCanvas(const std::string& name, cCanvas* canvas) {
+    const sPcxImage& pcx = canvas->Image();
+    sOnlineImage image;
+    image.name = name;
+    image.width = pcx.width;
+    image.height = pcx.height;
+    image.argb.reserve(size_t(pcx.width) * size_t(pcx.height));
+    for (size_t i = 0; i + 2 < pcx.pixels.size(); i += 3)
+        image.argb.push_back(0xFF000000u | uint32_t(pcx.pixels[i]) << 16 |
+                             uint32_t(pcx.pixels[i + 1]) << 8 | pcx.pixels[i + 2]);
+    return image;
+}
+
 // ---- Awards and nations ------------------------------------------------------------------------
 
 enum eBadge { kDisc, kStarBadge, kCross, kWings, kBars, kLeaf, kStars };
@@ -519,6 +550,13 @@ bool DrawOnlineImages(const std::string& fontFolder, std::vector<sOnlineImage>* 
     add("TENFinalDebrief.pcx", 640, 480, Debriefing);
     add("TENFinalDebriefPilot.pcx", 554, 257, ScoreList);
     threeStates({"TdButtonOn.pcx", "TdButtonOff.pcx", "TdButtonDisabled.pcx"}, 116, 19, TdButton);
+    cCanvas endSplash(640, 480, fontFolder);
+    if (EndSplash(&endSplash)) {
+        images->push_back(FromCanvas("endsplashscreen.pcx", &endSplash));
+    } else {
+        if (ok && error) *error = endSplash.Error();
+        ok = false;
+    }
     add("MedalCertificate.pcx", 424, 271, Certificate);
     threeStates({"MedalCertificateButtonOn.pcx", "MedalCertificateButtonOff.pcx",
                  "MedalCertificateButtonDisabled.pcx"},

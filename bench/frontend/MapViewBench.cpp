@@ -7,20 +7,30 @@
 // Prints one line per picture and case: ms per build, average and worst, and the share of a
 // frame the worst one takes. The host is the tests' memory host, so the figures are the front
 // end's own work plus plain memory copies.
+//
+// Then the whole front-end frame while the player flies, solo and online (the online page draws
+// the game's time left in the run tree's font on top), both pages in the same run, taking turns:
+// ms per frame, average and worst, and what the online page adds to the average.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "Include/sMapInfo.h"
+#include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Kit/InputRegion.h"
 #include "Plugins/FrontEnd/Map/MapMath.h"
 #include "Plugins/FrontEnd/Map/MapView.h"
+#include "Plugins/FrontEnd/Model/PlayerCraft.h"
+#include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+#include "Plugins/FrontEnd/Online/OnlineFlightPages.h"
+#include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
+#include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
-#include "tests/Plugins/PaneKit/PaneHost.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/FrontEndKit.h"
 
 namespace {
 
@@ -32,7 +42,16 @@ class cBenchMap : public cFakeMap {
     sMapInfo* GetMapInfo() override { return info; }
 };
 
-class cBenchHost : public cPaneHost {
+// A network game's clock with the game's time alarm a minute ahead.
+class cBenchNetworker : public cFakeNetworker {
+  public:
+    int32_t GetServerTime() override { return 1000; }
+    int32_t GetAlarmTime(int32_t alarm) override {
+        return alarm == cOnlineFlightPage::kGameTimeAlarm ? 61000 : 0;
+    }
+};
+
+class cBenchHost : public cFrontEndHost {
   public:
     cBenchMap map;
     std::vector<sMapInfo*> maps;
@@ -133,6 +152,81 @@ void Run(const char* name, sRect picture) {
     root.RemoveSubPanel(&view);
 }
 
+// Frames of one flying page under a root of its own, each timed whole.
+class cFlightPageRun {
+  public:
+    explicit cFlightPageRun(cPanel* page) : mPage(page) {
+        mRoot.SetGeometry(0, 0, 640, 480, 0, 0);
+        mRoot.SetShowRequest(true);
+        mRoot.Create();
+        mRoot.PlaceChild(page, 0, 0, 640, 480);
+        mRoot.AddSubPanel(page);
+        RunPanelFrame(&mRoot);
+    }
+    ~cFlightPageRun() {
+        mRoot.Destroy();
+        mRoot.Clear();
+    }
+    bool IsUp() const { return mPage->IsCreated(); }
+    void Frames(int count, sFigures* figures) {
+        for (int i = 0; i < count; ++i) figures->Add(Timed([&] { RunPanelFrame(&mRoot); }));
+    }
+
+  private:
+    cPanel* mPage;
+    cPanel mRoot;
+};
+
+void PrintPage(const char* page, const sFigures& f) {
+    std::printf("page=%-16s frames=%5d avg_ms=%7.4f worst_ms=%7.3f frame_share=%5.3f\n", page,
+                f.count, f.count ? f.total / f.count : 0.0, f.worst,
+                f.count ? f.total / f.count / kFrameMs : 0.0);
+}
+
+void RunFlightPages(cBenchHost* host) {
+    cBenchNetworker networker;
+    cFakeGame game;
+    host->networker = &networker;
+    host->game = &game;
+    host->phrases.texts[cOnlineFlightPage::kCountdownTemplate] = u"Time remaining: %0";
+    cFrontEndServices::CreateInstance();
+    cPlayerCraft::CreateInstance();
+    cRoster::CreateInstance();
+    cFontManager::CreateInstance();
+    SetPluginDir(FRONTEND_FOLDER);
+    if (!cFontManager::Instance()->LoadFontList())
+        std::printf("page: no font list in %s, the countdown is not drawn\n", FRONTEND_FOLDER);
+
+    cSoloInFlightPage solo;
+    cMissionFlightPage online;
+    {
+        cFlightPageRun soloRun(&solo), onlineRun(&online);
+        if (!soloRun.IsUp() || !onlineRun.IsUp()) {
+            std::printf("page: a flying page could not be made\n");
+        } else {
+            sFigures warm, soloFigures, onlineFigures;
+            soloRun.Frames(50, &warm);
+            onlineRun.Frames(50, &warm);
+            for (int round = 0; round < 10; ++round) {
+                soloRun.Frames(200, &soloFigures);
+                onlineRun.Frames(200, &onlineFigures);
+            }
+            PrintPage("solo in flight", soloFigures);
+            PrintPage("online in flight", onlineFigures);
+            std::printf(
+                "page=online-solo     avg_ms=%+7.4f\n",
+                onlineFigures.total / onlineFigures.count - soloFigures.total / soloFigures.count);
+        }
+    }
+    SetPluginDir(".");
+    cFontManager::DestroyInstance();
+    cRoster::DestroyInstance();
+    cPlayerCraft::DestroyInstance();
+    cFrontEndServices::DestroyInstance();
+    host->networker = nullptr;
+    host->game = nullptr;
+}
+
 }  // namespace
 
 int main() {
@@ -158,6 +252,7 @@ int main() {
     Run("384x384", {210, 42, 384, 384});
     Run("342x210", {210, 31, 342, 210});
     Run("218x275", {350, 78, 218, 275});
+    RunFlightPages(&host);
 
     cScenarioCatalog::DestroyInstance();
     cTextModule::DestroyInstance();

@@ -77,3 +77,8 @@ bool cClickSplash::OnProcess() {
     mDone = mHotSpot && mHotSpot->ClickCount() != 0;
     return true;
 }
+
+void cClickSplash::TakeDone() {
+    mDone = false;
+    if (mHotSpot) mHotSpot->ResetClickCount();
+}

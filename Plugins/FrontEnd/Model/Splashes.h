@@ -44,6 +44,9 @@ class cClickSplash : public cImageSplash {
     bool OnDestroy() override;
     bool OnProcess() override;
 
+    // Takes the click that made the splash done: only a new one makes it done again.
+    void TakeDone();
+
   private:
     std::unique_ptr<cHotSpotPanel> mHotSpot;
 };

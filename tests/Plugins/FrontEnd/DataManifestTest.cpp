@@ -27,6 +27,7 @@
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/MoviePlayer.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
+#include "Plugins/FrontEnd/Online/OnlineFlows.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 #include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
@@ -116,6 +117,7 @@ std::vector<sManifestFile> FrontEndFiles() {
     m.Add(kBombRowImages);
     m.Add(kTorpedoRowImages);
     m.Add(kRocketRowImages);
+    m.Add(kEndSplashFile);
     return m.files;
 }
 

@@ -165,7 +165,7 @@ class MapPanelTest : public ::testing::Test {
 
     // Adds the panel under the root and runs a frame so that it is created.
     void Show(cPanel* panel, int32_t x, int32_t y, int32_t w, int32_t h);
-    void Frame();
+    virtual void Frame();  // the passes of one frame, then the relay delivers
     void Frames(int32_t count, uint32_t stepMs = 20);
     // A press (mouse at x, y, or a key) recorded as the host offers it; it stays held until
     // released.

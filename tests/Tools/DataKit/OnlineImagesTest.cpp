@@ -50,19 +50,13 @@ class OnlineImagesTest : public ::testing::Test {
 
 TEST_F(OnlineImagesTest, EveryImageHasTheSizeItsScreenLoadsItAtAndItsFormat) {
     std::map<std::string, std::pair<int32_t, int32_t>> sizes = {
-        {"TENBrief.pcx", {640, 480}},
-        {"flag-japan.pcx", {60, 32}},
-        {"TENBriefPilotStatusOn.PCX", {116, 17}},
-        {"Tbpilots.pcx", {554, 257}},
-        {"TbFreeForAllPilots.pcx", {554, 257}},
-        {"Tbtasks.pcx", {554, 257}},
-        {"TbPilotReady.pcx", {34, 17}},
-        {"TBMapPilotPanel.pcx", {188, 273}},
-        {"TBMapPilotRosterPanel.pcx", {68, 46}},
-        {"TENChat.pcx", {436, 101}},
-        {"TENBriefRadioChannelOn.PCX", {48, 64}},
-        {"TENFinalDebrief.pcx", {640, 480}},
-        {"TENFinalDebriefPilot.pcx", {554, 257}},
+        {"TENBrief.pcx", {640, 480}},         {"endsplashscreen.pcx", {640, 480}},
+        {"flag-japan.pcx", {60, 32}},         {"TENBriefPilotStatusOn.PCX", {116, 17}},
+        {"Tbpilots.pcx", {554, 257}},         {"TbFreeForAllPilots.pcx", {554, 257}},
+        {"Tbtasks.pcx", {554, 257}},          {"TbPilotReady.pcx", {34, 17}},
+        {"TBMapPilotPanel.pcx", {188, 273}},  {"TBMapPilotRosterPanel.pcx", {68, 46}},
+        {"TENChat.pcx", {436, 101}},          {"TENBriefRadioChannelOn.PCX", {48, 64}},
+        {"TENFinalDebrief.pcx", {640, 480}},  {"TENFinalDebriefPilot.pcx", {554, 257}},
         {"MedalCertificate.pcx", {424, 271}},
     };
     for (const char* state : {"On", "Off", "Disabled"}) {

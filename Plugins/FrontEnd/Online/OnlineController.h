@@ -1,0 +1,48 @@
+#pragma once
+// The multiplayer front end: it picks the game's flow (free for all, engagement or mission) from
+// the game types the options' scenario lists, has the host prepare each game (the host player
+// names the scenario), opens the flow anew for every game once the game is prepared, and tells
+// the local user each time a game is finished or the next one is wanted.
+#include <cstdint>
+#include <memory>
+
+#include "Plugins/FrontEnd/Desktop/PageController.h"
+#include "Plugins/FrontEnd/Online/OnlineFlows.h"
+
+class cModeFlags;
+
+class cOnlineController : public cPageController {
+  public:
+    ~cOnlineController() override;
+
+    // False before creation; the flow's answer while it is up; true otherwise (also without a
+    // flow: nothing is shown over the world then).
+    bool IsCoveringScreen() const;
+    bool GetCoveringAnswer() override { return IsCoveringScreen(); }
+    bool TakeQuitRequest() override { return false; }  // the local user ends a network game
+    void SetSide(int32_t side) override { mSide = side; }
+
+    bool OnCreate() override;
+    bool OnDestroy() override;
+    bool OnProcess() override;
+
+    int32_t Side() const { return mSide; }
+    int32_t GameType() const { return mGameType; }  // -1 without a flow
+    bool IsWaitingForPrepare() const { return mWaitingForPrepare; }
+    cOnlinePage* Flow() { return mFlow.get(); }
+
+  private:
+    void MakeFlow();
+    // The host player's scenario becomes the one the host prepares; false when that failed.
+    bool PrepareHostScenario();
+    void RequestPrepare(cModeFlags* flags, bool pilotPreparing);
+    void StepPrepare(cModeFlags* flags);
+    void StepReports(cModeFlags* flags);
+
+    bool mWaitingForPrepare = false;
+    // Set while the user request of the flow's last report is outstanding.
+    bool mUserRequestSent = false;
+    int32_t mSide = -1;
+    int32_t mGameType = -1;
+    std::unique_ptr<cOnlinePage> mFlow;
+};
