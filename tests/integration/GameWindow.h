@@ -114,6 +114,19 @@ class cGameWindow {
         return mLast;
     }
     const sShotImage& Last() const { return mLast; }
+    // The desktop's part of the last picture (empty before one was taken).
+    sShotImage DesktopPicture() const {
+        sShotImage desktop;
+        if (mLast.width < mOriginX + kDesktopW || mLast.height < mOriginY + kDesktopH)
+            return desktop;
+        desktop.width = kDesktopW;
+        desktop.height = kDesktopH;
+        for (int32_t y = 0; y < kDesktopH; ++y) {
+            const uint8_t* row = mLast.At(mOriginX, mOriginY + y);
+            desktop.rgb.insert(desktop.rgb.end(), row, row + kDesktopW * 3);
+        }
+        return desktop;
+    }
 
     // Mean difference per channel between the screen's region (desktop coordinates) and the
     // image's pixels at (refX, refY) onwards; large when either cannot be read.

@@ -11,6 +11,9 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +46,13 @@ constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kJoinMs = 60000;
 constexpr uint32_t kEndMs = 30000;
 constexpr uint32_t kServerMs = 10000;
+constexpr uint32_t kScreenMs = 60000;
+// A round lasts the game options' TIME (one minute) and its closing scene until skipped.
+constexpr uint32_t kRoundMs = 120000;
+// The briefing's READY, the debriefing's NEXT MISSION and EXIT.
+constexpr int32_t kReadyX = 546, kReadyY = 361;
+constexpr int32_t kNextX = 546, kNextY = 413;
+constexpr int32_t kExitX = 584, kExitY = 459;
 
 struct sPilot {
     const char* name;
@@ -126,7 +136,7 @@ class OnlineRoadTest : public TempDirTest {
             if (entry.is_directory() || name == "SimHost" || name.rfind("COLS.", 0) == 0)
                 fs::copy(entry.path(), player.tree / name, fs::copy_options::recursive);
         }
-        std::ofstream(player.tree / "gameopts.net") << "NAME: Road test\nMAP: FF01\nTIME: 2\n";
+        std::ofstream(player.tree / "gameopts.net") << "NAME: Road test\nMAP: FF01\nTIME: 1\n";
         std::ofstream(player.tree / "playeropts.net")
             << "SIDE: " << pilot.side << "\nJOIN: CREATE\n";
         player.window = std::make_unique<cGameWindow>(kImages, std::string(pilot.name) + "-");
@@ -249,6 +259,53 @@ class OnlineRoadTest : public TempDirTest {
 
     cGameWindow& Window(size_t i) { return *mPlayers[i].window; }
 
+    // The briefing: its flag in the top left corner and the page's frame.
+    static bool InBriefing(cGameWindow& w) {
+        return w.Difference(w.Reference("flag-japan.pcx"), {31, 7, 60, 32}, 0, 0) < w.kMatch &&
+               w.Shows("TENBrief.pcx", {{0, 40, 28, 400}, {560, 320, 40, 120}});
+    }
+    // The debriefing: the page's frame with no flag in the corner.
+    static bool InDebriefing(cGameWindow& w) {
+        return w.Shows("TENFinalDebrief.pcx", {{0, 0, 120, 40}, {0, 40, 28, 400}});
+    }
+    // Whether a row of the briefing's pilot list (0 the first) holds a name: the name's
+    // letters differ from the list's plain background left of it.
+    static bool PilotRowFilled(cGameWindow& w, int32_t row) {
+        const sShotImage shot = w.DesktopPicture();
+        const int32_t ox = 0, oy = 0;
+        const int32_t y0 = 106 + 18 * row;
+        if (shot.rgb.empty()) return false;
+        const uint8_t* plain = shot.At(ox + 60, oy + y0 + 8);
+        int32_t differing = 0;
+        for (int32_t y = y0; y < y0 + 16; ++y)
+            for (int32_t x = 140; x < 290; ++x) {
+                const uint8_t* p = shot.At(ox + x, oy + y);
+                if (std::abs(p[0] - plain[0]) + std::abs(p[1] - plain[1]) +
+                        std::abs(p[2] - plain[2]) >
+                    90)
+                    ++differing;
+            }
+        return differing > 20;
+    }
+    // Every player passes the step; the step's name says which did not.
+    bool Everybody(const std::function<bool(cGameWindow&)>& step, const std::string& what) {
+        for (sPlayer& player : mPlayers) {
+            if (!Step(step(*player.window), player.name + ": " + what)) return false;
+        }
+        return true;
+    }
+    // The round's time runs out; the end of the game's closing scene is skipped with Tab, as a
+    // player does, and the debriefing follows.
+    bool RoundEnds(cGameWindow& w) {
+        const auto until = cGameWindow::tClock::now() +
+                           std::chrono::milliseconds(uint64_t(kRoundMs) * kRunSlowdown);
+        while (cGameWindow::tClock::now() < until) {
+            w.Press("Tab");
+            if (w.WaitUntil([&] { return InDebriefing(w); }, 2000)) return true;
+        }
+        return false;
+    }
+
     cListenerProcess mListener;
     fs::path mDatabase;
     uint16_t mPort = 0;
@@ -257,21 +314,59 @@ class OnlineRoadTest : public TempDirTest {
     std::vector<sPlayer> mPlayers;
 };
 
-TEST_F(OnlineRoadTest, TwoPlayersJoinTheGameAndTheirCareersAreKept) {
+TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
     ASSERT_TRUE(StartAll());
     ASSERT_TRUE(BothOnTheirSides());
-
-    // Both quit; the server ends with its last player and saves their careers.
+    const fs::path shots = KeptShotsFolder(mTemp.Path());
+    for (int game = 1; game <= 3; ++game) {
+        const std::string g = "game" + std::to_string(game) + "-";
+        // Both in the briefing, each seeing both pilots' rows.
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.WaitUntil(
+                    [&] { return InBriefing(w) && PilotRowFilled(w, 0) && PilotRowFilled(w, 1); },
+                    kScreenMs);
+            },
+            g + "the briefing with both pilots"));
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "1-briefing");
+        // Both take off.
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.ClickUntil(kReadyX, kReadyY, [&] { return !InBriefing(w); });
+            },
+            g + "taking off"));
+        cGameWindow::Pause(3000);
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "2-flight");
+        // The round ends; both see the debriefing with the same scores.
+        ASSERT_TRUE(Everybody([&](cGameWindow& w) { return RoundEnds(w); }, g + "the debriefing"));
+        cGameWindow::Pause(1000);
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "3-debriefing");
+        ASSERT_TRUE(
+            Step(Window(0).Difference(Window(1).DesktopPicture(), {300, 100, 150, 190}) < 2.0,
+                 g + "the same scores in both debriefings"));
+        if (game == 3) break;
+        // NEXT MISSION.
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Click(kNextX, kNextY);
+    }
+    // Both leave the last debriefing, and quit.
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) {
+            return w.ClickUntil(kExitX, kExitY, [&] { return !InDebriefing(w); });
+        },
+        "leaving the debriefing"));
+    for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, "4-left");
     for (sPlayer& player : mPlayers) kill(player.window->Pid(), SIGTERM);
     for (sPlayer& player : mPlayers) {
         ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end"));
         EXPECT_EQ(player.window->ExitCode(), 0) << Report(player);
     }
+    // The server ends with its last player and keeps the careers: nobody scored.
     ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
     EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
     for (const sPilot& pilot : kPilots) {
         const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
-        EXPECT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
+        ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
+        EXPECT_EQ(row.at("AIRKILLS"), "0") << pilot.name;
     }
     EXPECT_EQ(mListener.Stop(), 0);
 }
@@ -279,6 +374,14 @@ TEST_F(OnlineRoadTest, TwoPlayersJoinTheGameAndTheirCareersAreKept) {
 TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServing) {
     ASSERT_TRUE(StartAll());
     ASSERT_TRUE(BothOnTheirSides());
+    // Both in flight.
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) {
+            return w.WaitUntil([&] { return InBriefing(w); }, kScreenMs) &&
+                   w.ClickUntil(kReadyX, kReadyY, [&] { return !InBriefing(w); });
+        },
+        "taking off"));
+    cGameWindow::Pause(2000);
 
     // The first to join hosts the game, and the game ends with its host: the other is killed.
     const size_t killed = HostIndex() == 0 ? 1 : 0;
@@ -295,6 +398,16 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
                          newcomer.CreatePlayer("Newcomer") != 0 && newcomer.WaitForGameId() != 0,
                      "a newcomer joining after the kill"));
     ASSERT_TRUE(Step(!Window(other).Ended(), "the other player going on"));
+    // Still in flight, and the world still moves on its screen.
+    cGameWindow& survivor = Window(other);
+    survivor.Look();
+    const sShotImage before = survivor.DesktopPicture();
+    cGameWindow::Pause(1000);
+    survivor.Look();
+    ASSERT_TRUE(Step(!InBriefing(survivor) && !InDebriefing(survivor) &&
+                         survivor.Difference(before, {0, 0, 640, 480}) > 1.0,
+                     "the other player still flying"));
+    survivor.Keep(KeptShotsFolder(mTemp.Path()), "flying-on-alone");
     ASSERT_TRUE(Step(!mServer->Wait(0), "the server serving"));
 }
 
