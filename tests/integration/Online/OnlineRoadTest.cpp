@@ -58,7 +58,8 @@ struct sPilot {
     const char* name;
     int32_t side;
 };
-constexpr sPilot kPilots[] = {{"Kestrel", 0}, {"Osprey", 1}};
+// On one side, so that each debriefing's list (of the player's own side) shows both.
+constexpr sPilot kPilots[] = {{"Kestrel", 0}, {"Osprey", 0}};
 
 // The pilot's row in the listener's file: column name -> value; empty when there is none.
 std::map<std::string, std::string> PilotRow(const fs::path& file, const std::string& pilot) {
@@ -270,7 +271,7 @@ class OnlineRoadTest : public TempDirTest {
     }
     // Whether a row of the briefing's pilot list (0 the first) holds a name: the name's
     // letters differ from the list's plain background left of it.
-    static bool PilotRowFilled(cGameWindow& w, int32_t row) {
+    static bool PilotRowFilled(cGameWindow& w, int32_t row, int32_t x0 = 140, int32_t x1 = 290) {
         const sShotImage shot = w.DesktopPicture();
         const int32_t ox = 0, oy = 0;
         const int32_t y0 = 106 + 18 * row;
@@ -278,7 +279,7 @@ class OnlineRoadTest : public TempDirTest {
         const uint8_t* plain = shot.At(ox + 60, oy + y0 + 8);
         int32_t differing = 0;
         for (int32_t y = y0; y < y0 + 16; ++y)
-            for (int32_t x = 140; x < 290; ++x) {
+            for (int32_t x = x0; x < x1; ++x) {
                 const uint8_t* p = shot.At(ox + x, oy + y);
                 if (std::abs(p[0] - plain[0]) + std::abs(p[1] - plain[1]) +
                         std::abs(p[2] - plain[2]) >
@@ -339,6 +340,12 @@ TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "2-flight");
         // The round ends; both see the debriefing with the same scores.
         ASSERT_TRUE(Everybody([&](cGameWindow& w) { return RoundEnds(w); }, g + "the debriefing"));
+        // Each debriefing lists both pilots (the rank column of its second row is filled).
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.WaitUntil([&] { return PilotRowFilled(w, 1, 80, 120); }, 5000);
+            },
+            g + "both pilots in the debriefing"));
         cGameWindow::Pause(1000);
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "3-debriefing");
         ASSERT_TRUE(
