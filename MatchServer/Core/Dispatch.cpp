@@ -130,15 +130,19 @@ bool NetServer::HandleMultiMessage(cMessageBuffer& b, uint32_t sender, uint8_t* 
     uint32_t count = n >= kMultiMessageHeaderBytes ? sByteReader(m + 12, 4).U32() : 0;
     Log(2, "Multimessage - contains %d fragments\n", int(count));
     std::span<uint8_t> fragment;
+    bool all = true;
     // The reader hands out no bundle: a bundle inside a bundle is dropped, so dispatch never
     // recurses deeper than this.
     while (reader.Next(&fragment)) {
-        if (!DispatchMessage(b, sender, fragment.data(), uint32_t(fragment.size()))) return false;
+        // Each fragment has its own length, so one refused message does not take the ones
+        // batched after it along: a stack push for an object removed a moment before would
+        // otherwise drop the player's "not ready", and the next game's objects never came.
+        if (!DispatchMessage(b, sender, fragment.data(), uint32_t(fragment.size()))) all = false;
         // A fragment may have ended the sender (a wrong version, its own leave).
         cGuardHold hold(mPlayerMap.Guard());
         if (mPlayerMap.Table().count(sender) == 0) return false;
     }
-    return !reader.Malformed() && reader.Dropped() == 0;
+    return all && !reader.Malformed() && reader.Dropped() == 0;
 }
 
 bool NetServer::HandleReqTime(cMessageBuffer&, uint32_t, uint8_t*, uint32_t) {

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,9 +30,26 @@ std::mutex& outputs_lock() {
     return lock;
 }
 
+// Sessions may stay open until the program ends (the host's sound stage lives for the
+// process), and SDL's audio thread goes on mixing them meanwhile: the devices are closed before
+// the list of outputs is destroyed at the end, or the thread mixes from freed outputs.
+void close_outputs_at_exit();
+
 std::vector<std::unique_ptr<sSdlOutput>>& outputs() {
     static std::vector<std::unique_ptr<sSdlOutput>> list;
+    // Registered after the list was made, so it runs before the list's destructor.
+    static const bool closing = std::atexit(close_outputs_at_exit) == 0;
+    (void)closing;
     return list;
+}
+
+void close_outputs_at_exit() {
+    std::lock_guard hold(outputs_lock());
+    for (const auto& output : outputs()) {
+        SDL_CloseAudioDevice(output->device);  // waits for a callback in progress
+        output->device = 0;
+        output->sessions.clear();
+    }
 }
 
 void fill(void* user, Uint8* stream, int bytes) {

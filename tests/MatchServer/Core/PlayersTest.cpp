@@ -308,6 +308,27 @@ TEST(PlayersRaceTest, LeaveDuringTheScoreLookupLeavesNoGhost) {
     EXPECT_FALSE(server.IsQuitting());
 }
 
+// At the end of a game a client batches a stack push for an occupant it has just removed
+// with its "not ready": the refused push must not take the readiness with it, or the next
+// game's "ready" changes nothing and its objects never come.
+TEST_F(PlayersTest, ARefusedFragmentLeavesTheRestOfItsBundle) {
+    server.Join(2);
+    server.Send(2, sMsgReqGo{});
+    server.Send(2, sMsgPlayerReadyObjects{0xFF});
+    std::vector<uint8_t> bundle(256);
+    cMultiMessageWriter writer(bundle.data(), bundle.size());
+    sMsgObjectStackPush push;
+    push.netId = 12345;  // no such object
+    ASSERT_TRUE(writer.Add(push));
+    ASSERT_TRUE(writer.Add(sMsgPlayerReadyObjects{0}));
+    bundle.resize(writer.Size());
+    EXPECT_FALSE(server.Receive(2, bundle));
+
+    server.ClearSent();
+    server.Send(2, sMsgPlayerReadyObjects{0xFF});
+    EXPECT_EQ(server.TypesTo(2), std::vector<uint8_t>{kLastObjectSent});
+}
+
 TEST_F(PlayersTest, BundleFragmentsAreDispatchedAndNestedBundlesRefused) {
     server.JoinActive(2);
     server.JoinActive(3);

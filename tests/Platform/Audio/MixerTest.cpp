@@ -380,6 +380,43 @@ TEST(MixerSdlTest, TwoSessionsShareOneDeviceThatPlaysBoth) {
         << "a session played on a device of its own";
 }
 
+// A session still open when the program ends (the host's sound stage lives for the process)
+// must not be mixed after the program has let go of its outputs: ending with SDL's audio
+// thread in full swing ends cleanly, every time.
+TEST(MixerSdlTest, AProgramEndingWithASessionOpenEndsCleanly) {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("mixer-exit-" + std::to_string(getpid()) + ".raw"))
+                                 .string();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 10; ++run) {
+        EXPECT_EXIT(
+            {
+                setenv("SDL_AUDIODRIVER", "disk", 1);
+                setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+                setenv("SDL_DISKAUDIODELAY", "0", 1);  // the callback runs without pause
+                qmix_use_backend(QMIX_BACKEND_SDL);
+                sQmix_session* session = qmix_configure_init(&kConfig, nullptr);
+                if (!session) std::exit(0);  // no SDL disk driver: nothing to end
+                qmix_activate(session, 1);
+                qmix_open_channel(session, 0, QMIX_OPEN_ALL);
+                const std::string bytes = ConstantWave(1000, 2205);
+                sQmix_play play{};
+                play.size = sizeof play;
+                play.session = session;
+                play.wave = qmix_open_wave(session, bytes.data(), bytes.size(), QMIX_WAVE_FILE);
+                play.flags = QMIX_PLAY_NOW;
+                play.loops = -1;
+                play.volume = 32767;
+                qmix_play(&play);
+                while (qmix_channel_frames(session, 0) < 4096)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(DirectSoundTest, TheStandInCanBeMadeAndReleased) {
     sDsound* object = dsound_create();
     EXPECT_NE(object, nullptr);

@@ -9,203 +9,78 @@
 // Each screen is recognised by comparing what the window shows with the page's image from the
 // run tree. Pictures of the screens go to VANTOREL_KEEP_SHOTS when it is set; on a failure the
 // last frame is kept (there, or beside the test) and its path printed.
-#include <signal.h>
-
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Platform/Kernel.h"
-#include "tests/integration/SimHostRun.h"
-#include "tests/support/PcxShot.h"
+#include "tests/integration/GameWindow.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/XDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tClock = std::chrono::steady_clock;
+using tClock = cGameWindow::tClock;
+using sRegion = sScreenRegion;
 
 const fs::path kGame = VANTOREL_GAME_DIR;
 const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr int32_t kDesktopW = 640, kDesktopH = 480;
 // Loading the plug-ins and the first map take the longest; only a run that hangs waits these out.
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kScreenMs = 30000;
 constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kEndMs = 30000;
-// Long enough for the program's frame to see a press before its release, also when loaded.
-constexpr uint32_t kHoldMs = 300;
-constexpr uint32_t kSettleMs = 400;
-// A screen matches a page image when the mean difference per colour channel stays below this
-// (the screen's 16-bit colours, the cursor and the page's labels account for the rest).
-constexpr double kMatch = 14.0;
-
-struct sRegion {
-    int32_t x, y, w, h;
-};
+constexpr double kMatch = cGameWindow::kMatch;
 
 void Pause(uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms * kRunSlowdown));
-}
-
-sShotImage Reference(const char* name) {
-    return ReadShotPcx(kImages / name);
+    cGameWindow::Pause(ms);
 }
 
 class SoloRoadTest : public TempDirTest {
   protected:
-    ~SoloRoadTest() override {
-        if (mPid > 0) {
-            int code = 0;
-            if (!kernel_process_wait(mPid, 0, &code)) {
-                kill(mPid, SIGKILL);
-                kernel_process_wait(mPid, 10000, &code);
-            }
-        }
-    }
-
-    fs::path ShotFolder() const {
-        const char* keep = std::getenv("VANTOREL_KEEP_SHOTS");
-        return keep && keep[0] ? fs::path(keep) : mTemp.Path();
-    }
+    fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
 
     // SimHost as ./run starts it: in the run tree, with no arguments, on our display.
     bool StartGame(std::string* error) {
-        const std::string command = "cd '" + kGame.string() +
-                                    "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
-                                    "' XDG_RUNTIME_DIR='" + mTemp.Path().string() +
-                                    "' SDL_AUDIODRIVER=dummy exec ./SimHost 2>>'" +
-                                    (mTemp.Path() / kSimHostStderrFile).string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
-        return mPid > 0;
+        return mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, error);
     }
 
-    bool FindWindow() {
-        const auto until =
-            tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
-        while (tClock::now() < until && !Ended()) {
-            if (mX.FindWindow(kDesktopW, kDesktopH, 500)) return true;
-        }
-        return false;
-    }
-
-    // The window's picture, with the desktop's place in it.
-    const sShotImage& Look() {
-        sShotImage shot = mX.Grab();
-        if (shot.width >= kDesktopW && shot.height >= kDesktopH) {
-            mLast = std::move(shot);
-            mOriginX = (mLast.width - kDesktopW) / 2;
-            mOriginY = (mLast.height - kDesktopH) / 2;
-        }
-        return mLast;
-    }
-
-    // Mean difference per channel between the screen's region (desktop coordinates) and the
-    // image's pixels at (refX, refY) onwards; large when either cannot be read.
+    bool FindWindow() { return mW.FindWindow(kLoadMs); }
+    const sShotImage& Look() { return mW.Look(); }
     double Difference(const sShotImage& ref, sRegion at, int32_t refX = -1, int32_t refY = -1) {
-        if (refX < 0) refX = at.x;
-        if (refY < 0) refY = at.y;
-        if (mLast.rgb.empty() || ref.width < refX + at.w || ref.height < refY + at.h) return 1e9;
-        double sum = 0;
-        for (int32_t y = 0; y < at.h; ++y) {
-            for (int32_t x = 0; x < at.w; ++x) {
-                const uint8_t* s = mLast.At(mOriginX + at.x + x, mOriginY + at.y + y);
-                const uint8_t* r = ref.At(refX + x, refY + y);
-                for (int c = 0; c < 3; ++c) sum += std::abs(int(s[c]) - int(r[c]));
-            }
-        }
-        return sum / (double(at.w) * at.h * 3);
+        return mW.Difference(ref, at, refX, refY);
     }
-    bool Shows(const char* image, std::vector<sRegion> regions) {
-        const sShotImage ref = Reference(image);
-        for (const sRegion& region : regions) {
-            if (Difference(ref, region) >= kMatch) return false;
-        }
-        return true;
-    }
-
-    // Polls the window until the condition holds; false when it never did in time.
+    bool Shows(const char* image, std::vector<sRegion> regions) { return mW.Shows(image, regions); }
     bool WaitUntil(const std::function<bool()>& shown, uint32_t timeoutMs) {
-        const auto until =
-            tClock::now() + std::chrono::milliseconds(uint64_t(timeoutMs) * kRunSlowdown);
-        while (tClock::now() < until) {
-            Look();
-            if (shown()) return true;
-            if (Ended()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-        return false;
+        return mW.WaitUntil(shown, timeoutMs);
     }
     bool WaitFor(const char* image, std::vector<sRegion> regions, uint32_t timeoutMs = kScreenMs) {
-        return WaitUntil([&] { return Shows(image, regions); }, timeoutMs);
+        return mW.WaitFor(image, regions, timeoutMs);
     }
-    bool Ended() {
-        if (mEnded) return true;
-        mEnded = kernel_process_wait(mPid, 0, &mExitCode);
-        return mEnded;
-    }
-
-    // The pointer out of the way of the pages' buttons and pictures.
-    void Park() { mX.MoveTo(mOriginX + kDesktopW - 8, mOriginY + kDesktopH - 8); }
-    void Click(int32_t x, int32_t y) {
-        mX.MoveTo(mOriginX + x, mOriginY + y);
-        Pause(kSettleMs);
-        mX.Button(1, true);
-        Pause(kHoldMs);
-        mX.Button(1, false);
-        Pause(kSettleMs);
-    }
-    void Press(const char* key) {
-        mX.Key(key, true);
-        Pause(kHoldMs);
-        mX.Key(key, false);
-        Pause(kSettleMs);
-    }
-    // Clicks until the expected screen shows, a few times at most (a loaded machine may miss a
-    // click while it draws a frame); false when it never showed.
+    bool Ended() { return mW.Ended(); }
+    void Park() { mW.Park(); }
+    void Click(int32_t x, int32_t y) { mW.Click(x, y); }
+    void Press(const char* key) { mW.Press(key); }
     bool ClickUntil(int32_t x, int32_t y, const std::function<bool()>& shown,
                     uint32_t timeoutMs = 8000) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Click(x, y);
-            Park();
-            if (WaitUntil(shown, timeoutMs)) return true;
-        }
-        return false;
+        return mW.ClickUntil(x, y, shown, timeoutMs);
     }
+    sShotImage Reference(const char* name) { return mW.Reference(name); }
 
-    // Keeps the screen's picture under the name and reports where it went; `again` false keeps
-    // the frame just looked at.
-    void Keep(const std::string& name, bool again = true) {
-        if (again) Look();
-        const fs::path file = ShotFolder() / ("solo-" + name + ".pcx");
-        if (WriteShotPcx(mLast, file.string())) {
-            std::printf("picture: %s\n", file.c_str());
-            mShots.push_back(file);
-        }
-    }
+    // Keeps the screen's picture under the name; `again` false keeps the frame just looked at.
+    void Keep(const std::string& name, bool again = true) { mW.Keep(ShotFolder(), name, again); }
     void KeepLastFrame() {
         const fs::path folder =
             std::getenv("VANTOREL_KEEP_SHOTS") ? ShotFolder() : fs::current_path();
-        const fs::path file = folder / "solo-last-frame.pcx";
-        if (WriteShotPcx(mLast, file.string())) std::printf("last frame kept: %s\n", file.c_str());
+        const fs::path file = mW.Keep(folder, "last-frame", false);
+        if (!file.empty()) std::printf("last frame kept: %s\n", file.c_str());
     }
-    std::string Errors() const {
-        std::string text;
-        for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
-            text += line + "\n";
-        return text;
-    }
+    std::string Errors() const { return mW.Errors(); }
 
     // Whether a drop-down menu shows at (x, y): its strip's top and left edges are there.
     bool MenuShown(const char* strip, int32_t x, int32_t y, int32_t w) {
@@ -279,18 +154,12 @@ class SoloRoadTest : public TempDirTest {
         return WaitFor("mainmenu.pcx", {{0, 0, 640, 380}});
     }
 
-    cXDisplay mX;
-    int mPid = -1;
-    bool mEnded = false;
-    int mExitCode = -1;
-    sShotImage mLast;
-    int32_t mOriginX = 0, mOriginY = 0;
-    std::vector<fs::path> mShots;
+    cGameWindow mW{kImages, "solo-"};
 };
 
 TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
     std::string error;
-    ASSERT_TRUE(mX.Start(800, 600, &error)) << error;
+    ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(StartGame(&error)) << error;
     bool passed = false;
     auto step = [&](bool ok, const char* what) {
@@ -347,7 +216,7 @@ TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
     }();
     if (!passed) KeepLastFrame();
     ASSERT_TRUE(passed);
-    EXPECT_EQ(mExitCode, 0) << Errors();
+    EXPECT_EQ(mW.ExitCode(), 0) << Errors();
 }
 
 }  // namespace

@@ -1,0 +1,421 @@
+// The online road: the score listener on SQLite in a fresh folder, MatchServer on a free
+// loopback port with a password, and two SimHost players, each in a copy of the run tree with
+// its own options, started as the network-game networker starts and joins a game, each on a
+// virtual X display of its own and driven only through its window. Then the pilots' rows in
+// the listener's database. A second case kills one player mid-game: the other plays on and the
+// server goes on serving.
+//
+// On a failure each player's last picture and the server's log are kept (under
+// VANTOREL_KEEP_SHOTS when it is set, else in "OnlineRoadTest-kept" in the working folder) and
+// the failure message says where.
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Plugins/Network/NetCommon/GuidText.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/SqlListener/ChildProcess.h"
+#include "tests/integration/GameWindow.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+const fs::path kImages = kGame / "Plugins" / "FrontEnd";
+constexpr const char* kPassword = "tally-ho";
+// The networker waits 8 s for a server started elsewhere before it looks for the game, and
+// loading the plug-ins takes the longest; only a run that hangs waits these out.
+constexpr uint32_t kLoadMs = 90000;
+constexpr uint32_t kJoinMs = 60000;
+constexpr uint32_t kEndMs = 30000;
+constexpr uint32_t kServerMs = 10000;
+constexpr uint32_t kScreenMs = 60000;
+// A round lasts the game options' TIME (one minute) and its closing scene until skipped.
+constexpr uint32_t kRoundMs = 120000;
+// The briefing's READY, the debriefing's NEXT MISSION and EXIT.
+constexpr int32_t kReadyX = 546, kReadyY = 361;
+constexpr int32_t kNextX = 546, kNextY = 413;
+constexpr int32_t kExitX = 584, kExitY = 459;
+
+struct sPilot {
+    const char* name;
+    int32_t side;
+};
+// On one side, so that each debriefing's list (of the player's own side) shows both.
+constexpr sPilot kPilots[] = {{"Kestrel", 0}, {"Osprey", 0}};
+
+// The pilot's row in the listener's file: column name -> value; empty when there is none.
+std::map<std::string, std::string> PilotRow(const fs::path& file, const std::string& pilot) {
+    std::map<std::string, std::string> row;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT * FROM PILOTLIST WHERE PILOT = ?1", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(st, 1, pilot.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const unsigned char* text = sqlite3_column_text(st, c);
+                    row[sqlite3_column_name(st, c)] =
+                        text ? reinterpret_cast<const char*>(text) : "NULL";
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return row;
+}
+
+bool Eventually(const std::function<bool()>& done, uint32_t ms) {
+    const auto until =
+        cGameWindow::tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
+    while (!done()) {
+        if (cGameWindow::tClock::now() > until) return false;
+        cGameWindow::Pause(100);
+    }
+    return true;
+}
+
+class OnlineRoadTest : public TempDirTest {
+  protected:
+    struct sPlayer {
+        std::string name;
+        fs::path tree;
+        std::unique_ptr<cGameWindow> window;
+    };
+
+    // The listener, the server and the two players' run trees; false with the reason.
+    bool StartServers(std::string* error) {
+        mDatabase = mTemp.Path() / "scores";
+        if (!mListener.Start({"--data", mDatabase.string()})) {
+            *error = "the score listener did not start";
+            return false;
+        }
+        mTemp.Write("server.cfg", "SCORE HOST: 127.0.0.1\nSCORE PORT: " +
+                                      std::to_string(mListener.Port()) + "\n");
+        mPort = FreeLoopbackPort();
+        mServer = std::make_unique<cServerRun>(
+            MATCH_SERVER, mTemp.Path(),
+            std::vector<std::string>{"-nokill", "-port", std::to_string(mPort), "-pass", kPassword,
+                                     "-config", "server.cfg"});
+        std::string password;
+        if (!mServer->Address(&mInstance, &password, kServerMs) ||
+            mServer->WaitForLine("106", kServerMs).empty()) {
+            *error = "the server did not start:\n" + mServer->Stderr();
+            return false;
+        }
+        return true;
+    }
+
+    // A player's own copy of the run tree with its options, its display and its program.
+    bool StartPlayer(const sPilot& pilot, std::string* error) {
+        sPlayer player;
+        player.name = pilot.name;
+        player.tree = mTemp.Path() / pilot.name;
+        fs::create_directories(player.tree);
+        for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
+            const std::string name = entry.path().filename().string();
+            // Only the player's program and its data: not the servers, nor earlier runs' files.
+            if (entry.is_directory() || name == "SimHost" || name.rfind("COLS.", 0) == 0)
+                fs::copy(entry.path(), player.tree / name, fs::copy_options::recursive);
+        }
+        std::ofstream(player.tree / "gameopts.net") << "NAME: Road test\nMAP: FF01\nTIME: 1\n";
+        std::ofstream(player.tree / "playeropts.net")
+            << "SIDE: " << pilot.side << "\nJOIN: CREATE\n";
+        player.window = std::make_unique<cGameWindow>(kImages, std::string(pilot.name) + "-");
+        if (!player.window->StartDisplay(error)) return false;
+        // Words for the networker begin with '+' (a '-' word is the engine's own option); the
+        // host hands them on as "-NETA" and so on.
+        const std::string arguments = "NETWORKDPLAY +NETA 127.0.0.1 +NETP " +
+                                      std::to_string(mPort) + " +NETPASS " + kPassword +
+                                      " NAME:" + pilot.name;
+        const fs::path runtime = mTemp.Path() / (std::string(pilot.name) + "-runtime");
+        fs::create_directories(runtime);
+        if (!player.window->Start(player.tree, arguments, runtime,
+                                  mTemp.Path() / (std::string(pilot.name) + ".stderr"), error))
+            return false;
+        mPlayers.push_back(std::move(player));
+        return true;
+    }
+
+    bool StartAll() {
+        std::string error;
+        if (!StartServers(&error)) return Stop(false, error);
+        for (const sPilot& pilot : kPilots) {
+            if (!StartPlayer(pilot, &error)) return Stop(false, error);
+        }
+        for (sPlayer& player : mPlayers) {
+            if (!player.window->FindWindow(kLoadMs))
+                return Stop(false, "the window of " + player.name);
+        }
+        return true;
+    }
+
+    // The player's id in the game once the server's log names it as joined; empty before.
+    std::string JoinedId(const std::string& name) const {
+        std::istringstream log(mServer->Stderr());
+        const std::string tail = "\tname=" + name + "\t(Player Joined)";
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("id=", 0) == 0 && line.size() == 11 + tail.size() &&
+                line.compare(11, std::string::npos, tail) == 0)
+                return line.substr(3, 8);
+        }
+        return {};
+    }
+    // The player has joined its side's network group (side 0 group 1, side 1 group 2), which
+    // it does once the game has given it its place.
+    bool OnItsSide(const sPilot& pilot) const {
+        const std::string id = JoinedId(pilot.name);
+        return !id.empty() &&
+               mServer->Stderr().find("HandleGroupAssociate - " + id + " (group id #" +
+                                      std::to_string(pilot.side + 1) + " \"join\")") !=
+                   std::string::npos;
+    }
+    bool Left(const std::string& name) const {
+        std::istringstream log(mServer->Stderr());
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("\"" + name + "\" (", 0) == 0 &&
+                line.find(") has left") != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    // The index of the player who hosts the game: the first the server's log names as joined.
+    size_t HostIndex() const {
+        const std::string log = mServer->Stderr();
+        size_t first = std::string::npos, host = 0;
+        for (size_t i = 0; i < mPlayers.size(); ++i) {
+            const size_t at = log.find("\tname=" + mPlayers[i].name + "\t(Player Joined)");
+            if (at < first) {
+                first = at;
+                host = i;
+            }
+        }
+        return host;
+    }
+    // Both players are in the game, each on its side.
+    bool BothOnTheirSides() {
+        for (const sPilot& pilot : kPilots) {
+            if (!Step(Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
+                      std::string(pilot.name) + " joining the game on its side"))
+                return false;
+        }
+        return true;
+    }
+
+    // What a player wrote on its standard error, and its crash report when it crashed.
+    static std::string Report(const sPlayer& player) {
+        std::string text = player.name + " wrote:\n" + player.window->Errors();
+        const fs::path crash = player.tree / "SimHostExceptionLastCrash.log";
+        std::ifstream in(crash);
+        if (in)
+            text += player.name + "'s crash report:\n" +
+                    std::string(std::istreambuf_iterator<char>(in), {});
+        return text;
+    }
+
+    // A step of the road; on a failure the players' last pictures and the server's log are
+    // kept and the message says where.
+    bool Step(bool ok, const std::string& what) {
+        if (!ok) Stop(false, what);
+        return ok;
+    }
+    bool Stop(bool ok, const std::string& what) {
+        if (ok) return true;
+        const fs::path folder = KeptShotsFolder(fs::current_path() / "OnlineRoadTest-kept");
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+        std::string kept;
+        for (sPlayer& player : mPlayers) {
+            const fs::path shot = player.window->Keep(folder, "last-frame", false);
+            if (!shot.empty()) kept += "  " + shot.string() + "\n";
+            kept += Report(player);
+        }
+        if (mServer) {
+            const fs::path log = folder / "MatchServer.log";
+            std::ofstream(log) << mServer->Stderr();
+            kept += "  the server's log: " + log.string() + "\n";
+        }
+        ADD_FAILURE() << "the road stopped at: " << what << "\nkept:\n" << kept;
+        return false;
+    }
+
+    cGameWindow& Window(size_t i) { return *mPlayers[i].window; }
+
+    // The briefing: its flag in the top left corner and the page's frame.
+    static bool InBriefing(cGameWindow& w) {
+        return w.Difference(w.Reference("flag-japan.pcx"), {31, 7, 60, 32}, 0, 0) < w.kMatch &&
+               w.Shows("TENBrief.pcx", {{0, 40, 28, 400}, {560, 320, 40, 120}});
+    }
+    // The debriefing: the page's frame with no flag in the corner.
+    static bool InDebriefing(cGameWindow& w) {
+        return w.Shows("TENFinalDebrief.pcx", {{0, 0, 120, 40}, {0, 40, 28, 400}});
+    }
+    // Whether a row of the briefing's pilot list (0 the first) holds a name: the name's
+    // letters differ from the list's plain background left of it.
+    static bool PilotRowFilled(cGameWindow& w, int32_t row, int32_t x0 = 140, int32_t x1 = 290) {
+        const sShotImage shot = w.DesktopPicture();
+        const int32_t ox = 0, oy = 0;
+        const int32_t y0 = 106 + 18 * row;
+        if (shot.rgb.empty()) return false;
+        const uint8_t* plain = shot.At(ox + 60, oy + y0 + 8);
+        int32_t differing = 0;
+        for (int32_t y = y0; y < y0 + 16; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = shot.At(ox + x, oy + y);
+                if (std::abs(p[0] - plain[0]) + std::abs(p[1] - plain[1]) +
+                        std::abs(p[2] - plain[2]) >
+                    90)
+                    ++differing;
+            }
+        return differing > 20;
+    }
+    // Every player passes the step; the step's name says which did not.
+    bool Everybody(const std::function<bool(cGameWindow&)>& step, const std::string& what) {
+        for (sPlayer& player : mPlayers) {
+            if (!Step(step(*player.window), player.name + ": " + what)) return false;
+        }
+        return true;
+    }
+    // The round's time runs out; the end of the game's closing scene is skipped with Tab, as a
+    // player does, and the debriefing follows.
+    bool RoundEnds(cGameWindow& w) {
+        const auto until = cGameWindow::tClock::now() +
+                           std::chrono::milliseconds(uint64_t(kRoundMs) * kRunSlowdown);
+        while (cGameWindow::tClock::now() < until) {
+            w.Press("Tab");
+            if (w.WaitUntil([&] { return InDebriefing(w); }, 2000)) return true;
+        }
+        return false;
+    }
+
+    cListenerProcess mListener;
+    fs::path mDatabase;
+    uint16_t mPort = 0;
+    std::string mInstance;
+    std::unique_ptr<cServerRun> mServer;
+    std::vector<sPlayer> mPlayers;
+};
+
+TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
+    ASSERT_TRUE(StartAll());
+    ASSERT_TRUE(BothOnTheirSides());
+    const fs::path shots = KeptShotsFolder(mTemp.Path());
+    for (int game = 1; game <= 3; ++game) {
+        const std::string g = "game" + std::to_string(game) + "-";
+        // Both in the briefing, each seeing both pilots' rows.
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.WaitUntil(
+                    [&] { return InBriefing(w) && PilotRowFilled(w, 0) && PilotRowFilled(w, 1); },
+                    kScreenMs);
+            },
+            g + "the briefing with both pilots"));
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "1-briefing");
+        // Both take off.
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.ClickUntil(kReadyX, kReadyY, [&] { return !InBriefing(w); });
+            },
+            g + "taking off"));
+        cGameWindow::Pause(3000);
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "2-flight");
+        // The round ends; both see the debriefing with the same scores.
+        ASSERT_TRUE(Everybody([&](cGameWindow& w) { return RoundEnds(w); }, g + "the debriefing"));
+        // Each debriefing lists both pilots (the rank column of its second row is filled).
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.WaitUntil([&] { return PilotRowFilled(w, 1, 80, 120); }, 5000);
+            },
+            g + "both pilots in the debriefing"));
+        cGameWindow::Pause(1000);
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "3-debriefing");
+        ASSERT_TRUE(
+            Step(Window(0).Difference(Window(1).DesktopPicture(), {300, 100, 150, 190}) < 2.0,
+                 g + "the same scores in both debriefings"));
+        if (game == 3) break;
+        // NEXT MISSION.
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Click(kNextX, kNextY);
+    }
+    // Both leave the last debriefing, and quit.
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) {
+            return w.ClickUntil(kExitX, kExitY, [&] { return !InDebriefing(w); });
+        },
+        "leaving the debriefing"));
+    for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, "4-left");
+    for (sPlayer& player : mPlayers) kill(player.window->Pid(), SIGTERM);
+    for (sPlayer& player : mPlayers) {
+        ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end"));
+        EXPECT_EQ(player.window->ExitCode(), 0) << Report(player);
+    }
+    // The server ends with its last player and keeps the careers: nobody scored.
+    ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
+    EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
+    for (const sPilot& pilot : kPilots) {
+        const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
+        ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
+        EXPECT_EQ(row.at("AIRKILLS"), "0") << pilot.name;
+    }
+    EXPECT_EQ(mListener.Stop(), 0);
+}
+
+TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServing) {
+    ASSERT_TRUE(StartAll());
+    ASSERT_TRUE(BothOnTheirSides());
+    // Both in flight.
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) {
+            return w.WaitUntil([&] { return InBriefing(w); }, kScreenMs) &&
+                   w.ClickUntil(kReadyX, kReadyY, [&] { return !InBriefing(w); });
+        },
+        "taking off"));
+    cGameWindow::Pause(2000);
+
+    // The first to join hosts the game, and the game ends with its host: the other is killed.
+    const size_t killed = HostIndex() == 0 ? 1 : 0;
+    const size_t other = 1 - killed;
+    Window(killed).Kill();
+    ASSERT_TRUE(Step(Eventually([&] { return Left(mPlayers[killed].name); }, kJoinMs),
+                     "the server seeing the killed player leave"));
+
+    // The other player goes on, and a newcomer can still join the game.
+    const auto instance = GuidFromHex32(mInstance);
+    ASSERT_TRUE(instance);
+    cSessionClient newcomer;
+    ASSERT_TRUE(Step(newcomer.Join(mPort, *instance, kPassword) == kDpOk &&
+                         newcomer.CreatePlayer("Newcomer") != 0 && newcomer.WaitForGameId() != 0,
+                     "a newcomer joining after the kill"));
+    ASSERT_TRUE(Step(!Window(other).Ended(), "the other player going on"));
+    // Still in flight, and the world still moves on its screen.
+    cGameWindow& survivor = Window(other);
+    survivor.Look();
+    const sShotImage before = survivor.DesktopPicture();
+    cGameWindow::Pause(1000);
+    survivor.Look();
+    ASSERT_TRUE(Step(!InBriefing(survivor) && !InDebriefing(survivor) &&
+                         survivor.Difference(before, {0, 0, 640, 480}) > 1.0,
+                     "the other player still flying"));
+    survivor.Keep(KeptShotsFolder(mTemp.Path()), "flying-on-alone");
+    ASSERT_TRUE(Step(!mServer->Wait(0), "the server serving"));
+}
+
+}  // namespace
