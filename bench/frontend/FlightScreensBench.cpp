@@ -3,7 +3,7 @@
 // same with the flight map open over it, a frame every 20 ms. The host is the tests' memory
 // host, so the figures are the front end's own work (update, input, paint, overlays) and the
 // plain memory copies of its pictures, on one core.
-// Prints ms per frame, average and worst, for each case. Run it as a test program:
+// Prints ms per frame, average, median and worst, for each case. Run it as a test program:
 //   FlightScreensBench [--gtest_filter=...]   (frames: FLIGHT_SCREENS_FRAMES, default 500)
 #include <algorithm>
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Flight/FlyScreen.h"
@@ -91,6 +92,7 @@ class FlightScreensBench : public MapPanelTest {
         using tClock = std::chrono::steady_clock;
         const int32_t frames = FramesToRun();
         double totalMs = 0, worstMs = 0;
+        std::vector<double> each;
         for (int32_t i = 0; i < frames; ++i) {
             clock_advance_ms(20);
             const auto start = tClock::now();
@@ -99,14 +101,18 @@ class FlightScreensBench : public MapPanelTest {
                 std::chrono::duration<double, std::milli>(tClock::now() - start).count();
             totalMs += ms;
             worstMs = std::max(worstMs, ms);
+            each.push_back(ms);
             mHost.blits.clear();
             mHost.blitRects.clear();
             mHost.drawTexts.clear();
             mHost.renderModes.clear();
             mHost.calls.clear();
         }
-        std::printf("%-44s %6.3f ms a frame (worst %6.3f), %d frames%s\n", what, totalMs / frames,
-                    worstMs, int(frames), mFonts ? "" : " (no fonts)");
+        // The median too: on a shared machine the average and the worst take in what others ran.
+        std::nth_element(each.begin(), each.begin() + frames / 2, each.end());
+        std::printf("%-44s %6.3f ms a frame (median %6.3f, worst %6.3f), %d frames%s\n", what,
+                    totalMs / frames, each[size_t(frames / 2)], worstMs, int(frames),
+                    mFonts ? "" : " (no fonts)");
         std::fflush(stdout);
     }
 
