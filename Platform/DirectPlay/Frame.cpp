@@ -41,6 +41,14 @@ bool cDpFrameReader::Next(sDpFrame* frame) {
     return true;
 }
 
+size_t cDpFrameReader::NextFrameBytes() const {
+    sByteReader r(mBuffer.data() + mStart, mBuffer.size() - mStart);
+    const uint32_t length = r.U32();
+    if (!r.Ok()) return 0;
+    if (length == 0 || length - 1 > mMaxBody) return 4;
+    return size_t(4) + length;
+}
+
 namespace {
 void WriteGuid(sByteWriter& w, const GUID& id) {
     w.U32(id.Data1);

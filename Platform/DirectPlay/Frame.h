@@ -54,6 +54,10 @@ class cDpFrameReader {
     bool Next(sDpFrame* frame);
     bool Bad() const { return mBad; }
     size_t Buffered() const { return mBuffer.size() - mStart; }
+    // What the next frame takes in all, length word included, once its length is in; only the
+    // length word for a length that makes the stream bad (nothing more is worth reading);
+    // 0 before the length word is whole.
+    size_t NextFrameBytes() const;
 
   private:
     std::vector<uint8_t> mBuffer;

@@ -166,7 +166,7 @@ void cDpIoLoop::Stop() {
     std::lock_guard guard(lock);
     for (auto& link : mLinks) {
         // Unread input at close would turn the close into a reset.
-        Linger(*link);
+        (void)Linger(*link);
         DpCloseSocket(link->fd);
     }
     mLinks.clear();
@@ -242,33 +242,37 @@ void cDpIoLoop::Wake() {
     (void)ignored;
 }
 
-void cDpIoLoop::ReadFrom(sDpLink& link) {
+cDpIoLoop::eReadEnd cDpIoLoop::ReadFrom(sDpLink& link) {
     std::vector<uint8_t>& chunk = mChunk;
-    for (int turn = 0; turn < kReadsPerTurn && !link.drop; ++turn) {
+    for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Drop(link, kDpDropClosed);
-            return;
-        }
-        if (n < 0) return;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return eReadEnd::kClosed;
+        if (n < 0) return eReadEnd::kOpen;
         link.in.Feed(std::span(chunk.data(), size_t(n)));
         link.lastHeardMs = clock_ms();
-        sDpFrame frame;
-        bool garbage = false;
-        while (!link.drop && link.in.Next(&frame)) {
-            if (!DpFrameWellFormed(frame)) {
-                garbage = true;
-                break;
-            }
-            mHandlers.frame(link, frame);
-        }
-        if (!link.drop && (garbage || link.in.Bad())) {
-            // A peer that speaks garbage is cut off whole: nothing after it can be trusted.
-            Drop(link, kDpDropGarbage);
-            return;
-        }
-        if (size_t(n) < chunk.size()) return;
+        if (size_t(n) < chunk.size()) return eReadEnd::kOpen;
+        // Nothing is delivered until the lock is taken, so a turn reads a chunk's worth, or
+        // the one frame that needs more, and no more: the reader holds what it did when each
+        // chunk was delivered as it came.
+        if (link.in.Buffered() >= std::max(kReadChunk, link.in.NextFrameBytes()))
+            return eReadEnd::kOpen;
     }
+    return eReadEnd::kOpen;
+}
+
+void cDpIoLoop::Deliver(sDpLink& link) {
+    sDpFrame& frame = mFrame;
+    bool garbage = false;
+    while (!link.drop && link.in.Next(&frame)) {
+        if (!DpFrameWellFormed(frame)) {
+            garbage = true;
+            break;
+        }
+        mHandlers.frame(link, frame);
+    }
+    // A peer that speaks garbage is cut off whole: nothing after it can be trusted.
+    if (!link.drop && (garbage || link.in.Bad())) Drop(link, kDpDropGarbage);
 }
 
 void cDpIoLoop::WriteTo(sDpLink& link) {
@@ -312,7 +316,7 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
     }
 }
 
-void cDpIoLoop::Linger(sDpLink& link) {
+bool cDpIoLoop::Linger(sDpLink& link) {
     // As much as one turn reads from a live link: a peer that keeps talking cannot hold the
     // loop here (the loss bound ends its lingering).
     std::vector<uint8_t>& chunk = mChunk;
@@ -320,10 +324,10 @@ void cDpIoLoop::Linger(sDpLink& link) {
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
         if (n > 0 || (n < 0 && errno == EINTR)) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        link.drop = true;  // the peer closed too (or the link broke)
-        return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        return true;  // the peer closed too (or the link broke)
     }
+    return false;
 }
 
 bool cDpIoLoop::Busy() const {
@@ -335,7 +339,15 @@ bool cDpIoLoop::Busy() const {
 void cDpIoLoop::Run() {
     mLoopThread.store(std::this_thread::get_id());
     std::vector<pollfd> polls;
-    std::vector<sDpLink*> polled;
+    struct sPolled {
+        sDpLink* link;
+        bool read;       // it was live or lingering when the turn began
+        bool lingering;  // as it was then
+        eReadEnd end = eReadEnd::kOpen;
+    };
+    std::vector<sPolled> polled;
+    std::vector<int> accepted;
+    std::vector<int> closing;
     while (!mStop.load()) {
         {
             std::lock_guard guard(lock);
@@ -352,10 +364,40 @@ void cDpIoLoop::Run() {
                 if (full && !link->lingering) link->lastHeardMs = clock_ms();
                 if (!link->out.empty()) events |= POLLOUT;
                 polls.push_back({link->fd, events, 0});
-                polled.push_back(link.get());
+                polled.push_back({link.get(), !link->drop, link->lingering});
             }
         }
         if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
+        // The sockets are read without the lock, so senders on other threads are not held up
+        // by the reading. Only this thread reads a link, feeds its frame reader, closes its
+        // socket or takes it out of the list, so the links polled are all still there; what
+        // other threads may change meanwhile (a drop, the queue) is looked at under the lock.
+        size_t first = 1;
+        if (mListenFd >= 0) {
+            first = 2;
+            if (polls[1].revents & POLLIN) {
+                int fd;
+                while ((fd = accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >=
+                       0) {
+                    SetNoDelay(fd);
+                    accepted.push_back(fd);
+                }
+                // The connections already in are served meanwhile; the new one waits in the
+                // listen queue until a descriptor is free again.
+                if (OutOfDescriptors(errno)) {
+                    mAcceptPaused = true;
+                    mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+                }
+            }
+        }
+        for (size_t i = 0; i < polled.size(); ++i) {
+            sPolled& p = polled[i];
+            if (!p.read || !(polls[first + i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (p.lingering)
+                p.end = Linger(*p.link) ? eReadEnd::kClosed : eReadEnd::kOpen;
+            else
+                p.end = ReadFrom(*p.link);
+        }
         {
             std::lock_guard guard(lock);
             // Wakes come under the lock too: whatever is queued after this turn writes a byte of
@@ -364,33 +406,19 @@ void cDpIoLoop::Run() {
             uint8_t drain[64];
             while (read(mWake[0], drain, sizeof drain) > 0) {
             }
-            size_t first = 1;
-            if (mListenFd >= 0) {
-                first = 2;
-                if (polls[1].revents & POLLIN) {
-                    int fd;
-                    while ((fd = accept4(mListenFd, nullptr, nullptr,
-                                         SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-                        SetNoDelay(fd);
-                        mHandlers.accepted(*Add(fd));
-                    }
-                    // The connections already in are served meanwhile; the new one waits in the
-                    // listen queue until a descriptor is free again.
-                    if (OutOfDescriptors(errno)) {
-                        mAcceptPaused = true;
-                        mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
-                    }
-                }
-            }
+            for (int fd : accepted) mHandlers.accepted(*Add(fd));
+            accepted.clear();
             for (size_t i = 0; i < polled.size(); ++i) {
-                sDpLink& link = *polled[i];
-                short got = polls[first + i].revents;
-                if (link.lingering) {
-                    if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) Linger(link);
+                sPolled& p = polled[i];
+                sDpLink& link = *p.link;
+                if (p.lingering) {
+                    if (p.end == eReadEnd::kClosed) link.drop = true;
                     continue;
                 }
-                if (!link.drop && (got & (POLLIN | POLLHUP | POLLERR))) ReadFrom(link);
-                if (!link.drop && (got & POLLOUT)) WriteTo(link);
+                // What was read before the peer closed is heard before its close.
+                if (!link.drop) Deliver(link);
+                if (!link.drop && p.end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
+                if (!link.drop && (polls[first + i].revents & POLLOUT)) WriteTo(link);
             }
             uint32_t now = clock_ms();
             for (auto& link : mLinks) {
@@ -415,13 +443,16 @@ void cDpIoLoop::Run() {
             }
             for (auto it = mLinks.begin(); it != mLinks.end();) {
                 if ((*it)->drop) {
-                    DpCloseSocket((*it)->fd);
+                    closing.push_back((*it)->fd);
                     it = mLinks.erase(it);
                 } else {
                     ++it;
                 }
             }
         }
+        // No other thread holds these links any more: the closed handler forgot them.
+        for (int fd : closing) DpCloseSocket(fd);
+        closing.clear();
         if (mHandlers.turnDone) mHandlers.turnDone();
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The sockets under the session layer: one I/O thread per client or server object polls its
 // links (and the server's listening socket), reads whole frames, writes what is queued and
-// keeps quiet links alive. The owner's handlers run on that thread under the loop's lock,
-// which the owner's operations take too. A frame sent to a link with nothing waiting goes to
-// its socket at once from the sending thread; only what the socket does not take is queued
-// for the loop, which then writes every frame waiting for a peer in one gathered write.
+// keeps quiet links alive. It reads the sockets without the loop's lock; the owner's handlers
+// then run on that thread under the lock, which the owner's operations take too. A frame sent to a
+// link with nothing waiting goes to its socket at once from the sending thread; only what the
+// socket does not take is queued for the loop, which then writes every frame waiting for a peer in
+// one gathered write.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -97,10 +98,16 @@ class cDpIoLoop {
     std::mutex lock;
 
   private:
+    enum class eReadEnd { kOpen, kClosed };
     void Run();
-    void ReadFrom(sDpLink& link);
+    // Without the lock, on the loop thread: what the socket holds goes into the link's frame
+    // reader; kClosed when the peer closed or the socket failed.
+    eReadEnd ReadFrom(sDpLink& link);
+    // Under the lock: the whole frames read go to the frame handler.
+    void Deliver(sDpLink& link);
     void WriteTo(sDpLink& link);
-    void Linger(sDpLink& link);
+    // Reads and throws away what a lingering link's peer still says; true once it closed.
+    bool Linger(sDpLink& link);
     void Wake();
 
     sHandlers mHandlers;
@@ -112,6 +119,7 @@ class cDpIoLoop {
     uint32_t mAcceptAgainMs = 0;
     bool mAcceptPaused = false;
     std::vector<uint8_t> mChunk;  // the loop thread's read buffer
+    sDpFrame mFrame;              // the frame being delivered
     int mWake[2] = {-1, -1};
     // A wake byte is in the pipe and the loop has not yet taken the lock after it: one byte
     // wakes it for everything queued meanwhile.

@@ -364,6 +364,38 @@ TEST_F(SessionLayer, ManyMessagesArriveWholeAndInOrder) {
     EXPECT_EQ(got.bytes, std::vector<uint8_t>{7});
 }
 
+TEST_F(SessionLayer, EverythingAPeerSaidBeforeItHungUpIsHeardFirstAndInOrder) {
+    // The largest message (many reads long), then small ones, then the end of the stream, all
+    // in one go: the server hears every message, in order, before the player is gone.
+    cDpFrameReader reader;
+    uint32_t id = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(reader, &fd, &id));
+    EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+    const std::vector<uint8_t> big(kDpMaxMessageBytes, 0x42);
+    std::vector<uint8_t> said = DpFrameData(id, kDpIdServerPlayer, big);
+    constexpr uint8_t kSmall = 100;
+    for (uint8_t i = 0; i < kSmall; ++i) {
+        const std::vector<uint8_t> frame = DpFrameData(id, kDpIdServerPlayer, std::vector{i});
+        said.insert(said.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(DpWriteAll(fd, said, kWaitMs));
+    shutdown(fd, SHUT_WR);
+    sGot got = ServerNext();
+    EXPECT_EQ(got.from, id);
+    EXPECT_EQ(got.bytes, big);
+    for (uint8_t i = 0; i < kSmall; ++i) {
+        got = ServerNext();
+        ASSERT_EQ(got.bytes, std::vector{i}) << int(i);
+    }
+    sDpSystemMessage gone = ServerNext().Sys();
+    EXPECT_EQ(gone.type, kDpSysDestroyPlayer);
+    EXPECT_EQ(gone.playerId, id);
+    EXPECT_EQ(gone.reason, kDpDropClosed);
+    EXPECT_LT(MsUntilHungUp(fd, kWaitMs), kWaitMs);
+    DpCloseSocket(fd);
+}
+
 TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
     cDpClient client;
     cKernelEvent event{false};
