@@ -13,6 +13,7 @@
 
 #include "Include/Units.h"
 #include "Include/cICodedTextFile.h"
+#include "Platform/NoCase.h"
 
 inline constexpr int kDataLineChars = 1000;  // longest line the key/value readers take
 inline constexpr int kDataWordChars = 63;    // longest word; the rest of a longer one is dropped
@@ -36,20 +37,6 @@ inline char DataUpper(char c) {
 
 inline bool DataLineHasKey(const char* line, const char* key) {
     return std::strncmp(line, key, std::strlen(key)) == 0;
-}
-
-inline bool DataLineHasKeyNoCase(const char* line, const char* key) {
-    for (; *key; ++key, ++line) {
-        if (*line == '\0' || DataUpper(*line) != DataUpper(*key)) return false;
-    }
-    return true;
-}
-
-inline bool DataEqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (DataUpper(*a) != DataUpper(*b)) return false;
-    }
-    return *a == *b;
 }
 
 // The blanks of the "%s" conversion.
@@ -118,11 +105,7 @@ inline bool DataFlag(const char* text) {
 
 // value x factor + 0.5, cut toward zero, held to the 32-bit range (0 for not-a-number).
 inline int32_t DataScaled(double value, double factor) {
-    double scaled = value * factor + 0.5;
-    if (std::isnan(scaled)) return 0;
-    if (scaled >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (scaled <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return int32_t(scaled);
+    return ToWholeUnits(value * factor + 0.5);
 }
 
 // A file's metres become world units and its degrees angle units with a half added before the

@@ -4,6 +4,8 @@
 // weapon-group, health, dead, hidden, undamageable, rejuvenated and out-of-play bits.
 #include <cstdint>
 
+#include "Include/sPilotRecord.h"  // the statistics columns occupants tally
+
 inline constexpr uint32_t kOccFresh = 0x1;  // initial value; a full rejuvenation
 inline constexpr uint32_t kOccDamaged = 0x2;
 inline constexpr uint32_t kOccSelfDestroyed = 0x4;
@@ -34,19 +36,3 @@ inline constexpr uint32_t kOccAircraftOwnA = 0x40000000;
 inline constexpr uint32_t kOccAircraftOwnB = 0x80000000;
 
 inline constexpr uint32_t kOccInitialStates = kOccHealthHigh | kOccFresh;
-
-// Columns of the pilot record's statistics tables that occupants tally.
-inline constexpr int32_t kStatAirKills = 0;
-inline constexpr int32_t kStatScoredAirKills = 1;
-inline constexpr int32_t kStatGroundKills = 2;
-inline constexpr int32_t kStatBuildingKills = 3;
-inline constexpr int32_t kStatNavalKills = 4;
-inline constexpr int32_t kStatFriendlyKills = 5;
-inline constexpr int32_t kStatBulletShots = 6;  // then bombs, torpedoes, rockets
-inline constexpr int32_t kStatBulletHits = 10;  // then bombs, torpedoes, rockets
-inline constexpr int32_t kStatOverall = 14;
-inline constexpr int32_t kStatFriendlyPoints = 15;
-inline constexpr int32_t kStatHonorPoints = 16;
-inline constexpr int32_t kStatLeadershipPoints = 17;
-inline constexpr int32_t kStatDeaths = 20;
-inline constexpr int32_t kStatCrashes = 21;

@@ -4,6 +4,9 @@
 //   Ru: 65536-a-turn angles of the AI and flight models (10430.374 a radian).
 //   Ft: feet, 312.1152 world units each.  Fx: 4.12 fixed point, 4096 = 1.0.
 //   Ms: milliseconds.  Mps: metres a second; the data files' miles an hour are 0.447 Mps each.
+// The flight models work in feet and radians (x = world z, y = minus world x, z = up); their
+// output may be huge or not a number, so every conversion into whole units saturates and turns
+// NaN into 0.
 #include <cmath>
 #include <cstdint>
 
@@ -19,6 +22,13 @@ inline constexpr float kMpsPerMph = 0.447f;
 // The host's own rounded forms of 1/182 and 65520 / 2 pi: results depend on these digits.
 inline constexpr double kDegreesPerAu = 0.0054945;
 inline constexpr double kAuPerRadian = 10427.832;
+// Flight-model factors. kFeetPerWu and kRadPerRu are the exact inverses of kWuPerFoot and of
+// 65536 / 2 pi; the others are the aircraft data's own digits.
+inline constexpr double kFeetPerWu = 0.0032039451703762965;
+inline constexpr double kRadPerRu = 0.00009587379924285257;
+inline constexpr double kFeetPerMetre = 3.2808398544653277;
+inline constexpr double kFpsPerKnot = 1.688;
+inline constexpr double kKnotsPerFps = 0.5925;
 
 // Whole units from a computed value: truncated toward zero, held to the int32_t range, NaN as 0,
 // so values from outside (plug-ins, files) never reach an undefined conversion.
@@ -64,4 +74,16 @@ constexpr double FxToFloat(int32_t fx) {
 
 constexpr float PercentToFraction(float percent) {
     return percent * 0.01f;
+}
+
+// Rounded half away from zero, the sign kept, held to the int range.
+inline int32_t RoundHalfAway(double value) {
+    if (!(value == value)) return 0;
+    return ToWholeUnits(value >= 0.0 ? std::trunc(value + 0.5) : -std::trunc(0.5 - value));
+}
+inline int32_t FeetToWuRounded(double feet) {
+    return RoundHalfAway(feet * kWuPerFoot);
+}
+inline int32_t RadiansToRuRounded(double radians) {
+    return RoundHalfAway(radians * kRuPerRadian);
 }

@@ -10,10 +10,33 @@
 static_assert(std::endian::native == std::endian::little,
               "wire records are copied byte for byte: little-endian hosts only");
 
-inline constexpr int kPilotStatTables = 3;  // 0 the current game, 1 career, 2 partly cleared
+inline constexpr int kPilotStatTables = 3;
 inline constexpr int kPilotStatEntries = 64;
 inline constexpr size_t kPilotTextBytes = 64;  // name and second text: 63 characters and a zero
 inline constexpr int kPilotOrderWords = 7;     // order, issuer, five targets (-1 = none)
+
+// The statistics tables, and the columns that occupants, the front end and the match server
+// read and tally.
+inline constexpr int kStatsGame = 0;     // the current game
+inline constexpr int kStatsCareer = 1;   // the career
+inline constexpr int kStatsPartial = 2;  // partly cleared
+inline constexpr int32_t kStatAirKills = 0;
+inline constexpr int32_t kStatScoredAirKills = 1;
+inline constexpr int32_t kStatGroundKills = 2;
+inline constexpr int32_t kStatBuildingKills = 3;
+inline constexpr int32_t kStatNavalKills = 4;
+inline constexpr int32_t kStatFriendlyKills = 5;
+inline constexpr int32_t kStatBulletShots = 6;  // then bombs, torpedoes, rockets
+inline constexpr int32_t kStatBulletHits = 10;  // then bombs, torpedoes, rockets
+inline constexpr int32_t kStatOverall = 14;
+inline constexpr int32_t kStatFriendlyPoints = 15;
+inline constexpr int32_t kStatHonorPoints = 16;
+inline constexpr int32_t kStatLeadershipPoints = 17;
+inline constexpr int32_t kStatDeaths = 20;
+inline constexpr int32_t kStatCrashes = 21;
+inline constexpr int32_t kStatBailouts = 22;
+inline constexpr int32_t kStatFirstMedal = 23;  // award kinds 0-12 at 23-35, 13-26 at 37-50
+inline constexpr int32_t kStatRank = 36;        // career table: 0 none, ranks 1 to 9
 
 // Change flags: one bit per group of fields that ComparePlayers finds different and
 // PackPlayer writes.

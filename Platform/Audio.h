@@ -97,6 +97,8 @@ int qmix_open_channel(sQmix_session* session, int32_t channel, uint32_t flags);
 sQmix_wave* qmix_open_wave(sQmix_session* session, const void* bytes, size_t size, uint32_t flags);
 // Channels still playing it finish with their own copy.
 int qmix_free_wave(sQmix_session* session, sQmix_wave* wave);
+// The wave's play time at its own rate; 0 for a wave the session does not hold.
+double qmix_wave_seconds(sQmix_session* session, const sQmix_wave* wave);
 int qmix_last_error(sQmix_session* session);
 
 // ---- Channels --------------------------------------------------------------------------------

@@ -1,18 +1,14 @@
 // The host's command-line words and the networker's token list.
 #include "SimHost/CommandWords.h"
+#include "Platform/NoCase.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 bool checkpoint_flag = false;
 
 namespace {
-
-bool begins_with_nocase(const char* word, const char* prefix) {
-    return strncasecmp(word, prefix, std::strlen(prefix)) == 0;
-}
 
 // Upper-case letters a to z; '+' and '/' become '-'.
 std::string normalise(const char* text) {
@@ -40,16 +36,16 @@ int cCommandWords::OnCommandWord(const char* word) {
         return 1;
     }
 
-    if (begins_with_nocase(word, "CHECKPOINTON")) checkpoint_flag = true;
+    if (nocase_starts(word, "CHECKPOINTON")) checkpoint_flag = true;
 
     std::string token;
-    if (begins_with_nocase(word, "NETWORK")) {
+    if (nocase_starts(word, "NETWORK")) {
         mNetworkerName.assign(word, std::min(std::strlen(word), kNetworkerNameChars));
         token = normalise(word);
-    } else if (strcasecmp(word, "+SERVER") == 0) {
+    } else if (nocase_equal(word, "+SERVER")) {
         mServer = true;
         token = normalise(word);
-    } else if (begins_with_nocase(word, "NAME:")) {
+    } else if (nocase_starts(word, "NAME:")) {
         mPlayerName = word + 5;
         mHasPlayerName = true;
         token = "NAME:" + mPlayerName;

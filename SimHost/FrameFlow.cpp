@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <utility>
 
 #include "Include/cIEffectsService.h"
@@ -34,6 +33,7 @@
 #include "SimHost/HostServices.h"
 #include "Source/Graph/gfx.h"  // the render modes
 #include "Source/Base/stop.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -360,7 +360,7 @@ void cFrameFlow::TypedKeyStep(int32_t key) {
     auto endsWith = [this](const char* code) {
         const size_t have = std::strlen(mTypedKeys);
         const size_t want = std::strlen(code);
-        return have >= want && strcasecmp(mTypedKeys + have - want, code) == 0;
+        return have >= want && nocase_equal(mTypedKeys + have - want, code);
     };
     if (endsWith("ZIIFEQFBCH")) {
         mTypedCode = true;

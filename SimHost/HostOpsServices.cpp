@@ -10,7 +10,7 @@
 #include "Include/sPilotRecord.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "Plugins/Network/NetCommon/Packer.h"
-#include "SimHost/PluginAnswer.h"
+#include "Include/PluginAnswer.h"
 #include "SimHost/SimHost.h"
 
 namespace {

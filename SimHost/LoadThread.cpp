@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <utility>
 
 #include "Include/cIEffectsService.h"
@@ -29,10 +28,11 @@
 #include "SimHost/FatalMessage.h"
 #include "SimHost/HostServices.h"
 #include "SimHost/NetEventSink.h"
-#include "SimHost/PluginAnswer.h"
+#include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "Source/Base/stop.h"
 #include "Source/Core/engine_lock.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void cLoadThread::JoinPlugins() {
     const std::string& wanted = mServices.words->NetworkerName();
     for (size_t i = 0; i < mLoaded.networkerFactories.size(); ++i) {
         const char* name = mLoaded.networkerFactories[i]->GetName();
-        if (name && strcasecmp(name, wanted.c_str()) == 0) mLoaded.selectedNetworker = int32_t(i);
+        if (name && nocase_equal(name, wanted)) mLoaded.selectedNetworker = int32_t(i);
     }
     Collect(list, count, IID_MapFactory, &mLoaded.mapFactories);
     for (int32_t i = 0; i < count; ++i) {
@@ -181,7 +181,7 @@ void cLoadThread::JoinPlugins() {
     if (!mLoaded.sink.load(std::memory_order_acquire))
         mLoaded.sink.store(new cNetEventSink(mHost), std::memory_order_release);
 
-    const bool solo = strcasecmp(wanted.c_str(), kSoloNetworker) == 0;
+    const bool solo = nocase_equal(wanted, kSoloNetworker);
     mLoaded.solo.store(solo, std::memory_order_release);
     mLoaded.frontEnd.load(std::memory_order_acquire)->SetSoloMode(solo);
     if (!solo) mHost->ShowStartupText(kConnectingText);

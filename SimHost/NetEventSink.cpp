@@ -243,7 +243,7 @@ void cNetEventSink::OnPlayerJoined(const sPilotRecord* record) {
     CopyRecord(record, &copy);
     if (cILocalUser* user = mHost->GetLocalUser()) {
         const int32_t rank = user->GetRankFor(&copy.record);
-        if (rank >= 1 && rank <= 9) copy.record.stats[1][36] = rank;
+        if (rank >= 1 && rank <= 9) copy.record.stats[kStatsCareer][kStatRank] = rank;
     }
     if (cIFrontEnd* frontEnd = mHost->GetFrontEnd()) frontEnd->PlayerJoined(&copy.record);
 }

@@ -2,20 +2,20 @@
 #include "SimHost/PluginLoader.h"
 
 #include <cstdio>
-#include <strings.h>
 
 #include "Include/cISimHost.h"
 #include "Include/cIWindowManager.h"
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
-#include "SimHost/PluginAnswer.h"
+#include "Include/PluginAnswer.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
 constexpr int kMaxFolderDepth = 32;  // a folder link that leads back into the tree stops here
 
 bool IsModuleName(const std::string& name) {
-    return name.size() > 3 && strcasecmp(name.c_str() + name.size() - 4, ".DLL") == 0;
+    return name.size() > 3 && nocase_equal(name.c_str() + name.size() - 4, ".DLL");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@
 #include "Platform/Window.h"
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/NetEventSink.h"
-#include "SimHost/PluginAnswer.h"
+#include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/Profiler.h"
 #include "Source/Graph/gfx.h"

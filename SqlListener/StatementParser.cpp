@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MatchServer/Scores/StatColumns.h"
+#include "ScoreWire/StatColumns.h"
 
 enum class eStatementKind { kSelect, kInsert, kUpdate };
 

@@ -127,7 +127,8 @@ bool NetServer::HandleOwnGroupAssociate(cMessageBuffer& b, uint32_t sender, uint
 
 bool NetServer::HandleMultiMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {
     cMultiMessageReader reader(std::span<uint8_t>(m, n));
-    uint32_t count = n >= kMultiMessageHeaderBytes ? sByteReader(m + 12, 4).U32() : 0;
+    uint32_t count =
+        n >= kMultiMessageHeaderBytes ? sByteReader(m + kMultiMessageCountOffset, 4).U32() : 0;
     Log(2, "Multimessage - contains %d fragments\n", int(count));
     std::span<uint8_t> fragment;
     bool all = true;

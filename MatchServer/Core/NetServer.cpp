@@ -2,8 +2,6 @@
 // console threads, console words and logging.
 #include "MatchServer/Core/NetServer.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Console.h"
 #include "Platform/DirectPlay.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -157,7 +156,7 @@ void NetServer::ReadConfig(FILE* file) {
         while (!key.empty() && std::isspace(uint8_t(key.back()))) key.pop_back();
         size_t valueAt = text.find_first_not_of(" \t", colon + 1);
         std::string value = valueAt == std::string::npos ? "" : text.substr(valueAt);
-        if (strcasecmp(key.c_str(), kConfigScoreHost) == 0) {
+        if (nocase_equal(key, kConfigScoreHost)) {
             if (value.empty() || value.size() >= kSqlListenerHostChars) {
                 Log(0, "Config line %d: the score listener's host must be 1 to %d characters\n",
                     number, int(kSqlListenerHostChars - 1));
@@ -165,7 +164,7 @@ void NetServer::ReadConfig(FILE* file) {
             }
             mScoreHost = value;
             Log(0, "Score listener host '%s'\n", LogText(mScoreHost).c_str());
-        } else if (strcasecmp(key.c_str(), kConfigScorePort) == 0) {
+        } else if (nocase_equal(key, kConfigScorePort)) {
             char* end = nullptr;
             long port = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || port < 1 || port > 65535) {
@@ -343,7 +342,7 @@ int32_t NetServer::ParseConsoleCommand(const char* line) {
     size_t n = std::strcspn(line, " \t");
     if (n == 0) return kConsoleNone;
     for (const sConsoleWord& w : kConsoleWords)
-        if (std::strlen(w.word) == n && strncasecmp(line, w.word, n) == 0) return w.command;
+        if (nocase_equal(std::string_view(line, n), w.word)) return w.command;
     return kConsoleNone;
 }
 

@@ -14,10 +14,6 @@ namespace {
 constexpr size_t kRawDataAddresseeOffset = NetFieldOffset(&sMsgRawData::player);
 constexpr size_t kGroupCreateNetIdOffset = NetFieldOffset(&sMsgGroupCreate::netId);
 
-void PutU32(uint8_t* message, size_t offset, uint32_t v) {
-    sByteWriter(message + offset, 4).U32(v);
-}
-
 }  // namespace
 
 // ---- map ---------------------------------------------------------------------------------
@@ -134,7 +130,7 @@ bool NetServer::HandleGroupCreate(cMessageBuffer&, uint32_t sender, uint8_t* m, 
             group->netId = CreateGroupId();
             it = table.emplace(groupId, std::move(group)).first;
         }
-        PutU32(m, kGroupCreateNetIdOffset, it->second->netId);
+        sByteWriter(m + kGroupCreateNetIdOffset, 4).U32(it->second->netId);
     }
     SendToAll(0, m, n, kRelayActive);
     return true;
@@ -189,7 +185,7 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     const uint32_t addressee = raw.player;
     const uint32_t length = uint32_t(NetMessageSize(raw));  // the data and its header only
     MarkFromServer(m);
-    PutU32(m, kRawDataAddresseeOffset, sender);  // the receiver learns who sent it
+    sByteWriter(m + kRawDataAddresseeOffset, 4).U32(sender);  // the receiver learns who sent it
     if (addressee == 0) return SendToAll(sender, m, length, kRelayActive);
 
     // Data for a group goes to each of its members; the transport never sends to a group.

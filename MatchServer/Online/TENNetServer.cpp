@@ -1,11 +1,10 @@
 #include "MatchServer/Online/TENNetServer.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <vector>
 
 #include "MatchServer/Scores/ScoreString.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ int32_t TENNetServer::ParseConsoleCommand(const char* line) {
     std::vector<std::string> words = SplitWords(line);
     if (words.empty()) return kConsoleNone;
     for (const sTenWords& w : kTenWords) {
-        if (strcasecmp(words[0].c_str(), w.first) != 0) continue;
+        if (!nocase_equal(words[0], w.first)) continue;
         mWords.clear();
         for (size_t i = 0; i < std::size(w.keys) && i + 1 < words.size(); ++i)
             if (w.keys[i]) mWords[w.keys[i]] = words[i + 1];

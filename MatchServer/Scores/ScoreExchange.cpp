@@ -7,9 +7,9 @@
 #include <string>
 
 #include "MatchServer/Core/LogText.h"
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 
 namespace {
 
@@ -80,9 +80,9 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
     ParseScoresAnswer(answer.data(), answer.size(), tCareerTable(merged));
     for (const sStatColumn* column : ExchangedStatColumns()) {
         const int i = column->index;
-        merged[i] = i == kRankCareerIndex
-                        ? std::max(merged[i], game[size_t(i)])
-                        : int32_t(uint32_t(merged[i]) + uint32_t(game[size_t(i)]));
+        // The rank is a standing, not a count: the higher of the two is kept.
+        merged[i] = i == kStatRank ? std::max(merged[i], game[size_t(i)])
+                                   : int32_t(uint32_t(merged[i]) + uint32_t(game[size_t(i)]));
     }
     bool gone = false;
     return Write(client, name, tConstCareerTable(merged), false, &gone, log);

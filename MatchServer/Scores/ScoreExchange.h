@@ -15,7 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "MatchServer/Scores/StatColumns.h"
+#include "ScoreWire/StatColumns.h"
+#include "Include/sPilotRecord.h"
 
 class cSqlListenerClient;
 
@@ -28,9 +29,6 @@ enum class eCareerRow : uint8_t {
     kNone,     // the listener has no row for the pilot: a new pilot
     kFound,    // the career was loaded from the pilot's row
 };
-
-// The career column that is a standing, not a count: merged as the higher of the two.
-inline constexpr int kRankCareerIndex = 36;
 
 // At join: loads the pilot's career into `career` and sets *row. false only without a client;
 // a non-scoring pilot is left alone (true, kNone). Blocks for at most the client's time-outs.

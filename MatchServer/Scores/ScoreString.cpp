@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kCareerTable = 1;
-
 void PutHex(std::string* out, uint32_t value, int digits) {
     char text[9];
     std::snprintf(text, sizeof text, "%0*X", digits, unsigned(value));
@@ -53,7 +51,7 @@ std::string WriteScoreString(const sPilotRecord& record) {
     PutHex(&text, record.valueF, 8);
     bool career = false;
     for (int i = 0; i < kPilotStatEntries; ++i) {
-        int32_t value = record.stats[kCareerTable][i];
+        int32_t value = record.stats[kStatsCareer][i];
         if (value == 0) continue;
         if (!career) text += "Ss";
         career = true;
@@ -92,7 +90,7 @@ sScoreStringRead ReadScoreString(std::string_view text, sPilotRecord* record) {
                     break;
                 }
                 if (!c.Hex(2, &a) || !c.Hex(8, &b)) break;
-                if (a < uint32_t(kPilotStatEntries)) record->stats[kCareerTable][a] = int32_t(b);
+                if (a < uint32_t(kPilotStatEntries)) record->stats[kStatsCareer][a] = int32_t(b);
             }
         }
         if (!ok) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Include/sByteReader.h"
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 #include "Platform/Tcp.h"
 
 cSqlListenerClient::cSqlListenerClient() : mPort(kSqlListenerPort) {

@@ -154,6 +154,15 @@ int qmix_free_wave(sQmix_session* session, sQmix_wave* wave) {
     return QMIX_OK;
 }
 
+double qmix_wave_seconds(sQmix_session* session, const sQmix_wave* wave) {
+    if (!is_live(session)) return 0.0;
+    std::lock_guard hold(session->lock);
+    auto found = find_wave(session, wave);
+    if (found == session->waves.end()) return 0.0;
+    const sWave_data& data = *(*found)->data;
+    return double(data.frames) / data.rate;
+}
+
 int qmix_last_error(sQmix_session* session) {
     if (!is_live(session)) return QMIX_ERR_BAD_SESSION;
     std::lock_guard hold(session->lock);

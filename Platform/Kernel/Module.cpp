@@ -1,10 +1,9 @@
 #include "Platform/Kernel.h"
+#include "Platform/NoCase.h"
 
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
-
-#include <cctype>
 
 namespace {
 
@@ -12,16 +11,6 @@ void SetError(std::string* error, const char* fallback) {
     if (!error) return;
     const char* text = dlerror();
     *error = text ? text : fallback;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -79,7 +68,7 @@ sKernelModule* kernel_module_find_loaded(std::string_view name) {
             std::string_view file = path.substr(path.find_last_of('/') + 1);
             size_t dot = file.find_last_of('.');
             if (dot != std::string_view::npos) file = file.substr(0, dot);
-            if (!EqualNoCase(file, s->name)) return 0;
+            if (!nocase_equal(file, s->name)) return 0;
             s->path = path;
             return 1;
         },

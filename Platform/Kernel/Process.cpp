@@ -1,4 +1,5 @@
 #include "Platform/Kernel.h"
+#include "Platform/NoCase.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -50,13 +50,8 @@ bool Ended(int pid) {
 }
 
 std::string_view WithoutExe(std::string_view name) {
-    if (name.size() > 4) {
-        std::string_view tail = name.substr(name.size() - 4);
-        bool exe = tail[0] == '.';
-        for (size_t i = 1; i < 4 && exe; ++i)
-            exe = std::tolower(static_cast<unsigned char>(tail[i])) == ".exe"[i];
-        if (exe) name.remove_suffix(4);
-    }
+    if (name.size() > 4 && nocase_equal(name.substr(name.size() - 4), ".exe"))
+        name.remove_suffix(4);
     return name;
 }
 

@@ -1,5 +1,5 @@
 #include "Platform/Paths.h"
-#include "Platform/Paths/NoCase.h"
+#include "Platform/NoCase.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ bool ListSorted(const fs::path& folder, std::vector<sPathsEntry>* out, std::vect
         found.push_back({{it->path().filename().string(), directory}, link});
     }
     std::sort(found.begin(), found.end(), [](const sFound& a, const sFound& b) {
-        return paths_less_no_case(a.entry.name, b.entry.name);
+        return nocase_less(a.entry.name, b.entry.name);
     });
     for (sFound& f : found) {
         out->push_back(std::move(f.entry));

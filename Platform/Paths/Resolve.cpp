@@ -1,5 +1,5 @@
 #include "Platform/Paths.h"
-#include "Platform/Paths/NoCase.h"
+#include "Platform/NoCase.h"
 
 #include <algorithm>
 #include <mutex>
@@ -75,7 +75,7 @@ bool Match(const fs::path& folder, std::string_view part, std::string* matched) 
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) break;
         std::string name = it->path().filename().string();
-        if (!paths_equal_no_case(name, part) || !Exists(it->path())) continue;
+        if (!nocase_equal(name, part) || !Exists(it->path())) continue;
         if (!found || name < *matched) *matched = name;
         found = true;
     }
@@ -83,7 +83,7 @@ bool Match(const fs::path& folder, std::string_view part, std::string* matched) 
 }
 
 bool EndsWithExe(std::string_view part) {
-    return part.size() > 4 && paths_equal_no_case(part.substr(part.size() - 4), ".exe");
+    return part.size() > 4 && nocase_equal(part.substr(part.size() - 4), ".exe");
 }
 
 bool WalkFolders(const sParsed& parsed, size_t count, fs::path* at) {

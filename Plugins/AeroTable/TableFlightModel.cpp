@@ -6,12 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "Include/FlightUnits.h"
+#include "Include/Units.h"
 #include "Include/PluginEntry.h"
 #include "Include/Units.h"
 #include "Include/cISimHost.h"
 #include "Platform/Paths.h"
 #include "Plugins/AeroTable/DescriptionSource.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -24,15 +25,6 @@ constexpr int32_t kMaxSubSteps = 100;
 constexpr float kFullAuthorityKnots = 200.0f;
 constexpr float kNoAuthorityKnots = 650.0f;
 constexpr float kAuthorityPerKnot = 0.0022222223f;  // 1 / (650 - 200)
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
 
 bool Finite(const float* values, size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -77,7 +69,7 @@ VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
 }
 
 bool TableIsType(const char* typeName) {
-    return typeName && (EqualNoCase(typeName, "ZELT") || EqualNoCase(typeName, "P51"));
+    return typeName && (nocase_equal(typeName, "ZELT") || nocase_equal(typeName, "P51"));
 }
 
 std::string TableAircraftFolder(const char* pluginFolder, const std::string& dataPath) {
@@ -178,8 +170,8 @@ bool cTableFlightModel::Place(float xFt, float yFt, float zFt, float headingRad)
     sFlightControls& c = *mBuffers.Controls();
     sFlightState& s = *mBuffers.State();
     sAirframeData& af = *mBuffers.Airframe();
-    const int32_t worldX = TruncToInt32(0.5 - double(TruncToInt32(double(yFt) * kWuPerFoot)));
-    const int32_t worldZ = TruncToInt32(double(TruncToInt32(double(xFt) * kWuPerFoot)) + 0.5);
+    const int32_t worldX = ToWholeUnits(0.5 - double(ToWholeUnits(double(yFt) * kWuPerFoot)));
+    const int32_t worldZ = ToWholeUnits(double(ToWholeUnits(double(xFt) * kWuPerFoot)) + 0.5);
     float terrainFt = 0.0f;
     float normal[3] = {0.0f, 0.0f, 1.0f};
     if (mOwner) {
@@ -242,8 +234,8 @@ int32_t cTableFlightModel::Step(float frameS, sFlightControls* controls, sFlight
         // Past the speed where the stick has no authority left it stays at none, never reversed.
         const float scale =
             std::max((kNoAuthorityKnots - state->tasKnots) * kAuthorityPerKnot, 0.0f);
-        controls->aileron = TruncToInt32(double(controls->aileron) * scale);
-        controls->elevator = TruncToInt32(double(controls->elevator) * scale);
+        controls->aileron = ToWholeUnits(double(controls->aileron) * scale);
+        controls->elevator = ToWholeUnits(double(controls->elevator) * scale);
     }
     cMemorySource none;
     int32_t result = 0;

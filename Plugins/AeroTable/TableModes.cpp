@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Include/FlightUnits.h"
+#include "Include/Units.h"
 #include "Plugins/AeroTable/DescriptionSource.h"
 #include "Plugins/AeroTable/TableModel.h"
 #include "Plugins/AeroTable/Vec3.h"

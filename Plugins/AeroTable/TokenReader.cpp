@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Include/FlightUnits.h"
+#include "Include/Units.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ float cTokenReader::Value() {
 }
 
 int32_t cTokenReader::Int() {
-    return TruncToInt32(Value());
+    return ToWholeUnits(Value());
 }
 
 bool cTokenReader::Word(char* out, size_t size) {

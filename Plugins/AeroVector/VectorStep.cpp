@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Include/FlightUnits.h"
+#include "Include/Units.h"
 #include "Include/Units.h"
 #include "Include/cISimHost.h"
 #include "Plugins/AeroVector/VectorFlightModel.h"
@@ -116,8 +116,8 @@ void VectorStep(float frameS, const sFlightControls& controls, sFlightState* sta
     }
 
     if (host) {
-        const int32_t worldX = TruncToInt32(0.5 - double(s.position[1]) * kWuPerFoot);
-        const int32_t worldZ = TruncToInt32(double(s.position[0]) * kWuPerFoot + 0.5);
+        const int32_t worldX = ToWholeUnits(0.5 - double(s.position[1]) * kWuPerFoot);
+        const int32_t worldZ = ToWholeUnits(double(s.position[0]) * kWuPerFoot + 0.5);
         const double floorFt =
             host->GetTerrainHeight(worldX, worldZ, uint32_t(-1)) * kFeetPerWu + 1.0;
         if (floorFt > s.position[2]) s.position[2] = float(floorFt);

@@ -25,10 +25,11 @@
 #include "Plugins/FrontEnd/PluginModule.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
-constexpr int32_t kKeyShift = 16, kKeyCtrl = 17, kKeyAlt = 18;
+constexpr int32_t kKeyShift = VK_SHIFT, kKeyCtrl = VK_CONTROL, kKeyAlt = VK_MENU;
 constexpr int32_t kGameRunning = 18;
 constexpr int32_t kGameOver = 6;
 constexpr int32_t kGameTimeAlarm = 2;

@@ -24,12 +24,13 @@
 #include "Plugins/ModeFreeFlight/FreeFlightGame.h"
 #include "Plugins/UnitCore/Occupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
 constexpr int32_t kTimeLimitAlarm = 2;
 constexpr int32_t kNeverPlaced = -99999;
-constexpr int32_t kKeyTab = 9;
+constexpr int32_t kKeyTab = VK_TAB;
 constexpr uint32_t kEndSequenceMs = 90000;
 constexpr uint32_t kCameraPhaseMs = 10000;
 constexpr int kCameraPhases = 3;

@@ -16,16 +16,17 @@
 #include "Plugins/ModeFreeFlight/FreeFlightGame.h"
 #include "Plugins/UnitCore/Occupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
-constexpr int32_t kKeyShift = 16;
-constexpr int32_t kKeyControl = 17;
+constexpr int32_t kKeyShift = VK_SHIFT;
+constexpr int32_t kKeyControl = VK_CONTROL;
 constexpr int32_t kKeyB = 66;
 constexpr int32_t kKeyH = 72;
 constexpr int32_t kKeyT = 84;
 constexpr int32_t kKeyW = 87;
-constexpr int32_t kKeySeat = 186;           // ';'
+constexpr int32_t kKeySeat = VK_OEM_1;      // ';'
 constexpr int32_t kRespawnRaiseWu = 30720;  // 30 m
 constexpr int32_t kSunStepAu = 182;         // one degree
 constexpr int32_t kSunHeadingAu = 49140;    // 270 degrees

@@ -19,6 +19,7 @@
 #include "Plugins/ModeFreeFlight/FreeFlightGame.h"
 #include "Plugins/ModeFreeFlight/MapTypes.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ constexpr int kMaxPlacementSteps = 256;
 constexpr size_t kSpawnTextBytes = 64;
 constexpr char kTakeOverPrefix[] = "OOGA+";
 constexpr size_t kTakeOverPrefixChars = sizeof kTakeOverPrefix - 1;
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        if (std::toupper(static_cast<unsigned char>(*text)) !=
-            std::toupper(static_cast<unsigned char>(*prefix))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 void CopyText(char* out, size_t capacity, const char* text) {
     std::strncpy(out, text ? text : "", capacity - 1);
@@ -195,7 +186,7 @@ void cFreeFlightGame::PlaceEngagement(const sChoice& choice) {
     factoryName[kSpawnTextBytes - 1] = '\0';
     typeName[kSpawnTextBytes - 1] = '\0';
 
-    if (!StartsWithNoCase(factoryName, kTakeOverPrefix)) {
+    if (!nocase_starts(factoryName, kTakeOverPrefix)) {
         if (cIOccupantFactory* granted = map->FindOccupantFactory(factoryName)) {
             factoryId = granted->GetIIDGUID();
         }
@@ -203,7 +194,7 @@ void cFreeFlightGame::PlaceEngagement(const sChoice& choice) {
         return;
     }
     const char* rest = factoryName + kTakeOverPrefixChars;
-    if (StartsWithNoCase(rest, "NADA")) {
+    if (nocase_starts(rest, "NADA")) {
         mResult = kGameResultGameOver;  // no spawn slot left
         CreatePlayer(choice, choice.typeName, factoryId, netId, position, rotation);
         return;

@@ -1,11 +1,11 @@
 #include "Plugins/PaneKit/WindowManager.h"
 
 #include <new>
-#include <strings.h>
 
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/Window.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 int live_managers = 0;
 
 bool SameName(const char* a, const char* b) {
-    return a && b && strcasecmp(a, b) == 0;
+    return a && b && nocase_equal(a, b);
 }
 
 struct sTemplate {

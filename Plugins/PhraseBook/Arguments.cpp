@@ -26,8 +26,6 @@ constexpr int32_t kOrderCount = 8;
 constexpr int32_t kTextAllied = 480;
 constexpr int32_t kTextAxis = 481;
 constexpr int32_t kTextNoSide = 482;
-constexpr int kCareerTable = 1;
-constexpr int kStatRank = 36;
 constexpr std::streamsize kBriefingLineChars = 32766;
 
 struct sDamagePart {
@@ -200,7 +198,7 @@ bool cSentenceBuilder::ConvertPlayerRankAndName(int32_t playerId, std::u16string
     cINetPlayerRegistry* registry = mOwner ? mOwner->GetNetPlayerRegistry() : nullptr;
     const sPilotRecord* record = registry ? registry->GetPlayer(uint32_t(playerId)) : nullptr;
     if (!record) return false;
-    const int32_t rank = record->stats[kCareerTable][kStatRank];
+    const int32_t rank = record->stats[kStatsCareer][kStatRank];
 
     int32_t nested = 0;
     bool ok = Begin(kTextRankAndName, &nested);

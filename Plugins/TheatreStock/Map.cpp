@@ -316,7 +316,7 @@ int32_t cMap::GetFreeCallsign(const char* group, char* out, int32_t outCapacity)
     cIWorld* world = WorldOf(mHost);
     uint32_t count = 0;
     uint32_t* ids = world ? world->GetAllOccupants(&count) : nullptr;
-    const bool anyGroup = group && DataEqualNoCase(group, "ANY");
+    const bool anyGroup = group && nocase_equal(group, "ANY");
     std::string chosen;
     bool found = false;
     for (uint32_t i = 0; mRecord && group && !found; ++i) {
@@ -324,12 +324,12 @@ int32_t cMap::GetFreeCallsign(const char* group, char* out, int32_t outCapacity)
         if (!text) break;
         cDataWords words(text);
         if (words.Count() < 2) continue;  // a group word with no call sign names nothing
-        if (!anyGroup && !DataEqualNoCase(words[0], group)) continue;
+        if (!anyGroup && !nocase_equal(words[0], group)) continue;
         bool taken = false;
         for (uint32_t k = 0; ids && k < count && !taken; ++k) {
             cIOccupant* occupant = world->FindOccupant(ids[k]);
             const char* callsign = occupant ? occupant->GetCallsign() : nullptr;
-            taken = callsign && DataEqualNoCase(callsign, words[1]);
+            taken = callsign && nocase_equal(callsign, words[1]);
         }
         if (!taken) {
             chosen = words[1];
@@ -356,7 +356,7 @@ cIOccupantFactory* cMap::FindOccupantFactory(const char* name) {
         if (!plugins[i] || plugins[i]->QueryInterface(IID_OccupantFactory, &answer) == 0) continue;
         auto* factory = static_cast<cIOccupantFactory*>(static_cast<cIPlugin*>(answer));
         const char* familyName = factory ? factory->GetName() : nullptr;
-        if (familyName && DataEqualNoCase(familyName, name)) found = factory;
+        if (familyName && nocase_equal(familyName, name)) found = factory;
     }
     if (plugins) loader->FreeList(plugins);
     return found;

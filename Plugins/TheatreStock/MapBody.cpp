@@ -46,7 +46,7 @@ int32_t MetresReal(const char* word) {
     return DataMetresToWu(DataNumber(word));
 }
 bool IsRand(const char* word) {
-    return DataEqualNoCase(word, kRandWord);
+    return nocase_equal(word, kRandWord);
 }
 
 // Leading blanks go and runs of blanks become one; the line ends at its line break.
@@ -78,9 +78,9 @@ void cMap::HandleBodyLine(const char* line) {
     const char* kind = words[0];
     if (std::strcmp(kind, "OCCUPANT:") == 0) {
         HandleOccupantLine(words);
-    } else if (DataEqualNoCase(kind, "LENSFLARE:")) {
+    } else if (nocase_equal(kind, "LENSFLARE:")) {
         mLensFlare = DataWhole(words[1]) != 0;
-    } else if (DataEqualNoCase(kind, "LITSUN:")) {
+    } else if (nocase_equal(kind, "LITSUN:")) {
         mHost->SetupSun(0, 0, DataWhole(words[1]) != 0 ? "LIT" : "NOTLIT");
     } else if (std::strcmp(kind, "OCCUPANTSTARTINGPOSITION:") == 0) {
         HandleOccupantStartLine(words);
@@ -155,8 +155,8 @@ void cMap::HandleOccupantLine(const cDataWords& words) {
         // Circularly from the start after k, ending with k itself.
         for (size_t step = 1; step <= starts && !taken; ++step) {
             sOccupantStart* start = mOccupantStarts[(k + step) % starts].get();
-            if (!start->used && DataEqualNoCase(start->group, words[13]) &&
-                DataEqualNoCase(start->factoryType, words[1]))
+            if (!start->used && nocase_equal(start->group, words[13]) &&
+                nocase_equal(start->factoryType, words[1]))
                 taken = start;
         }
         if (taken) {
@@ -209,7 +209,7 @@ void cMap::HandleOccupantLine(const cDataWords& words) {
     if (!occupant) return;
 
     const char* mission = words[10];
-    if (mission[0] && !DataEqualNoCase(mission, kNoMission) && paths_confined(mission)) {
+    if (mission[0] && !nocase_equal(mission, kNoMission) && paths_confined(mission)) {
         // A mission found from the working folder is taken from the plug-in folder; any other
         // from the plug-in's mission folder.
         const bool here = !paths_resolve(mission).empty();

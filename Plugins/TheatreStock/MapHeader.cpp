@@ -178,12 +178,12 @@ void ApplyExtractionPoint(sMapInfo* record, const char* line) {
     cDataWords words(line);
     const std::string side = ShortWord(words, 1);
     size_t positions, radii, flags, count;
-    if (DataEqualNoCase(side.c_str(), "AXIS")) {
+    if (nocase_equal(side.c_str(), "AXIS")) {
         positions = offsetof(sMapInfo, axisExtractionPositions);
         radii = offsetof(sMapInfo, axisExtractionRadii);
         flags = offsetof(sMapInfo, axisExtractionFlags);
         count = offsetof(sMapInfo, axisExtractionCount);
-    } else if (DataEqualNoCase(side.c_str(), "ALLIED")) {
+    } else if (nocase_equal(side.c_str(), "ALLIED")) {
         positions = offsetof(sMapInfo, alliedExtractionPositions);
         radii = offsetof(sMapInfo, alliedExtractionRadii);
         flags = offsetof(sMapInfo, alliedExtractionFlags);

@@ -3,19 +3,26 @@
 #include <cstring>
 
 #include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 
 namespace {
 
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out->push_back(uint8_t(value >> shift));
+// The bytes `write` puts down, measured first.
+template <class F>
+std::vector<uint8_t> Built(F&& write) {
+    sByteWriter measure = sByteWriter::Measuring();
+    write(measure);
+    std::vector<uint8_t> out(measure.Size());
+    sByteWriter w(out.data(), out.size());
+    write(w);
+    return out;
 }
 
-void PutText(std::vector<uint8_t>* out, const char* text) {
+void PutText(sByteWriter& out, const char* text) {
     size_t length = text ? std::strlen(text) : 0;
     if (length > 0xFFFF) length = 0xFFFF;
-    out->push_back(uint8_t(length));
-    out->push_back(uint8_t(length >> 8));
-    out->insert(out->end(), text, text + length);
+    out.U16(uint16_t(length));
+    out.Bytes(text, length);
 }
 
 // A text's full length is consumed so the fields after it stay in place; only `keep`
@@ -43,14 +50,15 @@ void CopyOut(char* out, uint16_t capacity, std::string_view text) {
 }  // namespace
 
 std::vector<uint8_t> MapBuildSpawnRequest(const sSpawnRequest& request) {
-    std::vector<uint8_t> out;
-    PutU32(&out, kRawMapKind);
-    PutU32(&out, request.code);
-    PutU32(&out, request.askerId);
-    PutU32(&out, request.requestId);
-    PutText(&out, request.side.c_str());
-    PutText(&out, request.factoryType.c_str());
-    PutText(&out, request.occupantType.c_str());
+    std::vector<uint8_t> out = Built([&](sByteWriter& w) {
+        w.U32(kRawMapKind);
+        w.U32(request.code);
+        w.U32(request.askerId);
+        w.U32(request.requestId);
+        PutText(w, request.side.c_str());
+        PutText(w, request.factoryType.c_str());
+        PutText(w, request.occupantType.c_str());
+    });
     if (out.size() > kMapRequestBytes) out.clear();
     return out;
 }
@@ -69,10 +77,10 @@ bool MapParseSpawnRequest(sByteReader* reader, sSpawnRequest* out) {
 }
 
 std::vector<uint8_t> MapBuildSpawnAnswer(const char* factoryType, const char* occupantType) {
-    std::vector<uint8_t> out;
-    PutText(&out, factoryType);
-    PutText(&out, occupantType);
-    return out;
+    return Built([&](sByteWriter& w) {
+        PutText(w, factoryType);
+        PutText(w, occupantType);
+    });
 }
 
 bool MapParseSpawnAnswer(const uint8_t* reply, size_t length, char* factoryType,

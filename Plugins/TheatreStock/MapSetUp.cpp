@@ -33,7 +33,7 @@ bool IsGentleRealism(cISimHost* host) {
     if (!options) return false;
     char realism[kGameRealismBytes + 1] = {};
     std::memcpy(realism, options->realism, kGameRealismBytes);
-    return DataEqualNoCase(realism, "ARCADE") || DataEqualNoCase(realism, "RELAXED");
+    return nocase_equal(realism, "ARCADE") || nocase_equal(realism, "RELAXED");
 }
 
 // A map names its world folders from its own folder, as ..\..\Terrain, but the host opens no

@@ -82,7 +82,7 @@ void cMap::ChooseSpawnHere(const char* side, char* factoryType, uint16_t factory
     for (int32_t i = 0; i < selects && i < kMapListEntries; ++i) {
         char name[kMapShortTextBytes + 1] = {};
         std::memcpy(name, record->occupantSelectNames[i], kMapShortTextBytes);
-        if (DataEqualNoCase(name, wantedType.c_str()) &&
+        if (nocase_equal(name, wantedType.c_str()) &&
             Grant(record, i, occupantType, occupantCapacity))
             return;
     }
@@ -109,7 +109,7 @@ void cMap::ChooseSpawnHere(const char* side, char* factoryType, uint16_t factory
     }
     cIOccupant* taken = nullptr;
     for (cIOccupant* occupant : candidates) {
-        if (DataEqualNoCase(occupant->GetOccupantData()->mTypeName, wantedType.c_str())) {
+        if (nocase_equal(occupant->GetOccupantData()->mTypeName, wantedType.c_str())) {
             taken = occupant;
             break;
         }
@@ -117,8 +117,8 @@ void cMap::ChooseSpawnHere(const char* side, char* factoryType, uint16_t factory
     for (size_t i = 0; !taken && i < candidates.size(); ++i) {
         cIOccupantFactory* own = candidates[i]->GetFactory();
         const char* ownName = own ? own->GetName() : nullptr;
-        if (ownName && DataEqualNoCase(ownName, wantedFactory.c_str()) &&
-            !DataEqualNoCase(candidates[i]->GetOccupantData()->mTypeName, kNeverByFactory))
+        if (ownName && nocase_equal(ownName, wantedFactory.c_str()) &&
+            !nocase_equal(candidates[i]->GetOccupantData()->mTypeName, kNeverByFactory))
             taken = candidates[i];
     }
     if (!taken && !HasType(*record, kAircraftOnly)) {

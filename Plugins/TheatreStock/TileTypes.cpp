@@ -47,7 +47,7 @@ int64_t Remainder(int64_t value, int64_t span) {
 void TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line) {
     std::string_view words[kTileWords];
     SplitTileLine(line, words);
-    if (words[0].size() != 5 || !DataEqualNoCase(std::string(words[0]).c_str(), "TILE:")) return;
+    if (words[0].size() != 5 || !nocase_equal(std::string(words[0]).c_str(), "TILE:")) return;
     const int32_t index = WholeOf(words[1]);
     if (index < 0 || index >= kTileTypeCount) return;
     const int32_t kind = WholeOf(words[2]);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Include/cIAircraftOccupant.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Include/cINetworker.h"
 #include "Include/cISimHost.h"
 #include "Include/cISoundService.h"
@@ -15,18 +17,10 @@
 
 namespace {
 
-void PutU32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* at) {
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-void PutRecord(uint8_t* at, const sAICommand& entry) {
-    PutU32(at, uint32_t(entry.code));
-    PutU32(at + 4, entry.length);
-    if (entry.length) std::memcpy(at + kAIRecordHeaderBytes, entry.args, entry.length);
+void PutRecord(sByteWriter* out, const sAICommand& entry) {
+    out->I32(entry.code);
+    out->U32(entry.length);
+    out->Bytes(entry.args, entry.length);
 }
 
 // Mission and sound names may have come from another machine (in a command, or in an occupant's
@@ -92,7 +86,8 @@ void cAIController::PushCommand(sAICommand* entry) {
     if (!networker) return;
     const uint32_t size = kAIRecordHeaderBytes + entry->length;
     auto* record = new uint8_t[size];
-    PutRecord(record, *entry);
+    sByteWriter out(record, size);
+    PutRecord(&out, *entry);
     networker->ObjectStackPush(mOccupant->GetNetID(), size, record);
     delete[] record;
 }
@@ -206,11 +201,9 @@ uint32_t cAIController::SaveCommands(uint8_t** image) {
         total += kAIRecordHeaderBytes + uint64_t(entry->length);
     if (total == 0 || total > UINT32_MAX || !image) return 0;
     auto* bytes = new uint8_t[total];
-    uint8_t* at = bytes;
-    for (const sAICommand* entry = mCommands.GotoFirst(); entry; entry = mCommands.GotoNext()) {
-        PutRecord(at, *entry);
-        at += kAIRecordHeaderBytes + entry->length;
-    }
+    sByteWriter out(bytes, size_t(total));
+    for (const sAICommand* entry = mCommands.GotoFirst(); entry; entry = mCommands.GotoNext())
+        PutRecord(&out, *entry);
     *image = bytes;
     return uint32_t(total);
 }
@@ -222,16 +215,13 @@ void cAIController::FreeCommandBuffer(uint8_t* image) {
 bool cAIController::LoadCommands(const void* image, uint32_t size) {
     PopAll();
     if (!image) return true;
-    const auto* bytes = static_cast<const uint8_t*>(image);
-    uint32_t at = 0;
-    while (at < size) {
-        const uint32_t left = size - at;
-        if (left < kAIRecordHeaderBytes) return false;
-        const int32_t code = int32_t(GetU32(bytes + at));
-        const uint32_t length = GetU32(bytes + at + 4);
-        if (length > left - kAIRecordHeaderBytes) return false;
-        Append(MakeEntry(code, bytes + at + kAIRecordHeaderBytes, length));
-        at += kAIRecordHeaderBytes + length;
+    sByteReader in(static_cast<const uint8_t*>(image), size);
+    while (in.Left() > 0) {
+        const int32_t code = in.I32();
+        const uint32_t length = in.U32();
+        const std::span<const uint8_t> args = in.Bytes(length);
+        if (!in.Ok()) return false;
+        Append(MakeEntry(code, args.data(), length));
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 sDVector3 WorldToFeet(double xWu, double yWu, double zWu) {
-    return {zWu * kAIFeetPerWu, xWu * kAIFeetPerWu, -yWu * kAIFeetPerWu};
+    return {zWu * kFeetPerWu, xWu * kFeetPerWu, -yWu * kFeetPerWu};
 }
 
 sDVector3 WorldToFeet(const sVector& world) {
@@ -15,7 +15,7 @@ sDVector3 MetresToFeet(double xM, double yM, double zM) {
 }
 
 sDVector3 FeetToWorld(sDVector3 feet) {
-    return {feet.y * kAIWuPerFoot, -feet.z * kAIWuPerFoot, feet.x * kAIWuPerFoot};
+    return {feet.y * kWuPerFoot, -feet.z * kWuPerFoot, feet.x * kWuPerFoot};
 }
 
 sDVector3 FeetToMetres(sDVector3 feet) {

@@ -2,12 +2,10 @@
 // The AI frame: x along world z, y along world x, z along minus world y (world y is up, so AI
 // z points down); feet and radians. Headings grow from +x towards +y (atan2(y, x)).
 #include "Include/Geometry.h"
+#include "Include/Units.h"
 #include "Plugins/UnitAI/AIVectors.h"
 #include "Plugins/UnitAI/UnitAIApi.h"
 
-inline constexpr double kAIFeetPerWu = 0.0032039451703762965;
-inline constexpr double kAIWuPerFoot = 312.1152;
-inline constexpr double kAIFeetPerMetre = 3.2808398544653277;
 inline constexpr double kAIFpsPerMph = 1.4666666666666666;
 inline constexpr double kAIRadiansPerDegree = 0.017453292522222223;
 // Written to ten digits, as the angle wraps and comparisons of the controllers expect.

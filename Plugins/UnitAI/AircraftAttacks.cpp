@@ -69,7 +69,7 @@ void acAIRCRAFT::LevelBomb(uint8_t* args, bool popAllowed) {
         return;
     }
     const double ground = -GroundHeight(target);
-    const double altitude = ReadField(args, F::kAltitudeM) * kAIFeetPerMetre;
+    const double altitude = ReadField(args, F::kAltitudeM) * kFeetPerMetre;
     if (ground > altitude) {
         Pop(popAllowed);
         return;

@@ -49,10 +49,9 @@ void acAIRCRAFT::FlagAddOns(int32_t flags) {
 
 acAIRCRAFT* acAIRCRAFT::GetAircraftController(uint32_t netId) const {
     cIOccupant* occupant = mWorld ? mWorld->FindOccupant(netId) : nullptr;
-    void* answer = nullptr;
-    if (!occupant || occupant->QueryInterface(IID_AircraftOccupant, &answer) == 0 || !answer)
-        return nullptr;
-    cAIController* controller = static_cast<cIAircraftOccupant*>(answer)->GetAIController();
+    auto* aircraft = AnswerOf<cIAircraftOccupant>(occupant, IID_AircraftOccupant);
+    if (!aircraft) return nullptr;
+    cAIController* controller = aircraft->GetAIController();
     return dynamic_cast<acAIRCRAFT*>(controller);
 }
 

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double kHalfAirDensity = 0.00118845;  // slug per cubic foot, sea level, halved
-constexpr double kRadPerRu = 0.00009587379924285257;
 
 }  // namespace
 
@@ -94,9 +93,9 @@ void acAIRCRAFT::GroundContact() {
 
 void acAIRCRAFT::Publish() {
     if (!mOccupant) return;
-    const sVector velocity{ToWorldUnits(mBodyVelocity.y * kAIWuPerFoot),
-                           ToWorldUnits(-mBodyVelocity.z * kAIWuPerFoot),
-                           ToWorldUnits(mBodyVelocity.x * kAIWuPerFoot)};
+    const sVector velocity{ToWholeUnits(mBodyVelocity.y * kWuPerFoot),
+                           ToWholeUnits(-mBodyVelocity.z * kWuPerFoot),
+                           ToWholeUnits(mBodyVelocity.x * kWuPerFoot)};
     mOccupant->SetVelocity(&velocity);
 }
 
@@ -174,8 +173,8 @@ void acAIRCRAFT::SpeedHold(double speedFps) {
 double acAIRCRAFT::GroundHeight(sDVector3 point) const {
     if (!mHost) return 0;
     const sDVector3 world = FeetToWorld(point);
-    const int32_t height = mHost->GetTerrainHeight(ToWorldUnits(world.x), ToWorldUnits(world.z), 0);
-    return -(height / kAIWuPerFoot);
+    const int32_t height = mHost->GetTerrainHeight(ToWholeUnits(world.x), ToWholeUnits(world.z), 0);
+    return -(height / kWuPerFoot);
 }
 
 double acAIRCRAFT::HeightAboveGround() const {

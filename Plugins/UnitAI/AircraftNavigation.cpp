@@ -100,7 +100,7 @@ void acAIRCRAFT::LevelFlight(uint8_t* args) {
     mNewCommand = 0;
     HeadingHold(AIDegrees(ReadField(args, F::kHeadingDeg)),
                 AIDegrees(ReadField(args, F::kBankLimitDeg)));
-    AltitudeHold(ReadField(args, F::kAltitudeM) * kAIFeetPerMetre);
+    AltitudeHold(ReadField(args, F::kAltitudeM) * kFeetPerMetre);
     SpeedHold(ReadField(args, F::kSpeedMph) * kAIFpsPerMph);
     FlagAddOns(ReadField(args, F::kFlags));
 }
@@ -119,7 +119,7 @@ void acAIRCRAFT::DoNothing(uint8_t* args, bool popAllowed) {
 void acAIRCRAFT::Turn(uint8_t* args) {
     using F = sAcTurnRow;
     mNewCommand = 0;
-    AltitudeHold(ReadField(args, F::kAltitudeM) * kAIFeetPerMetre);
+    AltitudeHold(ReadField(args, F::kAltitudeM) * kFeetPerMetre);
     SpeedHold(ReadField(args, F::kSpeedMph) * kAIFpsPerMph);
     BankHold(AIDegrees(ReadField(args, F::kBankDeg)));
     FlagAddOns(ReadField(args, F::kFlags));
@@ -137,10 +137,8 @@ void acAIRCRAFT::Land(uint8_t* args, bool popAllowed) {
 
 cBoatController* acAIRCRAFT::ShipController(uint32_t netId) const {
     cIOccupant* occupant = mWorld ? mWorld->FindOccupant(netId) : nullptr;
-    void* answer = nullptr;
-    if (!occupant || occupant->QueryInterface(IID_ShipOccupant, &answer) == 0 || !answer)
-        return nullptr;
-    return static_cast<cIShipOccupant*>(answer)->GetAIController();
+    auto* ship = AnswerOf<cIShipOccupant>(occupant, IID_ShipOccupant);
+    return ship ? ship->GetAIController() : nullptr;
 }
 
 void acAIRCRAFT::LandCarrier(uint8_t* args, bool popAllowed) {
@@ -224,7 +222,7 @@ void acAIRCRAFT::SeekDestroy(uint8_t* args, bool popAllowed) {
     }
     const sDVector3 home{ReadField(args, F::kHomeXFt), ReadField(args, F::kHomeYFt),
                          ReadField(args, F::kHomeZFt)};
-    const double altitude = ReadField(args, F::kAltitudeM) * kAIFeetPerMetre;
+    const double altitude = ReadField(args, F::kAltitudeM) * kFeetPerMetre;
     const double speed = ReadField(args, F::kSpeedMph);
     if (ReadField(args, F::kReturning) == 1) {
         // Home is reached over it, as any waypoint: flown back at the ordered height, the
@@ -298,8 +296,7 @@ void acAIRCRAFT::Defend(uint8_t* args, bool popAllowed) {
         Pop(popAllowed);
         return;
     }
-    void* answer = nullptr;
-    if (defended->QueryInterface(IID_AircraftOccupant, &answer) != 0 && answer) {
+    if (Answers(defended, IID_AircraftOccupant)) {
         mExcludedTarget = uint32_t(ReadField(args, F::kPassedOver));
         using tFormate = sAcFormateRow;
         tAIBlock<tFormate> formate;
@@ -310,7 +307,7 @@ void acAIRCRAFT::Defend(uint8_t* args, bool popAllowed) {
         Formate(formate.bytes, false);
     } else if (const sVector* at = defended->GetPosition()) {
         sDVector3 above = WorldToFeet(*at);
-        above.z = -ReadField(args, F::kUpM) * kAIFeetPerMetre;
+        above.z = -ReadField(args, F::kUpM) * kFeetPerMetre;
         FlyTo(above, kDefendSpeedMph, 60, 1);
     }
     SearchAndDestroyAir();

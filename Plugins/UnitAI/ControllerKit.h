@@ -1,39 +1,19 @@
 #pragma once
-// What the controllers share inside the library (private): typed interface answers, the world
+// What the controllers share inside the library (private): the world
 // a host keeps, whole world units, side names, angles in degrees, heading wraps and the count
 // of fixed steps a frame owes.
 #include <cmath>
 #include <cstdint>
 
+#include "Include/PluginAnswer.h"
 #include "Include/cISimHost.h"
 #include "Include/cIWorldService.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
-template <class tInterface>
-tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
-    return static_cast<tInterface*>(answer);
-}
-
-inline bool Answers(cIPlugin* plugin, const GUID& id) {
-    void* answer = nullptr;
-    return plugin && plugin->QueryInterface(id, &answer) != 0;
-}
-
 inline cIWorld* WorldOf(cISimHost* host) {
     cIWorldService* service = host ? host->GetWorldService() : nullptr;
     return service ? service->GetWorld() : nullptr;
-}
-
-// World units are whole numbers; a value past their range (a hostile pose) saturates, and one
-// that is not a number is 0.
-inline int32_t ToWorldUnits(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-    return int32_t(v);
 }
 
 // "ALL" for a neutral type, else "ALLIED", "AXIS" or "NONE": whom the aircraft and the guns

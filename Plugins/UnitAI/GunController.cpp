@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr double kRadiansPerAngleUnit = 0.00009587384;
 constexpr double kFeetToMetres = 0.3048;
 constexpr uint32_t kNotATarget = 0x410000 | kOccUndamageable;
 
@@ -220,8 +219,7 @@ bool cGunController::InArc(sDVector3 targetFt, const sGunArc& arc) {
     const sAspect* turn = mCarrier ? mCarrier->GetRotation() : nullptr;
     if (!turn) return true;
     const sDMatrix3 m =
-        EulerToDMatrix(turn->pitch * kRadiansPerAngleUnit, turn->roll * kRadiansPerAngleUnit,
-                       -turn->heading * kRadiansPerAngleUnit);
+        EulerToDMatrix(turn->pitch * kRadPerRu, turn->roll * kRadPerRu, -turn->heading * kRadPerRu);
     const sDVector3 seen = Multiply(m, Subtract(targetFt, mPosition));
     double elevation, azimuth;
     DirectionAngles(seen, &elevation, &azimuth);
@@ -271,7 +269,7 @@ void cGunController::FireFlak(cIOccupant* target, double scatter) {
 
 void cGunController::Shoot(sDVector3 aimWu) {
     if (!mOccupant) return;
-    sVector aim = {ToWorldUnits(aimWu.x), ToWorldUnits(aimWu.y), ToWorldUnits(aimWu.z)};
+    sVector aim = {ToWholeUnits(aimWu.x), ToWholeUnits(aimWu.y), ToWholeUnits(aimWu.z)};
     mOccupant->PointTo(&aim);
     mOccupant->FireWeapon(0, -1);
 }

@@ -149,7 +149,7 @@ void cTankController::Motion() {
 double cTankController::GetGroundHeight(double xFt, double yFt) {
     if (!mHost) return 0;
     const sDVector3 world = FeetToWorld({xFt, yFt, 0});
-    return mHost->GetTerrainHeight(ToWorldUnits(world.x), ToWorldUnits(world.z), 0) * -kAIFeetPerWu;
+    return mHost->GetTerrainHeight(ToWholeUnits(world.x), ToWholeUnits(world.z), 0) * -kFeetPerWu;
 }
 
 bool cTankController::SearchDue() {

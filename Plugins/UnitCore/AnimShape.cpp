@@ -68,7 +68,7 @@ bool cAnimShape::Hidden() {
                    ((states & kOccAircraftOwnA) && (states & kOccAircraftOwnB));
         if (bool(mShowOwn) != own) return true;
     }
-    if (mShowOwn == mShowOthers && base && base->mEndShape && !DataEqualNoCase(mName, "ENDGAME")) {
+    if (mShowOwn == mShowOthers && base && base->mEndShape && !nocase_equal(mName, "ENDGAME")) {
         return true;
     }
     return false;

@@ -1,3 +1,4 @@
+#include "Include/PluginAnswer.h"
 #include "Plugins/UnitCore/OccEffectData.h"
 
 #include "Include/cIOccupant.h"
@@ -10,12 +11,7 @@ cOccEffectData::~cOccEffectData() {
 }
 
 cIEffectsService* cOccEffectData::Service() {
-    if (!mService && mHost) {
-        void* service = nullptr;
-        if (mHost->QueryInterface(IID_EffectsService, &service)) {
-            mService = static_cast<cIEffectsService*>(service);
-        }
-    }
+    if (!mService) mService = AnswerOf<cIEffectsService>(mHost, IID_EffectsService);
     return mService;
 }
 

@@ -36,12 +36,6 @@ struct sOccKey {
     tKeyHandler handle;
 };
 
-// A number with its fraction cut, held to the 32-bit range.
-int32_t Truncated(double value) {
-    if (std::isnan(value)) return 0;
-    return int32_t(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 float Number(const char* text) {
     return float(DataNumber(text));
 }
@@ -168,7 +162,7 @@ void ReadAnimShape(const sOccLine& l) {
 void ReadType(const sOccLine& l) {
     cOccupantData& d = l.data;
     Created(d.mTypeWords)->Insert(l.value, nullptr);
-    if (DataEqualNoCase(l.value, "SHIP")) {
+    if (nocase_equal(l.value, "SHIP")) {
         static constexpr int32_t kShipDeck[6] = {-40959, 0, 204800, 40960, 0, -204799};
         d.mDeckHeight = 16.0f;
         std::memcpy(d.mDeckBox, kShipDeck, sizeof kShipDeck);
@@ -215,20 +209,20 @@ void ReadDamagePoint(const sOccLine& l) {
 }
 
 int32_t StateCode(const char* word) {
-    if (DataEqualNoCase(word, "HEALTHY")) return kSpawnHealthy;
-    if (DataEqualNoCase(word, "CRASH")) return kSpawnCrash;
+    if (nocase_equal(word, "HEALTHY")) return kSpawnHealthy;
+    if (nocase_equal(word, "CRASH")) return kSpawnCrash;
     return kSpawnAny;
 }
 
 int32_t PlacementCode(const char* word) {
-    if (DataEqualNoCase(word, "ABOVETERRAIN")) return kSpawnAboveTerrain;
-    if (DataEqualNoCase(word, "ONTERRAIN")) return kSpawnOnTerrain;
+    if (nocase_equal(word, "ABOVETERRAIN")) return kSpawnAboveTerrain;
+    if (nocase_equal(word, "ONTERRAIN")) return kSpawnOnTerrain;
     return kSpawnAny;
 }
 
 int32_t SurfaceCode(const char* word) {
-    if (DataEqualNoCase(word, "ONWATER")) return kSpawnOnWater;
-    if (DataEqualNoCase(word, "ONGROUND")) return kSpawnOnGround;
+    if (nocase_equal(word, "ONWATER")) return kSpawnOnWater;
+    if (nocase_equal(word, "ONGROUND")) return kSpawnOnGround;
     return kSpawnAny;
 }
 
@@ -283,7 +277,7 @@ void ReadSound(const sOccLine& l) {
     sound->mUse3D = use3D;
     sound->mOrientation = Angles(w, 7);
     sound->mStopFraction = Number(w[11]);
-    if (w.Has(10)) sound->mFrequency = float(Truncated(DataNumber(w[10])));
+    if (w.Has(10)) sound->mFrequency = float(ToWholeUnits(DataNumber(w[10])));
     float range = Number(w[5]);
     if (range > 0.0f) sound->mRange = range;
     sounds->Insert(key, sound);
@@ -378,7 +372,7 @@ const sOccKey kOccKeys[] = {
     {"SHADOW SHAPE:", false,
      [](const sOccLine& l) { DataCopyText(l.data.mShadowShape, cDataWords(l.value)[0]); }},
     {"MIN TIME TO REJUVINATE: ", false,
-     [](const sOccLine& l) { l.data.mMinTimeToRejuvinate = Truncated(DataNumber(l.value)); }},
+     [](const sOccLine& l) { l.data.mMinTimeToRejuvinate = ToWholeUnits(DataNumber(l.value)); }},
     {"ANIM SHAPE: ", false, ReadAnimShape},
     {"SET SHAPE: ", false, ReadAnimShape},
     {"SPAWN OCCUPANT: ", false, ReadSpawn},
@@ -419,7 +413,7 @@ void cOccupantData::ReadResource() {
 void cOccupantData::HandleLine(char* line) {
     for (const sOccKey& key : kOccKeys) {
         bool matches =
-            key.ignoreCase ? DataLineHasKeyNoCase(line, key.key) : DataLineHasKey(line, key.key);
+            key.ignoreCase ? nocase_starts(line, key.key) : DataLineHasKey(line, key.key);
         if (!matches) continue;
         key.handle({*this, line, line + std::strlen(key.key), mOwner, mOwner->mHost});
         return;

@@ -1,5 +1,6 @@
 // The occupant's life: reset to its type, the simple accessors, the view settings, and
 // destruction.
+#include "Include/PluginAnswer.h"
 #include "Plugins/UnitCore/Occupant.h"
 
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitCore/StringList.h"
 #include "Plugins/UnitCore/Table.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ constexpr int32_t kNearZFirstPerson = 33;
 constexpr int32_t kNearZOutside = 500;
 constexpr int32_t kFppGroundClearanceWu = 30720;
 constexpr int32_t kKeyR = 82;
-constexpr int32_t kKeyLeftControl = 162;
-constexpr int32_t kKeyRightControl = 163;
+constexpr int32_t kKeyLeftControl = VK_LCONTROL;
+constexpr int32_t kKeyRightControl = VK_RCONTROL;
 constexpr uint32_t kSelfDestroyStates =
     kOccSelfDestroyed | kOccDead | kOccHitGround | kOccCollisionPending;
 constexpr double kAuPerRadianForAim = 10427.832;
@@ -89,9 +91,7 @@ bool cOccupant::IsLocalPlayer() {
 }
 
 cIEffectsService* cOccupant::Effects() {
-    void* service = nullptr;
-    if (!mHost || !mHost->QueryInterface(IID_EffectsService, &service)) return nullptr;
-    return static_cast<cIEffectsService*>(service);
+    return AnswerOf<cIEffectsService>(mHost, IID_EffectsService);
 }
 
 void cOccupant::PlaySound(const char* key) {
@@ -271,9 +271,9 @@ void cOccupant::ApplyGameOptions() {
         char realism[kGameRealismBytes];
         std::memcpy(realism, options->realism, sizeof realism);
         realism[sizeof realism - 1] = '\0';  // the record comes from the network
-        if (DataEqualNoCase(realism, "ARCADE")) {
+        if (nocase_equal(realism, "ARCADE")) {
             mArcade = true;
-        } else if (DataEqualNoCase(realism, "RELAXED")) {
+        } else if (nocase_equal(realism, "RELAXED")) {
             mRelaxed = true;
         }
     }

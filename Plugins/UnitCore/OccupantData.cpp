@@ -30,7 +30,7 @@ void DeleteTable(cTable*& table, void (*beforeDelete)(T*) = nullptr) {
 bool ListHolds(const char (*names)[kLoadoutNameChars], int32_t count, const char* fileName) {
     if (!fileName) return false;
     for (int32_t i = 0; i < count && i < kMaxTypeLoadouts; ++i) {
-        if (DataEqualNoCase(names[i], fileName)) return true;
+        if (nocase_equal(names[i], fileName)) return true;
     }
     return false;
 }

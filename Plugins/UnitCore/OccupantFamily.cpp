@@ -37,7 +37,7 @@ cIOccupantFactory* FindFactoryPlugin(cISimHost* host, const char* name) {
     for (int32_t i = 0; plugins && i < count && !found; ++i) {
         void* factory = nullptr;
         if (plugins[i] && plugins[i]->QueryInterface(IID_OccupantFactory, &factory) && factory &&
-            DataEqualNoCase(plugins[i]->mName, name)) {
+            nocase_equal(plugins[i]->mName, name)) {
             found = static_cast<cIOccupantFactory*>(factory);
         }
     }

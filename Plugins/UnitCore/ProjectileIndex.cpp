@@ -28,7 +28,7 @@ cIOccupantFactory* ProjectileFactory(cISimHost* host) {
     cIOccupantFactory** factories = host ? host->GetOccupantFactories(&count) : nullptr;
     for (int32_t i = 0; factories && i < count; ++i) {
         const char* name = factories[i] ? factories[i]->GetName() : nullptr;
-        if (name && DataEqualNoCase(name, "PROJECTILE")) return factories[i];
+        if (name && nocase_equal(name, "PROJECTILE")) return factories[i];
     }
     return nullptr;
 }

@@ -72,7 +72,7 @@ void cOccupantFactory::ReadResources(const char* folder) {
         DataCopyText(data->mTypeName, typeName.c_str());
         data->mOwner = this;
         mTypeTable->Insert(typeName.c_str(), data);
-        if (DataEqualNoCase(mFamilyName, "PROJECTILE")) data->ReadResource();
+        if (nocase_equal(mFamilyName, "PROJECTILE")) data->ReadResource();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Include/PluginAnswer.h"
 #include "Plugins/UnitCore/Sound.h"
 
 #include <cstring>
@@ -139,9 +140,8 @@ void SoundServiceAxes(const sVector* v, double* x, double* y, double* z) {
 void cSound::Make3D() {
     if (m3DCreated || !mUse3D || !mHost) return;
     m3DCreated = 1;
-    void* service = nullptr;
-    if (mHost->QueryInterface(IID_SoundService, &service) && service) {
-        m3DSound = static_cast<cISoundService*>(service)->CreateSound(mWaveFile, mCreateFlags, 0);
+    if (auto* service = AnswerOf<cISoundService>(mHost, IID_SoundService)) {
+        m3DSound = service->CreateSound(mWaveFile, mCreateFlags, 0);
     }
 }
 

@@ -100,10 +100,10 @@ bool ReadLoadoutLines(cICodedTextFile* files, const std::string& path, char* nam
     if (!reader.IsOpen()) return false;
     char line[256 + 1];
     while (reader.Next(line, sizeof line)) {
-        if (DataLineHasKeyNoCase(line, "NAME: ")) {
+        if (nocase_starts(line, "NAME: ")) {
             CutLineEnd(line);
             DataCopyText(name, size_t(kLoadoutNameChars), line + 6);
-        } else if (DataLineHasKeyNoCase(line, "WEAPON: ")) {
+        } else if (nocase_starts(line, "WEAPON: ")) {
             *rounds = AddRounds(*rounds, DataWhole(cDataWords(line)[10]));
         }
     }

@@ -9,7 +9,7 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Table.h"
 #include "Plugins/UnitMissile/ProjectileOccupant.h"
-#include "Plugins/Weapons/FactoryType.h"
+#include "Plugins/UnitCore/FactoryType.h"
 
 const char* ProjectilePluginFolder() {
     return PluginFolder<cProjectileFactory>();

@@ -10,6 +10,7 @@
 #include "Include/InterfaceIds.h"
 #include "Include/cISimHost.h"
 #include "Include/cIWorld.h"
+#include "Include/Units.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/ContainerEnd.h"
 #include "Plugins/UnitCore/OccEffectData.h"
@@ -31,11 +32,7 @@ constexpr sDefaultEffect kDefaultEffects[] = {
 
 // Half added, then cut toward zero.
 int32_t RoundHalfUp(double value) {
-    double v = value + 0.5;
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-    return int32_t(v);
+    return ToWholeUnits(value + 0.5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Include/cIMap.h"
 #include "Include/cISentenceBuilder.h"
 #include "Include/cISimHost.h"
+#include "Include/Units.h"
 #include "Platform/Clock.h"
 #include "Platform/Random.h"
 #include "Plugins/UnitCore/AnimShape.h"
@@ -35,11 +36,6 @@ constexpr float kFailureChance = 0.1f;
 constexpr uint32_t kEndBits = 0x48c;
 
 bool gFontSelected = false;
-
-int32_t Whole(double v) {
-    if (!std::isfinite(v)) return 0;
-    return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
-}
 
 // Moves v toward 0 by step, stopping at 0 rather than crossing it.
 int32_t Towards0(int32_t v, int32_t step) {
@@ -167,23 +163,24 @@ void cHumanOccupant::UpdateAsAI() {
     SetVelocity(&mVelocity);
     const int32_t ground = mHost->GetTerrainHeight(mPosition.x, mPosition.z, mNetID);
     const int32_t limit = mPullTime ? kChuteLimitWu : kFallLimitWu;
-    if (mData && mData->mGravity) mWorldVelocity.y -= Whole(0.5 + kGravityWu * dt);
+    if (mData && mData->mGravity) mWorldVelocity.y -= ToWholeUnits(0.5 + kGravityWu * dt);
     if (mWorldVelocity.y < -limit) mWorldVelocity.y = -limit;
     if (mLastSeenPosition.y > ground) {
-        const int32_t side = Whole(kSideDragWu * dt);
+        const int32_t side = ToWholeUnits(kSideDragWu * dt);
         mWorldVelocity.x = Towards0(mWorldVelocity.x, side);
         mWorldVelocity.z = Towards0(mWorldVelocity.z, side);
-        mWorldVelocity.y = Towards0(mWorldVelocity.y, Whole((mPullTime ? kChuteDragWu : 0) * dt));
+        mWorldVelocity.y =
+            Towards0(mWorldVelocity.y, ToWholeUnits((mPullTime ? kChuteDragWu : 0) * dt));
     } else {
         mWorldVelocity = mVelocity = {0, 0, 0};
         mPosition.y = mLastSeenPosition.y = ground;
     }
-    mPosition.x += Whole(mWorldVelocity.x * double(dt) + 0.5);
-    mPosition.y += Whole(mWorldVelocity.y * double(dt) + 0.5);
-    mPosition.z += Whole(mWorldVelocity.z * double(dt) + 0.5);
+    mPosition.x += ToWholeUnits(mWorldVelocity.x * double(dt) + 0.5);
+    mPosition.y += ToWholeUnits(mWorldVelocity.y * double(dt) + 0.5);
+    mPosition.z += ToWholeUnits(mWorldVelocity.z * double(dt) + 0.5);
     mLastSeenPosition = mPosition;
-    mRotation.pitch = Whole(mRotation.pitch * 0.8);
-    mRotation.roll = Whole(mRotation.roll * 0.8);
+    mRotation.pitch = ToWholeUnits(mRotation.pitch * 0.8);
+    mRotation.roll = ToWholeUnits(mRotation.roll * 0.8);
     mLastSeenRotation = mRotation;
     mHost->PushMatrix(&mTransform);
     mHost->RotateVector(&mWorldVelocity, &mVelocity);
@@ -204,10 +201,11 @@ void cHumanOccupant::UpdateAsPlayer() {
         frontEnd->GetInputValues(&mInputCount, &mInputs);
         if (!mInputs || mInputCount < 0) mInputCount = 0;
         mInputValues[0] = mInputs;
-        pitchIn = Whole(Input(1) * 100.0f);
-        headingIn = Whole(Input(5) * 100.0f);
+        pitchIn = ToWholeUnits(Input(1) * 100.0f);
+        headingIn = ToWholeUnits(Input(5) * 100.0f);
     }
-    sAspect tilt = {Whole(pitchIn * kTiltPerInput), Whole(headingIn * kTiltPerInput), 0};
+    sAspect tilt = {ToWholeUnits(pitchIn * kTiltPerInput), ToWholeUnits(headingIn * kTiltPerInput),
+                    0};
     if (mDown) tilt.pitch = tilt.heading = 0;
     mLastSeenRotation = tilt;
     SetRotation(&tilt);

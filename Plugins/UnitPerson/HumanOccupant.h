@@ -28,7 +28,6 @@ inline constexpr uint32_t kChuteOpen = 0x80000000;
 inline constexpr int32_t kHumanNearGroundWu = 2048;
 inline constexpr uint32_t kChuteDelayMs = 1000;
 inline constexpr int32_t kBailedOutText = 3270;
-inline constexpr int32_t kStatBailouts = 22;
 inline constexpr int32_t kKeyRipcord = 67;  // C
 inline constexpr int32_t kKeyEnd = 82;      // R
 

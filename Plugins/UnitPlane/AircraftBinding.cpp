@@ -10,7 +10,7 @@
 #include "Include/cIPluginLoader.h"
 #include "Include/cISimHost.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ void cAircraftOccupant::ChangeFlightModel(const char* typeName) {
     mControls = nullptr;
     mState = nullptr;
     mAirframe = nullptr;
-    mFlightModel->Init(float(mPosition.z * kFtPerWu), float(-mPosition.x * kFtPerWu),
-                       float(mPosition.y * kFtPerWu), float(-mRotation.heading * kRadPerRu),
+    mFlightModel->Init(float(mPosition.z * kFeetPerWu), float(-mPosition.x * kFeetPerWu),
+                       float(mPosition.y * kFeetPerWu), float(-mRotation.heading * kRadPerRu),
                        &mControls, &mState, &mAirframe, 1);
     if (!mControls || !mState || !mAirframe) return;
     PrepareBuffers();
@@ -94,7 +94,7 @@ void cAircraftOccupant::ChangeFlightModel(const char* typeName) {
 
 void cAircraftOccupant::WriteGroundRecords(int32_t groundWu) {
     for (sGroundRecord& ground : mControls->ground) {
-        ground.elevationFt = float(groundWu * kFtPerWu);
+        ground.elevationFt = float(groundWu * kFeetPerWu);
         ground.normal[0] = 0.0f;
         ground.normal[1] = 0.0f;
         ground.normal[2] = 1.0f;
@@ -146,9 +146,9 @@ void cAircraftOccupant::PrepareBuffers() {
         sWindZone* zone = map->FindWindZone(&mPosition);
         const sVector* wind = zone ? map->GetWindVector(zone) : nullptr;
         if (wind) {
-            mState->wind[0] = float(wind->z * kFtPerWu);
-            mState->wind[1] = float(-wind->x * kFtPerWu);
-            mState->wind[2] = float(wind->y * kFtPerWu);
+            mState->wind[0] = float(wind->z * kFeetPerWu);
+            mState->wind[1] = float(-wind->x * kFeetPerWu);
+            mState->wind[2] = float(wind->y * kFeetPerWu);
         }
     }
     WriteGroundRecords(mHost->GetTerrainHeight(mLastSeenPosition.x, mLastSeenPosition.z, mNetID));

@@ -15,12 +15,13 @@
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
-constexpr int32_t kKeyLeftBrake = 219;   // '['
-constexpr int32_t kKeyRightBrake = 221;  // ']'
+constexpr int32_t kKeyLeftBrake = VK_OEM_4;   // '['
+constexpr int32_t kKeyRightBrake = VK_OEM_6;  // ']'
 constexpr float kFullBrake = 100.0f;
 constexpr float kBrakeSlack = 0.001f;
 constexpr int32_t kBrakeReleaseSpeed = 10240;
@@ -116,7 +117,7 @@ void cAircraftOccupant::FlightModelStep() {
     if (int64_t(ground) - mLastSeenPosition.y < kNearGroundWu)
         mHost->GetTerrainInfo(mLastSeenPosition.x, mLastSeenPosition.z, 0, &normal);
     for (sGroundRecord& record : mControls->ground) {
-        record.elevationFt = float(ground * kFtPerWu);
+        record.elevationFt = float(ground * kFeetPerWu);
         record.normal[0] = float(normal.z) / kNormalOne;
         record.normal[1] = float(-normal.x) / kNormalOne;
         record.normal[2] = float(normal.y) / kNormalOne;

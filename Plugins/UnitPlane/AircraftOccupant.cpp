@@ -1,11 +1,11 @@
 // The aircraft's life: construction and destruction, the frame and its three paths, the AI
 // pilot, collisions, hand-over to a replacement and the commands.
+#include "Include/PluginAnswer.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "Include/InterfaceIds.h"
 #include "Include/cIEffectsService.h"
@@ -27,7 +27,8 @@
 #include "Plugins/UnitPlane/AircraftPilot.h"
 #include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
+#include "Platform/NoCase.h"
 
 const char* const kAircraftPartNames[kAircraftParts] = {
     "BODY",         "RUDDER",      "AILERON",     "ELEVATOR",     "FLAPS",        "GEARLEFT",
@@ -298,9 +299,9 @@ cAircraftPilot* cAircraftOccupant::CreatePilot() {
     if (mPilot) return mPilot;
     sAircraftPilotStart start;
     start.links = {this, mHost, mWorld, &mRemoved};
-    start.positionFt[0] = mLastSeenPosition.z * kFtPerWu;
-    start.positionFt[1] = mLastSeenPosition.x * kFtPerWu;
-    start.positionFt[2] = mLastSeenPosition.y * -kFtPerWu;
+    start.positionFt[0] = mLastSeenPosition.z * kFeetPerWu;
+    start.positionFt[1] = mLastSeenPosition.x * kFeetPerWu;
+    start.positionFt[2] = mLastSeenPosition.y * -kFeetPerWu;
     start.attitudeRad[0] = mLastSeenRotation.pitch * kRadPerRu;
     start.attitudeRad[1] = mLastSeenRotation.roll * kRadPerRu;
     start.attitudeRad[2] = -mLastSeenRotation.heading * kRadPerRu;
@@ -375,9 +376,8 @@ void cAircraftOccupant::CheckDamage() {
 }
 
 void cAircraftOccupant::Replace(cIOccupant* successor) {
-    void* answer = nullptr;
-    if (!successor || !successor->QueryInterface(IID_AircraftOccupant, &answer) || !answer) return;
-    auto* other = static_cast<cIAircraftOccupant*>(answer);
+    auto* other = AnswerOf<cIAircraftOccupant>(successor, IID_AircraftOccupant);
+    if (!other) return;
     if (!mFlightModel) ChangeFlightModel(mType->flightModelType.c_str());
     if (mFlightModel && mFlightModel->IsType("VECTOR")) {
         other->ChangeFlightModel("VECTOR");
@@ -435,16 +435,16 @@ char* cAircraftOccupant::PopCommand() {
 void cAircraftOccupant::PushCommand(const char* command) {
     if (!mPilot || !command) return;
     double turn = 0.0;
-    if (strcasecmp(command, "GO LEFT") == 0) {
+    if (nocase_equal(command, "GO LEFT")) {
         turn = -45.0;
-    } else if (strcasecmp(command, "GO RIGHT") == 0) {
+    } else if (nocase_equal(command, "GO RIGHT")) {
         turn = 45.0;
-    } else if (strcasecmp(command, "GO STRAIGHT") == 0) {
+    } else if (nocase_equal(command, "GO STRAIGHT")) {
         turn = 0.0;
-    } else if (strcasecmp(command, "CHECK-ENEMIES") == 0) {
+    } else if (nocase_equal(command, "CHECK-ENEMIES")) {
         mFirstUpdate = 1;
         return;
-    } else if (strcasecmp(command, "SET HIGH-DETAIL") == 0) {
+    } else if (nocase_equal(command, "SET HIGH-DETAIL")) {
         mStates |= kOccAircraftOwnA | kOccAircraftOwnB;
         if (cAnimShape* endgame = FindIn<cAnimShape>(mAnimShapes, "ENDGAME")) {
             for (void* v = mAnimShapes->GotoStartT(); !mAnimShapes->AtEndT();

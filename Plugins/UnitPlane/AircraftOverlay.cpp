@@ -72,7 +72,6 @@ constexpr int32_t kHitShownHundredths = 300;
 constexpr int32_t kTrimShownHundredths = 300;
 constexpr uint32_t kAnnounceEveryMs = 20000;
 constexpr int32_t kJumpHeightWu = 2048;
-constexpr int32_t kRankStatistic = 36;  // of the career table
 constexpr int32_t kGameEndAlarm = 2;
 constexpr int32_t kNoArrowForward = 900;  // of 1024: within about 28.5 degrees of the axis
 constexpr int kHitClocks = 15;
@@ -301,7 +300,7 @@ void cCockpitOverlay::Scoreboard() {
     int32_t y = g;
     for (sPilotRecord* record : rows) {
         // The rank comes from another machine's record: an index outside the table shows none.
-        const int32_t rank = record->stats[1][kRankStatistic];
+        const int32_t rank = record->stats[kStatsCareer][kStatRank];
         const char* rankName =
             ranks && rank >= 0 && rank < rankCount && ranks[rank] ? ranks[rank] : "";
         char name[kPilotTextBytes + 1];

@@ -13,7 +13,7 @@
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftShared.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Plugins/UnitPlane/AircraftTypeData.h"
+#include "Platform/NoCase.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -26,8 +26,7 @@ const sAircraftKey* MatchKey(const char* line) {
     if (!line) return nullptr;
     for (const sAircraftKey& k : kAircraftKeys) {
         size_t n = std::strlen(k.key);
-        bool same =
-            k.ignoreCase ? strncasecmp(line, k.key, n) == 0 : std::strncmp(line, k.key, n) == 0;
+        bool same = k.ignoreCase ? nocase_starts(line, k.key) : std::strncmp(line, k.key, n) == 0;
         if (same) return &k;
     }
     return nullptr;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "Include/InterfaceIds.h"
 #include "Include/cIEffectsService.h"
@@ -34,7 +33,8 @@
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -284,7 +284,7 @@ void cAircraftOccupant::CheckDamagePoint(cDamagePoint* point) {
         }
     };
     bool known = true;
-    if (strncasecmp(name, "GUN", 3) == 0 && name[3] >= '1' && name[3] <= '9' && !name[4]) {
+    if (nocase_starts(name, "GUN") && name[3] >= '1' && name[3] <= '9' && !name[4]) {
         ShowDamage(kClockGuns, name, false);
         if (left <= 0) {
             ShowDamage(kClockGuns, name, true);
@@ -292,7 +292,7 @@ void cAircraftOccupant::CheckDamagePoint(cDamagePoint* point) {
             cWeaponPoint* gun = guns ? guns->GetPoint(name[3] - '1') : nullptr;
             if (gun && gun->mWeapon) gun->mWeapon->SetRounds(0);
         }
-    } else if (strncasecmp(name, "ENG", 3) == 0 && name[3] >= '1' && name[3] <= '4' && !name[4]) {
+    } else if (nocase_starts(name, "ENG") && name[3] >= '1' && name[3] <= '4' && !name[4]) {
         const int e = name[3] - '1';
         ShowDamage(kClockEngine1 + e, name, false);
         if (max != 0) mHealth[kHealthEngine1 + e] = ratio;
@@ -305,7 +305,7 @@ void cAircraftOccupant::CheckDamagePoint(cDamagePoint* point) {
             if (cOccEffectData* smoke = mAircraftEffects[kEffectSmokeEngine1 + e])
                 smoke->StartEffect();
         }
-    } else if (strcasecmp(name, "RUDR") == 0) {
+    } else if (nocase_equal(name, "RUDR")) {
         ShowDamage(kClockRudder, name, false);
         if (max != 0) mHealth[kHealthRudder] = ratio;
         if (left <= 0) {
@@ -313,13 +313,13 @@ void cAircraftOccupant::CheckDamagePoint(cDamagePoint* point) {
             mStuck[2] = float(random_rand() % 200 - 100);
             ShowDamage(kClockRudder, name, true);
         }
-    } else if (strcasecmp(name, "LAIL") == 0 || strcasecmp(name, "RAIL") == 0) {
+    } else if (nocase_equal(name, "LAIL") || nocase_equal(name, "RAIL")) {
         control(kHealthAilerons, 0,
                 toupper(name[0]) == 'L' ? kClockLeftAileron : kClockRightAileron);
-    } else if (strcasecmp(name, "LELE") == 0 || strcasecmp(name, "RELE") == 0) {
+    } else if (nocase_equal(name, "LELE") || nocase_equal(name, "RELE")) {
         control(kHealthElevator, 1,
                 toupper(name[0]) == 'L' ? kClockLeftElevator : kClockRightElevator);
-    } else if (strcasecmp(name, "LFLA") == 0 || strcasecmp(name, "RFLA") == 0) {
+    } else if (nocase_equal(name, "LFLA") || nocase_equal(name, "RFLA")) {
         const int clock = toupper(name[0]) == 'L' ? kClockLeftFlap : kClockRightFlap;
         ShowDamage(clock, name, false);
         mHealth[kHealthFlaps] = std::min(mHealth[kHealthFlaps], ratio);
@@ -491,7 +491,7 @@ void cAircraftOccupant::Eject() {
         if (!list[i] || !list[i]->QueryInterface(IID_OccupantFactory, &answer) || !answer) continue;
         auto* candidate = static_cast<cIOccupantFactory*>(static_cast<cIPlugin*>(answer));
         const char* name = candidate->GetName();
-        if (name && strcasecmp(name, mType->pilotFactory.c_str()) == 0) factory = candidate;
+        if (name && nocase_equal(name, mType->pilotFactory)) factory = candidate;
     }
     cIOccupant* pilot = nullptr;
     if (factory && mWorld) {

@@ -9,7 +9,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitShip/ShipOccupant.h"
-#include "Plugins/Weapons/FactoryType.h"
+#include "Plugins/UnitCore/FactoryType.h"
 
 const char* ShipPluginFolder() {
     return PluginFolder<cShipFactory>();

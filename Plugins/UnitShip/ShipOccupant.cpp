@@ -11,6 +11,7 @@
 #include "Include/cISimHost.h"
 #include "Include/cIWeapon.h"
 #include "Include/cIWorld.h"
+#include "Include/Units.h"
 #include "Platform/Clock.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/BoatController.h"
@@ -35,12 +36,6 @@ constexpr double kShipTurnRate = 0.0523599;
 constexpr double kShipAcceleration = 1.0;
 constexpr double kShipPitchDeg = 2.5, kShipPitchPeriodS = 5.0;
 constexpr double kShipRollDeg = 5.0, kShipRollPeriodS = 5.0;
-constexpr double kAngleUnitsPerRadian = 10430.374;
-
-int32_t Whole(double v) {
-    if (!std::isfinite(v)) return 0;
-    return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
-}
 
 }  // namespace
 
@@ -103,13 +98,13 @@ void cShipOccupant::UpdateAsAI() {
     }
     if (!mHost->GetPlayerSoundOff()) {
         mBoat->Update(mFrameSeconds);
-        const sVector at = {Whole(std::round(mBoat->GetY() * kAIWuPerFoot)),
-                            Whole(std::round(mBoat->GetZ() * -kAIWuPerFoot)),
-                            Whole(std::round(mBoat->GetX() * kAIWuPerFoot))};
+        const sVector at = {ToWholeUnits(std::round(mBoat->GetY() * kWuPerFoot)),
+                            ToWholeUnits(std::round(mBoat->GetZ() * -kWuPerFoot)),
+                            ToWholeUnits(std::round(mBoat->GetX() * kWuPerFoot))};
         SetPosition(&at);
-        const sAspect turn = {Whole(mBoat->GetPitch() * kAngleUnitsPerRadian),
-                              Whole(mBoat->GetHeading() * -kAngleUnitsPerRadian),
-                              Whole(mBoat->GetRoll() * kAngleUnitsPerRadian)};
+        const sAspect turn = {ToWholeUnits(mBoat->GetPitch() * kRuPerRadian),
+                              ToWholeUnits(mBoat->GetHeading() * -kRuPerRadian),
+                              ToWholeUnits(mBoat->GetRoll() * kRuPerRadian)};
         const sVector still = {0, 0, 0};
         SetVelocity(&still);
         SetRotation(&turn);

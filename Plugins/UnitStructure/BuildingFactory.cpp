@@ -8,7 +8,7 @@
 #include "Include/cISimHost.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitStructure/BuildingOccupant.h"
-#include "Plugins/Weapons/FactoryType.h"
+#include "Plugins/UnitCore/FactoryType.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "Include/PluginEntry.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitVehicle/GroundOccupant.h"
-#include "Plugins/Weapons/FactoryType.h"
+#include "Plugins/UnitCore/FactoryType.h"
 
 const char* GroundPluginFolder() {
     return PluginFolder<cGroundFactory>();

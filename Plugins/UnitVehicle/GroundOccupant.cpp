@@ -11,6 +11,7 @@
 #include "Include/cIGameHelper.h"
 #include "Include/cILocalUser.h"
 #include "Include/cISimHost.h"
+#include "Include/Units.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitCore/OccEffectDefaults.h"
 #include "Plugins/UnitCore/OccupantData.h"
@@ -23,17 +24,11 @@ constexpr sDefaultEffect kGroundEffects[] = {
     {"SMOLDER", "GROUND_SMOLDER"},
 };
 
-constexpr double kAngleUnitsPerRadian = 10430.374;
 constexpr const char* kFlakDefaultMission = "Plugins\\TheatreStock\\FlakDefault.MIS";
 constexpr const char* kGunDefaultMission = "Plugins\\TheatreStock\\GunDefault.MIS";
 
-int32_t Whole(double v) {
-    if (!std::isfinite(v)) return 0;
-    return int32_t(std::clamp(v, -2147483647.0, 2147483647.0));
-}
-
 int32_t Rounded(double v) {
-    return std::isfinite(v) ? Whole(std::round(v)) : 0;
+    return std::isfinite(v) ? ToWholeUnits(std::round(v)) : 0;
 }
 
 }  // namespace
@@ -110,8 +105,8 @@ void cGroundOccupant::Update() {
 void cGroundOccupant::UpdateAsPlayer() {
     FetchInputs();
     if (!mInputs) return;
-    const int32_t x = Whole(Input(kGroundInputStickX) * 100.0f);
-    const int32_t y = Whole(Input(kGroundInputStickY) * 100.0f);
+    const int32_t x = ToWholeUnits(Input(kGroundInputStickX) * 100.0f);
+    const int32_t y = ToWholeUnits(Input(kGroundInputStickY) * 100.0f);
     if (x > 25) mAngOffset.heading -= kGroundStickStepAu;
     if (x < -25) mAngOffset.heading += kGroundStickStepAu;
     if (y > 25) mAngOffset.pitch += kGroundStickStepAu;
@@ -138,7 +133,7 @@ void cGroundOccupant::UpdateView() {
     if (hat <= 0.0f) {
         mViewLatch = false;
     } else if (!mViewLatch) {
-        switch (Whole(hat)) {
+        switch (ToWholeUnits(hat)) {
             case 90:
                 if (trigger) {
                     mViewLatch = true;
@@ -181,12 +176,11 @@ void cGroundOccupant::UpdateView() {
 
 void cGroundOccupant::TakePose(double xFt, double yFt, double zFt, double pitch, double roll,
                                double heading) {
-    const sVector at = {Rounded(yFt * kAIWuPerFoot), Rounded(zFt * -kAIWuPerFoot),
-                        Rounded(xFt * kAIWuPerFoot)};
+    const sVector at = {Rounded(yFt * kWuPerFoot), Rounded(zFt * -kWuPerFoot),
+                        Rounded(xFt * kWuPerFoot)};
     SetPosition(&at);
-    const sAspect turn = {Whole(pitch * kAngleUnitsPerRadian),
-                          Whole(heading * -kAngleUnitsPerRadian),
-                          Whole(roll * kAngleUnitsPerRadian)};
+    const sAspect turn = {ToWholeUnits(pitch * kRuPerRadian), ToWholeUnits(heading * -kRuPerRadian),
+                          ToWholeUnits(roll * kRuPerRadian)};
     const sVector still = {0, 0, 0};
     SetVelocity(&still);
     SetRotation(&turn);

@@ -13,7 +13,7 @@ constexpr int32_t kAngleUnitsPerDegree = 182;
 }  // namespace
 
 bool ReadTurretLimits(const char* line, sTurretLimits* limits) {
-    if (!line || !limits || !DataLineHasKeyNoCase(line, "EXTENTS: ")) return false;
+    if (!line || !limits || !nocase_starts(line, "EXTENTS: ")) return false;
     char words[kWordsRead][kWordChars + 1] = {};
     int count = 0;
     const char* at = line;

@@ -1,3 +1,4 @@
+#include "Include/PluginAnswer.h"
 #include "Plugins/Weapons/Weapon.h"
 
 #include <cmath>
@@ -88,7 +89,7 @@ void cWeapon::ResolveProjectileFactories() {
                 continue;
             auto* factory = static_cast<cIOccupantFactory*>(static_cast<cIPlugin*>(answer));
             const char* kind = factory->GetName();
-            if (kind && DataEqualNoCase(kind, name.c_str())) {
+            if (kind && nocase_equal(kind, name.c_str())) {
                 id = factory->GetIIDGUID();
                 break;
             }
@@ -117,9 +118,8 @@ bool cWeapon::ViewerDistanceBelow(const sVector* position, double metres) {
 }
 
 void cWeapon::PlayShotSound(cIOccupant* projectile) {
-    void* answer = nullptr;
-    if (!mHost->QueryInterface(IID_SoundService, &answer) || !answer) return;
-    auto* service = static_cast<cISoundService*>(answer);
+    auto* service = AnswerOf<cISoundService>(mHost, IID_SoundService);
+    if (!service) return;
     mSoundIndex = (mSoundIndex + 1) % kWeaponSoundRing;
     cI3DSound*& slot = mSounds[size_t(mSoundIndex)];
     // The slot's old sound has long finished: give it back rather than lose it.
@@ -221,9 +221,7 @@ bool cWeapon::Fire(const sVector* position, const sAspect* rotation, const sVect
         if (!mDefinition->effect.empty() && firerId != 0 && firer) {
             if (!mEffectsLooked) {
                 mEffectsLooked = true;
-                void* answer = nullptr;
-                if (mHost->QueryInterface(IID_EffectsService, &answer) && answer)
-                    mEffects = static_cast<cIEffectsService*>(answer);
+                mEffects = AnswerOf<cIEffectsService>(mHost, IID_EffectsService);
             }
             if (mEffects) {
                 const sVector zero = {0, 0, 0};

@@ -12,7 +12,7 @@
 #include "Include/cISimHost.h"
 #include "Platform/Paths.h"
 #include "Plugins/Weapons/Weapon.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/UnitCore/UnknownNames.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ bool cWeaponFactory::Create(cIWeapon** out, const char* typeName) {
     *out = nullptr;
     sWeaponDefinition* definition = Find(typeName);
     if (!definition) {
-        WeaponsLogUnknown("WPN = ", typeName);
+        LogUnknownName("WPN = ", typeName);
         definition = Find("GUN");
     }
     if (!definition) return false;

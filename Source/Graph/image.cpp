@@ -2,7 +2,6 @@
 #include "Source/Graph/image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "Source/Graph/surface.h"
 #include "Source/Core/engine_lock.h"
 #include "Source/Base/stop.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -20,11 +20,8 @@ sImage_work work;
 bool work_ready = false;
 
 bool is_pcx(const char* name) {
-    size_t length = std::strlen(name);
-    if (length < 3) return false;
-    const char* last = name + length - 3;
-    return std::toupper(uint8_t(last[0])) == 'P' && std::toupper(uint8_t(last[1])) == 'C' &&
-           std::toupper(uint8_t(last[2])) == 'X';
+    const std::string_view text = name;
+    return text.size() >= 3 && nocase_equal(text.substr(text.size() - 3), "PCX");
 }
 
 int32_t read_image(const sImage_descriptor* d, sLock_record* lock, int32_t x, int32_t y,

@@ -18,6 +18,8 @@
 #include "Source/Graph/view.h"
 #include "Source/Graph/view_length.h"
 #include "Source/World/shape_texture.h"
+#include "Include/sByteReader.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -42,29 +44,25 @@ std::unordered_set<const sShape_def*> copies_with_polygons;
 
 // One file in memory; every read checks what is left first.
 struct sShape_cursor {
-    const uint8_t* at;
-    size_t left;
+    sByteReader in;
     bool binary;
     const char* path;
 
+    // The next byte, or -1 at the end.
+    int peek() const { return in.Left() ? *in.Here() : -1; }
     void skip_space() {
-        while (left && std::isspace(*at)) {
-            ++at;
-            --left;
-        }
+        while (in.Left() && std::isspace(*in.Here())) in.Skip(1);
     }
     bool text_number(int64_t* out, int base) {
         skip_space();
         bool negative = false;
-        if (left && (*at == '-' || *at == '+')) {
-            negative = *at == '-';
-            ++at;
-            --left;
+        if (peek() == '-' || peek() == '+') {
+            negative = peek() == '-';
+            in.Skip(1);
         }
         int64_t value = 0;
         int digits = 0;
-        while (left) {
-            int c = *at, d;
+        for (int c = peek(), d; c >= 0; c = peek()) {
             if (c >= '0' && c <= '9')
                 d = c - '0';
             else if (base == 16 && c >= 'a' && c <= 'f')
@@ -75,8 +73,7 @@ struct sShape_cursor {
                 break;
             if (value < (int64_t(1) << 40)) value = value * base + d;  // larger is refused below
             ++digits;
-            ++at;
-            --left;
+            in.Skip(1);
         }
         if (!digits) return false;
         *out = negative ? -value : value;
@@ -85,13 +82,10 @@ struct sShape_cursor {
     // A "%d" item: a 16-bit unsigned number in the binary form.
     int32_t item(const char* what) {
         if (binary) {
-            if (left < 2)
+            if (in.Left() < 2)
                 stop("%s, %d: Could not read binary short in file \"%s\"!", "shape.cpp", __LINE__,
                      path);
-            int32_t v = at[0] | at[1] << 8;
-            at += 2;
-            left -= 2;
-            return v;
+            return in.U16();
         }
         int64_t v;
         if (!text_number(&v, 10) || v < INT32_MIN || v > INT32_MAX) shape_error(what);
@@ -100,14 +94,10 @@ struct sShape_cursor {
     // A "%ld" item: 32 bits in the binary form.
     int32_t long_item(const char* what) {
         if (binary) {
-            if (left < 4)
+            if (in.Left() < 4)
                 stop("%s, %d: Could not read binary long in file \"%s\"!", "shape.cpp", __LINE__,
                      path);
-            uint32_t v = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
-                         uint32_t(at[3]) << 24;
-            at += 4;
-            left -= 4;
-            return int32_t(v);
+            return in.I32();
         }
         return item(what);
     }
@@ -141,10 +131,9 @@ struct sShape_cursor {
     void word(char* buffer, size_t size) {  // bounded: the rest of a long word is skipped
         skip_space();
         size_t n = 0;
-        while (left && !std::isspace(*at)) {
-            if (n + 1 < size) buffer[n++] = char(*at);
-            ++at;
-            --left;
+        for (int c = peek(); c >= 0 && !std::isspace(c); c = peek()) {
+            if (n + 1 < size) buffer[n++] = char(c);
+            in.Skip(1);
         }
         buffer[n] = 0;
     }
@@ -319,7 +308,7 @@ bool name_has_view(const char* name) {
 }
 
 bool is_nil(const char* name) {
-    return strcasecmp(name, "nil") == 0;
+    return nocase_equal(name, "nil");
 }
 
 void free_level(sShape_def* def, bool polygons) {
@@ -374,7 +363,7 @@ sFolder* shape_set_texture_dir(sFolder* folder) {
 
 sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool binary) {
     std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
-    sShape_cursor c{bytes, size, binary, name};
+    sShape_cursor c{sByteReader(bytes, size), binary, name};
     int32_t version;
     if (binary) {
         version = c.item("bad version");
@@ -443,7 +432,7 @@ sShape_def* shape_get_cached(const char* name) {
     if (!name_has_view(name) && shapes.cache) {
         for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
             auto* shape = static_cast<sShape_def*>(n->data);
-            if (strcasecmp(shape->name, name) == 0) return shape;
+            if (nocase_equal(shape->name, name)) return shape;
         }
     }
     sShape_def* shape = nullptr;
@@ -468,7 +457,7 @@ sShape_def* shape_get(const char* name) {
     if (!name_has_view(name) && shapes.cache) {
         for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
             auto* shape = static_cast<sShape_def*>(n->data);
-            if (strcasecmp(shape->name, name) == 0) return shape;
+            if (nocase_equal(shape->name, name)) return shape;
         }
     }
     const std::string binary = with_extension(name, "FSB");

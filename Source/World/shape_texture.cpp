@@ -3,8 +3,6 @@
 // every shape level that uses them, counted per level.
 #include "Source/World/shape_texture.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "Source/FileIO/fileio.h"
 #include "Source/Graph/sur_file.h"
 #include "Source/Graph/surface.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -215,7 +214,7 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
     if (!textures.cache) textures.cache = list_create();
     for (sList_node* n = textures.cache->next; n != textures.cache; n = n->next) {
         auto* entry = static_cast<sShape_texture_entry*>(n->data);
-        if (strcasecmp(entry->name, def.image) == 0) return entry;
+        if (nocase_equal(entry->name, def.image)) return entry;
     }
     char extension[4];
     fileio_extension(def.image, extension);
@@ -282,8 +281,7 @@ int32_t shape_texture_parse(const uint8_t* bytes, size_t size, const char* shape
 
 const sShape_texture_def* shape_texture_def(sFolder* shape_dir, sFolder* texture_dir,
                                             const char* shape_name, int32_t id) {
-    if (strcasecmp(shape_name, textures.list_shape.c_str()) != 0 &&
-        strcasecmp(shape_name, "~view.tmp") != 0) {
+    if (!nocase_equal(shape_name, textures.list_shape) && !nocase_equal(shape_name, "~view.tmp")) {
         textures.list_shape = shape_name;
         ReadList(shape_dir, texture_dir, shape_name);
     }

@@ -16,9 +16,12 @@ struct sGunKind {
 };
 
 constexpr sGunKind kGunKinds[] = {
-    {"GUNINC.LO", "Incendiary rounds", 80},     {"GUNHE.LO", "High-explosive rounds", 75},
-    {"GUNAP.LO", "Armour-piercing rounds", 90}, {"GUNNT.LO", "Night tracer rounds", 85},
-    {"GUNBALL.LO", "Ball rounds", 100},         {"GUNMIX.LO", "Mixed belt", 95},
+    {.file = "GUNINC.LO", .description = "Incendiary rounds", .beltPercent = 80},
+    {.file = "GUNHE.LO", .description = "High-explosive rounds", .beltPercent = 75},
+    {.file = "GUNAP.LO", .description = "Armour-piercing rounds", .beltPercent = 90},
+    {.file = "GUNNT.LO", .description = "Night tracer rounds", .beltPercent = 85},
+    {.file = "GUNBALL.LO", .description = "Ball rounds", .beltPercent = 100},
+    {.file = "GUNMIX.LO", .description = "Mixed belt", .beltPercent = 95},
 };
 
 struct sBombKind {
@@ -28,10 +31,10 @@ struct sBombKind {
 };
 
 constexpr sBombKind kBombKinds[] = {
-    {"BOMBNONE.LO", "No bombs", 0},
-    {"BOMBLIGHT.LO", "Light bomb load", 2},
-    {"BOMBMEDIUM.LO", "Medium bomb load", 4},
-    {"BOMBHEAVY.LO", "Heavy bomb load", -1},
+    {.file = "BOMBNONE.LO", .description = "No bombs", .stations = 0},
+    {.file = "BOMBLIGHT.LO", .description = "Light bomb load", .stations = 2},
+    {.file = "BOMBMEDIUM.LO", .description = "Medium bomb load", .stations = 4},
+    {.file = "BOMBHEAVY.LO", .description = "Heavy bomb load", .stations = -1},
 };
 
 // The four current loadouts, in the order the aircraft numbers its weapon groups.

@@ -166,10 +166,10 @@ cMapWriter FreeFlight() {
         .Callsign("AXIS", "BLUE2")
         .Text("NEXTMAP: ", "EN01")
         .Comment("Starts on the airfield's runways, facing along them: 1900 m of runway ahead.")
-        .PlayerStart("ALLIED", {-800, kFieldM, -150, 0, 270, 0})
-        .PlayerStart("ALLIED", {-800, kFieldM, 150, 0, 270, 0})
-        .PlayerStart("AXIS", {800, kFieldM, -150, 0, 90, 0})
-        .PlayerStart("AXIS", {800, kFieldM, 150, 0, 90, 0})
+        .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = -150, .headingDeg = 270})
+        .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = 150, .headingDeg = 270})
+        .PlayerStart("AXIS", {.xM = 800, .yM = kFieldM, .zM = -150, .headingDeg = 90})
+        .PlayerStart("AXIS", {.xM = 800, .yM = kFieldM, .zM = 150, .headingDeg = 90})
         .Text("LENSFLARE: ", "1");
     return map;
 }
@@ -210,51 +210,83 @@ cMapWriter Engagement() {
         .Callsign("AXIS", "BLUE3")
         .Comment("The sides' start points: the defenders on the field's runways facing along")
         .Comment("them (1900 m of runway ahead), the raiders aloft.")
-        .PlayerStart("ALLIED", {-800, kFieldM, -150, 0, 270, 0})
-        .PlayerStart("ALLIED", {-800, kFieldM, 150, 0, 270, 0})
-        .PlayerStart("AXIS", {9000, 1500, 9000, 0, 225, 0})
-        .PlayerStart("AXIS", {9300, 1500, 9300, 0, 225, 0})
+        .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = -150, .headingDeg = 270})
+        .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = 150, .headingDeg = 270})
+        .PlayerStart("AXIS", {.xM = 9000, .yM = 1500, .zM = 9000, .headingDeg = 225})
+        .PlayerStart("AXIS", {.xM = 9300, .yM = 1500, .zM = 9300, .headingDeg = 225})
         .Comment("Where the raiders' escorts may appear.")
-        .OccupantStart("E1", "AIRCRAFT", "RAIDERS", {8000, 1800, 8000, 0, 225, 0})
-        .OccupantStart("E2", "AIRCRAFT", "RAIDERS", {8400, 1800, 8000, 0, 225, 0})
-        .OccupantStart("E3", "AIRCRAFT", "RAIDERS", {8000, 1800, 8400, 0, 225, 0})
-        .Occupant({"AIRCRAFT",
-                   "ZELT",
-                   0,
-                   {8000, 1800, 8000, 0, 225, 0},
-                   "PATROL1.MIS",
-                   true,
-                   0,
-                   "RAIDERS"})
-        .Occupant({"AIRCRAFT",
-                   "ZELT",
-                   0,
-                   {8000, 1800, 8000, 0, 225, 0},
-                   "PATROL1.MIS",
-                   true,
-                   0,
-                   "RAIDERS"})
-        .Occupant(
-            {"AIRCRAFT", "P51D", 0, {-1000, 1200, 0, 0, 90, 0}, "INTERCEPT1.MIS", false, 0, "."})
+        .OccupantStart("E1", "AIRCRAFT", "RAIDERS",
+                       {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225})
+        .OccupantStart("E2", "AIRCRAFT", "RAIDERS",
+                       {.xM = 8400, .yM = 1800, .zM = 8000, .headingDeg = 225})
+        .OccupantStart("E3", "AIRCRAFT", "RAIDERS",
+                       {.xM = 8000, .yM = 1800, .zM = 8400, .headingDeg = 225})
+        .Occupant({.factory = "AIRCRAFT",
+                   .type = "ZELT",
+                   .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
+                   .mission = "PATROL1.MIS",
+                   .randomStart = true,
+                   .group = "RAIDERS"})
+        .Occupant({.factory = "AIRCRAFT",
+                   .type = "ZELT",
+                   .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
+                   .mission = "PATROL1.MIS",
+                   .randomStart = true,
+                   .group = "RAIDERS"})
+        .Occupant({.factory = "AIRCRAFT",
+                   .type = "P51D",
+                   .place = {.xM = -1000, .yM = 1200, .zM = 0, .headingDeg = 90},
+                   .mission = "INTERCEPT1.MIS"})
         .Comment("The airfield's buildings and guns.")
-        .Occupant({"BUILDING", "HANGAR", 0, {-300, kFieldM, 500, 0, 180, 0}, ".", false, 0, "."})
-        .Occupant({"BUILDING", "TOWER", 0, {0, kFieldM, 600, 0, 180, 0}, ".", false, 0, "."})
-        .Occupant({"GROUND", "FLAK", 0, {600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
-        .Occupant({"GROUND", "FLAK", 0, {-600, kFieldM, -600, 0, 0, 0}, ".", false, 0, "."})
-        .Occupant({"GROUND", "AAGUN", 0, {0, kFieldM, -800, 0, 0, 0}, ".", false, 0, "."})
-        .Occupant({"GROUND", "ALLIEDHQ", 0, {-500, kFieldM, 800, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({.factory = "BUILDING",
+                   .type = "HANGAR",
+                   .place = {.xM = -300, .yM = kFieldM, .zM = 500, .headingDeg = 180}})
+        .Occupant({.factory = "BUILDING",
+                   .type = "TOWER",
+                   .place = {.xM = 0, .yM = kFieldM, .zM = 600, .headingDeg = 180}})
+        .Occupant(
+            {.factory = "GROUND", .type = "FLAK", .place = {.xM = 600, .yM = kFieldM, .zM = -600}})
+        .Occupant(
+            {.factory = "GROUND", .type = "FLAK", .place = {.xM = -600, .yM = kFieldM, .zM = -600}})
+        .Occupant(
+            {.factory = "GROUND", .type = "AAGUN", .place = {.xM = 0, .yM = kFieldM, .zM = -800}})
+        .Occupant({.factory = "GROUND",
+                   .type = "ALLIEDHQ",
+                   .place = {.xM = -500, .yM = kFieldM, .zM = 800}})
         .Comment("The raiders' column on the coast road, the coast's defences and the fleet.")
-        .Occupant(
-            {"GROUND", "TANK", 0, {3500, kFieldM, 3000, 0, 225, 0}, "COLUMN1.MIS", false, 0, "."})
-        .Occupant({"GROUND", "TRUCK", 0, {3600, kFieldM, 3100, 0, 225, 0}, ".", false, 0, "."})
-        .Occupant({"BUILDING", "BUNKER", 0, {4000, kFieldM, 3500, 0, 0, 0}, ".", false, 0, "."})
+        .Occupant({.factory = "GROUND",
+                   .type = "TANK",
+                   .place = {.xM = 3500, .yM = kFieldM, .zM = 3000, .headingDeg = 225},
+                   .mission = "COLUMN1.MIS"})
+        .Occupant({.factory = "GROUND",
+                   .type = "TRUCK",
+                   .place = {.xM = 3600, .yM = kFieldM, .zM = 3100, .headingDeg = 225}})
+        .Occupant({.factory = "BUILDING",
+                   .type = "BUNKER",
+                   .place = {.xM = 4000, .yM = kFieldM, .zM = 3500}})
         .Comment("Off the coast, west of about -7,000 m: the destroyer at its route's first turn.")
-        .Occupant({"BUILDING", "BUOY", 0, {-8000, 0, 0, 0, 0, 0}, ".", false, 0, "."})
-        .Occupant(
-            {"NAVAL", "DESTROYER", 0, {-8500, 0, -3000, 0, 90, 0}, "SHIPROUTE1.MIS", false, 0, "."})
-        .Occupant({"NAVAL", "CARRIER", 0, {-12000, 0, -6000, 0, 90, 0}, ".", false, 0, "."})
+        .Occupant({.factory = "BUILDING", .type = "BUOY", .place = {.xM = -8000, .yM = 0, .zM = 0}})
+        .Occupant({.factory = "NAVAL",
+                   .type = "DESTROYER",
+                   .place = {.xM = -8500, .yM = 0, .zM = -3000, .headingDeg = 90},
+                   .mission = "SHIPROUTE1.MIS"})
+        .Occupant({.factory = "NAVAL",
+                   .type = "CARRIER",
+                   .place = {.xM = -12000, .yM = 0, .zM = -6000, .headingDeg = 90}})
         .Comment("A light sea breeze over the whole world.")
-        .Wind({-500000, 0, -500000, 500000, 10000, 500000, 0, 80, 0, 3, 0, 0, 0})
+        .Wind({.minXM = -500000,
+               .minYM = 0,
+               .minZM = -500000,
+               .maxXM = 500000,
+               .maxYM = 10000,
+               .maxZM = 500000,
+               .pitchDeg = 0,
+               .headingDeg = 80,
+               .rollDeg = 0,
+               .speed = 3,
+               .pitchRateDeg = 0,
+               .headingRateDeg = 0,
+               .rollRateDeg = 0})
         .Text("LENSFLARE: ", "1");
     return map;
 }

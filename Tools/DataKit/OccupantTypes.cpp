@@ -8,29 +8,41 @@
 
 namespace {
 
-sOccupantTypeFiles Type(const std::string& plugin, const std::string& name,
-                        const std::string& description, const std::string& shape,
-                        std::initializer_list<const char*> words, int hitPoints, double radiusM) {
+struct sTypeFigures {
+    std::string plugin, name, description, shape;
+    std::initializer_list<const char*> words;
+    int hitPoints;
+    double radiusM;
+};
+
+sOccupantTypeFiles Type(const sTypeFigures& f) {
     sOccupantTypeFiles t;
-    t.plugin = plugin;
-    t.typeName = name;
-    t.occ.Text("NAME: ", name).Text("DESCRIPTION: ", description);
-    for (const char* w : words) t.occ.Type(w);
-    t.occ.Whole("HIT POINTS TO FAILURE: ", hitPoints).Number("RADIUS: ", radiusM);
-    t.occ.AnimShape({.name = "BODY", .file = shape});
+    t.plugin = f.plugin;
+    t.typeName = f.name;
+    t.occ.Text("NAME: ", f.name).Text("DESCRIPTION: ", f.description);
+    for (const char* w : f.words) t.occ.Type(w);
+    t.occ.Whole("HIT POINTS TO FAILURE: ", f.hitPoints).Number("RADIUS: ", f.radiusM);
+    t.occ.AnimShape({.name = "BODY", .file = f.shape});
     return t;
 }
 
-void Guns(sOccupantTypeFiles* t, const std::string& weapon, int rate, double heightM, int rounds,
-          int barrels) {
+struct sGunFigures {
+    std::string weapon;
+    int rate;  // shots a minute
+    double heightM;
+    int rounds;
+    int barrels;
+};
+
+void Guns(sOccupantTypeFiles* t, const sGunFigures& g) {
     cLoadoutWriter guns;
-    guns.Name(weapon).Description("Gun mount").ShotsPerMinute(rate).Converge(0, 0, 1500);
-    for (int i = 0; i < barrels; ++i)
-        guns.Weapon({.type = weapon,
-                     .xM = (i - (barrels - 1) / 2.0) * 0.4,
-                     .yM = heightM,
+    guns.Name(g.weapon).Description("Gun mount").ShotsPerMinute(g.rate).Converge(0, 0, 1500);
+    for (int i = 0; i < g.barrels; ++i)
+        guns.Weapon({.type = g.weapon,
+                     .xM = (i - (g.barrels - 1) / 2.0) * 0.4,
+                     .yM = g.heightM,
                      .zM = 1.0,
-                     .rounds = rounds});
+                     .rounds = g.rounds});
     t->occ.Text("LOADOUT: ", "GUNS.LO");
     t->loadouts.push_back({"GUNS.LO", guns});
 }
@@ -40,26 +52,56 @@ void Guns(sOccupantTypeFiles* t, const std::string& weapon, int rate, double hei
 std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     std::vector<sOccupantTypeFiles> types;
     // Ground: the default headquarters, the airfield's guns and the raiders' column.
-    types.push_back(Type("UnitVehicle", "ALLIEDHQ", "Field headquarters", "BUNKER",
-                         {"ALLIED", "GROUND"}, 300, 8));
-    sOccupantTypeFiles flak = Type("UnitVehicle", "FLAK", "Heavy flak battery", "FLAKGUN",
-                                   {"ALLIED", "FLAK", "AA"}, 80, 3);
+    types.push_back(Type({.plugin = "UnitVehicle",
+                          .name = "ALLIEDHQ",
+                          .description = "Field headquarters",
+                          .shape = "BUNKER",
+                          .words = {"ALLIED", "GROUND"},
+                          .hitPoints = 300,
+                          .radiusM = 8}));
+    sOccupantTypeFiles flak = Type({.plugin = "UnitVehicle",
+                                    .name = "FLAK",
+                                    .description = "Heavy flak battery",
+                                    .shape = "FLAKGUN",
+                                    .words = {"ALLIED", "FLAK", "AA"},
+                                    .hitPoints = 80,
+                                    .radiusM = 3});
     flak.occ.Text("EXTENTS: ", "5 85 -180 180");
-    Guns(&flak, "FLAK", 30, 2.1, 200, 1);
+    Guns(&flak, {.weapon = "FLAK", .rate = 30, .heightM = 2.1, .rounds = 200, .barrels = 1});
     types.push_back(flak);
-    sOccupantTypeFiles aa =
-        Type("UnitVehicle", "AAGUN", "Light anti-aircraft gun", "AAGUN", {"ALLIED", "AA"}, 60, 3);
+    sOccupantTypeFiles aa = Type({.plugin = "UnitVehicle",
+                                  .name = "AAGUN",
+                                  .description = "Light anti-aircraft gun",
+                                  .shape = "AAGUN",
+                                  .words = {"ALLIED", "AA"},
+                                  .hitPoints = 60,
+                                  .radiusM = 3});
     aa.occ.Text("EXTENTS: ", "0 80 -180 180");
-    Guns(&aa, "MG12", 1200, 2.1, 2000, 2);
+    Guns(&aa, {.weapon = "MG12", .rate = 1200, .heightM = 2.1, .rounds = 2000, .barrels = 2});
     types.push_back(aa);
-    types.push_back(
-        Type("UnitVehicle", "TANK", "Medium tank", "TANK", {"AXIS", "VEHICLE", "ARMOUR"}, 150, 4));
-    types.push_back(
-        Type("UnitVehicle", "TRUCK", "Supply truck", "TRUCK", {"AXIS", "VEHICLE", "SOFT"}, 40, 4));
+    types.push_back(Type({.plugin = "UnitVehicle",
+                          .name = "TANK",
+                          .description = "Medium tank",
+                          .shape = "TANK",
+                          .words = {"AXIS", "VEHICLE", "ARMOUR"},
+                          .hitPoints = 150,
+                          .radiusM = 4}));
+    types.push_back(Type({.plugin = "UnitVehicle",
+                          .name = "TRUCK",
+                          .description = "Supply truck",
+                          .shape = "TRUCK",
+                          .words = {"AXIS", "VEHICLE", "SOFT"},
+                          .hitPoints = 40,
+                          .radiusM = 4}));
 
     // Naval: the default ship is the destroyer's hull.
-    sOccupantTypeFiles naval =
-        Type("UnitShip", "NAVAL", "Escort destroyer", "DESTROYER", {"AXIS", "NAVAL"}, 800, 50);
+    sOccupantTypeFiles naval = Type({.plugin = "UnitShip",
+                                     .name = "NAVAL",
+                                     .description = "Escort destroyer",
+                                     .shape = "DESTROYER",
+                                     .words = {"AXIS", "NAVAL"},
+                                     .hitPoints = 800,
+                                     .radiusM = 50});
     naval.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -50, true);
     naval.occ.Effect("UNDERWAY2", "BOWWAVE", 0, 0, 50, true);
     types.push_back(naval);
@@ -72,8 +114,13 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     destroyer.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -50, true);
     destroyer.occ.Effect("UNDERWAY2", "BOWWAVE", 0, 0, 50, true);
     types.push_back(destroyer);
-    sOccupantTypeFiles carrier = Type("UnitShip", "CARRIER", "Fleet carrier", "CARRIER",
-                                      {"ALLIED", "NAVAL", "CARRIER"}, 2000, 120);
+    sOccupantTypeFiles carrier = Type({.plugin = "UnitShip",
+                                       .name = "CARRIER",
+                                       .description = "Fleet carrier",
+                                       .shape = "CARRIER",
+                                       .words = {"ALLIED", "NAVAL", "CARRIER"},
+                                       .hitPoints = 2000,
+                                       .radiusM = 120});
     carrier.occ.Number("LAUNCH INTERVAL: ", 30);
     carrier.occ.Deck(-18, 9, 130, 18, 9, -130, 9);
     carrier.occ.Effect("UNDERWAY1", "WAKE", 0, 0, -120, true);
@@ -87,22 +134,52 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
     types.push_back(carrier);
 
     // Buildings: the default, the airfield's and the coast's.
-    types.push_back(
-        Type("UnitStructure", "BUILDING", "Building", "HANGAR", {"ALLIED", "BUILDING"}, 200, 15));
-    sOccupantTypeFiles hangar = Type("UnitStructure", "HANGAR", "Aircraft hangar", "HANGAR",
-                                     {"ALLIED", "BUILDING", "SIREN"}, 400, 18);
+    types.push_back(Type({.plugin = "UnitStructure",
+                          .name = "BUILDING",
+                          .description = "Building",
+                          .shape = "HANGAR",
+                          .words = {"ALLIED", "BUILDING"},
+                          .hitPoints = 200,
+                          .radiusM = 15}));
+    sOccupantTypeFiles hangar = Type({.plugin = "UnitStructure",
+                                      .name = "HANGAR",
+                                      .description = "Aircraft hangar",
+                                      .shape = "HANGAR",
+                                      .words = {"ALLIED", "BUILDING", "SIREN"},
+                                      .hitPoints = 400,
+                                      .radiusM = 18});
     hangar.occ.Whole("CONDITIONAL: ", 1);
     types.push_back(hangar);
-    types.push_back(Type("UnitStructure", "TOWER", "Control tower", "TOWER",
-                         {"ALLIED", "BUILDING", "INTOWIND"}, 150, 8));
-    types.push_back(
-        Type("UnitStructure", "BUNKER", "Coastal bunker", "BUNKER", {"AXIS", "BUILDING"}, 500, 8));
-    types.push_back(Type("UnitStructure", "BUOY", "Marker buoy", "BUOY",
-                         {"AXIS", "BUOY", "NOBROADCAST"}, 5, 2));
+    types.push_back(Type({.plugin = "UnitStructure",
+                          .name = "TOWER",
+                          .description = "Control tower",
+                          .shape = "TOWER",
+                          .words = {"ALLIED", "BUILDING", "INTOWIND"},
+                          .hitPoints = 150,
+                          .radiusM = 8}));
+    types.push_back(Type({.plugin = "UnitStructure",
+                          .name = "BUNKER",
+                          .description = "Coastal bunker",
+                          .shape = "BUNKER",
+                          .words = {"AXIS", "BUILDING"},
+                          .hitPoints = 500,
+                          .radiusM = 8}));
+    types.push_back(Type({.plugin = "UnitStructure",
+                          .name = "BUOY",
+                          .description = "Marker buoy",
+                          .shape = "BUOY",
+                          .words = {"AXIS", "BUOY", "NOBROADCAST"},
+                          .hitPoints = 5,
+                          .radiusM = 2}));
 
     // People: the parachutist, in each of its states.
-    sOccupantTypeFiles human =
-        Type("UnitPerson", "HUMAN", "Pilot", "PERSON", {"ALLIED", "HUMAN"}, 10, 1);
+    sOccupantTypeFiles human = Type({.plugin = "UnitPerson",
+                                     .name = "HUMAN",
+                                     .description = "Pilot",
+                                     .shape = "PERSON",
+                                     .words = {"ALLIED", "HUMAN"},
+                                     .hitPoints = 10,
+                                     .radiusM = 1});
     human.occ = cOccWriter();
     human.occ.Text("NAME: ", "HUMAN").Text("DESCRIPTION: ", "Pilot").Type("HUMAN");
     human.occ.Whole("HIT POINTS TO FAILURE: ", 10).Number("RADIUS: ", 1).Whole("GRAVITY: ", 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
@@ -25,10 +26,7 @@ void Place(const cTempDir& temp, const std::string& relative, const char* module
 }
 
 cITestPlugin* AsTest(cIPlugin* plugin) {
-    void* answer = nullptr;
-    return plugin && plugin->QueryInterface(IID_TestPlugin, &answer)
-               ? static_cast<cITestPlugin*>(answer)
-               : nullptr;
+    return AnswerOf<cITestPlugin>(plugin, IID_TestPlugin);
 }
 
 struct sLoaded {

@@ -12,9 +12,9 @@
 
 #include "ChildProcess.h"
 #include "MatchServer/Scores/ScoreExchange.h"
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"

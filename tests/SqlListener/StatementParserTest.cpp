@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 
 namespace {
 std::optional<sParsedStatement> Parse(const std::string& text) {

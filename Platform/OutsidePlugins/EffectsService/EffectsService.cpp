@@ -1,3 +1,4 @@
+#include "Include/PluginAnswer.h"
 #include "Platform/OutsidePlugins/EffectsService/EffectsService.h"
 
 #include <algorithm>
@@ -204,9 +205,7 @@ void cEffectsService::Step() {
 }
 
 cIEffectsCanvas* cEffectsService::Canvas() {
-    void* canvas = nullptr;
-    if (!mHost || mHost->QueryInterface(IID_EffectsCanvas, &canvas) == 0) return nullptr;
-    return static_cast<cIEffectsCanvas*>(canvas);
+    return AnswerOf<cIEffectsCanvas>(mHost, IID_EffectsCanvas);
 }
 
 sColour cEffectsService::TintFor(int32_t fade, int32_t dark) {

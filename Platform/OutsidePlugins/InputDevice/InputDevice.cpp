@@ -5,6 +5,7 @@
 #include "Include/PluginEntry.h"
 #include "Platform/Joystick.h"
 #include "Platform/Window.h"
+#include "Platform/VirtualKeys.h"
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
     return PluginEntry<cInputDeviceFactory>(host, pluginFolder);
@@ -18,7 +19,8 @@ constexpr int kChannelRoll = 0, kChannelPitch = 1, kChannelHat = 6, kChannelTrig
               kChannelFirstButton = 8;
 // Axis X, Y, Z, R, U, V to channels 0, 1, 2, 5, 3, 4: the twist (R) is the rudder.
 constexpr int kAxisChannel[kJoyAxes] = {0, 1, 2, 5, 3, 4};
-constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeySpace = 32;
+constexpr int32_t kKeyLeft = VK_LEFT, kKeyUp = VK_UP, kKeyRight = VK_RIGHT, kKeyDown = VK_DOWN,
+                  kKeySpace = VK_SPACE;
 constexpr float kHatCentred = -1.0f;
 
 bool Down(int32_t vk) {

@@ -34,7 +34,7 @@ bool ValidStatistic(int32_t table, int32_t index) {
 
 cLocalUser::cLocalUser(cISimHost* host) : mHost(host) {
     mOwner = host;
-    mStats[1][kRankStatistic] = 1;  // a new pilot holds the first rank
+    mStats[1][kStatRank] = 1;  // a new pilot holds the first rank
 }
 
 cLocalUser::~cLocalUser() {
@@ -88,7 +88,7 @@ const char* const* cLocalUser::GetRankNames(int32_t* count) {
 
 int32_t cLocalUser::GetRankFor(const sPilotRecord* record) {
     if (!record) return 0;
-    const int32_t rank = record->stats[1][kRankStatistic];
+    const int32_t rank = record->stats[kStatsCareer][kStatRank];
     return rank >= 1 && rank <= 9 ? rank : 0;
 }
 

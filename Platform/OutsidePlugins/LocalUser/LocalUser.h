@@ -11,8 +11,7 @@
 class cISimHost;
 
 inline constexpr const char* kDefaultPlayerName = "Player";
-inline constexpr int32_t kRankStatistic = 36;  // career table
-inline constexpr int32_t kRankCount = 10;      // rank 0 (none) and ranks 1 to 9
+inline constexpr int32_t kRankCount = 10;  // rank 0 (none) and ranks 1 to 9
 
 class cLocalUser : public cILocalUser {
   public:

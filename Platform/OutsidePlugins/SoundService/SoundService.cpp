@@ -21,28 +21,6 @@ constexpr uint32_t kLoopFlag = 2;  // flags 3: a looping sound
 constexpr int16_t kLoopForever = -1;
 constexpr uint16_t kSessionLatencyMs = 100;
 
-// A WAV file's play time: the data chunk's bytes over the format's bytes per second.
-double WaveSeconds(const std::vector<uint8_t>& bytes) {
-    auto u32 = [&](size_t at) {
-        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-    };
-    uint32_t bytesPerSecond = 0;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        const uint32_t size = u32(at + 4);
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 12 && at + 20 <= bytes.size()) {
-            bytesPerSecond = u32(at + 16);
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            const size_t data = std::min<size_t>(size, bytes.size() - (at + 8));
-            return bytesPerSecond ? double(data) / bytesPerSecond : 0.0;
-        }
-        if (size > bytes.size() - (at + 8)) break;
-        at += 8 + size + (size & 1);
-    }
-    return 0.0;
-}
-
 // Names come as the callers build them (Windows separators, any letter case).
 bool ReadFile(const char* name, std::vector<uint8_t>* bytes) {
     const std::filesystem::path path = paths_resolve(name);
@@ -250,7 +228,7 @@ cI3DSound* cSoundService::CreateSound(const char* waveFile, int32_t flags, int32
     sQmix_wave* wave = qmix_open_wave(mSession, bytes.data(), bytes.size(), QMIX_WAVE_FILE);
     if (!wave) return nullptr;
     c3DSound* sound = new (std::nothrow)
-        c3DSound(this, wave, (uint32_t(flags) & kLoopFlag) != 0, WaveSeconds(bytes));
+        c3DSound(this, wave, (uint32_t(flags) & kLoopFlag) != 0, qmix_wave_seconds(mSession, wave));
     if (!sound) {
         qmix_free_wave(mSession, wave);
         return nullptr;

@@ -3,13 +3,14 @@
 #include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
 constexpr int32_t kFont = 1116;
 constexpr sColor kWhite = {255, 255, 255, 255};
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeyEnter = VK_RETURN;
+constexpr int32_t kKeyEscape = VK_ESCAPE;
 constexpr int32_t kButtonY = 187, kButtonW = kQueryButtonFile.width;
 constexpr int32_t kButtonH = kQueryButtonFile.height;
 constexpr int32_t kScreenW = 640, kScreenH = 480;

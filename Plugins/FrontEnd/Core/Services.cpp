@@ -13,6 +13,7 @@
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ constexpr float kDeviceB = 0.4f;
 constexpr uint32_t kAxisStepMs = 200;
 constexpr float kAxisStep = 0.1f;
 constexpr float kAxisLimit = 0.7f;
-constexpr int32_t kKeyComma = 188;
-constexpr int32_t kKeyPeriod = 190;
+constexpr int32_t kKeyComma = VK_OEM_COMMA;
+constexpr int32_t kKeyPeriod = VK_OEM_PERIOD;
 constexpr int32_t kNoChar = 255;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharTab = 9;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Include/PluginAnswer.h"
 #include "Include/InterfaceIds.h"
 #include "Include/cIMap.h"
 #include "Include/cIOccupant.h"
@@ -33,11 +34,6 @@ constexpr sColor kRed = {255, 255, 0, 0};
 
 sColour Host(const sColor& colour) {
     return ToHostColour(colour);
-}
-
-bool Answers(cIOccupant* occupant, const GUID& id) {
-    void* answer = nullptr;
-    return occupant->QueryInterface(id, &answer) != 0 && answer;
 }
 
 // Only the occupant library's occupants carry the spotting fields.

@@ -16,12 +16,13 @@
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
 constexpr int32_t kLeftMouse = 1;
-constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-constexpr int32_t kKeyPadMultiply = 106, kKeyPadPlus = 107, kKeyPadMinus = 109;
+constexpr int32_t kKeyLeft = VK_LEFT, kKeyUp = VK_UP, kKeyRight = VK_RIGHT, kKeyDown = VK_DOWN;
+constexpr int32_t kKeyPadMultiply = VK_MULTIPLY, kKeyPadPlus = VK_ADD, kKeyPadMinus = VK_SUBTRACT;
 constexpr uint32_t kTickMs = 2000;
 
 // The scenario the view shows: the map in play's, else the one the game options name.

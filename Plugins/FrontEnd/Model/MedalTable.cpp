@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Include/sPilotRecord.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ constexpr sNation kNationTable[] = {
 static_assert(std::size(kNationTable) == kNations);
 
 constexpr int32_t kFirstRankKind = 13;
-constexpr int32_t kFirstMedalStat = 23;
-constexpr int32_t kRankStat = 36;
 constexpr int32_t kConnectingText = 225;
 constexpr int32_t kCitationText = 226;
 
@@ -63,10 +62,10 @@ void SetName(std::string* out, const char* prefix, const char* stem) {
 
 int32_t GetAwardStatIndex(int32_t kind) {
     if (kind < 0 || kind >= kAwardKinds) return -1;
-    const int32_t index = kFirstMedalStat + kind;
+    const int32_t index = kStatFirstMedal + kind;
     return kind >= kFirstRankKind ? index + 1 : index;
 }
-static_assert(kFirstMedalStat + kFirstRankKind == kRankStat);
+static_assert(kStatFirstMedal + kFirstRankKind == kStatRank);
 
 bool cMedalTable::GetMedal(int32_t kind, std::string* large, std::string* medium,
                            std::string* small, cWideText* title, cWideText* name,

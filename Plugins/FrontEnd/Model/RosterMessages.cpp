@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Include/cINetworker.h"
+#include "Include/sByteReader.h"
+#include "Include/sByteWriter.h"
 #include "Include/sPilotRecord.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
@@ -23,16 +25,6 @@ constexpr int32_t kMinChatBytes = 10;
 constexpr int32_t kChatBufferBytes = 520;
 constexpr int32_t kChatLineTemplate = 3230;
 static_assert(kChatHeadBytes + 2 * (cRoster::kMaxChatChars + 1) <= kChatBufferBytes);
-
-uint32_t ReadU32(const uint8_t* at) {
-    uint32_t value = 0;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-void WriteU32(uint8_t* at, uint32_t value) {
-    std::memcpy(at, &value, sizeof value);
-}
 
 cWideText NameOf(const sPilotRecord& record) {
     cWideText name;
@@ -95,8 +87,9 @@ bool cRoster::SendFrontEndMessage(const void* inner, int32_t length, int32_t tar
     int32_t localId = 0;
     if (!networker || !inner || length < 0 || !GetLocalPlayerId(&localId)) return false;
     std::vector<uint8_t> buffer(size_t(length) + 4, 0);
-    WriteU32(buffer.data(), kFrontEndMessage);
-    std::memcpy(buffer.data() + 4, inner, size_t(length));
+    sByteWriter out(buffer.data(), buffer.size());
+    out.U32(kFrontEndMessage);
+    out.Bytes(inner, size_t(length));
     networker->SendRawData(uint32_t(target), uint32_t(buffer.size()), buffer.data(), 0, false);
     // A broadcast reaches every other player; the sender takes part in it here.
     if (target == 0) return HandleFrontEndMessage(inner, length, 0);
@@ -105,32 +98,32 @@ bool cRoster::SendFrontEndMessage(const void* inner, int32_t length, int32_t tar
 
 bool cRoster::HandleFrontEndMessage(const void* inner, int32_t length, int32_t sender) {
     if (!inner || length < 4) return false;
-    const auto* bytes = static_cast<const uint8_t*>(inner);
+    sByteReader in(static_cast<const uint8_t*>(inner), size_t(length));
     int32_t localId = 0;
     GetLocalPlayerId(&localId);
     // Sender 0 is this machine's own broadcast.
     const int32_t from = sender == 0 ? localId : sender;
-    switch (ReadU32(bytes)) {
+    switch (in.U32()) {
         case kKindSlot: {
             // Only the host player hands out flight slots; anyone else could reseat or refuse
             // this player.
             if (length != kSlotBytes || from != GetHostPlayerId()) return false;
-            return SetLocalFlightSlot(int32_t(ReadU32(bytes + 4) & 0xFF));
+            return SetLocalFlightSlot(int32_t(in.U32() & 0xFF));
         }
         case kKindOrders: {
             if (length != kOrdersBytes) return false;
-            sOrderBlock block;
-            std::memcpy(&block, bytes + 5, sizeof block);
-            return ReceiveOrders(from, bytes[4] != 0, block);
+            const bool accepted = in.U8() != 0;
+            sOrderBlock block{};
+            in.Copy(&block, sizeof block);
+            return ReceiveOrders(from, accepted, block);
         }
         case kKindChat: {
             if (length < kMinChatBytes) return false;
             cWideText text;
-            if (ReadU32(bytes + 4) > 0) {
+            if (in.U32() > 0) {
                 // No line is longer than a sender could send.
-                for (int32_t at = kChatHeadBytes;
-                     at + 1 < length && text.GetLength() < kMaxChatChars; at += 2) {
-                    const char16_t c = char16_t(bytes[at] | bytes[at + 1] << 8);
+                while (in.Left() >= 2 && text.GetLength() < kMaxChatChars) {
+                    const char16_t c = char16_t(in.U16());
                     if (c == 0) break;
                     text.Text().push_back(c);
                 }
@@ -163,30 +156,29 @@ bool cRoster::ChatNameIsSenders(const cWideText& text, int32_t sender, cWideText
 
 bool cRoster::SendFlightSlot(int32_t player, int32_t slot) {
     uint8_t inner[kSlotBytes] = {};
-    WriteU32(inner, kKindSlot);
-    WriteU32(inner + 4, uint32_t(slot));
+    sByteWriter out(inner, sizeof inner);
+    out.U32(kKindSlot);
+    out.U32(uint32_t(slot));
     return SendFrontEndMessage(inner, kSlotBytes, player);
 }
 
 bool cRoster::SendOrders(int32_t player, bool accepted, const sOrderBlock& block) {
     uint8_t inner[kOrdersBytes] = {};
-    WriteU32(inner, kKindOrders);
-    inner[4] = accepted ? 1 : 0;
-    std::memcpy(inner + 5, &block, sizeof block);
+    sByteWriter out(inner, sizeof inner);
+    out.U32(kKindOrders);
+    out.U8(accepted ? 1 : 0);
+    out.Bytes(&block, sizeof block);
     return SendFrontEndMessage(inner, kOrdersBytes, player);
 }
 
 bool cRoster::SendChatMessage(int32_t target, const cWideText& text) {
     uint8_t buffer[kChatBufferBytes] = {};
-    WriteU32(buffer, kKindChat);
     const int32_t chars = std::min(text.GetLength(), kMaxChatChars);
-    for (int32_t i = 0; i < chars; ++i) {
-        const char16_t c = text.GetChar(i);
-        buffer[kChatHeadBytes + 2 * i] = uint8_t(c & 0xFF);
-        buffer[kChatHeadBytes + 2 * i + 1] = uint8_t(c >> 8);
-    }
-    const uint32_t size = uint32_t(2 * chars + 2);
-    WriteU32(buffer + 4, size);
+    const uint32_t size = uint32_t(2 * chars + 2);  // the characters and a terminating zero
+    sByteWriter out(buffer, sizeof buffer);
+    out.U32(kKindChat);
+    out.U32(size);
+    for (int32_t i = 0; i < chars; ++i) out.U16(uint16_t(text.GetChar(i)));
     return SendFrontEndMessage(buffer, int32_t(size) + kChatHeadBytes, target);
 }
 

@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr int kCurrent = 0;
-constexpr int kCareer = 1;
-constexpr int kStatOverallIndex = 14;
-constexpr int kStatRank = 36;
-constexpr int kStatBailouts = 22;
-
 constexpr uint8_t kSideNone = 0;
 constexpr uint8_t kSideJoined = 16;
 constexpr uint8_t kSideAllied = 17;
@@ -77,49 +71,49 @@ bool cRoster::ReadField(int32_t player, int32_t* out, int32_t fallback, tRead&& 
 }
 
 bool cRoster::GetScore(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCurrent][0]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsGame][0]; });
 }
 
 bool cRoster::GetOverall(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCurrent][kStatOverallIndex]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsGame][kStatOverall]; });
 }
 
 bool cRoster::GetAwardCount(int32_t player, int32_t kind, int32_t* out) {
     if (out) *out = 0;
     const int32_t index = GetAwardStatIndex(kind);
     if (index < 0) return false;
-    return ReadField(player, out, 0, [index](auto& r) { return r.stats[kCurrent][index]; });
+    return ReadField(player, out, 0, [index](auto& r) { return r.stats[kStatsGame][index]; });
 }
 
 bool cRoster::GetTotalScore(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][0]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][0]; });
 }
 
 bool cRoster::GetTotalOverall(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][kStatOverallIndex]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][kStatOverall]; });
 }
 
 bool cRoster::GetTotalDeaths(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][kStatDeaths]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][kStatDeaths]; });
 }
 
 bool cRoster::GetTotalCrashes(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][kStatCrashes]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][kStatCrashes]; });
 }
 
 bool cRoster::GetTotalBailouts(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][kStatBailouts]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][kStatBailouts]; });
 }
 
 bool cRoster::GetTotalAwardCount(int32_t player, int32_t kind, int32_t* out) {
     if (out) *out = 0;
     const int32_t index = GetAwardStatIndex(kind);
     if (index < 0) return false;
-    return ReadField(player, out, 0, [index](auto& r) { return r.stats[kCareer][index]; });
+    return ReadField(player, out, 0, [index](auto& r) { return r.stats[kStatsCareer][index]; });
 }
 
 bool cRoster::GetRank(int32_t player, int32_t* out) {
-    return ReadField(player, out, 0, [](auto& r) { return r.stats[kCareer][kStatRank]; });
+    return ReadField(player, out, 0, [](auto& r) { return r.stats[kStatsCareer][kStatRank]; });
 }
 
 bool cRoster::GetOrderState(int32_t player, int32_t* out) {
@@ -283,11 +277,11 @@ bool cRoster::SortPlayers(int table, int primaryIndex, int secondaryIndex,
 }
 
 bool cRoster::ListPlayersByRank(std::vector<int32_t>* out) {
-    return SortPlayers(kCareer, kStatRank, kStatOverallIndex, out);
+    return SortPlayers(kStatsCareer, kStatRank, kStatOverall, out);
 }
 
 bool cRoster::ListAllPlayersByScore(std::vector<int32_t>* out) {
-    return SortPlayers(kCurrent, 0, kStatOverallIndex, out);
+    return SortPlayers(kStatsGame, 0, kStatOverall, out);
 }
 
 namespace {

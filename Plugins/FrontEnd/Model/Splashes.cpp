@@ -3,9 +3,10 @@
 #include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
-constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeyEscape = VK_ESCAPE;
 constexpr int32_t kMouseLeft = 1;
 
 void HideCursor() {

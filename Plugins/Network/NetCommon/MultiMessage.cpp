@@ -6,8 +6,6 @@
 namespace {
 
 constexpr size_t kReceiveTimeOffset = offsetof(sNetMessageHeader, receiveTime);
-// The fragment count and total follow the header.
-constexpr size_t kCountOffset = kNetMessageHeaderBytes;
 
 }  // namespace
 
@@ -40,7 +38,7 @@ void cMultiMessageWriter::Commit(size_t n) {
     sByteWriter(mBuffer + mSize, 4).U32(uint32_t(n));
     mSize += 4 + n;
     ++mCount;
-    sByteWriter counts(mBuffer + kCountOffset, 8);
+    sByteWriter counts(mBuffer + kMultiMessageCountOffset, 8);
     counts.U32(mCount);
     counts.U32(uint32_t(mSize - kMultiMessageHeaderBytes));
 }

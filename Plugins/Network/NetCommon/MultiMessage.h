@@ -12,6 +12,8 @@
 #include "Plugins/Network/NetCommon/NetMessages.h"
 
 inline constexpr size_t kMultiMessageHeaderBytes = 20;
+// The fragment count and total follow the message header.
+inline constexpr size_t kMultiMessageCountOffset = kNetMessageHeaderBytes;
 // The fixed buffer in which a client gathers its outgoing messages, header included.
 inline constexpr size_t kClientBundleBytes = 10240;
 

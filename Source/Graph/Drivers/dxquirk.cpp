@@ -1,10 +1,10 @@
 // Card workarounds chosen with -FD: corrections to what some display cards report about
 // themselves, applied before the capability analysis and the texture-format choice see it.
-#include <cctype>
 #include <cstddef>
 
 #include "Source/Graph/Drivers/dxvid.h"
 #include "Source/Graph/gfx.h"
+#include "Platform/NoCase.h"
 
 namespace {
 
@@ -60,11 +60,8 @@ constexpr sCard kCards[] = {
 
 // The length of name when text starts with it (any case), else 0.
 size_t starts_with(const char* text, const char* name) {
-    size_t i = 0;
-    for (; name[i]; ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != name[i]) return 0;
-    }
-    return i;
+    const std::string_view wanted = name;
+    return nocase_starts(text, wanted) ? wanted.size() : 0;
 }
 
 }  // namespace

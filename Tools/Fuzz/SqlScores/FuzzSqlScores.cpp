@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/ScoreString.h"
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 #include "SqlListener/StatementParser.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "ScriptedSqlListener.h"
 
@@ -174,7 +174,7 @@ TEST_F(ScoreExchangeTest, ACareerPlayedWithoutItsRowIsAddedToIt) {
     // it has (5 kills, rank 4), never over it.
     mCareer.fill(0);
     mCareer[0] = 2;
-    mCareer[kRankCareerIndex] = 3;
+    mCareer[kStatRank] = 3;
     std::string row = "~5";
     for (int i = 1; i < kExchangedStatColumns; ++i) row += i == 36 ? "~4" : "~1";
     mListener.Script(ReplyWith(Answer((row + "\x7F").c_str())));
@@ -185,7 +185,7 @@ TEST_F(ScoreExchangeTest, ACareerPlayedWithoutItsRowIsAddedToIt) {
     merged.fill(0);
     for (const sStatColumn* column : ExchangedStatColumns()) merged[size_t(column->index)] = 1;
     merged[0] = 7;
-    merged[kRankCareerIndex] = 4;
+    merged[kStatRank] = 4;
     std::string update;
     BuildUpdateStatement("Baron", merged, &update);
     ASSERT_EQ(mListener.Statements().size(), 2u);

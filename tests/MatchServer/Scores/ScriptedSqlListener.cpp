@@ -1,6 +1,6 @@
 #include "ScriptedSqlListener.h"
 
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 
 sScriptedReply ReplyWith(const std::string& answer) {
     sScriptedReply reply;

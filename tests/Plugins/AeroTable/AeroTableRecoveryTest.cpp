@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Include/FlightUnits.h"
+#include "Include/Units.h"
 #include "tests/Plugins/AeroTable/FlightHarness.h"
 
 namespace {

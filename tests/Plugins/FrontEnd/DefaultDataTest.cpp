@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/PluginAnswer.h"
 #include "Include/cIMapFactory.h"
 #include "Include/cIOccupantFactory.h"
 #include "Include/sMapInfo.h"
@@ -60,10 +61,7 @@ class cCatalogueHost : public cAircraftTypesHost<cRecordingMapHost> {
 // The plug-in of that name in the loaded folder, asked for the interface; null when either fails.
 template <class tInterface>
 tInterface* LoadedInterface(cPluginLoader& loader, const char* name, const GUID& id) {
-    cIPlugin* plugin = loader.FindByName(name);
-    void* answer = nullptr;
-    if (!plugin || plugin->QueryInterface(id, &answer) != 1) return nullptr;
-    return static_cast<tInterface*>(static_cast<cIPlugin*>(answer));
+    return AnswerOf<tInterface>(loader.FindByName(name), id);
 }
 
 TEST(DefaultDataTest, TheScenarioCatalogueListsTheDefaultMaps) {

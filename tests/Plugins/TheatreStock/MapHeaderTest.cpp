@@ -109,7 +109,7 @@ TEST(MapHeaderKeys, EveryKeyFillsItsField) {
         const auto& c = kCases[i];
         SCOPED_TRACE(c.line);
         // The table above is in the order in which the keys are tried.
-        EXPECT_TRUE(DataLineHasKeyNoCase(c.line, MapHeaderKey(i)));
+        EXPECT_TRUE(nocase_starts(c.line, MapHeaderKey(i)));
         sRecord record;
         ASSERT_TRUE(record.Apply(c.line));
         if (!c.text && c.field == eField::kText) continue;

@@ -34,10 +34,10 @@ TEST(AIFrame, ConversionsFollowTheAxes) {
     } kCases[] = {
         {"one metre along world x is AI y", WorldToFeet(1024, 0, 0), {0, 3.2808398544653277, 0}},
         {"up is minus z", WorldToFeet(0, 2048, 0), {0, 0, -6.561679708930655}},
-        {"world z is AI x", WorldToFeet(sVector{0, 0, 312}), {312 * kAIFeetPerWu, 0, 0}},
+        {"world z is AI x", WorldToFeet(sVector{0, 0, 312}), {312 * kFeetPerWu, 0, 0}},
         {"metres take the same axes",
          MetresToFeet(1, 2, 3),
-         {3 * kAIFeetPerMetre, kAIFeetPerMetre, -2 * kAIFeetPerMetre}},
+         {3 * kFeetPerMetre, kFeetPerMetre, -2 * kFeetPerMetre}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);

@@ -36,7 +36,7 @@ class cTerrainHost : public cAIHost {
   public:
     double groundFt = 0;
     int32_t GetTerrainHeight(int32_t, int32_t, uint32_t) override {
-        return int32_t(groundFt * kAIWuPerFoot);
+        return int32_t(groundFt * kWuPerFoot);
     }
     void ProfileBegin(const char* name) override { profile.push_back(std::string("+") + name); }
     void ProfileEnd(const char* name) override { profile.push_back(std::string("-") + name); }

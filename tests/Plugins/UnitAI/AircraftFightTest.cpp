@@ -105,7 +105,7 @@ acAIRCRAFT* MirroredTarget(Arena* arena, sDVector3 at, double headingDeg, double
     cFighter* a = arena->aircraft.back().get();
     const sDVector3 w = FeetToWorld(at);
     a->lastSeen = {int32_t(std::lround(w.x)), int32_t(std::lround(w.y)), int32_t(std::lround(w.z))};
-    a->velocity = {0, 0, int32_t(std::lround(speedFps * kAIWuPerFoot))};
+    a->velocity = {0, 0, int32_t(std::lround(speedFps * kWuPerFoot))};
     a->lastSeenRotation = {0, int32_t(std::lround(-headingDeg * 65536 / 360)), 0};
     t->acUpdate(0.05, kPilotModeMirror, nullptr);
     return t;

@@ -180,7 +180,7 @@ TEST_F(BoatTest, AWaypointWithinFiftyFeetIsReached) {
         SCOPED_TRACE(c.feet);
         sShip& ship = AddShip(1, 0, 0, 0, &allied);
         ship.ai->PushCommand(kBoatSteerToWaypoint,
-                             Steer(0, 0, c.feet / kAIFeetPerMetre, 10, 0).data(), 36);
+                             Steer(0, 0, c.feet / kFeetPerMetre, 10, 0).data(), 36);
         Steps(*ship.ai, 1);
         EXPECT_EQ(ship.ai->GetCommandCode(), c.popped ? -1 : kBoatSteerToWaypoint);
     }

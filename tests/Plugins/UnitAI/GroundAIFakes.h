@@ -127,7 +127,7 @@ struct sGroundArena {
         pilots.back()->acUpdate(0, -1, nullptr);  // arms
         // One mirrored step gives the pilot the occupant's velocity without moving it.
         a->lastSeen = a->position;
-        a->velocity = {0, 0, int32_t(std::lround(speedFps * kAIWuPerFoot))};
+        a->velocity = {0, 0, int32_t(std::lround(speedFps * kWuPerFoot))};
         a->lastSeenRotation = {0, int32_t(std::lround(-headingDeg * 65536 / 360)), 0};
         pilots.back()->acUpdate(0.05, kPilotModeMirror, nullptr);
         return a;

@@ -220,7 +220,7 @@ TEST(TankControllerTest, TheGroundTickKeepsTheVehicleFiveFeetAboveTheTerrain) {
     rig.arena.host.terrain = [](int32_t, int32_t) { return 3121; };
     rig.Push(kTankDriveToWaypoint, Waypoint({1000, 0, 0}, 10, 0));
     rig.Tick(5);
-    EXPECT_NEAR(rig.tank->GetZ(), -3121 * kAIFeetPerWu - 5, 1e-6);
+    EXPECT_NEAR(rig.tank->GetZ(), -3121 * kFeetPerWu - 5, 1e-6);
 }
 
 }  // namespace

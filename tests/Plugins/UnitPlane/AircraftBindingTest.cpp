@@ -129,12 +129,12 @@ TEST_F(AircraftBindingTest, GroundStartOnTheRunway) {
     EXPECT_EQ(models.model.refs, 1u);  // the aircraft holds exactly one reference
     const sFlightState& s = *aircraft->mState;
     const sFlightControls& c = *aircraft->mControls;
-    EXPECT_FLOAT_EQ(s.position[0], float(5000 * kFtPerWu));
-    EXPECT_FLOAT_EQ(s.position[1], float(-1000 * kFtPerWu));
+    EXPECT_FLOAT_EQ(s.position[0], float(5000 * kFeetPerWu));
+    EXPECT_FLOAT_EQ(s.position[1], float(-1000 * kFeetPerWu));
     for (int leg = 0; leg < 3; ++leg) {
         EXPECT_EQ(c.gearLever[leg], 1);
         EXPECT_FLOAT_EQ(s.gearExtension[leg], 1.0f);
-        EXPECT_FLOAT_EQ(c.ground[leg].elevationFt, float(10240 * kFtPerWu));
+        EXPECT_FLOAT_EQ(c.ground[leg].elevationFt, float(10240 * kFeetPerWu));
         EXPECT_FLOAT_EQ(c.ground[leg].normal[2], 1.0f);
     }
     for (int e = 0; e < 4; ++e) EXPECT_EQ(c.engineSwitch[e], 0);

@@ -54,7 +54,7 @@ TEST_F(AircraftCombatTest, ThePlayersGunsShootDownASecondAircraft) {
     // It falls: its pilot puts it on the ground, fast.
     cRecordingPilot* pilot = static_cast<cRecordingPilot*>(target->Pilot());
     for (double& v : pilot->poseFt) v = 0.0;
-    pilot->poseFt[0] = 200000 * kFtPerWu;
+    pilot->poseFt[0] = 200000 * kFeetPerWu;
     target->mWorldVelocity = {0, -40000, 0};
     target->mPreviousWorldVelocity = target->mWorldVelocity;
     target->mCollisionTimer = 1.0f;

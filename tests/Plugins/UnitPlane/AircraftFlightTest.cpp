@@ -121,7 +121,7 @@ TEST_F(AircraftFlightTest, EmptyTanksStopTheEnginesAndAFailedModelIsReplaced) {
     EXPECT_EQ(aircraft->mLastSeenPosition.x, 20480000);
     EXPECT_EQ(aircraft->mLastSeenPosition.y, 2560000);
     ASSERT_TRUE(aircraft->Ready());
-    EXPECT_NEAR(aircraft->mState->position[2], 2560000 * kFtPerWu, 1.0);
+    EXPECT_NEAR(aircraft->mState->position[2], 2560000 * kFeetPerWu, 1.0);
 }
 
 TEST_F(AircraftFlightTest, GroundContactByTileKind) {
@@ -242,7 +242,7 @@ TEST_F(AircraftFlightTest, TheAIPathFliesThePilotsPoseAndDropsTheModel) {
     EXPECT_EQ(ai->GetFlightModel(), nullptr);
     cRecordingPilot* pilot = cRecordingPilot::Last();
     ASSERT_NE(pilot, nullptr);
-    EXPECT_NEAR(pilot->start.positionFt[2], -102400 * kFtPerWu, 1e-6);
+    EXPECT_NEAR(pilot->start.positionFt[2], -102400 * kFeetPerWu, 1e-6);
     pilot->poseFt[0] = 100.0;  // x = world z
     pilot->poseFt[1] = -10.0;  // y = world x
     pilot->poseFt[2] = -50.0;  // z down

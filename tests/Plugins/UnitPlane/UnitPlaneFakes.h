@@ -12,7 +12,7 @@
 #include "Plugins/UnitPlane/AircraftOccupant.h"
 #include "Plugins/UnitPlane/AircraftPilot.h"
 #include "Plugins/UnitPlane/AircraftShared.h"
-#include "Plugins/UnitPlane/AircraftUnits.h"
+#include "Include/Units.h"
 #include "tests/Plugins/UnitCore/OccupantHost.h"
 
 class cScriptedModel : public cIFlightModel {

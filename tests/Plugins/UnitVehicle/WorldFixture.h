@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/Paths.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/UnitCore/UnknownNames.h"
 #include "Tools/DataKit/MisWriter.h"
 #include "tests/Plugins/UnitCore/OccupantHost.h"
 
@@ -128,7 +128,7 @@ class OccupantWorldTest : public TempDirTest {
         clock_set_manual_ms(1000000);
         random_srand(1);
         paths_set_root(mTemp.Path());
-        WeaponsLogReset();
+        LogUnknownNamesReset();
     }
     ~OccupantWorldTest() override {
         host.player = nullptr;

@@ -11,7 +11,7 @@
 #include "Plugins/UnitMissile/ProjectileOccupant.h"
 #include "Plugins/Weapons/Weapon.h"
 #include "Plugins/Weapons/WeaponFactory.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/UnitCore/UnknownNames.h"
 #include "Tools/DataKit/WeaponTypes.h"
 #include "tests/Plugins/UnitCore/OccupantHost.h"
 
@@ -74,7 +74,7 @@ class WeaponsTest : public TempDirTest {
         clock_set_manual_ms(1000000);
         random_srand(1);
         paths_set_root(mTemp.Path());
-        WeaponsLogReset();
+        LogUnknownNamesReset();
         WeaponsModule() = {};
         ProjectileSmoothedStep() = 0.033f;
     }

@@ -94,7 +94,7 @@ TEST_F(LocalUserTest, StatisticsRecordsAndRanks) {
     EXPECT_EQ(user.GetStatistic(1, 3), 8);
 
     for (int32_t rank : {0, 10, -1}) {
-        record.record.stats[1][kRankStatistic] = rank;
+        record.record.stats[kStatsCareer][kStatRank] = rank;
         EXPECT_EQ(user.GetRankFor(&record.record), 0) << rank;
     }
     int32_t count = 0;

@@ -1,4 +1,4 @@
-#include "MatchServer/Scores/StatColumns.h"
+#include "ScoreWire/StatColumns.h"
 
 #include <array>
 

@@ -7,7 +7,7 @@
 
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/OccupantFactory.h"
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/UnitCore/UnknownNames.h"
 
 inline cOccupantData* FactoryTypeOrDefault(cOccupantFactory* factory, const char* typeName,
                                            const char* fallback) {
@@ -15,7 +15,7 @@ inline cOccupantData* FactoryTypeOrDefault(cOccupantFactory* factory, const char
     if (typeName) std::memcpy(name, typeName, strnlen(typeName, sizeof name - 1));
     cOccupantData* data = factory->GetOccupantData(name);
     if (!data) {
-        WeaponsLogUnknown("OCC = ", name);
+        LogUnknownName("OCC = ", name);
         data = factory->GetOccupantData(fallback);
     }
     if (data) data->ReadResource();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "MatchServer/Scores/StatColumns.h"
+#include "ScoreWire/StatColumns.h"
 
 // Statements are formatted into a buffer of this many characters, terminator included.
 inline constexpr size_t kStatementBufferChars = 2048;

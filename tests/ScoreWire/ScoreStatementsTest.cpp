@@ -1,4 +1,4 @@
-#include "MatchServer/Scores/ScoreStatements.h"
+#include "ScoreWire/ScoreStatements.h"
 
 #include <array>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "Plugins/Weapons/WeaponsLog.h"
+#include "Plugins/UnitCore/UnknownNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@ int gLogLines = 0;
 
 }  // namespace
 
-void WeaponsLogUnknown(const char* prefix, const char* name) {
+void LogUnknownName(const char* prefix, const char* name) {
     if (gLogLines >= kMaxLogLines) return;
     char clean[kLoggedNameChars + 1] = {};
     size_t length = name ? strnlen(name, kLoggedNameChars) : 0;
@@ -31,6 +31,6 @@ void WeaponsLogUnknown(const char* prefix, const char* name) {
     ++gLogLines;
 }
 
-void WeaponsLogReset() {
+void LogUnknownNamesReset() {
     gLogLines = 0;
 }

@@ -9,3 +9,8 @@ tInterface* AnswerOf(cIPlugin* plugin, const GUID& id) {
     if (!plugin || plugin->QueryInterface(id, &answer) == 0) return nullptr;
     return static_cast<tInterface*>(answer);
 }
+
+// Whether the plug-in gives an object for id.
+inline bool Answers(cIPlugin* plugin, const GUID& id) {
+    return AnswerOf<void>(plugin, id) != nullptr;
+}

@@ -1,4 +1,4 @@
-#include "MatchServer/Scores/SqlWire.h"
+#include "ScoreWire/SqlWire.h"
 
 #include "Include/sByteReader.h"
 #include "Include/sByteWriter.h"
