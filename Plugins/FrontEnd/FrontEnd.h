@@ -108,6 +108,11 @@ class cFrontEnd : public cIFrontEnd {
     // The font ids and alignments the text operations accept; others become -1.
     static int32_t ValidateFontId(int32_t fontId);
     static int32_t ValidateAlign(int32_t align);
+    // Draws on the screen with a shadow; the screens' own painting uses it directly, as it needs
+    // no front end object.
+    static void DrawText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign,
+                         const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
+                         uint32_t colourArgb);
 
     cDesktop* Desktop() { return mDesktop.get(); }
 
@@ -115,9 +120,6 @@ class cFrontEnd : public cIFrontEnd {
     void UpdateDesktop();
     bool CheckGameEnd();
     bool DesktopCreated() const;
-    void DrawText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign,
-                  const std::u16string& text, int32_t x, int32_t y, int32_t w, int32_t h,
-                  uint32_t colourArgb);
 
     cISimHost* mHost = nullptr;
     std::unique_ptr<cDesktop> mDesktop;

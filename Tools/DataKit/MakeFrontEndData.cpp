@@ -40,21 +40,24 @@ struct sSheet {
 constexpr sSheet kTiny = {"FeSansTiny", "DejaVuSans.ttf", 8};
 constexpr sSheet kSmall = {"FeSans", "DejaVuSans.ttf", 10};
 constexpr sSheet kLarge = {"FeSansBold", "DejaVuSans-Bold.ttf", 14};
-constexpr const sSheet* kSheets[] = {&kTiny, &kSmall, &kLarge};
+// Bold captions of small buttons: "EXIT" must fit the exit button's 32 pixels between margins.
+constexpr sSheet kButton = {"FeSansBoldSmall", "DejaVuSans-Bold.ttf", 11};
+constexpr const sSheet* kSheets[] = {&kTiny, &kSmall, &kLarge, &kButton};
 constexpr int32_t kCellsPerRow = 16;
 
 // The font ids the front end's screens name, and the sheet each one draws with: 1110, 2008 and
-// 3010 label 10 pixel boxes (order and switch captions, aircraft rows, roster names); 1112, 3012
-// and 6008 boxes of 13 to 15 pixels.
+// 3010 label 10 pixel boxes (order and switch captions, aircraft rows, roster names); 1112 and
+// 6008 boxes of 13 to 15 pixels; 3012 the online rows, whose 40 pixel rank column must hold
+// "Trainee"; 8108 the two lines of "Take off in" in a 22 pixel box; 1116 button captions.
 struct sFontId {
     int32_t id;
     const sSheet* sheet;
 };
 constexpr sFontId kFontIds[] = {
-    {2, &kSmall},    {1110, &kTiny},  {1112, &kSmall}, {1116, &kLarge},
+    {2, &kSmall},    {1110, &kTiny},  {1112, &kSmall}, {1116, &kButton},
     {2008, &kTiny},  {2010, &kSmall}, {2012, &kLarge}, {3010, &kTiny},
-    {3012, &kSmall}, {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
-    {6008, &kSmall}, {7005, &kSmall}, {8108, &kSmall}, {9022, &kLarge},
+    {3012, &kTiny},  {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
+    {6008, &kSmall}, {7005, &kSmall}, {8108, &kTiny},  {9022, &kLarge},
 };
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {

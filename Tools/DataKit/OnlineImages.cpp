@@ -91,12 +91,24 @@ void TabPaper(cCanvas* c) {
     c->Face({0, 0, 554, 257}, kFePaper, true);
 }
 
-void SideStrip(cCanvas* c, int32_t x, int32_t y, int32_t h, bool pointsRight) {
+// The strip's caption runs down it one letter under the other, the arrow below it.
+bool SideStrip(cCanvas* c, int32_t x, int32_t y, int32_t h, bool pointsRight,
+               const std::string& caption) {
+    constexpr int32_t kLetterH = 8;
     c->Face({x, y, 14, h}, kFeFace, true);
+    const int32_t arrowTop = y + h - 13;
     for (int32_t i = 0; i < 5; ++i) {
         const int32_t col = pointsRight ? x + 4 + i : x + 9 - i;
-        c->Fill({col, y + h / 2 - 4 + i, 1, 9 - 2 * i}, kFeGold);
+        c->Fill({col, arrowTop + i, 1, 9 - 2 * i}, kFeGold);
     }
+    const int32_t top = y + std::max(2, (arrowTop - y - int32_t(caption.size()) * kLetterH) / 2);
+    bool ok = true;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        ok = c->Text(std::string(1, caption[i]), {x, top + int32_t(i) * kLetterH, 14, kLetterH}, 8,
+                     kFeWhite) &&
+             ok;
+    }
+    return ok;
 }
 
 bool PilotHeadings(cCanvas* c, int32_t x, bool wide) {
@@ -117,8 +129,8 @@ bool PilotListPaper(cCanvas* c, const char* title, bool twoColumns) {
     bool ok = c->Text(title, {0, 6, 554, 20}, kFeBodySize, kFeInk);
     ok = PilotHeadings(c, 37, twoColumns) && ok;
     if (twoColumns) ok = PilotHeadings(c, 301, true) && ok;
-    SideStrip(c, 522, 80, 75, true);
-    SideStrip(c, 522, 154, 91, true);
+    ok = SideStrip(c, 522, 80, 75, true, "TASKS") && ok;
+    ok = SideStrip(c, 522, 154, 91, true, "AIRCRAFT") && ok;
     c->Face({322, 231, 172, 13}, kFeFace, true);
     return ok;
 }
@@ -126,9 +138,9 @@ bool PilotListPaper(cCanvas* c, const char* title, bool twoColumns) {
 bool TasksTab(cCanvas* c) {
     TabPaper(c);
     c->Well({46, 20, 208, 180}, {240, 234, 212});
-    SideStrip(c, 18, 12, 66, false);
-    SideStrip(c, 522, 154, 91, true);
-    bool ok = c->Text("TASKS", {280, 20, 220, 30}, 20, kFeInk);
+    bool ok = SideStrip(c, 18, 12, 66, false, "PILOTS");
+    ok = SideStrip(c, 522, 154, 91, true, "AIRCRAFT") && ok;
+    ok = c->Text("TASKS", {280, 20, 220, 30}, 20, kFeInk) && ok;
     return c->Text("Read the orders, then look at the map.", {280, 60, 220, 20}, 10, kFeInk,
                    false) &&
            ok;
@@ -185,7 +197,8 @@ bool ScoreList(cCanvas* c) {
     bool ok = c->Text("SCORES", {0, 6, 554, 20}, kFeBodySize, kFeInk);
     ok = c->Text("RANK", {38, 30, 42, 14}, 10, kFeInk) && ok;
     ok = c->Text("PILOT", {81, 30, 82, 14}, 10, kFeInk) && ok;
-    ok = c->Text("SCORE", {331, 30, 29, 14}, 10, kFeInk) && ok;
+    // Centred over the narrow score column but wider than it, so the heading is not cut.
+    ok = c->Text("SCORE", {321, 30, 48, 14}, 10, kFeInk) && ok;
     c->Face({59, 232, 172, 12}, kFeFace, true);
     c->Face({328, 232, 172, 12}, kFeFace, true);
     return ok;

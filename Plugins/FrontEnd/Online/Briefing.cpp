@@ -171,8 +171,8 @@ bool cBriefing::OnDestroy() {
     return true;
 }
 
-bool cBriefing::OnPaint() {
-    cPanel::OnPaint();
+bool cBriefing::OnOverlay() {
+    cPanel::OnOverlay();
     const int32_t seconds = AlarmSecondsLeft(kTakeOffAlarm);
     if (GameRunning() && seconds >= 0) {
         const cWideText countdown =

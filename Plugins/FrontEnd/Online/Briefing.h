@@ -36,7 +36,9 @@ class cBriefing : public cPanel {
     ~cBriefing() override;
     bool OnCreate() override;
     bool OnDestroy() override;
-    bool OnPaint() override;
+    // The screen's texts go over the sub-panels (the ready button carries two of them), so
+    // they are drawn after every panel has painted.
+    bool OnOverlay() override;
     bool OnProcess() override;
 
     virtual void SetTakeOff(bool on) { mTakeOffRequested = on; }

@@ -51,6 +51,8 @@ bool cDebriefPilotRow::OnCreate() {
     bool ok = AddLabel(this, &mRank, {0, 0, 42, kRowH}, kRankLook);
     PlaceChild(&mName, 43, 0, 82, kRowH);
     mName.SetupLabels(3012, 0, 0, 0, kOnlineBlack, 3, 0, 10, 4);
+    // Black on the selected row's black bar could not be read.
+    mName.SetupStateLabel(0, 3012, 0, 0, 0, kOnlineSelectedText, 3, 0, 10, 4);
     mName.ShowLabels(true);
     mName.SetState(1);
     mName.SetHover(2, 0, false);
@@ -66,9 +68,10 @@ bool cDebriefPilotRow::LoadPlayer(int32_t playerId) {
     return true;
 }
 
-bool cDebriefPilotRow::OnOverlay() {
-    cPanel::OnOverlay();
-    // The selected row's name is cleared out of the page.
+bool cDebriefPilotRow::OnPaint() {
+    cPanel::OnPaint();
+    // The selected row's name is cleared out of the page before the name paints, so the bar lies
+    // under the name rather than over it.
     if (mName.State() == 0) mName.DrawRect(1, 0);
     return true;
 }
@@ -180,8 +183,8 @@ void cDebriefing::ChooseStartPage() {
     Show(&mScoreList, !medals);
 }
 
-bool cDebriefing::OnPaint() {
-    cPanel::OnPaint();
+bool cDebriefing::OnOverlay() {
+    cPanel::OnOverlay();
     DrawScreenText(true, 3524, 1, 1, mTitle, {169, 9, 301, 28}, kOnlineWhite);
     const sRect places[3] = {kViewMedalsPlace, kEnemyStatsPlace, kNextMissionPlace};
     for (int32_t i = 0; i < 3; ++i)

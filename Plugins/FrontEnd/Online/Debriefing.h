@@ -25,7 +25,7 @@ class cDebriefPilotRow : public cPilotRow {
   public:
     ~cDebriefPilotRow() override;
     bool OnCreate() override;
-    bool OnOverlay() override;
+    bool OnPaint() override;
     cPushButton* GetNameButton() override { return &mName; }
     cTextLabel* ScoreLabel() { return &mScore; }
 
@@ -71,7 +71,8 @@ class cDebriefing : public cPanel {
 
     ~cDebriefing() override;
     bool OnCreate() override;
-    bool OnPaint() override;
+    // The captions go over the buttons, so they are drawn after every panel has painted.
+    bool OnOverlay() override;
     bool OnProcess() override;
 
     // The first page: the certificates when the side earned anything, else the score list.

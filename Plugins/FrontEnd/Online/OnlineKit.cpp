@@ -7,7 +7,6 @@
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
-#include "Plugins/FrontEnd/PluginModule.h"
 
 namespace {
 
@@ -108,15 +107,10 @@ cWideText AsciiText(const char* text) {
 
 void DrawScreenText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign, const cWideText& text,
                     const sRect& place, const sColor& colour) {
-    cFrontEnd* frontEnd = GetFrontEndHook();
-    if (!frontEnd) return;
-    if (box) {
-        frontEnd->DrawTextBox(fontId, hAlign, vAlign, text.Text(), place.x, place.y, place.w,
-                              place.h, colour.Value());
-    } else {
-        frontEnd->DrawTextLine(fontId, hAlign, vAlign, text.Text(), place.x, place.y, place.w,
-                               place.h, colour.Value());
-    }
+    // Not through the host's front end hook: the host may never fetch it, and the screen's own
+    // texts must show all the same.
+    cFrontEnd::DrawText(box, fontId, hAlign, vAlign, text.Text(), place.x, place.y, place.w,
+                        place.h, colour.Value());
 }
 
 int32_t AlarmSecondsLeft(int32_t alarm) {

@@ -22,6 +22,8 @@ inline constexpr sColor kOnlineBlack = {255, 0, 0, 0};
 inline constexpr sColor kOnlineWhite = {255, 255, 255, 255};
 inline constexpr sColor kOnlineGrey = {255, 128, 128, 128};
 inline constexpr sColor kOnlineRed = {255, 255, 0, 0};
+// A selected name, light on the black bar that marks its row.
+inline constexpr sColor kOnlineSelectedText = {255, 251, 242, 218};
 
 // The sentence of `templateId` with the arguments `add` gives it; empty when the text module
 // cannot make it.

@@ -13,7 +13,6 @@ constexpr int32_t kNameTemplate = 3104;
 constexpr int32_t kRowH = 17;
 constexpr int32_t kPilotsNameW = 124;
 constexpr int32_t kFreeForAllNameW = 159;
-constexpr sColor kSelectedText = {255, 251, 242, 218};
 constexpr sLabelLook kSlotLook = {2008, 1, 1, kOnlineBlack, 0, 0, 0, 0};
 constexpr sLabelLook kRankLook = {3012, 1, 1, kOnlineBlack, 0, 0, 1, 1};
 constexpr sLabelLook kNumberLook = {3012, 2, 1, kOnlineBlack, 0, 0, 4, 4};
@@ -45,7 +44,7 @@ bool cRankedPilotRow::OnCreate() {
     ok = AddLabel(this, &mRank, {14, 0, 42, kRowH}, kRankLook) && ok;
 
     PlaceChild(&mName, 57, 0, mNameWidth, kRowH);
-    const sColor colours[cPushButton::kStates] = {kSelectedText, kOnlineBlack, kOnlineGrey};
+    const sColor colours[cPushButton::kStates] = {kOnlineSelectedText, kOnlineBlack, kOnlineGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         mName.SetupStateLabel(state, 3012, 0, 1, 0, colours[state], 0, 0, 10, 4);
     mName.ShowLabels(true);

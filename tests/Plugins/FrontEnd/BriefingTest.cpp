@@ -8,6 +8,7 @@
 #include "Plugins/FrontEnd/Online/Briefing.h"
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 #include "Plugins/FrontEnd/Online/ChatPanel.h"
+#include "Plugins/FrontEnd/Online/Debriefing.h"
 #include "Plugins/FrontEnd/Online/PilotList.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "tests/Plugins/FrontEnd/OnlineFixture.h"
@@ -351,4 +352,32 @@ TEST_F(BriefingTest, ABriefingOpenedAgainStartsAfreshOnThePilotList) {
     EXPECT_EQ(briefing->PilotsTab()->Row(1)->PlayerId(), 2);
     EXPECT_FALSE(briefing->LeaveRequested());
     EXPECT_FALSE(briefing->TakeOffRequested());
+}
+
+TEST_F(BriefingTest, TheTitlesAreDrawnOnTheScreenWithoutTheHostsFrontEndHook) {
+    // Both titles read "BRIEFING" / "DEBRIEF" here: the test font inks only B and I, enough to see.
+    WriteTestFont(mTemp, mHost, TestFont("F3524", 3524, kAbcGlyphs), kAbcGlyphs);
+    mTemp.Write("FontDescriptionList.fdl", PaneFontListText({"F3524.fds"}));
+    cFontManager::CreateInstance();
+    ASSERT_TRUE(cFontManager::Instance()->LoadFontList());
+    sMemImage& screen = mHost.Mem(mHost.Screen());
+    auto titleInk = [&] {
+        int32_t ink = 0;
+        for (int32_t y = 9; y < 9 + 28; ++y)
+            for (int32_t x = 169; x < 169 + 301; ++x) ink += screen.At(x, y) == kInkArgb;
+        return ink;
+    };
+    for (bool debriefing : {false, true}) {
+        SCOPED_TRACE(debriefing);
+        std::fill(screen.argb.begin(), screen.argb.end(), 0u);
+        cPanel* page = nullptr;
+        if (debriefing) {
+            page = Open(std::make_unique<cDebriefing>(), kScreen);
+            Frame();
+        } else {
+            page = OpenBriefing(0);
+        }
+        EXPECT_GT(titleInk(), 0);
+        Close(page);
+    }
 }
