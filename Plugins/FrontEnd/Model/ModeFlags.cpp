@@ -26,6 +26,18 @@ void cEndHandshake::Request() {
     flags->SetEndRequest(true);
 }
 
+bool cUserHandshake::Done(cModeFlags* flags) {
+    if (!mRaised) {
+        flags->SetUserRequest(true);
+        mRaised = true;
+        return false;
+    }
+    bool pending = true;
+    if (!flags->GetUserRequest(&pending) || pending) return false;
+    mRaised = false;
+    return true;
+}
+
 bool cEndHandshake::Done() {
     Request();
     cModeFlags* flags = cModeFlags::Instance();

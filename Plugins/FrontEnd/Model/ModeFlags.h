@@ -60,6 +60,18 @@ class cEndHandshake {
     bool mDone = false;
 };
 
+// The user request told for each finished game or return from a flight: raised once, then
+// Done() is true once the host has carried it out, and the next report raises it anew (a host
+// that is not told never clears its map-sent state, and its next game never starts).
+class cUserHandshake {
+  public:
+    void Reset() { mRaised = false; }
+    bool Done(cModeFlags* flags);
+
+  private:
+    bool mRaised = false;
+};
+
 bool HasRunningGame(bool* running);          // true
 bool IsRunningGameStandard(bool* standard);  // false without a game; states 15 and 18 are not
 bool GetRunningGameSide(int32_t* side);      // false (side -1) without a game

@@ -72,7 +72,7 @@ bool cOnlineController::OnCreate() {
 void cOnlineController::MakeFlow() {
     mFlow.reset();
     mWaitingForPrepare = false;
-    mUserRequestSent = false;
+    mUserRequest.Reset();
     mGameType = ChooseGameType();
     mFlow = MakeFlowOf(mGameType);
     cModeFlags* flags = cModeFlags::Instance();
@@ -126,16 +126,8 @@ void cOnlineController::StepPrepare(cModeFlags* flags) {
 
 void cOnlineController::StepReports(cModeFlags* flags) {
     if (!mFlow->IsCreated() || !(mFlow->mDone || mFlow->mNextGame)) return;
-    // Every report is told to the local user, and the host waits for it: only then may the host
-    // player send the next game's map.
-    if (!mUserRequestSent) {
-        flags->SetUserRequest(true);
-        mUserRequestSent = true;
-        return;
-    }
-    bool pending = true;
-    if (!flags->GetUserRequest(&pending) || pending) return;
-    mUserRequestSent = false;
+    // Every report is told to the local user before the flow goes on.
+    if (!mUserRequest.Done(flags)) return;
     if (mFlow->mDone) mFlow->mDone = false;
     if (mFlow->mNextGame) {
         mFlow->mNextGame = false;

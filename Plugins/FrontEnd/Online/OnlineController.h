@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Desktop/PageController.h"
 #include "Plugins/FrontEnd/Online/OnlineFlows.h"
 
@@ -41,7 +42,7 @@ class cOnlineController : public cPageController {
 
     bool mWaitingForPrepare = false;
     // Set while the user request of the flow's last report is outstanding.
-    bool mUserRequestSent = false;
+    cUserHandshake mUserRequest;
     int32_t mSide = -1;
     int32_t mGameType = -1;
     std::unique_ptr<cOnlinePage> mFlow;

@@ -137,16 +137,8 @@ void cSoloController::StepExitPage() {
 
 void cSoloController::StepFlightPage(cModeFlags* flags) {
     if (!IsUp(mFlight.get()) || !(mFlight->mReturnToMenu || mFlight->mReturnToSetup)) return;
-    // Every return from a flight tells the local user, and waits until the host has done so:
-    // a network host clears its map-sent state there, without which its next game never starts.
-    if (!mUserRequestSent) {
-        flags->SetUserRequest(true);
-        mUserRequestSent = true;
-        return;
-    }
-    bool pending = true;
-    if (!flags->GetUserRequest(&pending) || pending) return;
-    mUserRequestSent = false;
+    // Every return from a flight is told to the local user before the pages change.
+    if (!mUserRequest.Done(flags)) return;
     if (mFlight->mReturnToMenu) {
         mFlight->mReturnToMenu = false;
         mFlight->SetShowRequest(false);

@@ -5,6 +5,7 @@
 // requests for the host and waits, frame by frame, until the host has carried them out.
 #include <memory>
 
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Desktop/PageController.h"
 #include "Plugins/FrontEnd/Solo/SoloFlightPage.h"
 #include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
@@ -48,7 +49,7 @@ class cSoloController : public cPageController {
     bool mExitFromSetup = false;
     bool mWaitingForPrepare = false;
     // Set while the user request of a return from a flight is outstanding.
-    bool mUserRequestSent = false;
+    cUserHandshake mUserRequest;
     int32_t mSide = -1;
     int32_t mMode = -1;
     std::unique_ptr<cSoloMainMenu> mMainMenu;
