@@ -76,6 +76,11 @@ bool StartScreen(uint32_t depthFlags) {
     m.flags = kDxModeHardware | depthFlags;
     m.state_mask = int32_t(kStateDefaultRequest);
     if (dxvid_setup(&m) != 1) return false;
+    if (depthFlags) {
+        // As the host turns the depth buffer on once the graphics have started.
+        gfx_set_depth_modes(1, kStateDepthTest, kStateDepthTest, kStateDepthBits);
+        gfx_set_state_mask(gfx_state.allowed_mask | kStateDepthBits);
+    }
     gfx_set_clip(0, 639, 0, 479);
     view_set_centre(320, 240);
     view_set_zoom(2.0f);
