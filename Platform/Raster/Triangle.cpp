@@ -186,7 +186,7 @@ bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_ve
             w.specular != first.specular || std::memcmp(&w.fog, &first.fog, sizeof w.fog) != 0)
             return false;
     }
-    sSnapped p[kMostCorners];
+    sSnapped p[kMostCorners + 2];
     for (int32_t i = 0; i < count; ++i) p[i] = {snap16(v[i].x), snap16(v[i].y), &v[i]};
     // Convex, turning one way and once round: every corner turns the same way (or not at all),
     // every triangle of the fan has that winding, and going round y turns back twice.
@@ -201,10 +201,14 @@ bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_ve
         if (sign == 0) sign = s;
         return s == sign;
     };
+    // The corners after the last one are the first ones again (no division: this runs for
+    // every sprite).
+    p[count] = p[0];
+    p[count + 1] = p[1];
     for (int32_t i = 0; i < count; ++i) {
         const sSnapped& a = p[i];
-        const sSnapped& b = p[(i + 1) % count];
-        const sSnapped& c = p[(i + 2) % count];
+        const sSnapped& b = p[i + 1];
+        const sSnapped& c = p[i + 2];
         if (!same_way(cross(a, b, c))) return false;
         if (i + 2 < count && !same_way(cross(p[0], p[i + 1], p[i + 2]))) return false;
         const int64_t dy = b.y - a.y;
@@ -217,7 +221,7 @@ bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_ve
     }
     // The first edge that moves in y, against the last one that did.
     for (int32_t i = 0; i < count; ++i) {
-        const int64_t dy = p[(i + 1) % count].y - p[i].y;
+        const int64_t dy = p[i + 1].y - p[i].y;
         if (dy == 0) continue;
         if ((dy > 0) != (lastDy > 0)) ++turns;
         break;
@@ -237,9 +241,10 @@ bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_ve
         int64_t endRow;    // the first row past the edge
         sEdge edge;
     };
+    auto around = [count](int32_t i) { return i < 0 ? i + count : (i >= count ? i - count : i); };
     auto enter = [&](sSide& side, int64_t row) {
         for (;;) {
-            const int32_t next = (side.at + side.step + count) % count;
+            const int32_t next = around(side.at + side.step);
             side.endRow = ceil_div16(p[next].y - 8);
             if (side.endRow > row) {
                 side.edge.start(p[side.at], p[next], int32_t(row));
@@ -270,7 +275,7 @@ bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_ve
     for (int64_t row = firstRow; row < lastRow; ++row) {
         for (sSide& side : sides) {
             if (row >= side.endRow) {
-                side.at = (side.at + side.step + count) % count;
+                side.at = around(side.at + side.step);
                 enter(side, row);
             }
         }
