@@ -943,11 +943,101 @@ struct sPairs {
     }
 }
 
+// A primitive whose every attribute is the same at every pixel, untextured and blended by its
+// alpha (source alpha, inverse source alpha) over the picture: the effects' sprites and tint.
+// Its colour after fog is one colour, worked out once as the groups work it out; each pixel is
+// then the picture's colour scaled and that colour's share added, in channel pairs. false: the
+// primitive is not such a one (its attributes vary), and the groups draw it.
+template <int P>
+[[gnu::always_inline]] inline bool alike_blend_rows(const sMode& m, const sContext& c,
+                                                    const sRows& rr) {
+    const sAttrs &dx = rr.ddx, &dy = rr.ddy;
+    if (!m.colourWrite || dx.z != 0.0f || dy.z != 0.0f || dx.r != 0.0f || dy.r != 0.0f ||
+        dx.g != 0.0f || dy.g != 0.0f || dx.b != 0.0f || dy.b != 0.0f || dx.a != 0.0f ||
+        dy.a != 0.0f || dx.fog != 0.0f || dy.fog != 0.0f)
+        return false;
+    int32_t first = 0;
+    while (first < rr.count && rr.left[first] >= rr.right[first]) ++first;
+    if (first == rr.count) return true;
+    sSetup k;
+    setup(m, c, rr, &k);
+    const sLine s0 = row_start(m, k, rr.left[first], rr.firstRow + first);
+    const vf none = {};
+    const vf z = s0.z + k.d.z * none;
+    sRgba colour = vertex_colour(m, k, s0, none);
+    if (m.fog != RASTER_FOG_NONE) {
+        const vi f = fog_amount(m, k, s0, none, z);
+        const vi keep = 256 - f;
+        colour.r = (mul_small(colour.r, keep) + mul_small(k.fogR, f)) >> 8;
+        colour.g = (mul_small(colour.g, keep) + mul_small(k.fogG, f)) >> 8;
+        colour.b = (mul_small(colour.b, keep) + mul_small(k.fogB, f)) >> 8;
+    }
+    const vi a2 = k.fixedA2, inverse2 = k.fixedInverse2;
+    const vi sourceRB = pair_mul255(colour.r << 16 | colour.b, a2);
+    const vi sourceG = pair_mul255(colour.g, a2);
+    const bool depth = m.depthFn != kOff;
+    auto blend_group = [&](uint8_t * pixels, uint8_t * depths, vi live)
+        __attribute__((always_inline)) {
+        vf stored = {};
+        if (depth) {
+            stored = load_depth(depths, nullptr);
+            live &= compare(m.depthFn, z, stored);
+            if (!any(live)) return;
+        }
+        const vi dst = load16(pixels);
+        vi out = pair_pack(sourceRB + pair_mul255(pair_rb(dst), inverse2),
+                           sourceG + pair_mul255(pair_g(dst), inverse2));
+        if (!all(live)) out = live ? out : dst;
+        store16(pixels, out);
+        if (depth && m.depthWrite) store_depth(depths, nullptr, live ? z : stored);
+    };
+
+    const vi laneI = lanes_counted();
+    const bool widen = c.clipX1 - c.clipX0 >= kLanes;
+    for (int32_t i = first; i < rr.count; ++i) {
+        const int32_t x0 = rr.left[i], x1 = rr.right[i];
+        if (x0 >= x1) continue;
+        const int32_t y = rr.firstRow + i;
+        uint8_t* const colourRow = c.colour + intptr_t(y) * c.pitch;
+        uint8_t* const depthRow = depth ? c.depth + intptr_t(y) * c.depthPitch : nullptr;
+        auto depths_at = [&](int32_t x) __attribute__((always_inline)) {
+            return depthRow ? depthRow + 4 * intptr_t(x) : nullptr;
+        };
+        int32_t x = x0;
+        for (; x + kLanes <= x1; x += kLanes)
+            blend_group(colourRow + 2 * intptr_t(x), depths_at(x), isplat(-1));
+        if (x == x1) continue;
+        // The short last group widened inside the clip rectangle, as the groups do it.
+        if (widen) {
+            const int32_t from = x1 - kLanes >= c.clipX0 ? x1 - kLanes : c.clipX0;
+            const vi pixel = laneI + isplat(from);
+            blend_group(colourRow + 2 * intptr_t(from), depths_at(from),
+                        (pixel >= isplat(x)) & (pixel < isplat(x1)));
+            continue;
+        }
+        uint8_t colourCopy[2 * kLanes] = {};
+        uint8_t depthCopy[4 * kLanes] = {};
+        const size_t n = size_t(x1 - x);
+        std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
+        if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
+        blend_group(colourCopy, depthRow ? depthCopy : nullptr, laneI < isplat(x1 - x));
+        std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
+        if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
+    }
+    return true;
+}
+
 // The rows of a triangle, each in groups of kLanes pixels.
 template <int P>
 void rows(const sContext& c, const sRows& rr) {
     sMode m = mode_of<P>(c, rr);  // not const: so the compiler takes it apart
     if (!m.colourWrite && !m.depthWrite) return;
+    constexpr sSpanPattern kPattern = kSpanPatterns[P];
+    if constexpr (kPattern.texture == kOff && kPattern.specular == 0 &&
+                  kPattern.blend == blend_of(RASTER_SRC_ALPHA, RASTER_INV_SRC_ALPHA) &&
+                  (kPattern.depth == kOff || kPattern.depth == RASTER_LESS_EQUAL)) {
+        if (alike_blend_rows<P>(m, c, rr)) return;
+    }
     if (!m.gouraud && !m.textured && m.depthFn == kOff && m.fog == RASTER_FOG_NONE &&
         m.blendMode == kOff) {
         if (m.colourWrite) fill_rows(c, rr);

@@ -37,6 +37,12 @@ inline constexpr sSpanPattern kSpanPatterns[] = {
     // Flat and gouraud fills, the 2-D and untextured work.
     {kOff, 0, 0, kOff, 0, kOff, kOff, RASTER_FOG_NONE, kOff, 0, 0},
     {kOff, 0, 1, kOff, 0, kOff, kOff, RASTER_FOG_NONE, kOff, 0, 0},
+    // One colour blended by its alpha, as the effects' sprites and tint are drawn: without depth,
+    // or tested and written.
+    {kOff, 0, kAny, kOff, 0, kOff, kOff, kAny, blend_of(RASTER_SRC_ALPHA, RASTER_INV_SRC_ALPHA), 0,
+     0},
+    {RASTER_LESS_EQUAL, 1, kAny, kOff, 0, kOff, kOff, kAny,
+     blend_of(RASTER_SRC_ALPHA, RASTER_INV_SRC_ALPHA), 0, 0},
     // Untextured with depth.
     {RASTER_LESS_EQUAL, kAny, kAny, kOff, 0, kOff, kOff, kAny, kAny, kAny, 0},
     // A 565 texture copied, with depth: its texels go to the target as they are.

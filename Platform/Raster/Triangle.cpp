@@ -168,6 +168,132 @@ void fill_triangle(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex
     if (rows.count > 0) rowsFn(ctx, rows);
 }
 
+// A fan whose vertices all carry the same values, untextured, is filled as one convex polygon:
+// the same pixels and values as its triangles (each edge walked as they walk it, and every
+// plane flat), with a row per pixel row rather than one per triangle it crosses. Sprites and
+// other small round fans are most of their triangles' rows. false: the fan is not such a one
+// (its triangles then draw it).
+bool fill_alike_convex(sContext& ctx, const sRaster_rect& clip, const sRaster_vertex* v,
+                       int32_t count) {
+    constexpr int32_t kMostCorners = 64;
+    if (ctx.texels || count < 4 || count > kMostCorners) return false;
+    const sRaster_vertex& first = v[0];
+    // Not-a-number planes are left to the triangles, which work them out as they always have.
+    if (!std::isfinite(first.z) || !std::isfinite(first.fog)) return false;
+    for (int32_t i = 1; i < count; ++i) {
+        const sRaster_vertex& w = v[i];
+        if (std::memcmp(&w.z, &first.z, sizeof w.z) != 0 || w.colour != first.colour ||
+            w.specular != first.specular || std::memcmp(&w.fog, &first.fog, sizeof w.fog) != 0)
+            return false;
+    }
+    sSnapped p[kMostCorners + 2];
+    for (int32_t i = 0; i < count; ++i) p[i] = {snap16(v[i].x), snap16(v[i].y), &v[i]};
+    // Convex, turning one way and once round: every corner turns the same way (or not at all),
+    // every triangle of the fan has that winding, and going round y turns back twice.
+    auto cross = [](const sSnapped& a, const sSnapped& b, const sSnapped& c) {
+        return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    };
+    int32_t sign = 0, turns = 0, top = 0, bottom = 0;
+    int64_t lastDy = 0;
+    auto same_way = [&sign](int64_t c) {
+        const int32_t s = c > 0 ? 1 : (c < 0 ? -1 : 0);
+        if (s == 0) return true;
+        if (sign == 0) sign = s;
+        return s == sign;
+    };
+    // The corners after the last one are the first ones again (no division: this runs for
+    // every sprite).
+    p[count] = p[0];
+    p[count + 1] = p[1];
+    for (int32_t i = 0; i < count; ++i) {
+        const sSnapped& a = p[i];
+        const sSnapped& b = p[i + 1];
+        const sSnapped& c = p[i + 2];
+        if (!same_way(cross(a, b, c))) return false;
+        if (i + 2 < count && !same_way(cross(p[0], p[i + 1], p[i + 2]))) return false;
+        const int64_t dy = b.y - a.y;
+        if (dy != 0) {
+            if (lastDy != 0 && (dy > 0) != (lastDy > 0)) ++turns;
+            lastDy = dy;
+        }
+        if (a.y < p[top].y) top = i;
+        if (a.y > p[bottom].y) bottom = i;
+    }
+    // The first edge that moves in y, against the last one that did.
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t dy = p[i + 1].y - p[i].y;
+        if (dy == 0) continue;
+        if ((dy > 0) != (lastDy > 0)) ++turns;
+        break;
+    }
+    if (sign == 0 || turns != 2) return false;
+
+    const int64_t rowTop = ceil_div16(p[top].y - 8);
+    const int64_t rowEnd = ceil_div16(p[bottom].y - 8);
+    const int64_t firstRow = std::max<int64_t>(rowTop, clip.y0);
+    const int64_t lastRow = std::min<int64_t>(rowEnd, clip.y1);  // past the end
+    if (firstRow >= lastRow) return true;
+
+    // Down both sides from the top corner: one forwards round the fan, one backwards. Each side
+    // keeps the edge that holds the row's centre, from its upper end (taken) to its lower one.
+    struct sSide {
+        int32_t at, step;  // the edge's upper corner, and the way round
+        int64_t endRow;    // the first row past the edge
+        sEdge edge;
+    };
+    auto around = [count](int32_t i) { return i < 0 ? i + count : (i >= count ? i - count : i); };
+    auto enter = [&](sSide& side, int64_t row) {
+        for (;;) {
+            const int32_t next = around(side.at + side.step);
+            side.endRow = ceil_div16(p[next].y - 8);
+            if (side.endRow > row) {
+                side.edge.start(p[side.at], p[next], int32_t(row));
+                return;
+            }
+            side.at = next;
+        }
+    };
+    sSide sides[2] = {{top, 1, 0, {}}, {top, -1, 0, {}}};
+    enter(sides[0], firstRow);
+    enter(sides[1], firstRow);
+
+    bool perspective = ctx.perspectiveWanted;
+    for (int32_t i = 0; i < count; ++i) perspective = perspective && rhw_usable(&v[i]);
+    ctx.perspective = perspective;
+    const int64_t left =
+        std::min_element(p, p + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
+    const int64_t right =
+        std::max_element(p, p + count, [](auto& a, auto& b) { return a.x < b.x; })->x;
+    const tRows rowsFn = rows_cached(&ctx, right - left < 16 * kNarrowWidth);
+    sRows rows;
+    rows.a0 = attrs_of(&first, perspective);
+    rows.ddx = sAttrs{};
+    rows.ddy = sAttrs{};
+    rows.x0 = double(p[0].x) / 16.0;
+    rows.y0 = double(p[0].y) / 16.0;
+    rows.count = 0;
+    for (int64_t row = firstRow; row < lastRow; ++row) {
+        for (sSide& side : sides) {
+            if (row >= side.endRow) {
+                side.at = around(side.at + side.step);
+                enter(side, row);
+            }
+        }
+        if (rows.count == 0) rows.firstRow = int32_t(row);
+        const int64_t a = sides[0].edge.value(), b = sides[1].edge.value();
+        rows.left[rows.count] = int32_t(std::max<int64_t>(std::min(a, b), clip.x0));
+        rows.right[rows.count] = int32_t(std::min<int64_t>(std::max(a, b), clip.x1));
+        if (++rows.count == kRowChunk) {
+            rowsFn(ctx, rows);
+            rows.count = 0;
+        }
+        sides[0].edge.next();
+        sides[1].edge.next();
+    }
+    if (rows.count > 0) rowsFn(ctx, rows);
+    return true;
+}
+
 // The context of the last call on this thread, kept while its target, state and texture stay
 // the same byte for byte (and the span choice with them): a display layer draws many small
 // triangles under one state, and working the context out again costs as much as drawing one.
@@ -206,8 +332,10 @@ sContext* context_for(const sRaster_target* target, const sRaster_state* state) 
 }
 
 // Every primitive of a call with one context; vertex(i) gives the i-th vertex.
+// `run`: the vertices when they lie in one array (a fan), else null.
 template <class tVertex>
-void draw(const sRaster_target* target, const sRaster_state* state, int32_t count, tVertex vertex) {
+void draw(const sRaster_target* target, const sRaster_state* state, int32_t count, tVertex vertex,
+          const sRaster_vertex* run = nullptr) {
     for (int32_t i = 0; i < count; ++i) {
         if (!finite_in_range(vertex(i))) return;
     }
@@ -236,6 +364,7 @@ void draw(const sRaster_target* target, const sRaster_state* state, int32_t coun
         case RASTER_FILL_SOLID:
             break;
     }
+    if (run && fill_alike_convex(ctx, clip, run, count)) return;
     for (int32_t i = 1; i + 1 < count; ++i) {
         fill_triangle(ctx, clip, vertex(0), vertex(i), vertex(i + 1));
     }
@@ -253,5 +382,6 @@ void raster_triangle(const sRaster_target* target, const sRaster_state* state,
 void raster_fan(const sRaster_target* target, const sRaster_state* state,
                 const sRaster_vertex* vertices, int32_t count) {
     if (!target || !state || !vertices || count < 1) return;
-    draw(target, state, count, [&](int32_t i) { return &vertices[i]; });
+    draw(
+        target, state, count, [&](int32_t i) { return &vertices[i]; }, vertices);
 }

@@ -2,6 +2,7 @@
 #include "Source/World/effect_draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -122,15 +123,37 @@ bool place(const sEffectSprite& s, sPlaced* out) {
     return true;
 }
 
-void draw_sprite(const sPlaced& p) {
+// The round sprite's corners on the unit circle, worked out once.
+struct sCorner {
+    double cos, sin;
+};
+const std::array<sCorner, kRoundCorners>& round_corners() {
+    static const std::array<sCorner, kRoundCorners> corners = [] {
+        std::array<sCorner, kRoundCorners> out;
+        for (int32_t i = 0; i < kRoundCorners; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / kRoundCorners;
+            out[size_t(i)] = {std::cos(a), std::sin(a)};
+        }
+        return out;
+    }();
+    return corners;
+}
+
+// Whether a sprite's corners all lie inside the bounds, so that clipping would keep them as
+// they are.
+bool within(const sPlaced& p, const sBounds& b) {
+    return p.x - p.radius >= b.x0 && p.x + p.radius <= b.x1 && p.y - p.radius >= b.y0 &&
+           p.y + p.radius <= b.y1;
+}
+
+void draw_sprite(const sPlaced& p, const sBounds& bounds) {
     sProjected_vertex v[kMaxPolyVertices];
     int32_t n = 0;
     const sColour c = p.sprite->colour;
     if (p.sprite->shape == kSpriteRound) {
-        for (int32_t i = 0; i < kRoundCorners; ++i) {
-            const double a = 2.0 * 3.14159265358979 * i / kRoundCorners;
-            v[n++] = vertex(p.x + int32_t(std::lround(p.radius * std::cos(a))),
-                            p.y + int32_t(std::lround(p.radius * std::sin(a))), p.depth, c);
+        for (const sCorner& corner : round_corners()) {
+            v[n++] = vertex(p.x + int32_t(std::lround(p.radius * corner.cos)),
+                            p.y + int32_t(std::lround(p.radius * corner.sin)), p.depth, c);
         }
     } else {
         v[n++] = vertex(p.x - p.radius, p.y - p.radius, p.depth, c);
@@ -138,7 +161,7 @@ void draw_sprite(const sPlaced& p) {
         v[n++] = vertex(p.x + p.radius, p.y + p.radius, p.depth, c);
         v[n++] = vertex(p.x - p.radius, p.y + p.radius, p.depth, c);
     }
-    n = clip_fan(v, n, viewport_qp());
+    if (!within(p, bounds)) n = clip_fan(v, n, bounds);
     if (n) rdev.poly3d_prim(n, v);
 }
 
@@ -160,7 +183,8 @@ void draw_sprites() {
                          [](const sPlaced& a, const sPlaced& b) { return a.depth > b.depth; });
         rdev.use_texture_prim(nullptr, 0);
         gfx_apply_depth_flags(kStateDepthTest);
-        for (const sPlaced& p : placed) draw_sprite(p);
+        const sBounds bounds = viewport_qp();
+        for (const sPlaced& p : placed) draw_sprite(p, bounds);
     }
 }
 

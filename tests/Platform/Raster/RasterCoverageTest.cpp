@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "tests/Platform/Raster/Canvas.h"
 
@@ -271,3 +273,99 @@ TEST(RasterCoverage, PointsAndFillModes) {
 }
 
 }  // namespace
+
+// A fan whose corners all carry the same values draws what its triangles drawn one by one draw,
+// colour and depth bit for bit: round and random convex fans on quarter pixels (so corners and
+// edges fall on pixel centres), clipped or not, a fan that turns back on itself, over a picture
+// and depths the blend and the depth test read.
+TEST(RasterCoverage, FanOfAlikeCornersDrawsWhatItsTrianglesDraw) {
+    std::mt19937 rng(7);
+    auto quarter = [&](float from, float to) {
+        return std::floor(std::uniform_real_distribution<float>(from, to)(rng) * 4.0f) / 4.0f;
+    };
+    std::vector<std::vector<sRaster_vertex>> fans;
+    for (int i = 0; i < 300; ++i) {
+        // Round: corners on a circle rounded to quarter pixels, as the effects' sprites are.
+        const float cx = quarter(-6, 46), cy = quarter(-6, 38), r = quarter(0.5f, 20);
+        const int corners = 4 + i % 13;
+        std::vector<sRaster_vertex> fan;
+        for (int k = 0; k < corners; ++k) {
+            const double a = 2.0 * M_PI * k / corners;
+            fan.push_back(Vtx(cx + std::round(float(r * std::cos(a)) * 4.0f) / 4.0f,
+                              cy + std::round(float(r * std::sin(a)) * 4.0f) / 4.0f));
+        }
+        fans.push_back(fan);
+        // Random: a star of corners at random radii, convex or not.
+        std::vector<sRaster_vertex> star;
+        for (int k = 0; k < corners; ++k) {
+            const double a = 2.0 * M_PI * k / corners, d = r * (i % 3 ? 1.0 : 0.4 + (k % 2));
+            star.push_back(Vtx(cx + quarter(-1, 1) + float(d * std::cos(a)),
+                               cy + quarter(-1, 1) + float(d * std::sin(a))));
+        }
+        fans.push_back(star);
+    }
+    // Round the other way, and once twice round.
+    std::vector<sRaster_vertex> backwards(fans[0].rbegin(), fans[0].rend());
+    fans.push_back(backwards);
+    std::vector<sRaster_vertex> twice;
+    for (int k = 0; k < 10; ++k) {
+        const double a = 4.0 * M_PI * k / 10;
+        twice.push_back(Vtx(float(20 + 15 * std::cos(a)), float(18 + 15 * std::sin(a))));
+    }
+    fans.push_back(twice);
+
+    sRaster_state sprite = raster_default_state();  // gouraud, as the effects draw
+    sprite.depthTest = sprite.depthWrite = true;
+    sprite.blend = true;
+    sprite.srcFactor = RASTER_SRC_ALPHA;
+    sprite.dstFactor = RASTER_INV_SRC_ALPHA;
+    sRaster_state flat = raster_default_state();
+    flat.gouraud = false;
+    sRaster_state fogged = sprite;
+    fogged.fog = RASTER_FOG_VERTEX;
+    fogged.fogColour = 0x203040;
+    const struct {
+        const char* why;
+        sRaster_state state;
+        sRaster_rect clip;
+    } kCases[] = {{"blended sprite, depth tested", sprite, {0, 0, 40, 32}},
+                  {"flat, no depth, clipped", flat, {5, 3, 33, 29}},
+                  {"fogged", fogged, {0, 0, 40, 32}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        cCanvas asFan(40, 32), asTriangles(40, 32);
+        std::mt19937 fill(11);
+        for (int32_t y = 0; y < 32; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                const uint16_t pixel = uint16_t(fill());
+                const float z = float(fill() % 1000) / 1000.0f;
+                for (cCanvas* canvas : {&asFan, &asTriangles}) {
+                    sRaster_target t = canvas->Target();
+                    t.colour[y * t.pitchBytes / 2 + x] = pixel;
+                    t.depth[y * t.depthPitchBytes / 4 + x] = z;
+                }
+            }
+        }
+        sRaster_target tf = asFan.Target(), tt = asTriangles.Target();
+        tf.clip = tt.clip = c.clip;
+        for (size_t f = 0; f < fans.size(); ++f) {
+            std::vector<sRaster_vertex> fan = fans[f];
+            for (sRaster_vertex& v : fan) {
+                v.colour = 0x40000000u * uint32_t(1 + f % 3) | uint32_t(f * 0x1F3D5B);
+                v.z = float(f % 97) / 97.0f;
+                v.fog = float(f % 5) / 4.0f;
+            }
+            raster_fan(&tf, &c.state, fan.data(), int32_t(fan.size()));
+            for (size_t k = 1; k + 1 < fan.size(); ++k)
+                raster_triangle(&tt, &c.state, &fan[0], &fan[k], &fan[k + 1]);
+        }
+        for (int32_t y = 0; y < 32; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                ASSERT_EQ(asFan.At(x, y), asTriangles.At(x, y)) << x << "," << y;
+                const float a = asFan.DepthAt(x, y), b = asTriangles.DepthAt(x, y);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(asFan.GuardIntact());
+    }
+}

@@ -446,6 +446,71 @@ TEST(RasterSpans, PatternSpansAgreeOnHostileVertexValues) {
     }
 }
 
+// One colour blended by its alpha, as the effects' sprites and tint are drawn: triangles whose
+// corners all carry the same values (one colour for the whole triangle) and triangles whose
+// values vary, without depth, tested and written, under vertex and depth fog, every clip.
+TEST(RasterSpans, OneColourBlendDrawsWhatTheGenericSpanDraws) {
+    const std::vector<sRaster_vertex> varying = Triangles();
+    std::vector<sRaster_vertex> alike = varying;
+    for (size_t i = 0; i + 2 < alike.size(); i += 3) {
+        for (size_t k = 1; k < 3; ++k) {
+            alike[i + k].z = alike[i].z;
+            alike[i + k].colour = alike[i].colour;
+            alike[i + k].specular = alike[i].specular;
+            alike[i + k].fog = alike[i].fog;
+        }
+    }
+    const struct {
+        const char* why;
+        bool depth, gouraud;
+        eRaster_fog fog;
+    } kCases[] = {{"no depth", false, true, RASTER_FOG_NONE},
+                  {"depth tested and written", true, true, RASTER_FOG_NONE},
+                  {"flat, vertex fog", true, false, RASTER_FOG_VERTEX},
+                  {"depth fog, no depth buffer use", false, true, RASTER_FOG_DEPTH}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sRaster_state s = raster_default_state();
+        s.depthTest = s.depthWrite = c.depth;
+        s.gouraud = c.gouraud;
+        s.fog = c.fog;
+        s.fogColour = 0x3060A0;
+        s.fogStart = 0.2f;
+        s.fogEnd = 0.7f;
+        s.blend = true;
+        s.srcFactor = RASTER_SRC_ALPHA;
+        s.dstFactor = RASTER_INV_SRC_ALPHA;
+        ASSERT_GE(PatternOf(s), 0);
+        const struct {
+            const char* name;
+            const std::vector<sRaster_vertex>& triangles;
+        } kSets[] = {{"alike", alike}, {"varying", varying}};
+        for (const auto& set : kSets) {
+            const std::vector<sRaster_vertex>& triangles = set.triangles;
+            SCOPED_TRACE(set.name);
+            for (const sRaster_rect& clip : {kWholeClip, kTinyClip, kNarrowClip, kMiddleClip}) {
+                SCOPED_TRACE(::testing::Message() << "clip " << clip.x1 - clip.x0 << " wide");
+                const sPicture generic =
+                    Draw(s, raster_detail::SPAN_CHOICE_GENERIC, true, clip, triangles);
+                for (raster_detail::eSpan_choice choice :
+                     {raster_detail::SPAN_CHOICE_PORTABLE, raster_detail::SPAN_CHOICE_AVX2,
+                      raster_detail::SPAN_CHOICE_AVX512, raster_detail::SPAN_CHOICE_BEST}) {
+                    if (!raster_detail::span_choice_available(choice)) continue;
+                    SCOPED_TRACE(int(choice));
+                    const sPicture p = Draw(s, choice, true, clip, triangles);
+                    int colourOff = 0, depthOff = 0;
+                    for (size_t i = 0; i < p.colour.size(); ++i) {
+                        colourOff += p.colour[i] != generic.colour[i];
+                        depthOff += std::memcmp(&p.depth[i], &generic.depth[i], 4) != 0;
+                    }
+                    EXPECT_EQ(colourOff, 0);
+                    EXPECT_EQ(depthOff, 0);
+                }
+            }
+        }
+    }
+}
+
 // Calls under one state reuse what was worked out for it; whatever changes in between, in
 // place or not, must show in the next call.
 TEST(RasterSpans, ChangesBetweenCallsTakeEffect) {
