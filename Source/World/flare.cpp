@@ -16,7 +16,12 @@
 #include "Source/Graph/view.h"
 #include "Source/World/light.h"
 
-sFlare_state flare_state;
+namespace {
+// Written here only; everyone else reads it through flare_state.
+sFlare_state flare_record;
+}  // namespace
+
+const sFlare_state& flare_state = flare_record;
 
 const sFlare_sprite kFlareSpriteTable[kFlareSprites] = {
     {-12, 12, 12, -12, 0, -10}, {-16, 16, 16, -16, 1, 0},   {-32, 32, 32, -32, 2, -9},
@@ -53,18 +58,18 @@ sProjected_vertex vertex(int32_t x, int32_t y, int32_t u, int32_t v, sColour col
 
 void flare_setup(int32_t kind, int32_t count) {
     flare_set_kind(kind);
-    flare_state.count = std::min<uint16_t>(uint16_t(count), kFlareMaxCount);
+    flare_record.count = std::min<uint16_t>(uint16_t(count), kFlareMaxCount);
     if (kind == 1) flare_load_textures();
 }
 
 void flare_set_kind(int32_t kind) {
     if (kind != 1 && kind != 2) return;
-    flare_state.kind = int16_t(kind);
+    flare_record.kind = int16_t(kind);
     if (kind == 1) flare_load_textures();
 }
 
 void flare_load_textures() {
-    sFlare_state& f = flare_state;
+    sFlare_state& f = flare_record;
     if (f.loaded) return;
     sFolder* folder = fileio_define_dir(kFlareFolder, fileio_current_path());
     for (int32_t i = 1; i <= kFlareSprites; ++i) {
@@ -78,7 +83,7 @@ void flare_load_textures() {
 }
 
 void flare_set_viewpoint(const sVector* position) {
-    if (position) flare_state.viewpoint = *position;
+    if (position) flare_record.viewpoint = *position;
 }
 
 void flare_project_sun(const sVector* point, int32_t* sx, int32_t* sy) {
@@ -109,7 +114,7 @@ int32_t flare_glare_alpha(double distance) {
 }
 
 void flare_draw() {
-    const sFlare_state& f = flare_state;
+    const sFlare_state& f = flare_record;
     sDisplay_mode mode{};
     gfx_get_mode(&mode);
     if ((uint32_t(mode.state_mask) & kFlareStates) != kFlareStates ||
@@ -188,9 +193,9 @@ void flare_draw_glare(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour co
 }
 
 void flare_reset_for_tests() {
-    for (sSurface*& t : flare_state.textures) {
+    for (sSurface*& t : flare_record.textures) {
         if (t) sur_free(t);
         t = nullptr;
     }
-    flare_state = sFlare_state{};
+    flare_record = sFlare_state{};
 }

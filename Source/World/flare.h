@@ -27,7 +27,7 @@ struct sFlare_state {
     sVector viewpoint{};  // the game's viewpoint, as last handed to the terrain update
 };
 
-extern sFlare_state flare_state;
+extern const sFlare_state& flare_state;
 extern const sFlare_sprite kFlareSpriteTable[kFlareSprites];
 
 void flare_setup(int32_t kind, int32_t count);

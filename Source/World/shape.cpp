@@ -3,7 +3,6 @@
 // engine before any shape record exists and nothing is left half-built.
 #include "Source/World/shape.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -48,21 +47,26 @@ struct sShape_cursor {
     bool binary;
     const char* path;
 
-    // The next byte, or -1 at the end.
-    int peek() const { return in.Left() ? *in.Here() : -1; }
-    void skip_space() {
-        while (in.Left() && std::isspace(*in.Here())) in.Skip(1);
+    // The text form is scanned through a local pointer and the reader moved once per token:
+    // files of numbers are large, and a bounds check per character showed in their load time.
+    static bool is_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    const uint8_t* after_space() {
+        const uint8_t* p = in.Here();
+        const uint8_t* end = p + in.Left();
+        while (p < end && is_space(*p)) ++p;
+        in.Skip(size_t(p - in.Here()));
+        return p;
     }
     bool text_number(int64_t* out, int base) {
-        skip_space();
+        const uint8_t* p = after_space();
+        const uint8_t* end = p + in.Left();
         bool negative = false;
-        if (peek() == '-' || peek() == '+') {
-            negative = peek() == '-';
-            in.Skip(1);
-        }
+        if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        const uint8_t* digits = p;
         int64_t value = 0;
-        int digits = 0;
-        for (int c = peek(), d; c >= 0; c = peek()) {
+        for (; p < end; ++p) {
+            int d;
+            uint8_t c = *p;
             if (c >= '0' && c <= '9')
                 d = c - '0';
             else if (base == 16 && c >= 'a' && c <= 'f')
@@ -72,10 +76,9 @@ struct sShape_cursor {
             else
                 break;
             if (value < (int64_t(1) << 40)) value = value * base + d;  // larger is refused below
-            ++digits;
-            in.Skip(1);
         }
-        if (!digits) return false;
+        in.Skip(size_t(p - in.Here()));
+        if (p == digits) return false;
         *out = negative ? -value : value;
         return true;
     }
@@ -129,12 +132,13 @@ struct sShape_cursor {
         return uint32_t(v);
     }
     void word(char* buffer, size_t size) {  // bounded: the rest of a long word is skipped
-        skip_space();
+        const uint8_t* p = after_space();
+        const uint8_t* end = p + in.Left();
         size_t n = 0;
-        for (int c = peek(); c >= 0 && !std::isspace(c); c = peek()) {
-            if (n + 1 < size) buffer[n++] = char(c);
-            in.Skip(1);
+        for (; p < end && !is_space(*p); ++p) {
+            if (n + 1 < size) buffer[n++] = char(*p);
         }
+        in.Skip(size_t(p - in.Here()));
         buffer[n] = 0;
     }
 };

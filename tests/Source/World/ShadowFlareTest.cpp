@@ -337,7 +337,8 @@ TEST_F(FlareTest, SpritesAreSkippedVerticallyAndCutHorizontally) {
 TEST_F(FlareTest, SunOnScreenDrawsSixSpritesAndTheGlare) {
     flare_setup(1, 4);
     light_set_sun({0, 0, 4096});  // level: held up at 655
-    flare_state.viewpoint = sVector{0, 0, 0};
+    const sVector origin{0, 0, 0};
+    flare_set_viewpoint(&origin);
     int32_t sx = 0, sy = 0;
     const sVector sun{0, 1250 * 655, 1250 * 4096};
     flare_project_sun(&sun, &sx, &sy);

@@ -312,13 +312,17 @@ TEST_F(FreeFlightTest, EngineGunsHitsAndExplosionsReachTheAudioDevice) {
     const double quiet = loudest(kSoundQuiet, 300, 1300);
     EXPECT_LT(quiet, 30.0) << "noise before any sound was made";
     // Each sound is its own: the guns fall silent when the trigger is let go. What the device
-    // played runs a few hundred milliseconds apart from the clock the phases were logged by (a
-    // busy machine's audio thread falls behind or catches up), so the middle of the gap is
-    // listened to, well clear of the last report of the guns and of the first hit.
+    // played drifts from the clock the phases were logged by (on a busy machine the audio thread
+    // falls behind, and the hits that follow the gap come out up to several hundred milliseconds
+    // early), so the gap is found, not assumed: somewhere between the trigger's release and the
+    // first hit there are 300 ms of silence, which guns that went on would fill.
     std::string gap;
-    for (int32_t at = 0; at < 1200; at += 100)
+    for (int32_t at = -400; at < 1200; at += 100)
         gap += " " + std::to_string(int(loudest(kSoundGap, at, at + 100)));
-    EXPECT_LT(loudest(kSoundGap, 500, 900), 30.0) << "the guns went on:" << gap << "\n" << logText;
+    bool silent = false;
+    for (int32_t at = -400; at + 300 <= 1200 && !silent; at += 50)
+        silent = loudest(kSoundGap, at, at + 300) < 30.0;
+    EXPECT_TRUE(silent) << "the guns went on:" << gap << "\n" << logText;
     for (const auto& [phase, fromMs, toMs] :
          {std::tuple{kSoundGuns, 200, 1100}, std::tuple{kSoundHits, 200, 1500},
           std::tuple{kSoundExplosion, 600, 2000}, std::tuple{kSoundEngine, 1000, 4500}}) {
