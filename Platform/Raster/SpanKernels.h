@@ -230,8 +230,9 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 #endif
 }
 
-// A 565 texel and the pixel under it in the low and high halves of a lane: each channel of
-// both widened to 0..255 in the halves of a vector of its own, as pair_rb and pair_g widen.
+// Two 565 colours in the two 16-bit halves of a lane (a texel and the pixel under it, or two
+// texels): each channel of both widened to 0..255 in the halves of a vector of its own, as
+// pair_rb and pair_g widen.
 struct sOver {
     vu16 r, g, b;
 };
@@ -983,23 +984,15 @@ struct sPairs {
     texels = _mm_insert_epi16(texels, texel(6), 6);
     texels = _mm_insert_epi16(texels, texel(7), 7);
 
-    auto widen = [](vu16 pixels, vu16 * r, vu16 * g, vu16 * b) __attribute__((always_inline)) {
-        const vu16 five = halves(264), six = halves(8320);
-        *r = mul_high(pixels & 0xF800, five);
-        *g = mul_high(pixels & 0x07E0, six);
-        *b = mul_high(pixels << 11, five);
-    };
-    vu16 r, g, b;
-    widen(vu16(texels), &r, &g, &b);
+    sOver c = over_of(vi(texels));  // eight texels, one in each 16-bit half
     if (m.fog != RASTER_FOG_NONE) {
         const vu16 f = vu16(_mm_packs_epi32(__m128i(fog_amount(m, k, s0, offset, z0)),
                                             __m128i(fog_amount(m, k, s0, offset1, z1))));
         auto both = [](vi lowHalves) __attribute__((always_inline)) {
             return vu16(lowHalves | lowHalves << 16);
         };
-        r = over_fog(r, both(k.fogR), f);
-        g = over_fog(g, both(k.fogG), f);
-        b = over_fog(b, both(k.fogB), f);
+        c = {over_fog(c.r, both(k.fogR), f), over_fog(c.g, both(k.fogG), f),
+             over_fog(c.b, both(k.fogB), f)};
     }
     const vu16 live = vu16(_mm_packs_epi32(__m128i(live0), __m128i(live1)));
     const vu16 under = m.blendMode != kOff || !(all(live0) && all(live1))
@@ -1011,16 +1004,12 @@ struct sPairs {
                                                   __m128i(vertex_colour(m, k, s0, offset1).a)))
                            : vu16(k.fixedA | k.fixedA << 16);
         const vu16 inverse = 255 - a;
-        vu16 dr, dg, db;
-        widen(under, &dr, &dg, &db);
-        auto mix = [&](vu16 s, vu16 d) __attribute__((always_inline)) {
-            return over_mul255(s, a) + over_mul255(d, inverse);
-        };
-        r = mix(r, dr);
-        g = mix(g, dg);
-        b = mix(b, db);
+        const sOver d = over_of(vi(under));
+        c = {over_mul255(c.r, a) + over_mul255(d.r, inverse),
+             over_mul255(c.g, a) + over_mul255(d.g, inverse),
+             over_mul255(c.b, a) + over_mul255(d.b, inverse)};
     }
-    vu16 out = ((r << 8) & 0xF800) | ((g << 3) & 0x07E0) | (b >> 3);
+    vu16 out = ((c.r << 8) & 0xF800) | ((c.g << 3) & 0x07E0) | (c.b >> 3);
     if (m.colourWrite) {
         out = (out & live) | (under & ~live);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at.colour), __m128i(out));
