@@ -206,36 +206,55 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 [[gnu::always_inline]] inline vi pair_g(vi pixel565) {
     return vi(mul_high(vu16(pixel565 & 0x07E0), halves(8320)));
 }
-[[gnu::always_inline]] inline vi pair_mul255(vi a, vi b) {
-    return vi(mul_high(vu16(a) * vu16(b) + 128, halves(257)));
-}
-// (x x keep + fog x f) >> 8, keep + f = 256, so no more than 255 x 256.
-[[gnu::always_inline]] inline vi pair_fog(vi x, vi keep, vi fogColour, vi f) {
-    return vi((vu16(x) * vu16(keep) + vu16(fogColour) * vu16(f)) >> 8);
-}
-// Source x alpha + destination x (255 - alpha): never above 255 for any three channels (tried
-// all of them), so the hold to 255 of other blends is not needed.
-[[gnu::always_inline]] inline vi pair_blend(vi s, vi d, vi a, vi inverse) {
-    return vi(vu16(pair_mul255(s, a)) + vu16(pair_mul255(d, inverse)));
-}
-// Red and blue cut to five bits in their halves, then put in place by one multiply-add (blue
-// x 1 + red x 2048) where there is one.
-[[gnu::always_inline]] inline vi pair_pack(vi rb, vi g) {
-    const vi rb5 = (rb >> 3) & 0x001F001F, g6 = (g << 3) & 0x07E0;
+// The two 16-bit halves of every lane, each times its half of w (signed), summed into the whole
+// lane: one multiply-add where there is one.
+[[gnu::always_inline]] inline vi madd_halves(vi x, vi w) {
 #if RASTER_LANES == 16
-    return vi(_mm512_madd_epi16(__m512i(rb5), __m512i(isplat(0x08000001)))) | g6;
+    return vi(_mm512_madd_epi16(__m512i(x), __m512i(w)));
 #elif defined(__AVX2__)
-    return vi(_mm256_madd_epi16(__m256i(rb5), __m256i(isplat(0x08000001)))) | g6;
+    return vi(_mm256_madd_epi16(__m256i(x), __m256i(w)));
 #elif defined(__SSE2__)
-    __m128i x[sizeof rb5 / 16];
-    std::memcpy(x, &rb5, sizeof rb5);
-    for (__m128i& h : x) h = _mm_madd_epi16(h, _mm_set1_epi32(0x08000001));
-    vi out;
-    std::memcpy(&out, x, sizeof out);
-    return out | g6;
+    __m128i a[sizeof x / 16], b[sizeof w / 16];
+    std::memcpy(a, &x, sizeof x);
+    std::memcpy(b, &w, sizeof w);
+    for (size_t k = 0; k < sizeof x / 16; ++k) a[k] = _mm_madd_epi16(a[k], b[k]);
+    std::memcpy(&x, a, sizeof x);
+    return x;
 #else
-    return (rb5 & 31) | (rb5 >> 5 & 0xF800) | g6;
+    typedef int16_t vs16 __attribute__((vector_size(4 * kLanes)));
+    const vs16 p = vs16(x), q = vs16(w);
+    vi out;
+    for (int n = 0; n < kLanes; ++n)
+        out[n] = int32_t(p[2 * n]) * q[2 * n] + int32_t(p[2 * n + 1]) * q[2 * n + 1];
+    return out;
 #endif
+}
+
+// Two 565 colours in the two 16-bit halves of a lane (a texel and the pixel under it, or two
+// texels): each channel of both widened to 0..255 in the halves of a vector of its own, as
+// pair_rb and pair_g widen.
+struct sOver {
+    vu16 r, g, b;
+};
+[[gnu::always_inline]] inline sOver over_of(vi texelAndPixel) {
+    const vu16 both = vu16(texelAndPixel);
+    return {mul_high(both & halves(0xF800), halves(264)),
+            mul_high(both & halves(0x07E0), halves(8320)), mul_high(both << 11, halves(264))};
+}
+// (c x (256 - f) + fog x f) >> 8 in every half, worked as (c x 256 + (fog - c) x f) >> 8: the
+// sum is never above 255 x 256, so 16-bit halves that wrap on the way still end right.
+[[gnu::always_inline]] inline vu16 over_fog(vu16 c, vu16 fog, vu16 f) {
+    return ((c << 8) + (fog - c) * f) >> 8;
+}
+// (c x w + 128) x 257 >> 16 in every half, as mul255 rounds.
+[[gnu::always_inline]] inline vu16 over_mul255(vu16 c, vu16 w) {
+    return mul_high(c * w + 128, halves(257));
+}
+// The low halves, or with `both` the sums of the two halves (no more than 255), packed to 565.
+[[gnu::always_inline]] inline vi over_pack(const sOver& c, bool both) {
+    const vi ones = both ? isplat(0x00010001) : isplat(1);
+    return (madd_halves(vi(c.r), ones * 256) & 0xF800) | (madd_halves(vi(c.g), ones * 8) & 0x07E0) |
+           (madd_halves(vi(c.b), ones) >> 3);
 }
 
 [[gnu::always_inline]] inline vi compare(int fn, vf z, vf stored) {
@@ -506,10 +525,10 @@ struct sSetup {
     vi texPitch, maskU, maskV, lastU, lastV, key, lastGather;
     vf texW, texH;
     vi flatR, flatG, flatB, flatA, flatSR, flatSG, flatSB;
-    vi fogR, fogG, fogB, fogRB;
+    vi fogR, fogG, fogB;
     vf fogScale, fogOffset;
-    vi fixedA, fixedA2, fixedInverse2;  // alpha alike at every pixel, alone and in pairs
-    sLine d;                            // from one pixel to the next
+    vi fixedA, fixedAlphas;  // alpha alike at every pixel; with 255 - alpha in the high halves
+    sLine d;                 // from one pixel to the next
     // The attribute planes, in locals so that no store to the target makes them load again.
     sAttrs a0, ddx, ddy;
     double planeX, planeY;
@@ -540,13 +559,11 @@ struct sSetup {
     k.fogR = isplat(c.fogR);
     k.fogG = isplat(c.fogG);
     k.fogB = isplat(c.fogB);
-    k.fogRB = isplat(c.fogR << 16 | c.fogB);
     k.fogScale = fsplat(c.fogScale);
     k.fogOffset = fsplat(c.fogOffset);
     // Alpha alike at every vertex is alike at every pixel (start + 0 x offset): worked out once.
     k.fixedA = m.gouraud ? clamp255(fsplat(rr.a0.a)) : k.flatA;
-    k.fixedA2 = k.fixedA | k.fixedA << 16;
-    k.fixedInverse2 = isplat(0x00FF00FF) - k.fixedA2;
+    k.fixedAlphas = k.fixedA | (255 - k.fixedA) << 16;
     k.d = splat(rr.ddx);
     k.a0 = rr.a0;
     k.ddx = rr.ddx;
@@ -774,25 +791,25 @@ struct sPairs {
     return to_int(amount * 256.0f);
 }
 
-// A 565 texel in place of the colour, fogged and/or blended by source alpha, worked in channel
-// pairs: the pixels to write.
+// A 565 texel in place of the colour, fogged and/or blended by source alpha: the pixels to
+// write. The texel and the pixel under it share each lane, so every 16-bit multiply works
+// both, and fog leaves the pixel's half as it is (f = 0 there).
 [[gnu::always_inline]] inline vi paired_texel(const sMode& m, const sSetup& k, const sPlace& at,
                                               const sLine& s0, vf offset, vf z, vi raw, vi alpha) {
-    vi rb = pair_rb(raw), gg = pair_g(raw);
+    const bool blended = m.blendMode != kOff;
+    sOver c = over_of(blended ? raw | load_pixels(at.colour, at.colourHi) << 16 : raw);
     if (m.fog != RASTER_FOG_NONE) {
-        const vi f = fog_amount(m, k, s0, offset, z);
-        const vi f2 = f | f << 16, keep2 = isplat(256 << 16 | 256) - f2;
-        rb = pair_fog(rb, keep2, k.fogRB, f2);
-        gg = pair_fog(gg, keep2, k.fogG, f2);
+        const vu16 f = vu16(fog_amount(m, k, s0, offset, z));
+        c = {over_fog(c.r, vu16(k.fogR), f), over_fog(c.g, vu16(k.fogG), f),
+             over_fog(c.b, vu16(k.fogB), f)};
     }
-    if (m.blendMode != kOff) {
-        const vi dst = load_pixels(at.colour, at.colourHi);
-        const vi a2 = m.alphaVaries ? alpha | alpha << 16 : k.fixedA2;
-        const vi inverse2 = m.alphaVaries ? isplat(0x00FF00FF) - a2 : k.fixedInverse2;
-        rb = pair_blend(rb, pair_rb(dst), a2, inverse2);
-        gg = pair_blend(gg, pair_g(dst), a2, inverse2);
+    if (blended) {
+        // Source x alpha + destination x (255 - alpha): never above 255 for any three channels
+        // (tried all of them), so the hold to 255 of other blends is not needed.
+        const vu16 w = m.alphaVaries ? vu16(alpha | (255 - alpha) << 16) : vu16(k.fixedAlphas);
+        c = {over_mul255(c.r, w), over_mul255(c.g, w), over_mul255(c.b, w)};
     }
-    return pair_pack(rb, gg);
+    return over_pack(c, blended);
 }
 
 // The texture combined with the vertex colour.
@@ -921,6 +938,88 @@ struct sPairs {
     }
     write_group(m, at, live, out, z, stored);
 }
+
+#if RASTER_LANES == 4 && defined(__SSE2__)
+// Two whole groups side by side, eight pixels from `at`, for a texel in place of the colour
+// under fog and/or alpha blending (not keyed). Four pixels fill only half of a register's
+// 16-bit lanes in the colour stages; eight fill them all, so every multiply there works twice
+// the pixels. Each pixel is worked out as paired_texel works it out.
+[[gnu::always_inline]] inline void paired_groups(const sMode& m, const sSetup& k, const sLine& s0,
+                                                 vf offset, const sPlace& at) {
+    const vf offset1 = offset + 4.0f;
+    const sPlace at1{at.colour + 8, at.depth ? at.depth + 16 : nullptr, nullptr, nullptr};
+    const vf z0 = s0.z + k.d.z * offset, z1 = s0.z + k.d.z * offset1;
+    vi live0 = isplat(-1), live1 = isplat(-1);
+    vf stored0 = {}, stored1 = {};
+    const bool any0 = depth_test(m, at, z0, &live0, &stored0);
+    const bool any1 = depth_test(m, at1, z1, &live1, &stored1);
+    if (!any0 || !any1) {  // one half hidden or both: what is left goes alone
+        if (any0) group(m, k, s0, offset, isplat(-1), at);
+        if (any1) group(m, k, s0, offset1, isplat(-1), at1);
+        return;
+    }
+
+    // The eight texels straight into the eight lanes.
+    vf u0, v0, u1, v1;
+    texture_position(m, k, s0, offset, &u0, &v0);
+    texture_position(m, k, s0, offset1, &u1, &v1);
+    const vi off0 = texel_row_at(m, k, row(m, k, floor_held(v0 * k.texH))) +
+                    (column(m, k, floor_held(u0 * k.texW)) << 1);
+    const vi off1 = texel_row_at(m, k, row(m, k, floor_held(v1 * k.texH))) +
+                    (column(m, k, floor_held(u1 * k.texW)) << 1);
+    uint32_t place[8];  // never negative: zero-extended as addresses
+    std::memcpy(place, &off0, 16);
+    std::memcpy(place + 4, &off1, 16);
+    auto texel = [&](int n) __attribute__((always_inline)) {
+        uint16_t t;
+        std::memcpy(&t, k.texels + place[n], 2);
+        return int(t);
+    };
+    __m128i texels = _mm_cvtsi32_si128(texel(0));
+    texels = _mm_insert_epi16(texels, texel(1), 1);
+    texels = _mm_insert_epi16(texels, texel(2), 2);
+    texels = _mm_insert_epi16(texels, texel(3), 3);
+    texels = _mm_insert_epi16(texels, texel(4), 4);
+    texels = _mm_insert_epi16(texels, texel(5), 5);
+    texels = _mm_insert_epi16(texels, texel(6), 6);
+    texels = _mm_insert_epi16(texels, texel(7), 7);
+
+    sOver c = over_of(vi(texels));  // eight texels, one in each 16-bit half
+    if (m.fog != RASTER_FOG_NONE) {
+        const vu16 f = vu16(_mm_packs_epi32(__m128i(fog_amount(m, k, s0, offset, z0)),
+                                            __m128i(fog_amount(m, k, s0, offset1, z1))));
+        auto both = [](vi lowHalves) __attribute__((always_inline)) {
+            return vu16(lowHalves | lowHalves << 16);
+        };
+        c = {over_fog(c.r, both(k.fogR), f), over_fog(c.g, both(k.fogG), f),
+             over_fog(c.b, both(k.fogB), f)};
+    }
+    const vu16 live = vu16(_mm_packs_epi32(__m128i(live0), __m128i(live1)));
+    const vu16 under = m.blendMode != kOff || !(all(live0) && all(live1))
+                           ? vu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at.colour)))
+                           : vu16{};
+    if (m.blendMode != kOff) {
+        const vu16 a = m.alphaVaries
+                           ? vu16(_mm_packs_epi32(__m128i(vertex_colour(m, k, s0, offset).a),
+                                                  __m128i(vertex_colour(m, k, s0, offset1).a)))
+                           : vu16(k.fixedA | k.fixedA << 16);
+        const vu16 inverse = 255 - a;
+        const sOver d = over_of(vi(under));
+        c = {over_mul255(c.r, a) + over_mul255(d.r, inverse),
+             over_mul255(c.g, a) + over_mul255(d.g, inverse),
+             over_mul255(c.b, a) + over_mul255(d.b, inverse)};
+    }
+    vu16 out = ((c.r << 8) & 0xF800) | ((c.g << 3) & 0x07E0) | (c.b >> 3);
+    if (m.colourWrite) {
+        out = (out & live) | (under & ~live);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at.colour), __m128i(out));
+    }
+    if (m.depthWrite) {
+        store_depth(at.depth, nullptr, live0 ? z0 : stored0);
+        store_depth(at1.depth, nullptr, live1 ? z1 : stored1);
+    }
+}
+#endif
 
 // A triangle drawn in one colour without depth, fog or blend: a fill.
 [[gnu::always_inline]] inline void fill_rows(const sContext& c, const sRows& rr) {
@@ -1098,6 +1197,11 @@ void rows(const sContext& c, const sRows& rr) {
         int32_t x = x0;
         // Whole numbers below 2^24: adding up the offsets is exact.
         vf offset = lane;
+#if RASTER_LANES == 4 && defined(__SSE2__)
+        if (m.paired && !m.keyed)
+            for (; x + 2 * kLanes <= x1; x += 2 * kLanes, offset += float(2 * kLanes))
+                paired_groups(m, k, s0, offset, place(colourRow, depthRow, x));
+#endif
         for (; x + kLanes <= x1; x += kLanes, offset += float(kLanes))
             group(m, k, s0, offset, isplat(-1), place(colourRow, depthRow, x));
         if (x == x1) continue;
