@@ -128,8 +128,9 @@ std::vector<sEffectLines> DefaultEffects() {
     all.push_back(Lasting(Stream("ROCKETTRAIL", 40, 1.5, 0.5, 180, 0.5, 0.3, 2, kGreySmoke), 0));
     // Ships under way: the wake astern, the bow wave ahead. Foam is left where it is made, so a
     // moving ship draws a trail that widens as it fades; it is barely thrown, so it stays on the
-    // water, and small, since a sprite shows only above the water it stands in.
-    const sEffectLines wake = Stream("WAKE", 6, 25.0, 0.4, 90, 0, 1.5, 6, kWakeFoam);
+    // water. A sprite shows only above the water it stands in: the foam stays low, yet is born
+    // large enough to show right at the stern.
+    const sEffectLines wake = Stream("WAKE", 6, 25.0, 0.4, 90, 0, 3, 7, kWakeFoam);
     all.push_back(wake);
     all.push_back(Stream("BOWWAVE", 8, 3.0, 0.6, 90, 0, 1.2, 3.5, kFoam));
     for (int i = 1; i <= 5; ++i) {

@@ -330,6 +330,6 @@ TEST(EffectsServiceTest, AShipsWakeTrailsOnTheWaterAndWidens) {
             if (s.position.z > newest->position.z) newest = &s;
         }
         EXPECT_GE(sternZ - oldest->position.z, 100 * 1024) << "a short trail";
-        EXPECT_GT(oldest->radius, 2 * newest->radius) << "the old foam has not spread";
+        EXPECT_GT(2 * oldest->radius, 3 * newest->radius) << "the old foam has not spread";
     }
 }
