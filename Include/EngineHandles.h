@@ -1,7 +1,8 @@
 #pragma once
 // The engine records that reach plug-ins through the host interface. Plug-ins hold them as
-// opaque handles: they pass them back to the host and never look inside. The engine module
-// that owns each record defines it under the same name.
+// opaque handles: they pass them back to the host and never look inside, except where the
+// record's own header in Include/ says what they may read or set (a shape's radius, a view
+// element's flags). The engine module that owns each record defines it under the same name.
 #include <cstdint>
 
 #include "Include/Geometry.h"

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Include/DataFileLines.h"
+#include "Include/Units.h"
 #include "Include/cIEffectsService.h"
 #include "Include/cIFrontEnd.h"
 #include "Include/cIGame.h"
@@ -18,6 +19,7 @@
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Include/sGameOptions.h"
+#include "Include/sShape_def.h"
 #include "Platform/Clock.h"
 #include "Platform/Paths.h"
 #include "Plugins/UnitCore/AnimShape.h"
@@ -414,9 +416,10 @@ float cOccupant::GetRadius() {
         return mRadius;
     }
     mRadius = 0.0f;
-    // The shape's own radius lies in the engine's shape record, which no host operation
-    // reports yet: the shape is loaded, the radius stays 0.
-    if (cAnimShape* external = FirstExternalShape(mAnimShapes, false)) LoadAnimShape(external);
+    if (cAnimShape* external = FirstExternalShape(mAnimShapes, false)) {
+        if (const sShape_def* shape = LoadAnimShape(external))
+            mRadius = float(double(shape_radius_wu(shape)) / kWuPerMetre);
+    }
     return mRadius;
 }
 

@@ -9,6 +9,8 @@
 #include "Include/cIMap.h"
 #include "Include/cISimHost.h"
 #include "Include/sColour.h"
+#include "Include/sShape_def.h"
+#include "Include/sView_element.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/ContainerEnd.h"
 #include "Plugins/UnitCore/Occupant.h"
@@ -24,6 +26,7 @@ constexpr double kMarkerAheadWu = 10240.0;  // 10 m in front of the camera
 constexpr int32_t kCrashInAirWu = 6144;     // 6 m above the ground
 constexpr int32_t kShadowSurfaceSize = 128;
 constexpr sColour kShadowColour = {0, 0, 0, 80};  // bytes 0, 0, 0, 80 in record order
+constexpr uint32_t kShadowFlags = kElemLastPass | kElemDepthTest;
 
 }  // namespace
 
@@ -71,6 +74,8 @@ void cOccupant::PlaceMarker() {
             if (mMarkerShape) {
                 mMarkerElement = mHost->PlaceShape(mMarkerShape, &mMarkerPosition,
                                                    &mMarkerTransform, mMarkerElement);
+                // The marker keeps its own colours: no light of the scene falls on it.
+                if (mMarkerElement) mMarkerElement->flags |= kElemNotLit;
             }
             return;
         }
@@ -99,9 +104,8 @@ void cOccupant::UpdateGraphics(sVector* position) {
 
 void cOccupant::PlaceShadow(const sVector& at) {
     if (!mShadowSurface) {
-        // The engine does not report a shape's own radius: the occupant's stands in for it.
-        int32_t halfSize = std::max(int32_t(GetRadius() * 1024.0f), 1024);
-        mShadowSurface = mHost->CreateShadow(halfSize, kShadowSurfaceSize);
+        const int64_t halfSize = std::min<int64_t>(shape_radius_wu(mShadowShape), INT32_MAX);
+        mShadowSurface = mHost->CreateShadow(int32_t(halfSize), kShadowSurfaceSize);
         if (!mShadowSurface) return;
     }
     sVector normal{};
@@ -113,6 +117,8 @@ void cOccupant::PlaceShadow(const sVector& at) {
     sVector below{at.x, mHost->GetTerrainHeight(at.x, at.z, mNetID), at.z};
     mHost->MoveElement(mShadowElement, &below, &mShadowTransform);
     mHost->RenderShadow(mShadowSurface, mShadowCasterElement, &kShadowColour, 1, 1);
+    // Laid over the finished ground, tested against its depth.
+    mShadowElement->flags |= kShadowFlags;
 }
 
 void cOccupant::UpdateAsHardCrash() {

@@ -2,6 +2,8 @@
 // Views and display lists: the scene is a list of view elements that persists from frame to
 // frame. Elements live in 1024 distance buckets around the viewer, nearest first inside each,
 // so the view render can draw them far to near without sorting the whole list every frame.
+// The element record and its flags live in Include/sView_element.h, where plug-ins set the
+// flags they may.
 //
 // Elements, polygons, points and view shapes come from pools that only grow. Running out of
 // memory, a polygon of more than four points, a null viewer matrix and refreshing an element
@@ -11,40 +13,13 @@
 #include "Include/EngineHandles.h"
 #include "Include/Geometry.h"
 #include "Include/sColour.h"
+#include "Include/sView_element.h"
 #include "Include/sView_point.h"
 
 struct sSurface;
 struct sList_node;
 struct sShape_part;
 struct sShape_polygon;
-
-// Element kinds; 0 while in the pool.
-inline constexpr uint32_t E_POLYGON = 1;
-inline constexpr uint32_t E_SHAPE = 2;
-inline constexpr uint32_t E_GROUP = 3;
-inline constexpr uint32_t E_CALLBACK = 5;
-
-// Element flags.
-inline constexpr uint32_t kElemAltBlend = 0x1;  // into bit 0 of every projected vertex
-inline constexpr uint32_t kElemHidden = 0x4;    // kept, not drawn
-inline constexpr uint32_t kElemNotLit = 0x8;    // no point lights, no sun light
-inline constexpr uint32_t kElemNotFogged = 0x10;
-inline constexpr uint32_t kElemEnvMap = 0x20;    // texture coordinates from the normals
-inline constexpr uint32_t kElemComputeU = 0x40;  // with or without kElemEnvMap
-inline constexpr uint32_t kElemComputeV = 0x80;
-inline constexpr uint32_t kElemDepthBits = 0x300;    // depth test, depth test always passes
-inline constexpr uint32_t kElemPolygonList = 0x400;  // made by view_add_polygon_list
-inline constexpr uint32_t kElemFirstPass = 0x800;    // drawn first, with depth bits 0x300
-inline constexpr uint32_t kElemLastPass = 0x1000;    // drawn last, with depth bit 0x100 only
-// Drawn behind everything, before the first pass, with depth bits 0x300: what lies beyond even
-// the first-pass elements (the sun beyond the cloud layer, whose gaps must show it).
-inline constexpr uint32_t kElemBackdrop = 0x2000;
-// Clip flags the view render sets each frame.
-inline constexpr uint32_t kElemClipNear = 0x10000;
-inline constexpr uint32_t kElemClipFar = 0x20000;
-inline constexpr uint32_t kElemClipX = 0xC0000;
-inline constexpr uint32_t kElemClipY = 0x300000;
-inline constexpr uint32_t kElemClipMask = 0x3F0000;
 
 struct sGPolygon {
     sGPolygon* next;
@@ -62,28 +37,6 @@ struct sView_shape {
     sGPolygon* polygons;    // linked by next, in the current drawing order
     sList_node* orders[8];  // drawing order per octant of the viewer, built on demand
     sList_node* children;   // groups: their polygon elements
-};
-
-struct sView_element {
-    sView_element* next;  // the ring the element is in
-    sView_element* prev;
-    sVector position;  // world units
-    sVector centre;    // of the geometry, element units: world = position + (centre << shift)
-    int32_t box[6];    // min x, y, z, max x, y, z
-    sMatrix* matrix;   // orientation; null = world axes
-    uint32_t kind;
-    uint32_t flags;
-    int32_t shift;        // geometry in units of 2^shift world units
-    int32_t radius;       // world units
-    int32_t sort_radius;  // added to the distance when sorting (callbacks: subtracted)
-    int32_t user_value;
-    int32_t bucket;  // 1..1024; 0 when never bucketed
-    void* geometry;  // sGPolygon (kind 1) or sView_shape (kinds 2 and 3)
-    element_draw_fn draw;
-    int32_t spare;
-    void* owner;                   // set by the shape code
-    vertex_light_fn vertex_light;  // null: the scene's routine
-    edge_light_fn edge_light;
 };
 
 inline sGPolygon* view_polygon_of(const sView_element* element) {

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "Include/sLock_record.h"
 #include "Include/sProjected_vertex.h"
 #include "Include/sView_point.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/gfx.h"
+#include "Source/Graph/pixfmt.h"
 #include "Source/Graph/project.h"
 #include "Source/Graph/rdev.h"
+#include "Source/Graph/surface.h"
 #include "Source/Graph/view.h"
 
 namespace {
@@ -188,7 +191,48 @@ void draw_sprites() {
     }
 }
 
+// A palettised target takes no translucent polygon: every pixel of the viewport becomes the
+// palette entry nearest its colour with the tint laid over it, through one table of the 256
+// entries.
+bool draw_tint_indexed() {
+    sSurface* target = surf_render_target();
+    if (!target || (target->format_code & kPixfmtBitsMask) != 8 || !target->pixel_to_colour ||
+        !target->colour_to_pixel)
+        return false;
+    const uint32_t a = tint.alpha;
+    auto over = [a](uint8_t picture, uint8_t laid) {
+        return uint8_t((laid * a + picture * (255 - a) + 127) / 255);
+    };
+    uint8_t remap[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        sColour c{};
+        target->pixel_to_colour(target, i, &c);
+        const sColour out{over(c.blue, tint.blue), over(c.green, tint.green), over(c.red, tint.red),
+                          255};
+        remap[i] = uint8_t(target->colour_to_pixel(target, &out));
+    }
+    sLock_record lock{};
+    lock.flags = kLockRead | kLockWrite | kLockWholeLevel;
+    if (!rdev.lock_prim(target, &lock)) return true;  // nothing to lay it on this frame
+    if (lock.read_indices && lock.write_indices) {
+        const sClip_rect& c = gfx_state.clip;
+        const int32_t x0 = std::max(c.x0, 0), x1 = std::min(c.x1, lock.width - 1);
+        const int32_t y0 = std::max(c.y0, 0), y1 = std::min(c.y1, lock.height - 1);
+        if (x0 <= x1) {
+            std::vector<uint8_t> row(size_t(x1 - x0 + 1));
+            for (int32_t y = y0; y <= y1; ++y) {
+                if (!lock.read_indices(&lock, x0, y, int32_t(row.size()), row.data())) break;
+                for (uint8_t& index : row) index = remap[index];
+                lock.write_indices(&lock, x0, y, int32_t(row.size()), row.data());
+            }
+        }
+    }
+    rdev.unlock_prim(&lock);
+    return true;
+}
+
 void draw_tint() {
+    if (draw_tint_indexed()) return;
     const sBounds b = viewport_qp();
     rdev.use_texture_prim(nullptr, 0);
     gfx_apply_depth_flags(0);

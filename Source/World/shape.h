@@ -4,11 +4,13 @@
 // reader fills these records and the view module turns a part into a view element.
 //
 // Stored coordinates, box and radius are scaled down by 2^shift; the view module scales them
-// back.
+// back. The shape and part records live in Include/sShape_def.h, where plug-ins read a shape's
+// radius; the polygon records are the engine's alone.
 #include <cstdint>
 
 #include "Include/Geometry.h"
 #include "Include/sColour.h"
+#include "Include/sShape_def.h"
 
 struct sSurface;
 struct sList_node;
@@ -16,7 +18,6 @@ struct sList_node;
 // A shape level that the view takes without its own copy of the points shares one table of
 // this many point slots; the reader refuses larger parts.
 inline constexpr int32_t kShapeMaxPoints = 1200;
-inline constexpr int32_t kShapeNameChars = 128;  // with the terminating zero
 
 // A polygon's texture mapping.
 struct sShape_texture {
@@ -41,27 +42,6 @@ struct sShape_polygon {
     sShape_texture* texture;  // null: untextured
     int32_t view_words[2];    // cleared to 0, for the view module
     int32_t kind;             // kPolygonPlain, kPolygonFlowing or kPolygonOverlay
-};
-
-struct sShape_part {
-    int32_t point_count;
-    sVector* points;
-    int32_t polygon_count;
-    sShape_polygon** polygons;  // in file order
-    sSurface* last_texture;     // of the last textured polygon read
-    int32_t box[6];             // min x, y, z, max x, y, z
-    int32_t shift;              // scale shift
-    int32_t radius;
-};
-
-// One level of detail; the first level's name is the cache key and its range the shape's
-// visibility range.
-struct sShape_def {
-    char name[kShapeNameChars];
-    sShape_part part;
-    int32_t range;         // world units
-    sList_node* textures;  // texture cache entries this level uses
-    sShape_def* next;      // the next finer level, or null
 };
 
 struct sFolder;

@@ -18,6 +18,8 @@ const std::vector<sEffectColour> kFlames = {
 const std::vector<sEffectColour> kFlash = {{0.0, 255, 255, 200, 255}, {1.0, 255, 170, 60, 0}};
 const std::vector<sEffectColour> kSpray = {{0.0, 235, 245, 255, 220}, {1.0, 210, 225, 240, 0}};
 const std::vector<sEffectColour> kFoam = {{0.0, 240, 245, 250, 190}, {1.0, 220, 230, 240, 0}};
+const std::vector<sEffectColour> kWakeFoam = {
+    {0.0, 240, 245, 250, 200}, {0.25, 225, 235, 245, 120}, {1.0, 205, 220, 235, 0}};
 const std::vector<sEffectColour> kDust = {{0.0, 140, 115, 80, 210}, {1.0, 160, 140, 110, 0}};
 
 sEffectLines Burst(const std::string& name, int count, double lifeS, double speedMs,
@@ -124,11 +126,18 @@ std::vector<sEffectLines> DefaultEffects() {
     all.push_back(Burst("MUZZLEFLASH", 2, 0.06, 0, 0.3, 0.5, kFlash));
     all.push_back(WithLight(Burst("FLAKFLASH", 3, 0.1, 0, 0.8, 1.5, kFlash), 255, 220, 150, 13));
     all.push_back(Lasting(Stream("ROCKETTRAIL", 40, 1.5, 0.5, 180, 0.5, 0.3, 2, kGreySmoke), 0));
-    // Ships under way: the wake astern, the bow wave ahead.
-    all.push_back(Stream("WAKE", 12, 8.0, 1.5, 90, 0, 3, 14, kFoam));
-    all.push_back(Stream("BOWWAVE", 10, 2.0, 3, 70, 0, 2, 6, kFoam));
-    for (int i = 1; i <= 5; ++i)
-        all.push_back(Stream("UNDERWAY" + std::to_string(i), 12, 8.0, 1.5, 90, 0, 3, 14, kFoam));
+    // Ships under way: the wake astern, the bow wave ahead. Foam is left where it is made, so a
+    // moving ship draws a trail that widens as it fades; it is barely thrown, so it stays on the
+    // water. A sprite shows only above the water it stands in: the foam stays low, yet is born
+    // large enough to show right at the stern.
+    const sEffectLines wake = Stream("WAKE", 6, 25.0, 0.4, 90, 0, 3, 7, kWakeFoam);
+    all.push_back(wake);
+    all.push_back(Stream("BOWWAVE", 8, 3.0, 0.6, 90, 0, 1.2, 3.5, kFoam));
+    for (int i = 1; i <= 5; ++i) {
+        sEffectLines underway = wake;
+        underway.name = "UNDERWAY" + std::to_string(i);
+        all.push_back(underway);
+    }
     // A parachutist coming down.
     all.push_back(Burst("PERSON_LANDED", 8, 1.0, 2, 0.3, 1.2, kDust));
     all.push_back(Burst("PERSON_SPLASH", 12, 1.0, 4, 0.3, 1.0, kSpray));

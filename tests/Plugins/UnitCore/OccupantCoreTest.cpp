@@ -120,13 +120,40 @@ TEST_F(OccupantCoreTest, PositionRotationAndVelocitySetters) {
     EXPECT_EQ(o.mWorldVelocity, (sVector{0, 0, 0}));
 }
 
-TEST_F(OccupantCoreTest, RadiusFromTheTypeOrNothing) {
-    cOccWriter none;
-    none.Type("BUILDING");
-    cTestOccupant unknown(&host, MakeType("SHED", none));
-    EXPECT_EQ(unknown.GetRadius(), 0.0f) << "no RADIUS and no external shape";
-    unknown.SetRadius(3.5f);
-    EXPECT_EQ(unknown.GetRadius(), 3.5f);
+// The type's RADIUS wins; without one the first outside shape's own radius (stored radius
+// scaled back by its shift, in metres); without such a shape 0.
+TEST_F(OccupantCoreTest, RadiusFromTheTypeOrItsShapeOrNothing) {
+    host.shapeFiles = {"HULL.FSD", "COCKPIT.FSD"};
+    host.shapeHeaders["HULL.FSD"] = {3000, 4};     // 48000 world units
+    host.shapeHeaders["COCKPIT.FSD"] = {1024, 0};  // inside only: never the radius
+    const sOccAnimShape hull{.name = "HULL", .file = "HULL"};
+    const sOccAnimShape lost{.name = "HULL", .file = "GONE"};
+    const sOccAnimShape cockpit{
+        .name = "COCKPIT", .file = "COCKPIT", .showFirstPerson = true, .showOutside = false};
+    const struct {
+        const char* why;
+        double radiusM;  // below 0: none in the type
+        std::vector<sOccAnimShape> shapes;
+        float want;
+    } kCases[] = {
+        {"no RADIUS and no shape", -1, {}, 0.0f},
+        {"the shape's own radius", -1, {hull}, 48000.0f / 1024.0f},
+        {"a shape file that is not there", -1, {lost}, 0.0f},
+        {"an inside shape only", -1, {cockpit}, 0.0f},
+        {"the type's RADIUS first", 7, {hull}, 7.0f},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        cOccWriter w;
+        w.Type("BUILDING");
+        if (c.radiusM >= 0) w.Number("RADIUS: ", c.radiusM);
+        for (const sOccAnimShape& shape : c.shapes) w.AnimShape(shape);
+        cTestOccupant o(&host, MakeType("SHED" + std::to_string(n++), w));
+        EXPECT_FLOAT_EQ(o.GetRadius(), c.want);
+        o.SetRadius(3.5f);
+        EXPECT_EQ(o.GetRadius(), 3.5f);
+    }
 }
 
 TEST_F(OccupantCoreTest, ControlRDestroysOnlyAWreck) {

@@ -91,6 +91,7 @@ TEST_F(OccupantGraphicsTest, TheMarkerShowsBetweenItsDistancesToTheCockpitOnly) 
         EXPECT_EQ(o.mMarkerNear, c.near);
         if (c.marked) {
             EXPECT_EQ(o.mMarkerPosition.z, 10240) << "ten metres in front of the camera";
+            EXPECT_EQ(o.mMarkerElement->flags & kElemNotLit, kElemNotLit) << "never lit";
             // Moving out of range takes the marker away.
             int removedBefore = host.removed;
             o.mLastSeenPosition.z = 5000 * 1024;
@@ -162,6 +163,7 @@ TEST_F(OccupantGraphicsTest, TheShadowLiesOnTheGroundInsideTheWorld) {
     shadowed.map = &map;
     shadowed.effects = &effects;
     shadowed.shapeFiles = {"MARK.FSD", "SHADOW.FSD"};
+    shadowed.shapeHeaders["SHADOW.FSD"] = {2500, 2};
     cOccWriter w;
     w.Text("SHADOW SHAPE: ", "SHADOW.FSD").Number("RADIUS: ", 4);
     cTestOccupant o(&shadowed, Target(w), 8, 1);
@@ -171,7 +173,11 @@ TEST_F(OccupantGraphicsTest, TheShadowLiesOnTheGroundInsideTheWorld) {
     for (int frame = 0; frame < 3; ++frame) o.UpdateGraphics(&outside);
     EXPECT_EQ(outside.x, -5000) << "the caller's position is left alone";
     ASSERT_EQ(shadowed.shadowsMade.size(), 1u);
-    EXPECT_EQ(shadowed.shadowsMade[0], (std::pair<int32_t, int32_t>{4096, 128}));
+    EXPECT_EQ(shadowed.shadowsMade[0], (std::pair<int32_t, int32_t>{10000, 128}))
+        << "the shadow shape's own radius, not the occupant's";
+    ASSERT_NE(o.mShadowElement, nullptr);
+    EXPECT_EQ(o.mShadowElement->flags, kElemLastPass | kElemDepthTest) << "over the ground";
+    EXPECT_EQ(o.mShadowCasterElement->flags, 0u);
     ASSERT_EQ(shadowed.colours.size(), 3u);
     EXPECT_EQ(shadowed.colours[0].alpha, 80);
     EXPECT_EQ(shadowed.colours[0].red, 0);

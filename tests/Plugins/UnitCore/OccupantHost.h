@@ -5,6 +5,7 @@
 // from ".OCC" files the data kit writes into a temporary folder.
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <set>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "Include/sGameOptions.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "Include/sMapInfo.h"
+#include "Include/sShape_def.h"
+#include "Include/sView_element.h"
 #include "Include/sPilotRecord.h"
 #include "Platform/Clock.h"
 #include "Platform/Paths.h"
@@ -407,15 +410,23 @@ class cOccupantHost : public cWeaponHost {
         return folder;
     }
     void CloseFolder(sFolder* folder) override { foldersOpen.erase(folder); }
+    // Shapes and elements are real records: the occupant reads a shape's radius and sets an
+    // element's flags.
     sShape_def* LoadShape(sFolder*, const char* name, int32_t) override {
         shapeLoads.push_back(name ? name : "");
-        return name && shapeFiles.count(name) ? Handle<sShape_def>(2000 + shapeLoads.size())
-                                              : nullptr;
+        if (!name || !shapeFiles.count(name)) return nullptr;
+        sShape_def& shape = shapes.emplace_back();
+        auto header = shapeHeaders.find(name);
+        if (header != shapeHeaders.end()) {
+            shape.part.radius = header->second.first;
+            shape.part.shift = header->second.second;
+        }
+        return &shape;
     }
     sView_element* PlaceShape(sShape_def*, const sVector*, const sMatrix*,
                               sView_element* current) override {
         ++placed;
-        return current ? current : Handle<sView_element>(3000 + placed);
+        return current ? current : &elements.emplace_back();
     }
     sView_element* PlaceAnimatedShape(sShape_def* s, const sVector* p, const sMatrix* m,
                                       sView_element* current) override {
@@ -480,6 +491,9 @@ class cOccupantHost : public cWeaponHost {
     uint32_t frame = 1;
     int32_t nearZ = 0;
     std::set<std::string> shapeFiles;
+    std::map<std::string, std::pair<int32_t, int32_t>> shapeHeaders;  // stored radius, shift
+    std::deque<sShape_def> shapes;
+    std::deque<sView_element> elements;
     std::vector<std::string> openedFolders, shapeLoads, soundFolders;
     std::set<sFolder*> foldersOpen;  // opened and not closed yet
     int placed = 0, placedAnimated = 0, removed = 0, smoothed = 0;

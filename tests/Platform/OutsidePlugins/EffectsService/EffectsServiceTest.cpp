@@ -297,3 +297,39 @@ TEST(EffectsServiceTest, EffectsEndWithTheirOccupant) {
     EXPECT_EQ(effects.Live().count(unknown), 0u);
     EXPECT_EQ(carrier.mRefCount, 0u);
 }
+
+// Our ships' wakes: foam left where it is made lies on the water behind a ship under way, a
+// trail that widens as it ages.
+TEST(EffectsServiceTest, AShipsWakeTrailsOnTheWaterAndWidens) {
+    constexpr int32_t kSternWu = -50 * 1024;
+    constexpr int32_t kStepWu = 8 * 1024 / 20;  // 8 m/s in steps of 0.05 s
+    for (const char* name : {"WAKE", "UNDERWAY1"}) {
+        SCOPED_TRACE(name);
+        cStepHost host;
+        cCarrier ship;
+        ship.position = {0, 0, 0};
+        ship.transform = {{4096, 0, 0, 0, 4096, 0, 0, 0, 4096}, {0, 0, 0}};  // heading along z
+        cEffectsService effects(&host);
+        ASSERT_TRUE(effects.LoadTable(EffectFileText(DefaultEffects())));
+        const sVector stern = {0, 0, kSternWu};
+        effects.StartEffect(name, &stern, &ship);
+        for (int i = 0; i < 400; ++i) {
+            ship.position.z += kStepWu;
+            effects.Step();
+        }
+        effects.Draw();
+        const std::vector<sEffectSprite>& foam = host.canvas.sprites;
+        ASSERT_FALSE(foam.empty());
+        const int32_t sternZ = ship.position.z + kSternWu;
+        const sEffectSprite* oldest = &foam[0];
+        const sEffectSprite* newest = &foam[0];
+        for (const sEffectSprite& s : foam) {
+            EXPECT_LE(std::abs(s.position.y), 1024) << "off the water";
+            EXPECT_LE(s.position.z, sternZ + 1024) << "ahead of the stern";
+            if (s.position.z < oldest->position.z) oldest = &s;
+            if (s.position.z > newest->position.z) newest = &s;
+        }
+        EXPECT_GE(sternZ - oldest->position.z, 100 * 1024) << "a short trail";
+        EXPECT_GT(2 * oldest->radius, 3 * newest->radius) << "the old foam has not spread";
+    }
+}

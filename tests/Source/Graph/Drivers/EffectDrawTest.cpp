@@ -96,3 +96,71 @@ TEST_F(EffectDraw, SpritesLandWhereTheViewPutsThem) {
     effect_queue_sprites(many.data(), int32_t(many.size()));
     EXPECT_EQ(effect_queued_count(), kCanvasMaxSprites);
 }
+
+namespace {
+
+// An 8-bit mode on the ramp device, its render target on the default palette.
+class EffectDrawPalettised : public SurfaceDriverFixture {
+  protected:
+    void SetUp() override {
+        SurfaceDriverFixture::SetUp();
+        effect_reset_for_tests();
+        ASSERT_TRUE(d3d_set_profile(d3d_make_profile(D3D_PROFILE_PALETTISED)));
+        ASSERT_EQ(StartMode(640, 480, 8, kDxModeRamp), 1);
+        ASSERT_NE(surf_render_target(), nullptr);
+        gfx_set_clip(0, 639, 0, 479);
+    }
+    void TearDown() override {
+        effect_reset_for_tests();
+        SurfaceDriverFixture::TearDown();
+    }
+    // The picture, one palette index everywhere.
+    static void Paint(uint8_t index) {
+        sLock_record lock{};
+        lock.flags = kLockWrite | kLockWholeLevel;
+        ASSERT_EQ(rdev.lock_prim(surf_render_target(), &lock), 1);
+        std::vector<uint8_t> row(size_t(lock.width), index);
+        for (int32_t y = 0; y < lock.height; ++y)
+            lock.write_indices(&lock, 0, y, lock.width, row.data());
+        rdev.unlock_prim(&lock);
+    }
+    static sColour PixelColour(int32_t x, int32_t y) {
+        sLock_record lock{};
+        lock.flags = kLockRead | kLockWholeLevel;
+        EXPECT_EQ(rdev.lock_prim(surf_render_target(), &lock), 1);
+        uint8_t index = 0;
+        lock.read_indices(&lock, x, y, 1, &index);
+        rdev.unlock_prim(&lock);
+        sColour c = pal_default()->entries[index];
+        c.alpha = 255;  // the entry's flag byte
+        return c;
+    }
+};
+
+}  // namespace
+
+// The same levels on a palettised picture: each pixel takes the palette's colour nearest the
+// tinted one (the default palette: greys 0, 13, 26 .. 255; a cube of 0, 51 .. 255).
+TEST_F(EffectDrawPalettised, TheTintLaysTheNearestPaletteColours) {
+    constexpr uint8_t kWhite = 29, kBlack = 10;  // the ends of the grey ramp
+    const struct {
+        uint8_t picture;
+        uint32_t tint;
+        uint32_t colour;  // 0xRRGGBB of the pixel's palette entry
+    } kCases[] = {
+        {kWhite, 0xFF000000u, 0x000000},  // full fade: black
+        {kWhite, 0x00000000u, 0xFFFFFF},  // none
+        {kWhite, 0x55000000u, 0xAEAEAE},  // a third of the way: 170 grey, nearest 174
+        {kBlack, 0xFFA00000u, 0x990000},  // the dark level's red 160, nearest 153
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.tint);
+        Paint(c.picture);
+        effect_set_tint(ColourFromArgb(c.tint));
+        gfx_set_render_mode(kRender3D);
+        effect_draw_queued();
+        gfx_set_render_mode(kRender2D);
+        for (const auto& [x, y] : {std::pair{0, 0}, {639, 479}, {320, 200}})
+            EXPECT_EQ(PixelColour(x, y), ColourFromArgb(0xFF000000u | c.colour)) << x << "," << y;
+    }
+}
