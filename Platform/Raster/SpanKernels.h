@@ -1071,9 +1071,10 @@ template <int P>
         colour.g = (mul_small(colour.g, keep) + mul_small(k.fogG, f)) >> 8;
         colour.b = (mul_small(colour.b, keep) + mul_small(k.fogB, f)) >> 8;
     }
-    const vi a2 = k.fixedA2, inverse2 = k.fixedInverse2;
-    const vi sourceRB = pair_mul255(colour.r << 16 | colour.b, a2);
-    const vi sourceG = pair_mul255(colour.g, a2);
+    // One channel in the low half of every lane, as over_of widens the picture's pixels.
+    const vu16 a = vu16(k.fixedA), inverse = vu16(isplat(255) - k.fixedA);
+    const sOver source = {over_mul255(vu16(colour.r), a), over_mul255(vu16(colour.g), a),
+                          over_mul255(vu16(colour.b), a)};
     const bool depth = m.depthFn != kOff;
     auto blend_group = [&](uint8_t * pixels, uint8_t * depths, vi live)
         __attribute__((always_inline)) {
@@ -1084,8 +1085,11 @@ template <int P>
             if (!any(live)) return;
         }
         const vi dst = load16(pixels);
-        vi out = pair_pack(sourceRB + pair_mul255(pair_rb(dst), inverse2),
-                           sourceG + pair_mul255(pair_g(dst), inverse2));
+        const sOver under = over_of(dst);
+        vi out = over_pack(
+            {source.r + over_mul255(under.r, inverse), source.g + over_mul255(under.g, inverse),
+             source.b + over_mul255(under.b, inverse)},
+            false);
         if (!all(live)) out = live ? out : dst;
         store16(pixels, out);
         if (depth && m.depthWrite) store_depth(depths, nullptr, live ? z : stored);
