@@ -92,6 +92,15 @@ inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint3
     }
 }
 
+// The weight of the farther texel in 256ths, from a coordinate's distance past its floor. A
+// coordinate that is not a number or lies past int's range gives 0, as the vector spans'
+// conversion gives them (converting such a float to int here would be undefined).
+[[gnu::always_inline]] inline int32_t weight256(float fraction) {
+    const float w = fraction * 256.0f;
+    if (!(w > -2147483648.0f && w < 2147483648.0f)) return 0;
+    return std::min(256, std::max(0, int32_t(w)));
+}
+
 // One texture sample as 0xAARRGGBB; false when the texel is keyed out.
 [[gnu::always_inline]] inline bool sample(const sContext& c, float u, float v, uint32_t* out) {
     const sRaster_state& st = *c.state;
@@ -107,9 +116,7 @@ inline void decode_four(eRaster_texel format, const uint32_t raw[4], const uint3
     fu -= 0.5f;
     fv -= 0.5f;
     int32_t iu = floor_clamped(fu), iv = floor_clamped(fv);
-    int32_t wu = int32_t((fu - float(iu)) * 256.0f), wv = int32_t((fv - float(iv)) * 256.0f);
-    wu = std::min(256, std::max(0, wu));
-    wv = std::min(256, std::max(0, wv));
+    int32_t wu = weight256(fu - float(iu)), wv = weight256(fv - float(iv));
     int32_t u0 = address(iu, c.texWidth, c.wrapMaskU, st.addressU);
     int32_t u1 = address(iu + 1, c.texWidth, c.wrapMaskU, st.addressU);
     int32_t v0 = address(iv, c.texHeight, c.wrapMaskV, st.addressV);

@@ -1,5 +1,6 @@
 // The MatchServer program as an operator or the game starts it: status lines, console words
 // through a pipe, the ways it ends, one copy per program file, and real game clients.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,6 +66,18 @@ TEST_F(MatchServerRun, StatusLinesThenQuitFromTheConsole) {
     EXPECT_EQ(run->ExitCode(), kExitOk);
     EXPECT_NE(run->Stderr().find("Statistics Report:"), std::string::npos) << run->Stderr();
     EXPECT_EQ(run->Stderr().find("Osprey"), std::string::npos) << "the password is not logged";
+}
+
+// A sanitizer report of a program the test runs fails the test, whatever the test checks itself
+// and whatever the program's status.
+TEST_F(MatchServerRun, TheRunsSanitizerReportFailsTheTest) {
+    if (!kSanitizedRun) GTEST_SKIP() << "only the sanitizer builds report";
+    EXPECT_NONFATAL_FAILURE(
+        {
+            cServerRun probe(SANITIZER_PROBE, mTemp.Path(), {});
+            probe.Wait(kWaitMs);
+        },
+        "sanitizer reported");
 }
 
 TEST_F(MatchServerRun, SignalsEndItCleanly) {

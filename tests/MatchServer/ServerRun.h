@@ -2,7 +2,7 @@
 // Running the MatchServer program in a test's folder: its standard input is a pipe the test
 // writes to (or closes), its standard output lines are collected as they come, its standard
 // error goes to a file in the folder. Every wait is bounded; a server still running at the
-// end is killed.
+// end is killed. In sanitizer builds a report of the server fails the test.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,11 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Platform/Kernel.h"
+#include "tests/support/SanitizerLogs.h"
 
 extern char** environ;
 
 inline constexpr const char* kServerStderrFile = "MatchServer.stderr";
+// The sanitizer reports of a run: this prefix, the run's number, '.' and the process.
+inline constexpr const char* kServerSanitizerLog = "MatchServer.sanitizer";
 
 class cServerRun {
   public:
@@ -32,7 +37,7 @@ class cServerRun {
     // prefix runs first in the program's shell ("ulimit -n 32 && ").
     cServerRun(const std::filesystem::path& program, const std::filesystem::path& folder,
                const std::vector<std::string>& arguments, const std::string& shellPrefix = "")
-        : mFolder(folder) {
+        : mFolder(folder), mLogs(folder, kServerSanitizerLog) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0) return;
         if (pipe2(out, O_CLOEXEC) != 0) {
@@ -40,8 +45,8 @@ class cServerRun {
             close(in[1]);
             return;
         }
-        std::string command =
-            "cd '" + folder.string() + "' && " + shellPrefix + "exec '" + program.string() + "'";
+        std::string command = "cd '" + folder.string() + "' && " + shellPrefix +
+                              mLogs.Assignments() + "exec '" + program.string() + "'";
         for (const std::string& a : arguments) command += " '" + a + "'";
         command += " 2>'" + std::string(kServerStderrFile) + "'";
         posix_spawn_file_actions_t actions;
@@ -92,6 +97,10 @@ class cServerRun {
     bool Wait(uint32_t ms) {
         if (mEnded) return true;
         mEnded = kernel_process_wait(mPid, ms, &mExitCode);
+        if (mEnded) {
+            const std::string reports = mLogs.ReportsOnce();
+            if (!reports.empty()) ADD_FAILURE() << "MatchServer's sanitizer reported:\n" << reports;
+        }
         return mEnded;
     }
     int ExitCode() const { return mExitCode; }
@@ -156,6 +165,7 @@ class cServerRun {
     }
 
     std::filesystem::path mFolder;
+    cSanitizerLogs mLogs;
     int mPid = -1;
     int mStdin = -1;
     int mStdout = -1;

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/Kernel.h"
 #include "tests/integration/SimHostRun.h"
@@ -50,15 +53,18 @@ class cGameWindow {
     bool StartDisplay(std::string* error) { return mX.Start(800, 600, error); }
 
     // SimHost with these arguments in the run tree `folder`, on this window's display, its
-    // standard error appended to `stderrFile`; runtime files go to `runtime`.
+    // standard error appended to `stderrFile`; runtime files (and sanitizer reports) go to
+    // `runtime`.
     bool Start(const std::filesystem::path& folder, const std::string& arguments,
                const std::filesystem::path& runtime, const std::filesystem::path& stderrFile,
                std::string* error) {
         mStderr = stderrFile;
+        mLogs.emplace(runtime, kSimHostSanitizerLog);
         const std::string command =
             "cd '" + folder.string() + "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
-            "' XDG_RUNTIME_DIR='" + runtime.string() + "' SDL_AUDIODRIVER=dummy exec ./SimHost " +
-            arguments + " 2>>'" + stderrFile.string() + "'";
+            "' XDG_RUNTIME_DIR='" + runtime.string() + "' SDL_AUDIODRIVER=dummy " +
+            mLogs->Assignments() + "exec ./SimHost " + arguments + " 2>>'" + stderrFile.string() +
+            "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
         mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
@@ -72,12 +78,14 @@ class cGameWindow {
             kill(mPid, SIGKILL);
             kernel_process_wait(mPid, 10000, &mExitCode);
             mEnded = true;
+            CheckReports();
         }
     }
     bool Ended() {
         if (mEnded) return true;
         if (mPid <= 0) return false;
         mEnded = kernel_process_wait(mPid, 0, &mExitCode);
+        if (mEnded) CheckReports();
         return mEnded;
     }
     // Waits for the program's end; false when it still runs after `ms`.
@@ -219,9 +227,16 @@ class cGameWindow {
     }
 
   private:
+    // A sanitizer report of the program fails the test, once it has ended.
+    void CheckReports() {
+        const std::string reports = mLogs ? mLogs->ReportsOnce() : std::string();
+        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
+    }
+
     std::filesystem::path mImages;
     std::string mPrefix;
     std::filesystem::path mStderr;
+    std::optional<cSanitizerLogs> mLogs;
     cXDisplay mX;
     int mPid = -1;
     bool mEnded = false;

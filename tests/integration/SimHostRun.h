@@ -23,6 +23,7 @@
 #endif
 
 #include "Platform/Kernel.h"
+#include "tests/support/SanitizerLogs.h"
 
 inline constexpr const char* kSimHostStderrFile = "SimHost.stderr";
 // The sanitizer reports of a run: this prefix, the run's number, '.' and the reporting process.
@@ -37,28 +38,6 @@ inline constexpr uint32_t kRunSlowdown = 3;
 #else
 inline constexpr uint32_t kRunSlowdown = 1;
 #endif
-#if defined(VANTOREL_TSAN) || defined(VANTOREL_ASAN)
-inline constexpr bool kSanitizedRun = true;
-#else
-inline constexpr bool kSanitizedRun = false;
-#endif
-
-// Every report file whose name begins with `prefix` in the folder, each headed by its name.
-inline std::string SanitizerReports(const std::filesystem::path& folder,
-                                    const std::string& prefix) {
-    std::string reports;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::ifstream in(entry.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!text.str().empty()) reports += "== " + name + "\n" + text.str();
-    }
-    return reports;
-}
-
 class cSimHostRun {
   public:
     // Runs SimHost in the folder with the given environment and arguments; its standard error
@@ -66,29 +45,11 @@ class cSimHostRun {
     // parallel tests do not meet.
     cSimHostRun(const std::filesystem::path& folder, const std::string& environment,
                 const std::string& arguments)
-        : mFolder(folder) {
-        std::string sanitizers;
-        if (kSanitizedRun) {
-            static std::atomic<int> runs{0};
-            const std::string log = std::string(kSimHostSanitizerLog) + std::to_string(++runs);
-            mLogPrefix = log + ".";
-            // Added to the options the test itself runs with. The leak checker's list of the
-            // suppressions it used is no report: it is left out.
-            const std::string logPath = "log_path=" + (folder / log).string();
-            const std::pair<const char*, std::string> kAdded[] = {
-                {"ASAN_OPTIONS", logPath},
-                {"UBSAN_OPTIONS", logPath},
-                {"TSAN_OPTIONS", logPath},
-                {"LSAN_OPTIONS", "print_suppressions=0"},
-            };
-            for (const auto& [options, added] : kAdded) {
-                sanitizers += std::string(options) + "=\"${" + options + ":+$" + options + ":}" +
-                              added + "\" ";
-            }
-        }
+        : mLogs(folder, kSimHostSanitizerLog) {
         std::string command = "cd '" + folder.string() + "' && XDG_RUNTIME_DIR='" +
-                              folder.string() + "' " + sanitizers + environment + " exec '" +
-                              SIMHOST_PATH "' " + arguments + " 2>>'" + kSimHostStderrFile + "'";
+                              folder.string() + "' " + mLogs.Assignments() + environment +
+                              " exec '" + SIMHOST_PATH "' " + arguments + " 2>>'" +
+                              kSimHostStderrFile + "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
         mPid = kernel_process_start({"/bin/sh", "-c", command}, options, nullptr);
@@ -108,8 +69,8 @@ class cSimHostRun {
         const uint64_t bound = uint64_t(ms) * kRunSlowdown;
         mEnded = kernel_process_wait(mPid, uint32_t(std::min<uint64_t>(bound, UINT32_MAX - 1)),
                                      &mExitCode);
-        if (mEnded && !mLogPrefix.empty()) {
-            const std::string reports = SanitizerReports(mFolder, mLogPrefix);
+        if (mEnded) {
+            const std::string reports = mLogs.ReportsOnce();
             if (!reports.empty()) {
 #if defined(SIMHOST_RUN_IN_TEST)
                 ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
@@ -125,8 +86,7 @@ class cSimHostRun {
     }
 
   private:
-    std::filesystem::path mFolder;
-    std::string mLogPrefix;  // of the sanitizer reports; empty in other builds
+    cSanitizerLogs mLogs;
     int mPid = -1;
     bool mEnded = false;
     int mExitCode = -1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -765,9 +766,12 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
     ASSERT_NO_FATAL_FAILURE(JoinByHand(slowReader, &fd, &slow));
     ServerNext();
 
-    // Far more than the slow peer's socket takes while it reads a little at a time: its frames
-    // go partly at once, partly from its queue, several gathered in one write, and its socket
-    // takes more again while frames still wait. An id nobody has fails on its own.
+    // Far more than the slow peer's socket takes unread: its frames go partly at once, partly
+    // from its queue, several gathered in one write, and once it reads, a little at a time, its
+    // socket takes more again while frames still wait. It reads nothing until all are sent: a
+    // peer that reads all along lets its socket grow to take everything when the sender is slow
+    // (a loaded machine, a sanitizer build), and nothing would be left to queue. An id nobody
+    // has fails on its own.
     constexpr uint32_t kCount = 800;
     auto message = [](uint32_t i) {
         std::vector<uint8_t> m(12000 + i % 5000, uint8_t(i * 7));
@@ -776,8 +780,11 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
     };
     uint32_t slowGot = 0;
     bool slowOrdered = true;
+    std::atomic<bool> allSent{false};
     // Joined however the test ends; it stops at the first read that times out.
-    std::jthread slowPeer([&] {
+    std::jthread slowPeer([&](std::stop_token stop) {
+        while (!allSent && !stop.stop_requested()) kernel_sleep_ms(1);
+        if (!allSent) return;
         while (slowGot < kCount) {
             sDpFrame frame;
             uint32_t from = 0, addressee = 0;
@@ -801,7 +808,8 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
     }
     uint32_t waiting = 0, bytes = 0;
     ASSERT_EQ(mServer.GetMessageQueue(slow, &waiting, &bytes), kDpOk);
-    EXPECT_GT(waiting, 0u) << "the slow peer kept up: nothing was queued";
+    EXPECT_GT(waiting, 0u) << "the slow peer's socket took everything: nothing was queued";
+    allSent = true;
     // The other reader is not held up by it: everything, in order.
     for (uint32_t i = 0; i < kCount; ++i) {
         sGot got;

@@ -72,12 +72,15 @@ class ScreenSizeTest : public TempDirTest {
                 kernel_process_wait(mPid, 10000, &code);
             }
         }
+        const std::string reports = mLogs.ReportsOnce();
+        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
     }
     // SimHost in the run tree with the arguments; its standard error goes to our folder.
     void Start(const std::string& environment, const std::string& arguments) {
         const std::string command = "cd '" + kGame.string() + "' && unset SDL_VIDEODRIVER && " +
                                     environment + " XDG_RUNTIME_DIR='" + mTemp.Path().string() +
-                                    "' SDL_AUDIODRIVER=dummy exec ./SimHost " + arguments + " 2>'" +
+                                    "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() +
+                                    "exec ./SimHost " + arguments + " 2>'" +
                                     (mTemp.Path() / kSimHostStderrFile).string() + "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
@@ -98,6 +101,7 @@ class ScreenSizeTest : public TempDirTest {
 
     cXDisplay mX;
     int mPid = -1;
+    cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
 };
 
 TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen) {
