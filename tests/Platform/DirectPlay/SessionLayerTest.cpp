@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -283,8 +284,8 @@ TEST_F(SessionLayer, JoinChecksThePasswordExactly) {
 }
 
 TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
+    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
     cDpClient a, b;
-    cKernelEvent eventA{false}, eventB{false};
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
     uint32_t idA = AddPlayer(a, eventA, "Alpha");
@@ -514,8 +515,8 @@ TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
 }
 
 TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
+    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
     cDpClient a, b;
-    cKernelEvent eventA{false}, eventB{false};
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
     uint32_t idA = AddPlayer(a, eventA);
@@ -872,4 +873,189 @@ TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
         }
         EXPECT_TRUE(batch.size() == 1 || bytes <= kBudget) << bytes;
     }
+}
+
+namespace {
+// A message of sender `who`, number `n`, with a size that varies so that some of them are
+// written partly at once and partly from the queue.
+std::vector<uint8_t> Numbered(uint32_t who, uint32_t n) {
+    std::vector<uint8_t> m(2000 + (n * 7919 + who * 131) % 6000, uint8_t(n + who));
+    std::memcpy(m.data(), &who, 4);
+    std::memcpy(m.data() + 4, &n, 4);
+    return m;
+}
+
+// Checks messages from several senders as they come: each sender's whole, once each and in
+// its order. The first fault is kept.
+struct sPerSenderOrder {
+    std::vector<uint32_t> next;
+    std::string fault;
+    explicit sPerSenderOrder(size_t senders) : next(senders, 0) {}
+    void Take(std::span<const uint8_t> m) {
+        uint32_t who = 0, n = 0;
+        if (m.size() >= 8) {
+            std::memcpy(&who, m.data(), 4);
+            std::memcpy(&n, m.data() + 4, 4);
+        }
+        if (!fault.empty()) return;
+        if (m.size() < 8 || who >= next.size())
+            fault = "a message of nobody's";
+        else if (n != next[who] || !std::ranges::equal(m, Numbered(who, n)))
+            fault = "sender " + std::to_string(who) + ": message " + std::to_string(n) + " where " +
+                    std::to_string(next[who]) + " was due";
+        else
+            ++next[who];
+    }
+    bool Complete(uint32_t count) const {
+        return std::ranges::all_of(next, [count](uint32_t n) { return n == count; });
+    }
+};
+}  // namespace
+
+TEST_F(PatientSessionLayer, ConcurrentSendersKeepEachSendersOrderForEveryPeer) {
+    // Several threads send to the same peers at once, so a sender often finds a peer's socket
+    // held by another and queues behind it. One peer reads nothing until every message is sent:
+    // the others are not held up by it, and it too gets each sender's messages whole, once
+    // and in order when it reads at last.
+    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cDpClient a, b;
+    const uint32_t idA = JoinedPlayer(a, eventA);
+    const uint32_t idB = JoinedPlayer(b, eventB);
+    cDpFrameReader stuckReader;
+    uint32_t stuck = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(stuckReader, &fd, &stuck));
+    ServerNext();
+
+    constexpr uint32_t kSenders = 4, kCount = 300;
+    const uint32_t to[] = {idA, stuck, idB};
+    std::atomic<int> failures{0};
+    {
+        std::vector<std::jthread> senders;
+        for (uint32_t who = 0; who < kSenders; ++who)
+            senders.emplace_back([&, who] {
+                for (uint32_t n = 0; n < kCount; ++n)
+                    if (!DpSucceeded(
+                            mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), nullptr)))
+                        ++failures;
+            });
+        for (auto [client, event] : {std::pair{&a, &eventA}, std::pair{&b, &eventB}}) {
+            sPerSenderOrder order(kSenders);
+            for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+                sGot got;
+                ASSERT_TRUE(Next(*client, *event, &got)) << i;
+                order.Take(got.bytes);
+            }
+            EXPECT_EQ(order.fault, "");
+            EXPECT_TRUE(order.Complete(kCount));
+        }
+    }
+    EXPECT_EQ(failures.load(), 0);
+    uint32_t waiting = 0;
+    ASSERT_EQ(mServer.GetMessageQueue(stuck, &waiting, nullptr), kDpOk);
+    EXPECT_GT(waiting, 0u) << "the stuck peer's socket took everything: nothing waited";
+
+    sPerSenderOrder order(kSenders);
+    for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+        sDpFrame frame;
+        uint32_t from = 0, addressee = 0;
+        std::span<const uint8_t> body;
+        ASSERT_TRUE(DpReadFrame(fd, stuckReader, &frame, kWaitMs)) << i;
+        ASSERT_EQ(frame.kind, kDpFrameData);
+        ASSERT_TRUE(DpParseData(frame.body, &from, &addressee, &body));
+        EXPECT_EQ(addressee, stuck);
+        order.Take(body);
+    }
+    EXPECT_EQ(order.fault, "");
+    EXPECT_TRUE(order.Complete(kCount));
+    DpCloseSocket(fd);
+}
+
+TEST_F(PatientSessionLayer, PeersThatGoWhileTheirFramesAreWrittenLeaveOnceAndHoldUpNobody) {
+    // Two peers hang up (one closes at once, one after reading a little) while several threads
+    // are writing to them: each leaves exactly once, sends to them fail cleanly from then on,
+    // and the peer that stays gets everything in order.
+    cKernelEvent event{false};  // outlives the client that sets it
+    cDpClient client;
+    const uint32_t id = JoinedPlayer(client, event);
+    cDpFrameReader readerX, readerY;
+    uint32_t x = 0, y = 0;
+    int fdX = -1, fdY = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(readerX, &fdX, &x));
+    ServerNext();
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(readerY, &fdY, &y));
+    ServerNext();
+
+    constexpr uint32_t kSenders = 3, kCount = 400;
+    const uint32_t to[] = {x, id, y};
+    std::atomic<uint32_t> started{0};
+    std::atomic<int> badResults{0};
+    {
+        std::vector<std::jthread> senders;
+        for (uint32_t who = 0; who < kSenders; ++who)
+            senders.emplace_back([&, who] {
+                for (uint32_t n = 0; n < kCount; ++n) {
+                    int32_t results[3];
+                    mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), results);
+                    ++started;
+                    if (!DpSucceeded(results[1])) ++badResults;
+                    for (int32_t r : {results[0], results[2]})
+                        if (!DpSucceeded(r) && r != kDpErrConnectionLost &&
+                            r != kDpErrInvalidPlayer)
+                            ++badResults;
+                }
+            });
+        while (started.load() < kSenders * kCount / 4) std::this_thread::yield();
+        DpCloseSocket(fdX);
+        sDpFrame frame;
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(DpReadFrame(fdY, readerY, &frame, kWaitMs));
+        DpCloseSocket(fdY);
+
+        sPerSenderOrder order(kSenders);
+        for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+            sGot got;
+            ASSERT_TRUE(Next(client, event, &got)) << i;
+            order.Take(got.bytes);
+        }
+        EXPECT_EQ(order.fault, "");
+        EXPECT_TRUE(order.Complete(kCount));
+    }
+    EXPECT_EQ(badResults.load(), 0);
+    std::vector<uint32_t> gone;
+    sGot got;
+    while (gone.size() < 2 && Next(mServer, mServerEvent, &got))
+        if (got.System() && got.Sys().type == kDpSysDestroyPlayer)
+            gone.push_back(got.Sys().playerId);
+    EXPECT_FALSE(Next(mServer, mServerEvent, &got, 200)) << "a player left twice";
+    std::ranges::sort(gone);
+    EXPECT_EQ(gone, (std::vector{std::min(x, y), std::max(x, y)}));
+    EXPECT_EQ(mServer.Send(kDpIdServerPlayer, x, std::vector<uint8_t>{1}), kDpErrInvalidPlayer);
+}
+
+TEST_F(SessionLayer, ClosingTheSessionWhileSendersWriteEndsTheirSendsCleanly) {
+    // The session closes under threads that keep sending to its players: their sends end in
+    // a clean failure, never in a write to a socket that is gone.
+    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cDpClient a, b;
+    const uint32_t to[] = {JoinedPlayer(a, eventA), JoinedPlayer(b, eventB)};
+    std::atomic<uint32_t> sent{0};
+    std::vector<std::jthread> senders;
+    for (uint32_t who = 0; who < 3; ++who)
+        senders.emplace_back([&, who] {
+            for (uint32_t n = 0;; ++n) {
+                int32_t r = mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), nullptr);
+                if (r == kDpErrNotConnected) return;
+                EXPECT_TRUE(DpSucceeded(r) || r == kDpErrInvalidPlayer || r == kDpErrConnectionLost)
+                    << r;
+                ++sent;
+            }
+        });
+    while (sent.load() < 300) std::this_thread::yield();
+    mServer.Close();
+    senders.clear();  // every sender saw the close
+    sGot got;
+    bool lost = false;
+    while (!lost && Next(a, eventA, &got))
+        lost = got.System() && got.Sys().type == kDpSysSessionLost;
+    EXPECT_TRUE(lost);
 }
