@@ -57,7 +57,8 @@ struct sGot {
     }
 };
 
-// Waits on the event for the next message of either kind of object.
+// Waits on the event for the next message of either kind of object. A test declares a client's
+// event before the client: the client's thread may set it until the client is gone.
 template <class T>
 bool Next(T& side, cKernelEvent& event, sGot* got, uint32_t waitMs = kWaitMs) {
     uint32_t start = kernel_tick_count();
@@ -284,7 +285,7 @@ TEST_F(SessionLayer, JoinChecksThePasswordExactly) {
 }
 
 TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
-    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cKernelEvent eventA{false}, eventB{false};
     cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
@@ -319,8 +320,8 @@ TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
 }
 
 TEST_F(SessionLayer, ManyMessagesArriveWholeAndInOrder) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();  // the creation
@@ -398,8 +399,8 @@ TEST_F(SessionLayer, EverythingAPeerSaidBeforeItHungUpIsHeardFirstAndInOrder) {
 }
 
 TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ASSERT_EQ(mServer.SendChatMessage(kDpIdServerPlayer, id, std::to_string(id)), kDpPending);
@@ -414,8 +415,8 @@ TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
 }
 
 TEST_F(SessionLayer, GroupsKeepTheirMembers) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     uint32_t group = 0;
@@ -434,8 +435,8 @@ TEST_F(SessionLayer, GroupsKeepTheirMembers) {
 }
 
 TEST_F(SessionLayer, LostLinksAreReportedOnBothSides) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();
@@ -450,8 +451,8 @@ TEST_F(SessionLayer, LostLinksAreReportedOnBothSides) {
 
 TEST_F(SessionLayer, AClientThatVanishesOrFallsSilentLosesItsPlayer) {
     {
-        cDpClient client;
         cKernelEvent event{false};
+        cDpClient client;
         ASSERT_EQ(Join(client, mPassword), kDpOk);
         uint32_t id = AddPlayer(client, event);
         EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -478,8 +479,8 @@ TEST_F(SessionLayer, AClientThatVanishesOrFallsSilentLosesItsPlayer) {
 }
 
 TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
-    cDpClient good;
     cKernelEvent event{false};
+    cDpClient good;
     ASSERT_EQ(Join(good, mPassword), kDpOk);
     uint32_t id = AddPlayer(good, event);
     ServerNext();
@@ -515,7 +516,7 @@ TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
 }
 
 TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
-    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cKernelEvent eventA{false}, eventB{false};
     cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
@@ -531,8 +532,8 @@ TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
 }
 
 TEST_F(PatientSessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     AddPlayer(client, event);
     ServerNext();
@@ -562,8 +563,8 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     desc.maxPlayers = 1;
     ASSERT_EQ(mServer.SetSessionDesc(desc), kDpOk);
-    cDpClient a, b;
     cKernelEvent event{false};
+    cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     AddPlayer(a, event);
     b.SetTiming(FastTiming());
@@ -573,8 +574,8 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
 }
 
 TEST_F(RoomySessionLayer, AFloodWaitsInTheSocketNotInMemory) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();
@@ -603,8 +604,8 @@ TEST_F(RoomySessionLayer, AFloodWaitsInTheSocketNotInMemory) {
 }
 
 TEST_F(SessionLayer, LastWordsReachAKickedPlayerBeforeTheClose) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -675,11 +676,11 @@ TEST_F(BoundedSessionLayer, APeerThatDoesNotReadIsDroppedAtItsQueueBound) {
 }
 
 TEST_F(SessionLayer, AClientOverItsQueueBoundLosesTheSessionWithTheReason) {
+    cKernelEvent event{false};
     cDpClient client;
     sDpLimits limits;
     limits.maxQueuedBytes = size_t(1) << 20;
     client.SetLimits(limits);
-    cKernelEvent event{false};
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     // Queued faster than any socket drains, and the server application reads nothing.
@@ -723,11 +724,11 @@ TEST_F(SessionLayer, StrangersSpeakOnlyTheJoinsSmallFramesAndMustJoinInTime) {
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     for (bool makesOne : {false, true}) {
         SCOPED_TRACE(makesOne);
+        cKernelEvent event{false};
         cDpClient client;
         client.SetTiming(FastTiming());
         ASSERT_EQ(client.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
         ASSERT_EQ(client.Open(desc.instance, mPassword), kDpOk);
-        cKernelEvent event{false};
         if (makesOne) {
             uint32_t id = AddPlayer(client, event);
             EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -741,8 +742,8 @@ TEST_F(SessionLayer, StrangersSpeakOnlyTheJoinsSmallFramesAndMustJoinInTime) {
 }
 
 TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     for (uint32_t i = 0; i < kDpMaxPlayersPerLink; ++i) {
         uint32_t id = AddPlayer(client, event);
@@ -757,8 +758,8 @@ TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
 }
 
 TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t reader = JoinedPlayer(client, event);
     cDpFrameReader slowReader;
     uint32_t slow = 0;
@@ -816,8 +817,8 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
 }
 
 TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t id = JoinedPlayer(client, event);
     // One message at a time each way: a wake lost between turns would leave a message unseen.
     std::vector<sDpMessage> batch;
@@ -840,8 +841,8 @@ TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
 }
 
 TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t id = JoinedPlayer(client, event);
     // Sizes around the budget, one far over it.
     const uint32_t kSizes[] = {100, 400, 500, 999, 1, 5000, 300, 700, 1000, 4};
@@ -917,7 +918,7 @@ TEST_F(PatientSessionLayer, ConcurrentSendersKeepEachSendersOrderForEveryPeer) {
     // held by another and queues behind it. One peer reads nothing until every message is sent:
     // the others are not held up by it, and it too gets each sender's messages whole, once
     // and in order when it reads at last.
-    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cKernelEvent eventA{false}, eventB{false};
     cDpClient a, b;
     const uint32_t idA = JoinedPlayer(a, eventA);
     const uint32_t idB = JoinedPlayer(b, eventB);
@@ -975,7 +976,7 @@ TEST_F(PatientSessionLayer, PeersThatGoWhileTheirFramesAreWrittenLeaveOnceAndHol
     // Two peers hang up (one closes at once, one after reading a little) while several threads
     // are writing to them: each leaves exactly once, sends to them fail cleanly from then on,
     // and the peer that stays gets everything in order.
-    cKernelEvent event{false};  // outlives the client that sets it
+    cKernelEvent event{false};
     cDpClient client;
     const uint32_t id = JoinedPlayer(client, event);
     cDpFrameReader readerX, readerY;
@@ -1035,7 +1036,7 @@ TEST_F(PatientSessionLayer, PeersThatGoWhileTheirFramesAreWrittenLeaveOnceAndHol
 TEST_F(SessionLayer, ClosingTheSessionWhileSendersWriteEndsTheirSendsCleanly) {
     // The session closes under threads that keep sending to its players: their sends end in
     // a clean failure, never in a write to a socket that is gone.
-    cKernelEvent eventA{false}, eventB{false};  // outlive the clients that set them
+    cKernelEvent eventA{false}, eventB{false};
     cDpClient a, b;
     const uint32_t to[] = {JoinedPlayer(a, eventA), JoinedPlayer(b, eventB)};
     std::atomic<uint32_t> sent{0};
