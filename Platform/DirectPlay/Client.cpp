@@ -252,7 +252,7 @@ void cDpClient::Close() {
     sState* s = mState.get();
     {
         std::lock_guard guard(s->loop.lock);
-        if (s->link && s->link->out.empty()) {
+        if (s->link && s->link->out.empty() && !s->link->writing) {
             // A polite goodbye, only between frames; the server treats a vanished link the
             // same way.
             std::vector<uint8_t> bye = DpFrame(kDpFrameBye);
@@ -324,11 +324,12 @@ int32_t cDpClient::DestroyPlayer(uint32_t id) {
 int32_t cDpClient::Send(uint32_t from, uint32_t to, std::span<const uint8_t> data) {
     if (data.size() > kDpMaxMessageBytes) return kDpErrInvalidParams;
     sState* s = mState.get();
-    std::lock_guard guard(s->loop.lock);
+    std::vector<uint8_t> frame = DpFrameData(from, to, data);
+    std::unique_lock guard(s->loop.lock);
     if (!s->open || !s->link) return kDpErrConnectionLost;
     if (from == 0 || from != s->playerId) return kDpErrInvalidPlayer;
     // A server that reads nothing of a queue this long is lost (the queue is dropped).
-    if (!s->loop.Send(*s->link, DpFrameData(from, to, data))) return kDpErrConnectionLost;
+    if (!s->loop.Send(guard, *s->link, frame)) return kDpErrConnectionLost;
     return kDpPending;
 }
 

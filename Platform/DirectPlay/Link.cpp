@@ -163,7 +163,9 @@ void cDpIoLoop::Stop() {
         mThread.join();
     }
     mLoopThread.store(std::thread::id());
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
+    // A sender still writing to a socket keeps it open until it settles (writes never block).
+    mClaimsSettled.wait(guard, [this] { return mClaims == 0; });
     for (auto& link : mLinks) {
         // Unread input at close would turn the close into a reset.
         (void)Linger(*link);
@@ -194,31 +196,74 @@ bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
     }
     link.outBytes += frame.size();
     link.out.push_back(std::move(frame));
-    Wake();
+    // A sender writing to the link wakes the loop when it settles.
+    if (!link.writing) Wake();
     return true;
 }
 
-bool cDpIoLoop::Send(sDpLink& link, std::span<const uint8_t> frame) {
-    // Behind frames already waiting (or on a link that is closing) it takes its turn in the
-    // queue, so a peer's frames never pass each other.
-    if (!link.out.empty() || link.drop || link.lingering || link.closeWhenSent || link.fd < 0)
-        return Queue(link, std::vector<uint8_t>(frame.begin(), frame.end()));
+bool cDpIoLoop::Claim(sDpLink& link) {
+    // Behind frames already waiting, or on a link that is closing, a frame takes its turn in
+    // the queue, so a peer's frames never pass each other.
+    if (!link.out.empty() || link.writing || link.drop || link.lingering || link.closeWhenSent ||
+        link.fd < 0)
+        return false;
+    link.writing = true;
+    ++mClaims;
+    return true;
+}
+
+ssize_t cDpIoLoop::WriteNow(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
-    while (done < frame.size()) {
-        ssize_t n =
-            send(link.fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (done < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             done += size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return -1;
+    }
+    return ssize_t(done);
+}
+
+bool cDpIoLoop::Settle(sDpLink& link, std::span<const uint8_t> frame, ssize_t written) {
+    link.writing = false;
+    if (--mClaims == 0) mClaimsSettled.notify_all();
+    if (link.drop) {
+        // Dropped meanwhile (its peer closed, another sender overfilled it): the loop closes
+        // it now that it is free.
+        Wake();
+        return false;
+    }
+    if (written < 0) {
         Drop(link, kDpDropClosed);
         return false;
     }
-    if (done > 0) link.lastSentMs = clock_ms();
-    if (done == frame.size()) return true;
-    return Queue(link, std::vector<uint8_t>(frame.begin() + std::ptrdiff_t(done), frame.end()));
+    if (written > 0) link.lastSentMs = clock_ms();
+    const size_t rest = frame.size() - size_t(written);
+    if (rest > 0) {
+        if (rest > mLimits.maxQueuedBytes - std::min(link.outBytes, mLimits.maxQueuedBytes)) {
+            Drop(link, kDpDropQueueFull);
+            return false;
+        }
+        // Nothing was written from the queue while the link was claimed, so the rest goes
+        // whole before what other senders queued meanwhile.
+        link.out.emplace_front(frame.begin() + std::ptrdiff_t(written), frame.end());
+        link.outBytes += rest;
+    }
+    // What other senders queued meanwhile is the loop's to write.
+    if (!link.out.empty()) Wake();
+    return true;
+}
+
+bool cDpIoLoop::Send(std::unique_lock<std::mutex>& held, sDpLink& link,
+                     std::span<const uint8_t> frame) {
+    if (!Claim(link)) return Queue(link, std::vector<uint8_t>(frame.begin(), frame.end()));
+    held.unlock();
+    ssize_t written = WriteNow(link.fd, frame);
+    held.lock();
+    return Settle(link, frame, written);
 }
 
 void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
@@ -276,6 +321,7 @@ void cDpIoLoop::Deliver(sDpLink& link) {
 }
 
 void cDpIoLoop::WriteTo(sDpLink& link) {
+    if (link.writing) return;  // its sender writes; what waits is ours once it settles
     iovec gather[kGatherFrames];
     while (!link.out.empty()) {
         int count = 0;
@@ -332,7 +378,7 @@ bool cDpIoLoop::Linger(sDpLink& link) {
 
 bool cDpIoLoop::Busy() const {
     for (const auto& link : mLinks)
-        if (!link->drop && (!link->out.empty() || link->lingering)) return true;
+        if (!link->drop && (!link->out.empty() || link->writing || link->lingering)) return true;
     return false;
 }
 
@@ -362,7 +408,7 @@ void cDpIoLoop::Run() {
                 short events = full && !link->lingering ? 0 : POLLIN;
                 // Silence we chose is not the peer's.
                 if (full && !link->lingering) link->lastHeardMs = clock_ms();
-                if (!link->out.empty()) events |= POLLOUT;
+                if (!link->out.empty() && !link->writing) events |= POLLOUT;
                 polls.push_back({link->fd, events, 0});
                 polled.push_back({link.get(), !link->drop, link->lingering});
             }
@@ -436,13 +482,14 @@ void cDpIoLoop::Run() {
                            uint32_t(now - link->admitSinceMs) >= mTiming.joinMs) {
                     Drop(*link, kDpDropJoinTimeout);
                 } else if (uint32_t(now - link->lastSentMs) >= mTiming.keepAliveMs &&
-                           link->out.empty()) {
+                           link->out.empty() && !link->writing) {
                     Queue(*link, DpFrame(kDpFrameKeepAlive));
                     link->lastSentMs = now;
                 }
             }
             for (auto it = mLinks.begin(); it != mLinks.end();) {
-                if ((*it)->drop) {
+                // A claimed link is closed once its sender has settled (which wakes us).
+                if ((*it)->drop && !(*it)->writing) {
                     closing.push_back((*it)->fd);
                     it = mLinks.erase(it);
                 } else {

@@ -3,11 +3,14 @@
 // links (and the server's listening socket), reads whole frames, writes what is queued and
 // keeps quiet links alive. It reads the sockets without the loop's lock; the owner's handlers
 // then run on that thread under the lock, which the owner's operations take too. A frame sent to a
-// link with nothing waiting goes to its socket at once from the sending thread; only what the
-// socket does not take is queued for the loop, which then writes every frame waiting for a peer in
-// one gathered write.
+// link with nothing waiting goes to its socket at once from the sending thread, outside the lock
+// (Claim, WriteNow, Settle); only what the socket does not take is queued for the loop, which then
+// writes every frame waiting for a peer in one gathered write.
+#include <sys/types.h>
+
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -48,6 +51,9 @@ struct sDpLink {
     // connection while our last words are on their way. No handler sees the link again.
     bool lingering = false;
     bool drop = false;  // set by a handler: closed once the handlers return
+    // A sender holds the link's socket and writes to it outside the lock (cDpIoLoop::Claim):
+    // nobody else writes to it, and it is neither closed nor freed, until the sender settles.
+    bool writing = false;
     // The owner's.
     eDpLinkState state = eDpLinkState::kFresh;
     uint32_t playerId = 0;
@@ -85,10 +91,24 @@ class cDpIoLoop {
     // queue past the limit, and then the link is dropped (kDpDropQueueFull, the closed
     // handler called from here) and its queue freed.
     bool Queue(sDpLink& link, std::vector<uint8_t> frame);
-    // As Queue, but a frame with nothing waiting before it is written to the socket at once;
-    // only the part the socket did not take is queued. A socket that fails drops the link
-    // (kDpDropClosed) and gives false.
-    bool Send(sDpLink& link, std::span<const uint8_t> frame);
+    // A frame with nothing waiting before it goes to the socket at once, written by the
+    // sender outside the lock so the loop and other senders are not held up by the write:
+    //   under the lock      Claim: true when the link is live, nothing waits for it and no
+    //                       other sender holds it; otherwise the frame is to be queued (Queue);
+    //   without the lock    WriteNow to link.fd;
+    //   under the lock      Settle with what WriteNow gave.
+    // Frames queued meanwhile wait behind the claimed one; the loop neither writes to a claimed
+    // link nor closes it until it is settled.
+    bool Claim(sDpLink& link);
+    // The bytes the socket took at once (possibly 0), or -1 when it failed.
+    static ssize_t WriteNow(int fd, std::span<const uint8_t> bytes);
+    // Ends the claim: the part of frame the socket did not take is queued ahead of anything
+    // queued meanwhile; a socket that failed drops the link (kDpDropClosed). False when the
+    // frame will not reach the peer (the link failed, was dropped or its queue is full).
+    bool Settle(sDpLink& link, std::span<const uint8_t> frame, ssize_t written);
+    // Claim, WriteNow and Settle for one frame, or Queue when the link cannot be claimed; the
+    // caller holds the lock (unique_lock), which is released for the write.
+    bool Send(std::unique_lock<std::mutex>& held, sDpLink& link, std::span<const uint8_t> frame);
     // Closes the link at the end of this turn; the closed handler is called with the reason.
     void Drop(sDpLink& link, uint32_t reason);
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
@@ -126,6 +146,9 @@ class cDpIoLoop {
     std::atomic<bool> mWakePending{false};
     std::atomic<std::thread::id> mLoopThread{};
     std::atomic<bool> mStop{false};
+    // Links claimed by senders; Stop waits for them before it closes the sockets.
+    int mClaims = 0;
+    std::condition_variable mClaimsSettled;
     std::list<std::unique_ptr<sDpLink>> mLinks;
     std::thread mThread;
 };

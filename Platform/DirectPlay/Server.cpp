@@ -63,6 +63,7 @@ struct cDpServer::sState {
 
     void OnFrame(sDpLink& l, const sDpFrame& f) {
         if (l.closeWhenSent) return;  // refused: whatever it says now is not heard
+        if (!open) return;            // closing: no player is made on a link about to go
         switch (l.state) {
             case eDpLinkState::kFresh:
                 return OnFresh(l, f);
@@ -250,9 +251,12 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
 void cDpServer::Close() {
     sState* s = mState.get();
     {
-        // The event may go before we do: nothing sets it from here on.
+        // The event may go before we do: nothing sets it from here on. Nothing finds a
+        // player's link from here on either: the loop frees the links when it stops.
         std::lock_guard guard(s->loop.lock);
         s->signal.SetEvent(nullptr);
+        s->open = false;
+        s->players.clear();
     }
     s->loop.Stop();
     std::lock_guard guard(s->loop.lock);
@@ -328,20 +332,44 @@ int32_t cDpServer::SendToEach(uint32_t from, std::span<const uint32_t> to,
     sState* s = mState.get();
     // One frame, readdressed for each receiver; built before the lock is taken.
     std::vector<uint8_t> frame = DpFrameData(from, 0, data);
-    std::lock_guard guard(s->loop.lock);
+    std::vector<int32_t> each(to.size(), kDpPending);
+    struct sClaimed {
+        sDpLink* link;
+        size_t index;
+        ssize_t written;
+    };
+    std::vector<sClaimed> claimed;
+    std::unique_lock guard(s->loop.lock);
     if (!s->open) return answer(kDpErrNotConnected);
-    int32_t result = kDpPending;
     for (size_t i = 0; i < to.size(); ++i) {
-        int32_t r = kDpPending;
         auto it = s->players.find(to[i]);
         if (it == s->players.end()) {
-            r = kDpErrInvalidPlayer;
+            each[i] = kDpErrInvalidPlayer;
+        } else if (s->loop.Claim(*it->second)) {
+            claimed.push_back({it->second, i, 0});
         } else {
             DpSetDataFrameTo(frame, to[i]);
-            if (!s->loop.Send(*it->second, frame)) r = kDpErrConnectionLost;
+            if (!s->loop.Queue(*it->second, frame)) each[i] = kDpErrConnectionLost;
         }
-        if (results) results[i] = r;
-        if (r != kDpPending && result == kDpPending) result = r;
+    }
+    // The peers with nothing waiting are written to without the lock, so the loop reads and
+    // the other senders queue meanwhile; one taking of the lock before and one after.
+    if (!claimed.empty()) {
+        guard.unlock();
+        for (sClaimed& c : claimed) {
+            DpSetDataFrameTo(frame, to[c.index]);
+            c.written = cDpIoLoop::WriteNow(c.link->fd, frame);
+        }
+        guard.lock();
+        for (const sClaimed& c : claimed) {
+            DpSetDataFrameTo(frame, to[c.index]);
+            if (!s->loop.Settle(*c.link, frame, c.written)) each[c.index] = kDpErrConnectionLost;
+        }
+    }
+    int32_t result = kDpPending;
+    for (size_t i = 0; i < to.size(); ++i) {
+        if (results) results[i] = each[i];
+        if (each[i] != kDpPending && result == kDpPending) result = each[i];
     }
     return result;
 }

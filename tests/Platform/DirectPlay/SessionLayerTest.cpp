@@ -57,7 +57,8 @@ struct sGot {
     }
 };
 
-// Waits on the event for the next message of either kind of object.
+// Waits on the event for the next message of either kind of object. A test declares a client's
+// event before the client: the client's thread may set it until the client is gone.
 template <class T>
 bool Next(T& side, cKernelEvent& event, sGot* got, uint32_t waitMs = kWaitMs) {
     uint32_t start = kernel_tick_count();
@@ -284,8 +285,8 @@ TEST_F(SessionLayer, JoinChecksThePasswordExactly) {
 }
 
 TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
-    cDpClient a, b;
     cKernelEvent eventA{false}, eventB{false};
+    cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
     uint32_t idA = AddPlayer(a, eventA, "Alpha");
@@ -319,8 +320,8 @@ TEST_F(SessionLayer, PlayersAreCreatedAndDestroyedOnBothSides) {
 }
 
 TEST_F(SessionLayer, ManyMessagesArriveWholeAndInOrder) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();  // the creation
@@ -398,8 +399,8 @@ TEST_F(SessionLayer, EverythingAPeerSaidBeforeItHungUpIsHeardFirstAndInOrder) {
 }
 
 TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ASSERT_EQ(mServer.SendChatMessage(kDpIdServerPlayer, id, std::to_string(id)), kDpPending);
@@ -414,8 +415,8 @@ TEST_F(SessionLayer, ChatReachesTheAddressedPlayer) {
 }
 
 TEST_F(SessionLayer, GroupsKeepTheirMembers) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     uint32_t group = 0;
@@ -434,8 +435,8 @@ TEST_F(SessionLayer, GroupsKeepTheirMembers) {
 }
 
 TEST_F(SessionLayer, LostLinksAreReportedOnBothSides) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();
@@ -450,8 +451,8 @@ TEST_F(SessionLayer, LostLinksAreReportedOnBothSides) {
 
 TEST_F(SessionLayer, AClientThatVanishesOrFallsSilentLosesItsPlayer) {
     {
-        cDpClient client;
         cKernelEvent event{false};
+        cDpClient client;
         ASSERT_EQ(Join(client, mPassword), kDpOk);
         uint32_t id = AddPlayer(client, event);
         EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -478,8 +479,8 @@ TEST_F(SessionLayer, AClientThatVanishesOrFallsSilentLosesItsPlayer) {
 }
 
 TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
-    cDpClient good;
     cKernelEvent event{false};
+    cDpClient good;
     ASSERT_EQ(Join(good, mPassword), kDpOk);
     uint32_t id = AddPlayer(good, event);
     ServerNext();
@@ -515,8 +516,8 @@ TEST_F(SessionLayer, GarbageAndOversizeFramesCloseOnlyTheirLink) {
 }
 
 TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
-    cDpClient a, b;
     cKernelEvent eventA{false}, eventB{false};
+    cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     ASSERT_EQ(Join(b, mPassword), kDpOk);
     uint32_t idA = AddPlayer(a, eventA);
@@ -531,8 +532,8 @@ TEST_F(SessionLayer, TheSenderIsTheLinksOwnPlayer) {
 }
 
 TEST_F(PatientSessionLayer, TheSendQueueCountsWhatIsNotYetWritten) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     AddPlayer(client, event);
     ServerNext();
@@ -562,8 +563,8 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     desc.maxPlayers = 1;
     ASSERT_EQ(mServer.SetSessionDesc(desc), kDpOk);
-    cDpClient a, b;
     cKernelEvent event{false};
+    cDpClient a, b;
     ASSERT_EQ(Join(a, mPassword), kDpOk);
     AddPlayer(a, event);
     b.SetTiming(FastTiming());
@@ -573,8 +574,8 @@ TEST_F(SessionLayer, TheSessionFillsUp) {
 }
 
 TEST_F(RoomySessionLayer, AFloodWaitsInTheSocketNotInMemory) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     ServerNext();
@@ -603,8 +604,8 @@ TEST_F(RoomySessionLayer, AFloodWaitsInTheSocketNotInMemory) {
 }
 
 TEST_F(SessionLayer, LastWordsReachAKickedPlayerBeforeTheClose) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -675,11 +676,11 @@ TEST_F(BoundedSessionLayer, APeerThatDoesNotReadIsDroppedAtItsQueueBound) {
 }
 
 TEST_F(SessionLayer, AClientOverItsQueueBoundLosesTheSessionWithTheReason) {
+    cKernelEvent event{false};
     cDpClient client;
     sDpLimits limits;
     limits.maxQueuedBytes = size_t(1) << 20;
     client.SetLimits(limits);
-    cKernelEvent event{false};
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     uint32_t id = AddPlayer(client, event);
     // Queued faster than any socket drains, and the server application reads nothing.
@@ -723,11 +724,11 @@ TEST_F(SessionLayer, StrangersSpeakOnlyTheJoinsSmallFramesAndMustJoinInTime) {
     ASSERT_EQ(mServer.GetSessionDesc(&desc), kDpOk);
     for (bool makesOne : {false, true}) {
         SCOPED_TRACE(makesOne);
+        cKernelEvent event{false};
         cDpClient client;
         client.SetTiming(FastTiming());
         ASSERT_EQ(client.InitializeConnection(Address("127.0.0.1", mPort)), kDpOk);
         ASSERT_EQ(client.Open(desc.instance, mPassword), kDpOk);
-        cKernelEvent event{false};
         if (makesOne) {
             uint32_t id = AddPlayer(client, event);
             EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
@@ -741,8 +742,8 @@ TEST_F(SessionLayer, StrangersSpeakOnlyTheJoinsSmallFramesAndMustJoinInTime) {
 }
 
 TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     ASSERT_EQ(Join(client, mPassword), kDpOk);
     for (uint32_t i = 0; i < kDpMaxPlayersPerLink; ++i) {
         uint32_t id = AddPlayer(client, event);
@@ -757,8 +758,8 @@ TEST_F(SessionLayer, AConnectionMakesOnlyAFewPlayers) {
 }
 
 TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t reader = JoinedPlayer(client, event);
     cDpFrameReader slowReader;
     uint32_t slow = 0;
@@ -823,8 +824,8 @@ TEST_F(PatientSessionLayer, OneMessageToManyKeepsEachPeersOrderPastASlowPeer) {
 }
 
 TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t id = JoinedPlayer(client, event);
     // One message at a time each way: a wake lost between turns would leave a message unseen.
     std::vector<sDpMessage> batch;
@@ -847,8 +848,8 @@ TEST_F(SessionLayer, EveryHandOverWakesItsReader) {
 }
 
 TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
-    cDpClient client;
     cKernelEvent event{false};
+    cDpClient client;
     const uint32_t id = JoinedPlayer(client, event);
     // Sizes around the budget, one far over it.
     const uint32_t kSizes[] = {100, 400, 500, 999, 1, 5000, 300, 700, 1000, 4};
@@ -880,4 +881,189 @@ TEST_F(SessionLayer, ABatchTakesMessagesInOrderUpToItsBytes) {
         }
         EXPECT_TRUE(batch.size() == 1 || bytes <= kBudget) << bytes;
     }
+}
+
+namespace {
+// A message of sender `who`, number `n`, with a size that varies so that some of them are
+// written partly at once and partly from the queue.
+std::vector<uint8_t> Numbered(uint32_t who, uint32_t n) {
+    std::vector<uint8_t> m(2000 + (n * 7919 + who * 131) % 6000, uint8_t(n + who));
+    std::memcpy(m.data(), &who, 4);
+    std::memcpy(m.data() + 4, &n, 4);
+    return m;
+}
+
+// Checks messages from several senders as they come: each sender's whole, once each and in
+// its order. The first fault is kept.
+struct sPerSenderOrder {
+    std::vector<uint32_t> next;
+    std::string fault;
+    explicit sPerSenderOrder(size_t senders) : next(senders, 0) {}
+    void Take(std::span<const uint8_t> m) {
+        uint32_t who = 0, n = 0;
+        if (m.size() >= 8) {
+            std::memcpy(&who, m.data(), 4);
+            std::memcpy(&n, m.data() + 4, 4);
+        }
+        if (!fault.empty()) return;
+        if (m.size() < 8 || who >= next.size())
+            fault = "a message of nobody's";
+        else if (n != next[who] || !std::ranges::equal(m, Numbered(who, n)))
+            fault = "sender " + std::to_string(who) + ": message " + std::to_string(n) + " where " +
+                    std::to_string(next[who]) + " was due";
+        else
+            ++next[who];
+    }
+    bool Complete(uint32_t count) const {
+        return std::ranges::all_of(next, [count](uint32_t n) { return n == count; });
+    }
+};
+}  // namespace
+
+TEST_F(PatientSessionLayer, ConcurrentSendersKeepEachSendersOrderForEveryPeer) {
+    // Several threads send to the same peers at once, so a sender often finds a peer's socket
+    // held by another and queues behind it. One peer reads nothing until every message is sent:
+    // the others are not held up by it, and it too gets each sender's messages whole, once
+    // and in order when it reads at last.
+    cKernelEvent eventA{false}, eventB{false};
+    cDpClient a, b;
+    const uint32_t idA = JoinedPlayer(a, eventA);
+    const uint32_t idB = JoinedPlayer(b, eventB);
+    cDpFrameReader stuckReader;
+    uint32_t stuck = 0;
+    int fd = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(stuckReader, &fd, &stuck));
+    ServerNext();
+
+    constexpr uint32_t kSenders = 4, kCount = 300;
+    const uint32_t to[] = {idA, stuck, idB};
+    std::atomic<int> failures{0};
+    {
+        std::vector<std::jthread> senders;
+        for (uint32_t who = 0; who < kSenders; ++who)
+            senders.emplace_back([&, who] {
+                for (uint32_t n = 0; n < kCount; ++n)
+                    if (!DpSucceeded(
+                            mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), nullptr)))
+                        ++failures;
+            });
+        for (auto [client, event] : {std::pair{&a, &eventA}, std::pair{&b, &eventB}}) {
+            sPerSenderOrder order(kSenders);
+            for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+                sGot got;
+                ASSERT_TRUE(Next(*client, *event, &got)) << i;
+                order.Take(got.bytes);
+            }
+            EXPECT_EQ(order.fault, "");
+            EXPECT_TRUE(order.Complete(kCount));
+        }
+    }
+    EXPECT_EQ(failures.load(), 0);
+    uint32_t waiting = 0;
+    ASSERT_EQ(mServer.GetMessageQueue(stuck, &waiting, nullptr), kDpOk);
+    EXPECT_GT(waiting, 0u) << "the stuck peer's socket took everything: nothing waited";
+
+    sPerSenderOrder order(kSenders);
+    for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+        sDpFrame frame;
+        uint32_t from = 0, addressee = 0;
+        std::span<const uint8_t> body;
+        ASSERT_TRUE(DpReadFrame(fd, stuckReader, &frame, kWaitMs)) << i;
+        ASSERT_EQ(frame.kind, kDpFrameData);
+        ASSERT_TRUE(DpParseData(frame.body, &from, &addressee, &body));
+        EXPECT_EQ(addressee, stuck);
+        order.Take(body);
+    }
+    EXPECT_EQ(order.fault, "");
+    EXPECT_TRUE(order.Complete(kCount));
+    DpCloseSocket(fd);
+}
+
+TEST_F(PatientSessionLayer, PeersThatGoWhileTheirFramesAreWrittenLeaveOnceAndHoldUpNobody) {
+    // Two peers hang up (one closes at once, one after reading a little) while several threads
+    // are writing to them: each leaves exactly once, sends to them fail cleanly from then on,
+    // and the peer that stays gets everything in order.
+    cKernelEvent event{false};
+    cDpClient client;
+    const uint32_t id = JoinedPlayer(client, event);
+    cDpFrameReader readerX, readerY;
+    uint32_t x = 0, y = 0;
+    int fdX = -1, fdY = -1;
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(readerX, &fdX, &x));
+    ServerNext();
+    ASSERT_NO_FATAL_FAILURE(JoinByHand(readerY, &fdY, &y));
+    ServerNext();
+
+    constexpr uint32_t kSenders = 3, kCount = 400;
+    const uint32_t to[] = {x, id, y};
+    std::atomic<uint32_t> started{0};
+    std::atomic<int> badResults{0};
+    {
+        std::vector<std::jthread> senders;
+        for (uint32_t who = 0; who < kSenders; ++who)
+            senders.emplace_back([&, who] {
+                for (uint32_t n = 0; n < kCount; ++n) {
+                    int32_t results[3];
+                    mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), results);
+                    ++started;
+                    if (!DpSucceeded(results[1])) ++badResults;
+                    for (int32_t r : {results[0], results[2]})
+                        if (!DpSucceeded(r) && r != kDpErrConnectionLost &&
+                            r != kDpErrInvalidPlayer)
+                            ++badResults;
+                }
+            });
+        while (started.load() < kSenders * kCount / 4) std::this_thread::yield();
+        DpCloseSocket(fdX);
+        sDpFrame frame;
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(DpReadFrame(fdY, readerY, &frame, kWaitMs));
+        DpCloseSocket(fdY);
+
+        sPerSenderOrder order(kSenders);
+        for (uint32_t i = 0; i < kSenders * kCount && order.fault.empty(); ++i) {
+            sGot got;
+            ASSERT_TRUE(Next(client, event, &got)) << i;
+            order.Take(got.bytes);
+        }
+        EXPECT_EQ(order.fault, "");
+        EXPECT_TRUE(order.Complete(kCount));
+    }
+    EXPECT_EQ(badResults.load(), 0);
+    std::vector<uint32_t> gone;
+    sGot got;
+    while (gone.size() < 2 && Next(mServer, mServerEvent, &got))
+        if (got.System() && got.Sys().type == kDpSysDestroyPlayer)
+            gone.push_back(got.Sys().playerId);
+    EXPECT_FALSE(Next(mServer, mServerEvent, &got, 200)) << "a player left twice";
+    std::ranges::sort(gone);
+    EXPECT_EQ(gone, (std::vector{std::min(x, y), std::max(x, y)}));
+    EXPECT_EQ(mServer.Send(kDpIdServerPlayer, x, std::vector<uint8_t>{1}), kDpErrInvalidPlayer);
+}
+
+TEST_F(SessionLayer, ClosingTheSessionWhileSendersWriteEndsTheirSendsCleanly) {
+    // The session closes under threads that keep sending to its players: their sends end in
+    // a clean failure, never in a write to a socket that is gone.
+    cKernelEvent eventA{false}, eventB{false};
+    cDpClient a, b;
+    const uint32_t to[] = {JoinedPlayer(a, eventA), JoinedPlayer(b, eventB)};
+    std::atomic<uint32_t> sent{0};
+    std::vector<std::jthread> senders;
+    for (uint32_t who = 0; who < 3; ++who)
+        senders.emplace_back([&, who] {
+            for (uint32_t n = 0;; ++n) {
+                int32_t r = mServer.SendToEach(kDpIdServerPlayer, to, Numbered(who, n), nullptr);
+                if (r == kDpErrNotConnected) return;
+                EXPECT_TRUE(DpSucceeded(r) || r == kDpErrInvalidPlayer || r == kDpErrConnectionLost)
+                    << r;
+                ++sent;
+            }
+        });
+    while (sent.load() < 300) std::this_thread::yield();
+    mServer.Close();
+    senders.clear();  // every sender saw the close
+    sGot got;
+    bool lost = false;
+    while (!lost && Next(a, eventA, &got))
+        lost = got.System() && got.Sys().type == kDpSysSessionLost;
+    EXPECT_TRUE(lost);
 }
