@@ -108,9 +108,10 @@ void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaqu
     sSky_state& s = sky_state;
     sSky_clear& c = s.clear;
     thickness = std::clamp(thickness, 0, 255);
-    int32_t db = s.base - y;
-    const int32_t du = y - s.top;
-    if (db >= Z) {
+    // In 64 bits: a viewer at either end of the world is far from the layer, not wrapped into it.
+    const int64_t below = int64_t(s.base) - y;
+    const int64_t into = int64_t(y) - s.top;
+    if (below >= Z) {
         if (s.in_zone) {
             horizon_set_sky_colour(c.sky);
             horizon_set_horizon_colour(c.horizon);
@@ -126,9 +127,11 @@ void sky_zone(int32_t y, int32_t z, sColour cloud, int32_t thickness, bool opaqu
         return;
     }
     s.in_zone = 1;
-    const bool above = db < 0;
+    const bool above = below < 0;
+    int32_t db = above ? 10 : int32_t(below);
+    const int32_t du =
+        int32_t(std::clamp<int64_t>(into, -1, Z));  // only its sign and under Z count
     if (above) {
-        db = 10;
         if (!s.above_base) {
             s.above_base = 1;
             horizon_reset_geometry();

@@ -272,12 +272,13 @@ void sky_update(const sVector* p) {
     sColour cloud = s.cloud;
     int32_t thickness = 255;
     bool opaque = true;
-    const bool near = s.base - p->y < kSkyTransition;
+    // In 64 bits: a viewer at either end of the world is far from the layer, not wrapped into it.
+    const bool near = int64_t(s.base) - p->y < kSkyTransition;
     if (near) {
         sSurface* texture = o.upper ? o.upper : o.texture;
         opaque = !((gfx_state.requested_bits & kStateTransparency) && texture &&
                    (texture->flags & kSurfKindMask) != kSurfOpaque);
-        if (p->y - s.top < kSkyTransition) {
+        if (int64_t(p->y) - s.top < kSkyTransition) {
             int32_t u = ua, v = va;
             if (s.cells & 1) {
                 u += s.repeat * (kWhole / 2);

@@ -147,6 +147,17 @@ TEST_F(SkyZoneTest, ClimbingThroughTheLayer) {
     EXPECT_TRUE(terrain_enable(true));
 }
 
+TEST_F(SkyZoneTest, AViewerAtEitherEndOfTheWorldIsFarFromTheLayer) {
+    const sColour sky0 = horizon_state.sky;
+    sky_zone(INT32_MIN, kCalm, kCloud, 255, true);  // no height: not wrapped round to above
+    EXPECT_EQ(sky_state.in_zone, 0);
+    EXPECT_EQ(horizon_state.sky, sky0);
+    EXPECT_TRUE(terrain_enable(true));
+    sky_zone(INT32_MAX, kCalm, kCloud, 255, true);
+    EXPECT_EQ(sky_state.above_base, 1);
+    EXPECT_EQ(horizon_state.sky, sky_state.top_sky);
+}
+
 TEST_F(SkyZoneTest, ThinCloudLeavesTheTerrainAndPushesTheFogBack) {
     sky_zone(0, kCalm, kCloud, 255, false);
     sky_zone(1024000 + 1024, kCalm, kCloud, 0, false);
