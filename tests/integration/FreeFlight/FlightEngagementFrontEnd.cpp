@@ -29,16 +29,36 @@ class cEngagementFrontEnd : public cFightFrontEnd {
 
     void OnStarted() override {
         if (!mOccupant) return;
+        mScramblePending = true;
+        Scramble();
+    }
+
+    // The raider and the scrambling fighter are placed once the runway's height is known: at
+    // the start the loaded terrain may not yet reach the airfield (a slow run, a sanitizer build),
+    // and the host answers "no height" there.
+    bool FlyFrame(int32_t flown) override {
+        if (mScramblePending) Scramble();
+        return cFightFrontEnd::FlyFrame(flown);
+    }
+
+  private:
+    static constexpr int32_t kNoHeight = INT32_MIN;  // the host's answer beyond the loaded terrain
+
+    void Scramble() {
         const sVector player = *mOccupant->GetPosition();
         // On the runway west of the player, facing west, the way its take-off runs.
         const sAspect west{0, kQuarterTurnAu, 0};
         sVector runway = player;
         runway.x -= kScrambleAheadM * kWu;
         runway.y = mHost->GetTerrainHeight(runway.x, runway.z, 0);
+        if (runway.y == kNoHeight) return;
+        mScramblePending = false;
         // The camera rides behind the scrambling fighter, from the runway into the fight.
         mFollowed = CreateAI("P51D", runway, west, kScrambleMission);
         CreateAI("ZELT", kRaiderAt, west, kRaidMission);
     }
+
+    bool mScramblePending = false;
 };
 
 }  // namespace
