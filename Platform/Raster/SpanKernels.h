@@ -1042,6 +1042,32 @@ struct sPairs {
     }
 }
 
+// The short last group of a row, x to x1 (fewer than kLanes pixels). Widened to a whole group
+// inside the clip rectangle, the lanes it takes in masked off (written back as they were); only
+// a clip narrower than a group needs copies. run(at, colour, depth, live): the group's first
+// pixel, where its pixels and depths are, and the lanes it draws.
+template <class tRun>
+[[gnu::always_inline]] inline void last_group(int32_t x, int32_t x1, int32_t clipX0, bool widen,
+                                              uint8_t* colourRow, uint8_t* depthRow, tRun&& run) {
+    const vi laneI = lanes_counted();
+    if (widen) {
+        const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
+        const vi pixel = laneI + isplat(from);
+        run(from, colourRow + 2 * intptr_t(from),
+            depthRow ? depthRow + 4 * intptr_t(from) : nullptr,
+            (pixel >= isplat(x)) & (pixel < isplat(x1)));
+        return;
+    }
+    uint8_t colourCopy[2 * kLanes] = {};
+    uint8_t depthCopy[4 * kLanes] = {};
+    const size_t n = size_t(x1 - x);
+    std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
+    if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
+    run(x, colourCopy, depthRow ? depthCopy : nullptr, laneI < isplat(x1 - x));
+    std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
+    if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
+}
+
 // A primitive whose every attribute is the same at every pixel, untextured and blended by its
 // alpha (source alpha, inverse source alpha) over the picture: the effects' sprites and tint.
 // Its colour after fog is one colour, worked out once as the groups work it out; each pixel is
@@ -1095,7 +1121,6 @@ template <int P>
         if (depth && m.depthWrite) store_depth(depths, nullptr, live ? z : stored);
     };
 
-    const vi laneI = lanes_counted();
     const bool widen = c.clipX1 - c.clipX0 >= kLanes;
     for (int32_t i = first; i < rr.count; ++i) {
         const int32_t x0 = rr.left[i], x1 = rr.right[i];
@@ -1110,22 +1135,10 @@ template <int P>
         for (; x + kLanes <= x1; x += kLanes)
             blend_group(colourRow + 2 * intptr_t(x), depths_at(x), isplat(-1));
         if (x == x1) continue;
-        // The short last group widened inside the clip rectangle, as the groups do it.
-        if (widen) {
-            const int32_t from = x1 - kLanes >= c.clipX0 ? x1 - kLanes : c.clipX0;
-            const vi pixel = laneI + isplat(from);
-            blend_group(colourRow + 2 * intptr_t(from), depths_at(from),
-                        (pixel >= isplat(x)) & (pixel < isplat(x1)));
-            continue;
-        }
-        uint8_t colourCopy[2 * kLanes] = {};
-        uint8_t depthCopy[4 * kLanes] = {};
-        const size_t n = size_t(x1 - x);
-        std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
-        if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-        blend_group(colourCopy, depthRow ? depthCopy : nullptr, laneI < isplat(x1 - x));
-        std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
-        if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
+        last_group(
+            x, x1, c.clipX0, widen, colourRow, depthRow,
+            [&](int32_t, uint8_t * colour, uint8_t * depths, vi live)
+                __attribute__((always_inline)) { blend_group(colour, depths, live); });
     }
     return true;
 }
@@ -1209,24 +1222,13 @@ void rows(const sContext& c, const sRows& rr) {
         for (; x + kLanes <= x1; x += kLanes, offset += float(kLanes))
             group(m, k, s0, offset, isplat(-1), place(colourRow, depthRow, x));
         if (x == x1) continue;
-        // The short last group is widened to a whole group inside the clip rectangle, those it
-        // takes in written back as they were; only a clip narrower than a group needs copies.
-        if (widen) {
-            const int32_t from = x1 - kLanes >= clipX0 ? x1 - kLanes : clipX0;
-            const vi pixel = laneI + isplat(from);
-            group(m, k, s0, lane + fsplat(float(from - x0)),
-                  (pixel >= isplat(x)) & (pixel < isplat(x1)), place(colourRow, depthRow, from));
-            continue;
-        }
-        uint8_t colourCopy[2 * kLanes] = {};
-        uint8_t depthCopy[4 * kLanes] = {};
-        const size_t n = size_t(x1 - x);
-        std::memcpy(colourCopy, colourRow + 2 * intptr_t(x), 2 * n);
-        if (depthRow) std::memcpy(depthCopy, depthRow + 4 * intptr_t(x), 4 * n);
-        group(m, k, s0, lane + fsplat(float(x - x0)), laneI < isplat(x1 - x),
-              sPlace{colourCopy, depthRow ? depthCopy : nullptr, nullptr, nullptr});
-        std::memcpy(colourRow + 2 * intptr_t(x), colourCopy, 2 * n);
-        if (depthRow) std::memcpy(depthRow + 4 * intptr_t(x), depthCopy, 4 * n);
+        last_group(
+            x, x1, clipX0, widen, colourRow, depthRow,
+            [&](int32_t at, uint8_t * colour, uint8_t * depths, vi live)
+                __attribute__((always_inline)) {
+                    group(m, k, s0, lane + fsplat(float(at - x0)), live,
+                          sPlace{colour, depths, nullptr, nullptr});
+                });
     }
 }
 
