@@ -29,16 +29,7 @@ class FlightScreenTest : public MapPanelTest {
         for (int32_t k = 0; k < 8; ++k)
             for (const char* c = orders[k]; *c; ++c)
                 mPhrases.texts[130 + k].push_back(char16_t(*c));
-        mPhrases.texts[20] = u"|";
-        mPhrases.texts[490] = u"ALL:";
-        mPhrases.texts[491] = u"TEAM:";
-        mHost.AddImage("white.pcx", SolidImage(2, 10, 0xFFFFFFFFu));
-        mHost.AddImage("black.pcx", SolidImage(640, 480, 0xFF000000u));
-        mHost.AddImage("status.pcx", SolidImage(304, 253, 0xFFE0E0C0u));
-        for (const char* button :
-             {"MapMinusButtonOn.pcx", "MapPlusButtonOn.pcx", "MapLeftButtonOn.pcx",
-              "MapRightButtonOn.pcx", "MapUpButtonOn.pcx", "MapDownButtonOn.pcx"})
-            mHost.AddImage(button, SolidImage(32, 20, 0xFF406040u));
+        AddFlightScreenData();
         cFontManager::CreateInstance();  // without a font list: every line measures 0
         cFrontEndServices::CreateInstance();
         cPlayerCraft::CreateInstance();

@@ -353,6 +353,18 @@ void MapPanelTest::SetPlayer(uint32_t id, int32_t side, int32_t slot, uint32_t o
     });
 }
 
+void MapPanelTest::AddFlightScreenData() {
+    mPhrases.texts[20] = u"|";
+    mPhrases.texts[490] = u"ALL:";
+    mPhrases.texts[491] = u"TEAM:";
+    mHost.AddImage("white.pcx", SolidImage(2, 10, 0xFFFFFFFFu));
+    mHost.AddImage("black.pcx", SolidImage(640, 480, 0xFF000000u));
+    mHost.AddImage("status.pcx", SolidImage(304, 253, 0xFFE0E0C0u));
+    for (const char* button : {"MapMinusButtonOn.pcx", "MapPlusButtonOn.pcx", "MapLeftButtonOn.pcx",
+                               "MapRightButtonOn.pcx", "MapUpButtonOn.pcx", "MapDownButtonOn.pcx"})
+        mHost.AddImage(button, SolidImage(32, 20, 0xFF406040u));
+}
+
 void MapPanelTest::Show(cPanel* panel, int32_t x, int32_t y, int32_t w, int32_t h) {
     mRoot.PlaceChild(panel, x, y, w, h);
     mRoot.AddSubPanel(panel);

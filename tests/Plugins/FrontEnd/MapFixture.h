@@ -163,6 +163,9 @@ class MapPanelTest : public ::testing::Test {
     MapPanelTest();
     ~MapPanelTest() override;
 
+    // What the flying screen draws with besides the map: its chat line's words, its status
+    // panel, its backgrounds and the map's arrow buttons.
+    void AddFlightScreenData();
     // Adds the panel under the root and runs a frame so that it is created.
     void Show(cPanel* panel, int32_t x, int32_t y, int32_t w, int32_t h);
     virtual void Frame();  // the passes of one frame, then the relay delivers
