@@ -37,8 +37,7 @@ DPNetServer::DPNetServer(int argc, const char* const* argv) : NetServer(argc, ar
 }
 
 DPNetServer::~DPNetServer() {
-    mStopEvent.Set();
-    mReceiveThread.Join();
+    StopReceiveThread();
     ReapJoins(true);
     CloseSession();
     mSession.reset();
@@ -190,8 +189,7 @@ int32_t DPNetServer::StartListening() {
     r = mSession->CreateServerPlayer(&mReceiveEvent);
     if (r != kDpOk) {
         server_debug_line("CreatePlayer returned %d.\n", int(r));
-        mStopEvent.Set();
-        mReceiveThread.Join();
+        StopReceiveThread();
         return fail();
     }
     mListening = true;
@@ -211,8 +209,7 @@ void DPNetServer::Idle() {
 int32_t DPNetServer::Shutdown() {
     // No handler may run on a server being taken apart (the base releases the score client
     // at its end): the receive thread and the joins end before the players are removed.
-    mStopEvent.Set();
-    mReceiveThread.Join();
+    StopReceiveThread();
     ReapJoins(true);
     int32_t result = NetServer::Shutdown();
     // The players' kDie go out before the session closes under them.
@@ -239,13 +236,20 @@ uint16_t DPNetServer::ListeningPort() const {
 
 void DPNetServer::ReceiveThread() {
     for (;;) {
-        int which = kernel_wait_any({&mStopEvent, &mReceiveEvent}, kKernelInfinite);
-        if (which == 0) {
-            server_debug_line("Receive thread exiting\n");
-            return;
-        }
-        if (which == 1) ReceiveMessages();
+        if (mStopEvent.Wait(0)) break;
+        ReceiveMessages();
+        // Nothing waits: this thread reads the players' sockets itself until something comes,
+        // so a message reaches its handler without another thread woken to hand it over.
+        if (!mStopEvent.Wait(0) && mSession->WaitForMessages(kReceiveWaitMs)) continue;
+        if (kernel_wait_any({&mStopEvent, &mReceiveEvent}, kKernelInfinite) == 0) break;
     }
+    server_debug_line("Receive thread exiting\n");
+}
+
+void DPNetServer::StopReceiveThread() {
+    mStopEvent.Set();
+    if (mSession) mSession->WakeWaiter();
+    mReceiveThread.Join();
 }
 
 void DPNetServer::ReceiveMessages() {

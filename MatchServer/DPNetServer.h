@@ -24,6 +24,9 @@
 inline constexpr uint32_t kReceiveBufferBytes = 10240;
 // Messages the receive thread takes from the session at once, by their bytes (at least one).
 inline constexpr size_t kReceiveBatchBytes = 256 * 1024;
+// Longest wait of the receive thread in the session's sockets before it looks again (a stop
+// wakes it at once).
+inline constexpr uint32_t kReceiveWaitMs = 1000;
 inline constexpr size_t kSessionPasswordBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kRandomPasswordChars = 16;   // from 36 symbols: about 82 bits
 inline constexpr size_t kJoinNameChars = 63;         // a join record's short name
@@ -77,6 +80,7 @@ class DPNetServer : public NetServer {
     void ParseOwnParameters(int argc, const char* const* argv);
     uint32_t NewNetworkId(uint32_t dpid);
     void ReceiveThread();
+    void StopReceiveThread();  // sets the stop event and waits for the thread
     void ReceiveMessages();
     void StartJoin(uint32_t playerId, const std::string& name);
     void ReapJoins(bool all);

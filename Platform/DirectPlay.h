@@ -202,6 +202,16 @@ class cDpClient {
     // The oldest message. A buffer smaller than the message answers kDpErrBufferTooSmall with
     // the size needed in *size and keeps the message; none queued: kDpErrNoMessages.
     int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
+    // For the one thread that waits for the player's messages, in place of waiting on its
+    // event: waits at most timeoutMs, reading the socket on this thread meanwhile, so a message
+    // reaches it without another thread woken to hand it over. True when it waited here (look
+    // with Receive: messages may wait, or the time ran out, or WakeWaiter came); false at once
+    // when it cannot (the session is closing or not open, another thread waits so, too much is
+    // unread): then wait on the event.
+    bool WaitForMessages(uint32_t timeoutMs);
+    // The current WaitForMessages, or else the next one, returns at once: for a waiter that has
+    // something else to do (a stop set before this call is seen without waiting it out).
+    void WakeWaiter();
     // Sends waiting for the socket.
     int32_t GetMessageQueue(uint32_t* count, uint32_t* bytes);
 
@@ -254,6 +264,10 @@ class cDpServer {
     // The oldest messages in arrival order, appended to out under one taking of the layer's
     // lock: as many as fit in maxBytes, and at least one. kDpErrNoMessages when none wait.
     int32_t ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes);
+    // For the one thread that waits for the server's messages, as cDpClient::WaitForMessages:
+    // it reads the clients' sockets and runs the layer's handlers itself while it waits.
+    bool WaitForMessages(uint32_t timeoutMs);
+    void WakeWaiter();
     int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
     // Waits until every message queued to a client, destroyed players' included, is on the
     // wire, or the time-out passed; true when nothing is left. Before Close, so last words

@@ -226,7 +226,7 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     handlers.frame = [s](sDpLink& l, const sDpFrame& frame) { s->OnFrame(l, frame); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
-    handlers.turnDone = [s] { s->signal.TurnDone(); };
+    handlers.turnDone = [s] { s->signal.TurnDone(s->loop); };
     std::lock_guard guard(s->loop.lock);
     s->link = s->loop.Add(fd);
     s->link->admitted = true;  // the server's own link: nothing to wait for
@@ -336,6 +336,21 @@ int32_t cDpClient::Send(uint32_t from, uint32_t to, std::span<const uint8_t> dat
 int32_t cDpClient::Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size) {
     std::lock_guard guard(mState->loop.lock);
     return DpPopInto(mState->queue, from, to, buffer, size, &mState->unreadBytes);
+}
+
+bool cDpClient::WaitForMessages(uint32_t timeoutMs) {
+    sState* s = mState.get();
+    {
+        std::lock_guard guard(s->loop.lock);
+        if (!s->open) return false;
+    }
+    // A session that closes meanwhile ends the wait.
+    return s->loop.ReadWhileWaiting(timeoutMs, [s] { return !s->queue.empty() || !s->open; });
+}
+
+void cDpClient::WakeWaiter() {
+    std::lock_guard guard(mState->loop.lock);
+    mState->loop.Interrupt();
 }
 
 int32_t cDpClient::GetMessageQueue(uint32_t* count, uint32_t* bytes) {

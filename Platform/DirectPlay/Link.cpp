@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Clock.h"
 #include "Platform/Kernel.h"
@@ -27,6 +29,9 @@ constexpr size_t kReadChunk = 65536;
 constexpr int kGatherFrames = 64;
 // How long accepting pauses when the system cannot give a new connection a descriptor.
 constexpr uint32_t kAcceptBackOffMs = 250;
+// A waiter out of its poll this long (busy with what it received, or gone) gives the reading of
+// the links back to the loop at its next turn.
+constexpr uint32_t kWaiterAwayMs = 20;
 
 bool OutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
@@ -144,19 +149,39 @@ bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing,
                       const sDpLimits& limits) {
     if (mThread.joinable()) return false;
     if (pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    mWaiterWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (mWaiterWake < 0) {
+        for (int& fd : mWake) {
+            DpCloseSocket(fd);
+            fd = -1;
+        }
+        return false;
+    }
     mHandlers = std::move(handlers);
     mTiming = timing;
     mLimits = limits;
     mListenFd = listenFd;
     mAcceptPaused = false;
     mChunk.resize(kReadChunk);
+    mWaiterChunk.resize(kReadChunk);
     mStop.store(false);
     mWakePending.store(false);
+    mReadBy = eReader::kLoop;
+    mWaiterWants = false;
+    mWaiterInterrupted = false;
+    mStopping = false;
     mThread = std::thread([this] { Run(); });
     return true;
 }
 
 void cDpIoLoop::Stop() {
+    {
+        // No waiter comes in from here on; one waiting for the reading stops waiting.
+        std::lock_guard guard(lock);
+        mStopping = true;
+        mWaiterChanged.notify_all();
+    }
+    WakeWaiter();
     if (mThread.joinable()) {
         mStop.store(true);
         Wake();
@@ -164,8 +189,10 @@ void cDpIoLoop::Stop() {
     }
     mLoopThread.store(std::thread::id());
     std::unique_lock guard(lock);
-    // A sender still writing to a socket keeps it open until it settles (writes never block).
+    // A sender still writing to a socket keeps it open until it settles (writes never block);
+    // a waiter still reading leaves its poll at once (woken above).
     mClaimsSettled.wait(guard, [this] { return mClaims == 0; });
+    mWaiterChanged.wait(guard, [this] { return !mWaiterInside; });
     for (auto& link : mLinks) {
         // Unread input at close would turn the close into a reset.
         (void)Linger(*link);
@@ -178,6 +205,8 @@ void cDpIoLoop::Stop() {
         DpCloseSocket(fd);
         fd = -1;
     }
+    DpCloseSocket(mWaiterWake);
+    mWaiterWake = -1;
 }
 
 sDpLink* cDpIoLoop::Add(int fd) {
@@ -275,6 +304,8 @@ void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     link.outOffset = 0;
     mHandlers.closed(link, reason);
     Wake();
+    // The waiter lets go of it, so the loop can close it.
+    if (link.waiterPolls) WakeWaiter();
 }
 
 void cDpIoLoop::Wake() {
@@ -287,15 +318,14 @@ void cDpIoLoop::Wake() {
     (void)ignored;
 }
 
-cDpIoLoop::eReadEnd cDpIoLoop::ReadFrom(sDpLink& link) {
-    std::vector<uint8_t>& chunk = mChunk;
+cDpIoLoop::eReadEnd cDpIoLoop::ReadFrom(sDpLink& link, std::vector<uint8_t>& chunk, bool* heard) {
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         ssize_t n = recv(link.fd, chunk.data(), chunk.size(), 0);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return eReadEnd::kClosed;
         if (n < 0) return eReadEnd::kOpen;
         link.in.Feed(std::span(chunk.data(), size_t(n)));
-        link.lastHeardMs = clock_ms();
+        *heard = true;
         if (size_t(n) < chunk.size()) return eReadEnd::kOpen;
         // Nothing is delivered until the lock is taken, so a turn reads a chunk's worth, or
         // the one frame that needs more, and no more: the reader holds what it did when each
@@ -387,9 +417,10 @@ void cDpIoLoop::Run() {
     std::vector<pollfd> polls;
     struct sPolled {
         sDpLink* link;
-        bool read;       // it was live or lingering when the turn began
+        bool read;       // this thread reads it this turn: live or lingering when it began
         bool lingering;  // as it was then
         eReadEnd end = eReadEnd::kOpen;
+        bool heard = false;
     };
     std::vector<sPolled> polled;
     std::vector<int> accepted;
@@ -404,13 +435,20 @@ void cDpIoLoop::Run() {
             // While paused the socket stays out of the poll; a negative descriptor is skipped.
             if (mListenFd >= 0) polls.push_back({mAcceptPaused ? -1 : mListenFd, POLLIN, 0});
             bool full = mHandlers.full && mHandlers.full();
+            // While a waiter reads the live links, this thread only writes to them (and
+            // reads the lingering ones).
+            const bool reads = LoopReadsThisTurn(clock_ms());
             for (auto& link : mLinks) {
-                short events = full && !link->lingering ? 0 : POLLIN;
+                const bool read = !link->drop && (link->lingering || reads);
+                short events = (full && !link->lingering) || !read ? 0 : POLLIN;
                 // Silence we chose is not the peer's.
                 if (full && !link->lingering) link->lastHeardMs = clock_ms();
                 if (!link->out.empty() && !link->writing) events |= POLLOUT;
-                polls.push_back({link->fd, events, 0});
-                polled.push_back({link.get(), !link->drop, link->lingering});
+                // A socket polled for nothing still reports a hang-up, which is the waiter's to
+                // read: it is left out rather than spun on.
+                int fd = events == 0 && !reads ? -1 : link->fd;
+                polls.push_back({fd, events, 0});
+                polled.push_back({link.get(), read, link->lingering});
             }
         }
         if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
@@ -442,7 +480,7 @@ void cDpIoLoop::Run() {
             if (p.lingering)
                 p.end = Linger(*p.link) ? eReadEnd::kClosed : eReadEnd::kOpen;
             else
-                p.end = ReadFrom(*p.link);
+                p.end = ReadFrom(*p.link, mChunk, &p.heard);
         }
         {
             std::lock_guard guard(lock);
@@ -452,8 +490,12 @@ void cDpIoLoop::Run() {
             uint8_t drain[64];
             while (read(mWake[0], drain, sizeof drain) > 0) {
             }
+            // A waiter polls the links it found when it began: a new one is read once it
+            // begins again.
+            if (!accepted.empty()) WakeWaiter();
             for (int fd : accepted) mHandlers.accepted(*Add(fd));
             accepted.clear();
+            uint32_t heardMs = clock_ms();
             for (size_t i = 0; i < polled.size(); ++i) {
                 sPolled& p = polled[i];
                 sDpLink& link = *p.link;
@@ -461,8 +503,10 @@ void cDpIoLoop::Run() {
                     if (p.end == eReadEnd::kClosed) link.drop = true;
                     continue;
                 }
-                // What was read before the peer closed is heard before its close.
-                if (!link.drop) Deliver(link);
+                if (p.heard) link.lastHeardMs = heardMs;
+                // What was read before the peer closed is heard before its close. A link a
+                // waiter reads is its to deliver.
+                if (!link.drop && p.read) Deliver(link);
                 if (!link.drop && p.end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
                 if (!link.drop && (polls[first + i].revents & POLLOUT)) WriteTo(link);
             }
@@ -488,8 +532,9 @@ void cDpIoLoop::Run() {
                 }
             }
             for (auto it = mLinks.begin(); it != mLinks.end();) {
-                // A claimed link is closed once its sender has settled (which wakes us).
-                if ((*it)->drop && !(*it)->writing) {
+                // A claimed link is closed once its sender has settled (which wakes us), one in
+                // a waiter's poll once the waiter let go of it (likewise).
+                if ((*it)->drop && !(*it)->writing && !(*it)->waiterPolls) {
                     closing.push_back((*it)->fd);
                     it = mLinks.erase(it);
                 } else {
@@ -504,17 +549,117 @@ void cDpIoLoop::Run() {
     }
 }
 
-void cDpReceiveSignal::Queued(const cDpIoLoop& loop) {
+bool cDpIoLoop::LoopReadsThisTurn(uint32_t now) {
+    if (mWaiterWants) {
+        mReadBy = eReader::kWaiter;
+        mWaiterWants = false;
+        mWaiterLeftMs = now;
+        mWaiterChanged.notify_all();
+    } else if (mReadBy == eReader::kWaiter && !mWaiterInside &&
+               uint32_t(now - mWaiterLeftMs) >= kWaiterAwayMs) {
+        mReadBy = eReader::kLoop;
+    }
+    return mReadBy == eReader::kLoop;
+}
+
+bool cDpIoLoop::ReadWhileWaiting(uint32_t timeoutMs, const std::function<bool()>& ready) {
+    std::unique_lock guard(lock);
+    if (mStopping || mWaiterInside || mWaiterWants) return false;
+    if (ready()) return true;
+    if (mHandlers.full && mHandlers.full()) return false;
+    if (mReadBy != eReader::kWaiter) {
+        // The loop may be polling the links right now: it hands them over at its next turn,
+        // which this wake brings at once. What it reads meanwhile it delivers as before.
+        mWaiterWants = true;
+        Wake();
+        bool handed = mWaiterChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+            return mReadBy == eReader::kWaiter || mStopping;
+        });
+        mWaiterWants = false;
+        if (!handed || mStopping) return false;
+    }
+    // Wakes that came before now are for messages ready() sees.
+    uint64_t wakes;
+    ssize_t ignored = read(mWaiterWake, &wakes, sizeof wakes);
+    (void)ignored;
+    if (ready() || std::exchange(mWaiterInterrupted, false)) return true;
+    mWaiterPolls.clear();
+    mWaiterLinks.clear();
+    mWaiterPolls.push_back({mWaiterWake, POLLIN, 0});
+    for (auto& link : mLinks) {
+        if (link->drop || link->lingering || link->fd < 0) continue;
+        link->waiterPolls = true;
+        mWaiterLinks.push_back(link.get());
+        mWaiterPolls.push_back({link->fd, POLLIN, 0});
+    }
+    mWaiterInside = true;
+    mWaiterPolling.store(true);
+    guard.unlock();
+
+    // The links are read without the lock, as the loop reads them: senders are not held up.
+    // Only this thread reads them meanwhile, and none of them is closed or freed.
+    struct sRead {
+        eReadEnd end = eReadEnd::kOpen;
+        bool read = false;
+        bool heard = false;
+    };
+    std::vector<sRead> reads(mWaiterLinks.size());
+    if (poll(mWaiterPolls.data(), mWaiterPolls.size(), int(timeoutMs)) > 0) {
+        for (size_t i = 0; i < mWaiterLinks.size(); ++i) {
+            if (!(mWaiterPolls[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            reads[i].read = true;
+            reads[i].end = ReadFrom(*mWaiterLinks[i], mWaiterChunk, &reads[i].heard);
+        }
+    }
+
+    guard.lock();
+    mWaiterPolling.store(false);
+    mWaiterThread = std::this_thread::get_id();
+    const uint32_t now = clock_ms();
+    bool dropped = false;
+    for (size_t i = 0; i < mWaiterLinks.size(); ++i) {
+        sDpLink& link = *mWaiterLinks[i];
+        const sRead& r = reads[i];
+        link.waiterPolls = false;
+        if (r.heard) link.lastHeardMs = now;
+        if (r.read && link.lingering) {
+            // It began to linger meanwhile: what came is thrown away, its close ends it.
+            if (r.end == eReadEnd::kClosed) link.drop = true;
+        } else if (r.read) {
+            if (!link.drop) Deliver(link);
+            if (!link.drop && r.end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
+        }
+        dropped = dropped || link.drop;
+    }
+    mWaiterThread = std::thread::id();
+    mWaiterInside = false;
+    mWaiterLeftMs = clock_ms();
+    mWaiterChanged.notify_all();
+    // The links dropped meanwhile are the loop's to close.
+    if (dropped) Wake();
+    return true;
+}
+
+void cDpIoLoop::WakeWaiter() {
+    if (mWaiterWake < 0 || !mWaiterPolling.load()) return;
+    uint64_t one = 1;
+    ssize_t ignored = write(mWaiterWake, &one, sizeof one);
+    (void)ignored;
+}
+
+void cDpReceiveSignal::Queued(cDpIoLoop& loop) {
     if (loop.OnLoopThread()) {
         mPending.store(true);
-    } else if (cKernelEvent* event = mEvent.load()) {
-        event->Set();
+    } else if (!loop.OnWaiterThread()) {
+        if (cKernelEvent* event = mEvent.load()) event->Set();
+        loop.WakeWaiter();
     }
 }
 
-void cDpReceiveSignal::TurnDone() {
+void cDpReceiveSignal::TurnDone(cDpIoLoop& loop) {
     if (!mPending.exchange(false)) return;
     if (cKernelEvent* event = mEvent.load()) event->Set();
+    loop.WakeWaiter();
 }
 
 uint32_t DpLocalHostAddress(char* text, size_t size) {

@@ -5,7 +5,10 @@
 // then run on that thread under the lock, which the owner's operations take too. A frame sent to a
 // link with nothing waiting goes to its socket at once from the sending thread, outside the lock
 // (Claim, WriteNow, Settle); only what the socket does not take is queued for the loop, which then
-// writes every frame waiting for a peer in one gathered write.
+// writes every frame waiting for a peer in one gathered write. The owner's thread that waits for
+// messages may read the sockets itself while it waits (ReadWhileWaiting): the frames then reach
+// their handlers, and the messages their reader, without another thread woken to hand them over.
+#include <poll.h>
 #include <sys/types.h>
 
 #include <array>
@@ -54,6 +57,8 @@ struct sDpLink {
     // A sender holds the link's socket and writes to it outside the lock (cDpIoLoop::Claim):
     // nobody else writes to it, and it is neither closed nor freed, until the sender settles.
     bool writing = false;
+    // In the poll of the thread reading while it waits: neither closed nor freed until it is out.
+    bool waiterPolls = false;
     // The owner's.
     eDpLinkState state = eDpLinkState::kFresh;
     uint32_t playerId = 0;
@@ -77,13 +82,37 @@ class cDpIoLoop {
     };
 
     ~cDpIoLoop();
-    // listenFd may be -1 (a client). The loop owns every socket handed to it.
+    // Under the lock. listenFd may be -1 (a client). The loop owns every socket handed to it.
     bool Start(int listenFd, sHandlers handlers, const sDpTiming& timing, const sDpLimits& limits);
-    // Joins the thread and closes every socket; no handler runs after it returns. Not under
-    // the lock.
+    // Joins the thread, waits for a thread reading while it waits to leave, and closes every
+    // socket; no handler runs after it returns. Not under the lock.
     void Stop();
     bool Running() const { return mThread.joinable(); }
     bool OnLoopThread() const { return std::this_thread::get_id() == mLoopThread.load(); }
+
+    // Without the lock, by the owner's thread that waits for what the handlers hand over (one
+    // such thread at a time). Rather than sleep until the loop's thread has read, delivered and
+    // woken it, that thread takes over reading the links: it polls them for at most timeoutMs,
+    // reads what came and runs the frame handlers itself, under the lock. The loop keeps its
+    // timers, accepts, lingering links and the writes senders could not finish; it takes the
+    // reading back when the waiter stays away (busy with what it received) for a few
+    // milliseconds, so nothing goes unread for long. ready (called under the lock) tells
+    // whether the owner already holds something for the waiter: then it returns at once.
+    // True when the waiter should look at what it was handed (it may be nothing: the time ran
+    // out, or WakeWaiter came); false when it cannot read here now (another thread waits so,
+    // the loop is stopping or not started, the owner is full, or the loop did not hand the
+    // reading over in time): then it waits on its event as before.
+    bool ReadWhileWaiting(uint32_t timeoutMs, const std::function<bool()>& ready);
+    // Ends a ReadWhileWaiting's poll early (a message handed over from another thread).
+    void WakeWaiter();
+    // Under the lock: the waiter's next (or current) ReadWhileWaiting returns at once, so a
+    // waiter about to wait sees what its owner set before (a stop) without waiting it out.
+    void Interrupt() {
+        mWaiterInterrupted = true;
+        WakeWaiter();
+    }
+    // Under the lock: the calling thread is a waiter running the frame handlers.
+    bool OnWaiterThread() const { return std::this_thread::get_id() == mWaiterThread; }
 
     // Under the lock.
     sDpLink* Add(int fd);
@@ -119,10 +148,15 @@ class cDpIoLoop {
 
   private:
     enum class eReadEnd { kOpen, kClosed };
+    enum class eReader { kLoop, kWaiter };
     void Run();
-    // Without the lock, on the loop thread: what the socket holds goes into the link's frame
-    // reader; kClosed when the peer closed or the socket failed.
-    eReadEnd ReadFrom(sDpLink& link);
+    // Without the lock, by the thread that reads the links (the loop's or a waiter): what the
+    // socket holds goes into the link's frame reader, through chunk; kClosed when the peer
+    // closed or the socket failed; heard when anything came.
+    eReadEnd ReadFrom(sDpLink& link, std::vector<uint8_t>& chunk, bool* heard);
+    // Under the lock, at the start of a turn: gives the reading to a waiter that asks for it,
+    // or takes it back from one that stayed away. True when this turn's thread reads the links.
+    bool LoopReadsThisTurn(uint32_t now);
     // Under the lock: the whole frames read go to the frame handler.
     void Deliver(sDpLink& link);
     void WriteTo(sDpLink& link);
@@ -151,21 +185,39 @@ class cDpIoLoop {
     std::condition_variable mClaimsSettled;
     std::list<std::unique_ptr<sDpLink>> mLinks;
     std::thread mThread;
+
+    // Who reads the live links (under the lock). The loop reads them until a waiter asks
+    // (mWaiterWants); the loop hands over at its next turn and takes them back when the waiter
+    // has been out of its poll for kWaiterAwayMs.
+    eReader mReadBy = eReader::kLoop;
+    bool mWaiterWants = false;
+    bool mWaiterInside = false;  // a waiter polls or reads without the lock
+    uint32_t mWaiterLeftMs = 0;
+    bool mStopping = true;  // not started, or Stop has begun: no waiter comes in
+    bool mWaiterInterrupted = false;
+    std::thread::id mWaiterThread;           // the waiter running the frame handlers
+    std::condition_variable mWaiterChanged;  // the reading handed over; a waiter left
+    std::atomic<bool> mWaiterPolling{false};
+    int mWaiterWake = -1;  // an event descriptor in the waiter's poll
+    std::vector<uint8_t> mWaiterChunk;
+    std::vector<pollfd> mWaiterPolls;
+    std::vector<sDpLink*> mWaiterLinks;
 };
 
 // An owner's receive event, set when messages were handed over. What the loop's own handlers
 // hand over sets it once, at the end of the turn and after the lock is released, so the
 // reader it wakes finds every message of the turn and the lock free; a hand-over from another
-// thread sets it at once.
+// thread sets it at once. Either also ends the poll of a reader waiting in ReadWhileWaiting; what
+// that reader's own handlers hand over it finds when it returns, and sets nothing.
 class cDpReceiveSignal {
   public:
     // Under the loop's lock. The event must outlive the loop's thread (or the next change).
     void SetEvent(cKernelEvent* event) { mEvent.store(event); }
     cKernelEvent* Event() const { return mEvent.load(); }
     // A message was handed over (under the loop's lock).
-    void Queued(const cDpIoLoop& loop);
+    void Queued(cDpIoLoop& loop);
     // The loop's turnDone.
-    void TurnDone();
+    void TurnDone(cDpIoLoop& loop);
 
   private:
     std::atomic<cKernelEvent*> mEvent{nullptr};

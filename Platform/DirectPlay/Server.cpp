@@ -228,7 +228,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
-    handlers.turnDone = [s] { s->signal.TurnDone(); };
+    handlers.turnDone = [s] { s->signal.TurnDone(s->loop); };
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
     s->desc.instance = instance;
@@ -403,6 +403,16 @@ int32_t cDpServer::ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes) {
         s->queue.pop_front();
     } while (!s->queue.empty() && taken + s->queue.front().bytes.size() <= maxBytes);
     return kDpOk;
+}
+
+bool cDpServer::WaitForMessages(uint32_t timeoutMs) {
+    sState* s = mState.get();
+    return s->loop.ReadWhileWaiting(timeoutMs, [s] { return !s->queue.empty(); });
+}
+
+void cDpServer::WakeWaiter() {
+    std::lock_guard guard(mState->loop.lock);
+    mState->loop.Interrupt();
 }
 
 int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes) {

@@ -99,7 +99,8 @@ class cSessionClient {
             }
             uint32_t spent = kernel_tick_count() - start;
             if (spent >= ms || !mSession.IsOpen()) return false;
-            mEvent.Wait(ms - spent);
+            // Reads the socket here while it waits, as a game client's receiving thread does.
+            if (!mSession.WaitForMessages(ms - spent)) mEvent.Wait(ms - spent);
         }
     }
     int32_t Send(const std::vector<uint8_t>& message) {
