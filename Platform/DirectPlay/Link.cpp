@@ -614,6 +614,7 @@ bool cDpIoLoop::ReadWhileWaiting(uint32_t timeoutMs, const std::function<bool()>
 
     guard.lock();
     mWaiterPolling.store(false);
+    mWaiterInterrupted = false;  // this wait ends now: a wake given during it is answered
     mWaiterThread = std::this_thread::get_id();
     const uint32_t now = clock_ms();
     bool dropped = false;

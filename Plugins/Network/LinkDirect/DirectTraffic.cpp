@@ -58,6 +58,7 @@ void cDPLAYCSNetworker::StopReceiveThread() {
     // Every wait in the thread is bounded and tests the kill event, so it always ends: joined,
     // never killed.
     mKillEvent.Set();
+    if (std::shared_ptr<cDpClient> session = Session()) session->WakeWaiter();
     mReceiveThread->Join();
     mReceiveThread.reset();
 }
@@ -65,7 +66,15 @@ void cDPLAYCSNetworker::StopReceiveThread() {
 void cDPLAYCSNetworker::ReceiveLoop() {
     tReceiving = this;
     for (;;) {
-        int fired = kernel_wait_any({&mKillEvent, &mReceiveEvent}, mDirectTiming.flushEveryMs);
+        // While Work keeps up, this thread reads the socket itself as it waits, so a message
+        // reaches it without the session's thread woken to hand it over.
+        std::shared_ptr<cDpClient> session = mDrainPaused.load() ? nullptr : Session();
+        int fired;
+        if (session && session->WaitForMessages(mDirectTiming.flushEveryMs))
+            fired = mKillEvent.Wait(0) ? 0 : 1;
+        else
+            fired = kernel_wait_any({&mKillEvent, &mReceiveEvent}, mDirectTiming.flushEveryMs);
+        session.reset();
         if (fired == 0) break;
         if (fired == 1 && !ReceiveMessages()) continue;
         FlushSendBundle(false);
