@@ -209,9 +209,10 @@ TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
     }
     std::printf("server memory (KiB): %ld at the start, %ld at the peak, %ld once all left\n",
                 start, peak, end);
-#if !defined(VANTOREL_ASAN)
-    // The address sanitizer keeps freed memory in its quarantine, so there the resident size
-    // says nothing: its leak checker, at the server's end, speaks for what was given back.
+#if !defined(VANTOREL_ASAN) && !defined(VANTOREL_TSAN)
+    // The address sanitizer keeps freed memory in its quarantine, and the thread sanitizer's
+    // allocator keeps it for reuse, so there the resident size says nothing: the leak checker
+    // of an address-sanitizer build, at the server's end, speaks for what was given back.
     EXPECT_LE(end, start + kNearKiB);
 #endif
     EXPECT_FALSE(server.Wait(0)) << "the host is still in the game";
