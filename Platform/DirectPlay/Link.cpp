@@ -350,6 +350,19 @@ void cDpIoLoop::Deliver(sDpLink& link) {
     if (!link.drop && (garbage || link.in.Bad())) Drop(link, kDpDropGarbage);
 }
 
+void cDpIoLoop::Heard(sDpLink& link, eReadEnd end, bool heard, uint32_t now) {
+    if (heard) link.lastHeardMs = now;
+    if (link.lingering) {
+        // What a lingering link's peer says is thrown away (it may have begun to linger while
+        // a waiter read it); its close ends it.
+        if (end == eReadEnd::kClosed) link.drop = true;
+        return;
+    }
+    // What was read before the peer closed is heard before its close.
+    if (!link.drop) Deliver(link);
+    if (!link.drop && end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
+}
+
 void cDpIoLoop::WriteTo(sDpLink& link) {
     if (link.writing) return;  // its sender writes; what waits is ours once it settles
     iovec gather[kGatherFrames];
@@ -499,15 +512,9 @@ void cDpIoLoop::Run() {
             for (size_t i = 0; i < polled.size(); ++i) {
                 sPolled& p = polled[i];
                 sDpLink& link = *p.link;
-                if (p.lingering) {
-                    if (p.end == eReadEnd::kClosed) link.drop = true;
-                    continue;
-                }
-                if (p.heard) link.lastHeardMs = heardMs;
-                // What was read before the peer closed is heard before its close. A link a
-                // waiter reads is its to deliver.
-                if (!link.drop && p.read) Deliver(link);
-                if (!link.drop && p.end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
+                // A link a waiter reads is its to deliver.
+                if (p.read) Heard(link, p.end, p.heard, heardMs);
+                if (p.lingering) continue;
                 if (!link.drop && (polls[first + i].revents & POLLOUT)) WriteTo(link);
             }
             uint32_t now = clock_ms();
@@ -622,14 +629,7 @@ bool cDpIoLoop::ReadWhileWaiting(uint32_t timeoutMs, const std::function<bool()>
         sDpLink& link = *mWaiterLinks[i];
         const sRead& r = reads[i];
         link.waiterPolls = false;
-        if (r.heard) link.lastHeardMs = now;
-        if (r.read && link.lingering) {
-            // It began to linger meanwhile: what came is thrown away, its close ends it.
-            if (r.end == eReadEnd::kClosed) link.drop = true;
-        } else if (r.read) {
-            if (!link.drop) Deliver(link);
-            if (!link.drop && r.end == eReadEnd::kClosed) Drop(link, kDpDropClosed);
-        }
+        if (r.read) Heard(link, r.end, r.heard, now);
         dropped = dropped || link.drop;
     }
     mWaiterThread = std::thread::id();

@@ -159,6 +159,9 @@ class cDpIoLoop {
     bool LoopReadsThisTurn(uint32_t now);
     // Under the lock: the whole frames read go to the frame handler.
     void Deliver(sDpLink& link);
+    // Under the lock, after a read of the link without it (by the loop's thread or a waiter):
+    // the frames read go to the handler, then a close the read met drops the link.
+    void Heard(sDpLink& link, eReadEnd end, bool heard, uint32_t now);
     void WriteTo(sDpLink& link);
     // Reads and throws away what a lingering link's peer still says; true once it closed.
     bool Linger(sDpLink& link);
