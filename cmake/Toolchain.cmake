@@ -11,6 +11,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links in well under half the time of the default linker, and a clean build links a few
+# hundred programs, plug-ins and tests.
+find_program(LLD_PROGRAM ld.lld)
+if(LLD_PROGRAM)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # -DSANITIZE=address,undefined or -DSANITIZE=thread
 set(SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 if(SANITIZE)
@@ -32,3 +39,7 @@ if(SANITIZE)
 endif()
 
 option(VANTOREL_TESTS "Build the tests" ON)
+# A unity build compiles a test executable's sources a few at a time as one file: a clean build
+# spends far less time parsing the same headers (the test framework's above all). Each source's
+# file-local names must then differ from its batch mates'. Off, every source is compiled alone.
+option(VANTOREL_UNITY_BUILD "Compile each test executable's sources in batches" ON)
