@@ -53,9 +53,9 @@ function(vantorel_test name)
   # to match).
   if(SANITIZE)
     math(EXPR timeout "${ARG_TIMEOUT} * 9")
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${timeout})
+    set(properties TIMEOUT ${timeout})
   else()
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    set(properties TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
@@ -76,5 +76,8 @@ function(vantorel_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   endif()
+  # Last: the discovered tests are given their properties as one flat list, so a second label
+  # would shift every pair after it (it is lost; only the first label reaches the tests).
+  list(APPEND properties LABELS "${ARG_LABELS}")
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
