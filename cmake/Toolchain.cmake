@@ -11,13 +11,6 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
-# lld links in well under half the time of the default linker, and a clean build links a few
-# hundred programs, plug-ins and tests.
-find_program(LLD_PROGRAM ld.lld)
-if(LLD_PROGRAM)
-  add_link_options(-fuse-ld=lld)
-endif()
-
 # -DSANITIZE=address,undefined or -DSANITIZE=thread
 set(SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 if(SANITIZE)
