@@ -25,6 +25,7 @@ std::filesystem::path paths_resolve_new(std::string_view name,
 // in: no ".." component, not absolute, no drive, no NUL byte.
 bool paths_confined(std::string_view name);
 bool paths_is_absolute(std::string_view name);  // leading '\' or '/', or "X:"
+bool paths_is_separator(char c);                // '\' or '/'
 // True when `found` (a resolved path) really lies inside `folder` once links are followed: the
 // lexical check above cannot see a link in the data that points elsewhere. A link that leads
 // nowhere counts as outside, since creating through it would make a file wherever it points.

@@ -24,9 +24,12 @@ function(vantorel_test_compile_options name)
   endif()
 endfunction()
 
-# vantorel_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [TIMEOUT seconds])
+# vantorel_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [TIMEOUT seconds]
+#                [COST seconds])
+# COST is about how long each of the executable's tests runs: ctest starts the longest first, so
+# on few cores they do not end the suite alone (a clean build has no timings of its own yet).
 function(vantorel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -36,14 +39,26 @@ function(vantorel_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} TestSupport GTest::gtest GTest::gtest_main)
   vantorel_test_compile_options(${name})
+  if(VANTOREL_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    # In a batch every source is an included file, so g++ takes a fixture in an anonymous
+    # namespace for one a header would give to every file including it; the build without
+    # batches still reports the real case.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # Sanitizer builds run several times slower (the whole-program tests stretch their own bounds
   # to match).
   if(SANITIZE)
     math(EXPR timeout "${ARG_TIMEOUT} * 9")
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${timeout})
+    set(properties TIMEOUT ${timeout})
   else()
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    set(properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
   endif()
   if(SANITIZE MATCHES "address")
     # Leaks inside the system's D-Bus library, which SDL's start-up under a display makes (a
@@ -61,5 +76,8 @@ function(vantorel_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   endif()
+  # Last: the discovered tests are given their properties as one flat list, so a second label
+  # would shift every pair after it (it is lost; only the first label reaches the tests).
+  list(APPEND properties LABELS "${ARG_LABELS}")
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -32,3 +32,7 @@ if(SANITIZE)
 endif()
 
 option(VANTOREL_TESTS "Build the tests" ON)
+# A unity build compiles a test executable's sources a few at a time as one file: a clean build
+# spends far less time parsing the same headers (the test framework's above all). Each source's
+# file-local names must then differ from its batch mates'. Off, every source is compiled alone.
+option(VANTOREL_UNITY_BUILD "Compile each test executable's sources in batches" ON)

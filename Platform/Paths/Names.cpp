@@ -1,16 +1,12 @@
 #include "Platform/Paths.h"
 
-namespace {
-
-bool IsSeparator(char c) {
+bool paths_is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
-}  // namespace
-
 bool paths_is_absolute(std::string_view name) {
     if (name.empty()) return false;
-    return IsSeparator(name[0]) || (name.size() >= 2 && name[1] == ':');
+    return paths_is_separator(name[0]) || (name.size() >= 2 && name[1] == ':');
 }
 
 bool paths_confined(std::string_view name) {
@@ -19,7 +15,7 @@ bool paths_confined(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        while (end < name.size() && !paths_is_separator(name[end])) ++end;
         if (name.substr(start, end - start) == "..") return false;
         start = end + 1;
     }

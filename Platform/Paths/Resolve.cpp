@@ -11,10 +11,6 @@ namespace {
 std::mutex gRootMutex;
 fs::path gRoot;
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
 fs::path WorkingFolder() {
     std::error_code ec;
     fs::path here = fs::current_path(ec);
@@ -43,11 +39,11 @@ bool Parse(std::string_view name, const fs::path& base, sParsed* out) {
         out->start = base.empty() ? WorkingFolder() : base;
     }
     if (out->start.empty()) return false;
-    out->wantsFolder = IsSeparator(name.back());
+    out->wantsFolder = paths_is_separator(name.back());
     size_t at = 0;
     while (at < rest.size()) {
         size_t end = at;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        while (end < rest.size() && !paths_is_separator(rest[end])) ++end;
         std::string_view part = rest.substr(at, end - at);
         if (!part.empty() && part != ".") out->parts.push_back(part);
         at = end + 1;

@@ -21,7 +21,7 @@
 #include "Platform/Kernel.h"
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kPollWaitMs = 5000;
 
 std::vector<uint8_t> Bytes(size_t size, uint8_t first) {
     std::vector<uint8_t> b(size);
@@ -69,7 +69,7 @@ class IoLoopHandOff : public ::testing::Test {
         size_t have = 0;
         while (have < size) {
             pollfd p{mPeer, POLLIN, 0};
-            if (poll(&p, 1, kWaitMs) <= 0) break;
+            if (poll(&p, 1, kPollWaitMs) <= 0) break;
             ssize_t n = read(mPeer, got.data() + have, size - have);
             if (n <= 0) break;
             have += size_t(n);
@@ -174,7 +174,7 @@ TEST_F(IoLoopHandOff, ALinkDroppedWhileASenderWritesClosesOnlyAfterTheWrite) {
         EXPECT_EQ(mClosed, std::vector<uint32_t>{kDpDropGarbage});
     }
     EXPECT_EQ(PeerReads(a.size()), a);
-    EXPECT_TRUE(PeerSeesTheEnd(kWaitMs));
+    EXPECT_TRUE(PeerSeesTheEnd(kPollWaitMs));
 }
 
 TEST_F(IoLoopHandOff, AFailedWriteDropsTheLinkAndStopWaitsForTheSender) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr sRect kScreen = {0, 0, 640, 480};
 constexpr sRect kTabPlace = {42, 58, 554, 257};
 constexpr sRect kChatPlace = {31, 336, 436, 101};
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr sRect kScreen = {0, 0, 640, 480};
 constexpr sRect kCertificatePlace = {31, 50, 577, 273};
 
 class DebriefingTest : public OnlineTest {

@@ -11,6 +11,8 @@
 #include "Include/sPilotRecord.h"
 #include "tests/Plugins/FrontEnd/MapFixture.h"
 
+inline constexpr sRect kScreen = {0, 0, 640, 480};
+
 class cOnlinePhrases : public cMapPhrases {
   public:
     bool AddInt(int32_t handle, int32_t value) override;

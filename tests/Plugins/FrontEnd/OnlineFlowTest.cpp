@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr sRect kScreen = {0, 0, 640, 480};
 constexpr int32_t kKeyM = 77;
 constexpr uint32_t kRejuvinating = 0x100;
 

@@ -7,6 +7,9 @@
 #include "tests/Plugins/PaneKit/PaneHost.h"
 #include "tests/support/TempDir.h"
 
+// The progress meter's window.
+inline constexpr const char* kMeter = "progress meter";
+
 class PaneTest : public ::testing::Test {
   protected:
     PaneTest() {

@@ -15,7 +15,6 @@ VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder);
 
 namespace {
 
-constexpr const char* kMeter = "progress meter";
 constexpr int kFiles = 40;
 
 class ThreadTest : public PaneTest {};

@@ -17,7 +17,6 @@ VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder);
 
 namespace {
 
-constexpr const char* kMeter = "progress meter";
 constexpr uint32_t kRedArgb = 0xFFFF0000;
 // The meter's component inside the screen: window (20, 420) + component (13, 10, 580, 30).
 constexpr int32_t kBarLeft = 33, kBarTop = 430, kBarRight = 600, kBarBottom = 450;

@@ -13,7 +13,6 @@
 #include "tests/support/TempDir.h"
 
 namespace {
-constexpr GUID kAircraftIid = {0xA1, 0, 0, {}};
 constexpr int32_t kM = 1024;  // world units a metre
 std::time_t FixedSecond() {
     return 1000;

@@ -12,6 +12,9 @@
 #include "Plugins/UnitCore/OccupantData.h"
 #include "tests/support/FakeServices.h"
 
+// The interface id the tests give aircraft types.
+inline constexpr GUID kAircraftIid = {0xA1, 0, 0, {}};
+
 // A type record with its words, as the type file would give them.
 inline std::unique_ptr<cOccupantData> MakeTypeData(const char* typeName,
                                                    std::vector<const char*> words,

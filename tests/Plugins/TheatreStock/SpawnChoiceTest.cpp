@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr GUID kAircraftIid = {0xA1, 0, 0, {}};
 constexpr GUID kGroundIid = {0xA2, 0, 0, {}};
 
 // A networker that notes what the map sends, in order.

@@ -9,12 +9,11 @@
 #include "Include/OccupantStates.h"
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/AircraftController.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 #include "tests/support/FakeAIWorld.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-constexpr double kDeg = 0.017453292522222223;
 
 // An aircraft whose states, velocity and last-seen pose a test sets and reads.
 class cPilotedAircraft : public cFakeAircraft {
@@ -42,12 +41,6 @@ class cTerrainHost : public cAIHost {
     void ProfileEnd(const char* name) override { profile.push_back(std::string("-") + name); }
     std::vector<std::string> profile;
 };
-
-template <class T>
-void Put(std::vector<uint8_t>* block, size_t offset, T value) {
-    if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);
-    std::memcpy(block->data() + offset, &value, sizeof value);
-}
 
 struct Rig {
     cTerrainHost host;

@@ -11,11 +11,10 @@
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/AircraftController.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 #include "tests/support/FakeAIWorld.h"
 
 namespace {
-
-constexpr double kDeg = 0.017453292522222223;
 
 class cTypes : public cOccupantData {
   public:
@@ -282,12 +281,6 @@ TEST(AircraftFightTest, FightersMeetingHeadOnBreakOffAndPass) {
         EXPECT_GT(arena.aircraft[0]->roundsFired, 0) << "the head-on pass is still a fight";
         EXPECT_EQ(a->GetCommandCode(), kAcDogfight);
     }
-}
-
-template <class T>
-void Put(std::vector<uint8_t>* block, size_t offset, T value) {
-    if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);
-    std::memcpy(block->data() + offset, &value, sizeof value);
 }
 
 TEST(AircraftBehaviourTest, GroundAttacksOnAMissingTargetPopAndClimbAwayOnlyWhenLow) {

@@ -10,11 +10,10 @@
 #include "Plugins/UnitAI/AIFrame.h"
 #include "Plugins/UnitAI/BoatController.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 #include "tests/support/FakeAIWorld.h"
 
 namespace {
-
-constexpr double kDeg = 0.017453292522222223;
 
 // A type record that is of one side only.
 class cSideData : public cOccupantData {
@@ -25,12 +24,6 @@ class cSideData : public cOccupantData {
   private:
     std::string mSide;
 };
-
-template <class T>
-void Put(std::vector<uint8_t>* block, size_t offset, T value) {
-    if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);
-    std::memcpy(block->data() + offset, &value, sizeof value);
-}
 
 std::vector<uint8_t> Steer(double xM, double yM, double zM, double speedFps, int32_t flags) {
     std::vector<uint8_t> b;

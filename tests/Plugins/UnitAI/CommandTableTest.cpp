@@ -7,6 +7,7 @@
 
 #include "Plugins/UnitAI/CommandTable.h"
 #include "Plugins/UnitAI/MissionFile.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 
 namespace {
 
@@ -71,16 +72,6 @@ const struct {
     {"aiWAIT", -5, 16, "d0 d8"},
     {"acLAND_CARRIER", 23, 12, "l0 d4"},
 };
-
-struct sParsed {
-    int32_t code;
-    std::vector<uint8_t> block;
-};
-
-void Collect(int32_t code, const uint8_t* block, int32_t length, void* context) {
-    static_cast<std::vector<sParsed>*>(context)->push_back(
-        {code, std::vector<uint8_t>(block, block + length)});
-}
 
 template <class T>
 T At(const std::vector<uint8_t>& block, size_t offset) {

@@ -16,6 +16,7 @@
 #include "Plugins/UnitAI/TankController.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Include/sMapInfo.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 #include "tests/support/FakeAIWorld.h"
 
 class cWords : public cOccupantData {
@@ -143,9 +144,3 @@ struct sGroundArena {
         return v;
     }
 };
-
-template <class T>
-void Put(std::vector<uint8_t>* block, size_t offset, T value) {
-    if (block->size() < offset + sizeof value) block->resize(offset + sizeof value);
-    std::memcpy(block->data() + offset, &value, sizeof value);
-}

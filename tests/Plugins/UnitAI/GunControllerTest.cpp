@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292522222223;
-
 std::vector<uint8_t> Filter(int32_t mask, double rangeFt, double elevMax, double elevMin,
                             double headMax, double headMin, double scatter) {
     std::vector<uint8_t> b;

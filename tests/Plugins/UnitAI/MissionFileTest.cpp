@@ -6,20 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "Plugins/UnitAI/MissionFile.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-struct sParsed {
-    int32_t code;
-    std::vector<uint8_t> block;
-    bool operator==(const sParsed&) const = default;
-};
-
-void Collect(int32_t code, const uint8_t* block, int32_t length, void* context) {
-    static_cast<std::vector<sParsed>*>(context)->push_back(
-        {code, std::vector<uint8_t>(block, block + length)});
-}
 
 std::vector<sParsed> Parse(const std::string& text) {
     std::vector<sParsed> got;

@@ -6,18 +6,9 @@
 
 #include "Plugins/UnitAI/MissionFile.h"
 #include "Tools/DataKit/MisWriter.h"
+#include "tests/Plugins/UnitAI/CommandBlocks.h"
 
 namespace {
-
-struct sParsed {
-    int32_t code;
-    std::vector<uint8_t> block;
-};
-
-void Collect(int32_t code, const uint8_t* block, int32_t length, void* context) {
-    static_cast<std::vector<sParsed>*>(context)->push_back(
-        {code, std::vector<uint8_t>(block, block + length)});
-}
 
 std::vector<sParsed> Parse(const cMissionWriter& script) {
     std::vector<sParsed> got;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kDeg = 0.017453292522222223;
-
 std::vector<uint8_t> Waypoint(sDVector3 feet, double speedFps, int32_t flags) {
     // Scripts give metres; the controller converts them back exactly.
     const sDVector3 m = FeetToMetres(feet);

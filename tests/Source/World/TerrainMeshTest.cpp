@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int64_t kT = 102400;
+constexpr int64_t kTileWu = 102400;
 
 // The tile a ground shape replaces: tile (1, 1) of block (0, 0).
 constexpr int64_t kReplacedX = 1, kReplacedZ = 1;
@@ -81,10 +81,10 @@ class TerrainMeshTest : public TempDirTest {
                 const sVector& p = gp->points[k]->local;
                 const int64_t wx = info.origin.x + (int64_t(p.x) << info.shift);
                 const int64_t wz = info.origin.z + (int64_t(p.z) << info.shift);
-                EXPECT_EQ(wx % kT, 0);
-                EXPECT_EQ(wz % kT, 0);
-                t.x[k] = wx / kT;
-                t.z[k] = wz / kT;
+                EXPECT_EQ(wx % kTileWu, 0);
+                EXPECT_EQ(wz % kTileWu, 0);
+                t.x[k] = wx / kTileWu;
+                t.z[k] = wz / kTileWu;
                 t.y[k] = p.y;
             }
             out.push_back(t);
@@ -110,8 +110,8 @@ void ExpectCrackFreeCover(const std::vector<sTri>& tris, int coarsest, int32_t r
                           int64_t viewerX, int64_t viewerZ, bool replacedShown, bool exact) {
     ASSERT_FALSE(tris.empty());
     const int64_t step = int64_t(1) << coarsest;
-    const int64_t rx0 = (FloorDiv(viewerX, kT << coarsest) << coarsest) - (ring / 2) * step;
-    const int64_t rz0 = (FloorDiv(viewerZ, kT << coarsest) << coarsest) - (ring / 2) * step;
+    const int64_t rx0 = (FloorDiv(viewerX, kTileWu << coarsest) << coarsest) - (ring / 2) * step;
+    const int64_t rz0 = (FloorDiv(viewerZ, kTileWu << coarsest) << coarsest) - (ring / 2) * step;
     const int64_t rx1 = rx0 + ring * step, rz1 = rz0 + ring * step;
     int64_t x0 = tris[0].x[0], x1 = x0, z0 = tris[0].z[0], z1 = z0;
     for (const sTri& t : tris) {
@@ -204,7 +204,8 @@ TEST_F(TerrainMeshTest, MeshesAreCrackFreeAndCoverTheCoarsestRectangle) {
             terrain_reset_detail_for_tests();  // which the check refuses
         else
             ASSERT_TRUE(terrain_set_detail(c.rings[0], c.rings[1], c.rings[2], c.rings[3], true));
-        const sVector viewer{int32_t(c.x * kT / 10), c.altitudeM * 1024, int32_t(c.z * kT / 10)};
+        const sVector viewer{int32_t(c.x * kTileWu / 10), c.altitudeM * 1024,
+                             int32_t(c.z * kTileWu / 10)};
         EXPECT_EQ(terrain_update(&viewer), 1);
         const sTerrain_mesh_info info = terrain_mesh_info();
         EXPECT_EQ(info.finest, c.finest);
@@ -235,7 +236,7 @@ TEST_F(TerrainMeshTest, EveryTriangleGoesThroughTheTextureCallback) {
     texture_calls = 0;
     for (int& n : texture_levels) n = 0;
     terrain_set_texture_callback(RecordTriangle);
-    const sVector viewer{kT / 2, 300 * 1024, kT / 2};
+    const sVector viewer{kTileWu / 2, 300 * 1024, kTileWu / 2};
     ASSERT_EQ(terrain_update(&viewer), 1);
     const size_t triangles = MeshTriangles().size();
     EXPECT_EQ(size_t(texture_calls), triangles);
@@ -248,20 +249,20 @@ TEST_F(TerrainMeshTest, EveryTriangleGoesThroughTheTextureCallback) {
 }
 
 TEST_F(TerrainMeshTest, RebuildsOnlyWhenACellChangesAndSwapsLateInModesTwoAndThree) {
-    sVector viewer{kT / 2, 300 * 1024, kT / 2};
+    sVector viewer{kTileWu / 2, 300 * 1024, kTileWu / 2};
     ASSERT_EQ(terrain_update(&viewer), 1);
     const uint32_t builds = terrain_mesh_info().builds;
-    viewer.x += kT / 4;  // same tile
+    viewer.x += kTileWu / 4;  // same tile
     EXPECT_EQ(terrain_update(&viewer), 0);
     EXPECT_EQ(terrain_mesh_info().builds, builds);
 
     terrain_set_ground_mode(2);
     sView_element* shown = terrain_mesh_info().element;
-    viewer.x += kT;  // the next tile
+    viewer.x += kTileWu;  // the next tile
     EXPECT_EQ(terrain_update(&viewer), 0);
     EXPECT_EQ(terrain_mesh_info().builds, builds + 1);
     EXPECT_EQ(terrain_mesh_info().element, shown);
-    viewer.x += kT;  // no new mesh while one waits
+    viewer.x += kTileWu;  // no new mesh while one waits
     EXPECT_EQ(terrain_update(&viewer), 0);
     EXPECT_EQ(terrain_update(&viewer), 1);
     EXPECT_EQ(terrain_mesh_info().builds, builds + 1);
@@ -271,7 +272,7 @@ TEST_F(TerrainMeshTest, RebuildsOnlyWhenACellChangesAndSwapsLateInModesTwoAndThr
 }
 
 TEST_F(TerrainMeshTest, ClimbingPastFiveHundredMetresDropsLevelZero) {
-    const int32_t x = kT / 2, z = kT / 2;
+    const int32_t x = kTileWu / 2, z = kTileWu / 2;
     sVector viewer{x, 0, z};
     ASSERT_EQ(terrain_update(&viewer), 1);
     const int32_t ground = terrain_height(x, z);
@@ -289,10 +290,10 @@ TEST_F(TerrainMeshTest, ClimbingPastFiveHundredMetresDropsLevelZero) {
 }
 
 TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView) {
-    sVector viewer{kT / 2, 300 * 1024, kT / 2};
+    sVector viewer{kTileWu / 2, 300 * 1024, kTileWu / 2};
     terrain_set_ground_mode(2);
     ASSERT_EQ(terrain_update(&viewer), 1);  // the first mesh is swapped at once
-    viewer.x += kT;
+    viewer.x += kTileWu;
     EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits
     terrain_enable(false);  // the sky turns the ground off: the mesh leaves the view
     EXPECT_EQ(terrain_mesh_info().element, nullptr);
@@ -300,7 +301,7 @@ TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView
     terrain_enable(true);
     EXPECT_EQ(terrain_update(&viewer), 1);  // rebuilt and shown at once
     EXPECT_NE(terrain_mesh_info().element, nullptr);
-    viewer.x += kT;
+    viewer.x += kTileWu;
     EXPECT_EQ(terrain_update(&viewer), 0);  // one mesh waits again
     terrain_tidyup();
     EXPECT_EQ(terrain_mesh_info().element, nullptr);
@@ -325,9 +326,10 @@ TEST_F(TerrainMeshTest, HostileViewerPositionsBuildWithoutFault) {
 }
 
 TEST_F(TerrainMeshTest, AGroundShapeOnItsTileIsTheGroundNearTheViewer) {
-    const sVector viewer{kT / 2, 300 * 1024, kT / 2};
+    const sVector viewer{kTileWu / 2, 300 * 1024, kTileWu / 2};
     ASSERT_EQ(terrain_update(&viewer), 1);
-    const int32_t x = int32_t(kReplacedX * kT + kT / 2), z = int32_t(kReplacedZ * kT + kT / 2);
+    const int32_t x = int32_t(kReplacedX * kTileWu + kTileWu / 2),
+                  z = int32_t(kReplacedZ * kTileWu + kTileWu / 2);
     const int32_t ground = terrain_height_at(x, z, false, nullptr, 0);
     const int32_t cell = terrain_cell_height(x, z);
     // A flat square over the whole tile, facing up (file units are half world units).
@@ -344,11 +346,12 @@ TEST_F(TerrainMeshTest, AGroundShapeOnItsTileIsTheGroundNearTheViewer) {
         bool onDeck;
     } kCases[] = {
         {"ten metres up: the deck is the ground", 10 * 1024, true},
-        {"three tiles up: too far from the ground to be it", int32_t(3 * kT), false},
+        {"three tiles up: too far from the ground to be it", int32_t(3 * kTileWu), false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
-        const sVector at{int32_t(kReplacedX * kT), cell + c.aboveCell, int32_t(kReplacedZ * kT)};
+        const sVector at{int32_t(kReplacedX * kTileWu), cell + c.aboveCell,
+                         int32_t(kReplacedZ * kTileWu)};
         tile->element = view_add_shape(&shape->part, &at, nullptr, 0, 0);
         sVector normal{};
         const int32_t h = terrain_height_finest(x, z, true, &normal);

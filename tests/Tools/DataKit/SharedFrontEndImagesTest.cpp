@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string kFontDir = VANTOREL_FONT_DIR;
-
 std::map<std::string, sPcxImage> ByName(const std::vector<sNamedImage>& images) {
     std::map<std::string, sPcxImage> byName;
     for (const sNamedImage& image : images) byName[image.name] = image.image;
@@ -22,8 +20,8 @@ std::map<std::string, sPcxImage> ByName(const std::vector<sNamedImage>& images) 
 TEST(SharedFrontEndImagesTest, EachPictureHasItsSizeAndNoTwoAreAlike) {
     std::vector<sNamedImage> loading, shared;
     std::string error;
-    ASSERT_TRUE(DrawLoadingScreens(kFontDir, &loading, &error)) << error;
-    ASSERT_TRUE(DrawSharedFrontEndImages(kFontDir, &shared, &error)) << error;
+    ASSERT_TRUE(DrawLoadingScreens(VANTOREL_FONT_DIR, &loading, &error)) << error;
+    ASSERT_TRUE(DrawSharedFrontEndImages(VANTOREL_FONT_DIR, &shared, &error)) << error;
     auto images = ByName(loading);
     images.merge(ByName(shared));
 

@@ -30,6 +30,11 @@ T Val(T value) {
     return value;
 }
 
+// Overwrites the little-endian u32 at bytes[at] (a test's change to a built message).
+inline void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
 inline std::span<const uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }

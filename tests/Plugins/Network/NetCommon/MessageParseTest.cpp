@@ -22,10 +22,6 @@ Parser P() {
     };
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 // The shortest message each parser takes: everything up to the end of the last counted part.
 // Shorter prefixes are refused.
 struct sCutCase {

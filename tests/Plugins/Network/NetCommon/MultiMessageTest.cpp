@@ -8,10 +8,6 @@
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 // Every fragment a reader hands out, copied.
 std::vector<std::vector<uint8_t>> Split(std::vector<uint8_t> bundle, bool* malformed = nullptr,
                                         uint32_t* dropped = nullptr) {

@@ -28,10 +28,6 @@ bool SameBuffers(const sPilotRecordBuffer& a, const sPilotRecordBuffer& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 TEST(PlayerPacker, GoldenRecordsBothWays) {
     sPilotRecordBuffer golden;
     FillGoldenPilot(&golden);

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr sColour kWhite{255, 255, 255, 255};
-constexpr sColour kRed{0, 0, 255, 255};
 constexpr uint16_t kRed565 = 0xF800;
 
 class GlideDraw : public GlideFixture {

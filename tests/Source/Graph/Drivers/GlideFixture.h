@@ -23,6 +23,9 @@
 #include "Source/MainWindow/mainwin.h"
 #include "tests/support/TempDir.h"
 
+// The colour the drawing tests draw with.
+inline constexpr sColour kRed{0, 0, 255, 255};
+
 class GlideFixture : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr sColour kRed{0, 0, 255, 255};
-
 class GlideLife : public GlideFixture {};
 
 TEST_F(GlideLife, AModeChangeWithEverythingInUse) {
