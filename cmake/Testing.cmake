@@ -41,9 +41,9 @@ function(vantorel_test name)
   # to match).
   if(SANITIZE)
     math(EXPR timeout "${ARG_TIMEOUT} * 9")
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${timeout})
+    set(properties TIMEOUT ${timeout})
   else()
-    set(properties LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+    set(properties TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(SANITIZE MATCHES "address")
     # Leaks inside the system's D-Bus library, which SDL's start-up under a display makes (a
@@ -62,4 +62,12 @@ function(vantorel_test name)
       "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  # The discovery writes each property's value out as loose words, so a test with two labels
+  # would take the properties after them as more labels (losing its timeout and environment):
+  # the labels are set on the discovered tests afterwards instead.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file} "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
