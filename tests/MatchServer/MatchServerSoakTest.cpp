@@ -209,9 +209,10 @@ TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
     }
     std::printf("server memory (KiB): %ld at the start, %ld at the peak, %ld once all left\n",
                 start, peak, end);
-#if !defined(VANTOREL_ASAN)
-    // The address sanitizer keeps freed memory in its quarantine, so there the resident size
-    // says nothing: its leak checker, at the server's end, speaks for what was given back.
+#if !defined(VANTOREL_ASAN) && !defined(VANTOREL_TSAN)
+    // The sanitizers keep freed memory resident (the address sanitizer's quarantine, the thread
+    // sanitizer's shadow of every address once used), so there the resident size says nothing:
+    // the address sanitizer's leak checker, at the server's end, speaks for what was given back.
     EXPECT_LE(end, start + kNearKiB);
 #endif
     EXPECT_FALSE(server.Wait(0)) << "the host is still in the game";
