@@ -76,8 +76,13 @@ function(vantorel_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
   endif()
-  # Last: the discovered tests are given their properties as one flat list, so a second label
-  # would shift every pair after it (it is lost; only the first label reaches the tests).
-  list(APPEND properties LABELS "${ARG_LABELS}")
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  # The discovery writes each property's value out as loose words, so a test with two labels
+  # would take the properties after them as more labels (losing its timeout and environment):
+  # the labels are set on the discovered tests afterwards instead.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_file} "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

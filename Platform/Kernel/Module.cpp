@@ -5,7 +5,42 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 namespace {
+
+#if defined(VANTOREL_ASAN) || defined(VANTOREL_TSAN)
+// The sanitizers report leaks at process exit and name only the frames of modules still mapped
+// then. So an unload is put off until the next load, which still finds a fresh module (its
+// statics made anew), and the unloads made last before exit leave their modules mapped.
+constexpr bool kDeferUnload = true;
+#else
+constexpr bool kDeferUnload = false;
+#endif
+
+struct sDeferredUnloads {
+    std::mutex lock;
+    std::vector<void*> pending;   // unloaded by their callers, still mapped
+    std::map<void*, int> loaded;  // the loads of each handle not yet unloaded by their callers
+};
+
+sDeferredUnloads& Deferred() {
+    static auto* deferred = new sDeferredUnloads;  // never destroyed: still asked at exit
+    return *deferred;
+}
+
+void CloseDeferred() {
+    sDeferredUnloads& d = Deferred();
+    std::lock_guard hold(d.lock);
+    for (void* handle : d.pending) {
+        dlclose(handle);
+        auto it = d.loaded.find(handle);
+        if (it != d.loaded.end() && it->second == 0) d.loaded.erase(it);
+    }
+    d.pending.clear();
+}
 
 void SetError(std::string* error, const char* fallback) {
     if (!error) return;
@@ -27,9 +62,14 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
         if (error) *error = "not a regular file";
         return nullptr;
     }
+    if (kDeferUnload) CloseDeferred();
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) SetError(error, "module could not be loaded");
+    if (handle && kDeferUnload) {
+        std::lock_guard hold(Deferred().lock);
+        ++Deferred().loaded[handle];
+    }
     return static_cast<sKernelModule*>(handle);
 }
 
@@ -52,7 +92,15 @@ void* kernel_module_symbol(sKernelModule* module, const char* name, std::string*
 }
 
 void kernel_module_unload(sKernelModule* module) {
-    if (module) dlclose(module);
+    if (!module) return;
+    if (!kDeferUnload) {
+        dlclose(module);
+        return;
+    }
+    sDeferredUnloads& d = Deferred();
+    std::lock_guard hold(d.lock);
+    --d.loaded[module];
+    d.pending.push_back(module);
 }
 
 sKernelModule* kernel_module_find_loaded(std::string_view name) {
@@ -78,5 +126,12 @@ sKernelModule* kernel_module_find_loaded(std::string_view name) {
     // back at once, so the original loader still decides when the module goes.
     void* handle = dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (handle) dlclose(handle);
+    if (handle && kDeferUnload) {
+        // Still mapped only because its unload was put off: gone for its callers.
+        sDeferredUnloads& d = Deferred();
+        std::lock_guard hold(d.lock);
+        auto it = d.loaded.find(handle);
+        if (it != d.loaded.end() && it->second == 0) return nullptr;
+    }
     return static_cast<sKernelModule*>(handle);
 }

@@ -1,6 +1,9 @@
 #include "Platform/Kernel.h"
 
+#include "tests/support/SanitizerLogs.h"
 #include "tests/support/TempDir.h"
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,25 @@ TEST(KernelModule, LoadsCallsAndFindsByName) {
     kernel_module_unload(module);
     EXPECT_EQ(kernel_module_find_loaded("KernelTestModule"), nullptr) << "gone once unloaded";
     kernel_module_unload(nullptr);
+}
+
+TEST(KernelModule, UnloadedModulesLoadAgainFreshAndStayMappedOnlyInSanitizerBuilds) {
+    // A sanitizer's report at exit names the frames of a module only while it is mapped.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::string error;
+        sKernelModule* module = kernel_module_load(KERNEL_TEST_MODULE, &error);
+        ASSERT_NE(module, nullptr) << error;
+        auto count =
+            reinterpret_cast<tAnswer>(kernel_module_symbol(module, "kernel_test_count", &error));
+        ASSERT_NE(count, nullptr) << error;
+        EXPECT_EQ(count(), 1) << "a load after an unload starts with fresh statics";
+        EXPECT_EQ(count(), 2);
+        kernel_module_unload(module);
+        EXPECT_EQ(kernel_module_find_loaded("KernelTestModule"), nullptr);
+        Dl_info info{};
+        EXPECT_EQ(dladdr(reinterpret_cast<void*>(count), &info) != 0, kSanitizedRun);
+    }
 }
 
 class KernelModuleFiles : public TempDirTest {};
