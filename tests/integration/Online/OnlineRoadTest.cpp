@@ -407,12 +407,16 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
     ASSERT_TRUE(Step(!Window(other).Ended(), "the other player going on"));
     // Still in flight, and the world still moves on its screen.
     cGameWindow& survivor = Window(other);
+    // A slow machine may draw no new frame for a while: the picture is watched until it moves.
     survivor.Look();
     const sShotImage before = survivor.DesktopPicture();
-    cGameWindow::Pause(1000);
-    survivor.Look();
-    ASSERT_TRUE(Step(!InBriefing(survivor) && !InDebriefing(survivor) &&
-                         survivor.Difference(before, {0, 0, 640, 480}) > 1.0,
+    ASSERT_TRUE(Step(Eventually(
+                         [&] {
+                             survivor.Look();
+                             return survivor.Difference(before, {0, 0, 640, 480}) > 1.0;
+                         },
+                         kServerMs) &&
+                         !InBriefing(survivor) && !InDebriefing(survivor),
                      "the other player still flying"));
     survivor.Keep(KeptShotsFolder(mTemp.Path()), "flying-on-alone");
     ASSERT_TRUE(Step(!mServer->Wait(0), "the server serving"));
