@@ -161,6 +161,19 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
     return vi(vu16(a) * vu16(b));
 }
 
+#if defined(__SSE2__)
+// op on each 128-bit block of x and y in turn: for instructions the build has only at that width.
+template <class V, class Op>
+[[gnu::always_inline]] inline V per_sse2_block(V x, V y, Op op) {
+    __m128i a[sizeof x / 16], b[sizeof y / 16];
+    std::memcpy(a, &x, sizeof x);
+    std::memcpy(b, &y, sizeof y);
+    for (size_t k = 0; k < sizeof x / 16; ++k) a[k] = op(a[k], b[k]);
+    std::memcpy(&x, a, sizeof x);
+    return x;
+}
+#endif
+
 // The upper 16 bits of each 16-bit product, in one instruction where there is one.
 [[gnu::always_inline]] inline vu16 mul_high(vu16 a, vu16 b) {
 #if RASTER_LANES == 16
@@ -168,12 +181,7 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 #elif defined(__AVX2__)
     return vu16(_mm256_mulhi_epu16(__m256i(a), __m256i(b)));
 #elif defined(__SSE2__)
-    __m128i x[sizeof a / 16], y[sizeof b / 16];
-    std::memcpy(x, &a, sizeof a);
-    std::memcpy(y, &b, sizeof b);
-    for (size_t k = 0; k < sizeof a / 16; ++k) x[k] = _mm_mulhi_epu16(x[k], y[k]);
-    std::memcpy(&a, x, sizeof a);
-    return a;
+    return per_sse2_block(a, b, [](__m128i x, __m128i y) { return _mm_mulhi_epu16(x, y); });
 #else
     typedef uint32_t vu32 __attribute__((vector_size(8 * kLanes)));
     const vu32 wide = __builtin_convertvector(a, vu32) * __builtin_convertvector(b, vu32);
@@ -214,12 +222,7 @@ typedef uint16_t vu16 __attribute__((vector_size(4 * kLanes)));
 #elif defined(__AVX2__)
     return vi(_mm256_madd_epi16(__m256i(x), __m256i(w)));
 #elif defined(__SSE2__)
-    __m128i a[sizeof x / 16], b[sizeof w / 16];
-    std::memcpy(a, &x, sizeof x);
-    std::memcpy(b, &w, sizeof w);
-    for (size_t k = 0; k < sizeof x / 16; ++k) a[k] = _mm_madd_epi16(a[k], b[k]);
-    std::memcpy(&x, a, sizeof x);
-    return x;
+    return per_sse2_block(x, w, [](__m128i a, __m128i b) { return _mm_madd_epi16(a, b); });
 #else
     typedef int16_t vs16 __attribute__((vector_size(4 * kLanes)));
     const vs16 p = vs16(x), q = vs16(w);
