@@ -62,6 +62,18 @@ class FightRunTest : public TempDirTest {
         }
         return n;
     }
+    // The ids of the AI aircraft the front end put in the air ("FrontEnd AI <type> id <id> ...").
+    static std::vector<std::string> FightersIds(const std::vector<std::string>& log) {
+        std::vector<std::string> ids;
+        for (const std::string& line : log) {
+            if (line.rfind("FrontEnd AI ", 0) != 0) continue;
+            const size_t id = line.find(" id ");
+            if (id == std::string::npos) continue;
+            const size_t from = id + 4;
+            ids.push_back(line.substr(from, line.find(' ', from) - from));
+        }
+        return ids;
+    }
     void CheckShots(std::initializer_list<const char*> shots) {
         for (const char* shot : shots) {
             SCOPED_TRACE(shot);
@@ -107,7 +119,12 @@ TEST_F(FightRunTest, AIAircraftTakeOffOnTheEngagementMapAndFight) {
     EXPECT_GE(Count(log, "FrontEnd AI ", " round struck"), 1) << mLogText;
     // Whether the hits bring one down by the last frame depends on the frames' times; the rounds
     // that strike above are the fight.
-    EXPECT_EQ(Count(log, "FrontEnd AI ", " lost (mid-air collision)"), 0) << mLogText;
+    // The map's own raiders fly too: the longer the game runs in time (a slow machine's frames
+    // are longer), the likelier one hit over the field falls into its wingman. Only the two
+    // fighting may not meet.
+    for (const std::string& id : FightersIds(log)) {
+        EXPECT_EQ(Count(log, "FrontEnd AI " + id + " lost (mid-air collision)"), 0) << mLogText;
+    }
     EXPECT_EQ(Count(log, "FrontEnd game ended"), 1) << mLogText;
     if (Count(log, "FrontEnd AI ", " shot down") > 0)
         CheckShots(
