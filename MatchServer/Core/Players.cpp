@@ -86,7 +86,7 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
             const uint32_t now = ServerTime();
             SendServerMessage(*this, buffer, playerId, sMsgPing{now});
             joined.lastPingTime = now;
-            joined.PingSent();
+            joined.PingSent(now);
         }
     }
     if (leftMeanwhile) {

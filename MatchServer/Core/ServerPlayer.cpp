@@ -33,6 +33,28 @@ bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
     return UnpackPlayer(packed, length, &mRecord.record, kPilotRecordBufferBytes);
 }
 
+void cServerPlayer::PingSent(uint32_t pingId) {
+    mUnansweredPings.fetch_add(1);
+    // Past the few kept, the oldest can no longer be answered: it stays counted.
+    if (mPendingCount == kKeptPings) {
+        std::move(mPendingPings.begin() + 1, mPendingPings.end(), mPendingPings.begin());
+        --mPendingCount;
+    }
+    mPendingPings[mPendingCount++] = pingId;
+}
+
+bool cServerPlayer::PingAnswered(uint32_t pingId) {
+    const auto end = mPendingPings.begin() + mPendingCount;
+    const auto found = std::find(mPendingPings.begin(), end, pingId);
+    if (found == end) return false;
+    std::move(found + 1, end, found);
+    --mPendingCount;
+    uint32_t count = mUnansweredPings.load();
+    while (count != 0 && !mUnansweredPings.compare_exchange_weak(count, count - 1)) {
+    }
+    return true;
+}
+
 bool cServerPlayer::OwnsIdBlockOf(uint32_t netId, uint32_t blockSize) const {
     auto after = std::upper_bound(idBlocks.begin(), idBlocks.end(), netId);
     return after != idBlocks.begin() && netId - *std::prev(after) < blockSize;

@@ -1,5 +1,6 @@
 #pragma once
 // The server's record of one player, owned by the PlayerMap.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -47,15 +48,13 @@ class cServerPlayer {
     void Set(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
     uint32_t Flags() const { return mFlags; }
 
-    // The heartbeat thread and the receive thread both change it.
+    // The heartbeat thread and the receive thread both change it (under the PlayerMap guard).
     int16_t UnansweredPings() const { return int16_t(mUnansweredPings.load()); }
-    void PingSent() { mUnansweredPings.fetch_add(1); }
-    // Never below 0: answers without pings must not buy a silent client credit.
-    void PingAnswered() {
-        uint32_t count = mUnansweredPings.load();
-        while (count != 0 && !mUnansweredPings.compare_exchange_weak(count, count - 1)) {
-        }
-    }
+    void PingSent(uint32_t pingId);
+    // True when the ping id is one of the pings sent and not yet answered, which is then
+    // answered. A client whose answers come back after the next beat stays answering; one that
+    // answers ids it never read, or one ping many times, buys no credit.
+    bool PingAnswered(uint32_t pingId);
 
     // The first ids of the blocks given to the player, ascending (blocks are handed out in
     // ascending order); it may create objects with ids from them.
@@ -79,6 +78,11 @@ class cServerPlayer {
     uint32_t mPlayerId;
     NetServer* mServer;
     std::atomic<uint32_t> mUnansweredPings{0};
+    // The ids of the latest unanswered pings, oldest first. A silent player is marked at four
+    // and no longer pinged, so a few are all there ever are.
+    static constexpr size_t kKeptPings = 8;
+    std::array<uint32_t, kKeptPings> mPendingPings{};
+    size_t mPendingCount = 0;
     sPilotRecordBuffer mRecord{};
     char mName[kServerPlayerNameBytes] = "unknown";
     uint32_t mFlags = 0;

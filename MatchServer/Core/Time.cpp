@@ -28,7 +28,7 @@ void NetServer::HeartbeatBeat(cMessageBuffer& buffer) {
             const uint32_t now = ServerTime();
             SendServerMessage(*this, buffer, id, sMsgPing{now});
             player->lastPingTime = now;
-            player->PingSent();
+            player->PingSent(now);
         }
     }
     for (uint32_t id : removals) RemovePlayer(buffer, id);
@@ -42,10 +42,10 @@ bool NetServer::HandlePingResponse(cMessageBuffer& b, uint32_t sender, uint8_t* 
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
-    // Only an answer to the ping sent last counts: a client that answers pings it never read
-    // must not keep itself in the game.
-    if (response.pingId == player.lastPingTime) {
-        player.PingAnswered();
+    // An answer counts for a ping sent and not yet answered, the last or an older one (a round
+    // trip longer than the beat): a client that answers ids it never read must not keep itself
+    // in the game. Only the last ping's answer sets the client's time.
+    if (player.PingAnswered(response.pingId) && response.pingId == player.lastPingTime) {
         player.latencyMs = int32_t(ServerTime() - player.lastPingTime) / 2;
         Log(2, "Sending new time to %08x - latency = %d\n", sender, player.latencyMs);
         SendServerMessage(*this, b, sender,

@@ -39,20 +39,50 @@ TEST_F(TimeTest, LatencyIsHalfTheRoundTrip) {
     }
 }
 
-TEST_F(TimeTest, OnlyAnAnswerToTheLastPingCounts) {
+TEST_F(TimeTest, AnAnswerCountsOnceForAPingSentAndNotYetAnswered) {
+    clock_advance_ms(10);
     server.Beat();
+    const uint32_t older = server.Player(3)->lastPingTime;
+    clock_advance_ms(10);
+    server.Beat();
+    const uint32_t last = server.Player(3)->lastPingTime;
     const int16_t before = server.Player(3)->UnansweredPings();
     server.ClearSent();
-    // An answer to a ping the client never read (or an older one) changes nothing.
+    // An answer to a ping the client never read changes nothing.
     server.Send(3, sMsgPingResponse{12345});
     EXPECT_TRUE(server.SentTo(3).empty());
     EXPECT_EQ(server.Player(3)->UnansweredPings(), before);
-    const uint32_t pingId = server.Player(3)->lastPingTime;
-    server.Send(3, sMsgPingResponse{pingId});
+    // An older ping's answer counts, but only the last one's sets the time.
+    server.Send(3, sMsgPingResponse{older});
+    EXPECT_TRUE(server.SentTo(3).empty());
     EXPECT_EQ(server.Player(3)->UnansweredPings(), before - 1);
-    // Answers without pings buy no credit.
-    for (int i = 0; i < 10; ++i) server.Send(3, sMsgPingResponse{pingId});
-    EXPECT_EQ(server.Player(3)->UnansweredPings(), 0);
+    server.Send(3, sMsgPingResponse{last});
+    EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kSetTime});
+    EXPECT_EQ(server.Player(3)->UnansweredPings(), before - 2);
+    // A ping answered again buys no credit.
+    for (int i = 0; i < 10; ++i) {
+        server.Send(3, sMsgPingResponse{last});
+        server.Send(3, sMsgPingResponse{older});
+    }
+    EXPECT_EQ(server.Player(3)->UnansweredPings(), before - 2);
+}
+
+// A player whose every answer comes back after the next beat has gone out (a round trip longer
+// than the beat) answers all the same and stays.
+TEST_F(TimeTest, AnswersOneBeatLateKeepAPlayerInTheGame) {
+    uint32_t pending = server.Player(3)->lastPingTime;
+    for (int beat = 0; beat < 20; ++beat) {
+        clock_advance_ms(50);
+        server.Beat();
+        if (!server.HasPlayer(3)) break;
+        const uint32_t sent = server.Player(3)->lastPingTime;
+        server.Send(3, sMsgPingResponse{pending});
+        pending = sent;
+        server.Send(2, sMsgPingResponse{server.Player(2)->lastPingTime});
+    }
+    ASSERT_TRUE(server.HasPlayer(3));
+    EXPECT_FALSE(server.Player(3)->Has(kPlayerFlagUnresponsive));
+    EXPECT_LE(server.Player(3)->UnansweredPings(), 2);
 }
 
 TEST_F(TimeTest, HeartbeatMarksTheSilentAndRemovesThemIfStillSilent) {
