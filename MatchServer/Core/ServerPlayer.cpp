@@ -49,9 +49,8 @@ bool cServerPlayer::PingAnswered(uint32_t pingId) {
     if (found == end) return false;
     std::move(found + 1, end, found);
     --mPendingCount;
-    uint32_t count = mUnansweredPings.load();
-    while (count != 0 && !mUnansweredPings.compare_exchange_weak(count, count - 1)) {
-    }
+    // Every kept id is counted, so the count is above zero here.
+    mUnansweredPings.fetch_sub(1);
     return true;
 }
 
