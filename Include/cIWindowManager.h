@@ -40,7 +40,7 @@ class cIWindowManager : public cIPlugin {
     // a template leaves *out alone and still answers true.
     virtual bool CreateWindow(const char* type, cWindowContainer** out) = 0;
     virtual bool OpenWindow(const char* type) = 0;   // false: no such template
-    virtual bool CloseWindow(const char* name) = 0;  // false: no open window of that name
+    virtual bool CloseWindow(const char* name) = 0;  // false: no open or queued window of that name
     // false: no open window of that name; the message is lost.
     virtual bool SendWindowMessage(const char* name, uint32_t message, uint32_t value1,
                                    void* value2) = 0;

@@ -136,11 +136,22 @@ cWindowContainer* cWindowManager::FindOpenLocked(const char* name) {
 
 bool cWindowManager::CloseWindow(const char* name) {
     std::lock_guard hold(mLock);
-    cWindowContainer* window = FindOpenLocked(name);
-    if (!window) return false;
-    mPendingRemovals.push_back(window);
-    mPending = true;
-    return true;
+    if (cWindowContainer* window = FindOpenLocked(name)) {
+        mPendingRemovals.push_back(window);
+        mPending = true;
+        return true;
+    }
+    // A window closed before the update that would open it is withdrawn: otherwise a quick
+    // open-and-close (a fast plug-in load) would leave it open for good.
+    for (auto it = mPendingAdditions.begin(); it != mPendingAdditions.end(); ++it) {
+        if (!SameName((*it)->GetName(), name)) continue;
+        cWindowContainer* window = *it;
+        mPendingAdditions.erase(it);
+        mPending = !mPendingAdditions.empty() || !mPendingRemovals.empty();
+        window->Release();  // never opened, so neither opened nor closed messages
+        return true;
+    }
+    return false;
 }
 
 bool cWindowManager::SendWindowMessage(const char* name, uint32_t message, uint32_t value1,
