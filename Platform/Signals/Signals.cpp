@@ -4,6 +4,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
@@ -207,8 +208,19 @@ bool signals_quit_install(tSignalQuitRoutine routine) {
     if (watcher) return true;
     quit_routine = routine;
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+    // The watcher starts with the quit signals blocked, so they always interrupt another
+    // thread: a handler that would run on the watcher while it sits in its read might be put
+    // off until that read returns, which would be never (a sanitizer's runtime defers handlers
+    // that way), and the request would be lost.
+    sigset_t quit_set;
+    sigset_t caller_set;
+    sigemptyset(&quit_set);
+    for (int signal_number : kQuitSignals) sigaddset(&quit_set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &quit_set, &caller_set);
     watcher = new cKernelThread;
-    if (!watcher->Start("Quit Signals", watch)) {
+    const bool started = watcher->Start("Quit Signals", watch);
+    pthread_sigmask(SIG_SETMASK, &caller_set, nullptr);
+    if (!started) {
         delete watcher;
         watcher = nullptr;
         close_pipe();
