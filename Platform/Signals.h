@@ -9,7 +9,9 @@
 // ordinary course and ends the process (a core where the system keeps them).
 //
 // Quit requests: an interrupt or terminate request from outside calls the quit routine on a
-// thread of the layer's own (never inside the signal handler), once per request.
+// thread of the layer's own (never inside the signal handler), once per request. From the
+// install to the removal the installing thread, and every thread it starts meanwhile, keeps
+// the quit signals blocked (processes it starts begin with none blocked).
 #include <cstddef>
 #include <cstdint>
 

@@ -76,10 +76,17 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    // The child starts with no signal blocked, whatever this thread holds back (the quit
+    // signals, once they are taken by a watcher of their own).
+    short flags = POSIX_SPAWN_SETSIGMASK;
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
     if (options.newProcessGroup) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attributes, 0);
     }
+    posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = -1;
     // glibc reports a program that cannot be run here, not as a child that exits 127.
     int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);

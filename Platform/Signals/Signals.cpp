@@ -4,8 +4,10 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
 
@@ -122,6 +124,11 @@ void on_fault(int signal_number, siginfo_t* info, void* context) {
 }
 
 // ---- Quit requests ---------------------------------------------------------------------------
+// The installing thread, and so every thread it starts afterwards, keeps the quit signals
+// blocked: the kernel holds them for the watcher, which reads them from a signal descriptor. No
+// handler runs for them there, so none can be put off or lost (a sanitizer's runtime defers
+// handlers to its own moments). A thread started before the install still takes them in the
+// handler, which hands them to the watcher through a pipe.
 
 constexpr char kQuitByte = 'q';
 constexpr char kEndByte = 'e';
@@ -129,11 +136,13 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
 constexpr int kQuitSignalCount = sizeof kQuitSignals / sizeof kQuitSignals[0];
 
 int pipe_fds[2] = {-1, -1};
+int signal_fd = -1;
+sigset_t quit_set;
+sigset_t installer_mask;  // the installing thread's mask before the install
 struct sigaction previous_quit_actions[kQuitSignalCount];
 cKernelThread* watcher = nullptr;
 tSignalQuitRoutine quit_routine = nullptr;
 
-// The handler only writes a byte; the watcher thread does the rest.
 void on_quit_signal(int) {
     int saved = errno;
     char byte = kQuitByte;
@@ -142,19 +151,31 @@ void on_quit_signal(int) {
 }
 
 void watch() {
+    pollfd polled[2] = {{pipe_fds[0], POLLIN, 0}, {signal_fd, POLLIN, 0}};
     for (;;) {
-        char byte = 0;
-        ssize_t got = ::read(pipe_fds[0], &byte, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || byte == kEndByte) return;
-        if (quit_routine) quit_routine();
+        if (::poll(polled, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (polled[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signal_fd, &info, sizeof info) == ssize_t(sizeof info) && quit_routine)
+                quit_routine();
+        }
+        if (polled[0].revents & (POLLIN | POLLHUP)) {
+            char byte = 0;
+            ssize_t got = ::read(pipe_fds[0], &byte, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || byte == kEndByte) return;
+            if (quit_routine) quit_routine();
+        }
     }
 }
 
-void close_pipe() {
-    for (int& fd : pipe_fds) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+void close_quit_fds() {
+    for (int* fd : {&pipe_fds[0], &pipe_fds[1], &signal_fd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
 }
 
@@ -207,23 +228,20 @@ void signals_fault_filter_remove() {
 bool signals_quit_install(tSignalQuitRoutine routine) {
     if (watcher) return true;
     quit_routine = routine;
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
-    // The watcher starts with the quit signals blocked, so they always interrupt another
-    // thread: a handler that would run on the watcher while it sits in its read might be put
-    // off until that read returns, which would be never (a sanitizer's runtime defers handlers
-    // that way), and the request would be lost.
-    sigset_t quit_set;
-    sigset_t caller_set;
     sigemptyset(&quit_set);
     for (int signal_number : kQuitSignals) sigaddset(&quit_set, signal_number);
-    pthread_sigmask(SIG_BLOCK, &quit_set, &caller_set);
+    signal_fd = ::signalfd(-1, &quit_set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signal_fd < 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        close_quit_fds();
+        return false;
+    }
+    pthread_sigmask(SIG_BLOCK, &quit_set, &installer_mask);
     watcher = new cKernelThread;
-    const bool started = watcher->Start("Quit Signals", watch);
-    pthread_sigmask(SIG_SETMASK, &caller_set, nullptr);
-    if (!started) {
+    if (!watcher->Start("Quit Signals", watch)) {
         delete watcher;
         watcher = nullptr;
-        close_pipe();
+        pthread_sigmask(SIG_SETMASK, &installer_mask, nullptr);
+        close_quit_fds();
         return false;
     }
     struct sigaction action {};
@@ -244,7 +262,13 @@ void signals_quit_remove() {
     watcher->Join();
     delete watcher;
     watcher = nullptr;
-    close_pipe();
+    // A request still held is one more asking to quit, which is under way: take it rather than
+    // let the old disposition end the process when the mask comes back.
+    const timespec now{};
+    while (sigtimedwait(&quit_set, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &installer_mask, nullptr);
+    close_quit_fds();
 }
 
 bool signals_file_append(const char* path, const char* bytes, size_t length) {
