@@ -43,6 +43,20 @@ class MatchServerRun : public TempDirTest {
         args.insert(args.begin(), {"-nokill", "-port", std::to_string(mPort)});
         return std::make_unique<cServerRun>(program, mTemp.Path(), args);
     }
+    // A game client in a folder of its own, so that its error stream does not overwrite the
+    // server's.
+    std::unique_ptr<cServerRun> StartClient(const std::string& name) {
+        const std::filesystem::path folder = mTemp.Path() / name;
+        std::filesystem::create_directories(folder);
+        return std::make_unique<cServerRun>(
+            MATCH_CLIENT, folder, std::vector<std::string>{std::to_string(mPort), "Plover", name});
+    }
+    // What a client said, for a failure's message.
+    static std::string Said(cServerRun& client) {
+        std::string text = "client's lines:\n";
+        for (const std::string& line : client.Lines()) text += "  " + line + "\n";
+        return text + "client's errors:\n" + client.Stderr();
+    }
     static bool Listening(cServerRun& run) {
         return !run.WaitForLine("106 (Server Listening)", kWaitMs).empty();
     }
@@ -192,12 +206,13 @@ TEST_F(MatchServerRun, ASecondCopyEndsTheFirstOfTheSameFileOnly) {
 TEST_F(MatchServerRun, TwoGameClientsPlayAndOneIsKilled) {
     auto server = Start({"-pass", "Plover"});
     ASSERT_TRUE(Listening(*server)) << server->Stderr();
-    const std::string port = std::to_string(mPort);
-    cServerRun alpha(MATCH_CLIENT, mTemp.Path(), {port, "Plover", "Alpha"});
-    ASSERT_EQ(alpha.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+    auto alphaRun = StartClient("Alpha");
+    cServerRun& alpha = *alphaRun;
+    ASSERT_EQ(alpha.WaitForLine("joined ", kWaitMs), "joined 2") << Said(alpha) << server->Stderr();
     std::string alphaObject = alpha.WaitForLine("object ", kWaitMs).substr(7);
-    cServerRun bravo(MATCH_CLIENT, mTemp.Path(), {port, "Plover", "Bravo"});
-    ASSERT_EQ(bravo.WaitForLine("joined ", kWaitMs), "joined 3") << server->Stderr();
+    auto bravoRun = StartClient("Bravo");
+    cServerRun& bravo = *bravoRun;
+    ASSERT_EQ(bravo.WaitForLine("joined ", kWaitMs), "joined 3") << Said(bravo) << server->Stderr();
     std::string bravoObject = bravo.WaitForLine("object ", kWaitMs).substr(7);
     ASSERT_FALSE(alphaObject.empty());
     ASSERT_FALSE(bravoObject.empty());
@@ -245,8 +260,10 @@ TEST_F(MatchServerRun, QuitAtAnyMoment) {
         // With a player in the game: the player is told the server is going.
         auto server = Start({"-pass", "Plover"});
         ASSERT_TRUE(Listening(*server)) << server->Stderr();
-        cServerRun client(MATCH_CLIENT, mTemp.Path(), {std::to_string(mPort), "Plover", "Alpha"});
-        ASSERT_EQ(client.WaitForLine("joined ", kWaitMs), "joined 2") << server->Stderr();
+        auto clientRun = StartClient("Alpha");
+        cServerRun& client = *clientRun;
+        ASSERT_EQ(client.WaitForLine("joined ", kWaitMs), "joined 2")
+            << Said(client) << server->Stderr();
         server->Write("quit\n");
         ASSERT_TRUE(server->Wait(kWaitMs)) << server->Stderr();
         EXPECT_EQ(server->ExitCode(), kExitOk);
