@@ -34,6 +34,15 @@ long CpuTicks(int pid) {
     return utime + stime;
 }
 
+long DescriptorCount(int pid) {
+    std::error_code error;
+    long count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
 class MatchServerRun : public TempDirTest {
   protected:
     // The program with a free port, other copies left alone.
@@ -134,6 +143,7 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     ASSERT_EQ(player.Join(mPort, *GuidFromHex32(instanceText), password), kDpOk);
     ASSERT_NE(player.CreatePlayer("dogtag Alpha"), 0u);
     ASSERT_NE(player.WaitForGameId(), 0u) << run.Stderr();
+    const long inUse = DescriptorCount(run.Pid());
 
     // Strangers take every descriptor the server has left, and more wait to be taken.
     std::vector<int> strangers;
@@ -150,6 +160,11 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     std::vector<uint8_t> reply;
     EXPECT_TRUE(player.WaitFor(kNetIDBlock, &reply, kWaitMs)) << run.Stderr();
     for (int fd : strangers) DpCloseSocket(fd);
+    // Every descriptor the strangers held comes back (and the program's own ending needs some).
+    const uint32_t start = kernel_tick_count();
+    while (DescriptorCount(run.Pid()) > inUse && kernel_tick_count() - start < kWaitMs)
+        kernel_sleep_ms(20);
+    EXPECT_LE(DescriptorCount(run.Pid()), inUse);
     run.Write("quit\n");
     ASSERT_TRUE(run.Wait(kWaitMs));
     EXPECT_EQ(run.ExitCode(), kExitOk);

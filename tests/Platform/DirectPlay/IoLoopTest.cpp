@@ -154,9 +154,21 @@ TEST_F(IoLoopHandOff, WhatASenderCouldNotWriteGoesAheadOfWhatOthersQueuedMeanwhi
     all.insert(all.end(), b.begin(), b.end());
     all.insert(all.end(), c.begin(), c.end());
     EXPECT_EQ(PeerReads(all.size()), all);
-    std::lock_guard guard(mLoop.lock);
-    EXPECT_TRUE(mLoop.Claim(*mLink)) << "a link with nothing waiting is free again";
-    EXPECT_TRUE(mLoop.Settle(*mLink, {}, 0));
+    // Free again once nothing waits (the loop may have queued a keep-alive of its own by now,
+    // which it writes first). A claim is settled only when it was taken: a settle without one
+    // would leave the loop's count of writers below zero and its stop waiting for ever.
+    bool claimed = false;
+    for (int tries = 0; tries < 1000 && !claimed; ++tries) {
+        {
+            std::lock_guard guard(mLoop.lock);
+            claimed = mLoop.Claim(*mLink);
+            if (claimed) {
+                EXPECT_TRUE(mLoop.Settle(*mLink, {}, 0));
+            }
+        }
+        if (!claimed) kernel_sleep_ms(5);
+    }
+    EXPECT_TRUE(claimed) << "a link with nothing waiting is free again";
 }
 
 TEST_F(IoLoopHandOff, ALinkDroppedWhileASenderWritesClosesOnlyAfterTheWrite) {
