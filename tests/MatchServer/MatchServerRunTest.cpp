@@ -160,14 +160,14 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     std::vector<uint8_t> reply;
     EXPECT_TRUE(player.WaitFor(kNetIDBlock, &reply, kWaitMs)) << run.Stderr();
     for (int fd : strangers) DpCloseSocket(fd);
-    // Every descriptor the strangers held comes back (and the program's own ending needs some).
+    // Every descriptor the strangers held comes back.
     const uint32_t start = kernel_tick_count();
     while (DescriptorCount(run.Pid()) > inUse && kernel_tick_count() - start < kWaitMs)
         kernel_sleep_ms(20);
     EXPECT_LE(DescriptorCount(run.Pid()), inUse);
     run.Write("quit\n");
     ASSERT_TRUE(run.Wait(kWaitMs));
-    EXPECT_EQ(run.ExitCode(), kExitOk);
+    EXPECT_EQ(run.ExitCode(), kExitOk) << run.Stderr();
 }
 
 TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {
