@@ -85,7 +85,6 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
             cServerPlayer& joined = *mPlayerMap.Table().at(playerId);
             const uint32_t now = ServerTime();
             SendServerMessage(*this, buffer, playerId, sMsgPing{now});
-            joined.lastPingTime = now;
             joined.PingSent(now);
         }
     }

@@ -34,6 +34,7 @@ bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
 }
 
 void cServerPlayer::PingSent(uint32_t pingId) {
+    lastPingTime = pingId;
     mUnansweredPings.fetch_add(1);
     // Past the few kept, the oldest can no longer be answered: it stays counted.
     if (mPendingCount == kKeptPings) {

@@ -27,7 +27,6 @@ void NetServer::HeartbeatBeat(cMessageBuffer& buffer) {
             }
             const uint32_t now = ServerTime();
             SendServerMessage(*this, buffer, id, sMsgPing{now});
-            player->lastPingTime = now;
             player->PingSent(now);
         }
     }
