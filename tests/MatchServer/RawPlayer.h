@@ -90,6 +90,27 @@ class cRawPlayer {
         return true;
     }
 
+    // Reads what the socket holds now, without waiting, handing every game message to seen;
+    // false when the server closed the connection.
+    bool Pump(const std::function<void(std::span<const uint8_t>)>& seen) {
+        uint8_t chunk[65536];
+        for (;;) {
+            ssize_t n = recv(mFd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n == 0) return false;
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            mReader.Feed(std::span(chunk, size_t(n)));
+            sDpFrame f;
+            while (mReader.Next(&f)) {
+                uint32_t from, to;
+                std::span<const uint8_t> message;
+                if (f.kind == kDpFrameData && DpParseData(f.body, &from, &to, &message))
+                    seen(message);
+            }
+            if (mReader.Bad()) return false;
+        }
+    }
+    int Fd() const { return mFd; }
+
   private:
     int mFd = -1;
     uint32_t mDpid = 0;
