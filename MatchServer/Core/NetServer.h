@@ -86,6 +86,11 @@ inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's bat
 // less than kDumpWindowBytes wait to be written to the player.
 inline constexpr size_t kDumpStepBytes = 256 * 1024;
 inline constexpr size_t kDumpWindowBytes = 512 * 1024;
+// A player ready again this soon after it was sent every object (or player), having missed
+// nothing since, is sent only the list's end: saying "not ready" and "ready" over and over
+// costs one list. A client may throw its world away between two games, so later it is sent
+// the whole list again.
+inline constexpr uint32_t kDumpAgainAfterMs = 2000;
 // Caps on what clients make the server keep: a game has a handful of alarms and one
 // game-options record of a few hundred bytes.
 inline constexpr size_t kMaxAlarms = 256;
@@ -178,8 +183,8 @@ class NetServer {
     // Bytes waiting to be written to the player: the transport's (base: none ever wait).
     virtual size_t QueuedBytes(uint32_t playerId);
     // The next step of every object dump under way whose player has room for it; true while
-    // dumps remain. The transport's receive thread calls it between messages, often while
-    // any remain.
+    // any of them goes on (its player ready for it). The transport's receive thread calls it
+    // between messages, and often while it gives true.
     bool ContinueDumps(cMessageBuffer& buffer);
     // The score listener's address, from the configuration; before Startup.
     void SetScoreListener(const std::string& host, uint16_t port);

@@ -158,12 +158,15 @@ bool NetServer::HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uin
     // One list when the player becomes ready; saying so again asks for nothing more.
     if (player.Has(kPlayerFlagReadyPlayers)) return true;
     player.Set(kPlayerFlagReadyPlayers, true);
-    // Ready again having missed nothing since its list: the list's end is all it needs, so a
-    // player saying "not ready" and "ready" over and over costs the others nothing.
-    if (player.hasPlayers && player.playerRelaysSeen == mPlayerRelays)
+    // Ready again soon after its list, having missed nothing since: the list's end is all it
+    // needs, so a player saying "not ready" and "ready" over and over costs the others nothing.
+    if (player.hasPlayers && player.playerRelaysSeen == mPlayerRelays &&
+        ServerTime() - player.playersSentMs < kDumpAgainAfterMs) {
         SendServerMessage(*this, b, sender, sMsgLastPlayerSent{});
-    else
-        player.hasPlayers = DumpAllPlayersToClient(b, sender);
+        return true;
+    }
+    player.hasPlayers = DumpAllPlayersToClient(b, sender);
+    player.playersSentMs = ServerTime();
     return true;
 }
 
@@ -184,8 +187,9 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     }
     if (player.Has(kPlayerFlagReadyObjects)) return true;
     player.Set(kPlayerFlagReadyObjects, true);
-    if (player.objectRelaysSeen != mObjectRelays) {
-        // It missed changes: what it has, or was being sent, may be out of date.
+    if (player.objectRelaysSeen != mObjectRelays ||
+        (player.hasObjects && ServerTime() - player.objectsSentMs >= kDumpAgainAfterMs)) {
+        // It missed changes, or may have thrown its world away since: it is sent it anew.
         player.hasObjects = false;
         if (player.dumpUnderWay) {
             player.dumpUnderWay = false;
@@ -244,10 +248,13 @@ bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
     if (mDumpsUnderWay.load() == 0) return false;
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return true;
+    // A dump whose player said "not ready" waits without being looked at: its next "ready"
+    // sends the next step at once.
+    bool going = false;
     for (auto& [id, player] : mPlayerMap.Table())
         if (player->dumpUnderWay && player->Has(kPlayerFlagReadyObjects))
-            DumpObjectsStep(buffer, *player);
-    return mDumpsUnderWay.load() != 0;
+            going = !DumpObjectsStep(buffer, *player) || going;
+    return going;
 }
 
 bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
@@ -255,6 +262,7 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
     auto finish = [&](bool sentAll) {
         player.dumpUnderWay = false;
         player.hasObjects = sentAll;
+        player.objectsSentMs = ServerTime();
         --mDumpsUnderWay;
         return true;
     };

@@ -187,6 +187,16 @@ TEST_F(HostileClientTest, ReadinessSaidOverAndOverSendsTheWorldOnce) {
     size_t bytes = 0;
     for (const auto& sent : server.SentTo(5)) bytes += sent.bytes.size();
     EXPECT_LT(bytes, size_t(kObjects) * 300 + 12 * writer.Count()) << "one world and the ends";
+
+    // A game later the client may have thrown its world away: it is sent it again.
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    clock_set_manual_ms(1000 + kDumpAgainAfterMs);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    while (server.ContinueDumps(server.mBuffer)) {
+    }
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects);
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(HostileClientTest, ALargeWorldGoesOutAsTheNewcomerReads) {
