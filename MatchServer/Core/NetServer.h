@@ -223,6 +223,8 @@ class NetServer {
     void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // One heartbeat, as the heartbeat thread runs it at every interval.
     void HeartbeatBeat(cMessageBuffer& buffer);
+    // A kPing to the player (under the PlayerMap guard) with a fresh id nobody can guess.
+    void SendPing(cMessageBuffer& buffer, cServerPlayer& player);
     // Standard output and error of the server (tests give files of their own). Before Startup.
     void SetStreams(FILE* out, FILE* err);
     // The console thread reads this file descriptor (standard input by default). Before Startup.
