@@ -71,6 +71,9 @@ struct cDpClient::sState {
             case kDpFramePlayerCreated:
                 if (createPending) {
                     DpParsePlayerCreated(f.body, &createResult, &createdId);
+                    // Ours from this frame on: the server's first words to the player may be
+                    // handed out before the creating thread has the lock back.
+                    if (createResult == kDpOk) playerId = createdId;
                     createAnswered = true;
                     answered.notify_all();
                 }
