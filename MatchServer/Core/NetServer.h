@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -402,4 +403,9 @@ class NetServer {
     // (player, cap) pairs already logged; the innermost lock of the server.
     std::mutex mCapLogLock;
     std::set<std::pair<uint32_t, uint32_t>> mCapsLogged;
+    // The last objects removed, with their owners, oldest first: a client goes on changing the
+    // AI stack of an occupant it has just removed (at every game's end), which is no error.
+    std::mutex mRemovedLock;
+    std::deque<std::pair<uint32_t, uint32_t>> mRecentlyRemoved;  // (net id, owner)
+    bool RecentlyRemoved(uint32_t netId, uint32_t owner);
 };
