@@ -121,7 +121,9 @@ void cInputDevice::ReadKeyboard() {
     };
     mKeyRoll = Ramp(mKeyRoll, towards(kKeyLeft, kKeyRight), seconds);
     mKeyPitch = Ramp(mKeyPitch, towards(kKeyUp, kKeyDown), seconds);
-    mKeyRudder = Ramp(mKeyRudder, towards(kKeyRudderLeft, kKeyRudderRight), seconds);
+    // A positive rudder command yaws the nose left in the flight models, so the left key
+    // (',') gives the positive side and each key turns the nose the way it lies.
+    mKeyRudder = Ramp(mKeyRudder, towards(kKeyRudderRight, kKeyRudderLeft), seconds);
     // A key in use takes the axis from the joystick; a centred one leaves it to the joystick.
     if (mKeyRoll != 0.0f) mChannels[kChannelRoll] = mKeyRoll;
     if (mKeyPitch != 0.0f) mChannels[kChannelPitch] = mKeyPitch;

@@ -50,7 +50,7 @@ constexpr uint32_t kRunMs = 60000;
 constexpr int32_t kFlyingSpeedMph = 110;
 constexpr int32_t kHeadingSlack = 20;
 // The rudder key that brings the nose back after a swing right, and after a swing left.
-const char* const kRudderBack[2] = {"period", "comma"};
+const char* const kRudderBack[2] = {"comma", "period"};
 constexpr const char* kAudioFile = "AUDIO.RAW";
 // The status bar's numbers (units digit's x, digit count), drawn from the digit strip of
 // "rollers.pcx" at (8 d, 8), 8 x 10 pixels, at y = 4.

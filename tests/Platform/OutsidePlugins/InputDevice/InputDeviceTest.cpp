@@ -105,8 +105,8 @@ TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) 
     } kAxes[] = {{"roll right", VK_RIGHT, 0, 1.0f},
                  {"nose down", VK_UP, 1, -1.0f},
                  {"nose up", VK_DOWN, 1, 1.0f},
-                 {"rudder left", VK_OEM_COMMA, 5, -1.0f},
-                 {"rudder right", VK_OEM_PERIOD, 5, 1.0f}};
+                 {"rudder left", VK_OEM_COMMA, 5, 1.0f},
+                 {"rudder right", VK_OEM_PERIOD, 5, -1.0f}};
     for (const auto& c : kAxes) {
         SCOPED_TRACE(c.what);
         host.Hold(c.key, true);
