@@ -317,13 +317,13 @@ constexpr const char* kEngagementAllied =
     "Raiders are coming in from the hills to the north-east, with fighters as escort, and a "
     "column of tanks is moving down the coast road.\n"
     "Take off from the airfield and hold it. The flak and the guns round the field are on "
-    "your side; the fleet lies off the coast.\n"
+    "your side. An enemy destroyer patrols off the coast; our carrier lies further out.\n"
     "Your extraction point is over the west end of the airfield.\n";
 constexpr const char* kEngagementAxis =
     "COAST CLASH - AXIS\n"
     "You fly with the raiders, starting at 1500 m over the hills to the north-east.\n"
     "Strike the Allied airfield on the coast: its hangar, its tower and its guns. Expect "
-    "fighters over the field and flak round it.\n"
+    "fighters over the field and flak round it. Our destroyer patrols off the coast.\n"
     "Your extraction point lies back over the hills, where you started.\n";
 
 }  // namespace
