@@ -199,6 +199,19 @@ class cGameWindow {
         mX.Key(key, false);
         Pause(kSettleMs);
     }
+    // The key pressed and let go while the modifier ("Control_L") is held down.
+    void PressWith(const char* modifier, const char* key) {
+        mX.Key(modifier, true);
+        Pause(kSettleMs);
+        Press(key);
+        mX.Key(modifier, false);
+        Pause(kSettleMs);
+    }
+    // The pointer over (x, y) of the desktop, without a click.
+    void Hover(int32_t x, int32_t y) {
+        mX.MoveTo(mOriginX + x, mOriginY + y);
+        Pause(kSettleMs);
+    }
     // Clicks until the expected screen shows, a few times at most (a loaded machine may miss a
     // click while it draws a frame); false when it never showed.
     bool ClickUntil(int32_t x, int32_t y, const std::function<bool()>& shown,
