@@ -265,6 +265,10 @@ class OnlineRoadTest : public TempDirTest {
         return w.Difference(w.Reference("flag-japan.pcx"), {31, 7, 60, 32}, 0, 0) < w.kMatch &&
                w.Shows("TENBrief.pcx", {{0, 40, 28, 400}, {560, 320, 40, 120}});
     }
+    // The picture a free for all ends on.
+    static bool InEndPicture(cGameWindow& w) {
+        return w.Shows("endsplashscreen.pcx", {{0, 0, 640, 120}, {0, 360, 640, 120}});
+    }
     // The debriefing: the page's frame with no flag in the corner.
     static bool InDebriefing(cGameWindow& w) {
         return w.Shows("TENFinalDebrief.pcx", {{0, 0, 120, 40}, {0, 40, 28, 400}});
@@ -338,6 +342,14 @@ TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
             g + "taking off"));
         cGameWindow::Pause(3000);
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "2-flight");
+        // Early in the round Tab skips nothing: the game is over for nobody yet (an alarm left
+        // from the last round does not end this one).
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                for (int i = 0; i < 3; ++i) w.Press("Tab");
+                return !w.WaitUntil([&] { return InDebriefing(w); }, 3000);
+            },
+            g + "flying on after Tab early in the round"));
         // The round ends; both see the debriefing with the same scores.
         ASSERT_TRUE(Everybody([&](cGameWindow& w) { return RoundEnds(w); }, g + "the debriefing"));
         // Each debriefing lists both pilots (the rank column of its second row is filled).
@@ -355,16 +367,20 @@ TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
         // NEXT MISSION.
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Click(kNextX, kNextY);
     }
-    // Both leave the last debriefing, and quit.
+    // Both leave the last debriefing for the end picture, and a click on it ends the program:
+    // the player leaves the game and the server keeps his career.
     ASSERT_TRUE(Everybody(
         [&](cGameWindow& w) {
             return w.ClickUntil(kExitX, kExitY, [&] { return !InDebriefing(w); });
         },
         "leaving the debriefing"));
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) { return w.WaitUntil([&] { return InEndPicture(w); }, kScreenMs); },
+        "the end picture"));
     for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, "4-left");
-    for (sPlayer& player : mPlayers) kill(player.window->Pid(), SIGTERM);
+    for (sPlayer& player : mPlayers) player.window->Click(320, 240);
     for (sPlayer& player : mPlayers) {
-        ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end"));
+        ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end after the click"));
         EXPECT_EQ(player.window->ExitCode(), 0) << Report(player);
     }
     // The server ends with its last player and keeps the careers: nobody scored.
