@@ -139,6 +139,19 @@ TEST_F(BriefingTest, EnemyStatusFollowsThePlayersStates) {
     }
 }
 
+// A pilot of the player's own side is no enemy, except in a free for all.
+TEST_F(BriefingTest, TheEnemiesAreTheOtherSidesOrEveryoneInAFreeForAll) {
+    AddPlayer(2, "BOB", 0, 1);
+    AddPlayer(3, "CAROL", 1, 0);
+    for (const char* type : {"ENGAGEMENT", "MISSION", "FREEFORALL"}) {
+        SCOPED_TRACE(type);
+        SetGameTypes({type});
+        sEnemyStatus status;
+        ASSERT_TRUE(GetEnemyStatus(&status));
+        EXPECT_EQ(status.enemies, std::string(type) == "FREEFORALL" ? 2 : 1);
+    }
+}
+
 TEST_F(BriefingTest, TabsAreReachedOnlyByTheirButtons) {
     SetGameTypes({"ENGAGEMENT"});
     cBriefing* b = OpenBriefing(1);
