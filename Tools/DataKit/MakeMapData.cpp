@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
         write(TerrainMapImage(world, map.widthKm, kKneeMapSidePx), tree / kMapFolder / map.kneeMap);
         write(TerrainMapImage(world, map.widthKm, kMapPictureSidePx),
               tree / kMapFolder / map.picture);
+        for (const auto& [name, text] : map.briefings) {
+            const std::filesystem::path path = tree / kMapFolder / name;
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << text << "\n";
+            if (out) continue;
+            std::fprintf(stderr, "MakeMapData: cannot write %s\n", path.c_str());
+            ++failed;
+        }
     }
     save(DefaultTileTypes(), tree / "Terrain" / "TILETYPE.DAT");
     return failed ? 1 : 0;

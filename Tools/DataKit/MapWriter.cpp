@@ -160,6 +160,8 @@ cMapWriter FreeFlight() {
     WorldKeys(&map);
     map.Number("TIME: ", 0)
         .Number("KILL LIMIT: ", 10)
+        .Text("ALLIED BRIEF: ", "FF01A")
+        .Text("AXIS BRIEF: ", "FF01X")
         .Callsign("ALLIED", "RED1")
         .Callsign("ALLIED", "RED2")
         .Callsign("AXIS", "BLUE1")
@@ -193,8 +195,10 @@ cMapWriter Engagement() {
     map.Number("TIME: ", 900)
         .Number("KILL LIMIT: ", 0)
         .Number("EXTRACTIONTIME: ", 120)
-        .ExtractionPoint("ALLIED", -1000, kFieldM, 0, 400, false)
-        .ExtractionPoint("AXIS", 9000, 300, 9000, 600, true)
+        .Comment("Where each side returns to near the end: clear of its start points, or every")
+        .Comment("pilot would be asked to go home while still on the runway.")
+        .ExtractionPoint("ALLIED", -500, kFieldM, 800, 300, false)
+        .ExtractionPoint("AXIS", 11000, 300, 11000, 600, true)
         .Number("ALLIEDPOINTS: ", 300)
         .Number("AXISPOINTS: ", 300)
         .Number("ALLIEDSTARTS: ", 8)
@@ -293,9 +297,36 @@ cMapWriter Engagement() {
 
 }  // namespace
 
+// The briefings the tasks tab shows, by side.
+const std::vector<std::pair<std::string, std::string>> kFreeFlightBriefings = {
+    {"FF01A",
+     "ORDERS: OPEN SKY\n\nEvery pilot flies for himself today.\n"
+     "Take off from the field, climb out over the coast and shoot down "
+     "whoever you meet. Each kill counts; so does each crash.\n\n"
+     "The game ends when its time runs out or a pilot reaches the kill limit."},
+    {"FF01X",
+     "ORDERS: OPEN SKY\n\nEvery pilot flies for himself today.\n"
+     "Take off from the field, climb out over the hills and shoot down "
+     "whoever you meet. Each kill counts; so does each crash.\n\n"
+     "The game ends when its time runs out or a pilot reaches the kill limit."},
+};
+const std::vector<std::pair<std::string, std::string>> kEngagementBriefings = {
+    {"EN01A",
+     "ORDERS: HOLD THE FIELD\n\nRaiders are coming in from the hills to the north-east, "
+     "with a column on the coast road.\n"
+     "Take off, meet them before they reach the field and keep the hangar standing.\n\n"
+     "Near the end, return to base over the headquarters."},
+    {"EN01X",
+     "ORDERS: RAID THE FIELD\n\nYou start aloft over the hills. Strike the airfield "
+     "to the south-west and its hangar; the defenders will climb to meet you.\n\n"
+     "Near the end, return to base east of the hills."},
+};
+
 std::vector<sDefaultMap> DefaultMaps() {
-    return {{"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm},
-            {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm}};
+    return {{"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm,
+             kFreeFlightBriefings},
+            {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm,
+             kEngagementBriefings}};
 }
 
 cTileTypeWriter DefaultTileTypes() {

@@ -4,6 +4,7 @@
 // ("TILETYPE.DAT"). Lengths in metres, angles in degrees, numbers in the C locale; Windows line
 // ends, as the other data files.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/DataKit/OccWriter.h"
@@ -67,6 +68,8 @@ struct sDefaultMap {
     // Its pictures (MAPPIC, KNEEMAP) and the side of the square they show (WIDTH, km).
     std::string picture, kneeMap;
     double widthKm = 0;
+    // The sides' briefing texts (ALLIED BRIEF, AXIS BRIEF): file name and text, one line each.
+    std::vector<std::pair<std::string, std::string>> briefings;
 };
 // The maps of the default data set, on the generated default world: a free-flight map and an
 // engagement of two sides.
