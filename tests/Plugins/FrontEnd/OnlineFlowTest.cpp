@@ -357,6 +357,30 @@ TEST_F(OnlineFlowTest, APlayerJoiningAGameInPlayIsBriefedOnIt) {
     }
 }
 
+// What the games' table gains goes into the career as the server loaded it, so the server keeps
+// it when the player leaves; the rank is given, not added up.
+TEST_F(OnlineFlowTest, TheCareerGainsWhatTheGamesTableGains) {
+    AddPlayer(2, "BOB", 0, 1);
+    SetStat(1, kStatsCareer, kStatCrashes, 5);
+    SetStat(1, kStatsCareer, kStatRank, 3);
+    SetStat(1, kStatsGame, kStatCrashes, 1);  // from before the join: already in the career
+    OpenController({"FREEFORALL"});
+    Frames(2);
+    SetStat(1, kStatsGame, kStatCrashes, 3);
+    SetStat(1, kStatsGame, kStatDeaths, 1);
+    SetStat(1, kStatsGame, kStatRank, 2);
+    Frames(2);
+    const sPilotRecord* own = LocalRecord();
+    EXPECT_EQ(own->stats[kStatsCareer][kStatCrashes], 7);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatDeaths], 1);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatAirKills], 0);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatRank], 3);
+    const sPilotRecord* seen = mRelay.At(2).registry.GetPlayer(1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->stats[kStatsCareer][kStatCrashes], 7) << "published";
+    EXPECT_EQ(seen->stats[kStatsCareer][kStatDeaths], 1);
+}
+
 // Each NEXT MISSION waits for the end, tells the local user and waits for it, then has the next
 // game prepared; the flow closes for a frame and opens anew. Each of the three games tells the
 // user: the host allows the next game's map only after that.
