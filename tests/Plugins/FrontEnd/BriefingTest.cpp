@@ -315,6 +315,25 @@ TEST_F(BriefingTest, ChatGoesToAllFirstAndATeamLineStaysOnTheSide) {
     EXPECT_EQ(chat->RadioButton()->State(), 0);
 }
 
+// The Tab that skipped the end of a game is still down when the debriefing's chat appears: its
+// repeats do not switch the channel; once let go, Tab works it again.
+TEST_F(BriefingTest, ATabHeldOverFromThePageBeforeLeavesTheChannel) {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    mHost.keysDown.insert(9);
+    auto* chat = Open(std::make_unique<cChatPanel>(), kChatPlace);
+    for (int32_t i = 0; i < 3; ++i) {
+        Press(9, 0, 0);  // the key's repeats while held
+        Frame();
+    }
+    Release(9);
+    Frame();
+    EXPECT_TRUE(services->ChatToAll());
+    EXPECT_EQ(chat->RadioButton()->State(), 1);
+    Key(9);
+    EXPECT_FALSE(services->ChatToAll());
+    EXPECT_EQ(chat->RadioButton()->State(), 0);
+}
+
 TEST_F(BriefingTest, ChatEntryLineStartsTypingScrollsAndKeepsTheCaretInSight) {
     WriteTestFont(mTemp, mHost, TestFont("F1112", 1112, kAbcGlyphs), kAbcGlyphs);
     mTemp.Write("FontDescriptionList.fdl", PaneFontListText({"F1112.fds"}));
