@@ -393,8 +393,9 @@ TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
                              "the latecomer kept out of the finished game"));
             late.Keep(shots, g + "4-latecomer");
         }
-        // NEXT MISSION, from the debriefings.
-        for (size_t i = 0; i < std::size(kPilots); ++i) Window(i).Click(kNextX, kNextY);
+        // NEXT MISSION, from every debriefing (the latecomer has none in the first game).
+        const size_t debriefed = game == 1 ? std::size(kPilots) : mPlayers.size();
+        for (size_t i = 0; i < debriefed; ++i) Window(i).Click(kNextX, kNextY);
     }
     // Both leave the last debriefing for the end picture, and a click on it ends the program:
     // the player leaves the game and the server keeps his career.
