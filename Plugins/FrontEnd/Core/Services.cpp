@@ -277,6 +277,26 @@ bool cFrontEndServices::GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
     return true;
 }
 
+void cFrontEndServices::NoteRunningGame() {
+    cISimHost* host = GetHost();
+    const void* game = host ? host->GetGame() : nullptr;
+    if (game == mGameSeen) return;
+    mGameSeen = game;
+    cINetworker* networker = Networker();
+    mGameStartMs = game && networker ? networker->GetServerTime() : 0;
+}
+
+bool cFrontEndServices::GetGameAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
+    NoteRunningGame();
+    const bool result = GetAlarmSecondsLeft(alarm, seconds);
+    cINetworker* networker = Networker();
+    if (!result || !mGameSeen || !networker) return result;
+    const int32_t alarmTime = networker->GetAlarmTime(alarm);
+    if (alarmTime != 0 && int32_t(uint32_t(alarmTime) - uint32_t(mGameStartMs)) < 0 && seconds)
+        *seconds = -1;
+    return result;
+}
+
 bool cFrontEndServices::SetNetworkAlarm(int32_t alarm, int32_t seconds) {
     if (!GetHost()) return false;
     cINetworker* networker = Networker();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Tools/DataKit/MapWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
@@ -41,6 +42,57 @@ TEST(DefaultMapsTest, ShipsAndBuoysFloatAndTheRestStandsOnLand) {
         }
     }
     EXPECT_GT(checked, 5);
+}
+
+// A side's extraction point asks its pilots whether to go home: a start point inside one would
+// ask it of every pilot still on the runway. Points are tested as the game tests them, the
+// height counted only when the point's last word is 1.
+TEST(DefaultMapsTest, NoStartPointLiesInItsSidesExtractionPoint) {
+    struct sZone {
+        std::string side;
+        double x = 0, y = 0, z = 0, radius = 0;
+        bool height = false;
+    };
+    struct sStart {
+        std::string side;
+        double x = 0, y = 0, z = 0;
+    };
+    int checked = 0;
+    for (const sDefaultMap& map : DefaultMaps()) {
+        std::vector<sZone> zones;
+        std::vector<sStart> starts;
+        std::istringstream lines(map.map.Contents());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string key, side;
+            words >> key >> side;
+            if (key == "EXTRACTIONPOINT:") {
+                sZone zone;
+                zone.side = side;
+                int flag = 0;
+                if (words >> zone.x >> zone.y >> zone.z >> zone.radius >> flag) {
+                    zone.height = flag != 0;
+                    zones.push_back(zone);
+                }
+            } else if (key == "PLAYERSTARTINGPOSITION:") {
+                sStart start;
+                start.side = side;
+                if (words >> start.x >> start.y >> start.z) starts.push_back(start);
+            }
+        }
+        for (const sStart& start : starts) {
+            for (const sZone& zone : zones) {
+                if (zone.side != start.side) continue;
+                SCOPED_TRACE(map.fileName + " " + start.side);
+                const double dx = start.x - zone.x, dz = start.z - zone.z;
+                const double dy = zone.height ? start.y - zone.y : 0.0;
+                EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), zone.radius)
+                    << "the start at " << start.x << ", " << start.y << ", " << start.z;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 3);
 }
 
 // Each map briefs both sides. The reader puts a briefing's name straight behind the map's folder,
