@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/integration/FreeFlight/CrashApi.h"
-#include "tests/integration/SimHostRun.h"
-#include "tests/integration/StandIns/StandInsApi.h"
-#include "tests/support/TempDir.h"
+#include "tests/integration/FreeFlight/FlightRun.h"
 
 namespace {
 
@@ -21,45 +20,13 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kEndMs = 240000;  // only a run that hangs waits it out
 
-class CrashRunTest : public TempDirTest {
-  protected:
-    // Runs SimHost with the front end; its log, with SimHost's errors after it.
-    std::vector<std::string> Run(const fs::path& frontEnd, const char* name, std::string* text) {
-        LayOutGameWithFrontEnd(VANTOREL_GAME_DIR, mTemp.Path(), frontEnd, name);
-        bool ended = false;
-        int exitCode = -1;
-        {
-            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
-            ended = run.Wait(kEndMs);
-            exitCode = run.ExitCode();
-        }
-        const std::vector<std::string> log = ReadLines(mTemp.Path() / kStandInLogFile);
-        for (const std::string& line : log) *text += line + "\n";
-        for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile))
-            *text += line + "\n";
-        EXPECT_TRUE(ended) << "SimHost did not end\n" << *text;
-        EXPECT_EQ(exitCode, 0) << *text;
-        if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
-            for (const auto& entry : fs::directory_iterator(mTemp.Path())) {
-                if (entry.path().extension() == ".PCX")
-                    fs::copy_file(entry.path(), fs::path(keep) / entry.path().filename(),
-                                  fs::copy_options::overwrite_existing);
-            }
-        }
-        return log;
-    }
-    static int Count(const std::vector<std::string>& log, const std::string& prefix) {
-        int n = 0;
-        for (const std::string& line : log) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-};
+class CrashRunTest : public FlightRunTest {};
 
 // Two hard crashes in a row: after each the player gets a new aircraft of the type, in play,
 // at the side's start, which starts its engine and rolls; the crash is sent to everybody once.
 TEST_F(CrashRunTest, EveryCrashGivesThePlayerAnAircraftThatFlies) {
     std::string text;
-    const std::vector<std::string> log = Run(CRASH_FRONTEND, "CrashFrontEnd", &text);
+    const std::vector<std::string> log = Run(CRASH_FRONTEND, "CrashFrontEnd", &text, kEndMs);
     EXPECT_EQ(Count(log, "FrontEnd crash flight failed"), 0) << text;
     for (int crash = 1; crash <= 2; ++crash) {
         const std::string n = std::to_string(crash);
@@ -80,6 +47,27 @@ TEST_F(CrashRunTest, EveryCrashGivesThePlayerAnAircraftThatFlies) {
                              " has just crashed their aircraft!"),
               2)
         << text;
+}
+
+// The VB7 flies on its own flight data: at full throttle both engines run and it goes at a
+// light twin's speed, full stick rolls it, and on idle it slows.
+TEST_F(CrashRunTest, TheBomberAnswersTheStickAndTheThrottle) {
+    std::string text;
+    const std::vector<std::string> log = Run(BOMBER_FRONTEND, "BomberFrontEnd", &text, kEndMs);
+    float full = 0, rpm0 = 0, rpm1 = 0, bank = 0, rolled = 0, idle = 0;
+    for (const std::string& line : log) {
+        std::sscanf(line.c_str(), "FrontEnd bomber full throttle %f kt rpm %f %f bank %f", &full,
+                    &rpm0, &rpm1, &bank);
+        std::sscanf(line.c_str(), "FrontEnd bomber rolled to %f degrees", &rolled);
+        std::sscanf(line.c_str(), "FrontEnd bomber idle %f kt", &idle);
+    }
+    EXPECT_GT(full, 150.0f) << text;
+    EXPECT_LT(full, 260.0f) << text;
+    EXPECT_GT(rpm0, 1000.0f) << text;
+    EXPECT_GT(rpm1, 1000.0f) << text;
+    EXPECT_GT(rolled, bank + 45.0f) << text;
+    EXPECT_GT(idle, 0.0f) << text;
+    EXPECT_LT(idle, full - 20.0f) << text;
 }
 
 }  // namespace
