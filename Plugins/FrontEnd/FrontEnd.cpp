@@ -309,7 +309,7 @@ void cFrontEnd::ShowMessage(const std::u16string& text) {
 
 bool cFrontEnd::ReceiveFrontEndMessage(const void* data, int32_t size, int32_t from) {
     cRoster* roster = cRoster::Instance();
-    return roster && roster->HandleFrontEndMessage(data, size, from);
+    return roster && roster->ReceiveFrontEndMessage(data, size, from);
 }
 
 void cFrontEnd::SendAsciiMessageToAll(const char* text) {

@@ -176,11 +176,12 @@ cMapWriter FreeFlight() {
 
 cMapWriter Engagement() {
     cMapWriter map;
-    map.Comment("Two sides over the airfield: the first to lose its points loses.")
+    map.Comment("Two sides over the airfield: the first to lose its objective loses.")
         .Text("NAME: ", "Coast Clash")
         .Text("DESCRIPTION: ", "Hold the airfield against the raiders from the hills")
         .Type("ENGAGEMENT")
-        .Comment("Flown solo as training by either side: the side that uses up its points wins.")
+        .Comment("Flown solo as training by either side: each side's aircraft strike the other's")
+        .Comment("objective (the hangar, the bunker); losing it costs more than the side's points.")
         .Type("TRAINING")
         .Type("ALLIED")
         .Type("AXIS")
@@ -224,22 +225,23 @@ cMapWriter Engagement() {
         .Occupant({.factory = "AIRCRAFT",
                    .type = "ZELT",
                    .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
-                   .mission = "PATROL1.MIS",
+                   .mission = "RAID1.MIS",
                    .randomStart = true,
                    .group = "RAIDERS"})
         .Occupant({.factory = "AIRCRAFT",
                    .type = "ZELT",
                    .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
-                   .mission = "PATROL1.MIS",
+                   .mission = "RAID1.MIS",
                    .randomStart = true,
                    .group = "RAIDERS"})
         .Occupant({.factory = "AIRCRAFT",
                    .type = "P51D",
                    .place = {.xM = -1000, .yM = 1200, .zM = 0, .headingDeg = 90},
-                   .mission = "INTERCEPT1.MIS"})
+                   .mission = "STRIKE1.MIS"})
         .Comment("The airfield's buildings and guns.")
         .Occupant({.factory = "BUILDING",
                    .type = "HANGAR",
+                   .netId = kMapHangarId,
                    .place = {.xM = -300, .yM = kFieldM, .zM = 500, .headingDeg = 180}})
         .Occupant({.factory = "BUILDING",
                    .type = "TOWER",
@@ -263,6 +265,7 @@ cMapWriter Engagement() {
                    .place = {.xM = 3600, .yM = kFieldM, .zM = 3100, .headingDeg = 225}})
         .Occupant({.factory = "BUILDING",
                    .type = "BUNKER",
+                   .netId = kMapBunkerId,
                    .place = {.xM = 4000, .yM = kFieldM, .zM = 3500}})
         .Comment("Off the coast, west of about -7,000 m: the destroyer at its route's first turn.")
         .Occupant({.factory = "BUILDING", .type = "BUOY", .place = {.xM = -8000, .yM = 0, .zM = 0}})

@@ -15,6 +15,11 @@ struct sMapKitPlace {
     double pitchDeg = 0, headingDeg = 0, rollDeg = 0;
 };
 
+// The engagement map's objectives, by the ids its lines give them (the training's strike
+// missions name them): the Allied hangar and the Axis bunker.
+inline constexpr int kMapHangarId = 1001;
+inline constexpr int kMapBunkerId = 1002;
+
 struct sMapKitOccupant {
     std::string factory, type;
     int netId = 0;  // 0: the networker's next id
