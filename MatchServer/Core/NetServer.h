@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,8 @@ class NetServer {
     void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // One heartbeat, as the heartbeat thread runs it at every interval.
     void HeartbeatBeat(cMessageBuffer& buffer);
+    // A kPing to the player (under the PlayerMap guard) with a fresh id nobody can guess.
+    void SendPing(cMessageBuffer& buffer, cServerPlayer& player);
     // Standard output and error of the server (tests give files of their own). Before Startup.
     void SetStreams(FILE* out, FILE* err);
     // The console thread reads this file descriptor (standard input by default). Before Startup.
@@ -400,4 +403,9 @@ class NetServer {
     // (player, cap) pairs already logged; the innermost lock of the server.
     std::mutex mCapLogLock;
     std::set<std::pair<uint32_t, uint32_t>> mCapsLogged;
+    // The last objects removed, with their owners, oldest first: a client goes on changing the
+    // AI stack of an occupant it has just removed (at every game's end), which is no error.
+    std::mutex mRemovedLock;
+    std::deque<std::pair<uint32_t, uint32_t>> mRecentlyRemoved;  // (net id, owner)
+    bool RecentlyRemoved(uint32_t netId, uint32_t owner);
 };

@@ -1,6 +1,7 @@
 // Network objects: id blocks, creation, updates and removal by their owners, collisions, AI
 // command stack copies, ownership transfer and the host role. Only an object's owner changes
 // it; the server is the authority on who that is.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -11,12 +12,19 @@
 
 namespace {
 
+// Where the object's header begins in a kObjectCreate.
+constexpr size_t kCreateHeaderOffset = NetFieldOffset(&sMsgObjectCreate::header);
 // Where the server writes the owner it stored into a relayed kObjectCreate.
 constexpr size_t kCreateOwnerOffset =
     NetFieldOffset(&sMsgObjectCreate::header) + offsetof(sNetObjectHeader, ownerId);
 
+// Removed objects remembered for the late stack changes of their owners.
+constexpr size_t kRecentlyRemovedObjects = 4096;
+// Above the server's log level: not written.
+constexpr int kQuietLogLevel = 5;
+
 // Caps logged once per player.
-enum : uint32_t { kCapIdBlocks = 1, kCapObjects = 2 };
+enum : uint32_t { kCapIdBlocks = 1, kCapObjects = 2, kCapCustomData = 3 };
 
 // What an entry holds against its owner's byte cap.
 size_t EntryBytes(const sObjectEntry& entry) {
@@ -90,7 +98,20 @@ bool NetServer::SpecialObjectCreated(uint32_t) {
 bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
                                           uint32_t n) {
     sMsgObjectCreate create;
-    if (!ParseReceived(m, n, &create)) return false;
+    if (!ParseReceived(m, n, &create)) {
+        // The one refusal of the record's reader worth a line: more custom data than any
+        // object carries (the others are messages cut short).
+        sNetObjectHeader header;
+        if (m && n >= kCreateHeaderOffset + sizeof header) {
+            std::memcpy(&header, m + kCreateHeaderOffset, sizeof header);
+            if (header.customLength > kMaxCustomDataBytes)
+                LogCapOnce(sender, kCapCustomData,
+                           "\tError: Object (%d) of %08x with %u bytes of custom data refused "
+                           "(at most %u)\n",
+                           int(header.netId), sender, header.customLength, kMaxCustomDataBytes);
+        }
+        return false;
+    }
     const uint32_t netId = create.header.netId;
     Log(4, "HandleObjectCreateMessage - %08x (%d)\n", sender, int(netId));
     if (netId == 0) {
@@ -343,7 +364,18 @@ void NetServer::DestroyObject(cMessageBuffer& buffer, uint32_t netId) {
     FreeObjectEntry(std::move(entry));
 }
 
-void NetServer::FreeObjectEntry(std::unique_ptr<sObjectEntry>) {}
+void NetServer::FreeObjectEntry(std::unique_ptr<sObjectEntry> entry) {
+    if (!entry || !entry->object) return;
+    std::lock_guard<std::mutex> hold(mRemovedLock);
+    mRecentlyRemoved.emplace_back(entry->object->Header().netId, entry->object->Header().ownerId);
+    if (mRecentlyRemoved.size() > kRecentlyRemovedObjects) mRecentlyRemoved.pop_front();
+}
+
+bool NetServer::RecentlyRemoved(uint32_t netId, uint32_t owner) {
+    std::lock_guard<std::mutex> hold(mRemovedLock);
+    return std::find(mRecentlyRemoved.begin(), mRecentlyRemoved.end(),
+                     std::pair<uint32_t, uint32_t>(netId, owner)) != mRecentlyRemoved.end();
+}
 
 // ---- AI command stacks -------------------------------------------------------------------
 
@@ -357,8 +389,11 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         return false;
     }
     auto it = mObjectMap.Table().find(netId);
+    // A change for an occupant its sender has just removed (or one made again since with its
+    // id, whose stack starts anew) is late, not wrong: refused without an error line.
+    const bool late = RecentlyRemoved(netId, sender);
     if (it == mObjectMap.Table().end()) {
-        Log(3, unknownText, int(netId));
+        Log(late ? kQuietLogLevel : 3, unknownText, int(netId));
         return false;
     }
     sObjectEntry& entry = *it->second;
@@ -395,7 +430,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPush: {
             if (!entry.hasStack) {
-                Log(3, "\tError: Stack push for object with no stack\n");
+                Log(late ? kQuietLogLevel : 3, "\tError: Stack push for object with no stack\n");
                 return false;
             }
             if (bytes.size() > kMaxObjectStackBytes - entry.stackUsed) {
@@ -412,7 +447,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPop:
             if (!entry.hasStack) {
-                Log(3, "\tError: Stack pop for object with no stack\n");
+                Log(late ? kQuietLogLevel : 3, "\tError: Stack pop for object with no stack\n");
                 return false;
             }
             if (entry.stackUsed < popSize) {

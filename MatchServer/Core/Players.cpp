@@ -82,10 +82,7 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
             Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId,
                 LogText(name ? name : "").c_str());
             if (mHostPlayerId == 0) mHostPlayerId = playerId;
-            cServerPlayer& joined = *mPlayerMap.Table().at(playerId);
-            const uint32_t now = ServerTime();
-            SendServerMessage(*this, buffer, playerId, sMsgPing{now});
-            joined.PingSent(now);
+            SendPing(buffer, *mPlayerMap.Table().at(playerId));
         }
     }
     if (leftMeanwhile) {

@@ -464,7 +464,10 @@ void cDpIoLoop::Run() {
                 polled.push_back({link.get(), read, link->lingering});
             }
         }
-        if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
+        if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) {
+            EndOnPollFailure();
+            break;
+        }
         // The sockets are read without the lock, so senders on other threads are not held up
         // by the reading. Only this thread reads a link, feeds its frame reader, closes its
         // socket or takes it out of the list, so the links polled are all still there; what
@@ -554,6 +557,33 @@ void cDpIoLoop::Run() {
         closing.clear();
         if (mHandlers.turnDone) mHandlers.turnDone();
     }
+}
+
+void cDpIoLoop::EndOnPollFailure() {
+    // Nothing can be heard or sent from here on: every link is lost, and its owner is told so
+    // rather than left waiting on a loop that no longer runs.
+    std::vector<int> closing;
+    {
+        std::lock_guard guard(lock);
+        mStopping = true;
+        mWaiterChanged.notify_all();
+        for (auto& link : mLinks) {
+            if (link->lingering)
+                link->drop = true;  // its owner has already let it go
+            else if (!link->drop)
+                Drop(*link, kDpDropClosed);
+        }
+        for (auto it = mLinks.begin(); it != mLinks.end();) {
+            if (!(*it)->writing && !(*it)->waiterPolls) {
+                closing.push_back((*it)->fd);
+                it = mLinks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int fd : closing) DpCloseSocket(fd);
+    if (mHandlers.turnDone) mHandlers.turnDone();
 }
 
 bool cDpIoLoop::LoopReadsThisTurn(uint32_t now) {

@@ -150,6 +150,9 @@ class cDpIoLoop {
     enum class eReadEnd { kOpen, kClosed };
     enum class eReader { kLoop, kWaiter };
     void Run();
+    // A poll that fails for good (not an interruption): every link is dropped with its closed
+    // handler run, and no waiter reads any more.
+    void EndOnPollFailure();
     // Without the lock, by the thread that reads the links (the loop's or a waiter): what the
     // socket holds goes into the link's frame reader, through chunk; kClosed when the peer
     // closed or the socket failed; heard when anything came.

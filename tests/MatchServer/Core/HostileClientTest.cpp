@@ -188,7 +188,7 @@ TEST_F(HostileClientTest, AnswersToPingsNeverReadDoNotKeepAPlayer) {
         if (server.HasPlayer(3)) server.Send(3, sMsgPingResponse{12345});
         for (uint32_t id : {2u, 4u})
             if (cServerPlayer* player = server.Player(id))
-                server.Send(id, sMsgPingResponse{player->lastPingTime});
+                server.Send(id, sMsgPingResponse{player->lastPingId});
     }
     EXPECT_FALSE(server.HasPlayer(3));
     EXPECT_TRUE(server.HasPlayer(4));
