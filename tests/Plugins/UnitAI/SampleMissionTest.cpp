@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Plugins/UnitAI/MissionFile.h"
+#include "Tools/DataKit/MapWriter.h"
 #include "Tools/DataKit/MisWriter.h"
 #include "tests/Plugins/UnitAI/CommandBlocks.h"
 
@@ -50,6 +51,8 @@ TEST(SampleMissions, EverySampleLineIsACommand) {
         std::vector<int32_t> codes;
     } kWant[] = {{"PATROL1.MIS", {0, 17}},
                  {"INTERCEPT1.MIS", {0, 14, 17}},
+                 {"RAID1.MIS", {0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
+                 {"STRIKE1.MIS", {0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
                  {"SHIPROUTE1.MIS", {0, 0, 0, 0, kAICodeWait, kAICodeLoadMissionFile}}};
     const std::vector<sSampleMission> missions = DefaultMissions();
     ASSERT_EQ(missions.size(), std::size(kWant));
@@ -63,8 +66,14 @@ TEST(SampleMissions, EverySampleLineIsACommand) {
         EXPECT_EQ(codes, kWant[i].codes);
         EXPECT_EQ(lines, codes.size() + 1);  // one comment line, every other line read
     }
+    // The strikes go for the engagement map's objectives by their ids.
+    int32_t target = 0;
+    std::memcpy(&target, Parse(missions[2].script)[1].block.data(), 4);
+    EXPECT_EQ(target, kMapHangarId);
+    std::memcpy(&target, Parse(missions[3].script)[1].block.data(), 4);
+    EXPECT_EQ(target, kMapBunkerId);
     // The route starts itself over by the path the maps give it.
-    const std::vector<sParsed> route = Parse(missions[2].script);
+    const std::vector<sParsed> route = Parse(missions.back().script);
     EXPECT_STREQ(reinterpret_cast<const char*>(route.back().block.data()),
                  "Plugins\\TheatreStock\\Missions\\SHIPROUTE1.MIS");
 }
