@@ -415,8 +415,9 @@ void cOccupantData::ReadResource() {
 }
 
 // A type the player may choose must have what its menus and its flight show: a name, a
-// picture and a shape. A file cut short loses them (its last lines first): such a type is
-// named once on the standard error and marked unusable, so the menus do not offer it.
+// picture and a shape. A file cut short (its last line without its line break) loses them,
+// its last lines first: such a type is named on the standard error and marked unusable, so
+// the menus do not offer it.
 void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded) {
     std::string missing;
     auto need = [&missing](bool present, const char* what) {
@@ -429,12 +430,14 @@ void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded)
         need(mMenuAnimation[0] != '\0', "MENUANIMATION (its picture)");
         need(mAnimShapes && mAnimShapes->GetSize() > 0, "a shape");
     }
-    const char* cut = lastLineEnded ? "" : " (the file ends in the middle of a line: cut short?)";
+    if (lastLineEnded) return;  // a whole file is the modder's choice, whatever it leaves out
     if (!missing.empty()) {
         mUnusable = 1;
-        std::fprintf(stderr, "UnitCore: %s: the type has no %s%s; it is not offered\n",
-                     path.c_str(), missing.c_str(), cut);
-    } else if (!lastLineEnded) {
+        std::fprintf(stderr,
+                     "UnitCore: %s: the file ends in the middle of a line (cut short?) and the "
+                     "type has no %s; it is not offered\n",
+                     path.c_str(), missing.c_str());
+    } else {
         std::fprintf(stderr, "UnitCore: %s: the file ends in the middle of a line: cut short?\n",
                      path.c_str());
     }

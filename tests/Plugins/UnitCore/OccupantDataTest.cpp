@@ -131,8 +131,8 @@ TEST_F(OccReaderTest, LinesAreNormalisedAndConverted) {
     }
 }
 
-// A player type whose file lost its name, picture or shape (a file cut short) is named once on
-// the standard error and marked unusable; a whole one, or a type the player never flies, is not.
+// A player type whose file was cut short and so lost its name, picture or shape is named on the
+// standard error and marked unusable; a whole file, whatever it leaves out, is not.
 TEST_F(OccReaderTest, PlayerTypesMissingWhatTheMenusShowAreUnusable) {
     const std::string whole =
         "NAME: P\nTYPE: PLAYER\nANIM SHAPE: BODY P 0 1 1 1 1\nMENUANIMATION: PMENU.PCX\n";
@@ -146,6 +146,7 @@ TEST_F(OccReaderTest, PlayerTypesMissingWhatTheMenusShowAreUnusable) {
         {"CUTLATE", whole.substr(0, whole.size() - 27), true, "MENUANIMATION"},
         {"CUTEARLY", "NAME: P\nTYPE: PLAYER\nANIM SH", true, "a shape"},
         {"NOTPLAYER", "NAME: B\nTYPE: BUILDING\n", false, nullptr},
+        {"WHOLEBARE", "NAME: P\nTYPE: PLAYER\n", false, nullptr},
         {"CUTBUILDING", "NAME: B\nTYPE: BUILD", false, "cut short"},
     };
     for (const auto& c : kCases) mTemp.Write(std::string(c.type) + ".OCC", c.file);
