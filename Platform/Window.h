@@ -18,6 +18,7 @@
 // coordinates and win_adjust_window_rect changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Platform/VirtualKeys.h"
 
@@ -338,7 +339,12 @@ int32_t win_message_box(sWin_window* owner, const char* text, const char* captio
 // that share $XDG_RUNTIME_DIR (or /tmp). When one exists it is restored if minimised and
 // activated (in its own process, at that process's next pump) and true is returned. A window
 // of any class answers these searches from its creation to its destruction.
-bool win_activate_instance(const char* className);
+// The copy found: its process and, when it told, the display it shows on (empty: none known).
+struct sWin_instance {
+    int32_t processId = 0;
+    std::string display;
+};
+bool win_activate_instance(const char* className, sWin_instance* found = nullptr);
 
 // ---- Synthetic input (both backends; what the window system would deliver) -------------------
 // A key press or release on the active window: WM_KEYDOWN/WM_KEYUP (WM_SYS* with Alt held or

@@ -3,6 +3,9 @@
 // requests, the last key, and the pending fatal message.
 #include "SimHost/FrameFlow.h"
 
+#include "Platform/Clock.h"
+#include "SimHost/BadData.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +131,16 @@ void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
         mHost->SetRenderMode(kRender2D);
     }
     frontEnd->Draw();
+    DrawBadDataNotices();
+}
+
+// Over the pages: which data file failed and why, for a while after it did.
+void cFrameFlow::DrawBadDataNotices() {
+    constexpr int32_t kLeft = 8, kTop = 8, kLineHeight = 12;
+    constexpr sColour kYellow{0, 255, 255, 255};
+    const std::vector<std::string> notices = bad_data_notices(clock_ms());
+    for (size_t i = 0; i < notices.size(); ++i)
+        mHost->DrawText(notices[i].c_str(), kLeft, kTop + int32_t(i) * kLineHeight, kYellow);
 }
 
 void cFrameFlow::GameFlowStep(cIFrontEnd* frontEnd) {

@@ -91,6 +91,7 @@ class cFrameFlow {
     void NormalFrame();
     void ModalFrame();
     void PaintStep(cIFrontEnd* frontEnd);
+    void DrawBadDataNotices();
     // The handlers of the front end's requests: false posts the fatal pair.
     bool StartFlight(bool* done);
     bool SetUpGame(cIFrontEnd* frontEnd);

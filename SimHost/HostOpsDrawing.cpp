@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "Include/Units.h"
 #include "Include/sLock_record.h"
+#include "SimHost/BadData.h"
 #include "SimHost/SimHost.h"
+#include "Platform/Clock.h"
+#include "Source/Base/stop.h"
+#include "Source/Graph/image_io.h"
 #include "Source/Core/engine_lock.h"
 #include "Source/Graph/draw2d.h"
 #include "Source/Graph/fixmath.h"
@@ -57,6 +62,25 @@ void HalveBeyondTurnLimit(int32_t* offset2) {
         return;
     offset2[0] /= 2;
     offset2[1] /= 2;
+}
+
+// A picture that did not load: which file and why, from the image reader's last word about it.
+// A picture the size of a page is also shown as a notice: without it the page is black.
+void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
+    std::string file = folder && folder->name[0] ? std::string(folder->name) + "\\" + name : name;
+    std::string why;
+    for (const sDebug_log_line& line : debug_log_recent()) {
+        if (line.channel == kImageLogChannel && line.text.find(name) != std::string::npos)
+            why = line.text;
+    }
+    if (why.empty()) {
+        sFile* probe = folder ? sfopen(folder, name, "rb") : nullptr;
+        why = probe ? "it is not a picture that can be read" : "the file is missing";
+        if (probe) sfclose(probe);
+    } else {
+        why = "it cannot be read (" + why + ")";
+    }
+    bad_data_report(file, why, pageSized, clock_ms());
 }
 
 }  // namespace
@@ -149,8 +173,12 @@ void SimHost::FreeSurface(sSurface* surface) {
 sSurface* SimHost::LoadSurface(uint32_t flags, int32_t width, int32_t height, int32_t mipLevels,
                                int32_t mipDistance, int32_t paletteSize, sFolder* folder,
                                const char* name, int32_t imageX, int32_t imageY) {
-    return surf_create_from_file(uint16_t(flags), width, height, mipLevels, uint32_t(mipDistance),
-                                 paletteSize, folder, name, imageX, imageY);
+    sSurface* surface =
+        surf_create_from_file(uint16_t(flags), width, height, mipLevels, uint32_t(mipDistance),
+                              paletteSize, folder, name, imageX, imageY);
+    if (!surface && name && name[0] && width > 0 && height > 0)
+        ReportPictureFailure(folder, name, width >= 320 && height >= 200);
+    return surface;
 }
 
 void SimHost::GetDefaultPalette(sPalette** out) {

@@ -5,3 +5,9 @@
 
 bool quit_signals_install();  // false: the pipe or the thread could not be made
 void quit_signals_remove();   // the previous handlers come back; the watcher is joined
+
+// A box that waits for its OK holds the main thread, so the quit message would wait for the
+// player. Between these two calls a quit request ends the process at once with the exit code:
+// only for boxes after which the program ends anyway, with nothing left to save.
+void quit_signals_box_up(int exit_code);
+void quit_signals_box_down();

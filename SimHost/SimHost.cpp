@@ -12,6 +12,7 @@
 #include "Include/cICodedTextFile.h"
 #include "Include/cIEffectsService.h"
 #include "SimHost/EffectsCanvas.h"
+#include "SimHost/QuitSignals.h"
 #include "Include/cIFrontEnd.h"
 #include "Include/cIGame.h"
 #include "Include/cIGameModeFactory.h"
@@ -302,6 +303,9 @@ bool SimHost::RefuseSmallScreen() {
                   "Start without -R, or with -R6 (640 x 480), -R8 (800 x 600) or -R1 "
                   "(1024 x 768).",
                   size, int(kFrontEndScreenWidth), int(kFrontEndScreenHeight));
+    // Nothing is loaded yet: a quit request while the box waits, or after it on the way out,
+    // ends the program at once with the same status.
+    quit_signals_box_up(1);
     win_message_box(nullptr, text, app_hooks.title, MB_OK | MB_ICONERROR);
     engine_set_exit_code(1);
     RequestQuit(1);

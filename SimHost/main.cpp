@@ -14,8 +14,11 @@
 
 namespace {
 
+// The process ends after this box whatever the player does, so a quit request need not wait.
 void show_fatal_box(const char* caption, const char* text) {
+    quit_signals_box_up(1);
     win_message_box(nullptr, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    quit_signals_box_down();
 }
 
 // The words of the command line, as the engine splits them again at white space.

@@ -82,6 +82,23 @@ class cServerPlayer {
     // give points to.
     std::set<uint32_t> hitBy;
 
+    // The object dump under way, sent in steps as the player reads it: the next net id to send.
+    bool dumpUnderWay = false;
+    uint32_t dumpNext = 0;
+    // It was sent every object (every player), at that server time, and missed no relay of
+    // them since: the count of such relays when it last stopped being ready tells whether it
+    // missed any.
+    bool hasObjects = false;
+    uint32_t objectsSentMs = 0;
+    uint64_t objectRelaysSeen = 0;
+    bool hasPlayers = false;
+    uint32_t playersSentMs = 0;
+    uint64_t playerRelaysSeen = 0;
+    // Raw data bytes it may still have passed on now, and the server time they were counted at.
+    uint32_t rawDataCredit = kRawDataCreditUnset;
+    uint32_t rawDataCreditMs = 0;
+    static constexpr uint32_t kRawDataCreditUnset = UINT32_MAX;
+
   private:
     uint32_t mPlayerId;
     NetServer* mServer;

@@ -23,6 +23,7 @@ constexpr char kRequest[] = "raise\n";
 constexpr char kReply[] = "ok\n";
 constexpr int kRequestWaitMs = 1000;
 constexpr int kReplyWaitMs = 2000;
+constexpr size_t kReplyChars = 160;
 
 socklen_t AddressOf(const std::string& lowerName, sockaddr_un* address) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -82,7 +83,12 @@ void Answer(sServer* server, int fd) {
     entry.kind = WIN_ENTRY_RAISE_CLASS;
     entry.className = server->lowerName;
     win_queue_push(std::move(entry));
-    (void)!send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+    // The reply names where this copy shows, so the one that asked can tell its user.
+    const char* display = std::getenv("DISPLAY");
+    std::string reply =
+        std::string(kReply, sizeof kReply - 2) + ' ' + (display && *display ? display : "-") + '\n';
+    if (reply.size() > kReplyChars - 1) reply = std::string(kReply);
+    (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
 }
 
 void Listen(sServer* server) {
@@ -143,19 +149,36 @@ void win_instance_stop_all() {
     Servers().clear();
 }
 
-bool win_activate_instance(const char* className) {
+bool win_activate_instance(const char* className, sWin_instance* found_instance) {
+    if (found_instance) *found_instance = sWin_instance{};
     if (!className || !*className) return false;
-    if (sWin_window* window = win_find_window(className)) return win_set_foreground(window);
+    if (sWin_window* window = win_find_window(className)) {
+        if (found_instance) found_instance->processId = int32_t(getpid());
+        return win_set_foreground(window);
+    }
     sockaddr_un address;
     socklen_t size = AddressOf(win_lower(className), &address);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool found = connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && PeerIsUs(fd);
     if (found) {
-        // Found either way; the reply only tells us the request is in the other's queue.
-        char reply[8];
-        if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1))
-            ReadLine(fd, reply, sizeof reply, kReplyWaitMs);
+        if (found_instance) {
+            ucred cred{};
+            socklen_t credSize = sizeof cred;
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credSize) == 0)
+                found_instance->processId = int32_t(cred.pid);
+        }
+        // Found either way; the reply tells us the request is in the other's queue, and where
+        // that copy shows ("ok <display>"; "ok" alone from an older copy).
+        char reply[kReplyChars];
+        if (send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1) &&
+            ReadLine(fd, reply, sizeof reply, kReplyWaitMs) && found_instance &&
+            std::strncmp(reply, "ok ", 3) == 0) {
+            std::string display(reply + 3);
+            while (!display.empty() && (display.back() == '\n' || display.back() == '\r'))
+                display.pop_back();
+            if (display != "-") found_instance->display = display;
+        }
     }
     close(fd);
     return found;

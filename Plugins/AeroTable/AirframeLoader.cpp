@@ -101,6 +101,12 @@ int32_t LoadAirframe(cDescriptionSource& files, sAirframeData* af, sTableWork* w
             std::printf("Error in description file\n");
             return -1;
         }
+        sFigureProblem problem;
+        if (AirframeFigureOutside(loaded, &problem)) {
+            std::fprintf(stderr, "%s\n",
+                         AirframeFigureText(problem, files.Where(kRecordName)).c_str());
+            return 2;
+        }
         loaded.name[sizeof loaded.name - 1] = '\0';
         loaded.engineName[sizeof loaded.engineName - 1] = '\0';
         *af = loaded;

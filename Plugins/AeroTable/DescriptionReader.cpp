@@ -259,6 +259,12 @@ int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirfr
         std::printf("Error in description file\n");
         return 2;
     }
+    sFigureProblem problem;
+    if (AirframeFigureOutside(*af, &problem)) {
+        const char* file = problem.subFile >= 0 ? names[problem.subFile] : "FM.dat";
+        std::fprintf(stderr, "%s\n", AirframeFigureText(problem, files.Where(file)).c_str());
+        return 2;
+    }
     return 0;
 }
 

@@ -18,6 +18,8 @@ class cDescriptionSource {
     virtual bool Read(std::string_view name, std::string* out) = 0;
     // Creates or replaces a file; false when it cannot be written whole.
     virtual bool Write(std::string_view name, const void* bytes, size_t size) = 0;
+    // The file as a message names it.
+    virtual std::string Where(std::string_view name) const { return std::string(name); }
 };
 
 class cFolderSource : public cDescriptionSource {
@@ -25,6 +27,9 @@ class cFolderSource : public cDescriptionSource {
     explicit cFolderSource(std::filesystem::path folder) : mFolder(std::move(folder)) {}
     bool Read(std::string_view name, std::string* out) override;
     bool Write(std::string_view name, const void* bytes, size_t size) override;
+    std::string Where(std::string_view name) const override {
+        return (mFolder / std::string(name)).string();
+    }
 
   private:
     std::filesystem::path mFolder;

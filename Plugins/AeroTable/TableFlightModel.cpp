@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <new>
 
 #include "Include/Units.h"
@@ -40,15 +44,62 @@ bool StateFinite(const sFlightState& s) {
            Finite(angles, 3) && Finite(s.rotation, 9);
 }
 
-// Every field, by its bits: a float is not finite when its exponent bits are all set. The
-// integer fields hold small whole numbers, which never look like that.
+struct sIntegerSpan {
+    size_t offset;
+    size_t bytes;
+};
+#define VANTOREL_INTEGERS(field) \
+    { offsetof(sFlightState, field), sizeof(sFlightState::field) }
+// The state's whole-number fields: any bit pattern is a value there (a -1 sentinel has every
+// exponent bit set), so only the floats between them are tested.
+constexpr sIntegerSpan kIntegerFields[] = {
+    VANTOREL_INTEGERS(work0),       VANTOREL_INTEGERS(work116),       VANTOREL_INTEGERS(work204),
+    VANTOREL_INTEGERS(stallState),  VANTOREL_INTEGERS(engineRunning), VANTOREL_INTEGERS(work372),
+    VANTOREL_INTEGERS(work384),     VANTOREL_INTEGERS(work548),       VANTOREL_INTEGERS(work572),
+    VANTOREL_INTEGERS(contactMask), VANTOREL_INTEGERS(work580),       VANTOREL_INTEGERS(work624),
+    VANTOREL_INTEGERS(work648),     VANTOREL_INTEGERS(wheelContact),  VANTOREL_INTEGERS(highGear),
+    VANTOREL_INTEGERS(work816),     VANTOREL_INTEGERS(work824),
+};
+#undef VANTOREL_INTEGERS
+
+constexpr size_t kStateWords = sizeof(sFlightState) / sizeof(uint32_t);
+static_assert(sizeof(sFlightState) % sizeof(uint32_t) == 0);
+
+struct sFloatWords {
+    bool isFloat[kStateWords];
+};
+
+constexpr sFloatWords FloatWords() {
+    sFloatWords words{};
+    for (bool& word : words.isFloat) word = true;
+    for (const sIntegerSpan& span : kIntegerFields) {
+        for (size_t b = span.offset; b < span.offset + span.bytes; b += sizeof(uint32_t))
+            words.isFloat[b / sizeof(uint32_t)] = false;
+    }
+    return words;
+}
+
+constexpr sFloatWords kFloatWords = FloatWords();
+
+}  // namespace
+
+// Every float field, by its bits: a float is not finite when its exponent bits are all set.
 bool WholeStateFinite(const sFlightState& s) {
     constexpr uint32_t kExponent = 0x7f800000u;
-    uint32_t words[sizeof s / sizeof(uint32_t)];
+    uint32_t words[kStateWords];
     std::memcpy(words, &s, sizeof words);
     uint32_t broken = 0;
-    for (uint32_t word : words) broken |= uint32_t((word & kExponent) == kExponent);
+    for (size_t i = 0; i < kStateWords; ++i)
+        broken |= uint32_t(kFloatWords.isFloat[i] && (words[i] & kExponent) == kExponent);
     return broken == 0;
+}
+
+namespace {
+
+// The description files (by path) whose load failed in this process. Main thread only.
+std::set<std::string>& FailedFolders() {
+    static std::set<std::string> failed;
+    return failed;
 }
 
 // Two sub-steps a frame in the air; near the ground as many as keep each one short.
@@ -154,7 +205,16 @@ bool cTableFlightModel::Init(float xFt, float yFt, float zFt, float headingRad,
     sFlightControls& c = *mBuffers.Controls();
     sFlightState& s = *mBuffers.State();
     sAirframeData& af = *mBuffers.Airframe();
-    if (RunTableModel(*files, mWork, c, s, af, kModeLoad) != 0) {
+    // A folder whose data failed is not read again: the aircraft asks once a frame, and the
+    // player needs the reason once.
+    const std::string where = folder ? files->Where("FM.dat") : std::string{};
+    const bool failedBefore = !where.empty() && FailedFolders().count(where) != 0;
+    if (failedBefore || RunTableModel(*files, mWork, c, s, af, kModeLoad) != 0) {
+        if (!where.empty() && FailedFolders().insert(where).second)
+            std::fprintf(stderr,
+                         "AeroTable: %s: the flight data did not load; this aircraft "
+                         "cannot be flown\n",
+                         where.c_str());
         // Zeroed buffers stay handed out, as the aircraft expects, but nothing steps them.
         c = sFlightControls{};
         s = sFlightState{};

@@ -22,6 +22,10 @@ inline constexpr GUID CLSID_TableFlightModelFactory = {
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder);
 
+// True when no float field of the state is infinite or not a number; the whole-number fields
+// may hold any value.
+bool WholeStateFinite(const sFlightState& state);
+
 // "ZELT" or "P51", without regard to case.
 bool TableIsType(const char* typeName);
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "Include/sFlightRecords.h"
@@ -22,6 +23,18 @@ struct sTableWork {
     float seaLevelPressure = 29.92f;
     float seaLevelDensity = 0.002377f;
     float startX = 0.0f, startY = 0.0f, startAltitude = 0.0f, startAirspeedKnots = 0.0f;
+    // A figure of the record outside what any aircraft can have: which one, where and its range.
+    struct sFigureProblem {
+        const char* figure = "";
+        float value = 0.0f;
+        int32_t index = -1;  // the entry of a table or list; -1 for a single figure
+        float lowest = 0.0f, highest = 0.0f;
+        int32_t subFile = -1;  // -1: the main description; 0 .. 12: sub-files F1 .. F13
+    };
+    // True, with the first such figure, when the record holds one (not a number included).
+    bool AirframeFigureOutside(const sAirframeData& af, sFigureProblem* problem);
+    // "<file>: the wing area (ft²) is 3e+38: no aircraft has one outside 0 to 20000"
+    std::string AirframeFigureText(const sFigureProblem& problem, const std::string& file);
     // The largest lift coefficient the description's tables can give, set at load. Turning at a
     // walking pace the wing's lift over the dynamic pressure at the centre of gravity means
     // nothing and is held to it.
@@ -67,6 +80,18 @@ bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af);
 void RebuildPanelLinks(sAirframeData* af);
 // True when the record can be flown: end marker, engines, weights, inertias and wing present.
 bool AirframeUsable(const sAirframeData& af);
+// A figure of the record outside what any aircraft can have: which one, where and its range.
+struct sFigureProblem {
+    const char* figure = "";
+    float value = 0.0f;
+    int32_t index = -1;  // the entry of a table or list; -1 for a single figure
+    float lowest = 0.0f, highest = 0.0f;
+    int32_t subFile = -1;  // -1: the main description; 0 .. 12: sub-files F1 .. F13
+};
+// True, with the first such figure, when the record holds one (not a number included).
+bool AirframeFigureOutside(const sAirframeData& af, sFigureProblem* problem);
+// "<file>: the wing area (ft²) is 3e+38: no aircraft has one outside 0 to 20000"
+std::string AirframeFigureText(const sFigureProblem& problem, const std::string& file);
 // The largest lift coefficient the panels' tables, the flaps and the ground effect give together.
 float LiftCoefficientLimit(const sAirframeData& af);
 // The record's initial conditions into the working area and the state.

@@ -123,6 +123,7 @@ bool cFrontEnd::Update() {
     cInputRegistry* registry = cInputRegistry::Instance();
     if (!services || !registry) return true;
     services->StartIfFirst();
+    services->NoteRunningGame();
     services->UpdateMusic();
     UpdateDesktop();
     services->UpdateMusic();
@@ -176,7 +177,7 @@ bool cFrontEnd::CheckGameEnd() {
         return true;
     }
     int32_t secondsLeft = -1;
-    services->GetAlarmSecondsLeft(kGameTimeAlarm, &secondsLeft);
+    services->GetGameAlarmSecondsLeft(kGameTimeAlarm, &secondsLeft);
     if (secondsLeft == 0) {
         game->SetGameState(kGameOver);
         return true;
@@ -308,7 +309,7 @@ void cFrontEnd::ShowMessage(const std::u16string& text) {
 
 bool cFrontEnd::ReceiveFrontEndMessage(const void* data, int32_t size, int32_t from) {
     cRoster* roster = cRoster::Instance();
-    return roster && roster->HandleFrontEndMessage(data, size, from);
+    return roster && roster->ReceiveFrontEndMessage(data, size, from);
 }
 
 void cFrontEnd::SendAsciiMessageToAll(const char* text) {

@@ -19,9 +19,11 @@
 #include "Include/cIWorld.h"
 #include "Include/sColour.h"
 #include "Include/sGameOptions.h"
+#include "Include/sMapInfo.h"
 #include "Include/sPilotRecord.h"
 #include "Platform/Clock.h"
 #include "Plugins/ModeFreeFlight/FreeFlightGame.h"
+#include "Plugins/ModeFreeFlight/MapTypes.h"
 #include "Plugins/UnitCore/Occupant.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Platform/VirtualKeys.h"
@@ -59,12 +61,13 @@ constexpr sPlacing kPlacings[] = {
     {2, "TAKES 3RD PLACE!!!"},
 };
 
+constexpr size_t kGameOverKindLine = 4;
 const char* const kGameOverText[] = {
     "N.O.T.A.M. Re. GAME IS OVER",
     " ",
     "Attention-",
     " ",
-    "The Free for all Game is over. Please be advised",
+    nullptr,  // which game is over, by the map's game type
     "that game information is available. All pilots should",
     "report to the debriefing area for the following-",
     " ",
@@ -145,7 +148,10 @@ void cFreeFlightGame::CheckEndConditions() {
     }
     if (!mEnded && mTimeLimitS > 0 && options && options->timeLimitS != 0 && mNetworker) {
         const int32_t alarmMs = mNetworker->GetAlarmTime(kTimeLimitAlarm);
-        if (alarmMs > 0) {
+        // The alarms outlive the games: one due before this game began was an earlier game's,
+        // and the host player sets this game's only once its briefing is up.
+        const bool earlier = int32_t(uint32_t(alarmMs) - uint32_t(mStartServerMs)) < 0;
+        if (alarmMs > 0 && !earlier) {
             const int64_t leftS = (int64_t(alarmMs) - mNetworker->GetServerTime()) / 1000;
             if (leftS < 0) {
                 SetGameState(kGameResultGameOver);
@@ -198,6 +204,18 @@ void cFreeFlightGame::RunEndSequence() {
     if (elapsedMs > kEndSequenceMs || (mHost && mHost->IsKeyDown(kKeyTab))) mState = mResult;
 }
 
+// The game over names the game the map is played as: the free for all, else the mission, else
+// the engagement (a map may list several types; the free for all comes first as it does for
+// the placement).
+const char* cFreeFlightGame::GameOverLine() const {
+    const sMapInfo* info = mMap ? mMap->GetMapInfo() : nullptr;
+    if (!mFreeForAll && MapHasType(info, "MISSION"))
+        return "The Mission Game is over. Please be advised";
+    if (!mFreeForAll && MapHasType(info, "ENGAGEMENT"))
+        return "The Engagement Game is over. Please be advised";
+    return "The Free for all Game is over. Please be advised";
+}
+
 void cFreeFlightGame::ComposeBulletin() {
     std::memset(mBulletin, 0, sizeof mBulletin);
     int line = 0;
@@ -207,7 +225,8 @@ void cFreeFlightGame::ComposeBulletin() {
         ++line;
     };
     if (mResult == kGameResultGameOver) {
-        for (const char* text : kGameOverText) add(text);
+        for (size_t i = 0; i < std::size(kGameOverText); ++i)
+            add(i == kGameOverKindLine ? GameOverLine() : kGameOverText[i]);
     } else {
         const bool axis = mResult == kGameResultAxisVictory;
         for (size_t i = 0; i < std::size(kVictoryText); ++i) {

@@ -82,6 +82,7 @@ void cFreeFlightGame::Construct() {
         }
     }
     mFreeForAll = MapHasType(mMap->GetMapInfo(), "FREEFORALL");
+    mStartServerMs = mNetworker->GetServerTime();
     mEnded = false;
     mLastCheckMs = 0;
     mGameOver = false;

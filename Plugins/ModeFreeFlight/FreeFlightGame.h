@@ -92,6 +92,7 @@ class cFreeFlightGame : public cIGame {
     void GivePlacings(struct sPilotRecord** players, int32_t count, int32_t multiplier);
     void RunEndSequence();
     void ComposeBulletin();
+    const char* GameOverLine() const;
     void CreateLoneAircraft();
     void DrawBulletin();
 
@@ -118,4 +119,6 @@ class cFreeFlightGame : public cIGame {
     bool mFreeForAll = false;
     bool mEnded = false;
     uint32_t mLastCheckMs = 0;
+    // Server time at construction: the time alarm is only this game's when it falls due later.
+    int32_t mStartServerMs = 0;
 };

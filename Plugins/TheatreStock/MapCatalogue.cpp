@@ -1,5 +1,6 @@
 #include "Plugins/TheatreStock/MapCatalogue.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -128,6 +129,31 @@ bool cMapList::IsMapType(const char* mapName, const char* word) {
     return false;
 }
 
+namespace {
+
+// A map file cut short (a copy that stopped, a disk that filled) reads as a map without its
+// later lines: without starts, aircraft or even game types, so nothing can be flown on it.
+// Its player learns which file it is. A file whose last line merely lacks its line break is
+// still read whole.
+void ReportCutMapFile(const std::string& path, bool anyLine, bool lineEnded,
+                      const sMapInfo& record) {
+    if (!anyLine) {
+        std::fprintf(stderr, "TheatreStock: %s: the map file is empty; the map is not offered\n",
+                     path.c_str());
+    } else if (!lineEnded) {
+        std::fprintf(stderr,
+                     "TheatreStock: %s: the map file ends in the middle of a line, so it may "
+                     "have been cut short%s\n",
+                     path.c_str(),
+                     record.typeCount == 0 ? "; it names no game type and is not offered" : "");
+    } else if (record.typeCount == 0) {
+        std::fprintf(stderr, "TheatreStock: %s: the map names no game type; it is not offered\n",
+                     path.c_str());
+    }
+}
+
+}  // namespace
+
 void cMapList::ScanFolder(const char* folder) {
     // A folder the records cannot hold whole would, cut, name another folder.
     if (!folder || std::strlen(folder) >= kMapTextBytes) return;
@@ -163,10 +189,14 @@ void cMapList::ReadMapFile(const std::string& folder, const std::string& fileNam
     DataCopyText(record->folder, folder.c_str());
     DataCopyText(record->mapName, mapName.c_str());
     char line[kMapLineChars];
+    bool lineEnded = true, anyLine = false;
     while (reader.Next(line, sizeof line)) {
+        anyLine = true;
+        lineEnded = std::strchr(line, '\n') != nullptr;
         DataLineNormalise(line);
         if (!MapHeaderApplyLine(record, line)) HandleUnknownKey(line, record, folder.c_str());
     }
+    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), anyLine, lineEnded, *record);
     // The map first found keeps its name; a later file of the same name is read, not kept.
     if (!mCatalogue.emplace(mapName, record).second) {
         MapInfoFreeCallsigns(record);

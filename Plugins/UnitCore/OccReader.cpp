@@ -2,6 +2,7 @@
 // it, and the owning factory's SetData gets every other line.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -402,12 +403,41 @@ void cOccupantData::ReadResource() {
     if (!reader.IsOpen()) return;
     mMissionFile[0] = '\0';
     char line[kDataLineChars + 1];
+    bool lineEnded = true;
     while (reader.Next(line, sizeof line)) {
+        lineEnded = std::strchr(line, '\n') != nullptr;
         DataLineNormalise(line);
         HandleLine(line);
     }
     if (IsType("BULLET")) mWorldGridFlag = 0;
     OrderNearestDamagePoints();
+    CheckPlayerType(path, lineEnded);
+}
+
+// A type the player may choose must have what its menus and its flight show: a name, a
+// picture and a shape. A file cut short loses them (its last lines first): such a type is
+// named once on the standard error and marked unusable, so the menus do not offer it.
+void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded) {
+    std::string missing;
+    auto need = [&missing](bool present, const char* what) {
+        if (present) return;
+        missing += missing.empty() ? "" : ", ";
+        missing += what;
+    };
+    if (IsType("PLAYER")) {
+        need(mName[0] != '\0', "NAME");
+        need(mMenuAnimation[0] != '\0', "MENUANIMATION (its picture)");
+        need(mAnimShapes && mAnimShapes->GetSize() > 0, "a shape");
+    }
+    const char* cut = lastLineEnded ? "" : " (the file ends in the middle of a line: cut short?)";
+    if (!missing.empty()) {
+        mUnusable = 1;
+        std::fprintf(stderr, "UnitCore: %s: the type has no %s%s; it is not offered\n",
+                     path.c_str(), missing.c_str(), cut);
+    } else if (!lastLineEnded) {
+        std::fprintf(stderr, "UnitCore: %s: the file ends in the middle of a line: cut short?\n",
+                     path.c_str());
+    }
 }
 
 void cOccupantData::HandleLine(char* line) {

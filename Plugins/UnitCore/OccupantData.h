@@ -7,6 +7,7 @@
 // Units as the occupants use them: world units (1/1024 m) for offsets and boxes, angle units
 // (182 a degree) for angles, milliseconds for times; the remaining fields say their unit.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Include/Geometry.h"
@@ -139,6 +140,9 @@ class UNITCORE_API cOccupantData {
     uint8_t mWorldGridFlag = 1;  // cleared for "BULLET" types
     float mFlapDamageSpeed = 120.0f;
     char mNation[64] = "ANY";
+    // Set by the reading when the type cannot work (a player type without its name, picture
+    // or shape): the menus do not offer it.
+    uint8_t mUnusable = 0;
 
     // A projectile's collision report names its type, not itself: the struck occupant's hit
     // finds the projectile here. Each pending entry pairs a projectile with what it struck, so
@@ -157,6 +161,7 @@ class UNITCORE_API cOccupantData {
     std::vector<sPendingCollision> mPendingCollisions;
 
     void HandleLine(char* line);
+    void CheckPlayerType(const std::string& path, bool lastLineEnded);
     void OrderNearestDamagePoints();
     bool ReadFixedLoadouts();
 };

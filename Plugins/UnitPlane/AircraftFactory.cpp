@@ -18,7 +18,7 @@ cAircraftFactory::cAircraftFactory(cISimHost* host)
     mGUID = kNullGuid;
     ReadResources(mFolder);
     int32_t count = 0;
-    cOccupantData** types = GetOccupantDataList(&count);
+    cOccupantData** types = cOccupantFactory::GetOccupantDataList(&count);
     for (int32_t i = 0; i < count; ++i) {
         if (types[i]) types[i]->ReadResource();
     }

@@ -280,6 +280,7 @@ void cAircraftOccupant::UpdateAsPlayer() {
     DeadDecay();
     if (mStates & kOccDead) {
         if (cILocalUser* user = mHost->GetLocalUser()) user->HandOverOccupant(this);
+        if (mReplacementId) HandOverToReplacement();
     }
     if (mParent && mParent != static_cast<cIOccupant*>(this)) {
         mStates |= kOccChild;

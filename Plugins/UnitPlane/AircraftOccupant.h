@@ -136,6 +136,9 @@ class cAircraftOccupant : public cOccupant {
     void SetAIStack(const void* image, uint32_t length) override;
     void RemoveMarkerList() override;
     void UpdateAsHardCrash() override;
+    // Only the player's own aircraft spawns (its replacement, which it hands the player when
+    // it dies); an AI aircraft leaves nothing behind.
+    cIOccupant* SpawnOccupant() override;
     void CheckNoseOver() override;
     char* GetCommand() override { return nullptr; }
     void PushCommand(const char* command) override;
@@ -245,6 +248,8 @@ class cAircraftOccupant : public cOccupant {
     // Hard-crash bookkeeping.
     bool mHardCrashDone = false;
     uint32_t mLastCrashFeedback = 0;
+    // The player's next aircraft, waiting out of play at its side's start until this one dies.
+    uint32_t mReplacementId = 0;
     cAircraftFace mFace{this};
 
   private:
@@ -260,6 +265,8 @@ class cAircraftOccupant : public cOccupant {
     void PrepareBuffers();
     void WriteGroundRecords(int32_t groundWu);
     void RefreshCallsign();
+    void KeepReplacement(cIOccupant* made);
+    void HandOverToReplacement();
     void StopMarkers();
     void ReadBack();
     void SwitchTanks();

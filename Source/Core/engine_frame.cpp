@@ -1,5 +1,7 @@
 // The engine frame, the main loop and the engine's part of the main window's messages.
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "Platform/Window.h"
 #include "Source/Graph/gfx.h"
@@ -115,5 +117,18 @@ void appwin_clear_buffers(uint32_t colour) {
 }
 
 int appwin_activate_running() {
-    return win_activate_instance(app_hooks.title) ? 1 : 0;
+    sWin_instance other;
+    if (!win_activate_instance(app_hooks.title, &other)) return 0;
+    // Nothing opens in this copy: its user must learn why, and where the other one is.
+    std::string where;
+    if (other.processId > 0) where += " (process " + std::to_string(other.processId);
+    if (!other.display.empty())
+        where += (where.empty() ? " (" : ", ") + std::string("display ") + other.display;
+    if (!where.empty()) where += ')';
+    std::fprintf(stderr,
+                 "%s: another copy is already running for this user%s; it was asked to come "
+                 "to the front, and this copy ends.\n",
+                 app_hooks.title, where.c_str());
+    std::fflush(stderr);
+    return 1;
 }

@@ -1,6 +1,8 @@
 // Sound handles: sample files opened as mixer waves, and their deferred release.
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Source/Sstage/sstage_state.h"
@@ -11,6 +13,15 @@ namespace {
 
 // A sample larger than this is not a sound effect; it is refused rather than read.
 constexpr size_t kMaxSampleBytes = 64u << 20;
+
+// Each sample that cannot be played is named once on the standard error, with the reason:
+// a sound that stays silent must not leave its player guessing. Main thread only.
+void report_sample_once(const char* path, const char* reason) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    std::fprintf(stderr, "Sound: %s: %s; it stays silent\n", path, reason);
+    std::fflush(stderr);
+}
 
 // The whole file, through the file layer (loose or in the folder's archive). False when it
 // cannot be found or read.
@@ -64,8 +75,18 @@ int32_t sstage_open_file_replay(const char* name, uint32_t open_flags, int32_t w
     std::vector<uint8_t> bytes;
     int length = std::snprintf(path, sizeof path, "%s%s", folder, name ? name : "");
     sQmix_wave* wave = nullptr;
-    if (name && length > 0 && length < int(sizeof path) && read_sample(folder, name, &bytes)) {
+    const bool named = name && name[0] && length > 0 && length < int(sizeof path);
+    if (named && read_sample(folder, name, &bytes)) {
         wave = qmix_open_wave(s.session, bytes.data(), bytes.size(), open_flags);
+        if (!wave) {
+            char why[256];
+            qmix_get_error_text(qmix_last_error(s.session), why, sizeof why);
+            report_sample_once(path, (std::string("not a wave file that can be played (") + why +
+                                      ", " + std::to_string(bytes.size()) + " bytes)")
+                                         .c_str());
+        }
+    } else if (named) {
+        report_sample_once(path, "missing or unreadable");
     }
     if (!wave) {
         sstage_log("Failed to open sample file %s", name ? name : "");

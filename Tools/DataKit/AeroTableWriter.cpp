@@ -160,7 +160,7 @@ std::string Contacts(const sAircraftFigures& s) {
     cText t;
     t.Comment("x, y, z, spring, damping, friction (lb): spinner, tail, wing tips, belly");
     const double half = s.span / 2.0, tip = half * std::tan(s.dihedralDeg * kRad);
-    const double points[5][3] = {{7.0, 0.0, 0.0},
+    const double points[5][3] = {{s.noseFt, 0.0, 0.0},
                                  {-s.tailArmFt - 2.0, 0.0, 1.0},
                                  {0.0, half, tip},
                                  {0.0, -half, tip},
@@ -246,8 +246,11 @@ std::string Description(const sAircraftFigures& s) {
     // because the model divides the fin's yawing moment by it to get the fin's side force.
     t.Values({-s.tailArmFt - s.wingRefX, s.finArmFt - s.wingRefX, s.wingRefX},
              "tail and fin distances, wing reference x");
-    t.Values({1.0}, "engines");
-    t.Values({5.0, 0.0, 0.0, 1.0}, "thrust line x y z, turning sense");
+    t.Values({double(s.engineCount)}, "engines");
+    for (int32_t e = 0; e < s.engineCount; ++e) {
+        t.Values({s.thrustLine[e][0], s.thrustLine[e][1], s.thrustLine[e][2], s.turningSense[e]},
+                 "thrust line x y z, turning sense");
+    }
     for (const char* name : {"TAIL.TBL", "FIN.TBL", "DRAGIN.TBL", "DRAGOUT.TBL", "MOMENT.TBL",
                              "LIFTIN.TBL", "LIFTOUT.TBL", "WING.DAT", "GEAR.DAT", "CONTACT.DAT",
                              "MACH.TBL", "YAW.TBL", "ENGINE.DAT"})

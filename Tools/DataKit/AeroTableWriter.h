@@ -38,13 +38,22 @@ struct sAircraftFigures {
     double shiftUpFt, shiftDownFt, sfcGalPerHpHr, idleGalPerHr, exhaustLbPerHp, ramFactor;
     // Propeller.
     double propDiameterFt, propInertia, windmill;
+    // Where the engines' thrust acts (x ahead, y to the left, z up, ft) and which way each
+    // propeller turns; a single engine sits on the nose.
+    int32_t engineCount = 1;
+    double thrustLine[4][3] = {{5.0, 0.0, 0.0}};
+    double turningSense[4] = {1.0, 1.0, 1.0, 1.0};
     // Gear: leg 0 the steerable tail wheel, leg 1 the right main, leg 2 the left.
     sAeroGearLeg gear[3];
     double gearDrag, brakeLbPerPercent, gearTransitS;
+    double noseFt = 7.0;  // the foremost point that may strike the ground, ahead of the reference
 };
 
 const sAircraftFigures& AircraftP51();
 const sAircraftFigures& AircraftZelt();
+const sAircraftFigures& AircraftVB7();
+// Every aircraft folder the table model is given, in the order they are written.
+std::vector<const sAircraftFigures*> TableAircraft();
 
 // The folder's files by name.
 std::map<std::string, std::string> AeroTableFiles(const sAircraftFigures& craft);

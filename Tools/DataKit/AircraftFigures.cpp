@@ -173,6 +173,97 @@ sAircraftFigures MakeZelt() {
     return s;
 }
 
+// Our own light twin: a small Axis bomber of about 11,000 lb with two engines of the Zelt's
+// kind on the wing, a wing of 67 ft and a tail wheel. Nothing here stands for a real aircraft.
+sAircraftFigures MakeVB7() {
+    sAircraftFigures s{};
+    s.name = "VB7";
+    s.engineName = "RADIAL9";
+    s.notes = {
+        "our own light twin-engine bomber, figures aimed at:",
+        "top speed about 255 mph (220 kt) near sea level, cruise about 150 kt",
+        "climb about 2500 ft/min at sea level, roll about 45 degrees a second",
+        "empty 8600 lb, loaded about 11500 lb; span 67 ft, wing area 430 sq ft",
+        "two engines of about 850 hp, one supercharger gear; propellers 10 ft",
+    };
+    s.wingArea = 430.0;
+    s.span = 67.0;
+    s.incidenceDeg = 1.5;
+    s.dihedralDeg = 4.0;
+    s.cl0 = 0.22;
+    s.clPerDeg = 0.085;
+    s.clMax = 1.5;
+    s.clMinNeg = -1.0;
+    s.cd0 = 0.027;
+    s.cm0 = -0.05;
+    s.inducedEfficiency = 0.8;
+    s.panelArea[0] = 72.0, s.panelArea[1] = 60.0, s.panelArea[2] = 49.0, s.panelArea[3] = 34.0;
+    s.panelChord[0] = 9.5, s.panelChord[1] = 8.0, s.panelChord[2] = 6.5, s.panelChord[3] = 4.8;
+    s.panelY[0] = 4.5, s.panelY[1] = 12.5, s.panelY[2] = 20.5, s.panelY[3] = 29.0;
+    s.aileronGain = 0.045;
+    s.flapLift50 = 0.7, s.flapDrag50 = 0.08, s.flapMoment50 = -0.1, s.flapRateDegPerS = 8.0;
+    s.tailArea = 105.0, s.tailArmFt = 23.0, s.finArea = 42.0, s.finArmFt = 23.0, s.wingRefX = -0.5;
+    s.tailIncidenceDeg = 0.5, s.elevatorDegPerPercent = 0.25, s.rudderDegPerPercent = 0.25;
+    s.downwash = 0.1, s.sidewash = 0.05, s.machCritical = 0.65;
+    s.sideArea1 = 120.0, s.sideArea2 = 40.0, s.extraSideArea = 20.0, s.sideForceCoefficient = 0.5;
+    s.emptyWeightLb = 9400.0;  // with crew, oil, guns and ammunition
+    s.ixx = 26000.0, s.iyy = 22000.0, s.izz = 45000.0;
+    const double tanks[7] = {160, 160, 0, 0, 0, 0, 0}, full[7] = {1, 1, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 7; ++k) s.tankGallons[k] = tanks[k], s.fuelFraction[k] = full[k];
+    s.engineType = 1;
+    s.fullRpm = 2550.0, s.idleRpm = 550.0, s.lagS = 1.5, s.gearRatio = 0.6875, s.torqueFactor = 0.3;
+    s.boostInHg = 39.8, s.wepBoostInHg = 39.8;
+    s.ratedManifold[0] = 66.3, s.ratedManifold[1] = 66.3;
+    s.powerFactor[0] = 0.0027, s.powerFactor[1] = 0.0027;
+    s.shiftUpFt = 99999.0, s.shiftDownFt = 0.0;
+    s.sfcGalPerHpHr = 0.075, s.idleGalPerHr = 4.0, s.exhaustLbPerHp = 0.1, s.ramFactor = 0.006;
+    s.propDiameterFt = 10.0, s.propInertia = 0.3, s.windmill = 0.3;
+    // The engines on the wing, either side of the body, turning opposite ways.
+    s.engineCount = 2;
+    s.thrustLine[0][0] = 4.0, s.thrustLine[0][1] = 8.5, s.thrustLine[0][2] = 0.0;
+    s.thrustLine[1][0] = 4.0, s.thrustLine[1][1] = -8.5, s.thrustLine[1][2] = 0.0;
+    s.turningSense[0] = 1.0, s.turningSense[1] = -1.0;
+    s.noseFt = 14.0;
+    s.gear[0] = {.stroke = 0.4,
+                 .attach = {-25.0, 0.0, -1.0},
+                 .retractAxis = {0.0, 1.0, 0.0},
+                 .strut = {0.0, 0.0, -1.0},
+                 .retractDeg = 90.0,
+                 .spring = 4000.0,
+                 .damping = 400.0,
+                 .steeringDeg = 30.0,
+                 .rollingFriction = 30.0,
+                 .staticMu = 0.8,
+                 .slidingMu = 0.6,
+                 .frictionGain = 600.0};
+    s.gear[1] = {.stroke = 0.9,
+                 .attach = {1.5, -8.5, -2.0},
+                 .retractAxis = {0.0, 1.0, 0.0},
+                 .strut = {0.0, 0.0, -3.8},
+                 .retractDeg = 90.0,
+                 .spring = 16000.0,
+                 .damping = 2500.0,
+                 .steeringDeg = 0.0,
+                 .rollingFriction = 120.0,
+                 .staticMu = 0.8,
+                 .slidingMu = 0.6,
+                 .frictionGain = 4000.0};
+    s.gear[2] = {.stroke = 0.9,
+                 .attach = {1.5, 8.5, -2.0},
+                 .retractAxis = {0.0, 1.0, 0.0},
+                 .strut = {0.0, 0.0, -3.8},
+                 .retractDeg = 90.0,
+                 .spring = 16000.0,
+                 .damping = 2500.0,
+                 .steeringDeg = 0.0,
+                 .rollingFriction = 120.0,
+                 .staticMu = 0.8,
+                 .slidingMu = 0.6,
+                 .frictionGain = 4000.0};
+    s.gearDrag = 0.02, s.brakeLbPerPercent = 25.0, s.gearTransitS = 6.0;
+    return s;
+}
+
 }  // namespace
 
 const sAircraftFigures& AircraftP51() {
@@ -183,4 +274,13 @@ const sAircraftFigures& AircraftP51() {
 const sAircraftFigures& AircraftZelt() {
     static const sAircraftFigures craft = MakeZelt();
     return craft;
+}
+
+const sAircraftFigures& AircraftVB7() {
+    static const sAircraftFigures craft = MakeVB7();
+    return craft;
+}
+
+std::vector<const sAircraftFigures*> TableAircraft() {
+    return {&AircraftP51(), &AircraftZelt(), &AircraftVB7()};
 }

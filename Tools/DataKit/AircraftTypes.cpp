@@ -53,6 +53,12 @@ void AirframePoints(cOccWriter& occ, int engines, double spanM, double tailM) {
     Point(occ, {.name = "RFLA", .xM = flapX, .zM = -0.8, .radiusM = 1.0, .hitPoints = 40});
 }
 
+// The player's next aircraft of the same type, made on the ground when one is lost, however it
+// was lost (the aircraft takes it to its side's start point and hands it over).
+sOccSpawn Replacement(const std::string& type) {
+    return {.name = "REPLACEMENT", .factory = "AIRCRAFT", .type = type, .onGround = true};
+}
+
 // The wing guns' points, each with a full belt.
 std::vector<sLoWeapon> WingGuns(int pairs, double spreadM, int rounds) {
     std::vector<sLoWeapon> points;
@@ -101,6 +107,7 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     AddParts(&t, FighterPartsLayout(gear[0], gear[1], gear[2]));
     o.Whole("GUNCOUNT: ", gunPairs * 2).Whole("HPTF: ", 100).Number("WINGSPAN: ", spanM);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
+    o.Spawn(Replacement(type));
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
     if (!mission.empty()) o.Text("MISSION FILE: ", mission);
     for (int g = 1; g <= gunPairs * 2; ++g) {
@@ -131,10 +138,12 @@ sAircraftTypeFiles Bomber() {
     o.Number("OBSERVER RANGE: ", 6000).Number("SPEED OF FLAP DAMAGE: ", 180);
     // Larger tanks than a fighter's: a little more likely to burn or blow up.
     o.Whole("VOLATILITY: ", 3).Whole("FLAMABILITY: ", 5);
-    o.Text("FLIGHT MODEL TYPE: ", "VECTOR").Text("FLIGHT MODEL DIR: ", "VB7");
+    // The table model, from the folder of its own figures the data kit writes.
+    o.Text("FLIGHT MODEL TYPE: ", "P51").Text("FLIGHT MODEL DIR: ", "VB7");
     AddParts(&t, BomberPartsLayout());
     o.Whole("GUNCOUNT: ", 2).Whole("HPTF: ", 250).Number("WINGSPAN: ", 20.5);
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN")
+        .Spawn(Replacement(t.typeName))
         .Text("INPUT: ", t.typeName + "\\" + kAircraftInputFile);
     Point(o, {.name = "GUN1", .zM = 6.0, .radiusM = 0.5, .hitPoints = 15});
     Point(o, {.name = "GUN2", .yM = 1.2, .zM = -3.0, .radiusM = 0.5, .hitPoints = 15});
@@ -179,10 +188,10 @@ std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
         Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS",
                 {1.8, -1.52, 0.37}, zelt),
         Bomber()};
-    AddMenuPicture(&types[0], "FIGHTER.FSD");
-    AddMenuPicture(&types[1], "FIGHTER.FSD");
-    AddMenuPicture(&types[2], "BOMBER.FSD");
-    for (sAircraftTypeFiles& type : types) AddAircraftTypeSounds(type.typeName, &type.occ);
+    for (sAircraftTypeFiles& type : types) {
+        AddMenuPicture(&type);
+        AddAircraftTypeSounds(type.typeName, &type.occ);
+    }
     return types;
 }
 

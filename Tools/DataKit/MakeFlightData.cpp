@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    for (const sAircraftFigures* craft : {&AircraftP51(), &AircraftZelt()}) {
+    for (const sAircraftFigures* craft : TableAircraft()) {
         if (!AeroTableSave(*craft, folder / craft->name)) {
             std::fprintf(stderr, "cannot write %s\n", (folder / craft->name).c_str());
             return 1;

@@ -176,11 +176,12 @@ cMapWriter FreeFlight() {
 
 cMapWriter Engagement() {
     cMapWriter map;
-    map.Comment("Two sides over the airfield: the first to lose its points loses.")
+    map.Comment("Two sides over the airfield: the first to lose its objective loses.")
         .Text("NAME: ", "Coast Clash")
         .Text("DESCRIPTION: ", "Hold the airfield against the raiders from the hills")
         .Type("ENGAGEMENT")
-        .Comment("Flown solo as training by either side: the side that uses up its points wins.")
+        .Comment("Flown solo as training by either side: each side's aircraft strike the other's")
+        .Comment("objective (the hangar, the bunker); losing it costs more than the side's points.")
         .Type("TRAINING")
         .Type("ALLIED")
         .Type("AXIS")
@@ -193,14 +194,14 @@ cMapWriter Engagement() {
     map.Number("TIME: ", 900)
         .Number("KILL LIMIT: ", 0)
         .Number("EXTRACTIONTIME: ", 120)
-        .ExtractionPoint("ALLIED", -1000, kFieldM, 0, 400, false)
-        .ExtractionPoint("AXIS", 9000, 300, 9000, 600, true)
+        .Comment("Where each side returns to near the end: clear of its start points, or every")
+        .Comment("pilot would be asked to go home while still on the runway.")
+        .ExtractionPoint("ALLIED", -500, kFieldM, 800, 300, false)
+        .ExtractionPoint("AXIS", 11000, 300, 11000, 600, true)
         .Number("ALLIEDPOINTS: ", 300)
         .Number("AXISPOINTS: ", 300)
         .Number("ALLIEDSTARTS: ", 8)
         .Number("AXISSTARTS: ", 8)
-        .Text("ALLIED BRIEF: ", "EN01A")
-        .Text("AXIS BRIEF: ", "EN01X")
         .Text("NEXTMAP: ", "FF01")
         .Callsign("ALLIED", "RED1")
         .Callsign("ALLIED", "RED2")
@@ -224,22 +225,23 @@ cMapWriter Engagement() {
         .Occupant({.factory = "AIRCRAFT",
                    .type = "ZELT",
                    .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
-                   .mission = "PATROL1.MIS",
+                   .mission = "RAID1.MIS",
                    .randomStart = true,
                    .group = "RAIDERS"})
         .Occupant({.factory = "AIRCRAFT",
                    .type = "ZELT",
                    .place = {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225},
-                   .mission = "PATROL1.MIS",
+                   .mission = "RAID1.MIS",
                    .randomStart = true,
                    .group = "RAIDERS"})
         .Occupant({.factory = "AIRCRAFT",
                    .type = "P51D",
                    .place = {.xM = -1000, .yM = 1200, .zM = 0, .headingDeg = 90},
-                   .mission = "INTERCEPT1.MIS"})
+                   .mission = "STRIKE1.MIS"})
         .Comment("The airfield's buildings and guns.")
         .Occupant({.factory = "BUILDING",
                    .type = "HANGAR",
+                   .netId = kMapHangarId,
                    .place = {.xM = -300, .yM = kFieldM, .zM = 500, .headingDeg = 180}})
         .Occupant({.factory = "BUILDING",
                    .type = "TOWER",
@@ -263,6 +265,7 @@ cMapWriter Engagement() {
                    .place = {.xM = 3600, .yM = kFieldM, .zM = 3100, .headingDeg = 225}})
         .Occupant({.factory = "BUILDING",
                    .type = "BUNKER",
+                   .netId = kMapBunkerId,
                    .place = {.xM = 4000, .yM = kFieldM, .zM = 3500}})
         .Comment("Off the coast, west of about -7,000 m: the destroyer at its route's first turn.")
         .Occupant({.factory = "BUILDING", .type = "BUOY", .place = {.xM = -8000, .yM = 0, .zM = 0}})
@@ -291,11 +294,52 @@ cMapWriter Engagement() {
     return map;
 }
 
+// The sides' briefings of a map, named in it. The reader puts a name straight behind the map's
+// folder, so the name starts with a separator.
+void AddBriefings(sDefaultMap* map, const std::string& stem, const std::string& allied,
+                  const std::string& axis) {
+    map->briefings = {{stem + "A.TXT", allied}, {stem + "X.TXT", axis}};
+    map->map.Text("ALLIED BRIEF: ", "\\" + map->briefings[0].fileName)
+        .Text("AXIS BRIEF: ", "\\" + map->briefings[1].fileName);
+}
+
+constexpr const char* kFreeFlightAllied =
+    "OPEN SKY - ALLIED\n"
+    "Free flight over the coast. You start at the west end of the airfield's runways, facing "
+    "west along 1900 m of runway.\n"
+    "The sea lies to the west, the hills to the east. No orders today: take off, get to know "
+    "your aircraft and fight whoever comes up to meet you.\n"
+    "The airfield is home: land there to repair and rearm.\n";
+constexpr const char* kFreeFlightAxis =
+    "OPEN SKY - AXIS\n"
+    "Free flight over the coast. You start at the east end of the airfield's runways, facing "
+    "east along 1900 m of runway.\n"
+    "The hills lie ahead, the sea behind you. No orders today: take off, get to know your "
+    "aircraft and fight whoever comes up to meet you.\n"
+    "The airfield is home: land there to repair and rearm.\n";
+constexpr const char* kEngagementAllied =
+    "COAST CLASH - ALLIED\n"
+    "Raiders are coming in from the hills to the north-east, with fighters as escort, and a "
+    "column of tanks is moving down the coast road.\n"
+    "Take off from the airfield and hold it. The flak and the guns round the field are on "
+    "your side. An enemy destroyer patrols off the coast; our carrier lies further out.\n"
+    "Your extraction point is over the west end of the airfield.\n";
+constexpr const char* kEngagementAxis =
+    "COAST CLASH - AXIS\n"
+    "You fly with the raiders, starting at 1500 m over the hills to the north-east.\n"
+    "Strike the Allied airfield on the coast: its hangar, its tower and its guns. Expect "
+    "fighters over the field and flak round it. Our destroyer patrols off the coast.\n"
+    "Your extraction point lies back over the hills, where you started.\n";
+
 }  // namespace
 
 std::vector<sDefaultMap> DefaultMaps() {
-    return {{"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm},
-            {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm}};
+    std::vector<sDefaultMap> maps = {
+        {"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm, {}},
+        {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm, {}}};
+    AddBriefings(&maps[0], "FF01", kFreeFlightAllied, kFreeFlightAxis);
+    AddBriefings(&maps[1], "EN01", kEngagementAllied, kEngagementAxis);
+    return maps;
 }
 
 cTileTypeWriter DefaultTileTypes() {

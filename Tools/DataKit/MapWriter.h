@@ -15,6 +15,11 @@ struct sMapKitPlace {
     double pitchDeg = 0, headingDeg = 0, rollDeg = 0;
 };
 
+// The engagement map's objectives, by the ids its lines give them (the training's strike
+// missions name them): the Allied hangar and the Axis bunker.
+inline constexpr int kMapHangarId = 1001;
+inline constexpr int kMapBunkerId = 1002;
+
 struct sMapKitOccupant {
     std::string factory, type;
     int netId = 0;  // 0: the networker's next id
@@ -61,12 +66,20 @@ class cTileTypeWriter : public cKeyFileWriter {
     cTileTypeWriter& Tile(int index, int cells, const std::string& pattern);
 };
 
+// A side's briefing: the text file beside the map that its "ALLIED BRIEF: " or "AXIS BRIEF: "
+// line names, shown on the briefing page.
+struct sMapBriefing {
+    std::string fileName;
+    std::string text;
+};
+
 struct sDefaultMap {
     std::string fileName;
     cMapWriter map;
     // Its pictures (MAPPIC, KNEEMAP) and the side of the square they show (WIDTH, km).
     std::string picture, kneeMap;
     double widthKm = 0;
+    std::vector<sMapBriefing> briefings;  // Allied, then Axis
 };
 // The maps of the default data set, on the generated default world: a free-flight map and an
 // engagement of two sides.

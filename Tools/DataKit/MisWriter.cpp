@@ -1,5 +1,6 @@
 #include "Tools/DataKit/MisWriter.h"
 
+#include "Tools/DataKit/MapWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 
 sMisWord::sMisWord(double number) : word(DataKitNumber(number)) {}
@@ -18,6 +19,10 @@ cMissionWriter& cMissionWriter::Command(const std::string& keyword,
     Line(line);
     return *this;
 }
+
+namespace {
+constexpr int kStrikePasses = 8;
+}  // namespace
 
 std::vector<sSampleMission> DefaultMissions() {
     std::vector<sSampleMission> missions;
@@ -40,6 +45,21 @@ std::vector<sSampleMission> DefaultMissions() {
         .Command("acSEARCH_AND_DESTROY_AIR")
         .Command("acPATROL", {x(1500.0), 1800.0, z(1500.0), 250.0, 30.0, 0, 10000.0});
     missions.push_back({"INTERCEPT1.MIS", intercept});
+
+    // The training's strikes: each side's aircraft strafe the other side's objective (the map
+    // gives both their ids) until it is gone, then patrol. The side whose objective goes first
+    // loses, so a training ends within a few minutes whatever the player does.
+    auto strike = [&](const char* comment, double fromX, double fromZ, int target) {
+        cMissionWriter w;
+        w.Comment(comment).Command("acGO_TO_WAYPOINT", {x(fromX), 900.0, z(fromZ), 280.0, 45.0, 0});
+        for (int pass = 0; pass < kStrikePasses; ++pass) w.Command("acSTRAFE", {target, 0});
+        w.Command("acPATROL", {x(0.0), 1500.0, z(0.0), 240.0, 30.0, 0, 8000.0});
+        return w;
+    };
+    missions.push_back({"RAID1.MIS", strike("Come in low from the hills and strafe the hangar.",
+                                            2500.0, 2500.0, kMapHangarId)});
+    missions.push_back({"STRIKE1.MIS", strike("Run out to the coast road and strafe the bunker.",
+                                              2500.0, 1500.0, kMapBunkerId)});
 
     // A patrol boat steams round a box off the coast, watching for aircraft and ships, then starts
     // over.

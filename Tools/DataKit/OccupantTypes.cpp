@@ -157,13 +157,16 @@ std::vector<sOccupantTypeFiles> DefaultOccupantTypes() {
                           .words = {"ALLIED", "BUILDING", "INTOWIND"},
                           .hitPoints = 150,
                           .radiusM = 8}));
-    types.push_back(Type({.plugin = "UnitStructure",
-                          .name = "BUNKER",
-                          .description = "Coastal bunker",
-                          .shape = "BUNKER",
-                          .words = {"AXIS", "BUILDING"},
-                          .hitPoints = 500,
-                          .radiusM = 8}));
+    // The raiders' objective, as the hangar is the defenders'.
+    sOccupantTypeFiles bunker = Type({.plugin = "UnitStructure",
+                                      .name = "BUNKER",
+                                      .description = "Coastal bunker",
+                                      .shape = "BUNKER",
+                                      .words = {"AXIS", "BUILDING"},
+                                      .hitPoints = 400,
+                                      .radiusM = 8});
+    bunker.occ.Whole("CONDITIONAL: ", 1);
+    types.push_back(bunker);
     types.push_back(Type({.plugin = "UnitStructure",
                           .name = "BUOY",
                           .description = "Marker buoy",

@@ -1,5 +1,6 @@
-// Whole-program runs of SimHost: it starts, runs frames, refuses a second copy and quits
-// cleanly when asked by a signal; a bad command line ends it with a failure code. The runs
+// Whole-program runs of SimHost: it starts, runs frames, refuses a second copy (which says
+// which copy runs) and quits cleanly when asked by a signal; a bad command line ends it with a
+// failure code. The runs
 // use the stand-in run tree, whose front end never asks to quit: loading succeeds and the
 // program keeps running frames until it is told to end.
 #include <signal.h>
@@ -91,17 +92,34 @@ bool RunsFrames(cSimHostRun& run, const std::filesystem::path& folder) {
     return false;
 }
 
+// The second copy tells its user, on its standard error, which copy runs and where it shows.
+void ExpectSecondCopySaysWhich(const std::filesystem::path& folder, int firstPid,
+                               const std::string& firstDisplay) {
+    std::string said;
+    for (const std::string& line : ReadLines(folder / kSimHostStderrFile)) {
+        if (line.find("another copy is already running") != std::string::npos) said = line;
+    }
+    ASSERT_FALSE(said.empty()) << "the second copy ended without a word";
+    EXPECT_NE(said.find("process " + std::to_string(firstPid)), std::string::npos) << said;
+    if (!firstDisplay.empty()) {
+        EXPECT_NE(said.find("display " + firstDisplay), std::string::npos) << said;
+    }
+}
+
 void StartRefuseSecondAndQuitOnSignal(const std::filesystem::path& folder,
-                                      const std::string& environment, int signal_number) {
+                                      const std::string& environment, int signal_number,
+                                      const std::string& secondEnvironment = {},
+                                      const std::string& firstDisplay = {}) {
     CopyStandInTree(STANDIN_TREE_Full, folder);
     cSimHostRun first(folder, environment, "-W");
     ASSERT_GT(first.Pid(), 0);
     ASSERT_TRUE(RunsFrames(first, folder)) << "ended with " << first.ExitCode();
 
-    cSimHostRun second(folder, environment, "-W");
+    cSimHostRun second(folder, secondEnvironment.empty() ? environment : secondEnvironment, "-W");
     ASSERT_TRUE(second.Wait(kWaitMs));
     EXPECT_EQ(second.ExitCode(), 0);
     EXPECT_FALSE(first.Wait(0));
+    ExpectSecondCopySaysWhich(folder, first.Pid(), firstDisplay);
 
     ASSERT_EQ(kill(first.Pid(), signal_number), 0);
     ASSERT_TRUE(first.Wait(kWaitMs));
@@ -133,8 +151,9 @@ TEST_F(SimHostRunTest, RealWindowUnderAVirtualDisplay) {
     cVirtualDisplay display;
     if (!cVirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb on this machine";
     ASSERT_TRUE(display.Start()) << "Xvfb did not start";
+    // The second copy starts without a display: it still learns where the first one shows.
     StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=x11 DISPLAY=" + display.Name(),
-                                     SIGTERM);
+                                     SIGTERM, "SDL_VIDEODRIVER=offscreen DISPLAY=", display.Name());
 }
 
 }  // namespace

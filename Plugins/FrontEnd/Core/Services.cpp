@@ -31,6 +31,7 @@ constexpr int32_t kNoChar = 255;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharTab = 9;
 constexpr int32_t kCharEnter = 13;
+constexpr int32_t kCharEscape = 27;
 constexpr float kMusicVolume = 0.3f;
 
 cINetworker* Networker() {
@@ -203,6 +204,11 @@ void cFrontEndServices::ProcessChatEntry() {
             }
         }
         mChatEntry.Clear();
+    } else if (typed == kCharEscape) {
+        // Leaves the line unsent, as Escape leaves any entry.
+        host->SetTextEntry(false);
+        host->ClearTypedChars(0);
+        mChatEntry.Clear();
     } else if (mChatEntry.GetLength() < kMaxChatEntry) {
         cTextModule::InsertChar(char16_t(typed), mChatEntry.GetLength(), &mChatEntry);
     }
@@ -269,6 +275,26 @@ bool cFrontEndServices::GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
     const int32_t left = aheadMs < 0 ? 0 : int32_t(std::max<int64_t>(aheadMs / 1000, 1));
     if (seconds) *seconds = left;
     return true;
+}
+
+void cFrontEndServices::NoteRunningGame() {
+    cISimHost* host = GetHost();
+    const void* game = host ? host->GetGame() : nullptr;
+    if (game == mGameSeen) return;
+    mGameSeen = game;
+    cINetworker* networker = Networker();
+    mGameStartMs = game && networker ? networker->GetServerTime() : 0;
+}
+
+bool cFrontEndServices::GetGameAlarmSecondsLeft(int32_t alarm, int32_t* seconds) {
+    NoteRunningGame();
+    const bool result = GetAlarmSecondsLeft(alarm, seconds);
+    cINetworker* networker = Networker();
+    if (!result || !mGameSeen || !networker) return result;
+    const int32_t alarmTime = networker->GetAlarmTime(alarm);
+    if (alarmTime != 0 && int32_t(uint32_t(alarmTime) - uint32_t(mGameStartMs)) < 0 && seconds)
+        *seconds = -1;
+    return result;
 }
 
 bool cFrontEndServices::SetNetworkAlarm(int32_t alarm, int32_t seconds) {

@@ -50,6 +50,12 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     // -1 for no alarm, 0 once it passed, else whole seconds left but at least 1; false without
     // a networker.
     bool GetAlarmSecondsLeft(int32_t alarm, int32_t* seconds);
+    // The same for the running game only: an alarm due before this game started was set for an
+    // earlier game (the alarms outlive the games; the host sets the new one only once its own
+    // briefing is up) and reads as no alarm.
+    bool GetGameAlarmSecondsLeft(int32_t alarm, int32_t* seconds);
+    // Notes the server time at which the running game appeared; called every frame.
+    void NoteRunningGame();
     bool SetNetworkAlarm(int32_t alarm, int32_t seconds);
     bool UpdateSoundStage();
 
@@ -99,4 +105,6 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     bool mChatLogVisible = true;
     bool mChatToAll = true;
     int32_t mChatSide = -1;
+    const void* mGameSeen = nullptr;  // the running game the start time belongs to
+    int32_t mGameStartMs = 0;         // server time
 };

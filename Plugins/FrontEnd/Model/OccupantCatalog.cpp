@@ -140,7 +140,10 @@ bool cOccupantCatalog::IsType(int32_t index, const char* word, bool* is) const {
 }
 
 bool cOccupantCatalog::IsPlayerType(int32_t index, bool* is) const {
-    return IsType(index, "PLAYER", is);
+    if (!IsType(index, "PLAYER", is)) return false;
+    // A type whose reading found it cannot be flown is not the player's to choose.
+    if (is && GetRecord(index)->mUnusable) *is = false;
+    return true;
 }
 
 bool cOccupantCatalog::IsOnSide(int32_t index, int32_t side, bool* is) const {

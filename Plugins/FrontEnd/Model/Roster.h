@@ -163,6 +163,9 @@ class cRoster : public cSingleton<cRoster> {
     // ---- Front-end messages ----
     bool SendFrontEndMessage(const void* inner, int32_t length, int32_t target);
     bool HandleFrontEndMessage(const void* inner, int32_t length, int32_t sender);
+    // A message from the network. Sender 0 is this machine's own broadcast handed back by a
+    // loop-back networker: it was shown when it was sent, so it is not taken again.
+    bool ReceiveFrontEndMessage(const void* inner, int32_t length, int32_t sender);
     bool SendFlightSlot(int32_t player, int32_t slot);
     bool SendOrders(int32_t player, bool accepted, const sOrderBlock& block);
     bool SendChatMessage(int32_t target, const cWideText& text);

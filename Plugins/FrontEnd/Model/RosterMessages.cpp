@@ -96,6 +96,11 @@ bool cRoster::SendFrontEndMessage(const void* inner, int32_t length, int32_t tar
     return true;
 }
 
+bool cRoster::ReceiveFrontEndMessage(const void* inner, int32_t length, int32_t sender) {
+    if (sender == 0) return inner && length >= 4;
+    return HandleFrontEndMessage(inner, length, sender);
+}
+
 bool cRoster::HandleFrontEndMessage(const void* inner, int32_t length, int32_t sender) {
     if (!inner || length < 4) return false;
     sByteReader in(static_cast<const uint8_t*>(inner), size_t(length));

@@ -62,7 +62,19 @@ bool GetEnemyStatus(sEnemyStatus* out) {
     cRoster* roster = cRoster::Instance();
     std::vector<int32_t> players;
     if (!roster || !roster->ListPlayers(&players)) return false;
-    out->enemies = std::max(0, int32_t(players.size()) - 1);
+    // The enemies: in a free for all every other pilot, else the pilots of the other sides.
+    const bool everyoneElse = ScenarioHasGameType(kGameFreeForAll);
+    int32_t local = 0, localSide = -1;
+    const bool known = roster->GetLocalPlayerId(&local) && roster->GetLocalSide(&localSide);
+    for (int32_t player : players) {
+        int32_t side = -1;
+        if (known && player == local) continue;
+        if (!everyoneElse && known && roster->GetPlayerSide(player, &side) && side == localSide)
+            continue;
+        ++out->enemies;
+    }
+    // Without the local player's own record the count is everybody but one, as listed.
+    if (!known) out->enemies = std::max(0, int32_t(players.size()) - 1);
     if (players.size() <= 1) return true;
     out->status = "Planning";
     for (int32_t player : players) {

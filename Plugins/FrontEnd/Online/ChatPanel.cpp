@@ -35,6 +35,8 @@ bool cChatPanel::OnCreate() {
     if (!cPanel::OnCreate()) return false;
     LoadImage(kChatPanelFile.folder, kChatPanelFile.name);
 
+    cISimHost* host = GetHost();
+    mTabHeldOver = host && host->IsKeyDown(kKeyTab);
     PlaceChild(&mRadio, 13, 25, kRadioSideFile.width, kRadioSideFile.height);
     mRadio.LoadStateImage(0, kRadioSideFile.folder, kRadioSideFile.name);
     mRadio.Region().keyCode = kKeyTab;
@@ -68,7 +70,17 @@ bool cChatPanel::OnProcess() {
     cFrontEndServices* services = cFrontEndServices::Instance();
     cISimHost* host = GetHost();
     if (!services || !host) return true;
-    if (TakeClick(&mRadio)) services->SetChatToAll(mRadio.State() == 1);
+    // The toggle counts its click when the key is let go: the key's state of this frame decides
+    // for the next one.
+    const bool heldOver = mTabHeldOver;
+    if (mTabHeldOver && !host->IsKeyDown(kKeyTab)) mTabHeldOver = false;
+    if (TakeClick(&mRadio)) {
+        if (heldOver) {
+            mRadio.SetState(services->ChatToAll() ? 1 : 0);
+        } else {
+            services->SetChatToAll(mRadio.State() == 1);
+        }
+    }
     // While typing the services switch the channel on Tab; the button shows it.
     if (host->GetTextEntry()) mRadio.SetState(services->ChatToAll() ? 1 : 0);
     if (TakeClick(&mEntry) && !host->GetTextEntry()) {

@@ -32,5 +32,8 @@ class cChatPanel : public cPanel {
     cTextLabel mLogLabel;
     cTextLabel mEntryLabel;
     int32_t mCaretX = 2;
+    // Tab was down when the panel appeared and has not been let go since: it was pressed for
+    // the page before (the end of a game is skipped with it), and its repeats work nothing here.
+    bool mTabHeldOver = false;
     cSurface mCaret;  // loaded once a creation, drawn on every other half second while typing
 };

@@ -1,6 +1,7 @@
 #include "Plugins/FrontEnd/Online/OnlineController.h"
 
 #include <string>
+#include <vector>
 
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int32_t kPilotPreparing = 1;
+constexpr int32_t kPilotBriefing = 2;
+constexpr int32_t kPilotFlying = 4;
 
 void SetPilotState(int32_t state) {
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(state);
@@ -49,6 +52,30 @@ std::unique_ptr<cOnlinePage> MakeFlowOf(int32_t gameType) {
     }
 }
 
+// Whether this player joined between two games: the others have finished the game in play (or
+// are getting the next one ready) and none of them is briefed or flying. The map the server
+// handed out at the join is then the finished game's; the next one comes from the host player
+// once everybody is preparing, and the others are briefed on it right after. The host player
+// itself never waits: it is the one that names the next map.
+bool JoinedBetweenGames() {
+    cRoster* roster = cRoster::Instance();
+    bool host = false;
+    int32_t local = 0;
+    std::vector<int32_t> players;
+    if (!roster || !roster->IsLocalPlayerHost(&host) || host || !roster->GetLocalPlayerId(&local) ||
+        !roster->ListPlayers(&players))
+        return false;
+    int32_t others = 0;
+    for (int32_t player : players) {
+        if (player == local) continue;
+        ++others;
+        int32_t state = 0;
+        roster->GetPilotState(player, &state);
+        if (state >= kPilotBriefing && state <= kPilotFlying) return false;
+    }
+    return others > 0;
+}
+
 }  // namespace
 
 cOnlineController::~cOnlineController() {
@@ -62,6 +89,12 @@ bool cOnlineController::IsCoveringScreen() const {
     return true;
 }
 
+bool cOnlineController::TakeQuitRequest() {
+    const bool requested = mQuitRequested;
+    mQuitRequested = false;
+    return requested;
+}
+
 bool cOnlineController::OnCreate() {
     Clear();
     const bool result = cPanel::OnCreate();
@@ -72,6 +105,8 @@ bool cOnlineController::OnCreate() {
 void cOnlineController::MakeFlow() {
     mFlow.reset();
     mWaitingForPrepare = false;
+    mAwaitingNextGame = false;
+    mQuitRequested = false;
     mUserRequest.Reset();
     mGameType = ChooseGameType();
     mFlow = MakeFlowOf(mGameType);
@@ -81,6 +116,18 @@ void cOnlineController::MakeFlow() {
         return;
     }
     AddClosedPage(this, mFlow.get());
+    if (JoinedBetweenGames()) {
+        // Preparing, so that the host player's next game does not wait for this player.
+        mAwaitingNextGame = true;
+        SetPilotState(kPilotPreparing);
+        return;
+    }
+    RequestPrepare(flags, PrepareHostScenario());
+}
+
+void cOnlineController::StepAwaitNextGame(cModeFlags* flags) {
+    if (!mAwaitingNextGame || JoinedBetweenGames()) return;
+    mAwaitingNextGame = false;
     RequestPrepare(flags, PrepareHostScenario());
 }
 
@@ -128,18 +175,58 @@ void cOnlineController::StepReports(cModeFlags* flags) {
     if (!mFlow->IsCreated() || !(mFlow->mDone || mFlow->mNextGame)) return;
     // Every report is told to the local user before the flow goes on.
     if (!mUserRequest.Done(flags)) return;
-    if (mFlow->mDone) mFlow->mDone = false;
+    if (mFlow->mDone) {
+        mFlow->mDone = false;
+        mQuitRequested = true;
+    }
     if (mFlow->mNextGame) {
         mFlow->mNextGame = false;
         RequestPrepare(flags, true);
     }
 }
 
+void cOnlineController::KeepCareer() {
+    cRoster* roster = cRoster::Instance();
+    sPilotRecord* record = nullptr;
+    if (!roster || !roster->GetLocalRecord(&record)) return;
+    // The record is packed: its values are read and written one by one.
+    if (!mCareerTaken) {
+        mCareerTaken = true;
+        for (int32_t i = 0; i < kPilotStatEntries; ++i) {
+            mCareerBase[i] = record->stats[kStatsCareer][i];
+            mGamesBase[i] = record->stats[kStatsGame][i];
+        }
+        return;
+    }
+    bool changed = false;
+    for (int32_t i = 0; i < kPilotStatEntries; ++i) {
+        if (i == kStatRank) continue;  // a rank is given, not added up
+        const int32_t earned =
+            int32_t(uint32_t(record->stats[kStatsGame][i]) - uint32_t(mGamesBase[i]));
+        const int32_t want = int32_t(uint32_t(mCareerBase[i]) + uint32_t(earned));
+        if (record->stats[kStatsCareer][i] != want) {
+            record->stats[kStatsCareer][i] = want;
+            changed = true;
+        }
+    }
+    if (changed) roster->PublishLocalRecord();
+}
+
 bool cOnlineController::OnProcess() {
     cPanel::OnProcess();
+    KeepCareer();
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) return true;
+    StepAwaitNextGame(flags);
     StepPrepare(flags);
     StepReports(flags);
     return true;
+}
+
+bool cOnlineController::OnPaint() {
+    const bool result = cPanel::OnPaint();
+    // Until the flow is up (a game being prepared, or the next game awaited) the side's
+    // picture shows, as it does when a game starts.
+    if (mFlow && !mFlow->IsCreated()) ShowSideSplash(mScreenX, mScreenY, mSide);
+    return result;
 }

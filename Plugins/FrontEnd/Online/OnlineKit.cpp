@@ -116,7 +116,7 @@ void DrawScreenText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign, co
 int32_t AlarmSecondsLeft(int32_t alarm) {
     int32_t seconds = -1;
     if (cFrontEndServices* services = cFrontEndServices::Instance())
-        services->GetAlarmSecondsLeft(alarm, &seconds);
+        services->GetGameAlarmSecondsLeft(alarm, &seconds);
     return seconds;
 }
 

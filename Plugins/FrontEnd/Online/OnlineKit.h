@@ -58,7 +58,8 @@ cWideText AsciiText(const char* text);
 // The front end's text drawing of a line or a box, when the front end is there.
 void DrawScreenText(bool box, int32_t fontId, int32_t hAlign, int32_t vAlign, const cWideText& text,
                     const sRect& place, const sColor& colour);
-// Seconds left on a network alarm; -1 without one or without the services.
+// Seconds left on a network alarm of the running game; -1 without one (an alarm left from an
+// earlier game is none) or without the services.
 int32_t AlarmSecondsLeft(int32_t alarm);
 // The blink of a countdown: red on odd seconds from 10 down, else the colour given.
 sColor CountdownColour(int32_t seconds, const sColor& normal);

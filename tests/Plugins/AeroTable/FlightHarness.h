@@ -11,13 +11,9 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
-// Every field of the state, the integer ones included (small whole numbers read as finite).
+// Every float field of the state (the whole-number fields may hold any value).
 inline bool AllFinite(const sFlightState& s) {
-    const float* values = reinterpret_cast<const float*>(&s);
-    for (size_t i = 0; i < sizeof s / sizeof(float); ++i) {
-        if (!std::isfinite(values[i])) return false;
-    }
-    return true;
+    return WholeStateFinite(s);
 }
 
 inline cMemorySource AircraftFiles(const sAircraftFigures& craft) {

@@ -139,6 +139,19 @@ TEST_F(BriefingTest, EnemyStatusFollowsThePlayersStates) {
     }
 }
 
+// A pilot of the player's own side is no enemy, except in a free for all.
+TEST_F(BriefingTest, TheEnemiesAreTheOtherSidesOrEveryoneInAFreeForAll) {
+    AddPlayer(2, "BOB", 0, 1);
+    AddPlayer(3, "CAROL", 1, 0);
+    for (const char* type : {"ENGAGEMENT", "MISSION", "FREEFORALL"}) {
+        SCOPED_TRACE(type);
+        SetGameTypes({type});
+        sEnemyStatus status;
+        ASSERT_TRUE(GetEnemyStatus(&status));
+        EXPECT_EQ(status.enemies, std::string(type) == "FREEFORALL" ? 2 : 1);
+    }
+}
+
 TEST_F(BriefingTest, TabsAreReachedOnlyByTheirButtons) {
     SetGameTypes({"ENGAGEMENT"});
     cBriefing* b = OpenBriefing(1);
@@ -298,6 +311,25 @@ TEST_F(BriefingTest, ChatGoesToAllFirstAndATeamLineStaysOnTheSide) {
     mHost.typed.push_back(9);
     services->ProcessChatEntry();
     Frame();
+    EXPECT_FALSE(services->ChatToAll());
+    EXPECT_EQ(chat->RadioButton()->State(), 0);
+}
+
+// The Tab that skipped the end of a game is still down when the debriefing's chat appears: its
+// repeats do not switch the channel; once let go, Tab works it again.
+TEST_F(BriefingTest, ATabHeldOverFromThePageBeforeLeavesTheChannel) {
+    cFrontEndServices* services = cFrontEndServices::Instance();
+    mHost.keysDown.insert(9);
+    auto* chat = Open(std::make_unique<cChatPanel>(), kChatPlace);
+    for (int32_t i = 0; i < 3; ++i) {
+        Press(9, 0, 0);  // the key's repeats while held
+        Frame();
+    }
+    Release(9);
+    Frame();
+    EXPECT_TRUE(services->ChatToAll());
+    EXPECT_EQ(chat->RadioButton()->State(), 1);
+    Key(9);
     EXPECT_FALSE(services->ChatToAll());
     EXPECT_EQ(chat->RadioButton()->State(), 0);
 }

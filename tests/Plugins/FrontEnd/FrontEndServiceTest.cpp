@@ -355,19 +355,24 @@ TEST_F(FrontEndServiceTest, ARunningGameEndsInTheFrameItsTimeIsUp) {
     class cAlarmNetworker : public cFakeNetworker {
       public:
         int32_t alarm = 0;
-        int32_t GetServerTime() override { return 50000; }
+        int32_t now = 0;
+        int32_t GetServerTime() override { return now; }
         int32_t GetAlarmTime(int32_t id) override { return id == 2 ? alarm : 0; }
     };
+    // The game appears at the start time (server time) and is checked at 50000.
     const struct {
         const char* why;
         int32_t state;
         int32_t alarm;
+        int32_t start;
         int32_t after;
     } kCases[] = {
-        {"running, time up", 18, 49999, 6},
-        {"running, time left", 18, 51000, 18},
-        {"running, no alarm", 18, 0, 18},
-        {"not running", 17, 49999, 17},
+        {"running, time up", 18, 49999, 40000, 6},
+        {"running, time left", 18, 51000, 40000, 18},
+        {"running, no alarm", 18, 0, 40000, 18},
+        {"not running", 17, 49999, 40000, 17},
+        // The alarm of the game before, until the host player sets this game's.
+        {"running, an earlier game's alarm", 18, 49999, 50000, 18},
     };
     Make();
     for (const auto& c : kCases) {
@@ -376,11 +381,15 @@ TEST_F(FrontEndServiceTest, ARunningGameEndsInTheFrameItsTimeIsUp) {
         cAlarmNetworker networker;
         game.state = c.state;
         networker.alarm = c.alarm;
-        mHost.game = &game;
+        networker.now = c.start;
         mHost.networker = &networker;
+        mHost.game = &game;
+        RunFrame(mFrontEnd);
+        networker.now = 50000;
         RunFrame(mFrontEnd);
         EXPECT_EQ(game.state, c.after);
         mHost.game = nullptr;
+        RunFrame(mFrontEnd);
         mHost.networker = nullptr;
     }
 }

@@ -248,7 +248,10 @@ TEST_F(OnlineFlowTest, LeavingTwiceRaisesTheEndOnceAndTheSecondLeaveDoesNotWait)
     EXPECT_EQ(ends, 1);
 }
 
-TEST_F(OnlineFlowTest, AFreeForAllEndsOnItsPictureAndEachClickOnItReportsOnce) {
+// The player who is through with the game ends the program once the local user was told: the
+// desktop turns the controller's quit request into the host's quit, and leaving the game is what
+// has the server keep the career.
+TEST_F(OnlineFlowTest, AFreeForAllEndsOnItsPictureAndAClickOnItEndsTheProgram) {
     OpenController({"FREEFORALL"});
     RunToBriefing();
     ClickWidget(Flow()->Briefing()->ExitButton());
@@ -259,13 +262,123 @@ TEST_F(OnlineFlowTest, AFreeForAllEndsOnItsPictureAndEachClickOnItReportsOnce) {
     EXPECT_FALSE(flow->Briefing()->IsCreated());
     EXPECT_FALSE(mHost.cursorVisible);
     EXPECT_EQ(userRequests, 0) << "the player is not done before the picture is clicked";
+    EXPECT_FALSE(mController->TakeQuitRequest());
+    holdUser = true;
     ClickWidget(flow->EndSplash());
-    Frames(5);
+    Frames(3);
+    EXPECT_FALSE(mController->TakeQuitRequest()) << "the local user is told first";
+    holdUser = false;
+    Frames(2);
     EXPECT_EQ(userRequests, 1);
     EXPECT_FALSE(flow->mDone);
-    ClickWidget(flow->EndSplash());
-    Frames(5);
-    EXPECT_EQ(userRequests, 2);
+    EXPECT_TRUE(mController->TakeQuitRequest());
+    EXPECT_FALSE(mController->TakeQuitRequest()) << "taken once";
+}
+
+struct sLeave {
+    std::vector<std::string> types;
+    const char* page;  // the page the player leaves from
+};
+
+class LeaveTest : public OnlineFlowTest, public ::testing::WithParamInterface<sLeave> {};
+
+// In the engagement and the mission the player is done as soon as the game has ended.
+TEST_P(LeaveTest, LeavingAnEngagementOrAMissionEndsTheProgram) {
+    OpenController(GetParam().types);
+    RunToBriefing();
+    const std::string page = GetParam().page;
+    if (page == "briefing") {
+        ClickWidget(Flow()->Briefing()->ExitButton());
+    } else {
+        TakeOff();
+        if (page == "flight") {
+            Flow()->FlightPage()->mLeaveRequested = true;
+        } else {
+            mGame.state = kGameResultGameOver;
+            Frames(2);
+            ASSERT_TRUE(Flow()->Debriefing()->IsCreated());
+            ClickWidget(Flow()->Debriefing()->ExitButton());
+        }
+    }
+    bool quit = false;
+    for (int32_t i = 0; i < 8 && !quit; ++i) {
+        Frame();
+        quit = mController->TakeQuitRequest();
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(userRequests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachPage, LeaveTest,
+                         ::testing::Values(sLeave{{"ENGAGEMENT"}, "briefing"},
+                                           sLeave{{"ENGAGEMENT"}, "flight"},
+                                           sLeave{{"ENGAGEMENT"}, "debriefing"},
+                                           sLeave{{"MISSION"}, "debriefing"}));
+
+// A player who joins while the others are debriefed (or getting the next game ready) waits, as
+// preparing, for the next game instead of being briefed on the finished one; the host player's
+// next game then has everybody preparing. A game in play is joined at once.
+TEST_F(OnlineFlowTest, APlayerJoiningBetweenGamesWaitsForTheNextOne) {
+    AddPlayer(2, "BOB", 0, 1);
+    mRelay.hostId = 2;
+    SetPilotState(2, 5);
+    cOnlineController* controller = OpenController({"FREEFORALL"});
+    Frames(3);
+    EXPECT_TRUE(controller->IsAwaitingNextGame());
+    EXPECT_EQ(prepares, 0);
+    EXPECT_FALSE(Raised(&cModeFlags::GetPrepareRequest));
+    EXPECT_EQ(LocalPilotState(), 1);
+    EXPECT_FALSE(Flow()->IsCreated());
+    EXPECT_TRUE(controller->IsCoveringScreen());
+    SetPilotState(2, 1);  // the host player asks for the next game
+    Frames(3);
+    EXPECT_TRUE(controller->IsAwaitingNextGame());
+    EXPECT_EQ(prepares, 0);
+    SetPilotState(2, 2);  // and is briefed on it
+    Frames(2);
+    EXPECT_FALSE(controller->IsAwaitingNextGame());
+    EXPECT_EQ(prepares, 1);
+    RunToBriefing();
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(OnlineFlowTest, APlayerJoiningAGameInPlayIsBriefedOnIt) {
+    AddPlayer(2, "BOB", 0, 1);
+    mRelay.hostId = 2;
+    for (int32_t state : {2, 3, 4}) {
+        SCOPED_TRACE(state);
+        SetPilotState(2, state);
+        cOnlineController* controller = OpenController({"FREEFORALL"});
+        Frames(2);
+        EXPECT_FALSE(controller->IsAwaitingNextGame());
+        RunToBriefing();
+        Close(controller);
+    }
+}
+
+// What the games' table gains goes into the career as the server loaded it, so the server keeps
+// it when the player leaves; the rank is given, not added up.
+TEST_F(OnlineFlowTest, TheCareerGainsWhatTheGamesTableGains) {
+    AddPlayer(2, "BOB", 0, 1);
+    SetStat(1, kStatsCareer, kStatCrashes, 5);
+    SetStat(1, kStatsCareer, kStatRank, 3);
+    SetStat(1, kStatsGame, kStatCrashes, 1);  // from before the join: already in the career
+    OpenController({"FREEFORALL"});
+    Frames(2);
+    SetStat(1, kStatsGame, kStatCrashes, 3);
+    SetStat(1, kStatsGame, kStatDeaths, 1);
+    SetStat(1, kStatsGame, kStatRank, 2);
+    Frames(2);
+    const sPilotRecord* own = LocalRecord();
+    EXPECT_EQ(own->stats[kStatsCareer][kStatCrashes], 7);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatDeaths], 1);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatAirKills], 0);
+    EXPECT_EQ(own->stats[kStatsCareer][kStatRank], 3);
+    const sPilotRecord* seen = mRelay.At(2).registry.GetPlayer(1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->stats[kStatsCareer][kStatCrashes], 7) << "published";
+    EXPECT_EQ(seen->stats[kStatsCareer][kStatDeaths], 1);
 }
 
 // Each NEXT MISSION waits for the end, tells the local user and waits for it, then has the next

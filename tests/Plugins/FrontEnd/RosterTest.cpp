@@ -89,6 +89,25 @@ TEST_F(RosterTest, ChatLinesCarryTheSendersNameAndAreCutTo255Characters) {
     EXPECT_EQ(alice.chat.size(), 1u);
 }
 
+// Alone, on the single-player networker, every message comes straight back with its target in
+// the sender's place: a broadcast (target 0) was shown when it was sent and is not shown again.
+TEST_F(RosterTest, OnTheLoopBackNetworkerEveryLineShowsOnce) {
+    sMachine& alice = mRelay.Join(1, "ALICE");
+    alice.roster->SendChatToAll(cWideText(u"hello"));
+    alice.roster->ShowChatLocally(cWideText(u"Left aileron damaged."));
+    ASSERT_EQ(mRelay.queue.size(), 2u);
+    for (const auto& [from, to, bytes] : mRelay.queue) {
+        EXPECT_TRUE(alice.roster->ReceiveFrontEndMessage(bytes.data() + 4,
+                                                         int32_t(bytes.size()) - 4, int32_t(to)));
+    }
+    mRelay.queue.clear();
+    EXPECT_EQ(alice.chat, (std::vector<std::u16string>{u"ALICE: hello", u"Left aileron damaged."}));
+    // From another machine a line is shown as before.
+    const std::vector<uint8_t> line = {3, 0, 0, 0, 4, 0, 0, 0, 'h', 0, 0, 0};
+    EXPECT_TRUE(alice.roster->ReceiveFrontEndMessage(line.data(), int32_t(line.size()), 1));
+    EXPECT_EQ(alice.chat.size(), 3u);
+}
+
 TEST_F(RosterTest, AChatLineShowsItsRealSendersName) {
     sMachine& alice = mRelay.Join(1, "ALICE");
     mRelay.Join(2, "BOB");

@@ -219,17 +219,20 @@ TEST_F(FreeFlightPlayTest, KeysGoToTheOccupantThenTheHelper) {
 }
 
 TEST_F(FreeFlightPlayTest, KillAndTimeLimitsEndAFreeForAll) {
+    // The game is made at the start time and checked at the check time (server times).
     const struct {
         const char* why;
-        int32_t killLimit, kills, timeLimitS, alarmMs, serverMs;
+        int32_t killLimit, kills, timeLimitS, alarmMs, startMs, checkMs;
         bool ends;
     } kCases[] = {
-        {"kill limit reached", 5, 5, 0, 0, 0, true},
-        {"kill limit not reached", 5, 4, 0, 0, 0, false},
-        {"no kill limit", 0, 50, 0, 0, 0, false},
-        {"time over by a second", 0, 0, 60, 10000, 11000, true},
-        {"time over by less", 0, 0, 60, 10000, 10999, false},
-        {"no alarm yet", 0, 0, 60, 0, 11000, false},
+        {"kill limit reached", 5, 5, 0, 0, 0, 0, true},
+        {"kill limit not reached", 5, 4, 0, 0, 0, 0, false},
+        {"no kill limit", 0, 50, 0, 0, 0, 0, false},
+        {"time over by a second", 0, 0, 60, 10000, 5000, 11000, true},
+        {"time over by less", 0, 0, 60, 10000, 5000, 10999, false},
+        {"no alarm yet", 0, 0, 60, 0, 5000, 11000, false},
+        // The last game's alarm, still there until the host player sets this game's.
+        {"an earlier game's alarm", 0, 0, 60, 10000, 10001, 12000, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -239,9 +242,10 @@ TEST_F(FreeFlightPlayTest, KillAndTimeLimitsEndAFreeForAll) {
         frontEnd.options.timeLimitS = c.timeLimitS;
         frontEnd.AddPilot(1, 7, c.kills);
         host.noting.alarmMs = c.alarmMs;
-        host.noting.serverMs = c.serverMs;
+        host.noting.serverMs = c.startMs;
         AddPlayer(7);
         NewGame();
+        host.noting.serverMs = c.checkMs;
         game->BeginFrame();
         EXPECT_EQ(game->GetResult(), c.ends ? kGameResultGameOver : kGameStateRunning);
         EXPECT_EQ(game->GetGameState(), c.ends ? kGameStateResultPending : kGameStateRunning);
@@ -317,6 +321,37 @@ TEST_F(FreeFlightPlayTest, EndSequenceFliesTheLoneAircraftAndHandsOverTheResult)
     game->BeginFrame();
     EXPECT_EQ(game->GetGameState(), kGameResultGameOver);
     EXPECT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. GAME IS OVER");
+}
+
+// A game over names the game the map is played as.
+TEST_F(FreeFlightPlayTest, GameOverBulletinNamesTheGameOfTheMap) {
+    const struct {
+        std::vector<const char*> types;
+        const char* line;
+    } kCases[] = {
+        {{"FREEFORALL"}, "The Free for all Game is over. Please be advised"},
+        {{"ENGAGEMENT"}, "The Engagement Game is over. Please be advised"},
+        {{"MISSION"}, "The Mission Game is over. Please be advised"},
+        {{"ENGAGEMENT", "MISSION"}, "The Mission Game is over. Please be advised"},
+        {{"FREEFORALL", "ENGAGEMENT"}, "The Free for all Game is over. Please be advised"},
+        {{}, "The Free for all Game is over. Please be advised"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        for (const char* type : c.types) map.AddType(type);
+        AddPlayer(7);
+        NewGame();
+        game->SetGameState(kGameResultGameOver);
+        game->BeginFrame();
+        EXPECT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. GAME IS OVER");
+        EXPECT_STREQ(game->BulletinLine(4), c.line);
+        EXPECT_STREQ(game->BulletinLine(5),
+                     "that game information is available. All pilots should");
+        game.reset();
+        World()->ClearWorld();
+        *map.info = sMapInfo{};
+    }
 }
 
 // The names the sequence falls back to need not exist: an aircraft of the player's side flies.

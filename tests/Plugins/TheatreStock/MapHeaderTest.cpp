@@ -253,6 +253,35 @@ TEST_F(MapCatalogueTest, ScanFindsMapsFirstFoundWinsAndReadsALastLineWithoutBrea
     EXPECT_EQ(catalogue.GetMapDescription("a"), nullptr);  // case-sensitive, and no FF01
 }
 
+// A map file cut short is named on the standard error; an intact one is not.
+TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
+    const struct {
+        const char* file;
+        const char* text;
+        const char* said;  // null: nothing said
+    } kCases[] = {
+        {"WHOLE.MAP", "NAME: whole\nTYPE: FREEFLIGHT\n", nullptr},
+        {"CUT.MAP", "NAME: cut\nTYPE: FREEFLIGHT\nPLAYERSTARTINGPOS", "cut short"},
+        {"CUTEARLY.MAP", "NAME: cut ear", "names no game type"},
+        {"NOTYPE.MAP", "NAME: no type\n", "names no game type"},
+        {"EMPTY.MAP", "", "empty"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        cTempDir folder;
+        folder.Write(c.file, c.text);
+        testing::internal::CaptureStderr();
+        cMapList catalogue(&mHost, folder.Path().string().c_str());
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << said;
+            continue;
+        }
+        EXPECT_NE(said.find(c.file), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 TEST_F(MapCatalogueTest, UnknownNamesFallBackToFF01) {
     mTemp.Write("FF01.MAP", "NAME: free\nMAPPIC: F.PCX\n");
     cMapList catalogue(&mHost, Folder().c_str());

@@ -131,6 +131,41 @@ TEST_F(OccReaderTest, LinesAreNormalisedAndConverted) {
     }
 }
 
+// A player type whose file lost its name, picture or shape (a file cut short) is named once on
+// the standard error and marked unusable; a whole one, or a type the player never flies, is not.
+TEST_F(OccReaderTest, PlayerTypesMissingWhatTheMenusShowAreUnusable) {
+    const std::string whole =
+        "NAME: P\nTYPE: PLAYER\nANIM SHAPE: BODY P 0 1 1 1 1\nMENUANIMATION: PMENU.PCX\n";
+    const struct {
+        const char* type;
+        std::string file;
+        bool unusable;
+        const char* said;  // null: nothing said
+    } kCases[] = {
+        {"WHOLE", whole, false, nullptr},
+        {"CUTLATE", whole.substr(0, whole.size() - 27), true, "MENUANIMATION"},
+        {"CUTEARLY", "NAME: P\nTYPE: PLAYER\nANIM SH", true, "a shape"},
+        {"NOTPLAYER", "NAME: B\nTYPE: BUILDING\n", false, nullptr},
+        {"CUTBUILDING", "NAME: B\nTYPE: BUILD", false, "cut short"},
+    };
+    for (const auto& c : kCases) mTemp.Write(std::string(c.type) + ".OCC", c.file);
+    cTestFactory factory(&mHost, Root());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.type);
+        testing::internal::CaptureStderr();
+        cOccupantData* data = Read(factory, c.type);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->mUnusable != 0, c.unusable);
+        if (!c.said) {
+            EXPECT_TRUE(said.empty()) << said;
+            continue;
+        }
+        EXPECT_NE(said.find(std::string(c.type) + ".OCC"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
 // A type file with every key family, written by the data kit's writer.
 TEST_F(OccReaderTest, EveryKeyFamily) {
     cOccWriter w;

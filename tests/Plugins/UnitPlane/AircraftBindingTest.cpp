@@ -118,6 +118,69 @@ TEST_F(AircraftFactoryTest, ReleasedFactoryLeavesNothingShared) {
     EXPECT_EQ(SetAircraftPilotMaker(nullptr), &acAIRCRAFT::Make);
 }
 
+// A type the player would sit frozen in (no plug-in makes its model, or its data folder is
+// missing) is not offered to players, and the log says why; the check waits until some
+// flight-model plug-in is loaded. AI pilots fly without a model and keep every type.
+TEST_F(AircraftFactoryTest, ATypeWhoseFlightModelCannotStartIsNotOffered) {
+    const auto folder = mTemp.Path() / "UnitPlaneOffer";
+    const struct {
+        const char* type;
+        const char* model;
+        const char* dataFolder;
+        bool player, offered;
+    } kTypes[] = {{"GOOD", "FAKE", "GOOD", true, true},
+                  {"NOFOLDER", "FAKE", "MISSING", true, false},
+                  {"NOMODEL", "NONE", "NOMODEL", true, false},
+                  {"AIONLY", "FAKE", "MISSING", false, false}};
+    for (const auto& t : kTypes) {
+        cOccWriter lines = TypeLines();
+        if (t.player) lines.Type("PLAYER");
+        lines.Text("FLIGHT MODEL TYPE: ", t.model).Text("FLIGHT MODEL DIR: ", t.dataFolder);
+        lines.Save(folder / t.type / (std::string(t.type) + ".OCC"));
+    }
+    models.missingFolder = "MISSING";
+    host.mLoader.mPlugins.clear();
+    auto* plugin = static_cast<cAircraftFactory*>(GetPlugin(&host, folder.string().c_str()));
+    ASSERT_NE(plugin, nullptr);
+    cAircraftFactory& factory = *plugin;
+    auto offered = [&factory](const char* type) {
+        cOccupantData* data = factory.GetOccupantData(type);
+        return data && data->IsType("PLAYER");
+    };
+    int32_t count = 0;
+    testing::internal::CaptureStderr();
+    factory.ReleaseList(factory.GetOccupantDataList(&count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(offered("NOFOLDER")) << "judged before any flight model was loaded";
+
+    host.mLoader.mPlugins.push_back(&models);
+    testing::internal::CaptureStderr();
+    factory.ReleaseList(factory.GetOccupantDataList(&count));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count, 4);
+    for (const auto& t : kTypes) EXPECT_EQ(offered(t.type), t.offered) << t.type;
+    EXPECT_NE(said.find("Aircraft type NOFOLDER is not offered: its flight model \"FAKE\" "
+                        "cannot start from the folder \"MISSING\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Aircraft type NOMODEL is not offered: no flight-model plug-in makes "
+                        "\"NONE\""),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("GOOD"), std::string::npos) << said;
+    EXPECT_EQ(said.find("AIONLY"), std::string::npos) << said;
+    EXPECT_EQ(models.model.refs, 0u) << "every model tried is given back";
+    // Said once; the types are still made for whoever asks.
+    testing::internal::CaptureStderr();
+    factory.ReleaseList(factory.GetOccupantDataList(&count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    cIOccupant* made = nullptr;
+    ASSERT_TRUE(factory.Create(&made, "NOFOLDER"));
+    EXPECT_STREQ(made->GetOccupantData()->mTypeName, "NOFOLDER");
+    made->Release();
+    plugin->Release();
+}
+
 class AircraftBindingTest : public AircraftTest {};
 
 TEST_F(AircraftBindingTest, GroundStartOnTheRunway) {
@@ -205,7 +268,7 @@ TEST_F(AircraftFactoryTest, TheDefaultAircraftTypesReadBack) {
         int32_t groups;  // guns, bombs, torpedo and rockets, each a choice of the player's
         const char* side;
     } kTypes[] = {
-        {"P51D", "P51", 4, "ALLIED"}, {"ZELT", "ZELT", 4, "AXIS"}, {"VB7", "VECTOR", 4, "AXIS"}};
+        {"P51D", "P51", 4, "ALLIED"}, {"ZELT", "ZELT", 4, "AXIS"}, {"VB7", "P51", 4, "AXIS"}};
     for (const auto& t : kTypes) {
         SCOPED_TRACE(t.type);
         cIOccupant* made = nullptr;

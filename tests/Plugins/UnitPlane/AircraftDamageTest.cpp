@@ -216,3 +216,99 @@ TEST_F(AircraftDamageTest, TriggerAndGroupRelease) {
     aircraft->HandleKey('Z');
     EXPECT_TRUE(aircraft->mWeaponChanged);
 }
+
+// The player's next aircraft: spawned from the type's line when the player's aircraft crashes,
+// kept out of play at the side's start while the wreck lasts, handed over (in the cockpit) when
+// it dies, whether by the hard crash or by the destroy key on a wreck. An AI aircraft leaves
+// nothing behind.
+class AircraftReplacementTest : public AircraftTest {
+  protected:
+    // The local user holds the host's player occupant.
+    class cUser : public cFakeLocalUser {
+      public:
+        explicit cUser(cPlaneHost& host) : mHost(host) {}
+        cIOccupant* GetPlayerOccupant() override { return mHost.player; }
+        void SetPlayerOccupant(cIOccupant* occupant) override { mHost.player = occupant; }
+        void HandOverOccupant(cIOccupant* occupant) override {
+            if (mHost.player == occupant) mHost.player = nullptr;
+        }
+        cPlaneHost& mHost;
+    };
+    class cStartsMap : public cTestMap {
+      public:
+        int32_t GetRouteLength(const char* route) override {
+            return route && std::string(route) == "ALLIED" ? 1 : 0;
+        }
+        sRoutePoint* GetRoutePoint(const char* route, int32_t index) override {
+            return GetRouteLength(route) > index ? &start : nullptr;
+        }
+        sRoutePoint start{{51200, 40960, 61440}, {0, 16380, 0}};
+    };
+
+    AircraftReplacementTest() {
+        host.localUser = &user;
+        host.map = &starts;
+        starts.factories["AIRCRAFT"] = &factory;
+        lines = TypeLines();
+        lines.Spawn(
+            {.name = "REPLACEMENT", .factory = "AIRCRAFT", .type = "P51D", .onGround = true});
+        next = MakeAircraft({0, 0, 0}, false);
+        next->mNetID = 20000;
+        host.world.toCreate = next.get();
+        host.world.occupants[next->mNetID] = next.get();
+    }
+    // The wreck's frame: its death settled by the occupant's update.
+    void Frame(cAircraftOccupant& aircraft) {
+        aircraft.mFrameSeconds = host.frameS;
+        aircraft.Update();
+    }
+
+    cUser user{host};
+    cStartsMap starts;
+    cFakeOccupantFactory factory;
+    cOccWriter lines;
+    tAircraft next;
+};
+
+TEST_F(AircraftReplacementTest, AHardCrashParksTheNextAircraftUntilTheWreckDies) {
+    auto wreck = MakeAircraft({102400, 40960, 102400}, true, &lines);
+    wreck->mStates |= kOccHardCrash | kOccHitGround;
+    wreck->mHitPoints = 0;
+    Frame(*wreck);
+    ASSERT_EQ(host.world.created.size(), 1u);
+    EXPECT_EQ(host.world.created[0].type, "P51D");
+    EXPECT_EQ(host.player, wreck.get()) << "the wreck is the player's while it burns";
+    EXPECT_TRUE(next->GetStates() & kOccOutOfPlay);
+    EXPECT_EQ(next->GetPosition()->x, 51200);
+    EXPECT_EQ(next->GetLastSeenPosition()->z, 61440);
+    EXPECT_EQ(next->GetRotation()->heading, 16380);
+
+    wreck->mStates |= kOccDead;
+    Frame(*wreck);
+    EXPECT_EQ(host.player, next.get());
+    EXPECT_FALSE(next->GetStates() & kOccOutOfPlay);
+    EXPECT_TRUE(next->GetFPP());
+    EXPECT_EQ(host.world.created.size(), 1u) << "one replacement a wreck";
+}
+
+TEST_F(AircraftReplacementTest, TheDestroyKeyOnAWreckHandsOverAtOnce) {
+    auto wreck = MakeAircraft({102400, 40960, 102400}, true, &lines);
+    wreck->mHitPoints = 0;  // a crash landing: no hard crash, nothing spawned yet
+    Frame(*wreck);
+    EXPECT_TRUE(host.world.created.empty());
+    host.keysDown = {162};
+    wreck->HandleKey('R');
+    Frame(*wreck);
+    ASSERT_EQ(host.world.created.size(), 1u);
+    EXPECT_EQ(host.player, next.get());
+    EXPECT_FALSE(next->GetStates() & kOccOutOfPlay);
+}
+
+TEST_F(AircraftReplacementTest, AnAIAircraftLeavesNothingBehind) {
+    auto ai = MakeAircraft({102400, 40960, 102400}, false, &lines);
+    ai->mStates |= kOccHardCrash | kOccHitGround | kOccDead;
+    ai->mHitPoints = 0;
+    Frame(*ai);
+    EXPECT_TRUE(host.world.created.empty());
+    EXPECT_EQ(host.player, nullptr);
+}

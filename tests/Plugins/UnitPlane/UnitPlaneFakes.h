@@ -20,6 +20,10 @@ class cScriptedModel : public cIFlightModel {
     bool Init(float xFt, float yFt, float zFt, float headingRad, sFlightControls** controls,
               sFlightState** state, sAirframeData** airframe, int32_t) override {
         ++inits;
+        if (refuseInit) {
+            mBuffers.HandOut(controls, state, airframe);
+            return false;
+        }
         mBuffers.Allocate();
         mBuffers.State()->position[0] = xFt;
         mBuffers.State()->position[1] = yFt;
@@ -59,6 +63,7 @@ class cScriptedModel : public cIFlightModel {
     float fuel = 100.0f;
     bool retractable = true;
     bool partial = false;
+    bool refuseInit = false;  // as a model whose data folder is missing
     int32_t engines = 1;
     int inits = 0, steps = 0, frees = 0;
     uint32_t refs = 0;
@@ -76,12 +81,14 @@ class cScriptedModelFactory : public cIFlightModelFactory {
     bool IsType(const char* name) override { return name && model.type == name; }
     bool Create(cIFlightModel** out, const char* dataPath) override {
         paths.push_back(dataPath ? dataPath : "");
+        model.refuseInit = paths.back() == missingFolder;
         model.AddRef();
         *out = &model;
         return true;
     }
     cScriptedModel model;
     std::vector<std::string> paths;
+    std::string missingFolder = "\x01";  // a model made from this folder does not start
 };
 
 // Records the steps it is asked for and flies the pose a test sets.

@@ -256,6 +256,32 @@ TEST_F(SstageTest, BadHandlesAndFilesAreLoggedAndRefused) {
     EXPECT_NE(Tone(), 0) << "failed opens gave their numbers back";
 }
 
+// A sample that cannot be played is named on the standard error, with why, once: a sound
+// asked for every frame does not repeat it.
+TEST_F(SstageTest, UnplayableSamplesAreNamedOnceWithTheReason) {
+    mTemp.Write("wavs/cut.wav", std::string("RIFF\x10\x00\x00\x00WAVEfmt ", 16));
+    mTemp.Write("wavs/noise.wav", std::string("\x13\x9a\x02\xff\x77\x00\x41\x08", 8));
+    const struct {
+        const char* name;
+        const char* why;
+    } kCases[] = {
+        {"gone.wav", "missing or unreadable"},
+        {"cut.wav", "not a wave file that can be played"},
+        {"noise.wav", "not a wave file that can be played"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sstage_open_file(c.name), 0);
+        EXPECT_EQ(sstage_open_file(c.name), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const size_t at = said.find(c.name);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.name, at + 1), std::string::npos) << "said twice: " << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    }
+}
+
 TEST_F(SstageTest, InstanceNumbersFromCallersAreChecked) {
     int32_t tone = Tone();
     PlayFlat(tone, 5);

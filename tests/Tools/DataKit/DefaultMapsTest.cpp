@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Tools/DataKit/MapWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
@@ -41,4 +42,80 @@ TEST(DefaultMapsTest, ShipsAndBuoysFloatAndTheRestStandsOnLand) {
         }
     }
     EXPECT_GT(checked, 5);
+}
+
+// A side's extraction point asks its pilots whether to go home: a start point inside one would
+// ask it of every pilot still on the runway. Points are tested as the game tests them, the
+// height counted only when the point's last word is 1.
+TEST(DefaultMapsTest, NoStartPointLiesInItsSidesExtractionPoint) {
+    struct sZone {
+        std::string side;
+        double x = 0, y = 0, z = 0, radius = 0;
+        bool height = false;
+    };
+    struct sStart {
+        std::string side;
+        double x = 0, y = 0, z = 0;
+    };
+    int checked = 0;
+    for (const sDefaultMap& map : DefaultMaps()) {
+        std::vector<sZone> zones;
+        std::vector<sStart> starts;
+        std::istringstream lines(map.map.Contents());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string key, side;
+            words >> key >> side;
+            if (key == "EXTRACTIONPOINT:") {
+                sZone zone;
+                zone.side = side;
+                int flag = 0;
+                if (words >> zone.x >> zone.y >> zone.z >> zone.radius >> flag) {
+                    zone.height = flag != 0;
+                    zones.push_back(zone);
+                }
+            } else if (key == "PLAYERSTARTINGPOSITION:") {
+                sStart start;
+                start.side = side;
+                if (words >> start.x >> start.y >> start.z) starts.push_back(start);
+            }
+        }
+        for (const sStart& start : starts) {
+            for (const sZone& zone : zones) {
+                if (zone.side != start.side) continue;
+                SCOPED_TRACE(map.fileName + " " + start.side);
+                const double dx = start.x - zone.x, dz = start.z - zone.z;
+                const double dy = zone.height ? start.y - zone.y : 0.0;
+                EXPECT_GT(std::sqrt(dx * dx + dy * dy + dz * dz), zone.radius)
+                    << "the start at " << start.x << ", " << start.y << ", " << start.z;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 3);
+}
+
+// Each map briefs both sides. The reader puts a briefing's name straight behind the map's folder,
+// so the name starts with a separator; it names a file the map brings along, with its text.
+TEST(DefaultMapsTest, EveryMapNamesABriefingWithTextForBothSides) {
+    for (const sDefaultMap& map : DefaultMaps()) {
+        for (const std::string key : {"ALLIED BRIEF: ", "AXIS BRIEF: "}) {
+            SCOPED_TRACE(map.fileName + " " + key);
+            const std::string contents = "\n" + map.map.Contents();
+            const size_t at = contents.find("\n" + key);
+            ASSERT_NE(at, std::string::npos);
+            const size_t from = at + 1 + key.size();
+            const std::string name =
+                contents.substr(from, contents.find_first_of("\r\n", from) - from);
+            ASSERT_GT(name.size(), 1u);
+            EXPECT_EQ(name[0], '\\');
+            int named = 0;
+            for (const sMapBriefing& briefing : map.briefings) {
+                if (briefing.fileName != name.substr(1)) continue;
+                ++named;
+                EXPECT_GT(briefing.text.size(), 80u);
+            }
+            EXPECT_EQ(named, 1);
+        }
+    }
 }

@@ -1,9 +1,10 @@
 // The online road: the score listener on SQLite in a fresh folder, MatchServer on a free
 // loopback port with a password, and two SimHost players, each in a copy of the run tree with
 // its own options, started as the network-game networker starts and joins a game, each on a
-// virtual X display of its own and driven only through its window. Then the pilots' rows in
-// the listener's database. A second case kills one player mid-game: the other plays on and the
-// server goes on serving.
+// virtual X display of its own and driven only through its window; a third player joins after
+// the first game. Each leaves through the end picture, which ends its program; then the pilots'
+// rows in the listener's database. A second case kills one player mid-game: the other plays on and
+// the server goes on serving.
 //
 // On a failure each player's last picture and the server's log are kept (under
 // VANTOREL_KEEP_SHOTS when it is set, else in "OnlineRoadTest-kept" in the working folder) and
@@ -60,6 +61,8 @@ struct sPilot {
 };
 // On one side, so that each debriefing's list (of the player's own side) shows both.
 constexpr sPilot kPilots[] = {{"Kestrel", 0}, {"Osprey", 0}};
+// Joins while the others are debriefed on the first game.
+constexpr sPilot kLatecomer = {"Merlin", 0};
 
 // The pilot's row in the listener's file: column name -> value; empty when there is none.
 std::map<std::string, std::string> PilotRow(const fs::path& file, const std::string& pilot) {
@@ -265,6 +268,10 @@ class OnlineRoadTest : public TempDirTest {
         return w.Difference(w.Reference("flag-japan.pcx"), {31, 7, 60, 32}, 0, 0) < w.kMatch &&
                w.Shows("TENBrief.pcx", {{0, 40, 28, 400}, {560, 320, 40, 120}});
     }
+    // The picture a free for all ends on.
+    static bool InEndPicture(cGameWindow& w) {
+        return w.Shows("endsplashscreen.pcx", {{0, 0, 640, 120}, {0, 360, 640, 120}});
+    }
     // The debriefing: the page's frame with no flag in the corner.
     static bool InDebriefing(cGameWindow& w) {
         return w.Shows("TENFinalDebrief.pcx", {{0, 0, 120, 40}, {0, 40, 28, 400}});
@@ -315,20 +322,26 @@ class OnlineRoadTest : public TempDirTest {
     std::vector<sPlayer> mPlayers;
 };
 
-TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
+TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
     ASSERT_TRUE(StartAll());
     ASSERT_TRUE(BothOnTheirSides());
     const fs::path shots = KeptShotsFolder(mTemp.Path());
     for (int game = 1; game <= 3; ++game) {
         const std::string g = "game" + std::to_string(game) + "-";
-        // Both in the briefing, each seeing both pilots' rows.
+        // Everybody in the briefing, each seeing every pilot's row.
+        const int32_t rows = int32_t(mPlayers.size());
         ASSERT_TRUE(Everybody(
             [&](cGameWindow& w) {
                 return w.WaitUntil(
-                    [&] { return InBriefing(w) && PilotRowFilled(w, 0) && PilotRowFilled(w, 1); },
+                    [&] {
+                        if (!InBriefing(w)) return false;
+                        for (int32_t row = 0; row < rows; ++row)
+                            if (!PilotRowFilled(w, row)) return false;
+                        return true;
+                    },
                     kScreenMs);
             },
-            g + "the briefing with both pilots"));
+            g + "the briefing with every pilot"));
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "1-briefing");
         // Both take off.
         ASSERT_TRUE(Everybody(
@@ -338,6 +351,14 @@ TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
             g + "taking off"));
         cGameWindow::Pause(3000);
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, g + "2-flight");
+        // Early in the round Tab skips nothing: the game is over for nobody yet (an alarm left
+        // from the last round does not end this one).
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                for (int i = 0; i < 3; ++i) w.Press("Tab");
+                return !w.WaitUntil([&] { return InDebriefing(w); }, 3000);
+            },
+            g + "flying on after Tab early in the round"));
         // The round ends; both see the debriefing with the same scores.
         ASSERT_TRUE(Everybody([&](cGameWindow& w) { return RoundEnds(w); }, g + "the debriefing"));
         // Each debriefing lists both pilots (the rank column of its second row is filled).
@@ -352,25 +373,50 @@ TEST_F(OnlineRoadTest, TwoPlayersFlyThreeGamesAndTheirCareersAreKept) {
             Step(Window(0).Difference(Window(1).DesktopPicture(), {300, 100, 150, 190}) < 2.0,
                  g + "the same scores in both debriefings"));
         if (game == 3) break;
-        // NEXT MISSION.
-        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Click(kNextX, kNextY);
+        if (game == 1) {
+            // A pilot who joins now waits on his side's picture for the next game, rather than
+            // being briefed on the finished one; the others' NEXT MISSION does not wait for him.
+            std::string error;
+            ASSERT_TRUE(Step(StartPlayer(kLatecomer, &error), error));
+            cGameWindow& late = *mPlayers.back().window;
+            ASSERT_TRUE(Step(late.FindWindow(kLoadMs), "the latecomer's window"));
+            ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(kLatecomer); }, kJoinMs),
+                             "the latecomer joining the game on its side"));
+            ASSERT_TRUE(Step(late.WaitUntil(
+                                 [&] {
+                                     return late.Shows("FlySplashAllied.pcx",
+                                                       {{0, 0, 640, 200}, {0, 280, 640, 200}});
+                                 },
+                                 kScreenMs),
+                             "the latecomer waiting on his side's picture"));
+            ASSERT_TRUE(Step(!late.WaitUntil([&] { return InBriefing(late); }, 5000),
+                             "the latecomer kept out of the finished game"));
+            late.Keep(shots, g + "4-latecomer");
+        }
+        // NEXT MISSION, from every debriefing (the latecomer has none in the first game).
+        const size_t debriefed = game == 1 ? std::size(kPilots) : mPlayers.size();
+        for (size_t i = 0; i < debriefed; ++i) Window(i).Click(kNextX, kNextY);
     }
-    // Both leave the last debriefing, and quit.
+    // Both leave the last debriefing for the end picture, and a click on it ends the program:
+    // the player leaves the game and the server keeps his career.
     ASSERT_TRUE(Everybody(
         [&](cGameWindow& w) {
             return w.ClickUntil(kExitX, kExitY, [&] { return !InDebriefing(w); });
         },
         "leaving the debriefing"));
+    ASSERT_TRUE(Everybody(
+        [&](cGameWindow& w) { return w.WaitUntil([&] { return InEndPicture(w); }, kScreenMs); },
+        "the end picture"));
     for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, "4-left");
-    for (sPlayer& player : mPlayers) kill(player.window->Pid(), SIGTERM);
+    for (sPlayer& player : mPlayers) player.window->Click(320, 240);
     for (sPlayer& player : mPlayers) {
-        ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end"));
+        ASSERT_TRUE(Step(player.window->WaitEnd(kEndMs), player.name + "'s end after the click"));
         EXPECT_EQ(player.window->ExitCode(), 0) << Report(player);
     }
     // The server ends with its last player and keeps the careers: nobody scored.
     ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
     EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
-    for (const sPilot& pilot : kPilots) {
+    for (const sPilot& pilot : {kPilots[0], kPilots[1], kLatecomer}) {
         const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
         ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
         EXPECT_EQ(row.at("AIRKILLS"), "0") << pilot.name;

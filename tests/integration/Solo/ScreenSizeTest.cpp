@@ -162,4 +162,26 @@ TEST_F(ScreenSizeTest, SizesSmallerThanThePagesEndWithAPlainReason) {
     }
 }
 
+// On a real display the reason waits in a box for its OK; a quit request from outside ends the
+// program at once all the same, with the same status.
+TEST_F(ScreenSizeTest, AQuitRequestEndsTheProgramWhileTheTooSmallBoxWaits) {
+    std::string error;
+    ASSERT_TRUE(mX.Start(kScreenW, kScreenH, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", "-R3"));
+    const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
+    bool said = false;
+    while (!said && tClock::now() < until) {
+        said = Errors().find("is too small") != std::string::npos;
+        if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(said) << "the reason never came: " << Errors();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the box is up
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    int code = -1;
+    const bool ended = kernel_process_wait(mPid, 5000 * kRunSlowdown, &code);
+    ASSERT_TRUE(ended) << "the quit request waited for the box";
+    mPid = -1;
+    EXPECT_EQ(code, 1);
+}
+
 }  // namespace

@@ -1,0 +1,95 @@
+// Which of the factory's types a player may be offered: only one whose flight model starts. A
+// type whose model no plug-in makes, or whose data folder is missing or cannot be read, would
+// sit frozen where it was placed; it loses the word PLAYER, so the front end never lists it,
+// and the reason is written out once. AI pilots fly without a model and keep the type.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Include/InterfaceIds.h"
+#include "Include/cIFlightModel.h"
+#include "Include/cIFlightModelFactory.h"
+#include "Include/cIPluginLoader.h"
+#include "Include/cISimHost.h"
+#include "Plugins/UnitCore/OccupantData.h"
+#include "Plugins/UnitCore/Table.h"
+#include "Plugins/UnitPlane/AircraftFactory.h"
+
+namespace {
+
+constexpr float kProbeAltitudeFt = 10000.0f;  // clear of any ground: an air start
+
+// The first flight-model factory that accepts the type; null when none does. Sets *any when
+// at least one flight-model plug-in is loaded.
+cIFlightModelFactory* ModelFactoryFor(cIPlugin** list, int32_t count, const std::string& type,
+                                      bool* any) {
+    for (int32_t i = 0; list && i < count; ++i) {
+        void* answer = nullptr;
+        if (!list[i] || !list[i]->QueryInterface(IID_FlightModelFactory, &answer) || !answer)
+            continue;
+        *any = true;
+        auto* factory = static_cast<cIFlightModelFactory*>(static_cast<cIPlugin*>(answer));
+        if (factory->IsType(type.c_str())) return factory;
+    }
+    return nullptr;
+}
+
+// Starts a model of the type from its folder and gives it back: true when it gave the three
+// records and an airframe with an engine (an unreadable description hands out zeroed ones).
+bool ModelStarts(cIFlightModelFactory* factory, const std::string& folder) {
+    cIFlightModel* model = nullptr;
+    if (!factory->Create(&model, folder.c_str()) || !model) return false;
+    sFlightControls* controls = nullptr;
+    sFlightState* state = nullptr;
+    sAirframeData* airframe = nullptr;
+    const bool started =
+        model->Init(0.0f, 0.0f, kProbeAltitudeFt, 0.0f, &controls, &state, &airframe, 1) &&
+        controls && state && airframe && airframe->engineCount >= 1;
+    if (controls || state || airframe) model->Free(&controls, &state, &airframe);
+    model->Release();
+    return started;
+}
+
+}  // namespace
+
+cOccupantData** cAircraftFactory::GetOccupantDataList(int32_t* count) {
+    if (!mOfferChecked) CheckOffers();
+    return cOccupantFactory::GetOccupantDataList(count);
+}
+
+void cAircraftFactory::CheckOffers() {
+    cIPluginLoader* loader = mHost ? mHost->GetPluginLoader() : nullptr;
+    if (!loader) return;
+    loader->AddRef();
+    int32_t pluginCount = 0;
+    cIPlugin** plugins = loader->GetList(&pluginCount);
+    int32_t typeCount = 0;
+    cOccupantData** types = cOccupantFactory::GetOccupantDataList(&typeCount);
+    bool anyModel = false;
+    std::vector<std::pair<cOccupantData*, std::string>> refused;
+    for (int32_t i = 0; types && i < typeCount; ++i) {
+        cOccupantData* data = types[i];
+        if (!data || !data->IsType("PLAYER")) continue;
+        const sAircraftTypeData* record = TypeRecord(data);
+        cIFlightModelFactory* factory =
+            ModelFactoryFor(plugins, pluginCount, record->flightModelType, &anyModel);
+        if (factory && ModelStarts(factory, record->flightModelDir)) continue;
+        std::string why = factory
+                              ? "its flight model \"" + record->flightModelType +
+                                    "\" cannot start from the folder \"" + record->flightModelDir +
+                                    "\" (missing or unreadable)"
+                              : "no flight-model plug-in makes \"" + record->flightModelType + "\"";
+        refused.emplace_back(data, why);
+    }
+    ReleaseList(types);
+    loader->FreeList(plugins);
+    loader->Release();
+    // Before any flight-model plug-in is loaded nothing can be told: ask again later.
+    if (!anyModel) return;
+    mOfferChecked = true;
+    for (const auto& [data, why] : refused) {
+        std::fprintf(stderr, "Aircraft type %s is not offered: %s\n", data->mTypeName, why.c_str());
+        if (data->mTypeWords) data->mTypeWords->Erase("PLAYER");
+    }
+}

@@ -1,0 +1,202 @@
+// Bad data as the player meets it: SimHost started on a copy of the run tree with one file
+// missing or broken. Each case ends in a line on the standard error that names the file and
+// what is wrong with it, said once; a missing page picture is also named on the screen.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Kernel.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/support/PcxShot.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tClock = std::chrono::steady_clock;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new file in place of the copy's (never written through to the build's run tree).
+void Replace(const fs::path& file, const std::string& bytes) {
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void CutTo(const fs::path& file, size_t bytes) {
+    Replace(file, ReadAll(file).substr(0, bytes));
+}
+
+// The run tree's folders and colour files; the programs stay out.
+void CopyRunTree(const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
+        const fs::path name = entry.path().filename();
+        if (entry.is_directory())
+            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        else if (name.string().rfind("COLS.", 0) == 0) {
+            // Another run may be writing its inverse colour table: a copy that fails is made
+            // again by the program.
+            std::error_code ignored;
+            fs::copy_file(entry.path(), to / name, ignored);
+        }
+    }
+}
+
+struct sBadCase {
+    const char* name;
+    std::function<void(const fs::path& tree)> spoil;
+    const char* file;                 // named on the line
+    std::vector<const char*> saying;  // also on that line
+};
+
+class BadDataRunTest : public TempDirTest {
+  protected:
+    ~BadDataRunTest() override {
+        if (mPid > 0) {
+            int code = 0;
+            kill(mPid, SIGKILL);
+            kernel_process_wait(mPid, 10000, &code);
+        }
+        const std::string reports = mLogs.ReportsOnce();
+        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
+    }
+    void Start(const std::string& environment) {
+        const fs::path tree = mTemp.Path() / "tree";
+        const std::string command = "cd '" + tree.string() + "' && unset SDL_VIDEODRIVER && " +
+                                    environment + " XDG_RUNTIME_DIR='" + mTemp.Path().string() +
+                                    "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
+                                    SIMHOST_PATH + "' 2>'" + Stderr().string() + "'";
+        sKernelStartOptions options;
+        options.newProcessGroup = true;
+        std::string error;
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        ASSERT_GT(mPid, 0) << error;
+    }
+    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
+    // The standard error's lines that name the file.
+    std::vector<std::string> LinesNaming(const std::string& file) const {
+        std::vector<std::string> found;
+        for (const std::string& line : ReadLines(Stderr())) {
+            if (line.find(file) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+    bool WaitForLine(const std::string& file) {
+        const auto until =
+            tClock::now() + std::chrono::milliseconds(uint64_t(kSayMs) * kRunSlowdown);
+        while (tClock::now() < until) {
+            if (!LinesNaming(file).empty()) return true;
+            int code = 0;
+            if (kernel_process_wait(mPid, 0, &code)) {
+                mPid = -1;
+                return !LinesNaming(file).empty();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // A quit request still ends the program in order.
+    void Quit() {
+        if (mPid <= 0) return;
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        int code = -1;
+        ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";
+        mPid = -1;
+        EXPECT_EQ(code, 0);
+    }
+
+    int mPid = -1;
+    cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
+};
+
+TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
+    const sBadCase kCases[] = {
+        {"map cut short",
+         [](const fs::path& t) {
+             const fs::path map = t / "Plugins" / "TheatreStock" / "FF01.MAP";
+             CutTo(map, fs::file_size(map) * 2 / 5);
+         },
+         "FF01.MAP",
+         {"cut short"}},
+        {"menu music cut to 30 bytes",
+         [](const fs::path& t) { CutTo(t / "Plugins" / "FrontEnd" / "music1.wav", 30); },
+         "music1.wav",
+         {"not a wave file", "30 bytes", "silent"}},
+        {"main menu picture missing",
+         [](const fs::path& t) { fs::remove(t / "Plugins" / "FrontEnd" / "mainmenu.pcx"); },
+         "mainmenu.pcx",
+         {"missing"}},
+        {"main menu picture cut short",
+         [](const fs::path& t) { CutTo(t / "Plugins" / "FrontEnd" / "mainmenu.pcx", 2000); },
+         "mainmenu.pcx",
+         {"cannot be read"}},
+    };
+    for (const sBadCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mTemp.Path() / "tree");
+        fs::remove(Stderr());
+        CopyRunTree(mTemp.Path() / "tree");
+        c.spoil(mTemp.Path() / "tree");
+        ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
+        ASSERT_TRUE(WaitForLine(c.file)) << ReadAll(Stderr());
+        // Frames go on; the file is still named only once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::vector<std::string> lines = LinesNaming(c.file);
+        ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
+        for (const char* words : c.saying)
+            EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+        ASSERT_NO_FATAL_FAILURE(Quit());
+    }
+}
+
+// Where the page would be black, the player reads which picture is missing.
+TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
+    cXDisplay x;
+    std::string error;
+    ASSERT_TRUE(x.Start(640, 480, &error)) << error;
+    CopyRunTree(mTemp.Path() / "tree");
+    fs::remove(mTemp.Path() / "tree" / "Plugins" / "FrontEnd" / "mainmenu.pcx");
+    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
+    ASSERT_TRUE(WaitForLine("mainmenu.pcx")) << ReadAll(Stderr());
+    ASSERT_TRUE(x.FindWindow(640, 480, 10000 * kRunSlowdown)) << "no window";
+    // The notice: yellow text near the top left of an otherwise black page.
+    int32_t yellow = 0;
+    const auto until = tClock::now() + std::chrono::milliseconds(10000 * kRunSlowdown);
+    sShotImage shot;
+    while (yellow < 20 && tClock::now() < until) {
+        shot = x.Grab();
+        yellow = 0;
+        for (int32_t py = 0; py < std::min(shot.height, 40); ++py) {
+            for (int32_t px = 0; px < shot.width; ++px) {
+                const uint8_t* c = shot.At(px, py);
+                if (c[0] > 160 && c[1] > 160 && c[2] < 90) ++yellow;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS"); keep && keep[0])
+        WriteShotPcx(shot, (fs::path(keep) / "bad-data-menu.pcx").string());
+    EXPECT_GE(yellow, 20) << "no notice on the page";
+    ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+}  // namespace
