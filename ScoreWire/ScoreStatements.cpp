@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "ScoreWire/Utf8Text.h"
+
 namespace {
 
 constexpr char kFieldSeparator = '~';
@@ -57,9 +59,13 @@ bool IsNonScoringPilot(std::string_view name) {
 
 bool IsStorablePilotName(std::string_view name) {
     if (name.empty() || name.size() > kMaxPilotNameChars) return false;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return false;
+    for (size_t at = 0; at < name.size();) {
+        char32_t c;
+        const size_t n = Utf8CharBytes(name, at, &c);
+        // A byte outside UTF-8 is an 8-bit character: 0x80 to 0x9F are its controls.
+        if (n == 0) c = static_cast<unsigned char>(name[at]);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        at += n ? n : 1;
     }
     return true;
 }

@@ -15,8 +15,9 @@ inline constexpr size_t kMaxPilotNameChars = 31;
 // A pilot whose name begins with "dogtag" (any case) is never looked up or saved.
 bool IsNonScoringPilot(std::string_view name);
 
-// A name that may go into a statement: 1 to kMaxPilotNameChars bytes, none of them a control
-// byte (below 0x20, or 0x7F) or a zero. 8-bit characters are kept as they are.
+// A name that may go into a statement: 1 to kMaxPilotNameChars bytes and no control character
+// in it: no zero, nothing below 0x20, no DEL, and no C1 control (U+0080 to U+009F in UTF-8, or
+// a byte 0x80 to 0x9F outside UTF-8). Other 8-bit characters are kept as they are.
 bool IsStorablePilotName(std::string_view name);
 
 // The name as a quoted literal: each quote doubled, so the name can never end the literal.

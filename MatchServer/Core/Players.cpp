@@ -349,9 +349,17 @@ bool NetServer::HandlePlayerChanged(cMessageBuffer&, uint32_t sender, uint8_t* m
             Log(1, "Player not found in list!!!!!! %08x\n", sender);
             return false;
         }
-        if (!it->second->ApplyPlayerChange(change.packed.data(), change.packed.size())) {
-            Log(1, "\tError: Bad player change from %08x\n", sender);
-            return false;
+        switch (it->second->ApplyPlayerChange(change.packed.data(), change.packed.size())) {
+            case ePlayerChange::kApplied:
+                break;
+            case ePlayerChange::kMalformed:
+                Log(1, "\tError: Bad player change from %08x\n", sender);
+                return false;
+            case ePlayerChange::kRenamed:
+                // Under another name it would pass for another player, or another career.
+                Log(1, "\tError: \"%s\" (%08x) may not change its name\n",
+                    LogText(it->second->Name()).c_str(), sender);
+                return false;
         }
         it->second->Record().playerId = sender;
     }

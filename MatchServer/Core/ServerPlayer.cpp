@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Plugins/Network/NetCommon/Packer.h"
+#include "ScoreWire/Utf8Text.h"
+
+namespace {
+
+// The bytes of a terminated name the server keeps: at most 31, and never part of a character.
+// A few bytes past the limit show whether the last character there goes on behind it.
+size_t NameCut(const char* name) {
+    constexpr size_t kLimit = kServerPlayerNameBytes - 1;
+    return Utf8CutLength(std::string_view(name, strnlen(name, kLimit + 3)), kLimit);
+}
+
+}  // namespace
 
 cServerPlayer::cServerPlayer(NetServer* server, uint32_t playerId)
     : mPlayerId(playerId), mServer(server) {
@@ -29,8 +42,15 @@ bool cServerPlayer::SetFromPilotRecord(const uint8_t* bytes, size_t length) {
     return true;
 }
 
-bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
-    return UnpackPlayer(packed, length, &mRecord.record, kPilotRecordBufferBytes);
+ePlayerChange cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
+    // Into a copy first: a change is taken whole or not at all.
+    sPilotRecordBuffer changed = mRecord;
+    if (!UnpackPlayer(packed, length, &changed.record, kPilotRecordBufferBytes))
+        return ePlayerChange::kMalformed;
+    const char* name = changed.record.name;
+    if (std::string_view(name, NameCut(name)) != mName) return ePlayerChange::kRenamed;
+    mRecord = changed;
+    return ePlayerChange::kApplied;
 }
 
 void cServerPlayer::PingSent(uint32_t pingId, uint32_t sentAt) {
@@ -68,7 +88,7 @@ bool cServerPlayer::OwnsIdBlockOf(uint32_t netId, uint32_t blockSize) const {
 
 void cServerPlayer::SetName(const char* name) {
     if (!name) name = "";
-    size_t n = strnlen(name, kServerPlayerNameBytes - 1);
+    const size_t n = NameCut(name);
     std::memcpy(mName, name, n);
     mName[n] = '\0';
     std::memset(mRecord.record.name, 0, kPilotTextBytes);

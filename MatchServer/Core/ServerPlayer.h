@@ -19,6 +19,8 @@ inline constexpr uint32_t kPlayerFlagReadyObjects = 0x4;  // wants object data
 inline constexpr uint32_t kPlayerFlagGoRequested = 0x8;
 inline constexpr uint32_t kPlayerFlagUnresponsive = 0x10;
 
+enum class ePlayerChange { kApplied, kMalformed, kRenamed };
+
 inline constexpr int32_t kNoPlayerState = -1;
 inline constexpr size_t kServerPlayerNameBytes = 32;  // 31 characters and a zero
 
@@ -32,11 +34,13 @@ class cServerPlayer {
     // Takes a whole received pilot record (fixed part and blob): false, nothing changed, when
     // the bytes are shorter than the record or its blob, or the blob exceeds kMaxPilotBlobBytes.
     virtual bool SetFromPilotRecord(const uint8_t* bytes, size_t length);
-    // Applies a packed player change to the stored record; false, nothing changed, when it is
-    // malformed.
-    bool ApplyPlayerChange(const uint8_t* packed, size_t length);
+    // Applies a packed player change to the stored record. Nothing changes when it is
+    // malformed, or when its name, cut as SetName cuts it, is not the player's: a player is
+    // known to the others, and its career to the database, by the name it joined with.
+    ePlayerChange ApplyPlayerChange(const uint8_t* packed, size_t length);
 
-    // At most 31 characters; also written into the pilot record's name. Null gives "".
+    // At most 31 bytes, cut between UTF-8 characters (a character the limit would split is left
+    // out whole); also written into the pilot record's name. Null gives "".
     void SetName(const char* name);
     const char* Name() const { return mName; }
 

@@ -29,7 +29,8 @@ constexpr std::string_view kDatabaseFailed = "ERROR database";
 // Sends the statement with its terminator; false when the listener did not answer.
 bool Send(cSqlListenerClient* client, const std::string& statement, std::string* answer,
           int answerLevel, const tScoreLog& log) {
-    Say(log, 3, statement + "\n");
+    // The pilot's name is in it, as the client sent it.
+    Say(log, 3, LogText(statement) + "\n");
     Say(log, 0, "Send length is " + std::to_string(statement.size() + 1) + "\n");
     bool answered =
         client->Request(kSqlServiceName, statement.c_str(), statement.size() + 1, answer);
@@ -48,7 +49,7 @@ eSaveResult Outcome(bool answered, const std::string& answer, const std::string&
     if (!answered || Says(answer, kDatabaseFailed)) return eSaveResult::kRetry;
     if (answer.compare(0, 5, "ERROR") != 0) return eSaveResult::kSaved;
     // Tried again it would be refused again: the values go to the log, not nowhere.
-    Say(log, 0, "Scores not saved: " + statement + "\n");
+    Say(log, 0, "Scores not saved: " + LogText(statement) + "\n");
     return eSaveResult::kRefused;
 }
 
@@ -190,8 +191,9 @@ void cScoreSaveQueue::GiveUp(const sSave& save, const char* why) {
     std::string statement;
     BuildUpdateStatement(save.name, tConstCareerTable(save.career), &statement);
     Say(mLog, 0,
-        std::string("Scores not saved (") + why + "): " +
-            (save.row == eCareerRow::kFound ? "" : "to be added to its row: ") + statement + "\n");
+        std::string("Scores not saved (") + why +
+            "): " + (save.row == eCareerRow::kFound ? "" : "to be added to its row: ") +
+            LogText(statement) + "\n");
 }
 
 bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row) {

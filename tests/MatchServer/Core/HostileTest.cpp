@@ -185,7 +185,7 @@ TEST(PilotRecordTest, BlobsAreCappedAndCheckedAgainstTheBytes) {
     packed.resize(packed.size() + 2000, 0x41);
     packed.push_back(0);
     const uint32_t before = player.Record().blobLength;
-    EXPECT_FALSE(player.ApplyPlayerChange(packed.data(), packed.size()));
+    EXPECT_EQ(player.ApplyPlayerChange(packed.data(), packed.size()), ePlayerChange::kMalformed);
     const uint32_t after = player.Record().blobLength;  // a packed field: copied, not bound
     EXPECT_EQ(after, before);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "Platform/Clock.h"
@@ -212,6 +213,7 @@ TEST_F(PlayersTest, PlayerChangeAppliesOnlyToTheSendersOwnRecord) {
     sPilotRecordBuffer record{};
     record.record.playerId = 3;
     record.record.pilotState = 4;
+    std::strcpy(record.record.name, server.Player(3)->Name());
     std::vector<uint8_t> bytes(4096);
     sByteWriter w(bytes.data(), bytes.size());
     ASSERT_TRUE(BuildPlayerChanged(w, kClientStamp, 0, 3, record.record, kPilotChangeMain));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MatchServer/Core/LogText.h"
 #include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
 #include "ScriptedSqlListener.h"
@@ -130,6 +131,27 @@ TEST_F(ScoreExchangeTest, NonScoringAndUnstorableNamesNeverReachTheListener) {
     // And without a client object the load reports false.
     EXPECT_FALSE(LoadPilotScores(nullptr, "Baron", mCareer, &row, Log()));
     SavePilotScores(nullptr, "Baron", eCareerRow::kFound, mCareer, Log());
+}
+
+TEST_F(ScoreExchangeTest, NamesTheLogCannotShowGoToTheListenerWholeAndToTheLogEscaped) {
+    const std::string name = "Rev\xE2\x80\xAEsed J\xE4ger\\";  // U+202E, 8-bit, backslash
+    const std::string shown = "Rev\\xe2\\x80\\xaesed J\\xe4ger\\\\";
+    mListener.Script(ReplyWith(std::string("~5\x7F\0", 4)));
+    mListener.Script(ReplyWith(std::string("ERROR constraint\0", 17)));
+    eCareerRow row = eCareerRow::kNone;
+    ASSERT_TRUE(LoadPilotScores(mClient, name, mCareer, &row, Log()));
+    EXPECT_EQ(SavePilotScores(mClient, name, row, mCareer, Log()), eSaveResult::kRefused);
+    auto statements = mListener.Statements();
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_NE(statements[0].find("'" + name + "'"), std::string::npos);
+    std::string select, update;
+    BuildSelectStatement(name, &select);
+    BuildUpdateStatement(name, mCareer, &update);
+    EXPECT_TRUE(Logged("3 " + LogText(select) + "\n"));
+    EXPECT_TRUE(Logged("0 Scores not saved: " + LogText(update) + "\n"));
+    std::lock_guard<std::mutex> hold(mLogLock);
+    for (const auto& line : mLines) EXPECT_EQ(line.find(name), std::string::npos) << line;
+    EXPECT_NE(LogText(select).find(shown), std::string::npos);
 }
 
 TEST_F(ScoreExchangeTest, QueuedSaveRunsOffTheCallerAndBeforeTheNextLoad) {
