@@ -97,8 +97,9 @@ TEST(AircraftChoiceDataTest, EachTypesMenuPictureDrawsItsOwnShapeInTheShownRows)
     // The file each type names is that picture.
     for (const sAircraftTypeFiles& type : DefaultAircraftTypes()) {
         for (const auto& [file, bytes] : type.partFiles) {
-            if (file == type.typeName + "MENU.PCX")
+            if (file == type.typeName + "MENU.PCX") {
                 EXPECT_EQ(bytes, PcxBytes(pictures[type.typeName])) << file;
+            }
         }
     }
 }
