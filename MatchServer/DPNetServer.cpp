@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kServerPlayerDpid = kDpIdServerPlayer;
 // Time a shut-down gives the players' last messages (their kDie) to reach the wire.
 constexpr uint32_t kFlushOnCloseMs = 1000;
+// The largest "-sendbudget": 64 GiB.
+constexpr long kMaxSendBudgetMiB = 65536;
 
 // The name of a session-layer result for a log line; the debugger gets its description.
 const char* DpErrorName(int32_t result) {
@@ -62,6 +64,16 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             }
             mPort = uint16_t(port);
             server_debug_line("Listening on port %d.\n", int(mPort));
+            ++i;
+        } else if (Is(a, "-sendbudget")) {
+            long mib = value ? std::strtol(value, nullptr, 10) : 0;
+            if (mib < 1 || mib > kMaxSendBudgetMiB) {
+                server_debug_line("Send budget %ld MiB is out of range; %zu MiB is used.\n", mib,
+                                  mLimits.maxTotalQueuedBytes >> 20);
+            } else {
+                mLimits.maxTotalQueuedBytes = size_t(mib) << 20;
+                server_debug_line("Send budget %ld MiB.\n", mib);
+            }
             ++i;
         } else if (Is(a, "-randpass")) {
             if (!MakeRandomPassword(mPassword, sizeof mPassword)) {
@@ -120,6 +132,7 @@ int32_t DPNetServer::Startup() {
     if (mRandomPasswordFailed) return fail();
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
+    mSession->SetLimits(mLimits);
     server_debug_line("Using DPLAY4 interface.  DirectProtocol enabled.\n");
 
     // The connection's address: the TCP/IP provider and, when given, the port.
@@ -238,10 +251,14 @@ void DPNetServer::ReceiveThread() {
     for (;;) {
         if (mStopEvent.Wait(0)) break;
         ReceiveMessages();
+        // Object dumps go on between the messages, as fast as their players read them.
+        const uint32_t waitMs = ContinueDumps(*mReceive) ? kDumpPollMs : kReceiveWaitMs;
         // Nothing waits: this thread reads the players' sockets itself until something comes,
         // so a message reaches its handler without another thread woken to hand it over.
-        if (!mStopEvent.Wait(0) && mSession->WaitForMessages(kReceiveWaitMs)) continue;
-        if (kernel_wait_any({&mStopEvent, &mReceiveEvent}, kKernelInfinite) == 0) break;
+        if (!mStopEvent.Wait(0) && mSession->WaitForMessages(waitMs)) continue;
+        if (kernel_wait_any({&mStopEvent, &mReceiveEvent},
+                            waitMs == kDumpPollMs ? kDumpPollMs : kKernelInfinite) == 0)
+            break;
     }
     server_debug_line("Receive thread exiting\n");
 }
@@ -361,6 +378,14 @@ uint32_t DPNetServer::NextPlayerId() {
 void DPNetServer::ReleasePlayerId(uint32_t playerId) {
     cGuardHold hold(mNpidDpid.Guard());
     if (hold.Ok()) mNpidDpid.Table().erase(playerId);
+}
+
+size_t DPNetServer::QueuedBytes(uint32_t playerId) {
+    uint32_t dpid = PlayerIdToDpid(playerId);
+    uint32_t bytes = 0;
+    if (!mSession || dpid == 0 || mSession->GetMessageQueue(dpid, nullptr, &bytes) != kDpOk)
+        return 0;
+    return bytes;
 }
 
 uint32_t DPNetServer::DpidToPlayerId(uint32_t dpid) {

@@ -9,6 +9,7 @@
 // Options of its own, after NetServer's: "-port" (0: the layer's default port), "-randpass"
 // (a random password, handed out only on the "VTADDR" status line) and "-pass" (at most 31
 // characters; the later of "-randpass" and "-pass" wins). The password is never logged.
+// "-sendbudget" (MiB, at least 1) bounds what may wait to be written to all players together.
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -27,6 +28,9 @@ inline constexpr size_t kReceiveBatchBytes = 256 * 1024;
 // Longest wait of the receive thread in the session's sockets before it looks again (a stop
 // wakes it at once).
 inline constexpr uint32_t kReceiveWaitMs = 1000;
+// While an object dump goes on, the receive thread looks this often whether its player has
+// read the last step.
+inline constexpr uint32_t kDumpPollMs = 5;
 inline constexpr size_t kSessionPasswordBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kRandomPasswordChars = 16;   // from 36 symbols: about 82 bits
 inline constexpr size_t kJoinNameChars = 63;         // a join record's short name
@@ -57,6 +61,7 @@ class DPNetServer : public NetServer {
     void ReleaseGroupId(uint32_t netId) override;
     uint32_t NextPlayerId() override;  // never 1: the server player's id in the session
     void ReleasePlayerId(uint32_t playerId) override;
+    size_t QueuedBytes(uint32_t playerId) override;
 
     uint32_t DpidToPlayerId(uint32_t dpid);      // 0 when none
     uint32_t PlayerIdToDpid(uint32_t playerId);  // 0 when none
@@ -69,6 +74,9 @@ class DPNetServer : public NetServer {
     // The game ids of the members of the session group behind a group's network id.
     std::vector<uint32_t> SessionGroupMembers(uint32_t netId);
     void SetSessionTiming(const sDpTiming& timing) { mTiming = timing; }
+    // Before Startup; "-sendbudget" sets the total of these.
+    void SetSessionLimits(const sDpLimits& limits) { mLimits = limits; }
+    const sDpLimits& SessionLimits() const { return mLimits; }
     // A fresh random password of kRandomPasswordChars upper-case letters and digits; false
     // when the system's secure source failed.
     static bool MakeRandomPassword(char* out, size_t size);
@@ -91,6 +99,7 @@ class DPNetServer : public NetServer {
     bool mRandomPasswordFailed = false;  // then the session is not opened at all
     std::unique_ptr<cDpServer> mSession;
     sDpTiming mTiming;
+    sDpLimits mLimits;
     std::vector<uint8_t> mAddress;  // the compound address of the connection
     std::unique_ptr<cMessageBuffer> mReceive;
     uint32_t mReceiveSize = kReceiveBufferBytes;  // the receive thread's only

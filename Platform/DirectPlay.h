@@ -161,6 +161,9 @@ struct sDpLimits {
     // Waiting to be written to one peer. A peer over it does not read what it is sent: it is
     // dropped (kDpDropQueueFull) and what waited for it is freed.
     size_t maxQueuedBytes = size_t(32) << 20;
+    // Waiting to be written to all peers together. Over it, the peers with the most waiting
+    // (the ones reading least) are dropped (kDpDropQueueFull) until it is kept again.
+    size_t maxTotalQueuedBytes = size_t(128) << 20;
 };
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;

@@ -123,6 +123,9 @@ sKernelModule* kernel_module_find_loaded(std::string_view name);
 struct sKernelStartOptions {
     bool inheritStdio = false;     // false: standard input, output and error use /dev/null
     bool newProcessGroup = false;  // true: a signal to our group does not reach it
+    // Without inheritStdio: standard error is written to this file (made anew) instead; when it
+    // cannot be made, /dev/null as before.
+    std::filesystem::path errorFile;
 };
 
 // args[0] is the program (searched in PATH when it holds no '/'). Process id, or -1 with the

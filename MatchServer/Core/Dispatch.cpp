@@ -18,11 +18,29 @@ bool NetServer::SendToAll(uint32_t excluded, const uint8_t* message, uint32_t le
                           int32_t mode) {
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return false;
+    ++(mode == kRelayReadyObjects ? mObjectRelays : mPlayerRelays);
     std::vector<uint32_t> receivers;
     receivers.reserve(mPlayerMap.Table().size());
     for (const auto& [id, player] : mPlayerMap.Table())
         if (id != excluded && Receives(*player, mode)) receivers.push_back(id);
     // A failed send is the transport's to report; it does not stop the relay.
+    if (!receivers.empty()) SendToPlayers(receivers, message, length);
+    return true;
+}
+
+bool NetServer::RelayObjectMessage(uint32_t sender, uint32_t netId, const uint8_t* message,
+                                   uint32_t length) {
+    cGuardHold hold(mPlayerMap.Guard());
+    if (!hold.Ok()) return false;
+    ++mObjectRelays;
+    std::vector<uint32_t> receivers;
+    receivers.reserve(mPlayerMap.Table().size());
+    for (const auto& [id, player] : mPlayerMap.Table()) {
+        if (id == sender || !Receives(*player, kRelayReadyObjects)) continue;
+        // Its dump sends the object as it is when it gets there.
+        if (player->dumpUnderWay && netId >= player->dumpNext) continue;
+        receivers.push_back(id);
+    }
     if (!receivers.empty()) SendToPlayers(receivers, message, length);
     return true;
 }

@@ -4,6 +4,15 @@
 
 #include "Platform/Kernel.h"
 
+namespace {
+// The calling thread's id, asked of the system once per thread: every message handled takes
+// and gives back several guards.
+uint32_t Me() {
+    thread_local const uint32_t me = kernel_thread_id();
+    return me;
+}
+}  // namespace
+
 bool cGuard::Init(const char* name) {
     mOwner.store(0);
     mCount.store(0);
@@ -12,7 +21,7 @@ bool cGuard::Init(const char* name) {
 }
 
 uint32_t cGuard::Lock(uint32_t timeoutMs) {
-    const uint32_t me = kernel_thread_id();
+    const uint32_t me = Me();
     if (mOwner.load(std::memory_order_acquire) == me) {
         mCount.fetch_add(1);
         return 0;
@@ -29,7 +38,7 @@ uint32_t cGuard::Lock(uint32_t timeoutMs) {
 }
 
 void cGuard::Unlock() {
-    if (mOwner.load(std::memory_order_acquire) != kernel_thread_id()) return;
+    if (mOwner.load(std::memory_order_acquire) != Me()) return;
     if (mCount.fetch_sub(1) != 1) return;
     {
         std::lock_guard<std::mutex> hold(mMutex);
@@ -39,5 +48,5 @@ void cGuard::Unlock() {
 }
 
 bool cGuard::IsHeldByCurrentThread() const {
-    return mOwner.load(std::memory_order_acquire) == kernel_thread_id();
+    return mOwner.load(std::memory_order_acquire) == Me();
 }

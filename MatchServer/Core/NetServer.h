@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,16 @@ inline constexpr size_t kMapNameBytes = 256;  // 255 characters and a zero
 inline constexpr uint32_t kJoinBufferBytes = 2048;
 inline constexpr uint32_t kDumpBufferBytes = 10240;
 inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's batches
+// An object dump goes out as its player reads it, so a large world neither fills the player's
+// send queue nor holds the receive thread: a step sends at most kDumpStepBytes, and only while
+// less than kDumpWindowBytes wait to be written to the player.
+inline constexpr size_t kDumpStepBytes = 256 * 1024;
+inline constexpr size_t kDumpWindowBytes = 512 * 1024;
+// A player ready again this soon after it was sent every object (or player), having missed
+// nothing since, is sent only the list's end: saying "not ready" and "ready" over and over
+// costs one list. A client may throw its world away between two games, so later it is sent
+// the whole list again.
+inline constexpr uint32_t kDumpAgainAfterMs = 2000;
 // Caps on what clients make the server keep: a game has a handful of alarms and one
 // game-options record of a few hundred bytes.
 inline constexpr size_t kMaxAlarms = 256;
@@ -95,6 +106,22 @@ inline constexpr uint32_t kMaxObjectsPerPlayer = 16384;
 inline constexpr size_t kMaxObjectBytesPerPlayer = size_t(8) << 20;
 // Ids of objects handed to a player that it may create again after removing them.
 inline constexpr size_t kMaxHandedIdsPerPlayer = 65536;
+// Raw data one player may have the server pass on to the others: messages of at most
+// kMaxRawDataBytes of data, and kRawDataBytesPerSecond of them on average with bursts up to
+// kRawDataBurstBytes, so each receiver gets no more than that from one sender. Chat lines,
+// roster and occupant messages are a few hundred bytes each.
+inline constexpr uint32_t kMaxRawDataBytes = 64 * 1024;
+inline constexpr uint32_t kRawDataBytesPerSecond = 128 * 1024;
+inline constexpr uint32_t kRawDataBurstBytes = 512 * 1024;
+// The caps whose refusals are logged once per player.
+enum eCapLogged : uint32_t {
+    kCapIdBlocks = 1,
+    kCapObjects = 2,
+    kCapHanded = 3,
+    kCapRawDataSize = 4,
+    kCapRawDataRate = 5,
+    kCapCustomData = 6
+};
 
 class cScoreSaveQueue;
 class cSqlListenerClient;
@@ -155,6 +182,12 @@ class NetServer {
     virtual void DestroyAllObjectsForPlayer(cMessageBuffer& buffer, uint32_t playerId);  // 0: all
     virtual void TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t keptObject);
     virtual uint32_t GetFirstPlayerId();  // lowest player id, 0 when none
+    // Bytes waiting to be written to the player: the transport's (base: none ever wait).
+    virtual size_t QueuedBytes(uint32_t playerId);
+    // The next step of every object dump under way whose player has room for it; true while
+    // any of them goes on (its player ready for it). The transport's receive thread calls it
+    // between messages, and often while it gives true.
+    bool ContinueDumps(cMessageBuffer& buffer);
     // The score listener's address, from the configuration; before Startup.
     void SetScoreListener(const std::string& host, uint16_t port);
 
@@ -223,6 +256,8 @@ class NetServer {
     void Status(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // One heartbeat, as the heartbeat thread runs it at every interval.
     void HeartbeatBeat(cMessageBuffer& buffer);
+    // A kPing to the player (under the PlayerMap guard) with a fresh id nobody can guess.
+    void SendPing(cMessageBuffer& buffer, cServerPlayer& player);
     // Standard output and error of the server (tests give files of their own). Before Startup.
     void SetStreams(FILE* out, FILE* err);
     // The console thread reads this file descriptor (standard input by default). Before Startup.
@@ -339,11 +374,14 @@ class NetServer {
     cSqlListenerClient* mSqlClient = nullptr;
     std::unique_ptr<cScoreSaveQueue> mScoreSaves;
 
-    // What each player's objects hold, under the ObjectMap guard (an entry per owner with
-    // objects).
+    // What each player's objects take, under the ObjectMap guard (an entry per player with
+    // any): the room of what it made (objects, bytes; capped for making and growing) and what
+    // it owns now (held; capped for what it is handed).
     struct sOwnerUsage {
         uint32_t objects = 0;
         size_t bytes = 0;
+        uint32_t heldObjects = 0;
+        size_t heldBytes = 0;
     };
     std::map<uint32_t, sOwnerUsage> mOwnerUsage;
 
@@ -353,18 +391,29 @@ class NetServer {
     // Only a member itself joins or leaves a group; checked before a transport mirrors the
     // membership into its own groups.
     bool HandleOwnGroupAssociate(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
-    // Under the ObjectMap guard: moves an object's bytes between owners' usage (0: none).
-    void Charge(uint32_t owner, int32_t objects, ptrdiff_t bytes);
-    bool WithinObjectCaps(uint32_t owner, size_t moreBytes, bool newObject) const;
+    // Under the ObjectMap guard: adds objects and bytes to the room of maker and to what
+    // owner holds (negative: takes them off; a player id of 0: none).
+    void Charge(uint32_t maker, uint32_t owner, int32_t objects, ptrdiff_t bytes);
+    // Moves what an object holds from one owner to another; the maker's room is unchanged.
+    void MoveHolding(uint32_t from, uint32_t to, ptrdiff_t bytes);
+    bool WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObject) const;
+    // Whether the player may be handed one more object of these bytes.
+    bool WithinHoldingCaps(uint32_t owner, size_t moreBytes) const;
+    // Takes bytes from the sender's raw data credit: false (nothing taken) when it has not
+    // that much.
+    bool TakeRawDataCredit(uint32_t sender, uint32_t bytes);
     // Logs a player's refusal at a cap the first time only.
     void LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
-    // Sets or clears a player's readiness flag: 1 when it became ready, 0 when not, -1 when
-    // the sender has no record.
-    int ReadinessChange(uint32_t sender, uint32_t flag, bool ready);
+    // Under the PlayerMap guard: one step of the player's object dump; true when it ended.
+    bool DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    // Relays an object's create or update (relay mode 1) to the players that have it or will
+    // not be sent it by their dump under way.
+    bool RelayObjectMessage(uint32_t sender, uint32_t netId, const uint8_t* message,
+                            uint32_t length);
     // True when a player of this name is in the game or joining it.
     bool NameInGame(const std::string& name);
     // Runs of consecutive removed ids, relayed as the client's kObjectRemove.
@@ -390,6 +439,11 @@ class NetServer {
     uint16_t mScorePort = 0;               // 0: the client's built-in port
     std::mutex mIdLock;                    // the next net id
     std::atomic<bool> mPlayerLeft{false};  // since the last Idle
+    // Relays of object data and of the others (player data, groups) so far, under the
+    // PlayerMap guard: a player ready again after missing none needs no new dump.
+    uint64_t mObjectRelays = 0;
+    uint64_t mPlayerRelays = 0;
+    std::atomic<uint32_t> mDumpsUnderWay{0};
     cKernelEvent mQuitEvent{true, false};
     cKernelThread mHeartbeatThread;
     cKernelThread mConsoleThread;
@@ -400,4 +454,9 @@ class NetServer {
     // (player, cap) pairs already logged; the innermost lock of the server.
     std::mutex mCapLogLock;
     std::set<std::pair<uint32_t, uint32_t>> mCapsLogged;
+    // The last objects removed, with their owners, oldest first: a client goes on changing the
+    // AI stack of an occupant it has just removed (at every game's end), which is no error.
+    std::mutex mRemovedLock;
+    std::deque<std::pair<uint32_t, uint32_t>> mRecentlyRemoved;  // (net id, owner)
+    bool RecentlyRemoved(uint32_t netId, uint32_t owner);
 };

@@ -1,6 +1,7 @@
 // Network objects: id blocks, creation, updates and removal by their owners, collisions, AI
 // command stack copies, ownership transfer and the host role. Only an object's owner changes
 // it; the server is the authority on who that is.
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -11,12 +12,16 @@
 
 namespace {
 
+// Where the object's header begins in a kObjectCreate.
+constexpr size_t kCreateHeaderOffset = NetFieldOffset(&sMsgObjectCreate::header);
 // Where the server writes the owner it stored into a relayed kObjectCreate.
 constexpr size_t kCreateOwnerOffset =
     NetFieldOffset(&sMsgObjectCreate::header) + offsetof(sNetObjectHeader, ownerId);
 
-// Caps logged once per player.
-enum : uint32_t { kCapIdBlocks = 1, kCapObjects = 2 };
+// Removed objects remembered for the late stack changes of their owners.
+constexpr size_t kRecentlyRemovedObjects = 4096;
+// Above the server's log level: not written.
+constexpr int kQuietLogLevel = 5;
 
 // What an entry holds against its owner's byte cap.
 size_t EntryBytes(const sObjectEntry& entry) {
@@ -25,19 +30,46 @@ size_t EntryBytes(const sObjectEntry& entry) {
 
 }  // namespace
 
-void NetServer::Charge(uint32_t owner, int32_t objects, ptrdiff_t bytes) {
-    if (owner == 0) return;
-    sOwnerUsage& usage = mOwnerUsage[owner];
-    usage.objects = uint32_t(int64_t(usage.objects) + objects);
-    usage.bytes = size_t(ptrdiff_t(usage.bytes) + bytes);
-    if (usage.objects == 0 && usage.bytes == 0) mOwnerUsage.erase(owner);
+void NetServer::Charge(uint32_t maker, uint32_t owner, int32_t objects, ptrdiff_t bytes) {
+    auto forget = [&](uint32_t player) {
+        auto it = mOwnerUsage.find(player);
+        if (it == mOwnerUsage.end()) return;
+        const sOwnerUsage& u = it->second;
+        if (u.objects == 0 && u.bytes == 0 && u.heldObjects == 0 && u.heldBytes == 0)
+            mOwnerUsage.erase(it);
+    };
+    if (maker != 0) {
+        sOwnerUsage& usage = mOwnerUsage[maker];
+        usage.objects = uint32_t(int64_t(usage.objects) + objects);
+        usage.bytes = size_t(ptrdiff_t(usage.bytes) + bytes);
+    }
+    if (owner != 0) {
+        sOwnerUsage& usage = mOwnerUsage[owner];
+        usage.heldObjects = uint32_t(int64_t(usage.heldObjects) + objects);
+        usage.heldBytes = size_t(ptrdiff_t(usage.heldBytes) + bytes);
+    }
+    forget(maker);
+    forget(owner);
 }
 
-bool NetServer::WithinObjectCaps(uint32_t owner, size_t moreBytes, bool newObject) const {
-    auto it = mOwnerUsage.find(owner);
+void NetServer::MoveHolding(uint32_t from, uint32_t to, ptrdiff_t bytes) {
+    Charge(0, from, -1, -bytes);
+    Charge(0, to, 1, bytes);
+}
+
+bool NetServer::WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObject) const {
+    auto it = mOwnerUsage.find(maker);
     const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
     if (newObject && usage.objects >= kMaxObjectsPerPlayer) return false;
     return moreBytes <= kMaxObjectBytesPerPlayer - std::min(usage.bytes, kMaxObjectBytesPerPlayer);
+}
+
+bool NetServer::WithinHoldingCaps(uint32_t owner, size_t moreBytes) const {
+    auto it = mOwnerUsage.find(owner);
+    const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
+    if (usage.heldObjects >= kMaxObjectsPerPlayer) return false;
+    return moreBytes <=
+           kMaxObjectBytesPerPlayer - std::min(usage.heldBytes, kMaxObjectBytesPerPlayer);
 }
 
 void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...) {
@@ -90,7 +122,20 @@ bool NetServer::SpecialObjectCreated(uint32_t) {
 bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
                                           uint32_t n) {
     sMsgObjectCreate create;
-    if (!ParseReceived(m, n, &create)) return false;
+    if (!ParseReceived(m, n, &create)) {
+        // The one refusal of the record's reader worth a line: more custom data than any
+        // object carries (the others are messages cut short).
+        sNetObjectHeader header;
+        if (m && n >= kCreateHeaderOffset + sizeof header) {
+            std::memcpy(&header, m + kCreateHeaderOffset, sizeof header);
+            if (header.customLength > kMaxCustomDataBytes)
+                LogCapOnce(sender, kCapCustomData,
+                           "\tError: Object (%d) of %08x with %u bytes of custom data refused "
+                           "(at most %u)\n",
+                           int(header.netId), sender, header.customLength, kMaxCustomDataBytes);
+        }
+        return false;
+    }
     const uint32_t netId = create.header.netId;
     Log(4, "HandleObjectCreateMessage - %08x (%d)\n", sender, int(netId));
     if (netId == 0) {
@@ -145,14 +190,15 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         if (std::memcmp(&entry->object->Header().factoryFirst, nil, sizeof nil) == 0)
             Log(1, "***WARNING*** Creating object with nil factory GUID!\n");
         entry->object->Header().ownerId = sender;
+        entry->maker = sender;
         entry->lastChangeTime = ServerTime();
-        Charge(sender, 1, ptrdiff_t(EntryBytes(*entry)));
+        Charge(sender, sender, 1, ptrdiff_t(EntryBytes(*entry)));
         mObjectMap.Table().emplace(netId, std::move(entry));
     }
     // The others learn the owner the server stored, whatever the sender claimed.
     sByteWriter(m + kCreateOwnerOffset, 4).U32(sender);
     MarkFromServer(m);
-    return SendToAll(sender, m, n, kRelayReadyObjects);
+    return RelayObjectMessage(sender, netId, m, n);
 }
 
 bool NetServer::HandleObjectUpdateMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
@@ -186,7 +232,7 @@ bool NetServer::HandleObjectUpdateMessage(cMessageBuffer&, uint32_t sender, uint
         }
         const size_t before = entry.object->Capacity();
         const size_t after = changed.Capacity();
-        if (after > before && !WithinObjectCaps(owner, after - before, false)) {
+        if (after > before && !WithinObjectCaps(entry.maker, after - before, false)) {
             LogCapOnce(sender, kCapObjects,
                        "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
                        kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
@@ -195,10 +241,10 @@ bool NetServer::HandleObjectUpdateMessage(cMessageBuffer&, uint32_t sender, uint
         changed.Header().netId = update.netId;
         changed.Header().ownerId = owner;
         *entry.object = std::move(changed);
-        Charge(owner, 0, ptrdiff_t(after) - ptrdiff_t(before));
+        Charge(entry.maker, owner, 0, ptrdiff_t(after) - ptrdiff_t(before));
         entry.lastChangeTime = ServerTime();
     }
-    return SendToAll(sender, m, n, kRelayReadyObjects);
+    return RelayObjectMessage(sender, update.netId, m, n);
 }
 
 bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint8_t* m,
@@ -230,7 +276,7 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint
                 continue;
             }
             access.unlock();
-            Charge(owner, -1, -ptrdiff_t(EntryBytes(entry)));
+            Charge(entry.maker, owner, -1, -ptrdiff_t(EntryBytes(entry)));
             removedIds.push_back(it->first);
             removed.push_back(std::move(it->second));
             it = table.erase(it);
@@ -306,7 +352,7 @@ bool NetServer::RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool 
         for (auto it = table.begin(); it != table.end();) {
             const uint32_t entryOwner = it->second->object->Header().ownerId;
             if (all || entryOwner == owner) {
-                Charge(entryOwner, -1, -ptrdiff_t(EntryBytes(*it->second)));
+                Charge(it->second->maker, entryOwner, -1, -ptrdiff_t(EntryBytes(*it->second)));
                 taken.emplace_back(it->first, std::move(it->second));
                 it = table.erase(it);
             } else {
@@ -334,7 +380,8 @@ void NetServer::DestroyObject(cMessageBuffer& buffer, uint32_t netId) {
         cGuardHold hold(mObjectMap.Guard());
         auto it = mObjectMap.Table().find(netId);
         if (!hold.Ok() || it == mObjectMap.Table().end()) return;
-        Charge(it->second->object->Header().ownerId, -1, -ptrdiff_t(EntryBytes(*it->second)));
+        Charge(it->second->maker, it->second->object->Header().ownerId, -1,
+               -ptrdiff_t(EntryBytes(*it->second)));
         entry = std::move(it->second);
         mObjectMap.Table().erase(it);
     }
@@ -343,7 +390,18 @@ void NetServer::DestroyObject(cMessageBuffer& buffer, uint32_t netId) {
     FreeObjectEntry(std::move(entry));
 }
 
-void NetServer::FreeObjectEntry(std::unique_ptr<sObjectEntry>) {}
+void NetServer::FreeObjectEntry(std::unique_ptr<sObjectEntry> entry) {
+    if (!entry || !entry->object) return;
+    std::lock_guard<std::mutex> hold(mRemovedLock);
+    mRecentlyRemoved.emplace_back(entry->object->Header().netId, entry->object->Header().ownerId);
+    if (mRecentlyRemoved.size() > kRecentlyRemovedObjects) mRecentlyRemoved.pop_front();
+}
+
+bool NetServer::RecentlyRemoved(uint32_t netId, uint32_t owner) {
+    std::lock_guard<std::mutex> hold(mRemovedLock);
+    return std::find(mRecentlyRemoved.begin(), mRecentlyRemoved.end(),
+                     std::pair<uint32_t, uint32_t>(netId, owner)) != mRecentlyRemoved.end();
+}
 
 // ---- AI command stacks -------------------------------------------------------------------
 
@@ -357,8 +415,11 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         return false;
     }
     auto it = mObjectMap.Table().find(netId);
+    // A change for an occupant its sender has just removed (or one made again since with its
+    // id, whose stack starts anew) is late, not wrong: refused without an error line.
+    const bool late = RecentlyRemoved(netId, sender);
     if (it == mObjectMap.Table().end()) {
-        Log(3, unknownText, int(netId));
+        Log(late ? kQuietLogLevel : 3, unknownText, int(netId));
         return false;
     }
     sObjectEntry& entry = *it->second;
@@ -367,10 +428,10 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         Log(3, "\tError: Unowned object\n");
         return false;
     }
-    // The room the copy takes afterwards counts against the owner's bytes.
+    // The room the copy takes afterwards counts against its maker's bytes.
     auto fits = [&](size_t newCapacity) {
         if (newCapacity <= entry.stack.size() ||
-            WithinObjectCaps(sender, newCapacity - entry.stack.size(), false))
+            WithinObjectCaps(entry.maker, newCapacity - entry.stack.size(), false))
             return true;
         LogCapOnce(sender, kCapObjects,
                    "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
@@ -395,7 +456,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPush: {
             if (!entry.hasStack) {
-                Log(3, "\tError: Stack push for object with no stack\n");
+                Log(late ? kQuietLogLevel : 3, "\tError: Stack push for object with no stack\n");
                 return false;
             }
             if (bytes.size() > kMaxObjectStackBytes - entry.stackUsed) {
@@ -412,7 +473,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPop:
             if (!entry.hasStack) {
-                Log(3, "\tError: Stack pop for object with no stack\n");
+                Log(late ? kQuietLogLevel : 3, "\tError: Stack pop for object with no stack\n");
                 return false;
             }
             if (entry.stackUsed < popSize) {
@@ -423,7 +484,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
             entry.stackUsed -= popSize;
             break;
     }
-    Charge(sender, 0, ptrdiff_t(entry.stack.size()) - ptrdiff_t(capacityBefore));
+    Charge(entry.maker, sender, 0, ptrdiff_t(entry.stack.size()) - ptrdiff_t(capacityBefore));
     entry.lastChangeTime = ServerTime();
     return true;
 }
@@ -467,7 +528,8 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
     }
     std::set<uint32_t> kept;
     for (uint32_t i = 0; i < transfer.keep.count; ++i) kept.insert(transfer.keep[i]);
-    int moved = 0;
+    std::vector<uint32_t> moved;
+    uint32_t refused = 0;
     {
         // Objects go only to a player in the game: given to nobody they would outlive their
         // giver and reach every late joiner.
@@ -485,12 +547,17 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
         auto give = [&](sObjectEntry& entry, uint32_t netId) {
             std::lock_guard<std::mutex> access(entry.access);
             if (entry.object->Header().ownerId != sender || kept.count(netId)) return;
-            entry.object->Header().ownerId = transfer.toPlayer;
             const ptrdiff_t bytes = ptrdiff_t(EntryBytes(entry));
-            Charge(sender, -1, -bytes);
-            Charge(transfer.toPlayer, 1, bytes);
+            // The receiver holds no more than it could have made itself.
+            if (transfer.toPlayer != sender &&
+                !WithinHoldingCaps(transfer.toPlayer, size_t(bytes))) {
+                ++refused;
+                return;
+            }
+            entry.object->Header().ownerId = transfer.toPlayer;
+            MoveHolding(sender, transfer.toPlayer, bytes);
             if (handed.size() < kMaxHandedIdsPerPlayer) handed.insert(netId);
-            ++moved;
+            moved.push_back(netId);
         };
         if (transfer.transfer.count != 0) {
             for (uint32_t i = 0; i < transfer.transfer.count; ++i)
@@ -500,9 +567,30 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
             for (auto& [netId, entry] : table) give(*entry, netId);
         }
     }
-    Log(2, "\t%d objects transfered to %08x\n", moved, transfer.toPlayer);
-    SendToAll(sender, m, n, kRelayReadyPlayers);
-    return true;
+    if (refused != 0)
+        LogCapOnce(transfer.toPlayer, kCapHanded,
+                   "\tError: %08x holds its most objects (%u, %zu bytes): %u handed by %08x "
+                   "refused\n",
+                   transfer.toPlayer, kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer, refused,
+                   sender);
+    Log(2, "\t%d objects transfered to %08x\n", int(moved.size()), transfer.toPlayer);
+    if (refused == 0) {
+        SendToAll(sender, m, n, kRelayReadyPlayers);
+        return true;
+    }
+    // The others learn of exactly the objects that changed hands.
+    if (!moved.empty()) {
+        std::sort(moved.begin(), moved.end());
+        std::vector<uint8_t> ids(moved.size() * 4);
+        for (size_t i = 0; i < moved.size(); ++i) sByteWriter(&ids[i * 4], 4).U32(moved[i]);
+        sMsgTransferOwnership told;
+        told.fromPlayer = sender;
+        told.toPlayer = transfer.toPlayer;
+        told.transfer = sU32List{ids.data(), uint32_t(moved.size())};
+        const std::vector<uint8_t> bytes = BuildNetMessage(told);
+        SendToAll(sender, bytes.data(), uint32_t(bytes.size()), kRelayReadyPlayers);
+    }
+    return false;
 }
 
 bool NetServer::HandleNomimateHost(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n) {

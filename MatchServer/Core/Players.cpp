@@ -82,10 +82,7 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
             Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId,
                 LogText(name ? name : "").c_str());
             if (mHostPlayerId == 0) mHostPlayerId = playerId;
-            cServerPlayer& joined = *mPlayerMap.Table().at(playerId);
-            const uint32_t now = ServerTime();
-            SendServerMessage(*this, buffer, playerId, sMsgPing{now});
-            joined.PingSent(now);
+            SendPing(buffer, *mPlayerMap.Table().at(playerId));
         }
     }
     if (leftMeanwhile) {
@@ -141,24 +138,33 @@ bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
     return true;
 }
 
-int NetServer::ReadinessChange(uint32_t sender, uint32_t flag, bool ready) {
-    cGuardHold hold(mPlayerMap.Guard());
-    auto it = mPlayerMap.Table().find(sender);
-    if (!hold.Ok() || it == mPlayerMap.Table().end()) return -1;
-    // One dump when the player becomes ready; saying so again asks for nothing more.
-    const bool becomes = ready && !it->second->Has(flag);
-    it->second->Set(flag, ready);
-    return becomes ? 1 : 0;
-}
-
 bool NetServer::HandlePlayerReadyPlayers(cMessageBuffer& b, uint32_t sender, uint8_t* m,
                                          uint32_t n) {
     sMsgPlayerReadyPlayers ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyPlayers - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    const int change = ReadinessChange(sender, kPlayerFlagReadyPlayers, ready.ready != 0);
-    if (change > 0) DumpAllPlayersToClient(b, sender);
-    return change >= 0;
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    cServerPlayer& player = *it->second;
+    if (!ready.ready) {
+        if (player.Has(kPlayerFlagReadyPlayers)) player.playerRelaysSeen = mPlayerRelays;
+        player.Set(kPlayerFlagReadyPlayers, false);
+        return true;
+    }
+    // One list when the player becomes ready; saying so again asks for nothing more.
+    if (player.Has(kPlayerFlagReadyPlayers)) return true;
+    player.Set(kPlayerFlagReadyPlayers, true);
+    // Ready again soon after its list, having missed nothing since: the list's end is all it
+    // needs, so a player saying "not ready" and "ready" over and over costs the others nothing.
+    if (player.hasPlayers && player.playerRelaysSeen == mPlayerRelays &&
+        ServerTime() - player.playersSentMs < kDumpAgainAfterMs) {
+        SendServerMessage(*this, b, sender, sMsgLastPlayerSent{});
+        return true;
+    }
+    player.hasPlayers = DumpAllPlayersToClient(b, sender);
+    player.playersSentMs = ServerTime();
+    return true;
 }
 
 bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uint8_t* m,
@@ -166,11 +172,32 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     sMsgPlayerReadyObjects ready;
     if (!ParseReceived(m, n, &ready)) return false;
     Log(4, "HandlePlayerReadyObjects - %08x (%s)\n", sender, ready.ready ? "ready" : "not ready");
-    const int change = ReadinessChange(sender, kPlayerFlagReadyObjects, ready.ready != 0);
-    // Outside the player table's guard: the world may be large, and the relays of objects run
-    // on this same thread, so none can come between the flag and the dump.
-    if (change > 0) DumpAllObjectsToClient(b, sender);
-    return change >= 0;
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    cServerPlayer& player = *it->second;
+    if (!ready.ready) {
+        // A dump under way waits; it goes on if nothing is missed meanwhile.
+        if (player.Has(kPlayerFlagReadyObjects)) player.objectRelaysSeen = mObjectRelays;
+        player.Set(kPlayerFlagReadyObjects, false);
+        return true;
+    }
+    if (player.Has(kPlayerFlagReadyObjects)) return true;
+    player.Set(kPlayerFlagReadyObjects, true);
+    if (player.objectRelaysSeen != mObjectRelays ||
+        (player.hasObjects && ServerTime() - player.objectsSentMs >= kDumpAgainAfterMs)) {
+        // It missed changes, or may have thrown its world away since: it is sent it anew.
+        player.hasObjects = false;
+        if (player.dumpUnderWay) {
+            player.dumpUnderWay = false;
+            --mDumpsUnderWay;
+        }
+    }
+    // A dump already sent or under way is not started again: at most one goes on per player,
+    // and the relays go to it as far as it got.
+    if (!player.hasObjects) return DumpAllObjectsToClient(b, sender);
+    SendServerMessage(*this, b, sender, sMsgLastObjectSent{});
+    return true;
 }
 
 bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {
@@ -193,40 +220,102 @@ bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId
     return true;
 }
 
+size_t NetServer::QueuedBytes(uint32_t) {
+    return 0;
+}
+
+// Starts the player's object dump (or goes on with the one under way) and sends its first
+// step; ContinueDumps sends the rest as the player reads.
 bool NetServer::DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId) {
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(playerId);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    cServerPlayer& player = *it->second;
+    if (!player.dumpUnderWay) {
+        player.dumpUnderWay = true;
+        player.dumpNext = 0;
+        player.hasObjects = false;
+        ++mDumpsUnderWay;
+    }
+    DumpObjectsStep(buffer, player);
+    return true;
+}
+
+bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
+    if (mDumpsUnderWay.load() == 0) return false;
+    cGuardHold hold(mPlayerMap.Guard());
+    if (!hold.Ok()) return true;
+    // A dump whose player said "not ready" waits without being looked at: its next "ready"
+    // sends the next step at once.
+    bool going = false;
+    for (auto& [id, player] : mPlayerMap.Table())
+        if (player->dumpUnderWay && player->Has(kPlayerFlagReadyObjects))
+            going = !DumpObjectsStep(buffer, *player) || going;
+    return going;
+}
+
+bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
+    const uint32_t playerId = player.Id();
+    auto finish = [&](bool sentAll) {
+        player.dumpUnderWay = false;
+        player.hasObjects = sentAll;
+        player.objectsSentMs = ServerTime();
+        --mDumpsUnderWay;
+        return true;
+    };
+    size_t sent = 0;
+    auto spent = [&] {
+        return sent >= kDumpStepBytes || QueuedBytes(playerId) >= kDumpWindowBytes;
+    };
+    if (spent()) return false;  // it has not read the last step yet
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);
-    if (!reply) return false;
+    if (!reply) return finish(false);
     const sNetStamp stamp{true, ServerTime()};
     cMultiMessageWriter bundle(reply, kMaxMultiMessageBytes, stamp);
     {
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) return false;
-        Log(3, "Sending %d objects to %08x\n", int(mObjectMap.Table().size()), playerId);
-        for (const auto& [netId, entry] : mObjectMap.Table()) {
-            const sMsgObjectCreate create = ObjectCreateFrom(stamp.serverTime, *entry->object);
+        auto& table = mObjectMap.Table();
+        if (player.dumpNext == 0)
+            Log(3, "Sending %d objects to %08x\n", int(table.size()), playerId);
+        auto it = table.lower_bound(player.dumpNext);
+        for (; it != table.end(); ++it) {
+            const sMsgObjectCreate create = ObjectCreateFrom(stamp.serverTime, *it->second->object);
             if (bundle.Add(create, stamp)) continue;
             if (!bundle.Empty()) {
                 Log(1, "\tInfo: Buffer full. Sending %d objects in %d bytes\n", int(bundle.Count()),
                     int(bundle.Size() - kMultiMessageHeaderBytes));
-                if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return false;
+                if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return finish(false);
+                sent += bundle.Size();
                 bundle.Clear();
+                if (spent()) break;  // this object starts the next step
                 if (bundle.Add(create, stamp)) continue;
             }
             // An object too large for a batch of its own goes alone in a bundle of its size.
             std::vector<uint8_t> alone(kMultiMessageHeaderBytes + 4 + NetMessageSize(create));
             cMultiMessageWriter single(alone.data(), alone.size(), stamp);
-            if (single.Add(create, stamp) &&
-                !SendToPlayer(playerId, alone.data(), uint32_t(single.Size())))
-                return false;
+            if (single.Add(create, stamp)) {
+                if (!SendToPlayer(playerId, alone.data(), uint32_t(single.Size())))
+                    return finish(false);
+                sent += single.Size();
+            }
+            if (spent()) {
+                ++it;
+                break;
+            }
+        }
+        if (it != table.end()) {
+            player.dumpNext = it->first;
+            return false;
         }
         if (!bundle.Empty()) {
             Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
                 int(bundle.Count()), int(bundle.Size() - kMultiMessageHeaderBytes));
-            if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return false;
+            if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return finish(false);
         }
     }
     SendServerMessage(*this, buffer, playerId, sMsgLastObjectSent{});
-    return true;
+    return finish(true);
 }
 
 // ---- player data -------------------------------------------------------------------------
@@ -288,6 +377,7 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         }
         player = std::move(it->second);
         mPlayerMap.Table().erase(it);
+        if (player->dumpUnderWay) --mDumpsUnderWay;
         empty = mPlayerMap.Table().empty();
         for (const auto& [id, other] : mPlayerMap.Table()) other->hitBy.erase(playerId);
     }

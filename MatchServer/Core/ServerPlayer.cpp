@@ -33,8 +33,9 @@ bool cServerPlayer::ApplyPlayerChange(const uint8_t* packed, size_t length) {
     return UnpackPlayer(packed, length, &mRecord.record, kPilotRecordBufferBytes);
 }
 
-void cServerPlayer::PingSent(uint32_t pingId) {
-    lastPingTime = pingId;
+void cServerPlayer::PingSent(uint32_t pingId, uint32_t sentAt) {
+    lastPingId = pingId;
+    lastPingTime = sentAt;
     mUnansweredPings.fetch_add(1);
     // Past the few kept, the oldest can no longer be answered: it stays counted.
     if (mPendingCount == kKeptPings) {
@@ -42,6 +43,11 @@ void cServerPlayer::PingSent(uint32_t pingId) {
         --mPendingCount;
     }
     mPendingPings[mPendingCount++] = pingId;
+}
+
+bool cServerPlayer::PingPending(uint32_t pingId) const {
+    const auto end = mPendingPings.begin() + mPendingCount;
+    return std::find(mPendingPings.begin(), end, pingId) != end;
 }
 
 bool cServerPlayer::PingAnswered(uint32_t pingId) {

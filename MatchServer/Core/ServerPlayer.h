@@ -50,7 +50,10 @@ class cServerPlayer {
 
     // The heartbeat thread and the receive thread both change it (under the PlayerMap guard).
     int16_t UnansweredPings() const { return int16_t(mUnansweredPings.load()); }
-    void PingSent(uint32_t pingId);  // also the last ping's time (lastPingTime)
+    // The last ping's id and the server time it went (lastPingId, lastPingTime).
+    void PingSent(uint32_t pingId, uint32_t sentAt);
+    // True when the id is one of the pings kept as unanswered.
+    bool PingPending(uint32_t pingId) const;
     // True when the ping id is one of the pings sent and not yet answered, which is then
     // answered. A client whose answers come back after the next beat stays answering; one that
     // answers ids it never read, or one ping many times, buys no credit.
@@ -63,6 +66,7 @@ class cServerPlayer {
     bool WasHanded(uint32_t netId) const { return handedIds.count(netId) != 0; }
 
     uint32_t objectNetId = 0;
+    uint32_t lastPingId = 0;    // set by PingSent
     uint32_t lastPingTime = 0;  // set by PingSent
     int32_t latencyMs = 0;
     int32_t requestedState = kNoPlayerState;
@@ -73,6 +77,23 @@ class cServerPlayer {
     // Players whose collisions the server delivered to this player's objects: the ones it may
     // give points to.
     std::set<uint32_t> hitBy;
+
+    // The object dump under way, sent in steps as the player reads it: the next net id to send.
+    bool dumpUnderWay = false;
+    uint32_t dumpNext = 0;
+    // It was sent every object (every player), at that server time, and missed no relay of
+    // them since: the count of such relays when it last stopped being ready tells whether it
+    // missed any.
+    bool hasObjects = false;
+    uint32_t objectsSentMs = 0;
+    uint64_t objectRelaysSeen = 0;
+    bool hasPlayers = false;
+    uint32_t playersSentMs = 0;
+    uint64_t playerRelaysSeen = 0;
+    // Raw data bytes it may still have passed on now, and the server time they were counted at.
+    uint32_t rawDataCredit = kRawDataCreditUnset;
+    uint32_t rawDataCreditMs = 0;
+    static constexpr uint32_t kRawDataCreditUnset = UINT32_MAX;
 
   private:
     uint32_t mPlayerId;

@@ -15,10 +15,14 @@ inline constexpr uint32_t kEmptyStackCapacity = 128;
 
 struct sObjectEntry {
     std::unique_ptr<cNetObject> object;  // header and custom data as last received
-    std::mutex access;                   // taken only under the ObjectMap guard
-    uint32_t lastChangeTime = 0;         // server time
-    bool hasStack = false;               // no copy until the first stack transfer
-    std::vector<uint8_t> stack;          // size() is the capacity
+    // The player that made it: its bytes take that player's room whoever owns it later, so
+    // giving objects away makes no room to make them again, and objects handed to a player
+    // never take the room it needs for its own.
+    uint32_t maker = 0;
+    std::mutex access;            // taken only under the ObjectMap guard
+    uint32_t lastChangeTime = 0;  // server time
+    bool hasStack = false;        // no copy until the first stack transfer
+    std::vector<uint8_t> stack;   // size() is the capacity
     uint32_t stackUsed = 0;
 };
 

@@ -184,6 +184,19 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     Log(4, "HandleRawDataMessage - %08x -> %08x\n", sender, raw.player);
     const uint32_t addressee = raw.player;
     const uint32_t length = uint32_t(NetMessageSize(raw));  // the data and its header only
+    if (raw.data.size() > kMaxRawDataBytes) {
+        LogCapOnce(sender, kCapRawDataSize,
+                   "\tError: %08x sent raw data of %zu bytes: more than %u are refused\n", sender,
+                   raw.data.size(), kMaxRawDataBytes);
+        return false;
+    }
+    if (!TakeRawDataCredit(sender, length)) {
+        LogCapOnce(sender, kCapRawDataRate,
+                   "\tError: %08x sends raw data faster than %u bytes a second: the excess is "
+                   "refused\n",
+                   sender, kRawDataBytesPerSecond);
+        return false;
+    }
     MarkFromServer(m);
     sByteWriter(m + kRawDataAddresseeOffset, 4).U32(sender);  // the receiver learns who sent it
     if (addressee == 0) return SendToAll(sender, m, length, kRelayActive);
@@ -212,6 +225,26 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     for (uint32_t member : members)
         if (member != sender && !SendToPlayer(member, m, length)) all = false;
     return all;
+}
+
+bool NetServer::TakeRawDataCredit(uint32_t sender, uint32_t bytes) {
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+    cServerPlayer& player = *it->second;
+    const uint32_t now = ServerTime();
+    if (player.rawDataCredit == cServerPlayer::kRawDataCreditUnset) {
+        player.rawDataCredit = kRawDataBurstBytes;
+    } else {
+        const uint64_t earned =
+            uint64_t(now - player.rawDataCreditMs) * kRawDataBytesPerSecond / 1000;
+        player.rawDataCredit =
+            uint32_t(std::min<uint64_t>(kRawDataBurstBytes, player.rawDataCredit + earned));
+    }
+    player.rawDataCreditMs = now;
+    if (bytes > player.rawDataCredit) return false;
+    player.rawDataCredit -= bytes;
+    return true;
 }
 
 bool NetServer::HandleAssignScore(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {

@@ -1,9 +1,33 @@
 // Server time: pings and the heartbeat, alarms, and the players' requested states.
+#include <atomic>
+
 #include "MatchServer/Core/NetServer.h"
 #include "MatchServer/Core/ServerMessages.h"
+#include "Platform/Clock.h"
+#include "Platform/DirectPlay.h"
 
 namespace {
 constexpr int16_t kUnresponsivePings = 4;
+
+// A ping id from the system's secure source, never 0 nor one still waiting for its answer: a
+// client that answers ids it did not read (the clock, counted up every millisecond) stays
+// silent for the heartbeat.
+uint32_t NewPingId(const cServerPlayer& player) {
+    static std::atomic<uint32_t> fallback{0x9E3779B9u};
+    for (int tries = 0;; ++tries) {
+        uint32_t id = 0;
+        if (tries >= 8 || !DpRandomBytes(reinterpret_cast<uint8_t*>(&id), sizeof id))
+            id = fallback.fetch_add(0x9E3779B9u) ^ clock_ms();
+        if (id != 0 && !player.PingPending(id)) return id;
+    }
+}
+}  // namespace
+
+void NetServer::SendPing(cMessageBuffer& buffer, cServerPlayer& player) {
+    const uint32_t id = NewPingId(player);
+    const uint32_t now = ServerTime();
+    SendServerMessage(*this, buffer, player.Id(), sMsgPing{id});
+    player.PingSent(id, now);
 }
 
 void NetServer::HeartbeatBeat(cMessageBuffer& buffer) {
@@ -25,9 +49,7 @@ void NetServer::HeartbeatBeat(cMessageBuffer& buffer) {
                 player->Set(kPlayerFlagUnresponsive, true);
                 continue;
             }
-            const uint32_t now = ServerTime();
-            SendServerMessage(*this, buffer, id, sMsgPing{now});
-            player->PingSent(now);
+            SendPing(buffer, *player);
         }
     }
     for (uint32_t id : removals) RemovePlayer(buffer, id);
@@ -44,11 +66,15 @@ bool NetServer::HandlePingResponse(cMessageBuffer& b, uint32_t sender, uint8_t* 
     // An answer counts for a ping sent and not yet answered, the last or an older one (a round
     // trip longer than the beat): a client that answers ids it never read must not keep itself
     // in the game. Only the last ping's answer sets the client's time.
-    if (player.PingAnswered(response.pingId) && response.pingId == player.lastPingTime) {
+    if (player.PingAnswered(response.pingId) && response.pingId == player.lastPingId) {
         player.latencyMs = int32_t(ServerTime() - player.lastPingTime) / 2;
         Log(2, "Sending new time to %08x - latency = %d\n", sender, player.latencyMs);
+        // The client sets its clock to the ping id plus this value (plus the time since the
+        // ping came): with an id that is not the clock, the value carries the difference, so
+        // the sum is the time the ping went plus the latency, as it always was.
+        const uint32_t offset = player.lastPingTime - response.pingId;
         SendServerMessage(*this, b, sender,
-                          sMsgSetTime{response.pingId, uint32_t(player.latencyMs)});
+                          sMsgSetTime{response.pingId, uint32_t(player.latencyMs) + offset});
     }
     return true;
 }

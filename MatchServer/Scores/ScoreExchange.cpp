@@ -106,10 +106,14 @@ bool LoadPilotScores(cSqlListenerClient* client, std::string_view name, tCareerT
         Say(log, 0, "Got scores back\n");
         *row = eCareerRow::kFound;
         ParseScoresAnswer(answer.data(), answer.size(), career);
+    } else if (answered && answer.empty()) {
+        // The listener's plain "no row": a new pilot, whose row its first leave makes.
+        Say(log, 0, "No scores yet: a new pilot\n");
+        *row = eCareerRow::kNone;
     } else {
+        // Otherwise its row is unknown.
         Say(log, 0, "No Result or error back from SQL listener\n");
-        // Only the listener's plain "no row" makes a new pilot; otherwise its row is unknown.
-        *row = answered && answer.empty() ? eCareerRow::kNone : eCareerRow::kUnknown;
+        *row = eCareerRow::kUnknown;
     }
     return true;
 }

@@ -71,6 +71,9 @@ struct cDpClient::sState {
             case kDpFramePlayerCreated:
                 if (createPending) {
                     DpParsePlayerCreated(f.body, &createResult, &createdId);
+                    // Ours from this frame on: the server's first words to the player may be
+                    // handed out before the creating thread has the lock back.
+                    if (createResult == kDpOk) playerId = createdId;
                     createAnswered = true;
                     answered.notify_all();
                 }
@@ -86,6 +89,22 @@ struct cDpClient::sState {
                 loop.Drop(l, kDpDropGarbage);
                 break;
         }
+    }
+
+    // The frames the server sent with its join answer, read by the handshake before the link
+    // joined the loop: delivered once the handlers exist, under the loop's lock. What they do
+    // to the link (a goodbye, a frame out of place) is done as if the loop had read them.
+    void DeliverEarly(sDpLink& l) {
+        sDpFrame f;
+        bool garbage = false;
+        while (!l.drop && l.in.Next(&f)) {
+            if (!DpFrameWellFormed(f)) {
+                garbage = true;
+                break;
+            }
+            OnFrame(l, f);
+        }
+        if (!l.drop && (garbage || l.in.Bad())) loop.Drop(l, kDpDropGarbage);
     }
 
     void OnClosed(sDpLink&, uint32_t reason) {
@@ -227,24 +246,35 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     handlers.turnDone = [s] { s->signal.TurnDone(s->loop); };
-    std::lock_guard guard(s->loop.lock);
+    std::unique_lock guard(s->loop.lock);
     s->link = s->loop.Add(fd);
     s->link->admitted = true;  // the server's own link: nothing to wait for
+    // Bytes the server sent right after its answer are already read: they are the start of
+    // the link's stream, a frame they hold only in part included.
+    s->link->in = std::move(reader);
     s->queue.clear();
     s->unreadBytes = 0;
     s->playerId = 0;
-    // Bytes the server sent right after its answer are already read.
-    sDpFrame early;
-    while (reader.Next(&early) && DpFrameWellFormed(early)) s->OnFrame(*s->link, early);
-    s->open = true;
+    s->open = false;
     s->destroyed = false;
     if (!s->loop.Start(-1, handlers, t, s->limits)) {
-        s->open = false;
         s->loop.Links().clear();
         s->link = nullptr;
         DpCloseSocket(fd);
         return kDpErrGeneric;
     }
+    // The loop's thread waits for the lock meanwhile, so these come before anything it reads.
+    s->DeliverEarly(*s->link);
+    if (!s->link) {
+        // The server ended the session with its answer: there is none to report as lost.
+        guard.unlock();
+        s->loop.Stop();
+        guard.lock();
+        s->queue.clear();
+        s->unreadBytes = 0;
+        return kDpErrConnectionLost;
+    }
+    s->open = true;
     return kDpOk;
 }
 
@@ -255,8 +285,9 @@ void cDpClient::Close() {
         if (s->link && s->link->out.empty() && !s->link->writing) {
             // A polite goodbye, only between frames; the server treats a vanished link the
             // same way.
+            // Never waited for: a socket with no room for it is a peer that does not read.
             std::vector<uint8_t> bye = DpFrame(kDpFrameBye);
-            DpWriteAll(s->link->fd, bye, 100);
+            (void)cDpIoLoop::WriteNow(s->link->fd, bye);
         }
         s->open = false;
         s->link = nullptr;

@@ -170,6 +170,7 @@ bool cDpIoLoop::Start(int listenFd, sHandlers handlers, const sDpTiming& timing,
     mWaiterWants = false;
     mWaiterInterrupted = false;
     mStopping = false;
+    mQueuedTotal = 0;
     mThread = std::thread([this] { Run(); });
     return true;
 }
@@ -199,6 +200,7 @@ void cDpIoLoop::Stop() {
         DpCloseSocket(link->fd);
     }
     mLinks.clear();
+    mQueuedTotal = 0;
     DpCloseSocket(mListenFd);
     mListenFd = -1;
     for (int& fd : mWake) {
@@ -224,10 +226,24 @@ bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
         return false;
     }
     link.outBytes += frame.size();
+    mQueuedTotal += frame.size();
     link.out.push_back(std::move(frame));
+    KeepWithinTotal();
+    if (link.drop) return false;
     // A sender writing to the link wakes the loop when it settles.
     if (!link.writing) Wake();
     return true;
+}
+
+void cDpIoLoop::KeepWithinTotal() {
+    while (mQueuedTotal > mLimits.maxTotalQueuedBytes) {
+        sDpLink* most = nullptr;
+        for (auto& l : mLinks)
+            if (!l->drop && l->outBytes > 0 && (!most || l->outBytes > most->outBytes))
+                most = l.get();
+        if (!most) break;
+        Drop(*most, kDpDropQueueFull);
+    }
 }
 
 bool cDpIoLoop::Claim(sDpLink& link) {
@@ -280,6 +296,9 @@ bool cDpIoLoop::Settle(sDpLink& link, std::span<const uint8_t> frame, ssize_t wr
         // whole before what other senders queued meanwhile.
         link.out.emplace_front(frame.begin() + std::ptrdiff_t(written), frame.end());
         link.outBytes += rest;
+        mQueuedTotal += rest;
+        KeepWithinTotal();
+        if (link.drop) return false;
     }
     // What other senders queued meanwhile is the loop's to write.
     if (!link.out.empty()) Wake();
@@ -300,6 +319,7 @@ void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     link.drop = true;
     // What waited for it goes now, not when the socket closes at the end of the turn.
     std::deque<std::vector<uint8_t>>().swap(link.out);
+    mQueuedTotal -= std::min(mQueuedTotal, link.outBytes);
     link.outBytes = 0;
     link.outOffset = 0;
     mHandlers.closed(link, reason);
@@ -384,6 +404,7 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
             return;
         }
         link.outBytes -= size_t(n);
+        mQueuedTotal -= std::min(mQueuedTotal, size_t(n));
         link.lastSentMs = clock_ms();
         size_t left = size_t(n);
         while (!link.out.empty() && left >= link.out.front().size() - link.outOffset) {
@@ -464,7 +485,10 @@ void cDpIoLoop::Run() {
                 polled.push_back({link.get(), read, link->lingering});
             }
         }
-        if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) break;
+        if (poll(polls.data(), polls.size(), kPollMs) < 0 && errno != EINTR) {
+            EndOnPollFailure();
+            break;
+        }
         // The sockets are read without the lock, so senders on other threads are not held up
         // by the reading. Only this thread reads a link, feeds its frame reader, closes its
         // socket or takes it out of the list, so the links polled are all still there; what
@@ -554,6 +578,33 @@ void cDpIoLoop::Run() {
         closing.clear();
         if (mHandlers.turnDone) mHandlers.turnDone();
     }
+}
+
+void cDpIoLoop::EndOnPollFailure() {
+    // Nothing can be heard or sent from here on: every link is lost, and its owner is told so
+    // rather than left waiting on a loop that no longer runs.
+    std::vector<int> closing;
+    {
+        std::lock_guard guard(lock);
+        mStopping = true;
+        mWaiterChanged.notify_all();
+        for (auto& link : mLinks) {
+            if (link->lingering)
+                link->drop = true;  // its owner has already let it go
+            else if (!link->drop)
+                Drop(*link, kDpDropClosed);
+        }
+        for (auto it = mLinks.begin(); it != mLinks.end();) {
+            if (!(*it)->writing && !(*it)->waiterPolls) {
+                closing.push_back((*it)->fd);
+                it = mLinks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int fd : closing) DpCloseSocket(fd);
+    if (mHandlers.turnDone) mHandlers.turnDone();
 }
 
 bool cDpIoLoop::LoopReadsThisTurn(uint32_t now) {

@@ -118,7 +118,8 @@ class cDpIoLoop {
     sDpLink* Add(int fd);
     // False when the frame is not queued: the link is closing, or the frame would take its
     // queue past the limit, and then the link is dropped (kDpDropQueueFull, the closed
-    // handler called from here) and its queue freed.
+    // handler called from here) and its queue freed. When all queues together pass their
+    // limit, the links with the most waiting are dropped likewise, this one among them maybe.
     bool Queue(sDpLink& link, std::vector<uint8_t> frame);
     // A frame with nothing waiting before it goes to the socket at once, written by the
     // sender outside the lock so the loop and other senders are not held up by the write:
@@ -143,6 +144,8 @@ class cDpIoLoop {
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
     // True while some link still has bytes to write or is lingering.
     bool Busy() const;
+    // Bytes waiting to be written to all links together.
+    size_t QueuedTotal() const { return mQueuedTotal; }
 
     std::mutex lock;
 
@@ -150,6 +153,9 @@ class cDpIoLoop {
     enum class eReadEnd { kOpen, kClosed };
     enum class eReader { kLoop, kWaiter };
     void Run();
+    // A poll that fails for good (not an interruption): every link is dropped with its closed
+    // handler run, and no waiter reads any more.
+    void EndOnPollFailure();
     // Without the lock, by the thread that reads the links (the loop's or a waiter): what the
     // socket holds goes into the link's frame reader, through chunk; kClosed when the peer
     // closed or the socket failed; heard when anything came.
@@ -163,6 +169,9 @@ class cDpIoLoop {
     // the frames read go to the handler, then a close the read met drops the link.
     void Heard(sDpLink& link, eReadEnd end, bool heard, uint32_t now);
     void WriteTo(sDpLink& link);
+    // Under the lock: drops the links with the most waiting until all together are within
+    // the limit again.
+    void KeepWithinTotal();
     // Reads and throws away what a lingering link's peer still says; true once it closed.
     bool Linger(sDpLink& link);
     void Wake();
@@ -187,6 +196,7 @@ class cDpIoLoop {
     int mClaims = 0;
     std::condition_variable mClaimsSettled;
     std::list<std::unique_ptr<sDpLink>> mLinks;
+    size_t mQueuedTotal = 0;  // every link's outBytes
     std::thread mThread;
 
     // Who reads the live links (under the lock). The loop reads them until a waiter asks

@@ -71,10 +71,17 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
+    int errorFd = -1;
     if (!options.inheritStdio) {
+        if (!options.errorFile.empty())
+            errorFd =
+                open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (errorFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     // The child starts with no signal blocked, whatever this thread holds back (the quit
     // signals, once they are taken by a watcher of their own).
@@ -92,6 +99,7 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (errorFd >= 0) close(errorFd);
     if (result != 0) {
         if (error) *error = args[0] + ": " + std::strerror(result);
         return -1;

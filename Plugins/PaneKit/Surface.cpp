@@ -95,6 +95,8 @@ bool cSurface::AttachToScreen() {
     cISimHost* host = GetHost();
     mSurface = host ? host->GetScreenSurface() : nullptr;
     mOwned = false;
+    // The screen's pixels are read and written through a lock as well.
+    if (mSurface && !mLock) mLock = new (std::nothrow) sLock_record{};
     return mSurface != nullptr;
 }
 

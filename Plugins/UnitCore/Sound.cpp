@@ -1,6 +1,7 @@
 #include "Include/PluginAnswer.h"
 #include "Plugins/UnitCore/Sound.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -127,6 +128,20 @@ void cSound::StopPlaying() {
 namespace {
 
 constexpr double kRadiansPerAu = 0.00009587383901602732;  // 1 / 10430.374
+constexpr double kRadiansPerCameraAu = 6.283185307179586 / 65520.0;
+
+// The host's sound stage hears from the origin, facing along +z with +x to the right: a plain
+// sound is handed over as the viewer meets it, its offset from the viewer turned into the
+// camera's heading. (The offset the other way round, or left in the world's axes, put a source
+// straight ahead of a camera facing east hard into one ear.)
+sVector SeenFromViewer(cIGameHelper* helper, const sVector& listener, const sVector& position) {
+    const double dx = double(position.x) - listener.x, dz = double(position.z) - listener.z;
+    const sAspect* camera = helper->GetCameraAngles();
+    const double heading = camera ? camera->heading * kRadiansPerCameraAu : 0.0;
+    const double s = std::sin(heading), c = std::cos(heading);
+    return {int32_t(dx * c - dz * s), int32_t(double(position.y) - listener.y),
+            int32_t(dx * s + dz * c)};
+}
 
 }  // namespace
 
@@ -177,18 +192,19 @@ void cSound::Play(const sVector* position, int32_t frequency) {
         return;
     }
     if (!LoadWave()) return;
+    sVector seen = SeenFromViewer(helper, *listener, *position);
     if (mInstance) {
         if (!mHost->IsSoundPlaying(mInstance)) {
             mInstance = 0;
-        } else if (frequency > 0) {
-            mHost->SetSoundFrequency(mInstance, frequency);
+        } else {
+            if (frequency > 0) mHost->SetSoundFrequency(mInstance, frequency);
+            // The viewer and the source move on while it plays.
+            const sVector still = {0, 0, 0};
+            mHost->MoveSound(mInstance, &seen, &still, &still);
         }
     }
     if (mInstance) return;
-    sVector relative = {listener->x - position->x, listener->y - position->y,
-                        listener->z - position->z};
-    mInstance =
-        mLoop ? mHost->PlayLoopAt(mWave, &relative) : mHost->PlaySoundAt(mWave, &relative, 1);
+    mInstance = mLoop ? mHost->PlayLoopAt(mWave, &seen) : mHost->PlaySoundAt(mWave, &seen, 1);
 }
 
 void cSound::Stop() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "Tools/DataKit/CraftShapes.h"
 #include "Tools/DataKit/PaletteWriter.h"
 
 namespace {
@@ -208,7 +209,8 @@ sPcxImage MenuPicture(const sShapeKit& shape) {
         const Vec light = Unit({-0.5, 0.8, 0.6});
         std::vector<sFace> faces;
         for (const sShapeKitPolygon& polygon : level.polygons) {
-            if (polygon.indices.size() < 3 || polygon.code >= 256) continue;
+            // A textured face keeps its palette colour in the low byte: the picture shows that.
+            if (polygon.indices.size() < 3) continue;
             std::vector<Vec> c;
             for (int32_t index : polygon.indices) c.push_back(points[size_t(index)]);
             const Vec normal = Unit(ShapeKitFaceNormal(c[0], c[1], c[2]));
@@ -264,13 +266,11 @@ sPcxImage MenuPicture(const sShapeKit& shape) {
     return image;
 }
 
-bool AddMenuPicture(sAircraftTypeFiles* type, const std::string& shapeFile) {
-    for (const auto& [name, shape] : DefaultShapes()) {
-        if (name != shapeFile) continue;
-        const std::string file = type->typeName + "MENU.PCX";  // as the type file reader keeps it
-        type->occ.Text("MENUANIMATION: ", file);
-        type->partFiles.push_back({file, PcxBytes(MenuPicture(shape))});
-        return true;
-    }
-    return false;
+bool AddMenuPicture(sAircraftTypeFiles* type) {
+    const sShapeKit shape = AircraftBodyShape(type->typeName);
+    if (shape.levels.empty()) return false;
+    const std::string file = type->typeName + "MENU.PCX";  // as the type file reader keeps it
+    type->occ.Text("MENUANIMATION: ", file);
+    type->partFiles.push_back({file, PcxBytes(MenuPicture(shape))});
+    return true;
 }

@@ -42,6 +42,6 @@ inline constexpr int32_t kMenuPictureSide = 96;
 // The shape's finest level seen from ahead, to the left and above, shaded by a light from the
 // upper left, on a dark sky; the front end shows rows 6 to 88.
 sPcxImage MenuPicture(const sShapeKit& shape);
-// Draws the picture of the named default shape into the type's folder and names it in the
-// type file; false when there is no such shape.
-bool AddMenuPicture(sAircraftTypeFiles* type, const std::string& shapeFile);
+// Draws the picture of the type's own body (the shape it flies with) into the type's folder and
+// names it in the type file; false when there is no body of the type's name.
+bool AddMenuPicture(sAircraftTypeFiles* type);

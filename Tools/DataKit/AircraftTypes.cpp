@@ -179,10 +179,10 @@ std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
         Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS",
                 {1.8, -1.52, 0.37}, zelt),
         Bomber()};
-    AddMenuPicture(&types[0], "FIGHTER.FSD");
-    AddMenuPicture(&types[1], "FIGHTER.FSD");
-    AddMenuPicture(&types[2], "BOMBER.FSD");
-    for (sAircraftTypeFiles& type : types) AddAircraftTypeSounds(type.typeName, &type.occ);
+    for (sAircraftTypeFiles& type : types) {
+        AddMenuPicture(&type);
+        AddAircraftTypeSounds(type.typeName, &type.occ);
+    }
     return types;
 }
 

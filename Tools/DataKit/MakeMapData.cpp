@@ -1,6 +1,6 @@
 // Generates the default maps into the map plug-in's folder of the run tree, with their pictures
-// and knee maps drawn from the default world's terrain, and the tile types of the default
-// world's ground textures into its terrain folder.
+// and knee maps drawn from the default world's terrain and their sides' briefings, and the tile
+// types of the default world's ground textures into its terrain folder.
 //
 // MakeMapData <run tree folder> <terrain settings file>
 #include <cstdio>
@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
         write(TerrainMapImage(world, map.widthKm, kKneeMapSidePx), tree / kMapFolder / map.kneeMap);
         write(TerrainMapImage(world, map.widthKm, kMapPictureSidePx),
               tree / kMapFolder / map.picture);
+        for (const sMapBriefing& briefing : map.briefings) {
+            const std::filesystem::path path = tree / kMapFolder / briefing.fileName;
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << briefing.text;
+            if (out) continue;
+            std::fprintf(stderr, "MakeMapData: cannot write %s\n", path.c_str());
+            ++failed;
+        }
     }
     save(DefaultTileTypes(), tree / "Terrain" / "TILETYPE.DAT");
     return failed ? 1 : 0;

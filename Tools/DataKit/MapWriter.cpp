@@ -199,8 +199,6 @@ cMapWriter Engagement() {
         .Number("AXISPOINTS: ", 300)
         .Number("ALLIEDSTARTS: ", 8)
         .Number("AXISSTARTS: ", 8)
-        .Text("ALLIED BRIEF: ", "EN01A")
-        .Text("AXIS BRIEF: ", "EN01X")
         .Text("NEXTMAP: ", "FF01")
         .Callsign("ALLIED", "RED1")
         .Callsign("ALLIED", "RED2")
@@ -291,11 +289,52 @@ cMapWriter Engagement() {
     return map;
 }
 
+// The sides' briefings of a map, named in it. The reader puts a name straight behind the map's
+// folder, so the name starts with a separator.
+void AddBriefings(sDefaultMap* map, const std::string& stem, const std::string& allied,
+                  const std::string& axis) {
+    map->briefings = {{stem + "A.TXT", allied}, {stem + "X.TXT", axis}};
+    map->map.Text("ALLIED BRIEF: ", "\\" + map->briefings[0].fileName)
+        .Text("AXIS BRIEF: ", "\\" + map->briefings[1].fileName);
+}
+
+constexpr const char* kFreeFlightAllied =
+    "OPEN SKY - ALLIED\n"
+    "Free flight over the coast. You start at the west end of the airfield's runways, facing "
+    "west along 1900 m of runway.\n"
+    "The sea lies to the west, the hills to the east. No orders today: take off, get to know "
+    "your aircraft and fight whoever comes up to meet you.\n"
+    "The airfield is home: land there to repair and rearm.\n";
+constexpr const char* kFreeFlightAxis =
+    "OPEN SKY - AXIS\n"
+    "Free flight over the coast. You start at the east end of the airfield's runways, facing "
+    "east along 1900 m of runway.\n"
+    "The hills lie ahead, the sea behind you. No orders today: take off, get to know your "
+    "aircraft and fight whoever comes up to meet you.\n"
+    "The airfield is home: land there to repair and rearm.\n";
+constexpr const char* kEngagementAllied =
+    "COAST CLASH - ALLIED\n"
+    "Raiders are coming in from the hills to the north-east, with fighters as escort, and a "
+    "column of tanks is moving down the coast road.\n"
+    "Take off from the airfield and hold it. The flak and the guns round the field are on "
+    "your side. An enemy destroyer patrols off the coast; our carrier lies further out.\n"
+    "Your extraction point is over the west end of the airfield.\n";
+constexpr const char* kEngagementAxis =
+    "COAST CLASH - AXIS\n"
+    "You fly with the raiders, starting at 1500 m over the hills to the north-east.\n"
+    "Strike the Allied airfield on the coast: its hangar, its tower and its guns. Expect "
+    "fighters over the field and flak round it. Our destroyer patrols off the coast.\n"
+    "Your extraction point lies back over the hills, where you started.\n";
+
 }  // namespace
 
 std::vector<sDefaultMap> DefaultMaps() {
-    return {{"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm},
-            {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm}};
+    std::vector<sDefaultMap> maps = {
+        {"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm, {}},
+        {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm, {}}};
+    AddBriefings(&maps[0], "FF01", kFreeFlightAllied, kFreeFlightAxis);
+    AddBriefings(&maps[1], "EN01", kEngagementAllied, kEngagementAxis);
+    return maps;
 }
 
 cTileTypeWriter DefaultTileTypes() {

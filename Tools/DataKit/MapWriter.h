@@ -61,12 +61,20 @@ class cTileTypeWriter : public cKeyFileWriter {
     cTileTypeWriter& Tile(int index, int cells, const std::string& pattern);
 };
 
+// A side's briefing: the text file beside the map that its "ALLIED BRIEF: " or "AXIS BRIEF: "
+// line names, shown on the briefing page.
+struct sMapBriefing {
+    std::string fileName;
+    std::string text;
+};
+
 struct sDefaultMap {
     std::string fileName;
     cMapWriter map;
     // Its pictures (MAPPIC, KNEEMAP) and the side of the square they show (WIDTH, km).
     std::string picture, kneeMap;
     double widthKm = 0;
+    std::vector<sMapBriefing> briefings;  // Allied, then Axis
 };
 // The maps of the default data set, on the generated default world: a free-flight map and an
 // engagement of two sides.

@@ -25,14 +25,14 @@ bool MainMenu(cCanvas* c) {
            ok;
 }
 
-// A drop-down strip: body rows with side edges and a top edge, then a bottom edge of 16 rows
-// starting at `edgeRow`.
+// A drop-down strip: body rows with side edges, then a bottom edge of 16 rows starting at
+// `edgeRow`. The body rows are repeated down a long menu, so they carry no top edge: it would
+// cross an entry's text at every repeat. The menu hangs from the bar, which is its top.
 void MenuStrip(cCanvas* c, int32_t w, int32_t h, int32_t edgeRow) {
     const sRgb face = {30, 38, 58};
     const sRgb light = kFeEdgeLight;
     const sRgb shade = {10, 12, 20};
     c->Fill({0, 0, w, h}, face);
-    c->Fill({0, 0, w, 2}, light);
     c->Fill({0, 0, 2, edgeRow}, light);
     c->Fill({w - 2, 0, 2, edgeRow}, shade);
     c->Fill({0, edgeRow, 2, 16}, light);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include "MatchServer/DPNetServer.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/MultiMessage.h"
+#include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -146,6 +149,22 @@ TEST_F(Transport, PortOptionTable) {
         SCOPED_TRACE(c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : ""));
         EXPECT_EQ(Make(c.args).Port(), c.port);
         mServer.reset();
+    }
+}
+
+TEST_F(Transport, SendBudgetOption) {
+    const size_t kDefault = sDpLimits{}.maxTotalQueuedBytes;
+    const std::vector<std::pair<std::string, size_t>> kCases = {
+        {"64", size_t(64) << 20}, {"0", kDefault}, {"-5", kDefault}, {"lots", kDefault}};
+    for (const auto& [value, expected] : kCases) {
+        EXPECT_EQ(Make({"-sendbudget", value}).SessionLimits().maxTotalQueuedBytes, expected)
+            << value;
+        mServer.reset();
+        std::fclose(mOut);
+        std::fclose(mErr);
+        close(mNull);
+        mOut = mErr = nullptr;
+        mNull = -1;
     }
 }
 
@@ -414,6 +433,117 @@ TEST_F(Transport, HostileTrafficIsDroppedAndTheServerGoesOn) {
     EXPECT_EQ(client.Send(big), kDpPending);
     ASSERT_EQ(client.Send(sMsgReqNetIDBlock{}), kDpPending);
     ASSERT_TRUE(client.WaitFor(kNetIDBlock, &block));
+}
+
+namespace {
+// A server whose players may each be made to wait for at most 1 MiB: the worlds and floods of
+// these tests pass it many times over in a second or two.
+constexpr size_t kSmallQueueBytes = size_t(1) << 20;
+
+// Counts what a raw player is sent: objects dumped, the dump's end, raw data bytes.
+struct sSeen {
+    size_t objects = 0;
+    bool lastObject = false;
+    size_t rawBytes = 0;
+    void operator()(std::span<const uint8_t> message) {
+        const uint8_t type = NetMessageType(message);
+        if (type == kLastObjectSent) lastObject = true;
+        if (type == kRawData) rawBytes += message.size();
+        if (type != kMultiMessage) return;
+        std::vector<uint8_t> copy(message.begin(), message.end());
+        cMultiMessageReader reader(std::span<uint8_t>(copy.data(), copy.size()));
+        std::span<uint8_t> fragment;
+        while (reader.Next(&fragment)) objects += NetMessageType(fragment) == kObjectCreate;
+    }
+};
+}  // namespace
+
+TEST_F(Transport, ANewcomerReadingSlowlyIsSentTheWholeLargeWorld) {
+    DPNetServer& server = Make({});
+    sDpLimits limits;
+    limits.maxQueuedBytes = kSmallQueueBytes;
+    server.SetSessionLimits(limits);
+    ASSERT_EQ(server.Startup(), kServerOk);
+    ASSERT_EQ(server.StartListening(), kServerOk);
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::vector<uint8_t> reply;
+    sMsgNetIDBlock block;
+    host.Send(sMsgReqNetIDBlock{});
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
+    // About 7.5 MB of objects, within the host's caps: many times what may wait for one player.
+    constexpr uint32_t kObjects = 115;
+    std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x3C);
+    for (uint32_t i = 0; i < kObjects; ++i) {
+        cNetObject object;
+        object.Header().netId = block.firstId + i;
+        object.SetTypeName("BIG");
+        object.SetCustomData(uint32_t(custom.size()), custom.data());
+        ASSERT_TRUE(DpSucceeded(host.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
+    }
+    // Answered after every create before it.
+    host.Send(sMsgReqNetIDBlock{});
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply));
+
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    cRawPlayer newcomer;
+    ASSERT_TRUE(newcomer.Enter(server.ListeningPort(), instance, password, "dogtag newcomer"));
+    ASSERT_TRUE(newcomer.Send(BuildNetMessage(sMsgPlayerReadyObjects{1})));
+    sSeen seen;
+    // About 6 MB a second: the whole world takes more than a second to read.
+    EXPECT_TRUE(newcomer.Read(15000, 6u << 20, std::ref(seen), [&] { return seen.lastObject; }))
+        << Err();
+    EXPECT_EQ(seen.objects, kObjects);
+    EXPECT_TRUE(seen.lastObject);
+    EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
+}
+
+TEST_F(Transport, OnePlayerFloodingRawDataGetsNobodyDropped) {
+    DPNetServer& server = Make({});
+    sDpLimits limits;
+    limits.maxQueuedBytes = kSmallQueueBytes;
+    server.SetSessionLimits(limits);
+    ASSERT_EQ(server.Startup(), kServerOk);
+    ASSERT_EQ(server.StartListening(), kServerOk);
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    host.Send(sMsgReqGo{});
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    std::vector<std::unique_ptr<cRawPlayer>> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.push_back(std::make_unique<cRawPlayer>());
+        ASSERT_TRUE(readers.back()->Enter(server.ListeningPort(), instance, password,
+                                          "dogtag reader " + std::to_string(i)));
+    }
+    cSessionClient flooder;
+    ASSERT_NE(Enter(flooder, "dogtag flooder"), 0u);
+    flooder.Send(sMsgReqGo{});
+
+    // About 8 MB a second of 60 KB broadcasts while the readers take 0.8 MB a second.
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<uint8_t> data(60000, 0x46);
+        const std::vector<uint8_t> message = BuildNetMessage(sMsgRawData{0, 0, data});
+        while (!stop.load()) {
+            flooder.Send(message);
+            kernel_sleep_ms(7);
+        }
+    });
+    std::vector<sSeen> seen(readers.size());
+    bool allIn = true;
+    for (int second = 0; second < 3 && allIn; ++second)
+        for (size_t i = 0; i < readers.size(); ++i)
+            allIn = allIn && readers[i]->Read(500, 800 * 1000, std::ref(seen[i]));
+    stop.store(true);
+    flood.join();
+    EXPECT_TRUE(allIn) << Err();
+    for (const sSeen& s : seen) EXPECT_GT(s.rawBytes, 0u);
+    EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("faster than"), std::string::npos) << Err();
 }
 
 TEST_F(Transport, ShutdownTellsThePlayersBeforeClosing) {

@@ -287,8 +287,9 @@ TEST_F(MatchServerRun, QuitAtAnyMoment) {
 }
 
 TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
-    // The game's networker starts the program beside its own, with no arguments and nothing on
-    // its standard input: the default port, no password, other copies of that file ended.
+    // The game's networker starts the program beside its own, without a password or a port of
+    // its own (none were given) and nothing on its standard input: the default port, no
+    // password, other copies of that file ended.
     std::filesystem::path folder = mTemp.Path() / "game";
     std::filesystem::create_directories(folder);
     std::filesystem::path server = folder / "MatchServer";
@@ -312,4 +313,8 @@ TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
     while (!running().empty() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
     EXPECT_TRUE(running().empty());
     for (int pid : running()) kernel_process_end(pid);
+    // Its log stays in the run tree, beside it.
+    std::ifstream log(folder / "MatchServer.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("name=Alpha\t(Player Joined)"), std::string::npos) << text;
 }

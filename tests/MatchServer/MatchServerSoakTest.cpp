@@ -1,7 +1,8 @@
 // The MatchServer program under a crowd on loopback: 32 players who create objects, move them
 // and drop out at random (and others who take their places), and one connection that asks for
-// the world over and over and never reads a byte. The server drops the one that does not read
-// and serves the rest, and once they are gone its memory is back near where it started.
+// the world over and over and never reads a byte. The one that does not read is sent the world
+// once, as far as it reads, so it costs the server little; the rest are served, and once they
+// are gone the server's memory is back near where it started.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -186,21 +187,12 @@ TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
         kernel_sleep_ms(50);
     }
     EXPECT_GT(dropped, 0);
-    uint32_t waited = kernel_tick_count();
-    while (server.Stderr().find("does not read") == std::string::npos &&
-           kernel_tick_count() - waited < kWaitMs) {
-        host.Drain();
-        kernel_sleep_ms(50);
-    }
-    EXPECT_NE(server.Stderr().find("dropped: it does not read"), std::string::npos)
-        << server.Stderr().substr(server.Stderr().size() -
-                                  std::min<size_t>(4000, server.Stderr().size()));
 
     // They all go; what they made the server hold goes back to the system.
     players.clear();
     DpCloseSocket(mute);
     long end = ResidentKiB(server.Pid());
-    waited = kernel_tick_count();
+    uint32_t waited = kernel_tick_count();
     constexpr long kNearKiB = 12 * 1024;
     while (end > start + kNearKiB && kernel_tick_count() - waited < 3 * kWaitMs / 2) {
         host.Drain();
@@ -214,6 +206,9 @@ TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
     // allocator keeps it for reuse, so there the resident size says nothing: the leak checker
     // of an address-sanitizer build, at the server's end, speaks for what was given back.
     EXPECT_LE(end, start + kNearKiB);
+    // The world (about 2.4 MB) and what waits for the players, never a queue's bound (32 MiB)
+    // for the one that asks for the world again and again.
+    EXPECT_LE(peak, start + 16 * 1024);
 #endif
     EXPECT_FALSE(server.Wait(0)) << "the host is still in the game";
 

@@ -62,15 +62,16 @@ class cGameWindow {
         mLogs.emplace(runtime, kSimHostSanitizerLog);
         const std::string command =
             "cd '" + folder.string() + "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
-            "' XDG_RUNTIME_DIR='" + runtime.string() + "' SDL_AUDIODRIVER=dummy " +
-            mLogs->Assignments() + "exec ./SimHost " + arguments + " 2>>'" + stderrFile.string() +
-            "'";
+            "' XDG_RUNTIME_DIR='" + runtime.string() + "' " + mAudio + " " + mLogs->Assignments() +
+            "exec ./SimHost " + arguments + " 2>>'" + stderrFile.string() + "'";
         sKernelStartOptions options;
         options.newProcessGroup = true;
         mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
         return mPid > 0;
     }
     int Pid() const { return mPid; }
+    // The audio device the next Start gives the program, as environment assignments.
+    void SetAudio(std::string assignments) { mAudio = std::move(assignments); }
 
     // Kills the program at once (as a crash or the task manager would) and reaps it.
     void Kill() {
@@ -190,10 +191,25 @@ class cGameWindow {
         mX.Button(1, false);
         Pause(kSettleMs);
     }
+    // A key held down or let go, for holds of the caller's own length.
+    void Hold(const char* key, bool down) { mX.Key(key, down); }
     void Press(const char* key) {
         mX.Key(key, true);
         Pause(kHoldMs);
         mX.Key(key, false);
+        Pause(kSettleMs);
+    }
+    // The key pressed and let go while the modifier ("Control_L") is held down.
+    void PressWith(const char* modifier, const char* key) {
+        mX.Key(modifier, true);
+        Pause(kSettleMs);
+        Press(key);
+        mX.Key(modifier, false);
+        Pause(kSettleMs);
+    }
+    // The pointer over (x, y) of the desktop, without a click.
+    void Hover(int32_t x, int32_t y) {
+        mX.MoveTo(mOriginX + x, mOriginY + y);
         Pause(kSettleMs);
     }
     // Clicks until the expected screen shows, a few times at most (a loaded machine may miss a
@@ -236,6 +252,7 @@ class cGameWindow {
     std::filesystem::path mImages;
     std::string mPrefix;
     std::filesystem::path mStderr;
+    std::string mAudio = "SDL_AUDIODRIVER=dummy";
     std::optional<cSanitizerLogs> mLogs;
     cXDisplay mX;
     int mPid = -1;

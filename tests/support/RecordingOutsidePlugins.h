@@ -56,9 +56,11 @@ class cRecordingGameHelper : public cFakeGameHelper {
         calls.push_back("offset " + std::to_string(offset ? offset->y : 0));
     }
     sVector* GetViewerPosition() override { return hasViewer ? &viewer : nullptr; }
+    sAspect* GetCameraAngles() override { return &camera; }
 
     bool hasViewer = true;
     sVector viewer = {0, 0, 0};
+    sAspect camera = {0, 0, 0};
     std::vector<std::string> calls;
 
   private:

@@ -69,6 +69,24 @@ void cGameHelper::NearbyExplosion(float magnitude, float duration) {
     mShakeLeftS = std::fmax(duration, 0.0f);
 }
 
+cIOccupant* cGameHelper::FollowedPlayer() {
+    cIOccupant* player = mHost ? mHost->GetPlayerOccupant() : nullptr;
+    return player && mFollowedId && player->GetNetID() == mFollowedId ? player : nullptr;
+}
+
+bool cGameHelper::HandleKey(int32_t key) {
+    if (key != kKeyCockpitView && key != kKeyChaseView && key != kKeyLookAround) return true;
+    cIOccupant* player = FollowedPlayer();
+    if (!player) return true;
+    // Every view shows the aircraft (the cockpit is its inside shape) and looks ahead.
+    player->SetFPP(key == kKeyCockpitView);
+    player->SetShapeDisplay(true);
+    mViewAngles = {0, 0, 0};
+    mOrbitAu = 0;
+    mMode = key == kKeyLookAround ? kCameraModeOrbit : kCameraModeFollow;
+    return false;
+}
+
 cIOccupant* cGameHelper::Followed() {
     cIWorldService* service = mHost ? mHost->GetWorldService() : nullptr;
     cIWorld* world = service ? service->GetWorld() : nullptr;

@@ -6,6 +6,12 @@
 // then would lag a frame behind the aircraft it sits in. The drawing step places it again. Its
 // viewing position is also the listener of the sounds and the centre around which the map brings
 // terrain, sky and sun up to date, so it always answers one.
+//
+// The keys the player's occupant passes on choose the view of the player's own aircraft: F1 the
+// cockpit (the first-person view with the cockpit and its instruments shown; Backspace there is
+// the aircraft's own key for the gunsight over the open view), F2 the chase view behind it, F3
+// a look around it, the camera circling the aircraft. They act only while the camera follows
+// the player's occupant, so the end of a game keeps its own camera.
 #include <cstdint>
 
 #include "Include/cIGameHelper.h"
@@ -15,7 +21,10 @@ class cISimHost;
 
 inline constexpr float kHelperDefaultDistanceM = 20.0f;
 inline constexpr int32_t kHelperOrbitStepAu = 182;  // one degree a step while orbiting
+inline constexpr int32_t kCameraModeFollow = 0;
 inline constexpr int32_t kCameraModeOrbit = 3;
+inline constexpr int32_t kKeyCockpitView = 112, kKeyChaseView = 113,
+                         kKeyLookAround = 114;  // F1..F3
 
 class cGameHelper : public cIGameHelper {
   public:
@@ -24,7 +33,7 @@ class cGameHelper : public cIGameHelper {
     cGameHelper& operator=(const cGameHelper&) = delete;
 
     int32_t QueryInterface(const GUID& id, void** out) override;
-    bool HandleKey(int32_t) override { return true; }  // the camera takes no key
+    bool HandleKey(int32_t key) override;  // false: the key chose a view
     void GetPosition(sVector* out) override;
     void Reset(int32_t value) override;
     void SetFollowedOccupant(uint32_t netId) override { mFollowedId = netId; }
@@ -51,6 +60,7 @@ class cGameHelper : public cIGameHelper {
 
   private:
     cIOccupant* Followed();
+    cIOccupant* FollowedPlayer();
     void Turn(const sMatrix& matrix, const sVector& in, sVector* out) const;
 
     cISimHost* mHost;

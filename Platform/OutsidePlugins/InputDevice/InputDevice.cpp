@@ -1,10 +1,11 @@
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Include/PluginEntry.h"
+#include "Include/cISimHost.h"
 #include "Platform/Joystick.h"
-#include "Platform/Window.h"
 #include "Platform/VirtualKeys.h"
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
@@ -15,16 +16,32 @@ namespace {
 
 constexpr uint32_t kMaxJoysticks = 16;
 constexpr int kButtonChannels = 7;  // buttons 2..8 on channels 8..14
-constexpr int kChannelRoll = 0, kChannelPitch = 1, kChannelHat = 6, kChannelTrigger = 7,
-              kChannelFirstButton = 8;
+constexpr int kChannelRoll = 0, kChannelPitch = 1, kChannelThrottle = 2, kChannelRudder = 5,
+              kChannelHat = 6, kChannelTrigger = 7, kChannelFirstButton = 8;
 // Axis X, Y, Z, R, U, V to channels 0, 1, 2, 5, 3, 4: the twist (R) is the rudder.
 constexpr int kAxisChannel[kJoyAxes] = {0, 1, 2, 5, 3, 4};
+constexpr int kThrottleAxis = 2;
 constexpr int32_t kKeyLeft = VK_LEFT, kKeyUp = VK_UP, kKeyRight = VK_RIGHT, kKeyDown = VK_DOWN,
-                  kKeySpace = VK_SPACE;
+                  kKeyRudderLeft = VK_OEM_COMMA, kKeyRudderRight = VK_OEM_PERIOD, kKeyTrigger = 'X',
+                  kKeyShift = VK_SHIFT, kKeyControl = VK_CONTROL;
 constexpr float kHatCentred = -1.0f;
 
-bool Down(int32_t vk) {
-    return win_get_async_key_state(vk) < 0;
+// The throttle keys in the order of the held-state table: the digits, then '=' and '-'.
+constexpr int32_t kThrottleKeys[12] = {'0', '1', '2', '3', '4',         '5',
+                                       '6', '7', '8', '9', VK_OEM_PLUS, VK_OEM_MINUS};
+constexpr int32_t kThrottleStepPercent = 10;
+constexpr float kCentred = 1e-4f;
+
+// One frame of a keyboard axis: towards the held end (-1 or 1), or back to the centre (0).
+float Ramp(float value, int32_t towards, float seconds) {
+    const bool against = value != 0.0f && towards != 0 && (value > 0.0f) != (towards > 0);
+    if (towards == 0 || against) {
+        // Back towards the centre; a reversal crosses it in the next frame.
+        float left = std::fabs(value) - kKeyAxisCentrePerS * seconds;
+        if (left < kCentred) left = 0.0f;  // not a rounding error's worth off the centre
+        return value < 0.0f ? -left : left;
+    }
+    return std::clamp(value + float(towards) * kKeyAxisGrowPerS * seconds, -1.0f, 1.0f);
 }
 
 }  // namespace
@@ -64,6 +81,7 @@ void cInputDevice::ReadJoystick() {
     mChannels[kChannelHat] = kHatCentred;
     mChannels[kChannelTrigger] = 0.0f;
     for (int i = 0; i < kButtonChannels; ++i) mChannels[kChannelFirstButton + i] = 0.0f;
+    mJoystickThrottle = false;
     if (mJoystick == kNoJoystick) return;
     sJoy_caps caps = {};
     sJoy_position position = {};
@@ -78,6 +96,7 @@ void cInputDevice::ReadJoystick() {
         const uint32_t value = std::clamp(position.axis[axis], low, high);
         const float unit = float(double(value - low) / double(high - low));
         mChannels[kAxisChannel[axis]] = unit * 2.0f - 1.0f;
+        if (axis == kThrottleAxis) mJoystickThrottle = true;
     }
     if ((caps.flags & JOY_CAPS_HAS_POV) && position.pov != JOY_POV_CENTERED) {
         mChannels[kChannelHat] = float(position.pov % 36000) / 100.0f;
@@ -88,12 +107,53 @@ void cInputDevice::ReadJoystick() {
     }
 }
 
+bool cInputDevice::KeyDown(int32_t vk) const {
+    return mHost && mHost->IsKeyDown(vk);
+}
+
 void cInputDevice::ReadKeyboard() {
-    if (Down(kKeyLeft)) mChannels[kChannelRoll] = -1.0f;
-    if (Down(kKeyRight)) mChannels[kChannelRoll] = 1.0f;
-    if (Down(kKeyUp)) mChannels[kChannelPitch] = -1.0f;
-    if (Down(kKeyDown)) mChannels[kChannelPitch] = 1.0f;
-    if (Down(kKeySpace)) mChannels[kChannelTrigger] = 1.0f;
+    float seconds = mHost ? mHost->GetFrameSeconds() : 0.0f;
+    if (!std::isfinite(seconds) || seconds < 0.0f) seconds = 0.0f;
+    seconds = std::min(seconds, kKeyAxisLongestStepS);
+    // Both keys of an axis held cancel out, as a stick pushed both ways stays put.
+    auto towards = [this](int32_t minus, int32_t plus) {
+        return (KeyDown(plus) ? 1 : 0) - (KeyDown(minus) ? 1 : 0);
+    };
+    mKeyRoll = Ramp(mKeyRoll, towards(kKeyLeft, kKeyRight), seconds);
+    mKeyPitch = Ramp(mKeyPitch, towards(kKeyUp, kKeyDown), seconds);
+    // A positive rudder command yaws the nose left in the flight models, so the left key
+    // (',') gives the positive side and each key turns the nose the way it lies.
+    mKeyRudder = Ramp(mKeyRudder, towards(kKeyRudderRight, kKeyRudderLeft), seconds);
+    // A key in use takes the axis from the joystick; a centred one leaves it to the joystick.
+    if (mKeyRoll != 0.0f) mChannels[kChannelRoll] = mKeyRoll;
+    if (mKeyPitch != 0.0f) mChannels[kChannelPitch] = mKeyPitch;
+    if (mKeyRudder != 0.0f) mChannels[kChannelRudder] = mKeyRudder;
+    if (KeyDown(kKeyTrigger)) mChannels[kChannelTrigger] = 1.0f;
+    StepKeyThrottle();
+    // The axis reads 1 at idle and -1 at full power, as a joystick's throttle pushed forward.
+    if (!mJoystickThrottle)
+        mChannels[kChannelThrottle] = 1.0f - float(mKeyThrottle) / float(kKeyThrottleStartPercent);
+}
+
+// A throttle key acts once when it goes down, as the aircraft's own keys do; with Shift or Ctrl
+// held the digits belong to other commands.
+void cInputDevice::StepKeyThrottle() {
+    const bool modified = KeyDown(kKeyShift) || KeyDown(kKeyControl);
+    for (size_t i = 0; i < std::size(kThrottleKeys); ++i) {
+        const int32_t key = kThrottleKeys[i];
+        const bool down = KeyDown(key);
+        const bool pressed = down && !mThrottleKeysHeld[i];
+        mThrottleKeysHeld[i] = down;
+        if (!pressed || modified) continue;
+        if (key == VK_OEM_PLUS) {
+            mKeyThrottle = std::min(mKeyThrottle + kThrottleStepPercent, 100);
+        } else if (key == VK_OEM_MINUS) {
+            mKeyThrottle = std::max(mKeyThrottle - kThrottleStepPercent, 0);
+        } else {
+            const int32_t digit = key - '0';
+            mKeyThrottle = digit == 0 ? 100 : digit * kThrottleStepPercent;
+        }
+    }
 }
 
 void cInputDevice::Poll() {

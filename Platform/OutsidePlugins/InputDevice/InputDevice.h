@@ -1,12 +1,19 @@
 #pragma once
-// Our input device: the first joystick the joystick layer reports, and the keyboard through
-// the window layer, read into 15 channels every frame. There is no force-feedback hardware, so
-// the effect operations only keep what they were told.
+// Our input device: the first joystick the joystick layer reports, and the keyboard as the host
+// sees it, read into 15 channels every frame. There is no force-feedback hardware, so the effect
+// operations only keep what they were told.
 //
-// Channels: 0 roll, 1 pitch, 2 throttle, 3 and 4 the U and V axes, 5 rudder (axes -1..1, from
-// the joystick; the arrow keys hold roll and pitch at their ends), 6 the hat in degrees
-// clockwise from forward (-1 when centred), 7 the trigger (button 1 or the space bar), 8..14
-// buttons 2..8 (1 while down).
+// Channels: 0 roll, 1 pitch, 2 throttle, 3 and 4 the U and V axes, 5 rudder (axes -1..1), 6 the
+// hat in degrees clockwise from forward (-1 when centred), 7 the trigger, 8..14 buttons 2..8 (1
+// while down).
+//
+// The keyboard stands in for what the joystick lacks. Its stick and rudder are ramped as a hand
+// moves a stick: a held key deflects the axis further every frame, a released one lets it return
+// to the centre, so a short tap is a small correction. The arrow keys are the stick, ',' and '.'
+// the rudder and X the trigger (Space belongs to the chat line). Without a joystick throttle
+// axis the keyboard is the throttle lever: 1..9 set 10..90 %, 0 full, '=' and '-' ten more or
+// less, and the lever stays where it was set. Keys are read through the host, which reports none
+// while a text line is being typed, so typing never flies the aircraft.
 #include <cstdint>
 
 #include "Include/cIInputDevice.h"
@@ -14,6 +21,15 @@
 class cISimHost;
 
 inline constexpr int32_t kNoJoystick = -1;
+// The keyboard stick: full deflection after a second's hold; back to the centre four times as
+// fast. A key against the present deflection first brings it back at the centring rate.
+inline constexpr float kKeyAxisGrowPerS = 1.0f;
+inline constexpr float kKeyAxisCentrePerS = 4.0f;
+// A frame longer than this (a hitch, a pause) moves the keyboard axes no further.
+inline constexpr float kKeyAxisLongestStepS = 0.1f;
+// The keyboard throttle in percent, and where it starts: the reading of a centred axis, as the
+// aircraft had it before a key was touched.
+inline constexpr int32_t kKeyThrottleStartPercent = 50;
 
 class cInputEffect : public cIInputEffect {
   public:
@@ -46,15 +62,22 @@ class cInputDevice : public cIInputDevice {
 
     int32_t GetJoystick() const { return mJoystick; }
     int32_t GetEffectsPlayed() const { return mEffectsPlayed; }
+    int32_t GetKeyThrottle() const { return mKeyThrottle; }  // percent
 
   private:
     void FindJoystick();
     void ReadJoystick();
     void ReadKeyboard();
+    bool KeyDown(int32_t vk) const;
+    void StepKeyThrottle();
 
     cISimHost* mHost;
     int32_t mJoystick = kNoJoystick;
     bool mSearched = false;
+    bool mJoystickThrottle = false;  // the joystick has a throttle axis
+    float mKeyRoll = 0.0f, mKeyPitch = 0.0f, mKeyRudder = 0.0f;
+    int32_t mKeyThrottle = kKeyThrottleStartPercent;
+    bool mThrottleKeysHeld[12] = {};  // last poll's state of the throttle keys
     float mChannels[kInputChannelCount] = {};
     int32_t mConfigured = 0;
     int32_t mRunningEffect = 0;

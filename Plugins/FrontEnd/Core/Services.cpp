@@ -31,6 +31,7 @@ constexpr int32_t kNoChar = 255;
 constexpr int32_t kCharBackspace = 8;
 constexpr int32_t kCharTab = 9;
 constexpr int32_t kCharEnter = 13;
+constexpr int32_t kCharEscape = 27;
 constexpr float kMusicVolume = 0.3f;
 
 cINetworker* Networker() {
@@ -202,6 +203,11 @@ void cFrontEndServices::ProcessChatEntry() {
                 roster->SendChatToSide(mChatEntry, mChatSide);
             }
         }
+        mChatEntry.Clear();
+    } else if (typed == kCharEscape) {
+        // Leaves the line unsent, as Escape leaves any entry.
+        host->SetTextEntry(false);
+        host->ClearTypedChars(0);
         mChatEntry.Clear();
     } else if (mChatEntry.GetLength() < kMaxChatEntry) {
         cTextModule::InsertChar(char16_t(typed), mChatEntry.GetLength(), &mChatEntry);

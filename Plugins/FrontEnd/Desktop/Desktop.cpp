@@ -5,6 +5,7 @@
 #include "Include/cISimHost.h"
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/PaneKit/ModuleValues.h"
@@ -168,6 +169,11 @@ bool cDesktop::OnProcess() {
         mVersionHotSpot->ResetClickCount();
         if (mVersionBox) mVersionBox->SetDefaultShown(!mVersionBox->IsVisible());
     }
+    // The box belongs to the pages: while the world shows through them it would stay drawn in
+    // front of the flight, so it closes then (and Ctrl+V in flight does not bring it back).
+    bool running = false;
+    HasRunningGame(&running);
+    if (mVersionBox && running && !GetCoveringAnswer()) mVersionBox->SetDefaultShown(false);
     if (mCursorHotSpot && mCursorHotSpot->ClickCount() != 0) {
         mCursorHotSpot->ResetClickCount();
         if (cISimHost* host = GetHost()) {

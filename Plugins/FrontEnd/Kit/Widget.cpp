@@ -1,9 +1,34 @@
 #include "Plugins/FrontEnd/Kit/Widget.h"
 
+#include <algorithm>
+
 namespace {
-constexpr int32_t kRectClear = 1;
+
+constexpr int32_t kRectMark = 1;
 constexpr int32_t kRectFrame = 2;
 constexpr sColor kSpriteTint = {255, 255, 255, 255};
+
+// The whole rectangle marked by turning its colours over: a fill would hide the label or the
+// page's caption under it, while the turned colours keep every contrast, so what is marked
+// stays readable. Only the part on the screen is touched.
+void InvertRect(cSurface* screen, int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t screenW = 0, screenH = 0;
+    if (w <= 0 || h <= 0 || !screen->GetSize(&screenW, &screenH)) return;
+    const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + w, screenW));
+    const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + h, screenH));
+    if (x0 >= x1 || y0 >= y1 || !screen->Lock() || !screen->IsLocked()) return;
+    for (int32_t row = y0; row < y1; ++row) {
+        for (int32_t column = x0; column < x1; ++column) {
+            sColor c;
+            if (!screen->GetPixel(column, row, &c)) continue;
+            screen->PutPixel(column, row,
+                             {c.a, uint8_t(255 - c.r), uint8_t(255 - c.g), uint8_t(255 - c.b)});
+        }
+    }
+    screen->Unlock();
+}
+
 }  // namespace
 
 cWidget::~cWidget() {
@@ -125,8 +150,8 @@ bool cWidget::DrawRectAt(int32_t mode, int32_t colour, int32_t rx, int32_t ry, i
     if (!screen.AttachToScreen()) return false;
     const int32_t x = mScreenX + rx;
     const int32_t y = mScreenY + ry;
-    if (mode == kRectClear) {
-        screen.FillRect(x, y, rw, rh);
+    if (mode == kRectMark) {
+        InvertRect(&screen, x, y, rw, rh);
     } else if (mode == kRectFrame) {
         screen.FillRect(x, y, rw, 1);
         screen.FillRect(x, y + rh - 1, rw, 1);

@@ -43,8 +43,8 @@ class cWidget {
     bool DrawSurfaceAt(const cSurface& surface, int32_t dx, int32_t dy);  // false: no screen
     bool DrawSprite() { return DrawSpriteAt(0, 0); }
     bool DrawSpriteAt(int32_t dx, int32_t dy);
-    // Mode 1 clears the rectangle, mode 2 a one-pixel frame; other modes draw nothing. The
-    // screen's clear leaves the colour unused.
+    // Mode 1 marks the rectangle by turning its colours over (what is in it stays readable),
+    // mode 2 clears a one-pixel frame; other modes draw nothing. The colour is unused.
     bool DrawRect(int32_t mode, int32_t colour) { return DrawRectAt(mode, colour, 0, 0, mW, mH); }
     bool DrawRectAt(int32_t mode, int32_t colour, int32_t rx, int32_t ry, int32_t rw, int32_t rh);
 

@@ -12,7 +12,7 @@
 inline constexpr int32_t kKneeMapSide = 384;
 inline constexpr float kKneeMapCentre = 192.0f;
 inline constexpr float kMapMaxZoom = 100.0f;
-inline constexpr float kMapZoomStep = 0.2f;      // a held zoom button's share a frame
+inline constexpr float kMapZoomStep = 0.2f;      // the share one zoom step adds or takes
 inline constexpr float kMapKeyZoom = 50.0f;      // the zoom the keypad keys jump to
 inline constexpr int32_t kMapPickRadius2 = 324;  // 18 pixels, squared
 inline constexpr int32_t kMapMinWindow = 2;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "Include/cIMap.h"
 #include "Include/cISimHost.h"
@@ -170,6 +171,7 @@ bool cMapView::OnCreate() {
                                look.file1.c_str(), look.folder2.c_str(), look.file2.c_str()))
             return false;
         button.SetState(1);
+        mRepeats[which].Reset();
         cInputRegion& region = button.Region();
         region.keyCode = kKeys[which];
         region.keyTests[kCtrl] = {true, false};
@@ -337,19 +339,24 @@ bool cMapView::OnProcess() {
     const bool tick = IsTick();
     if (tick && !SpotUnits()) return false;
 
-    mZooming = false;
-    if (mButtons[kMapZoomIn].State() == 0) {
-        mZooming = true;
-        mZoom += mZoom * kMapZoomStep;
-        if (!RebuildImage()) return false;
-    }
-    if (mButtons[kMapZoomOut].State() == 0) {
-        mZooming = true;
-        mZoom -= mZoom * kMapZoomStep;
+    // The buttons step by the clock, not by the frame: the same at any frame rate.
+    const uint32_t now = clock_ms();
+    int32_t steps[kMapButtons] = {};
+    for (int32_t which = 0; which < kMapButtons; ++which)
+        steps[which] = mRepeats[which].Steps(&mButtons[which], now);
+    // While a zoom button is held the image stays rough, also in passes without a step.
+    mZooming = mRepeats[kMapZoomIn].IsHeld() || mRepeats[kMapZoomOut].IsHeld() ||
+               steps[kMapZoomIn] != 0 || steps[kMapZoomOut] != 0;
+    for (const auto& [which, factor] :
+         {std::pair{kMapZoomIn, 1 + kMapZoomStep}, std::pair{kMapZoomOut, 1 - kMapZoomStep}}) {
+        if (steps[which] == 0) continue;
+        for (int32_t i = 0; i < steps[which]; ++i) mZoom *= factor;
         if (!RebuildImage()) return false;
     }
     for (eMapButton which : {kMapLeft, kMapRight, kMapUp, kMapDown}) {
-        if (mButtons[which].State() == 0 && !Scroll(which)) return false;
+        for (int32_t i = 0; i < steps[which]; ++i) {
+            if (!Scroll(which)) return false;
+        }
     }
     ValidateSelection();
 

@@ -15,6 +15,7 @@
 
 #include "Include/Geometry.h"
 #include "Include/sRect.h"
+#include "Plugins/FrontEnd/Kit/HoldRepeat.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
@@ -196,6 +197,7 @@ class cMapView : public cPanel {
     int32_t mWindowSize = 0;
     float mZoom = 0;
     cClickButton mButtons[kMapButtons];
+    cHoldRepeat mRepeats[kMapButtons];
     cHotSpotPanel mMapHotSpot;
     cHotSpotPanel mZoom50HotSpot, mResetHotSpot, mCentreHotSpot, mFollowHotSpot;
     bool mFollow = false;

@@ -19,6 +19,8 @@ constexpr GUID kDirectPluginId = {
 constexpr int kConnectRounds = 3;
 constexpr int kEnumerationsPerRound = 3;
 constexpr uint32_t kSystemOutOfMemory = kNetErrMemory;
+// How often a server still starting is looked for.
+constexpr uint32_t kServerLookEveryMs = 100;
 
 // The bytes of a record that are copied whole: the fixed part and its blob, never more than
 // a record buffer holds.
@@ -95,12 +97,13 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
     } else {
         GetLocalHostAddress(nullptr);
         // A quit meanwhile ends the start here, a failure like any other.
-        if (mTokens.launchServer) {
-            if (!LaunchServer()) code = kNetErrInitErr;
-        } else if (!Sleep(mDirectTiming.serverStartMs)) {
-            code = kNetErrInitErr;
-        }
+        if (mTokens.launchServer && !LaunchServer()) code = kNetErrInitErr;
         if (code == 0 && !CreateDPlayObjectAndInit()) code = kNetErrInitErr;
+        // A server still starting (ours, or one started elsewhere) is given its time; one that
+        // answers is joined at once.
+        const uint32_t startMs =
+            mTokens.launchServer ? mDirectTiming.launchSettleMs : mDirectTiming.serverStartMs;
+        if (code == 0 && !WaitForServer(startMs)) code = kNetErrInitErr;
         if (code == 0) code = Connect();
     }
     if (code != 0) {
@@ -122,13 +125,51 @@ bool cDPLAYCSNetworker::LaunchServer() {
     // or through a shell is ever run.
     if (!mServerProgram.is_absolute() || !std::filesystem::is_regular_file(mServerProgram))
         return false;
+    // The game's own password and port, so the players who are given them can join and
+    // nobody else can.
+    std::vector<std::string> args = {mServerProgram.string()};
+    if (mTokens.hasPassword) args.insert(args.end(), {"-pass", mTokens.password});
+    if (mTokens.port != 0) args.insert(args.end(), {"-port", std::to_string(mTokens.port)});
     sKernelStartOptions options;
     options.inheritStdio = false;
     options.newProcessGroup = true;
-    int pid = kernel_process_start({mServerProgram.string()}, options, nullptr);
+    // Its log beside it, the previous game's kept once.
+    const std::filesystem::path log = mServerProgram.parent_path() / kMatchServerLog;
+    std::error_code ignored;
+    std::filesystem::rename(log, std::filesystem::path(log) += ".bak", ignored);
+    options.errorFile = log;
+    int pid = kernel_process_start(args, options, nullptr);
     if (pid < 0) return false;
     mServerPid = pid;
-    return Sleep(mDirectTiming.launchSettleMs);
+    return true;
+}
+
+bool cDPLAYCSNetworker::WaitForServer(uint32_t boundMs) {
+    std::shared_ptr<cDpClient> session = Session();
+    if (!session) return true;
+    const std::string password = mTokens.hasPassword ? mTokens.password : std::string();
+    const uint32_t start = kernel_tick_count();
+    // The bound is counted in the pauses taken and in real time, whichever runs out first:
+    // a server that cannot be reached may make each look take long.
+    uint32_t paused = 0;
+    for (;;) {
+        if (mKillEvent.Wait(0) || Quitting()) return false;
+        const uint32_t spent = std::max(paused, kernel_tick_count() - start);
+        if (spent >= boundMs) return true;
+        bool answered = false;
+        session->EnumSessions(kGameApplicationGuid, password,
+                              [&](const sDpSessionDesc* s, bool timedOut) {
+                                  if (timedOut) return false;
+                                  if (mTokens.hasSession && !(s->instance == mTokens.session))
+                                      return true;
+                                  answered = true;
+                                  return false;
+                              });
+        if (answered) return true;
+        const uint32_t pause = std::min(kServerLookEveryMs, boundMs - spent);
+        if (!Sleep(pause)) return false;
+        paused += pause;
+    }
 }
 
 // ---- the session -------------------------------------------------------------------------------

@@ -35,7 +35,8 @@ enum eDirectError : int32_t {
 
 // The fixed waits of the networker, replaceable so tests run at once.
 struct sDirectTiming {
-    uint32_t serverStartMs = 8000;   // without "-SERVER": time for a server started elsewhere
+    // The longest wait for the server to answer before the session is looked for in rounds:
+    uint32_t serverStartMs = 8000;   // without "-SERVER": a server started elsewhere
     uint32_t launchSettleMs = 2500;  // after starting MatchServer
     uint32_t roundPauseMs = 1000;    // between rounds of looking for the session
     uint32_t playerIdWaitMs = 30000;
@@ -51,6 +52,8 @@ inline constexpr uint32_t kDirectReceiveBufferBytes = 65536;
 // the session (a main thread that has stalled that long has the rest wait in the socket).
 inline constexpr size_t kDirectMaxQueuedBytes = size_t(16) << 20;
 inline constexpr const char* kMatchServerProgram = "MatchServer";
+// The log of the server a hosted game starts, beside the program.
+inline constexpr const char* kMatchServerLog = "MatchServer.log";
 
 class cDPLAYCSNetworker : public cNetworker {
   public:
@@ -95,7 +98,9 @@ class cDPLAYCSNetworker : public cNetworker {
     // Test seams.
     void SetDirectTiming(const sDirectTiming& timing) { mDirectTiming = timing; }
     void SetSessionTiming(const sDpTiming& timing) { mSessionTiming = timing; }
-    // The program LaunchServer starts; by default MatchServer in this program's folder.
+    // The program LaunchServer starts (with the game's "-pass" and "-port" when given, its
+    // standard error into kMatchServerLog beside it); by default MatchServer in this program's
+    // folder.
     void SetServerProgram(const std::filesystem::path& program) { mServerProgram = program; }
     const sDirectTokens& Tokens() const { return mTokens; }
     std::vector<uint8_t> ConnectionAddress() const;
@@ -116,6 +121,8 @@ class cDPLAYCSNetworker : public cNetworker {
     using tEvent = std::variant<std::vector<uint8_t>, sDie, std::string>;
 
     bool CreateDPlayObjectAndInit();
+    // Until a session the join would take is listed, or boundMs pass; false on a quit.
+    bool WaitForServer(uint32_t boundMs);
     int32_t Connect();
     void ReleaseSession();
     std::shared_ptr<cDpClient> Session() const;

@@ -1,6 +1,8 @@
 #pragma once
 // A server with a recording transport: every SendToPlayer lands in a list the test reads.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,7 +36,16 @@ class cFakeServer : public NetServer {
     bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) override {
         std::lock_guard<std::mutex> hold(mSentLock);
         mSent.push_back({playerId, std::vector<uint8_t>(message, message + length)});
+        if (auto it = mUnread.find(playerId); it != mUnread.end()) {
+            it->second += length;
+            mMostUnread[playerId] = std::max(mMostUnread[playerId], it->second);
+        }
         return mFailSends.count(playerId) == 0;
+    }
+    size_t QueuedBytes(uint32_t playerId) override {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        auto it = mUnread.find(playerId);
+        return it == mUnread.end() ? 0 : it->second;
     }
     std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId,
                                                       const char* name) override {
@@ -109,6 +120,20 @@ class cFakeServer : public NetServer {
         mSent.clear();
     }
     void FailSendsTo(uint32_t id) { mFailSends.insert(id); }
+    // What is sent to the player waits for it until CatchUp, as it would for a slow reader.
+    void SlowReader(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mUnread[id] = 0;
+    }
+    void CatchUp(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mUnread[id] = 0;
+    }
+    // The most that ever waited for a slow reader.
+    size_t MostUnread(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        return mMostUnread[id];
+    }
 
     bool HasPlayer(uint32_t id) {
         cGuardHold hold(mPlayerMap.Guard());
@@ -162,4 +187,6 @@ class cFakeServer : public NetServer {
     std::mutex mSentLock;
     std::vector<sSentMessage> mSent;
     std::set<uint32_t> mFailSends;
+    std::map<uint32_t, size_t> mUnread;
+    std::map<uint32_t, size_t> mMostUnread;
 };

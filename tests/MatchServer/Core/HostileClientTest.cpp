@@ -34,6 +34,30 @@ class HostileClientTest : public ::testing::Test {
         }
         return told;
     }
+    // The ids of the objects dumped to the player, in the order sent; ended tells whether
+    // kLastObjectSent came after the last of them.
+    std::vector<uint32_t> DumpedTo(uint32_t id, bool* ended = nullptr) {
+        std::vector<uint32_t> ids;
+        if (ended) *ended = false;
+        for (auto s : server.SentTo(id)) {
+            if (s.Type() == kLastObjectSent && ended) *ended = true;
+            if (s.Type() != kMultiMessage) continue;
+            if (ended) *ended = false;
+            cMultiMessageReader reader(std::span<uint8_t>(s.bytes.data(), s.bytes.size()));
+            std::span<uint8_t> fragment;
+            while (reader.Next(&fragment)) {
+                sMsgObjectCreate create;
+                if (ParseNetMessage(std::span<const uint8_t>(fragment), &create))
+                    ids.push_back(create.header.netId);
+            }
+        }
+        return ids;
+    }
+    // A player in the game and active that has not asked for objects yet.
+    void JoinWithoutObjects(uint32_t id) {
+        server.Join(id);
+        server.Send(id, sMsgReqGo{});
+    }
     size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -139,6 +163,146 @@ TEST_F(HostileClientTest, OneDumpPerReadinessChange) {
     EXPECT_EQ(std::count(types.begin(), types.end(), kLastPlayerSent), 0);
 }
 
+TEST_F(HostileClientTest, ReadinessSaidOverAndOverSendsTheWorldOnce) {
+    constexpr uint32_t kObjects = 2000;
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(server.Create(2, blocks[2] + i, 100));
+    JoinWithoutObjects(5);
+    server.ClearSent();
+    // One bundle that says "ready" and "not ready" by turns, as often as it holds.
+    std::vector<uint8_t> bundle(kClientBundleBytes);
+    cMultiMessageWriter writer(bundle.data(), bundle.size());
+    for (bool ready = true; writer.Add(sMsgPlayerReadyObjects{uint8_t(ready ? 0xFF : 0)});)
+        ready = !ready;
+    bundle.resize(writer.Size());
+    ASSERT_GT(writer.Count(), 400u);
+    server.Receive(5, bundle);
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    while (server.ContinueDumps(server.mBuffer)) {
+    }
+    bool ended = false;
+    const std::vector<uint32_t> ids = DumpedTo(5, &ended);
+    ASSERT_EQ(ids.size(), kObjects) << "each object once";
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_EQ(ids[i], blocks[2] + i);
+    EXPECT_TRUE(ended);
+    size_t bytes = 0;
+    for (const auto& sent : server.SentTo(5)) bytes += sent.bytes.size();
+    EXPECT_LT(bytes, size_t(kObjects) * 300 + 12 * writer.Count()) << "one world and the ends";
+
+    // A game later the client may have thrown its world away: it is sent it again.
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    clock_set_manual_ms(1000 + kDumpAgainAfterMs);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    while (server.ContinueDumps(server.mBuffer)) {
+    }
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects);
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(HostileClientTest, ALargeWorldGoesOutAsTheNewcomerReads) {
+    // More than one player may be made to wait for, by far.
+    constexpr uint32_t kObjects = 120;
+    for (uint32_t i = 0; i < kObjects; ++i) {
+        const uint32_t owner = i % 2 ? 3 : 2;
+        ASSERT_TRUE(server.Create(owner, blocks[owner] + i, kMaxCustomDataBytes / 2));
+    }
+    JoinWithoutObjects(5);
+    server.SlowReader(5);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(server.ContinueDumps(server.mBuffer));
+    const std::vector<uint32_t> first = DumpedTo(5);
+    ASSERT_FALSE(first.empty());
+    ASSERT_LT(first.size(), kObjects / 2);
+    // Until it reads, nothing more goes to it.
+    const size_t sent = server.SentTo(5).size();
+    EXPECT_TRUE(server.ContinueDumps(server.mBuffer));
+    EXPECT_EQ(server.SentTo(5).size(), sent);
+    EXPECT_LE(server.MostUnread(5), kDumpWindowBytes + kDumpStepBytes);
+
+    // Meanwhile the world goes on: what the newcomer has is kept up to date, what it has not
+    // yet been sent comes with the dump as it is then.
+    const uint32_t sentOne = first.front();
+    const uint32_t laterOne = blocks[3] + kObjects - 1;
+    auto move = [&](uint32_t owner, uint32_t netId) {
+        cNetObject object;
+        object.SetPosition(7, 7, 7);
+        uint8_t bytes[256];
+        sByteWriter w(bytes, sizeof bytes);
+        BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagPosition);
+        return server.Receive(owner, std::vector<uint8_t>(bytes, bytes + w.Size()));
+    };
+    server.ClearSent();
+    ASSERT_TRUE(move(3, laterOne));
+    ASSERT_TRUE(server.Create(3, blocks[3] + kNetIdBlockSize - 1));
+    EXPECT_TRUE(server.SentTo(5).empty());
+    ASSERT_TRUE(move(server.OwnerOf(sentOne), sentOne));
+    EXPECT_EQ(server.TypesTo(5), std::vector<uint8_t>{kObjectUpdate});
+
+    std::vector<uint32_t> all = first;
+    bool ended = false;
+    for (int round = 0; round < 1000 && !ended; ++round) {
+        server.ClearSent();
+        server.CatchUp(5);
+        server.ContinueDumps(server.mBuffer);
+        const std::vector<uint32_t> more = DumpedTo(5, &ended);
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(server.ContinueDumps(server.mBuffer));
+    EXPECT_LE(server.MostUnread(5), kDumpWindowBytes + kDumpStepBytes);
+    std::vector<uint32_t> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each once";
+    EXPECT_EQ(all.size(), kObjects + 1);
+    EXPECT_EQ(all.back(), blocks[3] + kNetIdBlockSize - 1);
+}
+
+TEST_F(HostileClientTest, RawDataIsBoundedInSizeAndRate) {
+    auto relayedTo = [&](uint32_t id) {
+        size_t bytes = 0;
+        for (const auto& sent : server.SentTo(id))
+            if (sent.Type() == kRawData) bytes += sent.bytes.size();
+        return bytes;
+    };
+    std::vector<uint8_t> data(kMaxRawDataBytes + 1, 0x41);
+    sMsgRawData raw;
+    raw.data = data;
+    EXPECT_FALSE(server.Send(3, raw)) << "larger than any message of the game";
+    EXPECT_TRUE(server.Sent().empty());
+    raw.data = std::span<const uint8_t>(data.data(), kMaxRawDataBytes);
+    EXPECT_TRUE(server.Send(3, raw));
+
+    // Chat and game data at a busy game's pace all go through.
+    server.ClearSent();
+    uint32_t now = 1000;
+    raw.data = std::span<const uint8_t>(data.data(), 200);
+    for (int i = 0; i < 1000; ++i) {
+        clock_set_manual_ms(now += 10);
+        EXPECT_TRUE(server.Send(3, raw));
+        EXPECT_TRUE(server.Send(2, raw));
+    }
+    EXPECT_EQ(relayedTo(4), 2000 * NetMessageSize(raw));
+
+    // A flood of 6 MB a second for 10 s: each receiver gets the burst and the rate, no more.
+    server.ClearSent();
+    raw.data = std::span<const uint8_t>(data.data(), 60000);
+    uint32_t refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+        clock_set_manual_ms(now += 10);
+        refused += !server.Send(3, raw);
+    }
+    EXPECT_GT(refused, 800u);
+    for (uint32_t id : {2u, 4u})
+        EXPECT_LE(relayedTo(id), kRawDataBurstBytes + 10 * kRawDataBytesPerSecond) << id;
+    EXPECT_EQ(Count(server.Err(), "faster than"), 1u);
+    // The others' data still goes through.
+    server.ClearSent();
+    raw.data = std::span<const uint8_t>(data.data(), 200);
+    EXPECT_TRUE(server.Send(4, raw));
+    EXPECT_EQ(relayedTo(2), NetMessageSize(raw));
+}
+
 TEST_F(HostileClientTest, IdBlocksAreCappedAndTheRefusalLoggedOnce) {
     uint32_t given = 1;  // the one of SetUp
     for (uint32_t i = 0; i < kMaxIdBlocksPerPlayer + 20; ++i)
@@ -171,6 +335,55 @@ TEST_F(HostileClientTest, ObjectsAreCappedByCountAndBytes) {
     EXPECT_EQ(Count(server.Err(), "holds its most objects"), 2u) << "once for each player";
 }
 
+TEST_F(HostileClientTest, HandingObjectsAwayMakesNoRoomAndNeverFillsTheReceiver) {
+    const uint32_t full =
+        uint32_t(kMaxObjectBytesPerPlayer / (kNetObjectHeaderBytes + kMaxCustomDataBytes));
+    auto makeAll = [&](uint32_t player, uint32_t first) {
+        uint32_t made = 0;
+        while (made <= full && server.Create(player, first + made, kMaxCustomDataBytes)) ++made;
+        return made;
+    };
+    auto handAll = [&](uint32_t from, uint32_t to) {
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = from;
+        transfer.toPlayer = to;
+        return server.Send(from, transfer);
+    };
+    // 3 fills its room and hands it all to 4: given away, the objects still take the room of
+    // the player that made them, so 3 cannot make them again.
+    ASSERT_EQ(makeAll(3, blocks[3]), full);
+    EXPECT_TRUE(handAll(3, 4));
+    EXPECT_EQ(server.OwnerOf(blocks[3] + full - 1), 4u);
+    EXPECT_EQ(makeAll(3, blocks[3] + full), 0u);
+    // What 4 was handed leaves its own room alone: its aircraft is still made.
+    EXPECT_TRUE(server.Create(4, blocks[4], 200));
+
+    // 4 holds all it may: what the host hands it now is refused, and logged once.
+    ASSERT_EQ(makeAll(2, blocks[2]), full);
+    server.ClearSent();
+    EXPECT_FALSE(handAll(2, 4));
+    EXPECT_FALSE(handAll(2, 4));
+    EXPECT_EQ(server.OwnerOf(blocks[2]), 2u);
+    EXPECT_TRUE(server.Sent().empty()) << "nobody is told of a transfer that did not happen";
+    EXPECT_EQ(Count(server.Err(), "handed by 00000002 refused"), 1u);
+
+    // Once 4 removes one object it was handed, it may hold one more: the others are told of
+    // exactly that one.
+    ASSERT_TRUE(server.Send(4, sMsgObjectRemove{blocks[3], blocks[3]}));
+    server.ClearSent();
+    EXPECT_FALSE(handAll(2, 4));
+    EXPECT_EQ(server.OwnerOf(blocks[2]), 4u);
+    EXPECT_EQ(server.OwnerOf(blocks[2] + 1), 2u);
+    const auto told = server.SentTo(3);
+    ASSERT_EQ(told.size(), 1u);
+    sMsgTransferOwnership relayed;
+    ASSERT_TRUE(ParseNetMessage(told[0].bytes, &relayed));
+    ASSERT_EQ(relayed.transfer.count, 1u);
+    EXPECT_EQ(relayed.transfer[0], blocks[2]);
+    // And 3, whose object went, has room for one again.
+    EXPECT_EQ(makeAll(3, blocks[3] + full), 1u);
+}
+
 TEST_F(HostileClientTest, ASecondPlayerOfANameInTheGameIsRefused) {
     EXPECT_TRUE(server.Join(5, "Baron"));
     EXPECT_FALSE(server.Join(6, "Baron"));
@@ -188,7 +401,7 @@ TEST_F(HostileClientTest, AnswersToPingsNeverReadDoNotKeepAPlayer) {
         if (server.HasPlayer(3)) server.Send(3, sMsgPingResponse{12345});
         for (uint32_t id : {2u, 4u})
             if (cServerPlayer* player = server.Player(id))
-                server.Send(id, sMsgPingResponse{player->lastPingTime});
+                server.Send(id, sMsgPingResponse{player->lastPingId});
     }
     EXPECT_FALSE(server.HasPlayer(3));
     EXPECT_TRUE(server.HasPlayer(4));

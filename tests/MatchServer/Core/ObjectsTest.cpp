@@ -206,6 +206,57 @@ TEST_F(ObjectsTest, StackCopies) {
     EXPECT_EQ(server.StackOf(20001).second, 150u);
 }
 
+// At a game's end a client removes its occupants and then changes their AI stacks (or the
+// stack of the one the next game makes with the same id): refused, but no error in the log.
+// A change for an object that never was, or another player's removed one, still is one.
+TEST_F(ObjectsTest, LateStackChangesOfRemovedObjectsAreNoErrors) {
+    std::vector<uint8_t> bytes(20, 1);
+    sMsgObjectStackPush push;
+    push.data = bytes;
+    server.Send(3, CreateOf(20001));
+    server.Send(3, CreateOf(20002));
+    server.Send(3, sMsgObjectRemove{20001, 20002});
+    server.Send(3, CreateOf(20002));  // the next game's occupant, with no stack yet
+    const std::string before = server.Err();
+    push.netId = 20001;
+    EXPECT_FALSE(server.Send(3, push));
+    EXPECT_FALSE(server.Send(3, sMsgObjectStackPop{20001, 20}));
+    push.netId = 20002;
+    EXPECT_FALSE(server.Send(3, push));
+    EXPECT_FALSE(server.Send(3, sMsgObjectStackPop{20002, 20}));
+    EXPECT_EQ(server.Err().find("Error", before.size()), std::string::npos) << server.Err();
+
+    push.netId = 29999;  // never made
+    EXPECT_FALSE(server.Send(3, push));
+    EXPECT_NE(server.Err().find("Stack push for unknown object (29999)"), std::string::npos);
+    push.netId = 20001;  // 3's, not 4's
+    EXPECT_FALSE(server.Send(4, push));
+    EXPECT_NE(server.Err().find("Stack push for unknown object (20001)"), std::string::npos);
+    server.Send(4, CreateOf(30001));
+    push.netId = 30001;
+    EXPECT_FALSE(server.Send(4, push));
+    EXPECT_NE(server.Err().find("Stack push for object with no stack"), std::string::npos);
+}
+
+// A creation with more custom data than any object carries is refused with one line, as the
+// other caps are.
+TEST_F(ObjectsTest, TooMuchCustomDataIsRefusedAndLoggedOnce) {
+    std::vector<uint8_t> bytes = BuildNetMessage(CreateOf(20001), kClientStamp);
+    // The header's custom length past the cap, its data there in full.
+    const size_t lengthAt =
+        NetFieldOffset(&sMsgObjectCreate::header) + offsetof(sNetObjectHeader, customLength);
+    const uint32_t tooLong = kMaxCustomDataBytes + 1;
+    std::memcpy(bytes.data() + lengthAt, &tooLong, 4);
+    bytes.resize(bytes.size() + tooLong, 0);
+    EXPECT_FALSE(server.Receive(3, bytes));
+    EXPECT_FALSE(server.Receive(3, bytes));
+    const std::string log = server.Err();
+    const std::string line = "with 65537 bytes of custom data refused";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "logged once";
+    EXPECT_TRUE(server.SentTo(2).empty());
+}
+
 TEST_F(ObjectsTest, TransferOfAnotherPlayersObjectsRemovesTheSender) {
     server.Send(3, CreateOf(20001));
     sMsgTransferOwnership transfer;

@@ -25,7 +25,8 @@ TEST_F(PlayersTest, FirstJoinerIsHostAndIsPingedAtOnce) {
     ASSERT_EQ(server.SentTo(2).size(), 1u);
     sMsgPing ping;
     ASSERT_TRUE(ParseNetMessage(server.SentTo(2)[0].bytes, &ping));
-    EXPECT_EQ(ping.pingId, server.ServerTime());
+    EXPECT_EQ(ping.pingId, server.Player(2)->lastPingId);
+    EXPECT_EQ(server.Player(2)->lastPingTime, server.ServerTime());
     EXPECT_TRUE(server.SentTo(2)[0].FromServer());
     EXPECT_EQ(server.Player(2)->UnansweredPings(), 1);
     EXPECT_STREQ(server.Player(3)->Record().name, "second");

@@ -1,6 +1,8 @@
 // Pings, the heartbeat, alarms and player states; map, game options, groups and pass-through.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Platform/Clock.h"
 #include "tests/MatchServer/Core/FakeServer.h"
 #include "tests/support/TempDir.h"
@@ -28,24 +30,46 @@ TEST_F(TimeTest, LatencyIsHalfTheRoundTrip) {
         SCOPED_TRACE(c.roundTripMs);
         server.ClearSent();
         server.Beat();
-        const uint32_t pingId = server.Player(3)->lastPingTime;
+        const uint32_t sentAt = server.ServerTime();
+        const uint32_t pingId = server.Player(3)->lastPingId;
         clock_advance_ms(c.roundTripMs);
         server.Send(3, sMsgPingResponse{pingId});
         sMsgSetTime time;
         ASSERT_EQ(server.TypesTo(3).back(), kSetTime);
         ASSERT_TRUE(ParseNetMessage(server.SentTo(3).back().bytes, &time));
         EXPECT_EQ(time.pingId, pingId);
-        EXPECT_EQ(time.latencyMs, c.latencyMs);
+        EXPECT_EQ(server.Player(3)->latencyMs, int32_t(c.latencyMs));
+        // The client's clock: the ping id plus the value, plus its time since the ping came.
+        EXPECT_EQ(uint32_t(time.pingId + time.latencyMs), sentAt + c.latencyMs);
     }
+}
+
+// Ping ids are not the clock: a client that stopped reading cannot answer the pings it never
+// saw by counting, and stays silent for the heartbeat, which ends it.
+TEST_F(TimeTest, PingIdsCannotBeGuessedFromTheClock) {
+    std::set<uint32_t> ids;
+    for (int beat = 0; beat < 40 && server.HasPlayer(3); ++beat) {
+        clock_advance_ms(7);
+        server.Beat();
+        if (!server.HasPlayer(3)) break;
+        ids.insert(server.Player(3)->lastPingId);
+        // Every id the clock could have given since the last beat, and more.
+        const uint32_t now = server.ServerTime();
+        for (uint32_t t = now - 50; t != now + 50; ++t) server.Send(3, sMsgPingResponse{t});
+        server.Send(2, sMsgPingResponse{server.Player(2)->lastPingId});
+    }
+    EXPECT_FALSE(server.HasPlayer(3));
+    EXPECT_TRUE(server.HasPlayer(2));
+    EXPECT_EQ(ids.size(), 3u) << "three beats ping it before it counts as silent";
 }
 
 TEST_F(TimeTest, AnAnswerCountsOnceForAPingSentAndNotYetAnswered) {
     clock_advance_ms(10);
     server.Beat();
-    const uint32_t older = server.Player(3)->lastPingTime;
+    const uint32_t older = server.Player(3)->lastPingId;
     clock_advance_ms(10);
     server.Beat();
-    const uint32_t last = server.Player(3)->lastPingTime;
+    const uint32_t last = server.Player(3)->lastPingId;
     const int16_t before = server.Player(3)->UnansweredPings();
     server.ClearSent();
     // An answer to a ping the client never read changes nothing.
@@ -70,15 +94,15 @@ TEST_F(TimeTest, AnAnswerCountsOnceForAPingSentAndNotYetAnswered) {
 // A player whose every answer comes back after the next beat has gone out (a round trip longer
 // than the beat) answers all the same and stays.
 TEST_F(TimeTest, AnswersOneBeatLateKeepAPlayerInTheGame) {
-    uint32_t pending = server.Player(3)->lastPingTime;
+    uint32_t pending = server.Player(3)->lastPingId;
     for (int beat = 0; beat < 20; ++beat) {
         clock_advance_ms(50);
         server.Beat();
         if (!server.HasPlayer(3)) break;
-        const uint32_t sent = server.Player(3)->lastPingTime;
+        const uint32_t sent = server.Player(3)->lastPingId;
         server.Send(3, sMsgPingResponse{pending});
         pending = sent;
-        server.Send(2, sMsgPingResponse{server.Player(2)->lastPingTime});
+        server.Send(2, sMsgPingResponse{server.Player(2)->lastPingId});
     }
     ASSERT_TRUE(server.HasPlayer(3));
     EXPECT_FALSE(server.Player(3)->Has(kPlayerFlagUnresponsive));
@@ -95,7 +119,7 @@ TEST_F(TimeTest, HeartbeatMarksTheSilentAndRemovesThemIfStillSilent) {
     EXPECT_TRUE(server.SentTo(3).empty());
 
     // Player 2 answers one ping before the next beat and stays; player 3 does not.
-    server.Send(2, sMsgPingResponse{server.Player(2)->lastPingTime});
+    server.Send(2, sMsgPingResponse{server.Player(2)->lastPingId});
     server.Beat();
     EXPECT_FALSE(server.HasPlayer(3));
     ASSERT_TRUE(server.HasPlayer(2));

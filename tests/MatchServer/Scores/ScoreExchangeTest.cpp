@@ -66,15 +66,18 @@ TEST_F(ScoreExchangeTest, LoadWithARowScoresThePilot) {
 TEST_F(ScoreExchangeTest, NoRowErrorOrNoListenerLeavesThePilotUnscored) {
     sScriptedReply silent;
     silent.closeAfterRequest = true;
-    // Only the listener's own "no row" makes a new pilot; otherwise the row is not known.
+    // Only the listener's own "no row" makes a new pilot, and it is no error; otherwise the row
+    // is not known.
     const struct {
         const char* why;
         sScriptedReply reply;
         eCareerRow row;
-    } kCases[] = {{"no row", ReplyWith(""), eCareerRow::kNone},
-                  {"error", ReplyWith(std::string("ERROR unsupported statement\0", 28)),
-                   eCareerRow::kUnknown},
-                  {"nothing", silent, eCareerRow::kUnknown}};
+        const char* line;
+    } kCases[] = {
+        {"no row", ReplyWith(""), eCareerRow::kNone, "0 No scores yet: a new pilot\n"},
+        {"error", ReplyWith(std::string("ERROR unsupported statement\0", 28)), eCareerRow::kUnknown,
+         "0 No Result or error back from SQL listener\n"},
+        {"nothing", silent, eCareerRow::kUnknown, "0 No Result or error back from SQL listener\n"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         mListener.Script(c.reply);
@@ -82,8 +85,17 @@ TEST_F(ScoreExchangeTest, NoRowErrorOrNoListenerLeavesThePilotUnscored) {
         ASSERT_TRUE(LoadPilotScores(mClient, "Baron", mCareer, &row, Log()));
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(mCareer[0], 3);
-        EXPECT_TRUE(Logged("0 No Result or error back from SQL listener\n"));
+        EXPECT_TRUE(Logged(c.line));
     }
+    // The new pilot's join logged no error.
+    {
+        std::lock_guard<std::mutex> hold(mLogLock);
+        mLines.clear();
+    }
+    mListener.Script(ReplyWith(""));
+    eCareerRow row = eCareerRow::kFound;
+    ASSERT_TRUE(LoadPilotScores(mClient, "Newcomer", mCareer, &row, Log()));
+    EXPECT_FALSE(Logged("0 No Result or error back from SQL listener\n"));
 }
 
 TEST_F(ScoreExchangeTest, SaveInsertsUnscoredAndUpdatesScoredPilots) {

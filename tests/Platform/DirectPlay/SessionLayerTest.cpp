@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -182,6 +183,16 @@ class BoundedSessionLayer : public PatientSessionLayer {
   protected:
     static constexpr size_t kBound = size_t(1) << 20;
     BoundedSessionLayer() { mLimits.maxQueuedBytes = kBound; }
+};
+
+// Room for much to wait for each peer, but little for all of them together.
+class BudgetedSessionLayer : public PatientSessionLayer {
+  protected:
+    static constexpr size_t kBudget = size_t(2) << 20;
+    BudgetedSessionLayer() {
+        mLimits.maxQueuedBytes = size_t(64) << 20;
+        mLimits.maxTotalQueuedBytes = kBudget;
+    }
 };
 
 // A connection opened by hand and nothing more: 0 when it could not be made.
@@ -673,6 +684,54 @@ TEST_F(BoundedSessionLayer, APeerThatDoesNotReadIsDroppedAtItsQueueBound) {
     EXPECT_EQ(mServer.GetMessageQueue(id, &count, &bytes), kDpErrInvalidPlayer);
     EXPECT_LT(MsUntilHungUp(fd, kWaitMs), kWaitMs);
     DpCloseSocket(fd);
+}
+
+TEST_F(BudgetedSessionLayer, OverTheTotalBudgetThePeersReadingLeastAreDropped) {
+    // Three peers that never read, and one client that reads all along.
+    cDpFrameReader readers[3];
+    uint32_t mute[3] = {};
+    int fds[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(JoinByHand(readers[i], &fds[i], &mute[i]));
+        EXPECT_EQ(ServerNext().Sys().type, kDpSysCreatePlayer);
+    }
+    cKernelEvent event{false};
+    cDpClient reading;
+    const uint32_t reader = JoinedPlayer(reading, event);
+    std::atomic<bool> stop{false};
+    std::thread drain([&] {
+        sGot got;
+        while (!stop.load()) Next(reading, event, &got, 20);
+    });
+    // Each mute peer is sent far less than its own bound, and all of them together far more
+    // than the budget: the ones with the most waiting go, one after the other.
+    const std::vector<uint8_t> chunk(65536, 5);
+    std::set<uint32_t> dropped;
+    for (int round = 0; round < 400 && dropped.size() < 3; ++round) {
+        for (int i = 0; i < 3; ++i)
+            if (!DpSucceeded(mServer.Send(kDpIdServerPlayer, mute[i], chunk)))
+                dropped.insert(mute[i]);
+        EXPECT_TRUE(DpSucceeded(mServer.Send(kDpIdServerPlayer, reader, chunk))) << round;
+        uint32_t count = 0, bytes = 0;
+        size_t waiting = 0;
+        for (uint32_t id : {mute[0], mute[1], mute[2], reader})
+            if (mServer.GetMessageQueue(id, &count, &bytes) == kDpOk) waiting += bytes;
+        EXPECT_LE(waiting, kBudget) << round;
+    }
+    EXPECT_EQ(dropped.size(), 3u);
+    for (size_t seen = 0; seen < 3;) {
+        sDpSystemMessage gone = ServerNext().Sys();
+        if (gone.type != kDpSysDestroyPlayer) continue;
+        EXPECT_EQ(gone.reason, kDpDropQueueFull);
+        EXPECT_TRUE(dropped.count(gone.playerId));
+        ++seen;
+    }
+    stop.store(true);
+    drain.join();
+    EXPECT_TRUE(reading.IsOpen());
+    uint32_t count = 0, bytes = 0;
+    EXPECT_EQ(mServer.GetMessageQueue(reader, &count, &bytes), kDpOk);
+    for (int fd : fds) DpCloseSocket(fd);
 }
 
 TEST_F(SessionLayer, AClientOverItsQueueBoundLosesTheSessionWithTheReason) {

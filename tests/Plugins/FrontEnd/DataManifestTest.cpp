@@ -1,12 +1,14 @@
 // The default data set against what the front end and the window manager load: every file their
 // screens' tables name is in the run tree, is read by the engine's loaders, and is at least the
 // size its screen asks for; every font id the front end draws with resolves in its font list;
-// and the texts the screens' tables name are in the string table. A screen's table is one line
-// of the manifest below.
+// and the texts the screens' tables name are in the string table. The front end's files come
+// from its one list of tables, and every table its sources declare is on that list.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,34 +16,10 @@
 
 #include "Platform/Audio.h"
 #include "Platform/Paths.h"
-#include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
-#include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
-#include "Plugins/FrontEnd/Core/QueryDialog.h"
-#include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
-#include "Plugins/FrontEnd/Desktop/Desktop.h"
-#include "Plugins/FrontEnd/Desktop/StartupSplash.h"
-#include "Plugins/FrontEnd/Flight/FlightPanels.h"
-#include "Plugins/FrontEnd/Flight/FlyLooks.h"
-#include "Plugins/FrontEnd/Flight/FlyScreen.h"
-#include "Plugins/FrontEnd/FrontEnd.h"
-#include "Plugins/FrontEnd/Map/MapView.h"
+#include "Plugins/FrontEnd/DataFiles.h"
 #include "Plugins/FrontEnd/Model/MedalTable.h"
-#include "Plugins/FrontEnd/Model/ModeFlags.h"
-#include "Plugins/FrontEnd/Model/MoviePlayer.h"
-#include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Online/Briefing.h"
-#include "Plugins/FrontEnd/Online/BriefingTabs.h"
-#include "Plugins/FrontEnd/Online/ChatPanel.h"
-#include "Plugins/FrontEnd/Online/Debriefing.h"
-#include "Plugins/FrontEnd/Online/MedalCertificate.h"
-#include "Plugins/FrontEnd/Online/PilotList.h"
-#include "Plugins/FrontEnd/Online/OnlineFlows.h"
-#include "Plugins/FrontEnd/Solo/DropMenu.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
-#include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
-#include "Plugins/FrontEnd/Solo/SoloPages.h"
-#include "Plugins/FrontEnd/Solo/SoloSetup.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/WindowManager.h"
@@ -64,114 +42,47 @@ struct sManifestFile {
     int32_t width, height;  // 0 x 0: any size
 };
 
-class cManifest {
-  public:
-    explicit cManifest(fs::path module) : mModule(std::move(module)) {}
+void AddFiles(std::vector<sManifestFile>* files, const fs::path& module,
+              const std::vector<sDataFile>& table) {
+    for (const sDataFile& file : table) {
+        const fs::path folder = file.folder[0] ? kRunTree / file.folder : module;
+        files->push_back({folder, file.name, file.width, file.height});
+    }
+}
 
-    void Add(const sDataFile& file) {
-        const fs::path folder = file.folder[0] ? kRunTree / file.folder : mModule;
-        files.push_back({folder, file.name, file.width, file.height});
+// The folders of the aircraft types in the run tree: each holds its type file.
+std::vector<fs::path> AircraftTypeFolders() {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(kRunTree / "Plugins" / "UnitPlane")) {
+        const fs::path folder = entry.path();
+        if (entry.is_directory() && fs::exists(folder / (folder.filename().string() + ".OCC")))
+            folders.push_back(folder);
     }
-    template <size_t N>
-    void Add(const sDataFile (&table)[N]) {
-        for (const sDataFile& file : table) Add(file);
-    }
-    template <size_t N, size_t M>
-    void Add(const sDataFile (&table)[N][M]) {
-        for (const auto& row : table) Add(row);
-    }
-    void Add(const sDropMenuLook& look) { Add({"", look.image, look.width, look.imageHeight}); }
-    template <size_t N>
-    void Add(const sRowImages (&table)[N]) {
-        for (const sRowImages& row : table) Add(row);
-    }
-    void Add(const sRowImages& row) {
-        for (const char* name : {row.on, row.off, row.disabled})
-            Add({"", name, kLoadoutRowImageW, kLoadoutRowImageH});
-    }
-    void AddOther(const char* name) { Add({"", name, 0, 0}); }
+    return folders;
+}
 
-    std::vector<sManifestFile> files;
-
-  private:
-    fs::path mModule;
-};
-
-// Every file the front end loads by a fixed name.
+// Every file the front end loads by a fixed name: its list of tables, those read from the
+// player's aircraft type in every type's folder.
 std::vector<sManifestFile> FrontEndFiles() {
-    cManifest m(kFrontEndFolder);
-    m.Add(kPlainDefaultImage);
-    m.Add(kKeyedDefaultImage);
-    m.AddOther(kFontListFile);
-    m.Add(kCursorFile);
-    m.Add(kLoadingFiles);
-    m.Add(kMusicFile);
-    m.Add(kStartupSplashFile);
-    m.Add(kStartupMessageFile);
-    m.Add(kVersionBoxFile);
-    m.Add(kQueryPanelFile);
-    m.Add(kQueryTitleFile);
-    m.Add(kQueryButtonFile);
-    m.Add(kPlayerColourKeyFile);
-    m.Add(kSideSplashFiles);
-    m.Add(kBriefImageFile);
-    m.Add(kDefaultIconFiles);
-    m.Add(kMainMenuFile);
-    m.Add(kSoloListLook);
-    m.Add(kSoloSetupLook);
-    m.Add(kSetupPageFiles);
-    m.Add(kSoloPageFiles);
-    m.Add(kTrainingResultFiles);
-    m.Add(kSoloMapButtonFiles);
-    m.Add(kAircraftSelectFile);
-    m.Add(kMoreAircraftFile);
-    m.Add(kAircraftTabFile);
-    m.Add(kGunRowImages);
-    m.Add(kBombRowImages);
-    m.Add(kTorpedoRowImages);
-    m.Add(kRocketRowImages);
-    m.Add(kCaretLightFile);
-    m.Add(kMapButtonPressedFiles);
-    m.Add(kFlyMapPanelFile);
-    m.Add(kFlyOrderFiles);
-    m.Add(kFlyRosterPanelFile);
-    m.Add(kFlyRosterRowFile);
-    m.Add(kFlySwitchPanelFile);
-    m.Add(kFlySwitchLeverFiles);
-    m.Add(kKneeboardFile);
-    m.Add(kRearmTitleFile);
-    m.Add(kRearmDoneFiles);
-    m.Add(kBriefingPageFile);
-    m.Add(kBriefingFlagFile);
-    m.Add(kReadyPressedFile);
-    m.Add(kTasksTabFile);
-    m.Add(kGotoMapFiles);
-    m.Add(kMapPilotPanelFile);
-    m.Add(kMapPilotRowFile);
-    m.Add(kMapPilotOrderFiles);
-    m.Add(kMapSwitchLeverFiles);
-    m.Add(kChatPanelFile);
-    m.Add(kRadioSideFile);
-    m.Add(kPilotReadyFile);
-    m.Add(kSidePilotsFile);
-    m.Add(kFreeForAllPilotsFile);
-    m.Add(kDebriefingPageFile);
-    m.Add(kScoreListFile);
-    m.Add(kColumnButtonFiles);
-    m.Add(kCertificateFile);
-    m.Add(kCertificateButtonFiles);
-    m.Add(kEndSplashFile);
-    return m.files;
+    std::vector<sManifestFile> files;
+    const std::vector<fs::path> typeFolders = AircraftTypeFolders();
+    EXPECT_GE(typeFolders.size(), 3u);
+    for (const sDataFileTable& table : FrontEndDataTables()) {
+        if (!table.inAircraftTypeFolders) {
+            AddFiles(&files, kFrontEndFolder, table.files);
+            continue;
+        }
+        for (const fs::path& folder : typeFolders) AddFiles(&files, folder, table.files);
+    }
+    return files;
 }
 
 // Every file the window manager loads from its folder.
 std::vector<sManifestFile> WindowManagerFiles() {
-    cManifest m(kPaneKitFolder);
-    m.Add(kPlainDefaultImage);
-    m.Add(kKeyedDefaultImage);
-    m.AddOther(kFontListFile);
-    m.Add(kPaneCursorFile);
-    return m.files;
+    std::vector<sManifestFile> files;
+    AddFiles(&files, kPaneKitFolder,
+             {kPlainDefaultImage, kKeyedDefaultImage, {"", kFontListFile, 0, 0}, kPaneCursorFile});
+    return files;
 }
 
 // The last three letters of a name in upper case: the loaders take a file's type from them.
@@ -286,6 +197,31 @@ TEST_F(DataManifestTest, TheCheckFindsAMissingAShortAndABrokenImage) {
         {{mTemp.Path(), "quiet.wav", 0, 0}, "refused by the mixer"},
     };
     for (const auto& c : kCases) EXPECT_NE(Problem(c.file).find(c.why), std::string::npos) << c.why;
+}
+
+// Every table of file names that the front end's sources declare is on its list, so the
+// manifest above checks it; and the list names each table once.
+TEST(FrontEndDataTablesTest, EveryTableTheSourcesDeclareIsListed) {
+    std::set<std::string> listed;
+    for (const sDataFileTable& table : FrontEndDataTables()) {
+        EXPECT_TRUE(listed.insert(table.name).second) << table.name << " is listed twice";
+        EXPECT_FALSE(table.files.empty()) << table.name;
+    }
+    const std::regex declaration(R"(constexpr\s+(sDataFile|sDropMenuLook|sRowImages)\s+(k\w+))");
+    int declared = 0;
+    const fs::path sources = fs::path(VANTOREL_SOURCE_DIR) / "Plugins" / "FrontEnd";
+    for (const auto& entry : fs::recursive_directory_iterator(sources)) {
+        const std::string ending = entry.path().extension().string();
+        if (ending != ".h" && ending != ".cpp") continue;
+        const std::string text = Bytes(entry.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
+            ++declared;
+            EXPECT_EQ(listed.count((*it)[2].str()), 1u)
+                << (*it)[2].str() << " of " << entry.path().filename().string()
+                << " is not on the front end's list of data tables";
+        }
+    }
+    EXPECT_GT(declared, 50);
 }
 
 }  // namespace

@@ -160,10 +160,10 @@ TEST_F(KitTest, DestroyingAPanelKeepsNoEntriesOfItsChildren) {
     EXPECT_FALSE(child.IsCreated());
 }
 
-TEST_F(KitTest, RectanglesClearTheWholeAreaAFrameOrNothing) {
+TEST_F(KitTest, RectanglesMarkTheWholeAreaClearAFrameOrDrawNothing) {
     const struct {
         int32_t mode;
-        std::vector<std::pair<int, int>> cleared;  // pixels of the 4 x 3 rectangle at (2, 2)
+        std::vector<std::pair<int, int>> changed;  // pixels of the 4 x 3 rectangle at (2, 2)
         std::vector<std::pair<int, int>> kept;
     } kCases[] = {
         {1, {{2, 2}, {3, 3}, {5, 4}}, {{1, 2}, {6, 2}, {2, 5}}},
@@ -177,9 +177,35 @@ TEST_F(KitTest, RectanglesClearTheWholeAreaAFrameOrNothing) {
         sMemImage& screen = mHost.Mem(mHost.Screen());
         std::fill(screen.argb.begin(), screen.argb.end(), 0xFFFFFFFFu);
         child.DrawRectAt(c.mode, 0x12345678, -8, -8, 4, 3);
-        for (auto [x, y] : c.cleared) EXPECT_NE(screen.At(x, y), 0xFFFFFFFFu) << x << "," << y;
+        for (auto [x, y] : c.changed) EXPECT_NE(screen.At(x, y), 0xFFFFFFFFu) << x << "," << y;
         for (auto [x, y] : c.kept) EXPECT_EQ(screen.At(x, y), 0xFFFFFFFFu) << x << "," << y;
     }
+}
+
+// The marked rectangle keeps what it covers readable: a light caption on a dark face stays a
+// caption (every colour turned over, so each contrast stays), and the marking reaches no further
+// than the screen.
+TEST_F(KitTest, AMarkedRectangleKeepsItsContentsReadable) {
+    cProbePanel child(&mLog, "child");
+    Add(&child, 100, 100);
+    sMemImage& screen = mHost.Mem(mHost.Screen());
+    const uint32_t kFace = 0xFF1E263Au, kInk = 0xFFECF0FAu;
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            screen.argb[size_t(y) * size_t(screen.w) + size_t(x)] = (x + y) % 3 == 0 ? kInk : kFace;
+    const std::vector<uint32_t> before = screen.argb;
+    child.DrawRectAt(1, 0, -10, -10, 6, 4);  // the child is at (10, 10)
+    for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 10; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            const uint32_t was = before[size_t(y) * size_t(screen.w) + size_t(x)];
+            EXPECT_EQ(screen.At(x, y), x < 6 && y < 4 ? (was ^ 0x00FFFFFFu) : was);
+        }
+    }
+    // Partly off the screen: only the part on it is marked (here turned back).
+    child.DrawRectAt(1, 0, -12, -12, 4, 4);
+    EXPECT_EQ(screen.At(1, 1), before[size_t(screen.w) + 1]);
+    EXPECT_EQ(screen.At(2, 2), before[size_t(2) * size_t(screen.w) + 2] ^ 0x00FFFFFFu);
 }
 
 }  // namespace

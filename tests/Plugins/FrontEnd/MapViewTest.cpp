@@ -26,11 +26,14 @@ class MapViewTest : public MapPanelTest {
         Show(mView.get(), 0, 0, 640, 480);
         return mView.get();
     }
-    // Holds a view button for `frames` frames, then lets it go.
-    void Hold(eMapButton which, int32_t frames) {
-        const sRect r = {250 + 40 * int32_t(which), 8, 32, 20};
+    static sRect ButtonRect(eMapButton which) { return {250 + 40 * int32_t(which), 8, 32, 20}; }
+    // Holds a view button for `frames` frames of 20 ms, then lets it go.
+    void Hold(eMapButton which, int32_t frames) { HoldFor(which, 20 * uint32_t(frames), 20); }
+    // Holds a view button for `ms` in frames of `frameMs`, then lets it go.
+    void HoldFor(eMapButton which, uint32_t ms, uint32_t frameMs) {
+        const sRect r = ButtonRect(which);
         Press(1, r.x + 5, r.y + 5);
-        Frames(frames);
+        Frames(int32_t(ms / frameMs), frameMs);
         Release(1);
         Frame();
     }
@@ -57,16 +60,45 @@ TEST_F(MapViewTest, AFreshViewShowsTheWholeMap) {
     EXPECT_EQ(view->WindowSize(), 624);
 }
 
-TEST_F(MapViewTest, AHeldZoomButtonGivesRoughImagesUntilItIsLetGo) {
+// Held for a second, a zoom button makes one step at the press and one every tenth of a second
+// from 0.4 s on: seven in all, whatever the frame rate.
+TEST_F(MapViewTest, AHeldZoomButtonStepsByTimeTheSameAtAnyFrameRate) {
+    for (uint32_t frameMs : {10u, 25u, 50u, 100u}) {
+        SCOPED_TRACE(frameMs);
+        if (mView) mRoot.RemoveSubPanel(mView.get());
+        cTestMapView* view = Open();
+        mHost.stretches = 0;
+        HoldFor(kMapZoomIn, 1000, frameMs);
+        EXPECT_NEAR(view->Zoom(), std::pow(1.2f, 7.0f), 1e-3);
+        EXPECT_GT(mHost.stretches, 0) << "rough images while it is held";
+        EXPECT_TRUE(view->IsImageSmooth()) << "the first paint after the zoom smooths it";
+    }
+    HoldFor(kMapZoomIn, 5000, 20);
+    EXPECT_FLOAT_EQ(mView->Zoom(), 100.0f);
+    HoldFor(kMapZoomOut, 5000, 20);
+    EXPECT_FLOAT_EQ(mView->Zoom(), 1.0f);
+}
+
+// A click makes one step: pressed and let go within one frame, or held for less than the
+// repeat's delay; the click counted at the release adds none.
+TEST_F(MapViewTest, AClickOnAZoomOrScrollButtonMakesOneStep) {
     cTestMapView* view = Open();
-    Hold(kMapZoomIn, 4);
-    EXPECT_NEAR(view->Zoom(), std::pow(1.2f, 4.0f), 1e-4);
-    EXPECT_GT(mHost.stretches, 0);
-    EXPECT_TRUE(view->IsImageSmooth()) << "the first paint after the zoom smooths it";
-    Hold(kMapZoomIn, 40);
-    EXPECT_FLOAT_EQ(view->Zoom(), 100.0f);
-    Hold(kMapZoomOut, 60);
-    EXPECT_FLOAT_EQ(view->Zoom(), 1.0f);
+    const sRect in = ButtonRect(kMapZoomIn);
+    Press(1, in.x + 5, in.y + 5);
+    Release(1);
+    Frames(1);
+    EXPECT_NEAR(view->Zoom(), 1.2f, 1e-5);
+    HoldFor(kMapZoomIn, 350, 20);
+    EXPECT_NEAR(view->Zoom(), 1.44f, 1e-5);
+    HoldFor(kMapZoomOut, 150, 50);
+    EXPECT_NEAR(view->Zoom(), 1.152f, 1e-5);
+    Key(kKeyPlus, true);  // zoom 50: a scroll step is one map pixel
+    const sRect left = ButtonRect(kMapLeft);
+    Press(1, left.x + 5, left.y + 5);
+    Release(1);
+    Frames(1);
+    EXPECT_FLOAT_EQ(view->CentreX(), 191.0f);
+    EXPECT_EQ(view->Button(kMapLeft).ClickCount(), 0) << "the view takes the clicks";
 }
 
 TEST_F(MapViewTest, KeypadKeysActOnlyWithTheirCtrlCondition) {
@@ -98,9 +130,9 @@ TEST_F(MapViewTest, ScrollStepsLandOnTheGridAndStopAtTheEdge) {
     cTestMapView* view = Open();
     Hold(kMapLeft, 1);
     EXPECT_FLOAT_EQ(view->CentreX(), 154.0f);
-    Hold(kMapRight, 30);
+    Hold(kMapRight, 100);
     EXPECT_FLOAT_EQ(view->CentreX(), 384.0f);
-    Hold(kMapDown, 30);
+    Hold(kMapDown, 100);
     EXPECT_FLOAT_EQ(view->CentreY(), 384.0f);
 }
 
@@ -126,7 +158,7 @@ TEST_F(MapViewTest, AJumpOfAWindowOrMoreRebuildsTheWholeImage) {
 TEST_F(MapViewTest, ASmallPictureAtTheTopZoomKeepsAWindowOfTwo) {
     cTestMapView* view = Open({200, 100, 150, 150});
     Key(kKeyPlus, true);
-    Hold(kMapZoomIn, 20);
+    Hold(kMapZoomIn, 60);
     EXPECT_FLOAT_EQ(view->Zoom(), 100.0f);
     EXPECT_EQ(view->WindowSize(), 2);
     EXPECT_TRUE(view->IsImageSmooth());

@@ -167,6 +167,21 @@ TEST_F(ServicesTest, ChatEntryEditsAndIsCappedAtWhatAMessageCarries) {
     EXPECT_EQ(mServices->ChatEntry().GetLength(), 0);
 }
 
+// Escape leaves a chat line unsent: the keys typed after it are keys again, not the line's.
+TEST_F(ServicesTest, EscapeLeavesTheChatLineWithoutSendingIt) {
+    EXPECT_FALSE(mServices->HandleKey(32));
+    for (int32_t c : {int32_t('e'), int32_t('0'), int32_t('g'), 27, int32_t('x')}) {
+        mHost.typed.push_back(c);
+    }
+    for (int i = 0; i < 4; ++i) mServices->ProcessChatEntry();
+    EXPECT_FALSE(mHost.textEntry);
+    EXPECT_EQ(mServices->ChatEntry().GetLength(), 0);
+    EXPECT_TRUE(mHost.typed.empty()) << "what was typed after Escape is not kept for the line";
+    EXPECT_FALSE(mServices->HandleKey(32));  // a new line starts empty
+    EXPECT_TRUE(mHost.textEntry);
+    EXPECT_EQ(mServices->ChatEntry().GetLength(), 0);
+}
+
 TEST_F(ServicesTest, AlarmsReportWholeSecondsAndZeroOnlyOnceTheyPassed) {
     const struct {
         const char* why;

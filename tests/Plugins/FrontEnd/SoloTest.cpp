@@ -28,6 +28,7 @@ constexpr uint32_t kMe = 1;
 constexpr int32_t kMouseLeft = 1;
 constexpr int32_t kKeyEnter = 13;
 constexpr int32_t kKeyEscape = 27;
+constexpr int32_t kKeyCtrl = 17;
 constexpr uint32_t kFrameMs = 20;
 
 struct sScenario {
@@ -715,6 +716,35 @@ TEST_F(SoloTest, EscapeInFlightAsksAndAYesEndsTheGameAndReturnsToTheMenu) {
     EXPECT_EQ(userRequests, 1);
     EXPECT_TRUE(Menu()->IsCreated());
     EXPECT_TRUE(mHost.cursorVisible);
+}
+
+// The version box opened with Ctrl+V on the pages is not left over the world: it closes when
+// the world shows (under the start splash, then in flight), Ctrl+V in flight does not bring it
+// back, and on the pages it opens again.
+TEST_F(SoloTest, TheVersionBoxClosesWhenTheWorldShowsAndOpensAgainOnThePages) {
+    Start();
+    cImagePanel* box = Fe()->Desktop()->VersionBox();
+    auto ctrlV = [&] {
+        mHost.keysDown.insert(kKeyCtrl);
+        Key('V');
+        mHost.keysDown.erase(kKeyCtrl);
+        Frame();
+    };
+    ctrlV();
+    ASSERT_TRUE(box->IsVisible());
+    ChooseGame("ALLIED FREE FLIGHT");
+    EXPECT_TRUE(box->IsVisible()) << "the setup page covers the world";
+    FlyToBriefing();
+    ClickWidget(Flight()->Briefing()->FlyButton());
+    Frame();
+    ASSERT_TRUE(Flight()->InFlight()->IsCreated());
+    EXPECT_FALSE(box->IsVisible());
+    ctrlV();
+    EXPECT_FALSE(box->IsVisible()) << "Ctrl+V in flight";
+    LeaveFlight();
+    ASSERT_TRUE(Menu()->IsCreated());
+    ctrlV();
+    EXPECT_TRUE(box->IsVisible());
 }
 
 }  // namespace

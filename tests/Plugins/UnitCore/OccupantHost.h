@@ -469,6 +469,10 @@ class cOccupantHost : public cWeaponHost {
         loops.push_back(*relative);
         return ++lastInstance;
     }
+    void MoveSound(tSoundInstance, const sVector* relative, const sVector*,
+                   const sVector*) override {
+        soundMoves.push_back(*relative);
+    }
     bool IsSoundPlaying(tSoundInstance) override { return instancePlaying; }
     void StopSound(tSoundInstance instance) override { stoppedInstances.push_back(instance); }
 
@@ -502,7 +506,7 @@ class cOccupantHost : public cWeaponHost {
     std::map<sAnim_node*, std::string> animationNames;  // by handle, the file loaded
     std::map<sAnim_node*, int32_t> frameOf;             // by handle, the last frame set
     std::map<std::string, int32_t> animationLengths;    // by file; others animationFrames
-    std::vector<sVector> moves, plays, loops;
+    std::vector<sVector> moves, plays, loops, soundMoves;
     std::vector<const sMatrix*> moveMatrices;  // the engine keeps them: they must outlive the call
     const sMatrix* movedMatrix = nullptr;
     tSoundHandle waveLoads = 0;

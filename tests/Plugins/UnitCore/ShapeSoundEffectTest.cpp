@@ -198,15 +198,62 @@ TEST_F(ShapeSoundEffectTest, PlainSoundPlaysFromTheSharedFolderWithinRange) {
     sound.Play(&at, 0);
     EXPECT_EQ(host.soundFolders, std::vector<std::string>{"WAVS"});
     ASSERT_EQ(host.plays.size(), 1u);
-    EXPECT_EQ(host.plays[0], (sVector{0, 0, -50 * 1024})) << "listener minus source";
+    EXPECT_EQ(host.plays[0], (sVector{0, 0, 50 * 1024})) << "straight ahead of the viewer";
     EXPECT_TRUE(sound.IsPlaying());
     sound.Play(&at, 0);
     EXPECT_EQ(host.plays.size(), 1u) << "still playing";
+    ASSERT_EQ(host.soundMoves.size(), 1u) << "a playing sound follows the viewer";
+    EXPECT_EQ(host.soundMoves[0], (sVector{0, 0, 50 * 1024}));
     host.instancePlaying = false;
     EXPECT_FALSE(sound.IsPlaying());
     sVector far = {0, 0, 101 * 1024};
     sound.Play(&far, 0);
     EXPECT_EQ(host.plays.size(), 1u) << "beyond the range";
+}
+
+// The host's sound stage hears from the origin facing +z: a plain sound reaches it as the
+// viewer meets it, turned into the camera's heading, so a source ahead of the camera plays in
+// both ears and one at the viewer plays centred, whichever way the camera faces.
+TEST_F(ShapeSoundEffectTest, PlainSoundIsPlacedAsTheViewerMeetsIt) {
+    helper.viewer = {32768000, 204800, 32768000};
+    const struct {
+        const char* what;
+        int32_t heading;
+        sVector source;
+        sVector seen;
+    } kCases[] = {
+        {"east of a camera facing east: ahead",
+         16380,
+         {32768000 + 20480, 204800, 32768000},
+         {0, 0, 20480}},
+        {"north of a camera facing east: to its left",
+         16380,
+         {32768000, 204800, 32768000 + 20480},
+         {-20480, 0, 0}},
+        {"west of a camera facing west: ahead",
+         -16380,
+         {32768000 - 20480, 204800, 32768000},
+         {0, 0, 20480}},
+        {"below the seat: below, not aside",
+         16380,
+         {32768000, 204800 - 922, 32768000 + 0},
+         {0, -922, 0}},
+        {"at the viewer: at the listener", 5000, {32768000, 204800, 32768000}, {0, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        host.loops.clear();
+        host.instancePlaying = false;
+        cSound engine(&host);
+        std::snprintf(engine.mWaveFile, sizeof engine.mWaveFile, "INLRUN.WAV");
+        engine.mLoop = 1;
+        helper.camera = {0, c.heading, 0};
+        engine.Play(&c.source, 0);
+        ASSERT_EQ(host.loops.size(), 1u);
+        EXPECT_NEAR(host.loops[0].x, c.seen.x, 2);
+        EXPECT_NEAR(host.loops[0].y, c.seen.y, 2);
+        EXPECT_NEAR(host.loops[0].z, c.seen.z, 2);
+    }
 }
 
 TEST_F(ShapeSoundEffectTest, ThreeDimensionalSound) {

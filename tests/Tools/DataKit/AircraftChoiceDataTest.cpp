@@ -10,6 +10,7 @@
 
 #include "Tools/DataKit/AircraftChoiceImages.h"
 #include "Tools/DataKit/AircraftLoadouts.h"
+#include "Tools/DataKit/CraftShapes.h"
 
 namespace {
 
@@ -64,12 +65,13 @@ TEST(AircraftChoiceDataTest, EveryFlyableTypeOffersNamedChoicesAndStartsOnItsDef
     }
 }
 
-// The picture shows the shape inside the rows the front end shows, over a plain sky.
-TEST(AircraftChoiceDataTest, TheMenuPictureDrawsTheShapeInTheShownRows) {
+// Each type's picture is drawn from its own body: it fills the rows the front end shows, over
+// a plain sky, and no two types share a picture.
+TEST(AircraftChoiceDataTest, EachTypesMenuPictureDrawsItsOwnShapeInTheShownRows) {
     std::map<std::string, sPcxImage> pictures;
-    for (const auto& [name, shape] : DefaultShapes())
-        if (name == "FIGHTER.FSD" || name == "BOMBER.FSD") pictures[name] = MenuPicture(shape);
-    ASSERT_EQ(pictures.size(), 2u);
+    for (const sAircraftTypeFiles& type : DefaultAircraftTypes())
+        pictures[type.typeName] = MenuPicture(AircraftBodyShape(type.typeName));
+    ASSERT_EQ(pictures.size(), 3u);
     const sPcxImage empty = MenuPicture(sShapeKit{});
     for (const auto& [name, image] : pictures) {
         SCOPED_TRACE(name);
@@ -89,7 +91,16 @@ TEST(AircraftChoiceDataTest, TheMenuPictureDrawsTheShapeInTheShownRows) {
         EXPECT_GT(drawn, 96 * 83 / 10);
         EXPECT_EQ(outside, 0);
     }
-    EXPECT_NE(pictures["FIGHTER.FSD"].pixels, pictures["BOMBER.FSD"].pixels);
+    EXPECT_NE(pictures["P51D"].pixels, pictures["ZELT"].pixels);
+    EXPECT_NE(pictures["P51D"].pixels, pictures["VB7"].pixels);
+    EXPECT_NE(pictures["ZELT"].pixels, pictures["VB7"].pixels);
+    // The file each type names is that picture.
+    for (const sAircraftTypeFiles& type : DefaultAircraftTypes()) {
+        for (const auto& [file, bytes] : type.partFiles) {
+            if (file == type.typeName + "MENU.PCX")
+                EXPECT_EQ(bytes, PcxBytes(pictures[type.typeName])) << file;
+        }
+    }
 }
 
 TEST(AircraftChoiceDataTest, ThePanelTabAndRowImagesHaveTheirSizesAndCaptions) {

@@ -42,3 +42,28 @@ TEST(DefaultMapsTest, ShipsAndBuoysFloatAndTheRestStandsOnLand) {
     }
     EXPECT_GT(checked, 5);
 }
+
+// Each map briefs both sides. The reader puts a briefing's name straight behind the map's folder,
+// so the name starts with a separator; it names a file the map brings along, with its text.
+TEST(DefaultMapsTest, EveryMapNamesABriefingWithTextForBothSides) {
+    for (const sDefaultMap& map : DefaultMaps()) {
+        for (const std::string key : {"ALLIED BRIEF: ", "AXIS BRIEF: "}) {
+            SCOPED_TRACE(map.fileName + " " + key);
+            const std::string contents = "\n" + map.map.Contents();
+            const size_t at = contents.find("\n" + key);
+            ASSERT_NE(at, std::string::npos);
+            const size_t from = at + 1 + key.size();
+            const std::string name =
+                contents.substr(from, contents.find_first_of("\r\n", from) - from);
+            ASSERT_GT(name.size(), 1u);
+            EXPECT_EQ(name[0], '\\');
+            int named = 0;
+            for (const sMapBriefing& briefing : map.briefings) {
+                if (briefing.fileName != name.substr(1)) continue;
+                ++named;
+                EXPECT_GT(briefing.text.size(), 80u);
+            }
+            EXPECT_EQ(named, 1);
+        }
+    }
+}

@@ -1,7 +1,11 @@
 // The solo road: SimHost started in the run tree as ./run starts it, on a virtual X display,
 // driven only through its window by synthesised X input, as a player drives it. From the
 // desktop through the main menu and the setup page to an Allied free flight on "FF01" in the
-// P-51, a few seconds of flight, the flight map opened and closed with M, Escape and its
+// P-51, flown with the keyboard alone on the runway (the cockpit with its instruments, the engine
+// started and the throttle set with the keys, a take-off run to flying speed held straight with
+// the rudder keys in the first-person view with the gunsight, the guns fired with their key
+// while no chat line opens, and the engine heard in both ears at the audio device), the flight
+// map opened and closed with M, Escape and its
 // question (a yes ends the game and returns to the main menu), an Axis training flight left the
 // same way, and out through the menu's exit and its confirmation; the program ends with
 // status 0.
@@ -9,8 +13,12 @@
 // Each screen is recognised by comparing what the window shows with the page's image from the
 // run tree. Pictures of the screens go to VANTOREL_KEEP_SHOTS when it is set; on a failure the
 // last frame is kept (there, or beside the test) and its path printed.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -36,6 +44,43 @@ constexpr uint32_t kScreenMs = 30000;
 constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kEndMs = 30000;
 constexpr double kMatch = cGameWindow::kMatch;
+// The take-off run takes well under a minute of game time; the heading stays within a few
+// degrees of the runway's.
+constexpr uint32_t kRunMs = 60000;
+constexpr int32_t kFlyingSpeedMph = 110;
+constexpr int32_t kHeadingSlack = 20;
+// The rudder key that brings the nose back after a swing right, and after a swing left.
+const char* const kRudderBack[2] = {"comma", "period"};
+constexpr const char* kAudioFile = "AUDIO.RAW";
+// The status bar's numbers (units digit's x, digit count), drawn from the digit strip of
+// "rollers.pcx" at (8 d, 8), 8 x 10 pixels, at y = 4.
+struct sBarNumber {
+    int32_t unitsX, count;
+};
+constexpr sBarNumber kSpeedMph = {53, 3}, kAltitudeFt = {129, 5}, kHeading = {193, 3},
+                     kRounds = {545, 4};
+
+// Loudness of the left and right channel of 16-bit stereo samples between two byte offsets.
+struct sEars {
+    double left = 0, right = 0;
+};
+sEars Loudness(const std::vector<char>& raw, size_t from, size_t to) {
+    sEars ears;
+    from &= ~size_t(3);
+    to = std::min(to, raw.size()) & ~size_t(3);
+    size_t frames = 0;
+    for (size_t i = from; i + 4 <= to; i += 4, ++frames) {
+        const double l = int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8);
+        const double r = int16_t(uint8_t(raw[i + 2]) | uint8_t(raw[i + 3]) << 8);
+        ears.left += l * l;
+        ears.right += r * r;
+    }
+    if (frames > 0) {
+        ears.left = std::sqrt(ears.left / double(frames));
+        ears.right = std::sqrt(ears.right / double(frames));
+    }
+    return ears;
+}
 
 void Pause(uint32_t ms) {
     cGameWindow::Pause(ms);
@@ -45,9 +90,100 @@ class SoloRoadTest : public TempDirTest {
   protected:
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
 
-    // SimHost as ./run starts it: in the run tree, with no arguments, on our display.
+    // SimHost as ./run starts it: in the run tree, with no arguments, on our display; its sound
+    // goes to SDL's disk device, whose file holds every sample the device played.
     bool StartGame(std::string* error) {
+        mW.SetAudio("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + AudioPath() + "'");
         return mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, error);
+    }
+    std::string AudioPath() const { return (mTemp.Path() / kAudioFile).string(); }
+    size_t AudioBytes() const {
+        std::error_code error;
+        const auto size = fs::file_size(AudioPath(), error);
+        return error ? 0 : size_t(size);
+    }
+
+    // A number of the status bar, digit by digit; -1 when a digit is not the strip's (the bar
+    // is hidden, or covered).
+    int32_t ReadNumber(sBarNumber number) {
+        int32_t value = 0;
+        for (int32_t i = 0, scale = 1; i < number.count; ++i, scale *= 10) {
+            int32_t best = -1;
+            double closest = kMatch;
+            for (int32_t d = 0; d < 10; ++d) {
+                const double apart =
+                    Difference(mRollers, {number.unitsX - 8 * i, 4, 8, 10}, 8 * d, 8);
+                if (apart < closest) {
+                    closest = apart;
+                    best = d;
+                }
+            }
+            if (best < 0) return -1;
+            value += best * scale;
+        }
+        return value;
+    }
+    struct sInstruments {
+        int32_t speedMph = -1, altitudeFt = -1, heading = -1, rounds = -1;
+        bool Read() const { return speedMph >= 0 && altitudeFt >= 0 && heading >= 0; }
+    };
+    sInstruments ReadInstruments() {
+        Look();
+        return {ReadNumber(kSpeedMph), ReadNumber(kAltitudeFt), ReadNumber(kHeading),
+                ReadNumber(kRounds)};
+    }
+    sInstruments WaitForInstruments() {
+        sInstruments now;
+        WaitUntil([&] { return (now = ReadInstruments()).Read(); }, 8000);
+        return now;
+    }
+    // A key held for a while, as a player taps or holds it.
+    void Tap(const char* key, uint32_t ms) {
+        mW.Hold(key, true);
+        Pause(ms);
+        mW.Hold(key, false);
+    }
+    // Whether the status bar shows along the top (the cockpit hides it behind its panel).
+    bool StatusBarShown() {
+        Look();
+        return Difference(mTopBar, {300, 0, 40, 3}, 300, 0) < kMatch;
+    }
+
+    // Full throttle down the runway: the rudder keys hold the heading against the swing until
+    // the aircraft is fast enough to fly. Every reading goes to `log`.
+    bool TakeOffRun(std::string* log) {
+        const sInstruments start = WaitForInstruments();
+        if (!start.Read()) return false;
+        const int32_t wanted = start.heading;
+        int32_t lastOff = 0;
+        const auto until =
+            tClock::now() + std::chrono::milliseconds(uint64_t(kRunMs) * kRunSlowdown);
+        while (tClock::now() < until && !Ended()) {
+            const sInstruments now = ReadInstruments();
+            if (!now.Read()) {
+                Pause(100);
+                continue;
+            }
+            char line[96];
+            std::snprintf(line, sizeof line, "%d mph %d ft heading %03d\n", now.speedMph,
+                          now.altitudeFt, now.heading);
+            *log += line;
+            int32_t off = now.heading - wanted;  // positive: swung right
+            if (off > 180) off -= 360;
+            if (off < -180) off += 360;
+            if (std::abs(off) > kHeadingSlack) return false;  // off the runway
+            if (now.speedMph >= kFlyingSpeedMph) return true;
+            // The swing's pace counts too, so the nose is caught before it overshoots.
+            const int32_t lead = off + 2 * (off - lastOff);
+            lastOff = off;
+            if (std::abs(lead) >= 2) {
+                Tap(lead > 0 ? kRudderBack[0] : kRudderBack[1],
+                    uint32_t(std::min(std::abs(lead) * 30, 250)));
+            } else {
+                Pause(100);
+            }
+        }
+        return false;
     }
 
     bool FindWindow() { return mW.FindWindow(kLoadMs); }
@@ -154,8 +290,77 @@ class SoloRoadTest : public TempDirTest {
         return WaitFor("mainmenu.pcx", {{0, 0, 640, 380}});
     }
 
+    bool KeyboardFlight();
+
     cGameWindow mW{kImages, "solo-"};
+    sShotImage mRollers = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "rollers.pcx");
+    sShotImage mTopBar = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "topbar.pcx");
 };
+
+// The P-51 on the runway, as a player without a joystick meets it.
+bool SoloRoadTest::KeyboardFlight() {
+    // The outside view first; F1 is the cockpit with its instruments, which cover the bar.
+    if (!StatusBarShown()) {
+        ADD_FAILURE() << "no status bar in the outside view";
+        return false;
+    }
+    Press("F1");
+    if (!WaitUntil([&] { return !StatusBarShown(); }, 8000)) {
+        ADD_FAILURE() << "F1 showed no cockpit";
+        return false;
+    }
+    Keep("05b-cockpit");
+    // Backspace: the open first-person view, with the gunsight and the status bar.
+    Press("BackSpace");
+    if (!WaitUntil([&] { return StatusBarShown(); }, 8000)) {
+        ADD_FAILURE() << "Backspace showed no gunsight view";
+        return false;
+    }
+    Press("e");  // the engine
+    Pause(2500);
+    Press("0");  // full throttle, with the keys from the first moment
+    Pause(1500);
+    const size_t engineFrom = AudioBytes();  // the engine at full power from here
+    std::string log;
+    const bool run = TakeOffRun(&log);
+    const size_t engineTo = AudioBytes();
+    Keep("05c-take-off-run");
+    if (!run) {
+        ADD_FAILURE() << "no take-off run to " << kFlyingSpeedMph << " mph on the runway:\n" << log;
+        return false;
+    }
+    // The guns: their key fires (rounds go) and opens no chat line (the view keys still act).
+    const int32_t roundsBefore = WaitForInstruments().rounds;
+    Tap("x", 1000);
+    const int32_t roundsAfter = WaitForInstruments().rounds;
+    Keep("05d-fired");
+    EXPECT_GT(roundsBefore, 0);
+    EXPECT_LT(roundsAfter, roundsBefore) << "the guns did not fire";
+    // F2, the chase view: the gunsight's centre gives way to the aircraft.
+    Look();
+    const sShotImage sight = mW.DesktopPicture();
+    Press("F2");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Difference(sight, {300, 220, 40, 40}) > kMatch;
+        },
+        8000))
+        << "F2 after firing did not reach the game: a chat line took the keys?";
+    Keep("05e-chase");
+    Press("1");  // back to a tenth of the power for the rest of the road
+
+    std::ifstream in(AudioPath(), std::ios::binary);
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+    const sEars engine = Loudness(raw, engineFrom, engineTo);
+    std::printf("engine: left %.0f right %.0f (bytes %zu..%zu)\n", engine.left, engine.right,
+                engineFrom, engineTo);
+    EXPECT_GT(engine.left, 300.0) << "the engine is not heard";
+    EXPECT_GT(engine.right, 300.0) << "the engine is not heard on the right";
+    EXPECT_GT(engine.right, engine.left * 0.5) << "the engine leans to the left";
+    EXPECT_GT(engine.left, engine.right * 0.5) << "the engine leans to the right";
+    return true;
+}
 
 TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
     std::string error;
@@ -183,6 +388,7 @@ TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
         if (!step(FlyFromBriefing(), "the flight")) return;
         Pause(3000);
         Keep("05-flight");
+        if (!step(KeyboardFlight(), "the keyboard flight")) return;
         if (!step(ToggleFlightMap(true), "the flight map")) return;
         Pause(2500);  // the map places its units on its two-second tick
         Keep("05a-flight-map");

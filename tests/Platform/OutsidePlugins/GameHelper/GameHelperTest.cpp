@@ -18,9 +18,15 @@ class cCameraTarget : public cFakeOccupant {
     sVector* GetPosition() override { return &position; }
     sAspect* GetRotation() override { return &rotation; }
     bool GetFPP() override { return fpp; }
+    uint32_t GetNetID() override { return netId; }
+    void SetFPP(bool on) override { fpp = on; }
+    void SetShapeDisplay(bool on) override { shapeDisplay = on; }
+    bool GetShapeDisplay() override { return shapeDisplay; }
     sVector position = {0, 0, 0};
     sAspect rotation = {0, 0, 0};
     bool fpp = false;
+    bool shapeDisplay = true;
+    uint32_t netId = 42;
 };
 
 class cTargetWorld : public cFakeWorld {
@@ -53,7 +59,9 @@ class cViewerHost : public cFakeHost {
         ++moves;
     }
     float GetFrameSeconds() override { return 0.02f; }
+    cIOccupant* GetPlayerOccupant() override { return player; }
     cTargetWorldService worlds;
+    cIOccupant* player = nullptr;
     sMatrix viewerMatrix = {};
     sVector viewer = {};
     int moves = 0;
@@ -136,6 +144,53 @@ TEST_F(GameHelperTest, HostileSettingsAreRefused) {
     helper.GetPosition(nullptr);
     helper.Step();
     EXPECT_EQ(helper.GetViewerPosition()->z, 2000000 - 20 * 1024);
+}
+
+// F1, F2 and F3 from any view of the player's aircraft, as the keys reach the helper after the
+// aircraft's own (Backspace has hidden the aircraft for the gunsight view).
+TEST_F(GameHelperTest, ViewKeysChooseTheCockpitTheChaseViewAndALookAround) {
+    host.player = &target;
+    const struct {
+        const char* what;
+        int32_t key;
+        bool fpp;
+        int32_t mode;
+    } kViews[] = {{"F1 cockpit", kKeyCockpitView, true, kCameraModeFollow},
+                  {"F2 chase", kKeyChaseView, false, kCameraModeFollow},
+                  {"F3 look around", kKeyLookAround, false, kCameraModeOrbit},
+                  {"F1 again", kKeyCockpitView, true, kCameraModeFollow}};
+    for (const auto& c : kViews) {
+        SCOPED_TRACE(c.what);
+        target.shapeDisplay = false;
+        const sAspect turned = {-5460, 3000, 0};
+        helper.SetViewAngles(&turned);
+        EXPECT_FALSE(helper.HandleKey(c.key));
+        EXPECT_EQ(target.fpp, c.fpp);
+        EXPECT_TRUE(target.shapeDisplay);
+        EXPECT_EQ(helper.GetCameraMode(), c.mode);
+        EXPECT_EQ(helper.GetViewAngles(), (sAspect{0, 0, 0})) << "the view looks ahead";
+    }
+
+    // The look around circles the aircraft: each step turns the camera on.
+    helper.HandleKey(kKeyLookAround);
+    helper.Step();
+    const int32_t first = helper.GetCameraAngles()->heading;
+    helper.Step();
+    EXPECT_EQ(helper.GetCameraAngles()->heading - first, kHelperOrbitStepAu);
+
+    // Other keys are not the camera's; nor is another occupant's view (the end of a game
+    // follows a lone aircraft) or a game without a player.
+    target.fpp = false;
+    EXPECT_TRUE(helper.HandleKey('A'));
+    EXPECT_TRUE(helper.HandleKey(8));
+    host.player = nullptr;
+    EXPECT_TRUE(helper.HandleKey(kKeyCockpitView));
+    cCameraTarget other;
+    other.netId = 7;
+    host.player = &other;
+    EXPECT_TRUE(helper.HandleKey(kKeyCockpitView));
+    EXPECT_FALSE(target.fpp);
+    EXPECT_FALSE(other.fpp);
 }
 
 TEST(GameHelperFactoryTest, AnswersTheHelperIdAndAlwaysMakesAHelper) {

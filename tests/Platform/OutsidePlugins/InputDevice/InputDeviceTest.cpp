@@ -1,9 +1,11 @@
-// Our input device: the scripted joystick and injected keys, read into the 15 channels.
+// Our input device: the scripted joystick and the host's keys, read into the 15 channels.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "Platform/Joystick.h"
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
-#include "Platform/Window.h"
+#include "Platform/VirtualKeys.h"
 #include "tests/support/FakeHost.h"
 
 namespace {
@@ -16,9 +18,15 @@ sJoy_caps StickCaps() {
     return caps;
 }
 
-intptr_t KeepMessage(sWin_window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    return win_def_window_proc(window, message, wParam, lParam);
-}
+// The keys as the host reports them, and its frame time.
+class cKeyHost : public cFakeHost {
+  public:
+    bool IsKeyDown(int32_t code) override { return code >= 0 && code < 256 && held[code]; }
+    float GetFrameSeconds() override { return frameSeconds; }
+    void Hold(int32_t code, bool down) { held[code] = down; }
+    bool held[256] = {};
+    float frameSeconds = 0.02f;
+};
 
 class InputDeviceTest : public ::testing::Test {
   protected:
@@ -32,7 +40,10 @@ class InputDeviceTest : public ::testing::Test {
         device.Poll();
         device.ReadChannels(pointers);
     }
-    cFakeHost host;
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) Read();
+    }
+    cKeyHost host;
     cInputDevice device{&host};
     float values[kInputChannelCount] = {};
 };
@@ -72,31 +83,153 @@ TEST_F(InputDeviceTest, JoystickAxesHatAndButtonsFillTheirChannels) {
     EXPECT_FLOAT_EQ(values[7], 0.0f);
 }
 
-TEST_F(InputDeviceTest, KeysFlyWithoutAJoystick) {
-    // Keys reach the active window, as the game's own would.
-    win_tidyup();
-    ASSERT_TRUE(win_setup(WIN_BACKEND_OFFSCREEN));
-    sWin_class cls{"Input Test", &KeepMessage, 0, 0, 0, nullptr, 0x000000, ""};
-    ASSERT_TRUE(win_register_class(&cls));
-    ASSERT_NE(win_create_window(WS_EX_APPWINDOW, "Input Test", "Test",
-                                WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240, nullptr),
-              nullptr);
+TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) {
     joy_script_set_count(0);
     device.Activate(7);
     EXPECT_EQ(device.GetJoystick(), kNoJoystick);
-    Read();
-    EXPECT_FLOAT_EQ(values[6], -1.0f);
-    ASSERT_TRUE(win_inject_key(37, 0x14B, true));  // left arrow
-    ASSERT_TRUE(win_inject_key(32, 0x39, true));   // space
-    Read();
-    EXPECT_FLOAT_EQ(values[0], -1.0f);
+    host.frameSeconds = 0.05f;
+    // A tap of a fifth of a second is a small deflection, not full stick.
+    host.Hold(VK_LEFT, true);
+    Frames(4);
+    EXPECT_NEAR(values[0], -0.2f, 1e-4f);
+    host.Hold(VK_LEFT, false);
+    Frames(1);
+    EXPECT_NEAR(values[0], 0.0f, 1e-4f);  // back at four times the pace
+
+    // Held on, the stick reaches its end in a second and stays there.
+    const struct {
+        const char* what;
+        int32_t key;
+        int channel;
+        float end;
+    } kAxes[] = {{"roll right", VK_RIGHT, 0, 1.0f},
+                 {"nose down", VK_UP, 1, -1.0f},
+                 {"nose up", VK_DOWN, 1, 1.0f},
+                 {"rudder left", VK_OEM_COMMA, 5, 1.0f},
+                 {"rudder right", VK_OEM_PERIOD, 5, -1.0f}};
+    for (const auto& c : kAxes) {
+        SCOPED_TRACE(c.what);
+        host.Hold(c.key, true);
+        Frames(10);
+        EXPECT_NEAR(values[c.channel], c.end * 0.5f, 1e-4f);
+        Frames(30);
+        EXPECT_FLOAT_EQ(values[c.channel], c.end);
+        host.Hold(c.key, false);
+        Frames(2);
+        EXPECT_NEAR(values[c.channel], c.end * 0.6f, 1e-4f);
+        Frames(3);
+        EXPECT_NEAR(values[c.channel], 0.0f, 1e-5f);
+    }
+
+    // The other way while deflected: back through the centre first, at the centring pace.
+    host.Hold(VK_RIGHT, true);
+    Frames(10);
+    host.Hold(VK_RIGHT, false);
+    host.Hold(VK_LEFT, true);
+    Frames(2);
+    EXPECT_NEAR(values[0], 0.1f, 1e-4f);
+    Frames(2);
+    EXPECT_NEAR(values[0], -0.05f, 1e-4f);
+    host.Hold(VK_RIGHT, true);  // both ways at once: it centres
+    Frames(2);
+    EXPECT_NEAR(values[0], 0.0f, 1e-5f);
+    host.Hold(VK_RIGHT, false);
+    host.Hold(VK_LEFT, false);
+
+    // A hitch of a whole second moves it no more than a tenth of a second would.
+    host.frameSeconds = 1.0f;
+    host.Hold(VK_DOWN, true);
+    Frames(1);
+    EXPECT_NEAR(values[1], 0.1f, 1e-4f);
+    for (float bad : {-1.0f, std::nanf("")}) {
+        host.frameSeconds = bad;
+        Frames(1);
+        EXPECT_NEAR(values[1], 0.1f, 1e-4f);
+    }
+}
+
+TEST_F(InputDeviceTest, XIsTheTriggerAndSpaceIsNot) {
+    joy_script_set_count(0);
+    device.Activate(7);
+    host.Hold(VK_SPACE, true);
+    Frames(1);
+    EXPECT_FLOAT_EQ(values[7], 0.0f);  // the chat line's key
+    host.Hold('X', true);
+    Frames(1);
     EXPECT_FLOAT_EQ(values[7], 1.0f);
-    win_inject_key(37, 0x14B, false);
-    win_inject_key(32, 0x39, false);
-    Read();
-    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    host.Hold('X', false);
+    Frames(1);
     EXPECT_FLOAT_EQ(values[7], 0.0f);
-    win_tidyup();
+}
+
+// The keyboard throttle: 1 - percent / 50 on the throttle channel, so the aircraft's axis gives
+// the engines that percentage.
+TEST_F(InputDeviceTest, NumberKeysSetTheThrottleWithoutAJoystickThrottleAxis) {
+    joy_script_set_count(0);
+    device.Activate(7);
+    Frames(1);
+    EXPECT_FLOAT_EQ(values[2], 0.0f);  // 50 %, as a centred axis read before
+    auto throttle = [&] { return (1.0f - values[2]) * 50.0f; };
+    const struct {
+        const char* what;
+        int32_t key;
+        bool shift, ctrl;
+        float percent;
+    } kPresses[] = {
+        {"1: ten", '1', false, false, 10.0f},
+        {"9: ninety", '9', false, false, 90.0f},
+        {"=: ten more", VK_OEM_PLUS, false, false, 100.0f},
+        {"= at full: still full", VK_OEM_PLUS, false, false, 100.0f},
+        {"3", '3', false, false, 30.0f},
+        {"-: ten less", VK_OEM_MINUS, false, false, 20.0f},
+        {"-", VK_OEM_MINUS, false, false, 10.0f},
+        {"-", VK_OEM_MINUS, false, false, 0.0f},
+        {"- at idle: still idle", VK_OEM_MINUS, false, false, 0.0f},
+        {"Shift+5 is another command", '5', true, false, 0.0f},
+        {"Ctrl+5 is another command", '5', false, true, 0.0f},
+        {"0: full", '0', false, false, 100.0f},
+    };
+    for (const auto& c : kPresses) {
+        SCOPED_TRACE(c.what);
+        host.Hold(VK_SHIFT, c.shift);
+        host.Hold(VK_CONTROL, c.ctrl);
+        host.Hold(c.key, true);
+        Frames(3);  // held for three frames: one step
+        host.Hold(c.key, false);
+        host.Hold(VK_SHIFT, false);
+        host.Hold(VK_CONTROL, false);
+        Frames(1);
+        EXPECT_NEAR(throttle(), c.percent, 1e-3f);
+        EXPECT_EQ(device.GetKeyThrottle(), int32_t(c.percent));
+    }
+
+    // A joystick with a throttle axis has the channel; one without leaves it to the keys.
+    joy_script_set_count(1);
+    sJoy_caps caps = StickCaps();
+    joy_script_set_caps(0, caps);
+    sJoy_position position = {};
+    position.axis[2] = 65535;  // pulled back: idle
+    joy_script_set_position(0, position);
+    device.Activate(7);
+    Frames(1);
+    EXPECT_FLOAT_EQ(values[2], 1.0f);
+    caps.axis_max[2] = 0;  // no Z axis
+    joy_script_set_caps(0, caps);
+    Frames(1);
+    EXPECT_FLOAT_EQ(values[2], -1.0f);  // the keys' full throttle
+}
+
+TEST_F(InputDeviceTest, NoKeysWithoutAHost) {
+    cInputDevice alone{nullptr};
+    joy_script_set_count(0);
+    alone.Activate(7);
+    float* const pointers[kInputChannelCount] = {&values[0], &values[1], &values[2], &values[3],
+                                                 &values[4], &values[5], &values[6], &values[7]};
+    alone.Poll();
+    alone.ReadChannels(pointers);
+    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    EXPECT_FLOAT_EQ(values[2], 0.0f);
+    EXPECT_FLOAT_EQ(values[7], 0.0f);
 }
 
 TEST_F(InputDeviceTest, EffectsAreHarmlessAndMissingPointersAreSkipped) {

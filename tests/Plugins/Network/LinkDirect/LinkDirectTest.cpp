@@ -309,13 +309,15 @@ std::chrono::milliseconds TimeWithQuit(cQuittingHost& host, tCall call) {
 TEST_F(LinkDirect, AQuitEndsTheWaitsOfTheStart) {
     cRecordingSink sink;
     {
-        // Waiting 8 s for a server started elsewhere, with the real sleep: the quit ends the
-        // wait, and the start with it, rather than connecting afterwards.
+        // Waiting up to 8 s for a server started elsewhere that does not answer yet, with the
+        // real sleep: the quit ends the wait, and the start with it.
+        const std::vector<std::string> words = Words();
+        mServer.Stop();
         cQuittingHost host;
         cDPLAYCSNetworker n;
         n.mOwner = &host;
         int32_t result = 0;
-        const auto took = TimeWithQuit(host, [&] { result = Init(n, &sink, Words()); });
+        const auto took = TimeWithQuit(host, [&] { result = Init(n, &sink, words); });
         EXPECT_NE(result, 0);
         EXPECT_FALSE(n.IsInitialised());
         EXPECT_LT(took.count(), 4000);
@@ -619,17 +621,24 @@ TEST_F(LinkDirect, TheServerProgramIsStartedFromAFixedPath) {
     cRecordingSink sink;
     std::filesystem::path marker = temp.Path() / "started";
     std::filesystem::path program =
-        temp.Write("MatchServer", "#!/bin/sh\necho \"$#\" > '" + marker.string() + "'\n");
+        temp.Write("MatchServer", "#!/bin/sh\necho \"$*\" > '" + marker.string() + ".part'\nmv '" +
+                                      marker.string() + ".part' '" + marker.string() +
+                                      "'\necho 'its log line' >&2\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    temp.Write("MatchServer.log", "the last game's log\n");
     auto n = Make();
     n->SetServerProgram(program);
-    // It is started (with no arguments), then the session is looked for as usual.
+    // It is started with the game's password and port, then the session is looked for as
+    // usual; its log goes beside it, the last one kept.
     EXPECT_EQ(Init(*n, &sink, Words({"-SERVER"})), 0);
     uint32_t start = kernel_tick_count();
-    while ((!std::filesystem::exists(marker) || temp.Read("started") != "0\n") &&
+    while ((!std::filesystem::exists(marker) || temp.Read("MatchServer.log").empty()) &&
            kernel_tick_count() - start < kWaitMs)
         kernel_sleep_ms(10);
-    EXPECT_EQ(temp.Read("started"), "0\n");
+    EXPECT_EQ(temp.Read("started"),
+              "-pass " + mScript.password + " -port " + std::to_string(mServer.Port()) + "\n");
+    EXPECT_EQ(temp.Read("MatchServer.log"), "its log line\n");
+    EXPECT_EQ(temp.Read("MatchServer.log.bak"), "the last game's log\n");
     n->Shutdown();
 
     auto missing = Make();
@@ -638,6 +647,43 @@ TEST_F(LinkDirect, TheServerProgramIsStartedFromAFixedPath) {
     auto relative = Make();
     relative->SetServerProgram("MatchServer");
     EXPECT_EQ(Init(*relative, &sink, Words({"-SERVER"})), kNetErrInitErr);
+}
+
+// The wait for a server started elsewhere ends as soon as it answers, and still gives one that
+// is starting its time.
+TEST_F(LinkDirect, TheStartWaitsForTheServerOnlyUntilItAnswers) {
+    cRecordingSink sink;
+    {
+        sDirectTiming t = Quick();
+        t.serverStartMs = 600000;
+        sNetworkerTiming real;  // real pauses: the whole wait would be ten minutes
+        auto n = Make(t);
+        n->SetTiming(real);
+        const uint32_t start = kernel_tick_count();
+        EXPECT_EQ(Init(*n, &sink, Words()), 0);
+        EXPECT_LT(kernel_tick_count() - start, 60000u);
+        n->Shutdown();
+    }
+    {
+        // A server that comes up a moment after the start is found within the wait, although
+        // the rounds of looking afterwards would give up at once.
+        const std::vector<std::string> words = Words();
+        mScript.port = mServer.Port();
+        mServer.Stop();
+        sDirectTiming t = Quick();
+        t.serverStartMs = 20000;
+        t.roundPauseMs = 0;
+        auto n = Make(t);
+        n->SetTiming(sNetworkerTiming{});
+        std::thread late([&] {
+            kernel_sleep_ms(500);
+            mServer.Start(mScript);
+        });
+        const int32_t code = Init(*n, &sink, words);
+        late.join();
+        EXPECT_EQ(code, 0);
+        n->Shutdown();
+    }
 }
 
 TEST_F(LinkDirect, TwoClientsSeeEachOthersObjects) {
