@@ -24,6 +24,76 @@ function(vantorel_test_compile_options name)
   endif()
 endfunction()
 
+# A unity batch hides a source that uses what only a batch mate defines or includes, and the
+# shared precompiled header hides a standard header the source forgot (the test framework's own
+# headers drag many in). So with batches on, each test source is also checked alone, syntax
+# only, against nothing but the test framework's main header precompiled: a check runs again
+# only when its source or a header it reads has changed since the last build. A new build folder
+# checks only the sources its last commit changed (cmake/CheckAlone.sh), so a clean build costs
+# next to nothing more.
+function(vantorel_alone_framework out)
+  get_property(gch GLOBAL PROPERTY VANTOREL_ALONE_GCH)
+  if(NOT gch)
+    set(dir ${PROJECT_BINARY_DIR}/alone)
+    file(MAKE_DIRECTORY ${dir})
+    # Written once: a newer header would make every check run again.
+    if(NOT EXISTS ${dir}/TestFramework.h)
+      file(WRITE ${dir}/TestFramework.h "#include <gtest/gtest.h>\n")
+    endif()
+    set(gch ${dir}/TestFramework.h.gch)
+    set(defs "$<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>")
+    add_custom_command(OUTPUT ${gch}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>"
+              -x c++-header ${dir}/TestFramework.h -o ${gch}
+      DEPENDS ${dir}/TestFramework.h
+      COMMENT "Precompiling the test framework for the checks of single test sources"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    add_custom_target(VantorelAloneFramework DEPENDS ${gch})
+    set_property(GLOBAL PROPERTY VANTOREL_ALONE_GCH ${gch})
+  endif()
+  set(${out} ${gch} PARENT_SCOPE)
+endfunction()
+
+# Called once the test's folder is read, so sources added after vantorel_test count too.
+function(vantorel_check_alone name)
+  vantorel_alone_framework(gch)
+  string(REGEX REPLACE "\\.gch$" "" framework ${gch})
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(source_dir ${name} SOURCE_DIR)
+  set(includes "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  set(defs "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  set(stamps)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    # A source several tests compile is checked with the first.
+    get_property(checked GLOBAL PROPERTY VANTOREL_ALONE_CHECKED)
+    if(path IN_LIST checked)
+      continue()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VANTOREL_ALONE_CHECKED ${path})
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE shown)
+    string(MAKE_C_IDENTIFIER ${shown} key)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/alone/${key}.ok)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${PROJECT_SOURCE_DIR}/cmake/CheckAlone.sh ${stamp} ${stamp}.d ${path}
+              ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -w -Winvalid-pch
+              "-I$<JOIN:${includes},;-I>" "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>"
+              -include ${framework} -MD -MF ${stamp}.d -MT ${stamp} ${path}
+      DEPENDS ${path}
+      DEPFILE ${stamp}.d
+      COMMENT "Checking ${shown} alone"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    list(APPEND stamps ${stamp})
+  endforeach()
+  if(stamps)
+    add_custom_target(${name}Alone ALL DEPENDS ${stamps})
+    add_dependencies(${name}Alone VantorelAloneFramework)
+  endif()
+endfunction()
+
 # vantorel_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [TIMEOUT seconds]
 #                [COST seconds])
 # COST is about how long each of the executable's tests runs: ctest starts the longest first, so
@@ -46,6 +116,9 @@ function(vantorel_test name)
     # batches still reports the real case.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(VANTOREL_CHECK_ALONE)
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL vantorel_check_alone [[${name}]])")
     endif()
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)

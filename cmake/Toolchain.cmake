@@ -36,3 +36,6 @@ option(VANTOREL_TESTS "Build the tests" ON)
 # spends far less time parsing the same headers (the test framework's above all). Each source's
 # file-local names must then differ from its batch mates'. Off, every source is compiled alone.
 option(VANTOREL_UNITY_BUILD "Compile each test executable's sources in batches" ON)
+# With batches, each test source is also checked alone (syntax only) when it changes, so one
+# that leans on a batch mate fails the build that batches it too (cmake/Testing.cmake).
+option(VANTOREL_CHECK_ALONE "Check each batched test source alone" ON)

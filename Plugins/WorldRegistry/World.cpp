@@ -158,10 +158,7 @@ bool cWorld::RemoveOccupant(uint32_t netId) {
         } else {
             occupant->SetStates(occupant->GetStates() | kOccDead | kOccOutOfPlay);
         }
-        const bool waiting =
-            std::any_of(mGraveyard.begin(), mGraveyard.end(),
-                        [occupant](const sGrave& grave) { return grave.occupant == occupant; });
-        if (!waiting) mGraveyard.push_back({occupant, clock_ms()});
+        if (mResting.insert(occupant).second) mGraveyard.push_back({occupant, clock_ms()});
     }
     mInRemoval = false;
     return true;
@@ -190,6 +187,7 @@ void cWorld::ReleaseRestedOccupants() {
     for (auto at = mGraveyard.begin(); at != mGraveyard.end(); ++at) {
         if (uint32_t(now - at->removedMs) > kRestBeforeReleaseMs) {
             rested.push_back(at->occupant);
+            mResting.erase(at->occupant);
         } else {
             *keep++ = *at;
         }
@@ -534,6 +532,7 @@ bool cWorld::ClearWorld() {
     table.swap(mTable);
     std::vector<sGrave> graveyard;
     graveyard.swap(mGraveyard);
+    mResting.clear();
     mCellIndex.clear();
     for (auto& cell : mCells) cell.clear();
     mNear.Clear();

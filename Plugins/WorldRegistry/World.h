@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "Include/cIWorld.h"
@@ -145,6 +146,8 @@ class cWorld : public cIWorld {
     std::vector<std::set<uint32_t>> mCells;   // ids filed in each cell
     cNearIndex mNear;                         // the same ids, for the sphere and segment searches
     std::vector<sGrave> mGraveyard;           // in order of removal
+    // The same occupants, so a removal asks in constant time whether one already waits.
+    std::unordered_set<cIOccupant*> mResting;
     std::map<uint32_t, uint32_t> mMarkedIds;  // value always 0
     uint32_t mNextLocalId = 1;
     int32_t mBusyToken = 0;

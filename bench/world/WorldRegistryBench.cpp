@@ -2,7 +2,8 @@
 // every frame (a sustained exchange of fire), with the graveyard's size as a counter; the
 // sphere query around a point of a crowded world; a long segment search; and a collision pass
 // with every occupant in one cell (each asks what touches it, and what its last 100 m of flight
-// met), whose cost should grow with the occupants, not with their square.
+// met), whose cost should grow with the occupants, not with their square; and removing every
+// occupant of a world at once, whose cost per removal should not grow with the graveyard.
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,24 @@ void UpdateUnderFire(benchmark::State& state) {
     clock_use_real();
 }
 BENCHMARK(UpdateUnderFire)->Args({500, 1})->Args({500, 10})->Args({5000, 10});
+
+// Every occupant removed within one frame (a map's end, a mass destruction): each removal
+// waits in the graveyard beside all the earlier ones.
+void RemoveAll(benchmark::State& state) {
+    const uint32_t count = uint32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<sWorld>();
+        w->Spread(int(count), 16);
+        state.ResumeTiming();
+        for (uint32_t id = 1; id <= count; ++id) w->world->RemoveOccupant(id);
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(RemoveAll)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void SphereQuery(benchmark::State& state) {
     sWorld w;

@@ -1,6 +1,7 @@
 // Writes the seed inputs of the fuzz harnesses whose files the data kit makes, from small
 // numbers of our own: MakeFuzzSeeds <Tools/Fuzz folder>. Each seed is the harness's selector
 // byte followed by a whole, valid file, so the fuzzer starts from every branch of each reader.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,12 +12,18 @@
 
 #include <unistd.h>
 
+#include "ScoreWire/ScoreStatements.h"
+#include "ScoreWire/SqlWire.h"
 #include "Tools/DataKit/FastFileWriter.h"
+#include "Tools/DataKit/GroundTextureWriter.h"
 #include "Tools/DataKit/ImageWriters.h"
+#include "Tools/DataKit/MapWriter.h"
+#include "Tools/DataKit/OccupantTypes.h"
 #include "Tools/DataKit/PaletteWriter.h"
 #include "Tools/DataKit/SurWriter.h"
 #include "Tools/DataKit/TerrainWriter.h"
 #include "Tools/DataKit/UfnWriter.h"
+#include "Tools/DataKit/WeaponTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -129,9 +136,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Whole blocks of the default world as the data kit writes them, so the terrain harness starts
-// from full-size heights, ids and shape tiles: the block at the origin (airfield, fields and
-// the first hills, with the runway's shapes) and the one west of it (sea and coast). The
-// harness reads every file as the block at the origin.
+// from full-size heights, ids and shape tiles: the airfield's block (the field, its runway's
+// shapes, fields and the first hills) and the block east of it. The harness reads every file as
+// the block at the origin.
 bool TerrainSeeds(const fs::path& folder) {
     const fs::path made =
         fs::temp_directory_path() / ("vantorel-terrain-seeds-" + std::to_string(getpid()));
@@ -145,10 +152,10 @@ bool TerrainSeeds(const fs::path& folder) {
         uint8_t selector;
         const char* file;
     } kBlocks[] = {
-        {"heights_kit_origin", 0, "T000000.FTD"},
-        {"heights_kit_coast", 0, "T_01000.FTD"},
-        {"ids_kit_origin", 1, "T000000.FTC"},
-        {"shapes_kit_origin", 2, "T000000.FTS"},
+        {"heights_kit_field", 0, "T001001.FTD"},
+        {"heights_kit_east", 0, "T002001.FTD"},
+        {"ids_kit_field", 1, "T001001.FTC"},
+        {"shapes_kit_field", 2, "T001001.FTS"},
     };
     bool ok = true;
     for (const auto& b : kBlocks) {
@@ -156,6 +163,81 @@ bool TerrainSeeds(const fs::path& folder) {
         ok &= !bytes.empty() && Seed(folder, b.seed, b.selector, bytes);
     }
     fs::remove_all(made);
+    return ok;
+}
+
+// The default maps (header and body) and the default world's tile types.
+bool MapFileSeeds(const fs::path& folder) {
+    bool ok = true;
+    for (const sDefaultMap& m : DefaultMaps()) ok &= Seed(folder, m.fileName, 0, m.map.Contents());
+    ok &= Seed(folder, "TILETYPE.DAT", 1, DefaultTileTypes().Contents());
+    return ok;
+}
+
+// The default texture list, once for each ground mode the harness sets it up in.
+bool GroundTextureSeeds(const fs::path& folder) {
+    const fs::path made =
+        fs::temp_directory_path() / ("vantorel-ground-seeds-" + std::to_string(getpid()));
+    fs::remove_all(made);
+    fs::create_directories(made);
+    const bool written = WriteGroundTextures(made.string());
+    const std::string list = ReadFile(made / "GNDTEX.FTI");
+    fs::remove_all(made);
+    if (!written || list.empty()) return false;
+    bool ok = true;
+    for (uint8_t mode = 0; mode < 3; ++mode)
+        ok &= Seed(folder, "gndtex_mode" + std::to_string(mode), mode, list);
+    return ok;
+}
+
+// The default types of the three plug-ins that read keys of their own: ships, ground units,
+// projectiles.
+bool OccupantKeySeeds(const fs::path& folder) {
+    bool ok = true;
+    for (const sOccupantTypeFiles& t : DefaultOccupantTypes()) {
+        if (t.plugin == "UnitShip") ok &= Seed(folder, "ship_" + t.typeName, 0, t.occ.Contents());
+        if (t.plugin == "UnitVehicle")
+            ok &= Seed(folder, "ground_" + t.typeName, 1, t.occ.Contents());
+    }
+    for (const sProjectileFile& p : DefaultProjectiles())
+        ok &= Seed(folder, "projectile_" + p.typeName, 2, p.lines.Contents());
+    return ok;
+}
+
+bool Whole(const fs::path& folder, const std::string& name, const std::string& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
+}
+
+// A configuration file naming the score listener, with the lines the reader skips.
+bool ServerConfigSeeds(const fs::path& folder) {
+    bool ok = Whole(folder, "listener",
+                    "# where the scores go\r\nSCORE HOST: 127.0.0.1\r\nscore port: 6661\r\n");
+    ok &= Whole(folder, "other-programs", "; kept for others\nMOTD: welcome\n\n  Score Port :7\n");
+    return ok;
+}
+
+// The three requests MatchServer sends, each whole, and one cut inside its body.
+bool SqlRequestSeeds(const fs::path& folder) {
+    std::array<int32_t, kCareerValues> career{};
+    for (size_t i = 0; i < career.size(); ++i) career[i] = int32_t(i * 3);
+    std::string select, insert, update;
+    if (!BuildSelectStatement("Rook", &select) || !BuildInsertStatement("Rook", career, &insert) ||
+        !BuildUpdateStatement("Rook", career, &update))
+        return false;
+    bool ok = true;
+    for (const auto& [name, statement] :
+         {std::pair{"select", select}, std::pair{"insert", insert}, std::pair{"update", update}}) {
+        auto request =
+            EncodeSqlRequest(kSqlServiceName, reinterpret_cast<const uint8_t*>(statement.c_str()),
+                             statement.size() + 1);
+        if (!request) return false;
+        const std::string bytes(request->begin(), request->end());
+        ok &= Whole(folder, name, bytes);
+        if (std::string(name) == "insert") ok &= Whole(folder, "insert-cut", bytes.substr(0, 20));
+    }
     return ok;
 }
 
@@ -167,8 +249,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    const bool ok = GraphSeeds(root / "Graph" / "corpus") &&
-                    FileIOSeeds(root / "FileIO" / "corpus") &&
-                    TerrainSeeds(root / "Terrain" / "corpus");
+    const struct {
+        const char* harness;
+        bool (*write)(const fs::path&);
+    } kSeeds[] = {
+        {"Graph", GraphSeeds},
+        {"FileIO", FileIOSeeds},
+        {"Terrain", TerrainSeeds},
+        {"MapFile", MapFileSeeds},
+        {"GroundTextures", GroundTextureSeeds},
+        {"OccupantKeys", OccupantKeySeeds},
+        {"ServerConfig", ServerConfigSeeds},
+        {"SqlRequest", SqlRequestSeeds},
+    };
+    bool ok = true;
+    for (const auto& s : kSeeds) {
+        if (s.write(root / s.harness / "corpus")) continue;
+        std::fprintf(stderr, "%s: the seeds of %s were not all written\n", argv[0], s.harness);
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

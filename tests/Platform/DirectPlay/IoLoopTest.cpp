@@ -22,6 +22,8 @@
 
 namespace {
 constexpr int kPollWaitMs = 5000;
+// How long a hand-off may take before the test gives up on it.
+constexpr uint32_t kHandOffWaitMs = 5000;
 
 std::vector<uint8_t> Bytes(size_t size, uint8_t first) {
     std::vector<uint8_t> b(size);
@@ -95,7 +97,7 @@ class IoLoopHandOff : public ::testing::Test {
     }
     // The owner's reading thread: takes what its queue holds until it has `count` numbers,
     // waiting on its event, or reading the link itself when asked to. False when nothing came
-    // for kWaitMs.
+    // for kHandOffWaitMs.
     bool TakeUntil(size_t count, bool readWhileWaiting) {
         auto ready = [this] { return !mQueue.empty(); };
         auto last = std::chrono::steady_clock::now();
@@ -107,7 +109,7 @@ class IoLoopHandOff : public ::testing::Test {
                 mQueue.clear();
             }
             if (mTaken.size() >= count) return true;
-            if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(kWaitMs))
+            if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(kHandOffWaitMs))
                 return false;
             if (!readWhileWaiting || !mLoop.ReadWhileWaiting(100, ready)) mEvent.Wait(100);
         }
@@ -258,7 +260,7 @@ TEST_F(IoLoopHandOff, AWaiterHearsAPeersLastFramesBeforeItsCloseAndLetsTheLoopCl
         std::lock_guard guard(mLoop.lock);
         mLoop.Interrupt();
     }
-    ASSERT_TRUE(mLoop.ReadWhileWaiting(kWaitMs, ready));
+    ASSERT_TRUE(mLoop.ReadWhileWaiting(kHandOffWaitMs, ready));
     std::future<void> waiter = std::async(std::launch::async, [&] {
         for (int i = 0; i < 100; ++i) {
             {
@@ -270,14 +272,16 @@ TEST_F(IoLoopHandOff, AWaiterHearsAPeersLastFramesBeforeItsCloseAndLetsTheLoopCl
     });
     PeerSends(0, 3);
     shutdown(mPeer, SHUT_WR);
-    ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(std::chrono::milliseconds(kHandOffWaitMs)),
+              std::future_status::ready);
     {
         std::lock_guard guard(mLoop.lock);
         EXPECT_EQ(mQueue, Numbers(3));
         EXPECT_EQ(mClosed, std::vector<uint32_t>{kDpDropClosed});
         EXPECT_EQ(mClosedAfter, 3u);
     }
-    EXPECT_TRUE(PeerSeesTheEnd(kWaitMs)) << "the loop did not close a link the waiter let go";
+    EXPECT_TRUE(PeerSeesTheEnd(kHandOffWaitMs))
+        << "the loop did not close a link the waiter let go";
 }
 
 TEST_F(IoLoopHandOff, AWaiterIsEndedByAWakeOrByStopAndNoneComesInAfterStop) {
@@ -291,7 +295,7 @@ TEST_F(IoLoopHandOff, AWaiterIsEndedByAWakeOrByStopAndNoneComesInAfterStop) {
         mLoop.Interrupt();
     }
     std::future<bool> first = waitFor();
-    ASSERT_EQ(first.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    ASSERT_EQ(first.wait_for(std::chrono::milliseconds(kHandOffWaitMs)), std::future_status::ready);
     EXPECT_TRUE(first.get());
     // One given during the wait ends it (the loop has handed the reading over by then).
     std::future<bool> second = waitFor();
@@ -300,14 +304,15 @@ TEST_F(IoLoopHandOff, AWaiterIsEndedByAWakeOrByStopAndNoneComesInAfterStop) {
         std::lock_guard guard(mLoop.lock);
         mLoop.Interrupt();
     }
-    ASSERT_EQ(second.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    ASSERT_EQ(second.wait_for(std::chrono::milliseconds(kHandOffWaitMs)),
+              std::future_status::ready);
     EXPECT_TRUE(second.get());
     // Stop ends a waiter in its poll before it closes the socket under it.
     std::future<bool> third = waitFor();
     ASSERT_EQ(third.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     std::future<void> stop = std::async(std::launch::async, [&] { mLoop.Stop(); });
-    ASSERT_EQ(stop.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
-    ASSERT_EQ(third.wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    ASSERT_EQ(stop.wait_for(std::chrono::milliseconds(kHandOffWaitMs)), std::future_status::ready);
+    ASSERT_EQ(third.wait_for(std::chrono::milliseconds(kHandOffWaitMs)), std::future_status::ready);
     third.get();
     EXPECT_FALSE(mLoop.ReadWhileWaiting(60000, never));
 }

@@ -104,6 +104,29 @@ TEST_F(WorldLifeTest, RemovalIsIdempotentAndIgnoresRemovalsStartedInside) {
     EXPECT_NE(outer->states & 0x10008u, 0u);
 }
 
+TEST_F(WorldLifeTest, AnOccupantReleasedFromTheGraveyardCanRestThereAgain) {
+    // One object the test keeps alive, registered, removed and released twice over.
+    auto* kept = new cGridOccupant(&log);
+    kept->AddRef();
+    buildings.make = [kept] {
+        kept->AddRef();
+        return kept;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        log.clear();
+        Add(7, Cell(1, 1));
+        world->RemoveOccupant(7);
+        EXPECT_EQ(world->GraveyardSize(), 1u);
+        clock_advance_ms(1001);
+        world->UpdateAll();
+        EXPECT_EQ(CountOf(log, "7.Release"), 1u);
+        EXPECT_EQ(world->GraveyardSize(), 0u);
+    }
+    buildings.make = nullptr;
+    kept->Release();
+}
+
 namespace {
 
 // An occupant whose update does what a test asks: create and remove others mid-walk.

@@ -3,6 +3,7 @@
 // ripcord. The airfield's flak fires, the destroyer steams away, the parachute opens,
 // and the program ends cleanly; the pictures of the run (the effects among them: a ship's
 // wake, smoke from a hit aircraft, its explosion) are kept under VANTOREL_KEEP_SHOTS.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,32 @@ bool Logged(const std::vector<std::string>& log, const std::string& prefix, std:
 }
 
 class EngagementTest : public TempDirTest {};
+
+// The pixels of a region (x0, y0, x1, y1 inclusive) whose colour the test accepts.
+template <class tColour>
+int CountPixels(const sShotImage& image, int x0, int y0, int x1, int y1, tColour accept) {
+    int count = 0;
+    for (int y = std::max(y0, 0); y <= std::min(y1, image.height - 1); ++y) {
+        for (int x = std::max(x0, 0); x <= std::min(x1, image.width - 1); ++x) {
+            const uint8_t* p = image.At(x, y);
+            if (accept(int(p[0]), int(p[1]), int(p[2]))) ++count;
+        }
+    }
+    return count;
+}
+
+// The effects' own colours (the data kit's tables): near-white foam, dark neutral smoke, and
+// the fireball's bright yellow to orange. Water, sky, grass, forest and sand match none of them.
+bool Foam(int r, int g, int b) {
+    return std::min({r, g, b}) >= 200 && b >= r;
+}
+bool Smoke(int r, int g, int b) {
+    return std::min({r, g, b}) >= 35 && std::max({r, g, b}) <= 120 &&
+           std::max({r, g, b}) - std::min({r, g, b}) <= 20;
+}
+bool Fireball(int r, int g, int b) {
+    return r >= 200 && g >= 150 && r - b >= 40;
+}
 
 // One run of the whole program in a fresh folder: its front end's log and SimHost's errors.
 struct sEngagementRun {
@@ -103,6 +130,20 @@ TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
         const sShotImage image = ReadShotPcx(folder / shot);
         EXPECT_EQ(image.width, 640) << shot;
     }
+    // Each effect where the camera looks at it: the followed occupant lies near the middle of
+    // the picture, its smoke trails off to the left of it (the camera looks from its side).
+    const sShotImage wake = ReadShotPcx(folder / kWakeShotFile);
+    const sShotImage smoke = ReadShotPcx(folder / kSmokeShotFile);
+    const sShotImage explosion = ReadShotPcx(folder / kExplosionShotFile);
+    ASSERT_EQ(wake.width, 640) << "no picture of the wake\n" << logText;
+    ASSERT_EQ(smoke.width, 640) << "no picture of the smoke\n" << logText;
+    ASSERT_EQ(explosion.width, 640) << "no picture of the explosion\n" << logText;
+    EXPECT_GE(CountPixels(wake, 160, 120, 479, 359, Foam), 100) << "no foam by the ship";
+    EXPECT_GE(CountPixels(smoke, 0, 160, 319, 359, Smoke), 500) << "no smoke behind the aircraft";
+    EXPECT_GE(CountPixels(explosion, 160, 120, 479, 359, Fireball), 1500) << "no fireball";
+    // Nothing of the fireball's colour before it (below the status bar, whose gauges are yellow).
+    EXPECT_EQ(CountPixels(smoke, 0, 40, 639, 479, Fireball), 0)
+        << "fireball colours before the blast";
     // Kept for looking at: the screens of the run.
     if (const char* keep = std::getenv("VANTOREL_KEEP_SHOTS")) {
         for (const char* shot : {kFlakShotFile, kChuteShotFile, kEndShotFile, kWakeShotFile,

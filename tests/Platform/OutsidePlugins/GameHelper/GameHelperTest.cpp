@@ -3,6 +3,7 @@
 // drawing step).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "Platform/OutsidePlugins/GameHelper/GameHelper.h"
