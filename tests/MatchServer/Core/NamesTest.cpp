@@ -97,7 +97,11 @@ class PlayerRenameTest : public ::testing::Test {
         return bytes;
     }
     // The name player 2 is told player 3 has, from a fresh dump.
+    // Anna asks for the player list again later than a repeated "ready" is answered with the
+    // list's end alone.
     std::string NameSeenByAnna() {
+        mNowMs += kDumpAgainAfterMs;
+        clock_set_manual_ms(mNowMs);
         server.ClearSent();
         server.Send(2, sMsgPlayerReadyPlayers{0});
         server.Send(2, sMsgPlayerReadyPlayers{0xFF});
@@ -112,6 +116,7 @@ class PlayerRenameTest : public ::testing::Test {
     // A two-byte character across the limit: the server keeps the 30 bytes before it.
     const std::string kLongName = "Bert the brave, of the 3rd Sqn\xC3\xA9lite";
     const std::string kKept = "Bert the brave, of the 3rd Sqn";
+    uint32_t mNowMs = 100000;
     cFakeServer server;
 };
 
