@@ -138,7 +138,10 @@ void NetServer::ReadConfig(FILE* file) {
     char line[kConfigLineChars + 2];
     int number = 0;
     while (std::fgets(line, sizeof line, file)) {
-        ++number;
+        if (++number > kConfigMaxLines) {
+            Log(0, "Config file has more than %d lines: the rest is ignored\n", kConfigMaxLines);
+            break;
+        }
         std::string text(line);
         if (text.size() > kConfigLineChars && text.back() != '\n') {
             Log(0, "Config line %d is too long: skipped\n", number);

@@ -64,6 +64,11 @@ TEST(ServerOptionsTest, ConfigFileMustExist) {
     EXPECT_TRUE(cFakeServer({"MatchServer", "-config"}).ConfigFileMissing() == false);
 }
 
+// A device that never ends is read only so far: the server starts rather than hang.
+TEST(ServerOptionsTest, AnEndlessConfigFileIsReadOnlySoFar) {
+    EXPECT_FALSE(cFakeServer({"MatchServer", "-config", "/dev/zero"}).ConfigFileMissing());
+}
+
 TEST(ServerConsoleTest, Words) {
     const struct {
         const char* line;
