@@ -23,18 +23,6 @@ struct sTableWork {
     float seaLevelPressure = 29.92f;
     float seaLevelDensity = 0.002377f;
     float startX = 0.0f, startY = 0.0f, startAltitude = 0.0f, startAirspeedKnots = 0.0f;
-    // A figure of the record outside what any aircraft can have: which one, where and its range.
-    struct sFigureProblem {
-        const char* figure = "";
-        float value = 0.0f;
-        int32_t index = -1;  // the entry of a table or list; -1 for a single figure
-        float lowest = 0.0f, highest = 0.0f;
-        int32_t subFile = -1;  // -1: the main description; 0 .. 12: sub-files F1 .. F13
-    };
-    // True, with the first such figure, when the record holds one (not a number included).
-    bool AirframeFigureOutside(const sAirframeData& af, sFigureProblem* problem);
-    // "<file>: the wing area (ft²) is 3e+38: no aircraft has one outside 0 to 20000"
-    std::string AirframeFigureText(const sFigureProblem& problem, const std::string& file);
     // The largest lift coefficient the description's tables can give, set at load. Turning at a
     // walking pace the wing's lift over the dynamic pressure at the centre of gravity means
     // nothing and is held to it.
