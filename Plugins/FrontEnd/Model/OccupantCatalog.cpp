@@ -146,6 +146,14 @@ bool cOccupantCatalog::IsPlayerType(int32_t index, bool* is) const {
     return true;
 }
 
+bool cOccupantCatalog::GetProblem(int32_t index, std::string* out) const {
+    if (out) out->clear();
+    const cOccupantData* record = GetRecord(index);
+    if (!record) return false;
+    if (out && record->mUnusable) *out = Field(record->mProblem);
+    return true;
+}
+
 bool cOccupantCatalog::IsOnSide(int32_t index, int32_t side, bool* is) const {
     return IsType(index, side == 0 ? "ALLIED" : side == 1 ? "AXIS" : "NA", is);
 }

@@ -104,8 +104,12 @@ bool cScenarioCatalog::HasType(int32_t index, const std::string& type, bool* has
     if (has) *has = false;
     const sMapInfo* record = GetRecord(index);
     if (!record) return false;
-    if (has) *has = InList(record->types, record->typeCount, type);
+    if (has) *has = record->problem[0] == '\0' && InList(record->types, record->typeCount, type);
     return true;
+}
+
+bool cScenarioCatalog::GetProblem(int32_t index, std::string* out) const {
+    return CopyField(GetRecord(index), &sMapInfo::problem, out);
 }
 
 bool cScenarioCatalog::SupportsMode(int32_t index, int32_t mode, bool* supports) const {
