@@ -7,9 +7,9 @@
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {

@@ -5,13 +5,13 @@
 
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 #include "Plugins/FrontEnd/Online/ChatPanel.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
 #include "Plugins/FrontEnd/Online/PilotList.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

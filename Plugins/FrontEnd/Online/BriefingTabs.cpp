@@ -1,8 +1,8 @@
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/MedalTable.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

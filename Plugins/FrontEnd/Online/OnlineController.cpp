@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Plugins/FrontEnd/Online/PilotList.h"
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 

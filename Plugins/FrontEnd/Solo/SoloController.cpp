@@ -1,8 +1,8 @@
 #include "Plugins/FrontEnd/Solo/SoloController.h"
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
