@@ -239,7 +239,8 @@ int32_t NoticePixels(const cGameWindow& w, const sShotImage& page) {
 }
 
 TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
-    const fs::path aero = fs::path("Plugins") / "AeroTable" / "ZELT";
+    // The Allied side has one aircraft to offer: with it gone its menu is empty.
+    const fs::path aero = fs::path("Plugins") / "AeroTable" / "P51";
     const sEmptyMenuCase kCases[] = {
         {"map cut short",
          [](const fs::path& t) {
@@ -249,9 +250,9 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
          2, "ff_alied.pcx", kScenarioPicture},
         {"aircraft type file cut short",
          [](const fs::path& t) {
-             CutWithin(t / "Plugins" / "UnitPlane" / "ZELT" / "ZELT.OCC", "ANIM SHAPE: BODY");
+             CutWithin(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", "ANIM SHAPE: BODY");
          },
-         0, "ff_axis.pcx", kAircraftPicture},
+         2, "ff_alied.pcx", kAircraftPicture},
         {"flight model with no wing",
          [&aero](const fs::path& t) {
              // A record written by an earlier run would be read in place of the figures.
@@ -262,7 +263,7 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
              const size_t line = figures.rfind('\n', wing) + 1;
              Replace(t / aero / "FM.dat", figures.replace(line, wing - line, "0"));
          },
-         0, "ff_axis.pcx", kAircraftPicture},
+         2, "ff_alied.pcx", kAircraftPicture},
     };
     const fs::path tree = mTemp.Path() / "tree";
     for (const sEmptyMenuCase& c : kCases) {
@@ -287,11 +288,10 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
             return w.Shows(c.page, {kPageMiddle});
         })) << "no setup page";
         // Nothing to choose, and the page says which file and why.
-        ASSERT_TRUE(w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000))
-            << "no notice on the page\n"
-            << w.Errors();
+        const bool named = w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000);
+        w.Keep(KeptShotsFolder(mTemp.Path()), c.name, false);
+        EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();
         EXPECT_LT(w.Difference(page, c.unfilled), cGameWindow::kMatch) << "something was chosen";
-        w.Keep(KeptShotsFolder(mTemp.Path()), c.name);
         // FLY starts no flight: the page stays.
         w.Click(338 + 57, 11 + 15);
         w.Park();
