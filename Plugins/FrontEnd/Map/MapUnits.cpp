@@ -9,6 +9,7 @@
 #include "Include/cIMap.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
+#include "Include/Units.h"
 #include "Include/sMapInfo.h"
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Map/MapMath.h"
@@ -28,7 +29,6 @@ constexpr int32_t kNoSlot = 255;
 constexpr int32_t kStripColumns = 5, kStripRows = 4;
 constexpr int32_t kKindFixed = 0, kKindRotating = 1;
 constexpr int32_t kDefaultIconSize = 32;
-constexpr float kWorldUnitsPerMetre = 1024.0f;
 constexpr sColor kYellow = {255, 255, 255, 0};
 constexpr sColor kRed = {255, 255, 0, 0};
 
@@ -239,9 +239,9 @@ bool cMapView::RebuildIcons() {
         request.typeName = Text(data->mTypeName, sizeof data->mTypeName);
         request.seen = unit->mSeenNow;
         request.heading = MapHeadingDegrees(unit->mMapRotation.heading);
-        request.x = float(unit->mMapPosition.x) / kWorldUnitsPerMetre;
-        request.y = float(unit->mMapPosition.y) / kWorldUnitsPerMetre;
-        request.z = float(unit->mMapPosition.z) / kWorldUnitsPerMetre;
+        request.x = float(unit->mMapPosition.x) / kWuPerMetre;
+        request.y = float(unit->mMapPosition.y) / kWuPerMetre;
+        request.z = float(unit->mMapPosition.z) / kWuPerMetre;
         request.label = Text(data->mName, sizeof data->mName);
         const auto slot = slotOf.find(id);
         request.flightSlot = slot == slotOf.end() ? kNoSlot : slot->second;
@@ -262,8 +262,7 @@ bool cMapView::RebuildIcons() {
                 allied ? info->alliedExtractionPositions[i] : info->axisExtractionPositions[i];
             const float radius =
                 allied ? info->alliedExtractionRadii[i] : info->axisExtractionRadii[i];
-            AddCircle(float(p.x) / kWorldUnitsPerMetre, 0, float(p.z) / kWorldUnitsPerMetre,
-                      radius);
+            AddCircle(float(p.x) / kWuPerMetre, 0, float(p.z) / kWuPerMetre, radius);
         }
     }
     return true;

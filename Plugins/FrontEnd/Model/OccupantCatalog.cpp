@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNameTemplate = 3104;
-
 struct sFamilyTable {
     const char* const* files;
     int32_t count;
@@ -126,7 +124,8 @@ bool cOccupantCatalog::GetDisplayName(int32_t index, cWideText* out) const {
     const cOccupantData* record = GetRecord(index);
     cTextModule* module = cTextModule::Instance();
     int32_t handle = 0;
-    if (!record || !out || !module || !module->BeginSentence(kNameTemplate, &handle)) return false;
+    if (!record || !out || !module || !module->BeginSentence(cTextModule::kNameTemplateId, &handle))
+        return false;
     module->AddSentenceTypeName(handle, Field(record->mFolder), Field(record->mTypeName));
     return module->EndSentence(handle, out);
 }

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int32_t kPilotPreparing = 1;
-constexpr int32_t kPilotBriefing = 2;
-constexpr int32_t kPilotFlying = 4;
-
 void SetPilotState(int32_t state) {
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(state);
 }

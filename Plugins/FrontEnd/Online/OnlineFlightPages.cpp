@@ -56,7 +56,7 @@ void cOnlineFlightPage::DrawGameTimeCountdown() {
         m->AddSentenceTime(h, seconds);
     });
     DrawScreenText(true, kCountdownFont, kAlignLeft, kAlignTop, text, kCountdownPlace,
-                   CountdownColour(seconds, kOnlineWhite));
+                   CountdownColour(seconds, kOpaqueWhite));
 }
 
 bool cOnlineFlightPage::OnProcess() {

@@ -227,7 +227,7 @@ void cMissionFlow::OnGameOverInFlight() {
     cISimHost* host = GetHost();
     if (cIGame* game = host ? host->GetGame() : nullptr) game->SetGameState(kGameStateResultSeen);
     if (cFrontEndServices* services = cFrontEndServices::Instance())
-        services->SetNetworkAlarm(cOnlineFlightPage::kGameTimeAlarm, 0);
+        services->SetNetworkAlarm(kGameTimeAlarm, 0);
 }
 
 void cMissionFlow::OnNextGame() {

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t kPilotPreparing = 1;
-
 bool IsUp(cWidget* page) {
     return page && page->IsCreated();
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int32_t kNameFont = 1112;
-constexpr sColor kWhite = {255, 255, 255, 255};
 constexpr int32_t kPictureSize = 96;
 constexpr const char* kMainMenuKey = "MainMenu";
 constexpr const char* kDesktopKey = "Desktop";
@@ -21,7 +20,7 @@ constexpr int32_t kDesktopText = 361;
 
 bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
     page->PlaceChild(label, x, 327, 107, 15);
-    label->Setup(kNameFont, 1, 0, 0, kWhite, 1, 0, 0, 0);
+    label->Setup(kNameFont, 1, 0, 0, kOpaqueWhite, 1, 0, 0, 0);
     return page->AddChild(label);
 }
 
