@@ -15,10 +15,7 @@
 
 namespace {
 
-constexpr sColor kRed = {255, 255, 0, 0};
-constexpr sColor kYellow = {255, 255, 255, 0};
 constexpr sColor kGreen = {255, 0, 255, 0};
-constexpr sColor kGrey = {255, 128, 128, 128};
 
 constexpr int32_t kTextAll = 490;
 constexpr int32_t kTextTeam = 491;
@@ -71,9 +68,10 @@ bool cFlightChatOverlay::OnCreate() {
 
     PlaceChild(mSwitch.get(), 5, kLineY, 35, 15);
     mSwitch->ShowLabels(true);
-    mSwitch->SetupLabels(kFont, kAlignCentre, kAlignCentre, kTextAll, kRed, 0, 0, 0, 0);
+    mSwitch->SetupLabels(kFont, kAlignCentre, kAlignCentre, kTextAll, kOpaqueRed, 0, 0, 0, 0);
     mSwitch->SetAltColor(kOpaqueBlack, 1, 1);
-    mSwitch->SetupStateLabel(0, kFont, kAlignCentre, kAlignCentre, kTextTeam, kYellow, 0, 0, 0, 0);
+    mSwitch->SetupStateLabel(0, kFont, kAlignCentre, kAlignCentre, kTextTeam, kOpaqueYellow, 0, 0,
+                             0, 0);
     mSwitch->SetState(1);
     mSwitch->Region().keyCode = kKeyTab;
     bool result = AddSubPanel(mSwitch.get());
@@ -103,7 +101,7 @@ bool cFlightChatOverlay::OnCreate() {
     PlaceChild(mLargeLog.get(), 5, 297, kLineWidth, 158);
     PlaceChild(mSmallLog.get(), 5, 397, kLineWidth, 58);
     for (cTextLabel* log : {mLargeLog.get(), mSmallLog.get()}) {
-        log->Setup(kFont, kAlignLeft, kAlignBottom, 0, kRed, 0, 0, 4, 4);
+        log->Setup(kFont, kAlignLeft, kAlignBottom, 0, kOpaqueRed, 0, 0, 4, 4);
         log->SetAltColor(kOpaqueBlack, 1, 1);
         result = AddChild(log) && result;
     }
@@ -279,9 +277,11 @@ bool cRearmDialog::OnCreate() {
     mDone->ShowLabels(true);
     mDone->SetupStateLabel(1, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueWhite, 2, 7,
                            4, 8);
-    mDone->SetupStateLabel(2, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kGrey, 2, 7, 4, 8);
+    mDone->SetupStateLabel(2, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueGrey, 2, 7,
+                           4, 8);
     // The pressed caption moves with the pressed image.
-    mDone->SetupStateLabel(0, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kRed, 4, 5, 6, 6);
+    mDone->SetupStateLabel(0, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueRed, 4, 5, 6,
+                           6);
     mDone->SetState(1);
     result = AddSubPanel(mDone.get()) && result;
 

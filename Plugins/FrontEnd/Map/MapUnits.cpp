@@ -29,8 +29,6 @@ constexpr int32_t kNoSlot = 255;
 constexpr int32_t kStripColumns = 5, kStripRows = 4;
 constexpr int32_t kKindFixed = 0, kKindRotating = 1;
 constexpr int32_t kDefaultIconSize = 32;
-constexpr sColor kYellow = {255, 255, 255, 0};
-constexpr sColor kRed = {255, 255, 0, 0};
 
 sColour Host(const sColor& colour) {
     return ToHostColour(colour);
@@ -272,7 +270,7 @@ bool cMapView::RebuildIcons() {
 
 bool cMapView::IconColour(const sMapIcon& icon, sColor* colour) const {
     if (!icon.friendly) {
-        *colour = icon.seen ? kOpaqueBlack : kRed;
+        *colour = icon.seen ? kOpaqueBlack : kOpaqueRed;
         return true;
     }
     *colour = kOpaqueWhite;
@@ -379,7 +377,7 @@ bool cMapView::DrawCircleMark(const sMapCircle& circle) {
     if (!host || !WorldToScreen(true, circle.x, circle.z, &x, &y) ||
         !WorldLengthToView(circle.radius, &radius))
         return false;
-    host->DrawCircle(x, y, radius, Host(kYellow));
+    host->DrawCircle(x, y, radius, Host(kOpaqueYellow));
     return true;
 }
 

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t kSwitchFont = 1110;
-constexpr sColor kGrey = {255, 128, 128, 128};
 constexpr int32_t kPageView = 0, kPageIncoming = 1, kPageOutgoing = 2;
 
 struct sPageTexts {
@@ -84,7 +83,7 @@ bool cMapSwitch::OnCreate() {
         PlaceChild(entry.button, entry.rect.x, entry.rect.y, entry.rect.w, entry.rect.h);
         entry.button->ShowLabels(true);
         entry.button->SetupLabels(kSwitchFont, 1, 1, entry.textId, kOpaqueWhite, 0, 0, 0, 0);
-        entry.button->SetupStateLabel(2, kSwitchFont, 1, 1, entry.textId, kGrey, 0, 0, 0, 0);
+        entry.button->SetupStateLabel(2, kSwitchFont, 1, 1, entry.textId, kOpaqueGrey, 0, 0, 0, 0);
         if (!AddSubPanel(entry.button)) return false;
     }
 

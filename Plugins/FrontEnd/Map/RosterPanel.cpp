@@ -42,8 +42,8 @@ int32_t SelectionState(bool selected, bool locked, int32_t current) {
 
 sColor RosterStatusColour(uint32_t mask) {
     if (mask & kStatusDead) return kOpaqueBlack;
-    if (mask & kStatusHit) return {255, 255, 0, 0};
-    if (mask & kStatusDamaged) return {255, 255, 255, 0};
+    if (mask & kStatusHit) return kOpaqueRed;
+    if (mask & kStatusDamaged) return kOpaqueYellow;
     return {255, 0, 255, 0};
 }
 

@@ -14,9 +14,9 @@ const sRosterPanelStyle kRosterPanelLook = {
     5, {26, 30, 68, 46}, {0, 46}, 8, {101, 31, 80, 19}, {0, 21}, kMapPilotPanelFile.name};
 
 const sRosterListStyle kRosterListLook = {{0, 0, kMapPilotRowFile.width, kMapPilotRowFile.height},
-                                          {{kLookFont, kOpaqueWhite, kOnlineGrey},
+                                          {{kLookFont, kOpaqueWhite, kOpaqueGrey},
                                            {kLookFont, kOpaqueWhite, kOpaqueBlack},
-                                           {kLookFont, kOnlineGrey, kOpaqueBlack}},
+                                           {kLookFont, kOpaqueGrey, kOpaqueBlack}},
                                           1,
                                           1,
                                           {6, 4, 58, 38},
@@ -33,9 +33,9 @@ const sRosterListStyle kRosterListLook = {{0, 0, kMapPilotRowFile.width, kMapPil
                                           kMapPilotRowFile.name};
 
 const sImageSpec kOrderLooks[cPushButton::kStates] = {
-    {kLookFont, kOnlineRed, {8, 4, 68, 10}, kMapPilotOrderFiles[0].name},
+    {kLookFont, kOpaqueRed, {8, 4, 68, 10}, kMapPilotOrderFiles[0].name},
     {kLookFont, kOpaqueWhite, {6, 2, 68, 10}, kMapPilotOrderFiles[1].name},
-    {kLookFont, kOnlineGrey, {6, 2, 68, 10}, kMapPilotOrderFiles[2].name}};
+    {kLookFont, kOpaqueGrey, {6, 2, 68, 10}, kMapPilotOrderFiles[2].name}};
 constexpr int32_t kOrderTextBase = 130;
 
 constexpr sRect kMapPicture = {210, 31, 342, 210};

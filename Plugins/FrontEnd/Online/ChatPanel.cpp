@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kEntryFont = 1112;
 constexpr sRect kEntryPlace = {82, 73, cChatPanel::kEntryWidth, 15};
-constexpr sLabelLook kEntryLook = {kEntryFont, 0, 1, {255, 255, 0, 0}, 1, 1, 2, 2};
+constexpr sLabelLook kEntryLook = {kEntryFont, 0, 1, kOpaqueRed, 1, 1, 2, 2};
 constexpr sLabelLook kLogLook = {kEntryFont, 0, 2, kOpaqueWhite, 0, 0, 4, 4};
 constexpr int32_t kCaretW = 2, kCaretH = 12;
 constexpr uint32_t kBlinkMs = 500;

@@ -27,8 +27,8 @@ void SetupColumnButton(cPanel* page, cPushButton* button, const sRect& place,
                      kColumnButtonFiles[2].name);
     // Label set-ups in the order of the text ids: states 1, 2 and 0.
     button->SetupStateLabel(1, 1110, 1, 1, textIds[0], kOpaqueWhite, 2, 7, 4, 8);
-    button->SetupStateLabel(2, 1110, 1, 1, textIds[1], kOnlineGrey, 2, 7, 4, 8);
-    button->SetupStateLabel(0, 1110, 1, 1, textIds[2], kOnlineRed, 4, 5, 6, 6);
+    button->SetupStateLabel(2, 1110, 1, 1, textIds[1], kOpaqueGrey, 2, 7, 4, 8);
+    button->SetupStateLabel(0, 1110, 1, 1, textIds[2], kOpaqueRed, 4, 5, 6, 6);
     AddPlainButton(page, button, place);
     button->SetState(state);
 }

@@ -28,9 +28,9 @@ struct sLabelPlace {
     sColor colour;
 };
 constexpr sLabelPlace kLabelPlaces[cMedalCertificate::kLabels] = {
-    {{152, 56, 424, 27}, 9022, kOpaqueBlack},  {{152, 86, 424, 25}, 6008, kOnlineGrey},
-    {{152, 113, 424, 22}, 4114, kOpaqueBlack}, {{152, 134, 424, 16}, 6008, kOnlineGrey},
-    {{152, 147, 424, 21}, 5014, kOnlineRed},   {{152, 166, 424, 15}, 6008, kOnlineGrey},
+    {{152, 56, 424, 27}, 9022, kOpaqueBlack},  {{152, 86, 424, 25}, 6008, kOpaqueGrey},
+    {{152, 113, 424, 22}, 4114, kOpaqueBlack}, {{152, 134, 424, 16}, 6008, kOpaqueGrey},
+    {{152, 147, 424, 21}, 5014, kOpaqueRed},   {{152, 166, 424, 15}, 6008, kOpaqueGrey},
     {{152, 181, 424, 27}, 8108, kOpaqueBlack}, {{179, 235, 158, 10}, 7005, kOpaqueBlack},
     {{391, 238, 158, 10}, 7005, kOpaqueBlack}};
 
@@ -39,7 +39,7 @@ void SetupButton(cPanel* panel, cClickButton* button, const sRect& place, int32_
     button->ShowLabels(true);
     LoadButtonImages(button, kCertificateButtonFiles[0].name, kCertificateButtonFiles[1].name,
                      kCertificateButtonFiles[2].name);
-    const sColor colours[cPushButton::kStates] = {kOpaqueWhite, kOpaqueBlack, kOnlineGrey};
+    const sColor colours[cPushButton::kStates] = {kOpaqueWhite, kOpaqueBlack, kOpaqueGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         button->SetupStateLabel(state, 2012, 1, 1, textId, colours[state], 0, 0, 0, 0);
     AddPlainButton(panel, button, place);

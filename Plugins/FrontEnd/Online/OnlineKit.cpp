@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kBlinkFrom = 10;
 constexpr int32_t kExitText = 601;
-constexpr sColor kBlinkColour = {255, 255, 0, 0};
+constexpr sColor kBlinkColour = kOpaqueRed;
 
 // The scenario of the game: the one selected for it, else the one the game options name.
 bool CurrentScenarioIndex(int32_t* index) {

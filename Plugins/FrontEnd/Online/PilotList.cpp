@@ -43,7 +43,7 @@ bool cRankedPilotRow::OnCreate() {
     ok = AddLabel(this, &mRank, {14, 0, 42, kRowH}, kRankLook) && ok;
 
     PlaceChild(&mName, 57, 0, mNameWidth, kRowH);
-    const sColor colours[cPushButton::kStates] = {kOnlineSelectedText, kOpaqueBlack, kOnlineGrey};
+    const sColor colours[cPushButton::kStates] = {kOnlineSelectedText, kOpaqueBlack, kOpaqueGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         mName.SetupStateLabel(state, 3012, 0, 1, 0, colours[state], 0, 0, 10, 4);
     mName.ShowLabels(true);
