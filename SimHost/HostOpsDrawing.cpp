@@ -134,6 +134,12 @@ void SimHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int32_
     rdev.unlock_prim(&lock);
 }
 
+void SimHost::ShowDataNotice(const char* line) {
+    // One line of the screen; a longer one would only run off it.
+    constexpr size_t kNoticeChars = 200;
+    if (line && line[0]) bad_data_show(std::string(line, strnlen(line, kNoticeChars)), clock_ms());
+}
+
 void SimHost::LoadColours(const char* name, const char* folder) {
     if (!name) return;
     sFolder* from = OpenFolder(folder ? folder : ".", GetCurrentPath(0), 0);
