@@ -67,7 +67,10 @@ void HalveBeyondTurnLimit(int32_t* offset2) {
 // A picture that did not load: which file and why, from the image reader's last word about it.
 // A picture the size of a page is also shown as a notice: without it the page is black.
 void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
-    std::string file = folder && folder->name[0] ? std::string(folder->name) + "\\" + name : name;
+    std::string file = folder ? folder->name : "";
+    // A folder's name may already end in its separator.
+    if (!file.empty() && file.back() != '\\' && file.back() != '/') file += '\\';
+    file += name;
     std::string why;
     for (const sDebug_log_line& line : debug_log_recent()) {
         if (line.channel == kImageLogChannel && line.text.find(name) != std::string::npos)
