@@ -33,7 +33,7 @@ struct sGround_state {
     bool loaded = false;
     int requested = -1;  // -1: not asked yet, the command line's request holds
     bool sticks = false;
-    int mode = 0;
+    int mode = -1;  // none in use before the first set-up, so a request for mode 0 sticks too
     bool creating = false;  // loaders do nothing while we make surfaces ourselves
     bool setup_requested = false;
     bool pages_requested = false;
@@ -589,7 +589,14 @@ void ground_free() {
             ground.free_list.push_back(r);
             r = nullptr;
         }
-    if (mode == 2 || mode == 4) ForEachRecord([](sGround_texture* r) { surf_free(r->source); });
+    // Only a cut record owns its source. A set-up stopped by a fatal error leaves records not yet
+    // cut pointing at the shared files, which are freed once below.
+    if (mode == 2 || mode == 4)
+        ForEachRecord([](sGround_texture* r) {
+            if (r->source != ground.atlas && r->source != ground.file_a &&
+                r->source != ground.file_b)
+                surf_free(r->source);
+        });
     sur_free(ground.atlas);
     sur_free(ground.file_b);
     sur_free(ground.file_a);

@@ -14,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Source/Core/cmdline.h"
 #include "Source/Core/timer.h"
+#include "Source/Base/block.h"
 #include "Source/Base/engine_list.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/surface.h"
@@ -310,6 +311,25 @@ TEST_F(GroundFixture, RequestedModeSticksAndAutomaticIsChosenAnew) {
     EXPECT_EQ(ground_mode(), 3);
 }
 
+// A mode asked for on the command line holds from the first set-up, mode 0 too, where the
+// hardware would have chosen mode 2.
+TEST_F(GroundFixture, EveryModeOnTheCommandLineHoldsFromTheFirstSetUp) {
+    WriteWorld();
+    const sVector at{0, 300 * 1024, 0};
+    gfx_state.type = kScreenDirect3D;
+    gfx_set_device_caps(kDevCapHardware);
+    for (int mode : {0, 1, 3, 4}) {
+        ground_reset_for_tests();
+        cmdline_reset_for_tests();
+        const std::string word = "-GM" + std::to_string(mode);
+        parse_option(word.c_str());
+        ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value()) << word;
+        EXPECT_EQ(ground_mode(), mode) << word;
+        ground_setup(&at);  // and keeps it at the next
+        EXPECT_EQ(ground_mode(), mode) << word;
+    }
+}
+
 TEST_F(GroundFixture, ShortFinestFileAndMissingDistantFallBack) {
     WriteWorld();
     // An A file covering only the first atlas row; the second row's textures use B.
@@ -329,6 +349,33 @@ TEST_F(GroundFixture, ShortFinestFileAndMissingDistantFallBack) {
     // Only one distant texture is loaded: index 3 takes texture 0.
     EXPECT_EQ(ground_distant_count(), 1);
     EXPECT_EQ(ground_record_at(3, 0, 0, 1 | (3 << 12)), ground_record_at(3, 0, 0, 1));
+}
+
+// A list that stops the set-up after some records leaves them pointing at the shared atlas; in
+// the cutting modes the tidy-up must still free that atlas once, not once per record.
+TEST_F(GroundFixture, SetUpStoppedByTheListIsTidiedUpOnce) {
+    WriteWorld();
+    const std::string record = " 4\n0 16384\n0 0\n16384 0\n16384 16384\n";
+    const std::string list = "GNDTEX 4\n1 grass" + record + "2 sand" + record + "3 cut 4\n0 1\n";
+    const sVector at{0, 300 * 1024, 0};
+    for (int mode : {2, 4}) {
+        Write("GNDTEX.FTI", list);
+        ground_request_mode(mode);
+        const auto message = StopMessageOf([&] { ground_setup(&at); });
+        ASSERT_TRUE(message.has_value()) << mode;
+        EXPECT_NE(message->find("Ground textures must have 4 points"), std::string::npos) << mode;
+        ground_free();
+        // A block freed twice comes back twice.
+        void* first = block_alloc(sizeof(sSurface));
+        void* second = block_alloc(sizeof(sSurface));
+        EXPECT_NE(first, second) << mode;
+        block_free(second, sizeof(sSurface));
+        block_free(first, sizeof(sSurface));
+        // The next set-up, with the kit's list, textures the mesh again.
+        ASSERT_TRUE(WriteGroundTextures(mTemp.Path().string()));
+        ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value()) << mode;
+        EXPECT_EQ(ground_largest_id(), kGroundKitTextures) << mode;
+    }
 }
 
 TEST_F(GroundFixture, MissingSetIsFatalAndTidyUpLeavesTheUntexturedGround) {
