@@ -121,7 +121,7 @@ void RemoveAll(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
-BENCHMARK(RemoveAll)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void SphereQuery(benchmark::State& state) {
     sWorld w;
