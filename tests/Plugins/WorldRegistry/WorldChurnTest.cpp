@@ -108,7 +108,9 @@ TEST_F(WorldChurnTest, ManyRemovalsAmongCreationsAndMovesKeepEveryQueryRight) {
 
         // A sphere at one of the spots: exactly those it touches, none removed.
         const sVector centre = spot();
-        const float reach = float(20 + draw.Below(200));
+        // Now and then wide enough that the index looks at its blocks' held squares.
+        const float reach =
+            float(draw.Below(4) == 0 ? 400 + draw.Below(1200) : 20 + draw.Below(200));
         std::vector<uint32_t> touching;
         for (const auto& [id, m] : table) {
             if (!m.filed) continue;
