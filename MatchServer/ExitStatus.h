@@ -13,7 +13,7 @@ enum eServerExitStatus : int {
     kExitAlreadyStarted = 3,   // started twice
     kExitStartFailed = 4,      // address, guards or threads
     kExitTransportFailed = 5,  // the session layer could not start
-    kExitConfigMissing = 6,    // "-config" named a file that cannot be opened
+    kExitConfigMissing = 6,    // "-config" named a file that cannot be opened or is no file
     kExitListenFailed = 10,    // the session could not be opened (a port in use)
     kExitOtherFailure = 11,    // any other failure result
 };

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "MatchServer/Core/LogText.h"
 #include "MatchServer/Scores/ScoreExchange.h"
@@ -122,6 +123,16 @@ void NetServer::ParseParameters(int argc, const char* const* argv) {
 
 bool NetServer::CheckConfigFile() {
     if (!mConfigPath[0]) return true;
+    // A folder opens for reading here and would read as an empty file; a FIFO is let through,
+    // so the file may come from a shell's job.
+    std::error_code error;
+    const auto kind = std::filesystem::status(mConfigPath, error).type();
+    if (!error && kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::fifo) {
+        Log(0, "Config file is not a regular file: %s\n", mConfigPath);
+        mConfigMissing = true;
+        return false;
+    }
     if (FILE* file = std::fopen(mConfigPath, "r")) {
         ReadConfig(file);
         std::fclose(file);

@@ -15,6 +15,7 @@
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Include/sGameOptions.h"
+#include "Include/Units.h"
 #include "Include/sMapInfo.h"
 #include "Platform/Clock.h"
 #include "Plugins/TheatreStock/MapHeader.h"
@@ -281,9 +282,14 @@ sWindZone* cMap::FindWindZone(const sVector* point) {
 sVector* cMap::GetWindVector(sWindZone* zone) {
     if (!zone) return nullptr;
     const float seconds = float(int32_t(clock_ms() - uint32_t(zone->createdMs))) * 0.001f;
-    const sAspect angles{zone->initial.pitch + int32_t(float(zone->ratePerS.pitch) * seconds),
-                         zone->initial.heading + int32_t(float(zone->ratePerS.heading) * seconds),
-                         zone->initial.roll + int32_t(float(zone->ratePerS.roll) * seconds)};
+    // Rates and speed come from the file: products beyond the 32-bit range are held to it, and
+    // angles wrap as whole turns do.
+    auto turned = [seconds](int32_t initial, int32_t rate) {
+        return int32_t(uint32_t(initial) + uint32_t(ToWholeUnits(float(rate) * seconds)));
+    };
+    const sAspect angles{turned(zone->initial.pitch, zone->ratePerS.pitch),
+                         turned(zone->initial.heading, zone->ratePerS.heading),
+                         turned(zone->initial.roll, zone->ratePerS.roll)};
     sVector v{0, 0, kWuPerMetre};
     if (mHost) {
         sMatrix matrix{};
@@ -292,8 +298,9 @@ sVector* cMap::GetWindVector(sWindZone* zone) {
         mHost->RotateVectorInverse(&v, &v);
         mHost->PopMatrix();
     }
-    zone->lastVector = sVector{int32_t(float(v.x) * zone->speed), int32_t(float(v.y) * zone->speed),
-                               int32_t(float(v.z) * zone->speed)};
+    zone->lastVector =
+        sVector{ToWholeUnits(float(v.x) * zone->speed), ToWholeUnits(float(v.y) * zone->speed),
+                ToWholeUnits(float(v.z) * zone->speed)};
     return &zone->lastVector;
 }
 

@@ -8,6 +8,7 @@
 #include "Include/cISimHost.h"
 #include "Include/cIWorldService.h"
 #include "Include/sGameOptions.h"
+#include "Include/Units.h"
 #include "Include/sMapInfo.h"
 #include "Plugins/TheatreStock/Map.h"
 
@@ -197,10 +198,11 @@ bool cMap::SetUpWorld() {
         mHost->PushMatrix(&matrix);
         mHost->RotateVectorInverse(&v, &v);
         mHost->PopMatrix();
+        // The speed comes from the file: a drift beyond the 32-bit range is held to it.
         mHost->CreateSky(r.skyBottomHeightWu, r.skyTopHeightWu, r.skyTileSizeWu, kSkyCells,
                          kSkyRepeat, r.skyTopTexture,
-                         int32_t(float(v.x) * zone.speed * kCloudDriftFactor),
-                         int32_t(float(v.z) * zone.speed * kCloudDriftFactor));
+                         ToWholeUnits(float(v.x) * zone.speed * kCloudDriftFactor),
+                         ToWholeUnits(float(v.z) * zone.speed * kCloudDriftFactor));
     }
     return true;
 }

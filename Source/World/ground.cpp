@@ -589,7 +589,14 @@ void ground_free() {
             ground.free_list.push_back(r);
             r = nullptr;
         }
-    if (mode == 2 || mode == 4) ForEachRecord([](sGround_texture* r) { surf_free(r->source); });
+    // Only a cut record owns its source. A set-up stopped by a fatal error leaves records not yet
+    // cut pointing at the shared files, which are freed once below.
+    if (mode == 2 || mode == 4)
+        ForEachRecord([](sGround_texture* r) {
+            if (r->source != ground.atlas && r->source != ground.file_a &&
+                r->source != ground.file_b)
+                surf_free(r->source);
+        });
     sur_free(ground.atlas);
     sur_free(ground.file_b);
     sur_free(ground.file_a);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "MatchServer/ExitStatus.h"
@@ -176,6 +177,17 @@ TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {
         ASSERT_TRUE(run->Wait(kWaitMs));
         EXPECT_EQ(run->ExitCode(), kExitConfigMissing);
         EXPECT_TRUE(run->WaitForLine("105", 0).empty());
+    }
+    {
+        // A folder is no configuration file: the server says so and does not start.
+        std::filesystem::create_directory(mTemp.Path() / "folder.cfg");
+        auto run = Start({"-config", "folder.cfg"});
+        ASSERT_TRUE(run->Wait(kWaitMs));
+        EXPECT_EQ(run->ExitCode(), kExitConfigMissing);
+        EXPECT_TRUE(run->WaitForLine("105", 0).empty());
+        EXPECT_NE(run->Stderr().find("Config file is not a regular file: folder.cfg\n"),
+                  std::string::npos)
+            << run->Stderr();
     }
     {
         cDpServer holder;

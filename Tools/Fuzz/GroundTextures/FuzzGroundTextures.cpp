@@ -1,7 +1,8 @@
 // libFuzzer entry over the ground-texture list: the input is "GNDTEX.FTI", read beside the data
 // kit's atlases and distant textures, for a terrain the kit made. The first input byte picks the
-// ground mode (2 cuts every texture, 3 draws from the atlases, 0 pages them); the list is set up
-// in it and the terrain mesh is textured from it. A fatal error of the reader counts as handled.
+// ground mode (2 cuts every texture, 3 draws from the atlases, 0 and 1 page them, 4 cuts and pages
+// them); the list is set up in it and the terrain mesh is textured from it. A fatal error of the
+// reader counts as handled: the next input starts by tidying up what it left.
 #include <cstdint>
 #include <filesystem>
 
@@ -34,6 +35,7 @@ struct sGroundWorld {
     fuzz::cScratch scratch;
     cMemoryDevice device;
     sFolder* folder = nullptr;
+    uint32_t caps = 0;  // the device's own
     sGroundWorld() {
         block_setup();
         gfx_reset_for_tests();
@@ -54,6 +56,7 @@ struct sGroundWorld {
         stop_set_exit_hook(ThrowOnStop);
         stop_set_message_box_routine(QuietBox);
         terrain_setup();
+        caps = gfx_state.device_caps;
     }
 };
 
@@ -62,13 +65,21 @@ struct sGroundWorld {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static sGroundWorld world;
     if (size < 1) return 0;
-    static const int kModes[] = {2, 3, 0};
+    static const int kModes[] = {2, 3, 0, 1, 4};
     world.scratch.Write("GNDTEX.FTI", data + 1, size - 1);
     ground_reset_for_tests();
-    ground_request_mode(kModes[data[0] % 3]);
+    const int mode = kModes[data[0] % 5];
+    // A reset ground counts as mode 0, so asking for 0 does not stick: the automatic choice
+    // decides, and it takes mode 0 only for a device without 3-D hardware.
+    if (mode == 0)
+        gfx_set_device_caps(world.caps & ~kDevCapHardware);
+    else
+        gfx_set_device_caps(world.caps);
+    ground_request_mode(mode);
     const sVector at{0, 300 * 1024, 0};
     try {
         ground_setup(&at);
+        fuzz::Require(ground_mode() == mode);
         // A new mesh shows two frames later.
         for (int i = 0; i < 3; ++i) terrain_update(&at);
     } catch (const sStopped&) {

@@ -185,7 +185,7 @@ bool GroundTextureSeeds(const fs::path& folder) {
     fs::remove_all(made);
     if (!written || list.empty()) return false;
     bool ok = true;
-    for (uint8_t mode = 0; mode < 3; ++mode)
+    for (uint8_t mode = 0; mode < 5; ++mode)
         ok &= Seed(folder, "gndtex_mode" + std::to_string(mode), mode, list);
     return ok;
 }

@@ -1,9 +1,15 @@
 // The server's options, console words, console thread, statistics report and life cycle.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "Plugins/Network/NetCommon/MultiMessage.h"
@@ -56,17 +62,76 @@ TEST(ServerOptionsTest, Table) {
     }
 }
 
-// The name keeps its first 31 characters, so these are short absolute names.
+// A folder of the test's own under /tmp: the name keeps its first 31 characters.
+class ConfigFolder {
+  public:
+    ConfigFolder() {
+        char pattern[] = "/tmp/vtcfgXXXXXX";
+        mPath = mkdtemp(pattern) ? pattern : "";
+    }
+    ~ConfigFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    std::string Path(const char* name = nullptr) const { return name ? mPath + "/" + name : mPath; }
+
+  private:
+    std::string mPath;
+};
+
+// A regular file or a FIFO is a configuration file; a folder, a device or a missing name is not,
+// and keeps the server from starting.
 TEST(ServerOptionsTest, ConfigFileMustExist) {
-    EXPECT_FALSE(cFakeServer({"MatchServer", "-config", "/dev/null"}).ConfigFileMissing());
-    EXPECT_TRUE(
-        cFakeServer({"MatchServer", "-configure", "/nonexistent/vt.cfg"}).ConfigFileMissing());
-    EXPECT_TRUE(cFakeServer({"MatchServer", "-config"}).ConfigFileMissing() == false);
+    ConfigFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.Path("vt.cfg");
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+    std::filesystem::create_directory(folder.Path("dir.cfg"));
+    std::filesystem::create_symlink(folder.Path("dir.cfg"), folder.Path("link.cfg"));
+    const struct {
+        std::string path;
+        bool missing;
+    } kCases[] = {
+        {file, false},
+        {folder.Path("absent.cfg"), true},
+        {folder.Path(), true},
+        {folder.Path("dir.cfg"), true},
+        {folder.Path("dir.cfg/"), true},
+        {folder.Path("link.cfg"), true},
+        {"/dev/null", true},
+        {"/dev/zero", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(cFakeServer({"MatchServer", "-configure", c.path.c_str()}).ConfigFileMissing(),
+                  c.missing);
+    }
+    EXPECT_FALSE(cFakeServer({"MatchServer", "-config"}).ConfigFileMissing());
 }
 
-// A device that never ends is read only so far: the server starts rather than hang.
+// A FIFO that never ends is read only so far: the server starts rather than hang.
 TEST(ServerOptionsTest, AnEndlessConfigFileIsReadOnlySoFar) {
-    EXPECT_FALSE(cFakeServer({"MatchServer", "-config", "/dev/zero"}).ConfigFileMissing());
+    ConfigFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string fifo = folder.Path("job.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto previous = signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        const char line[] = "# more\n";
+        // Ends when the reader has closed its end and the write fails.
+        while (write(fd, line, sizeof line - 1) > 0) {
+        }
+        close(fd);
+    });
+    EXPECT_FALSE(cFakeServer({"MatchServer", "-config", fifo.c_str()}).ConfigFileMissing());
+    // A reader of our own releases the writer should the server not have opened the FIFO.
+    close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    signal(SIGPIPE, previous);
 }
 
 TEST(ServerConsoleTest, Words) {

@@ -1,5 +1,6 @@
 // The map in play: the world set-up it hands the host, start tables, named start lists, the
 // game clock, group counters, wind and call signs.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,38 @@ TEST_F(MapInPlayTest, WindZoneDriftsTheClouds) {
     // (0, 0, 1024) turned a quarter: (1024, 0, 0); times 2.0 and 1/32.
     EXPECT_EQ(mHost.CallsNamed({"CreateSky"}),
               (std::vector<std::string>{"CreateSky(3072000,3123200,6144000,3,1,,64,0)"}));
+}
+
+// A speed or a turn rate too large for whole units is held to the 32-bit range; an infinite
+// speed along an axis the wind does not blow on gives no drift there.
+TEST_F(MapInPlayTest, OutsizedWindIsHeldToTheRange) {
+    const struct {
+        const char* speed;
+        const char* drift;
+    } kCases[] = {
+        {"1e30", "2147483647,0"},
+        {"-1e30", "-2147483648,0"},
+        {"1e999", "2147483647,0"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.speed);
+        mHost.calls.clear();
+        cMap* map = Make(std::string("WIND: 0 0 0 100 100 100 0 90 0 ") + c.speed + " 0 0 0\n");
+        ASSERT_TRUE(map->SetUpWorld());
+        EXPECT_EQ(mHost.CallsNamed({"CreateSky"}),
+                  (std::vector<std::string>{std::string("CreateSky(3072000,3123200,6144000,3,1,,") +
+                                            c.drift + ")"}));
+        const sVector* wind = map->GetWindVector(map->WindZones()[0].get());
+        ASSERT_NE(wind, nullptr);
+        EXPECT_EQ(wind->y, 0);
+        EXPECT_EQ(wind->z, 0);
+    }
+    cMap* map = Make("WIND: 0 0 0 100 100 100 0 0 0 1.0 99999999999 99999999999 0\n");
+    ASSERT_TRUE(map->SetUpWorld());
+    clock_advance_ms(5000);
+    const sVector* wind = map->GetWindVector(map->WindZones()[0].get());
+    ASSERT_NE(wind, nullptr);
+    for (int32_t part : {wind->x, wind->y, wind->z}) EXPECT_LE(std::abs(part), 1024);
 }
 
 TEST_F(MapInPlayTest, StartTables) {

@@ -14,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Source/Core/cmdline.h"
 #include "Source/Core/timer.h"
+#include "Source/Base/block.h"
 #include "Source/Base/engine_list.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/surface.h"
@@ -329,6 +330,33 @@ TEST_F(GroundFixture, ShortFinestFileAndMissingDistantFallBack) {
     // Only one distant texture is loaded: index 3 takes texture 0.
     EXPECT_EQ(ground_distant_count(), 1);
     EXPECT_EQ(ground_record_at(3, 0, 0, 1 | (3 << 12)), ground_record_at(3, 0, 0, 1));
+}
+
+// A list that stops the set-up after some records leaves them pointing at the shared atlas; in
+// the cutting modes the tidy-up must still free that atlas once, not once per record.
+TEST_F(GroundFixture, SetUpStoppedByTheListIsTidiedUpOnce) {
+    WriteWorld();
+    const std::string record = " 4\n0 16384\n0 0\n16384 0\n16384 16384\n";
+    const std::string list = "GNDTEX 4\n1 grass" + record + "2 sand" + record + "3 cut 4\n0 1\n";
+    const sVector at{0, 300 * 1024, 0};
+    for (int mode : {2, 4}) {
+        Write("GNDTEX.FTI", list);
+        ground_request_mode(mode);
+        const auto message = StopMessageOf([&] { ground_setup(&at); });
+        ASSERT_TRUE(message.has_value()) << mode;
+        EXPECT_NE(message->find("Ground textures must have 4 points"), std::string::npos) << mode;
+        ground_free();
+        // A block freed twice comes back twice.
+        void* first = block_alloc(sizeof(sSurface));
+        void* second = block_alloc(sizeof(sSurface));
+        EXPECT_NE(first, second) << mode;
+        block_free(second, sizeof(sSurface));
+        block_free(first, sizeof(sSurface));
+        // The next set-up, with the kit's list, textures the mesh again.
+        ASSERT_TRUE(WriteGroundTextures(mTemp.Path().string()));
+        ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value()) << mode;
+        EXPECT_EQ(ground_largest_id(), kGroundKitTextures) << mode;
+    }
 }
 
 TEST_F(GroundFixture, MissingSetIsFatalAndTidyUpLeavesTheUntexturedGround) {
