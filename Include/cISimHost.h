@@ -454,4 +454,8 @@ class cISimHost : public cIPlugin {
                                uint32_t changeFlags) = 0;
     virtual void UnpackPlayer(const uint8_t* packed, sPilotRecord* record, int32_t length) = 0;
     virtual uint32_t ComparePlayers(const sPilotRecord* a, const sPilotRecord* b) = 0;
+    // A data file's problem that leaves a page empty: the line (the file and what is wrong with
+    // it, as the log said it) is shown over the pages for a while, as a picture that did not
+    // load is. The log is not written again.
+    virtual void ShowDataNotice(const char* line) = 0;
 };

@@ -29,3 +29,6 @@ constexpr bool operator<(const sColor& x, const sColor& y) {
 
 inline constexpr sColor kOpaqueBlack = {255, 0, 0, 0};
 inline constexpr sColor kOpaqueWhite = {255, 255, 255, 255};
+inline constexpr sColor kOpaqueGrey = {255, 128, 128, 128};
+inline constexpr sColor kOpaqueRed = {255, 255, 0, 0};
+inline constexpr sColor kOpaqueYellow = {255, 255, 255, 0};

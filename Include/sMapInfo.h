@@ -33,7 +33,9 @@ struct sMapInfo {
     char menuAnimation[kMapTextBytes];
     char mapPic[kMapTextBytes];
     char kneeMap[kMapTextBytes];
-    char reserved1796[kMapTextBytes];
+    // Empty, or why the map cannot be flown ("<file>: <what is wrong>", as the catalogue logged
+    // it): such a map is not offered.
+    char problem[kMapTextBytes];
     char types[kMapListEntries][kMapShortTextBytes];
     char occupantSelectNames[kMapListEntries][kMapShortTextBytes];
     int32_t occupantSelectRemaining[kMapListEntries];  // the map in play counts these down
@@ -104,7 +106,7 @@ static_assert(offsetof(sMapInfo, description) == 772);
 static_assert(offsetof(sMapInfo, menuAnimation) == 1028);
 static_assert(offsetof(sMapInfo, mapPic) == 1284);
 static_assert(offsetof(sMapInfo, kneeMap) == 1540);
-static_assert(offsetof(sMapInfo, reserved1796) == 1796);
+static_assert(offsetof(sMapInfo, problem) == 1796);
 static_assert(offsetof(sMapInfo, types) == 2052);
 static_assert(offsetof(sMapInfo, occupantSelectNames) == 6148);
 static_assert(offsetof(sMapInfo, occupantSelectRemaining) == 10244);

@@ -26,6 +26,14 @@ std::vector<sNotice>& Notices() {
 
 constexpr size_t kMaxNotices = 6;
 
+// Under the lock.
+void Show(const std::string& line, uint32_t nowMs) {
+    std::vector<sNotice>& notices = Notices();
+    std::erase_if(notices, [&line](const sNotice& notice) { return notice.text == line; });
+    if (notices.size() == kMaxNotices) notices.erase(notices.begin());
+    notices.push_back({line, nowMs});
+}
+
 }  // namespace
 
 bool bad_data_report(const std::string& file, const std::string& problem, bool onScreen,
@@ -35,12 +43,13 @@ bool bad_data_report(const std::string& file, const std::string& problem, bool o
     const std::string line = file + ": " + problem;
     std::fprintf(stderr, "SimHost: %s\n", line.c_str());
     std::fflush(stderr);
-    if (onScreen) {
-        std::vector<sNotice>& notices = Notices();
-        if (notices.size() == kMaxNotices) notices.erase(notices.begin());
-        notices.push_back({line, nowMs});
-    }
+    if (onScreen) Show(line, nowMs);
     return true;
+}
+
+void bad_data_show(const std::string& line, uint32_t nowMs) {
+    std::lock_guard hold(Lock());
+    Show(line, nowMs);
 }
 
 std::vector<std::string> bad_data_notices(uint32_t nowMs) {

@@ -12,6 +12,9 @@ inline constexpr uint32_t kBadDataNoticeMs = 20000;
 // With onScreen the line is also among the notices for kBadDataNoticeMs from `nowMs`.
 bool bad_data_report(const std::string& file, const std::string& problem, bool onScreen,
                      uint32_t nowMs);
+// A line already said elsewhere, shown among the notices for kBadDataNoticeMs from `nowMs`; a
+// line still shown is shown on from `nowMs`, not twice.
+void bad_data_show(const std::string& line, uint32_t nowMs);
 // The notices still shown at `nowMs`, oldest first.
 std::vector<std::string> bad_data_notices(uint32_t nowMs);
 void bad_data_forget();  // for tests: every file may be reported again

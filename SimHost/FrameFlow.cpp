@@ -6,6 +6,7 @@
 #include "Platform/Clock.h"
 #include "SimHost/BadData.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
 #include "Include/sPilotRecord.h"
+#include "Include/sPoint.h"
 #include "Platform/Paths.h"
 #include "Platform/Strings.h"
 #include "Platform/Window.h"
@@ -134,13 +136,45 @@ void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
     DrawBadDataNotices();
 }
 
-// Over the pages: which data file failed and why, for a while after it did.
+// Over the pages: which data file failed and why, for a while after it did. A notice wider than
+// the screen goes on over the next lines, broken between words, so its reason stays readable;
+// each line stands on a black band, so a page's own words under it do not mix with it.
 void cFrameFlow::DrawBadDataNotices() {
-    constexpr int32_t kLeft = 8, kTop = 8, kLineHeight = 12;
+    constexpr int32_t kLeft = 8, kTop = 8, kLineHeight = 12, kMargin = 2;
     constexpr sColour kYellow{0, 255, 255, 255};
-    const std::vector<std::string> notices = bad_data_notices(clock_ms());
-    for (size_t i = 0; i < notices.size(); ++i)
-        mHost->DrawText(notices[i].c_str(), kLeft, kTop + int32_t(i) * kLineHeight, kYellow);
+    constexpr sColour kBand{0, 0, 0, 255};
+    const int32_t room = mHost->GetScreenWidth() - 2 * kLeft;
+    auto size = [this](const std::string& text) {
+        sPoint extent{0, 0};
+        mHost->GetTextSize(text.c_str(), &extent.x, &extent.y);
+        return extent;
+    };
+    int32_t y = kTop;
+    // Lines as far apart as the font is high, so no band covers the line above.
+    auto draw = [&](const std::string& line) {
+        const sPoint extent = size(line);
+        const int32_t height = std::max(kLineHeight, extent.y);
+        mHost->FillRect(kLeft - kMargin, y - 1, kLeft + extent.x + kMargin, y + height - 1, kBand);
+        mHost->DrawText(line.c_str(), kLeft, y, kYellow);
+        y += height + 1;
+    };
+    for (const std::string& notice : bad_data_notices(clock_ms())) {
+        std::string line;
+        size_t at = 0;
+        while (at < notice.size()) {
+            const size_t blank = notice.find(' ', at);
+            const size_t end = blank == std::string::npos ? notice.size() : blank;
+            std::string longer = line.empty() ? notice.substr(at, end - at)
+                                              : line + " " + notice.substr(at, end - at);
+            if (!line.empty() && size(longer).x > room) {
+                draw(line);
+                longer = notice.substr(at, end - at);
+            }
+            line = std::move(longer);
+            at = end + 1;
+        }
+        draw(line);
+    }
 }
 
 void cFrameFlow::GameFlowStep(cIFrontEnd* frontEnd) {

@@ -67,7 +67,10 @@ void HalveBeyondTurnLimit(int32_t* offset2) {
 // A picture that did not load: which file and why, from the image reader's last word about it.
 // A picture the size of a page is also shown as a notice: without it the page is black.
 void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
-    std::string file = folder && folder->name[0] ? std::string(folder->name) + "\\" + name : name;
+    std::string file = folder ? folder->name : "";
+    // A folder's name may already end in its separator.
+    if (!file.empty() && file.back() != '\\' && file.back() != '/') file += '\\';
+    file += name;
     std::string why;
     for (const sDebug_log_line& line : debug_log_recent()) {
         if (line.channel == kImageLogChannel && line.text.find(name) != std::string::npos)
@@ -132,6 +135,12 @@ void SimHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int32_
         }
     }
     rdev.unlock_prim(&lock);
+}
+
+void SimHost::ShowDataNotice(const char* line) {
+    // One line of the screen; a longer one would only run off it.
+    constexpr size_t kNoticeChars = 200;
+    if (line && line[0]) bad_data_show(std::string(line, strnlen(line, kNoticeChars)), clock_ms());
 }
 
 void SimHost::LoadColours(const char* name, const char* folder) {

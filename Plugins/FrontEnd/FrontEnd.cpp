@@ -32,8 +32,7 @@ namespace {
 constexpr int32_t kKeyShift = VK_SHIFT, kKeyCtrl = VK_CONTROL, kKeyAlt = VK_MENU;
 constexpr int32_t kGameRunning = 18;
 constexpr int32_t kGameOver = 6;
-constexpr int32_t kGameTimeAlarm = 2;
-constexpr sColor kShadow = {255, 0, 0, 0};
+constexpr sColor kShadow = kOpaqueBlack;
 
 void DoNothing() {}
 

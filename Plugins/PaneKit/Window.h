@@ -15,8 +15,6 @@
 class cFont;
 class cFontManager;
 
-inline constexpr sColor kOpaqueRed = {255, 255, 0, 0};
-
 class cWindowContainer : public cIWindowContainer {
   public:
     cWindowContainer(cIWindowManager* manager, cISimHost* host);

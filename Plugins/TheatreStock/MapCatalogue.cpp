@@ -132,24 +132,38 @@ bool cMapList::IsMapType(const char* mapName, const char* word) {
 namespace {
 
 // A map file cut short (a copy that stopped, a disk that filled) reads as a map without its
-// later lines: without starts, aircraft or even game types, so nothing can be flown on it.
-// Its player learns which file it is. A file whose last line merely lacks its line break is
-// still read whole.
-void ReportCutMapFile(const std::string& path, bool anyLine, bool lineEnded,
-                      const sMapInfo& record) {
+// later lines: without starts, aircraft or even game types. Its player learns which file it is,
+// and a map left without its game types or its player starts is not offered: the record keeps
+// the line, which the menus show where the map would have been. A file whose last line merely
+// lacks its line break is still read whole; a whole file is the modder's choice.
+void ReportCutMapFile(const std::string& path, bool anyLine, bool lineEnded, bool anyStart,
+                      sMapInfo* record) {
+    std::string problem;
+    bool refused = true;
     if (!anyLine) {
-        std::fprintf(stderr, "TheatreStock: %s: the map file is empty; the map is not offered\n",
-                     path.c_str());
+        problem = "the map file is empty; the map is not offered";
     } else if (!lineEnded) {
-        std::fprintf(stderr,
-                     "TheatreStock: %s: the map file ends in the middle of a line, so it may "
-                     "have been cut short%s\n",
-                     path.c_str(),
-                     record.typeCount == 0 ? "; it names no game type and is not offered" : "");
-    } else if (record.typeCount == 0) {
-        std::fprintf(stderr, "TheatreStock: %s: the map names no game type; it is not offered\n",
-                     path.c_str());
+        problem = "the map file ends in the middle of a line, so it may have been cut short";
+        if (record->typeCount == 0)
+            problem += "; it names no game type and is not offered";
+        else if (!anyStart)
+            problem += "; it has no player start and is not offered";
+        else
+            refused = false;
+    } else if (record->typeCount == 0) {
+        problem = "the map names no game type; it is not offered";
+    } else {
+        return;
     }
+    const std::string line = path + ": " + problem;
+    std::fprintf(stderr, "TheatreStock: %s\n", line.c_str());
+    if (refused) std::snprintf(record->problem, sizeof record->problem, "%s", line.c_str());
+}
+
+// A body line that places a player's side; the header reading sees it upper-cased.
+bool IsPlayerStartLine(const char* line) {
+    while (*line == ' ') ++line;
+    return DataLineHasKey(line, "PLAYERSTARTINGPOSITION:");
 }
 
 }  // namespace
@@ -189,14 +203,17 @@ void cMapList::ReadMapFile(const std::string& folder, const std::string& fileNam
     DataCopyText(record->folder, folder.c_str());
     DataCopyText(record->mapName, mapName.c_str());
     char line[kMapLineChars];
-    bool lineEnded = true, anyLine = false;
+    bool lineEnded = true, anyLine = false, anyStart = false;
     while (reader.Next(line, sizeof line)) {
         anyLine = true;
         lineEnded = std::strchr(line, '\n') != nullptr;
         DataLineNormalise(line);
-        if (!MapHeaderApplyLine(record, line)) HandleUnknownKey(line, record, folder.c_str());
+        if (MapHeaderApplyLine(record, line)) continue;
+        anyStart = anyStart || IsPlayerStartLine(line);
+        HandleUnknownKey(line, record, folder.c_str());
     }
-    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), anyLine, lineEnded, *record);
+    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), anyLine, lineEnded, anyStart,
+                     record);
     // The map first found keeps its name; a later file of the same name is read, not kept.
     if (!mCatalogue.emplace(mapName, record).second) {
         MapInfoFreeCallsigns(record);

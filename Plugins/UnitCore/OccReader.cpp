@@ -433,10 +433,11 @@ void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded)
     if (lastLineEnded) return;  // a whole file is the modder's choice, whatever it leaves out
     if (!missing.empty()) {
         mUnusable = 1;
-        std::fprintf(stderr,
-                     "UnitCore: %s: the file ends in the middle of a line (cut short?) and the "
-                     "type has no %s; it is not offered\n",
-                     path.c_str(), missing.c_str());
+        std::snprintf(mProblem, sizeof mProblem,
+                      "%s: the file ends in the middle of a line (cut short?) and the type has "
+                      "no %s; it is not offered",
+                      path.c_str(), missing.c_str());
+        std::fprintf(stderr, "UnitCore: %s\n", mProblem);
     } else {
         std::fprintf(stderr, "UnitCore: %s: the file ends in the middle of a line: cut short?\n",
                      path.c_str());

@@ -141,8 +141,10 @@ class UNITCORE_API cOccupantData {
     float mFlapDamageSpeed = 120.0f;
     char mNation[64] = "ANY";
     // Set by the reading when the type cannot work (a player type without its name, picture
-    // or shape): the menus do not offer it.
+    // or shape): the menus do not offer it, and show why ("<file>: <what is wrong>", as the
+    // reading logged it) where it would have been.
     uint8_t mUnusable = 0;
+    char mProblem[512] = "";
 
     // A projectile's collision report names its type, not itself: the struck occupant's hit
     // finds the projectile here. Each pending entry pairs a projectile with what it struck, so

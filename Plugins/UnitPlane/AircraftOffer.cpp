@@ -89,7 +89,11 @@ void cAircraftFactory::CheckOffers() {
     if (!anyModel) return;
     mOfferChecked = true;
     for (const auto& [data, why] : refused) {
-        std::fprintf(stderr, "Aircraft type %s is not offered: %s\n", data->mTypeName, why.c_str());
+        // The menus show the same line where the type would have been.
+        std::snprintf(data->mProblem, sizeof data->mProblem, "Aircraft type %s is not offered: %s",
+                      data->mTypeName, why.c_str());
+        data->mUnusable = 1;
+        std::fprintf(stderr, "%s\n", data->mProblem);
         if (data->mTypeWords) data->mTypeWords->Erase("PLAYER");
     }
 }

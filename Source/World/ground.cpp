@@ -33,7 +33,7 @@ struct sGround_state {
     bool loaded = false;
     int requested = -1;  // -1: not asked yet, the command line's request holds
     bool sticks = false;
-    int mode = 0;
+    int mode = -1;  // none in use before the first set-up, so a request for mode 0 sticks too
     bool creating = false;  // loaders do nothing while we make surfaces ourselves
     bool setup_requested = false;
     bool pages_requested = false;

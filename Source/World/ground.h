@@ -38,7 +38,7 @@ void ground_free();
 // Runs a set-up or a page rebuild that a lost surface asked for; the terrain calls it first in
 // every update.
 void ground_before_update(const sVector* viewer);
-int ground_mode();  // the mode in use
+int ground_mode();  // the mode in use (-1 before the first set-up)
 // The requested mode (0..4, or 255 for automatic) and whether a request sticks.
 void ground_request_mode(int mode);
 void ground_reset_for_tests();

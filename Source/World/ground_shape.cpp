@@ -265,7 +265,7 @@ sShape_def* ground_shape_instance_copy(sShape_def* shape, int32_t o0, int32_t o1
 void ground_shape_place(int64_t a, int64_t b) {
     rep_tile* tile = terrain_tile_record(a, b - 1);
     if (!tile || (tile->flags & kNothingPlaced)) return;
-    if ((tile->flags & kOverlay) && ground_mode() != 2) return;
+    if ((tile->flags & kOverlay) && !terrain_overlays_placed()) return;
     if (tile->element) return;
     if (!tile->shape) {
         char name[32];

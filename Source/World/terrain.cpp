@@ -443,7 +443,10 @@ rep_tile* terrain_tile_record(int64_t tx, int64_t tz) {
 
 bool terrain_tile_has_shape(int64_t tx, int64_t tz) {
     const rep_tile* tile = terrain_tile_record(tx, tz);
-    return tile && !(tile->flags & kRepTileKeepsCell);
+    if (!tile || (tile->flags & kRepTileKeepsCell)) return false;
+    // An overlay that is not placed in this ground mode leaves the terrain's cell in place:
+    // without it the tile would be a hole onto the sky.
+    return !(tile->flags & kRepTileOverlay) || terrain_overlays_placed();
 }
 
 sTerrain_window_info terrain_window_info() {

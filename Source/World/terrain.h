@@ -32,6 +32,7 @@ struct rep_tile {
     int16_t height;          // metres, added to the sort radius of the shape's elements
 };
 
+inline constexpr uint16_t kRepTileOverlay = 0x400;
 inline constexpr uint16_t kRepTileKeepsCell = 0x1000;
 
 struct sTerrain_block {
@@ -129,6 +130,8 @@ terrain_update_hook_fn terrain_set_update_hook(terrain_update_hook_fn hook);  //
 
 // The ground mode in use (0..4); modes 2 and 3 show a new mesh two frames after it is built.
 void terrain_set_ground_mode(int mode);
+// Overlay ground shapes (rivers, coasts) are placed only in ground mode 2.
+bool terrain_overlays_placed();
 // Requests from the ground textures: rebuild level 0 at the next update; swap the next mesh at
 // once; forget the viewer cells so the next update rebuilds every level and swaps at once.
 void terrain_request_rebuild();

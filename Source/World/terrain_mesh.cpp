@@ -464,6 +464,10 @@ void terrain_set_ground_mode(int mode) {
     mesh.ground_mode = mode;
 }
 
+bool terrain_overlays_placed() {
+    return mesh.ground_mode == 2;
+}
+
 void terrain_request_rebuild() {
     terrain.request_rebuild = true;
 }

@@ -50,9 +50,7 @@ class cBenchMap : public cFakeMap {
 class cBenchNetworker : public cFakeNetworker {
   public:
     int32_t GetServerTime() override { return 1000; }
-    int32_t GetAlarmTime(int32_t alarm) override {
-        return alarm == cOnlineFlightPage::kGameTimeAlarm ? 61000 : 0;
-    }
+    int32_t GetAlarmTime(int32_t alarm) override { return alarm == kGameTimeAlarm ? 61000 : 0; }
 };
 
 class cBenchHost : public cFrontEndHost {

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Clock.h"
 #include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
+#include "SimHost/BadData.h"
 #include "SimHost/FatalMessage.h"
 #include "SimHost/FrameFlow.h"
 #include "SimHost/HostServices.h"
@@ -38,6 +40,20 @@ class cFlowHost : public cFakeHost {
     }
     void FlipScreen() override { log->push_back("flip"); }
     int32_t GetScreenHeight() override { return 480; }
+    int32_t GetScreenWidth() override { return 640; }
+    // Seven pixels a character; the text drawn is kept with its place, and so are the bands
+    // under it.
+    void GetTextSize(const char* text, int32_t* width, int32_t* height) override {
+        *width = int32_t(std::strlen(text)) * 7;
+        *height = 12;
+    }
+    void DrawText(const char* text, int32_t x, int32_t y, sColour) override {
+        drawn.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+    }
+    void FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour) override {
+        bands.push_back(std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1) +
+                        "," + std::to_string(y1));
+    }
     int32_t SetRenderMode(int32_t mode) override {
         log->push_back("render mode " + std::to_string(mode));
         return 0;
@@ -77,6 +93,8 @@ class cFlowHost : public cFakeHost {
     sDisplay_mode mode{};
     std::vector<std::pair<int32_t, int32_t>> posted;
     bool gameLeftWhenPosted = false;
+    tLog drawn;
+    tLog bands;
 };
 
 class cFrontEnd : public cFakeFrontEnd {
@@ -229,6 +247,30 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
               (tLog{"networker.Work", "game.BeginFrame", "frontEnd.Update", "windowManager.Update",
                     "game.UpdateFrame", "frontEnd.Draw", "windowManager.Draw",
                     "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
+}
+
+// A data notice wider than the screen goes on over the next lines, broken between words; a
+// word wider than the screen alone stands on a line of its own.
+TEST(FrameFlowTest, DataNoticesWiderThanTheScreenGoOnOverTheNextLines) {
+    sRig rig;
+    bad_data_forget();
+    const std::string word(100, 'w');
+    bad_data_show(
+        "Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a line, "
+        "so it may have been cut short; it has no player start and is not offered",
+        clock_ms());
+    bad_data_show("short one", clock_ms());
+    bad_data_show("a " + word + " b", clock_ms());
+    rig.flow.AppFrame();
+    EXPECT_EQ(rig.host.drawn,
+              (tLog{"8,8 Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a "
+                    "line, so it may have",
+                    "8,21 been cut short; it has no player start and is not offered",
+                    "8,34 short one", "8,47 a", "8,60 " + word, "8,73 b"}));
+    // Each line on its band, as wide as its words and as high as the font.
+    ASSERT_EQ(rig.host.bands.size(), 6u);
+    EXPECT_EQ(rig.host.bands[2], "6,33 " + std::to_string(8 + 9 * 7 + 2) + ",45");
+    bad_data_forget();
 }
 
 TEST(FrameFlowTest, TheMeterIsPresentedWhileLoadingAndTheFlipWaitsForTheFrontEndAfter) {

@@ -16,6 +16,8 @@
 #include "Include/Units.h"
 #include "Include/sPilotRecord.h"
 #include "Platform/Paths.h"
+#include "Platform/Clock.h"
+#include "SimHost/BadData.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/font.h"
@@ -439,6 +441,31 @@ TEST_F(HostDrawingTest, TheDepthBufferAsksForABufferAndItsWidth) {
     EXPECT_EQ(requested->flags & depthBits, 0u);
     mHost->SetDepthBuffer(true);
     EXPECT_EQ(requested->flags & depthBits, kModeDepthWanted | kModeDepth16);
+}
+
+// A plug-in's data notice is shown over the pages as the picture failures are, once however
+// often it is asked for, without another line on the standard error, and for a while only.
+TEST_F(HostDrawingTest, ADataNoticeIsShownOnceForAWhileAndNotLoggedAgain) {
+    bad_data_forget();
+    clock_set_manual_ms(5000);
+    const std::string line = "Plugins\\TheatreStock\\FF01.MAP: cut short; it is not offered";
+    testing::internal::CaptureStderr();
+    mHost->ShowDataNotice(line.c_str());
+    mHost->ShowDataNotice(line.c_str());
+    mHost->ShowDataNotice("");
+    mHost->ShowDataNotice(nullptr);
+    mHost->ShowDataNotice(std::string(5000, 'x').c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({line, std::string(200, 'x')}));
+    // Asked for again later, it is shown on from then, still once.
+    clock_set_manual_ms(5000 + kBadDataNoticeMs - 1);
+    mHost->ShowDataNotice(line.c_str());
+    clock_set_manual_ms(5000 + kBadDataNoticeMs + 10);
+    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({line}));
+    clock_set_manual_ms(5000 + 2 * kBadDataNoticeMs);
+    EXPECT_TRUE(bad_data_notices(clock_ms()).empty());
+    clock_use_real();
+    bad_data_forget();
 }
 
 }  // namespace

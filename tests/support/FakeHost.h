@@ -3,6 +3,9 @@
 // false). A test derives from it and overrides the operations it needs, one at a time. It
 // answers IID_SimHost and IID_Plugin with itself, as plug-ins expect of a host, and counts
 // references without ever deleting itself: the test owns it.
+#include <string>
+#include <vector>
+
 #include "Include/cISimHost.h"
 
 class cFakeHost : public cISimHost {
@@ -379,4 +382,6 @@ class cFakeHost : public cISimHost {
     int32_t PackPlayer(const sPilotRecord*, uint8_t*, int32_t*, uint32_t) override { return 0; }
     void UnpackPlayer(const uint8_t*, sPilotRecord*, int32_t) override {}
     uint32_t ComparePlayers(const sPilotRecord*, const sPilotRecord*) override { return 0; }
+    void ShowDataNotice(const char* line) override { mDataNotices.push_back(line ? line : ""); }
+    std::vector<std::string> mDataNotices;
 };

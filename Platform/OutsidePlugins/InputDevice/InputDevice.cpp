@@ -8,10 +8,6 @@
 #include "Platform/Joystick.h"
 #include "Platform/VirtualKeys.h"
 
-VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
-    return PluginEntry<cInputDeviceFactory>(host, pluginFolder);
-}
-
 namespace {
 
 constexpr uint32_t kMaxJoysticks = 16;
@@ -95,7 +91,11 @@ void cInputDevice::ReadJoystick() {
         if (high <= low) continue;  // the device lacks the axis
         const uint32_t value = std::clamp(position.axis[axis], low, high);
         const float unit = float(double(value - low) / double(high - low));
-        mChannels[kAxisChannel[axis]] = unit * 2.0f - 1.0f;
+        float reading = unit * 2.0f - 1.0f;
+        // The device's Y grows as the stick comes back; the pitch channel grows as it goes
+        // forward, where a positive elevator puts the nose down.
+        if (kAxisChannel[axis] == kChannelPitch) reading = -reading;
+        mChannels[kAxisChannel[axis]] = reading;
         if (axis == kThrottleAxis) mJoystickThrottle = true;
     }
     if ((caps.flags & JOY_CAPS_HAS_POV) && position.pov != JOY_POV_CENTERED) {
@@ -120,7 +120,8 @@ void cInputDevice::ReadKeyboard() {
         return (KeyDown(plus) ? 1 : 0) - (KeyDown(minus) ? 1 : 0);
     };
     mKeyRoll = Ramp(mKeyRoll, towards(kKeyLeft, kKeyRight), seconds);
-    mKeyPitch = Ramp(mKeyPitch, towards(kKeyUp, kKeyDown), seconds);
+    // Up pushes the stick forward (the nose goes down), Down pulls it back.
+    mKeyPitch = Ramp(mKeyPitch, towards(kKeyDown, kKeyUp), seconds);
     // A positive rudder command yaws the nose left in the flight models, so the left key
     // (',') gives the positive side and each key turns the nose the way it lies.
     mKeyRudder = Ramp(mKeyRudder, towards(kKeyRudderRight, kKeyRudderLeft), seconds);

@@ -3,9 +3,9 @@
 // sees it, read into 15 channels every frame. There is no force-feedback hardware, so the effect
 // operations only keep what they were told.
 //
-// Channels: 0 roll, 1 pitch, 2 throttle, 3 and 4 the U and V axes, 5 rudder (axes -1..1), 6 the
-// hat in degrees clockwise from forward (-1 when centred), 7 the trigger, 8..14 buttons 2..8 (1
-// while down).
+// Channels: 0 roll (1 right), 1 pitch (1 stick forward, nose down: the sign of the elevator
+// command), 2 throttle, 3 and 4 the U and V axes, 5 rudder (axes -1..1), 6 the hat in degrees
+// clockwise from forward (-1 when centred), 7 the trigger, 8..14 buttons 2..8 (1 while down).
 //
 // The keyboard stands in for what the joystick lacks. Its stick and rudder are ramped as a hand
 // moves a stick: a held key deflects the axis further every frame, a released one lets it return

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int32_t kFont = 2008;
-constexpr sColor kBlack = {255, 0, 0, 0};
 constexpr int32_t kPictureSide = 96;  // the menu picture's file; rows 6..88 are shown
 constexpr int32_t kPictureTop = 6;
 constexpr int32_t kButtonX = 2, kButtonY = 16, kButtonW = 98, kButtonH = 14;
@@ -80,7 +79,7 @@ bool cAircraftSelectPanel::OnCreate() {
         cClickButton* button = mAircraftButtons[i].get();
         PlaceChild(button, kButtonX, kButtonY + kButtonH * i, kButtonW, kButtonH);
         button->ShowLabels(true);
-        button->SetupLabels(kFont, 0, 0, 0, kBlack, 4, 0, 4, 0);
+        button->SetupLabels(kFont, 0, 0, 0, kOpaqueBlack, 4, 0, 4, 0);
         button->SetHover(2, 0, false);
         button->SetState(1);
         button->SetDefaultShown(false);
@@ -95,7 +94,7 @@ bool cAircraftSelectPanel::OnCreate() {
     PlaceChild(mPicture.get(), 106, 2, kPictureSide, 83);
     result = AddChild(mPicture.get()) && result;
     PlaceChild(mCaption.get(), 106, 85, kPictureSide, 13);
-    mCaption->Setup(kFont, 1, 1, 0, kBlack, 3, 0, 0, 0);
+    mCaption->Setup(kFont, 1, 1, 0, kOpaqueBlack, 3, 0, 0, 0);
     result = AddChild(mCaption.get()) && result;
 
     mJustCreated = true;

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int32_t kFont = 2008;
-constexpr sColor kBlack = {255, 0, 0, 0};
 constexpr int32_t kCountTemplate = 3102;
 constexpr int32_t kRowX = 311, kRowW = 196, kRowH = 12;
 
@@ -95,7 +94,7 @@ bool cLoadoutRow::OnCreate() {
     bool result = AddSubPanel(mButton.get());
     PlaceChild(&mCount, 154, 0, 30, 12);
     const cWideText count = mCount.Text();  // Setup empties the text
-    mCount.Setup(kFont, 2, 0, 0, kBlack, 2, 0, 0, 0);
+    mCount.Setup(kFont, 2, 0, 0, kOpaqueBlack, 2, 0, 0, 0);
     mCount.SetText(count);
     return AddChild(&mCount) && result;
 }

@@ -1,19 +1,18 @@
 #include "Plugins/FrontEnd/Core/QueryDialog.h"
 
 #include "Include/cISimHost.h"
-#include "Plugins/FrontEnd/Core/Services.h"
-#include "Plugins/PaneKit/ModuleValues.h"
 #include "Platform/VirtualKeys.h"
+#include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
 constexpr int32_t kFont = 1116;
-constexpr sColor kWhite = {255, 255, 255, 255};
 constexpr int32_t kKeyEnter = VK_RETURN;
 constexpr int32_t kKeyEscape = VK_ESCAPE;
 constexpr int32_t kButtonY = 187, kButtonW = kQueryButtonFile.width;
 constexpr int32_t kButtonH = kQueryButtonFile.height;
-constexpr int32_t kScreenW = 640, kScreenH = 480;
 enum { kButtonA = 0, kButtonB = 1, kButtonC = 2 };
 
 }  // namespace
@@ -44,7 +43,7 @@ bool cQueryDialog::SetupButton(cClickButton* button, int32_t x, int32_t textId, 
     button->LoadImages(look.folder, look.name, look.folder, look.name, look.folder, look.name);
     button->ShowLabels(true);
     button->PlaceLabels(12, 7, 78, 31);
-    button->SetupLabels(kFont, 1, 1, textId, kWhite, 0, 0, 0, 0);
+    button->SetupLabels(kFont, 1, 1, textId, kOpaqueWhite, 0, 0, 0, 0);
     button->SetState(1);
     button->SetHover(1, 0, true);
     button->Region().keyCode = key;
@@ -74,13 +73,13 @@ bool cQueryDialog::OnCreate() {
     PlaceChild(mTitle.get(), 33, 14, kQueryTitleFile.width, kQueryTitleFile.height);
     mTitle->LoadImage(kQueryTitleFile.folder, kQueryTitleFile.name);
     mTitle->PlaceChild(&mTitle->Label(), 12, 7, 284, 31);
-    mTitle->Label().Setup(kFont, 1, 1, mTitleTextId, kWhite, 0, 0, 0, 0);
+    mTitle->Label().Setup(kFont, 1, 1, mTitleTextId, kOpaqueWhite, 0, 0, 0, 0);
     mTitle->Label().SetSingleLine(false);
     result = AddChild(mTitle.get()) && result;
 
     PlaceChild(mBody.get(), 37, 73, 300, 100);
     mBody->LoadImage("", "");
-    mBody->Setup(kFont, 1, 1, mBodyTextId, kWhite, 0, 0, 0, 0);
+    mBody->Setup(kFont, 1, 1, mBodyTextId, kOpaqueWhite, 0, 0, 0, 0);
     mBody->SetSingleLine(false);
     result = AddChild(mBody.get()) && result;
 
@@ -120,8 +119,8 @@ bool cBackdropQueryDialog::OnCreate() {
     mBackdrop = std::make_unique<cSurface>();
     const bool result = cQueryDialog::OnCreate();
     cSurface screen;
-    const bool copied = mBackdrop->Load(kScreenW, kScreenH, "", "") && screen.AttachToScreen() &&
-                        mBackdrop->BlitRect(screen, 0, 0, kScreenW, kScreenH, 0, 0);
+    const bool copied = mBackdrop->Load(kPageW, kPageH, "", "") && screen.AttachToScreen() &&
+                        mBackdrop->BlitRect(screen, 0, 0, kPageW, kPageH, 0, 0);
     // Without a backdrop the dialog still shows over whatever the screen holds.
     (void)copied;
     return result;

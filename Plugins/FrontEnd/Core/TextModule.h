@@ -13,6 +13,7 @@ class cISentenceBuilder;
 
 class cTextModule : public cSingleton<cTextModule> {
   public:
+    static constexpr int32_t kNameTemplateId = 3104;  // "%0": the one argument alone
     static constexpr int32_t kLineSeparatorTextId = 20;
 
     bool LoadText(int32_t textId, cWideText* out);

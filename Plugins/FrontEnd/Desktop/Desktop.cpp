@@ -16,7 +16,7 @@ constexpr int32_t kVersionMajor = 0;
 constexpr int32_t kVersionMinor = 109;
 constexpr const char* kVersionSuffix = "D";
 constexpr int32_t kKeyVersion = 86;  // 'V', with Ctrl
-constexpr sColor kVersionColour = {255, 0, 0, 0};
+constexpr sColor kVersionColour = kOpaqueBlack;
 // A network game whose online pages have not come up by then is given up.
 constexpr uint32_t kNetworkStartS = 300;
 

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr int32_t kFont = 1116;
-constexpr sColor kWhite = {255, 255, 255, 255};
 }  // namespace
 
 cStartupSplash::~cStartupSplash() {
@@ -23,7 +22,7 @@ bool cStartupSplash::OnCreate() {
         PlaceChild(mBox.get(), 133, 162, kStartupMessageFile.width, kStartupMessageFile.height);
         mBox->LoadImage(kStartupMessageFile.folder, kStartupMessageFile.name);
         mBox->PlaceChild(&mBox->Label(), 37, 27, 300, 100);
-        mBox->Label().Setup(kFont, 1, 1, 0, kWhite, 0, 0, 0, 0);
+        mBox->Label().Setup(kFont, 1, 1, 0, kOpaqueWhite, 0, 0, 0, 0);
         AddChild(mBox.get());
     }
     return result;

@@ -5,22 +5,17 @@
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/UnitCore/OccupantData.h"
 
 namespace {
 
-constexpr sColor kBlack = {255, 0, 0, 0};
-constexpr sColor kRed = {255, 255, 0, 0};
-constexpr sColor kYellow = {255, 255, 255, 0};
 constexpr sColor kGreen = {255, 0, 255, 0};
-constexpr sColor kWhite = {255, 255, 255, 255};
-constexpr sColor kGrey = {255, 128, 128, 128};
 
 constexpr int32_t kTextAll = 490;
 constexpr int32_t kTextTeam = 491;
@@ -73,9 +68,10 @@ bool cFlightChatOverlay::OnCreate() {
 
     PlaceChild(mSwitch.get(), 5, kLineY, 35, 15);
     mSwitch->ShowLabels(true);
-    mSwitch->SetupLabels(kFont, kAlignCentre, kAlignCentre, kTextAll, kRed, 0, 0, 0, 0);
-    mSwitch->SetAltColor(kBlack, 1, 1);
-    mSwitch->SetupStateLabel(0, kFont, kAlignCentre, kAlignCentre, kTextTeam, kYellow, 0, 0, 0, 0);
+    mSwitch->SetupLabels(kFont, kAlignCentre, kAlignCentre, kTextAll, kOpaqueRed, 0, 0, 0, 0);
+    mSwitch->SetAltColor(kOpaqueBlack, 1, 1);
+    mSwitch->SetupStateLabel(0, kFont, kAlignCentre, kAlignCentre, kTextTeam, kOpaqueYellow, 0, 0,
+                             0, 0);
     mSwitch->SetState(1);
     mSwitch->Region().keyCode = kKeyTab;
     bool result = AddSubPanel(mSwitch.get());
@@ -99,14 +95,14 @@ bool cFlightChatOverlay::OnCreate() {
     PlaceChild(mLine.get(), kLineX, kLineY, kLineWidth, 15);
     mLine->Setup(kFont, kAlignLeft, kAlignCentre, 0, kGreen, 1, 1, 2, 2);
     mLine->SetSingleLine(true);
-    mLine->SetAltColor(kBlack, 1, 1);
+    mLine->SetAltColor(kOpaqueBlack, 1, 1);
     result = AddChild(mLine.get()) && result;
 
     PlaceChild(mLargeLog.get(), 5, 297, kLineWidth, 158);
     PlaceChild(mSmallLog.get(), 5, 397, kLineWidth, 58);
     for (cTextLabel* log : {mLargeLog.get(), mSmallLog.get()}) {
-        log->Setup(kFont, kAlignLeft, kAlignBottom, 0, kRed, 0, 0, 4, 4);
-        log->SetAltColor(kBlack, 1, 1);
+        log->Setup(kFont, kAlignLeft, kAlignBottom, 0, kOpaqueRed, 0, 0, 4, 4);
+        log->SetAltColor(kOpaqueBlack, 1, 1);
         result = AddChild(log) && result;
     }
     mLargeLog->SetShowRequest(false);
@@ -269,7 +265,8 @@ bool cRearmDialog::OnCreate() {
 
     PlaceChild(mTitle.get(), 0, 0, kWidth, kRearmTitleFile.height);
     mTitle->PlaceChild(&mTitle->Label(), 10, 5, kWidth, 26);
-    mTitle->Label().Setup(kTitleFont, kAlignCentre, kAlignCentre, kTitleText, kWhite, 0, 0, 0, 0);
+    mTitle->Label().Setup(kTitleFont, kAlignCentre, kAlignCentre, kTitleText, kOpaqueWhite, 0, 0, 0,
+                          0);
     mTitle->LoadImage(kRearmTitleFile.folder, kRearmTitleFile.name);
     result = AddChild(mTitle.get()) && result;
 
@@ -278,10 +275,13 @@ bool cRearmDialog::OnCreate() {
     mDone->LoadImages(done[0].folder, done[0].name, done[1].folder, done[1].name, done[2].folder,
                       done[2].name);
     mDone->ShowLabels(true);
-    mDone->SetupStateLabel(1, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kWhite, 2, 7, 4, 8);
-    mDone->SetupStateLabel(2, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kGrey, 2, 7, 4, 8);
+    mDone->SetupStateLabel(1, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueWhite, 2, 7,
+                           4, 8);
+    mDone->SetupStateLabel(2, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueGrey, 2, 7,
+                           4, 8);
     // The pressed caption moves with the pressed image.
-    mDone->SetupStateLabel(0, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kRed, 4, 5, 6, 6);
+    mDone->SetupStateLabel(0, kDoneFont, kAlignCentre, kAlignCentre, kDoneText, kOpaqueRed, 4, 5, 6,
+                           6);
     mDone->SetState(1);
     result = AddSubPanel(mDone.get()) && result;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
 #include "Plugins/FrontEnd/Kit/ImagePanel.h"
@@ -32,7 +33,7 @@ class cFlightChatOverlay : public cPanel {
     static constexpr int32_t kLineX = 50;
     static constexpr int32_t kLineY = 459;
     static constexpr int32_t kLineWidth = 418;
-    static constexpr int32_t kKeyTab = 9;
+    static constexpr int32_t kKeyTab = VK_TAB;
     static constexpr int32_t kKeyX = 88;
 
     ~cFlightChatOverlay() override;

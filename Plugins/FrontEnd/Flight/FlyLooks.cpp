@@ -5,8 +5,6 @@ namespace {
 constexpr int32_t kRowFont = 3010;
 constexpr int32_t kOrderFont = 1110;
 constexpr sColor kCream = {255, 251, 242, 218};
-constexpr sColor kBlack = {255, 0, 0, 0};
-constexpr sColor kGrey = {255, 128, 128, 128};
 
 constexpr sRect kFlyMapPicture = {210, 42, 384, 384};
 // The buttons in the view's order: zoom out, zoom in, left, right, up, down.
@@ -26,9 +24,9 @@ bool cFlyRosterList::GetStyle(sRosterListStyle* style) {
     if (!style) return false;
     *style = sRosterListStyle{};
     style->button = {0, 0, 54, 38};
-    style->states[0] = {kRowFont, kCream, kBlack};
-    style->states[1] = {kRowFont, kBlack, kCream};
-    style->states[2] = {kRowFont, kGrey, kCream};
+    style->states[0] = {kRowFont, kCream, kOpaqueBlack};
+    style->states[1] = {kRowFont, kOpaqueBlack, kCream};
+    style->states[2] = {kRowFont, kOpaqueGrey, kCream};
     style->hAlign = 1;
     style->vAlign = 1;
     style->background = {6, 2, 46, 31};
@@ -51,7 +49,7 @@ bool cFlyOrdersPanel::GetStyle(sPilotOrdersStyle* style) {
     *style = sPilotOrdersStyle{};
     if (mOrderKind < 0 || mOrderKind >= kFlyOrderKinds) return false;
     style->button = {0, 0, 46, 45};
-    const sColor colours[3] = {kCream, kBlack, kGrey};
+    const sColor colours[3] = {kCream, kOpaqueBlack, kOpaqueGrey};
     for (int32_t state = 0; state < 3; ++state)
         style->states[state] = {
             kOrderFont, colours[state], {1, 35, 44, 10}, FlyOrderImage(mOrderKind, state)};

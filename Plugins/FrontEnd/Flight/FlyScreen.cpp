@@ -7,17 +7,14 @@
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
-constexpr int32_t kScreenW = 640;
-constexpr int32_t kScreenH = 480;
 constexpr int32_t kQueryTwoButtons = 2;
 constexpr int32_t kAnswerYes = 1;
-constexpr int32_t kLeftButton = 1;
 }  // namespace
 
 // ---- Flight map --------------------------------------------------------------------------------
@@ -35,7 +32,7 @@ bool cFlyMapPanel::OnCreate() {
     PlacePages(21, 431, kFlySwitchPanelFile.width, kFlySwitchPanelFile.height);
     PlaceChild(mPick.get(), 0, 0, mW, mH);
     cInputRegion pick;
-    pick.mouseCode = kLeftButton;
+    pick.mouseCode = VK_LBUTTON;
     pick.mouseTests[kCtrl] = {true, true};
     mPick->SetRegion(pick);
     if (!AddSubPanel(mPick.get())) return false;
@@ -126,7 +123,7 @@ bool cFlyScreen::OnCreate() {
     const std::pair<cHotSpotPanel*, int32_t> hotSpots[] = {
         {mEscape.get(), kKeyEscape}, {mMapKey.get(), kKeyMap}, {mKneeboardKey.get(), 0}};
     for (const auto& [hotSpot, key] : hotSpots) {
-        PlaceChild(hotSpot, 0, 0, kScreenW, kScreenH);
+        PlaceChild(hotSpot, 0, 0, kPageW, kPageH);
         cInputRegion region;
         region.keyCode = key;
         hotSpot->SetRegion(region);
@@ -134,10 +131,10 @@ bool cFlyScreen::OnCreate() {
     }
 
     mMap->SetSide(mSide);
-    PlaceChild(mMap.get(), 0, 0, kScreenW, kScreenH);
+    PlaceChild(mMap.get(), 0, 0, kPageW, kPageH);
     result = AddSubPanel(mMap.get()) && result;
     mMap->SetShowRequest(false);
-    PlaceChild(mKneeboard.get(), 0, 0, kScreenW, kScreenH);
+    PlaceChild(mKneeboard.get(), 0, 0, kPageW, kPageH);
     result = AddSubPanel(mKneeboard.get()) && result;
     mKneeboard->SetShowRequest(false);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Core/QueryDialog.h"
 #include "Plugins/FrontEnd/Flight/FlightPanels.h"
 #include "Plugins/FrontEnd/Flight/FlyLooks.h"
@@ -38,7 +39,7 @@ class cFlyMapPanel : public cMissionMapPanel {
 
 class cFlyScreen : public cPanel {
   public:
-    static constexpr int32_t kKeyEscape = 27;
+    static constexpr int32_t kKeyEscape = VK_ESCAPE;
     static constexpr int32_t kKeyMap = 77;
     static constexpr int32_t kQuitTitleText = 200;
     static constexpr int32_t kQuitBodyText = 201;

@@ -1,10 +1,7 @@
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
-
-namespace {
-constexpr int32_t kLeftButton = 1;
-}
 
 cPushButton::~cPushButton() {
     // The labels are members: out of the maps before they go.
@@ -147,7 +144,7 @@ bool cPushButton::ApplyState(bool force) {
 bool cPushButton::OnCreate() {
     const bool result = cPanel::OnCreate();
     cInputRegion& region = mRegion.Region();
-    region.mouseCode = kLeftButton;
+    region.mouseCode = VK_LBUTTON;
     region.x = mScreenX;
     region.y = mScreenY;
     region.w = mW;

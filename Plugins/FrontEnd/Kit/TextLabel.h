@@ -34,7 +34,7 @@ class cTextLabel : public cWidget {
     int32_t mHAlign = 1;
     int32_t mVAlign = 1;
     cWideText mText;
-    sColor mColour = {255, 0, 0, 0};
+    sColor mColour = kOpaqueBlack;
     int32_t mTop = 0, mBottom = 0, mLeft = 0, mRight = 0;
     bool mSingleLine = false;
     sColor mAltColour = {0, 0, 0, 0};

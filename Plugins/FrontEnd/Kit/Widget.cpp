@@ -6,7 +6,7 @@ namespace {
 
 constexpr int32_t kRectMark = 1;
 constexpr int32_t kRectFrame = 2;
-constexpr sColor kSpriteTint = {255, 255, 255, 255};
+constexpr sColor kSpriteTint = kOpaqueWhite;  // no tint
 
 // The whole rectangle marked by turning its colours over: a fill would hide the label or the
 // page's caption under it, while the turned colours keep every contrast, so what is marked

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Include/Units.h"
+
 namespace {
 
 constexpr float kWholeMapShare = 0.0026041667f;  // 1 / 384
 constexpr float kScrollShare = 0.1f;
-constexpr double kDegreesPerUnit = -0.0054931640625;  // -360 / 65536
+constexpr double kDegreesPerUnit = -360.0 / kRuPerTurn;
 constexpr int32_t kFrameDegrees = 18;
 constexpr int32_t kRingPeriodThirds = 1000;  // clock / 3, so one ring lasts 3 seconds
-constexpr double kWorldUnitsPerMetre = 1024.0;
 
 // A float that fits an int: anything else (huge, not a number) counts as 0.
 int32_t Truncate(double value) {
@@ -96,9 +97,9 @@ int32_t MapShadowOffset(float altitudeM) {
 }
 
 bool IsInObserverRange(float rangeM, const sVector& observer, const sVector& target) {
-    const double dx = (double(observer.x) - target.x) / kWorldUnitsPerMetre;
-    const double dy = (double(observer.y) - target.y) / kWorldUnitsPerMetre;
-    const double dz = (double(observer.z) - target.z) / kWorldUnitsPerMetre;
+    const double dx = (double(observer.x) - target.x) / kWuPerMetre;
+    const double dy = (double(observer.y) - target.y) / kWuPerMetre;
+    const double dz = (double(observer.z) - target.z) / kWuPerMetre;
     return double(rangeM) * rangeM >= dx * dx + dy * dy + dz * dz;
 }
 

@@ -9,6 +9,7 @@
 #include "Include/cIMap.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
+#include "Include/Units.h"
 #include "Include/sMapInfo.h"
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Map/MapMath.h"
@@ -28,9 +29,6 @@ constexpr int32_t kNoSlot = 255;
 constexpr int32_t kStripColumns = 5, kStripRows = 4;
 constexpr int32_t kKindFixed = 0, kKindRotating = 1;
 constexpr int32_t kDefaultIconSize = 32;
-constexpr float kWorldUnitsPerMetre = 1024.0f;
-constexpr sColor kYellow = {255, 255, 255, 0};
-constexpr sColor kRed = {255, 255, 0, 0};
 
 sColour Host(const sColor& colour) {
     return ToHostColour(colour);
@@ -239,9 +237,9 @@ bool cMapView::RebuildIcons() {
         request.typeName = Text(data->mTypeName, sizeof data->mTypeName);
         request.seen = unit->mSeenNow;
         request.heading = MapHeadingDegrees(unit->mMapRotation.heading);
-        request.x = float(unit->mMapPosition.x) / kWorldUnitsPerMetre;
-        request.y = float(unit->mMapPosition.y) / kWorldUnitsPerMetre;
-        request.z = float(unit->mMapPosition.z) / kWorldUnitsPerMetre;
+        request.x = float(unit->mMapPosition.x) / kWuPerMetre;
+        request.y = float(unit->mMapPosition.y) / kWuPerMetre;
+        request.z = float(unit->mMapPosition.z) / kWuPerMetre;
         request.label = Text(data->mName, sizeof data->mName);
         const auto slot = slotOf.find(id);
         request.flightSlot = slot == slotOf.end() ? kNoSlot : slot->second;
@@ -262,8 +260,7 @@ bool cMapView::RebuildIcons() {
                 allied ? info->alliedExtractionPositions[i] : info->axisExtractionPositions[i];
             const float radius =
                 allied ? info->alliedExtractionRadii[i] : info->axisExtractionRadii[i];
-            AddCircle(float(p.x) / kWorldUnitsPerMetre, 0, float(p.z) / kWorldUnitsPerMetre,
-                      radius);
+            AddCircle(float(p.x) / kWuPerMetre, 0, float(p.z) / kWuPerMetre, radius);
         }
     }
     return true;
@@ -273,7 +270,7 @@ bool cMapView::RebuildIcons() {
 
 bool cMapView::IconColour(const sMapIcon& icon, sColor* colour) const {
     if (!icon.friendly) {
-        *colour = icon.seen ? kOpaqueBlack : kRed;
+        *colour = icon.seen ? kOpaqueBlack : kOpaqueRed;
         return true;
     }
     *colour = kOpaqueWhite;
@@ -380,7 +377,7 @@ bool cMapView::DrawCircleMark(const sMapCircle& circle) {
     if (!host || !WorldToScreen(true, circle.x, circle.z, &x, &y) ||
         !WorldLengthToView(circle.radius, &radius))
         return false;
-    host->DrawCircle(x, y, radius, Host(kYellow));
+    host->DrawCircle(x, y, radius, Host(kOpaqueYellow));
     return true;
 }
 

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int32_t kSwitchFont = 1110;
-constexpr sColor kWhite = {255, 255, 255, 255};
-constexpr sColor kGrey = {255, 128, 128, 128};
 constexpr int32_t kPageView = 0, kPageIncoming = 1, kPageOutgoing = 2;
 
 struct sPageTexts {
@@ -72,7 +70,7 @@ bool cMapSwitch::OnCreate() {
     if (!style.background.empty()) LoadImage("", style.background.c_str());
 
     PlaceChild(mTitle.get(), style.title.x, style.title.y, style.title.w, style.title.h);
-    mTitle->Setup(kSwitchFont, 1, 1, mTitleText, kWhite, 0, 0, 0, 0);
+    mTitle->Setup(kSwitchFont, 1, 1, mTitleText, kOpaqueWhite, 0, 0, 0, 0);
     if (!AddChild(mTitle.get())) return false;
 
     const struct {
@@ -84,8 +82,8 @@ bool cMapSwitch::OnCreate() {
     for (const auto& entry : kButtons) {
         PlaceChild(entry.button, entry.rect.x, entry.rect.y, entry.rect.w, entry.rect.h);
         entry.button->ShowLabels(true);
-        entry.button->SetupLabels(kSwitchFont, 1, 1, entry.textId, kWhite, 0, 0, 0, 0);
-        entry.button->SetupStateLabel(2, kSwitchFont, 1, 1, entry.textId, kGrey, 0, 0, 0, 0);
+        entry.button->SetupLabels(kSwitchFont, 1, 1, entry.textId, kOpaqueWhite, 0, 0, 0, 0);
+        entry.button->SetupStateLabel(2, kSwitchFont, 1, 1, entry.textId, kOpaqueGrey, 0, 0, 0, 0);
         if (!AddSubPanel(entry.button)) return false;
     }
 

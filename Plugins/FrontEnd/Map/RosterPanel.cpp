@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kNameTemplate = 3104;  // "%0"
 constexpr uint32_t kStatusDead = 0x80, kStatusHit = 0x40, kStatusDamaged = 0x20;
 constexpr uint32_t kLetterBits[4] = {0x1, 0x2, 0x4, 0x8};
 constexpr int32_t kLetterTexts[4] = {110, 111, 112, 113};  // "G", "B", "T", "R"
@@ -23,7 +22,7 @@ cWideText Sentence(tAdd&& add) {
     cWideText text;
     cTextModule* module = cTextModule::Instance();
     int32_t handle = 0;
-    if (module && module->BeginSentence(kNameTemplate, &handle)) {
+    if (module && module->BeginSentence(cTextModule::kNameTemplateId, &handle)) {
         add(module, handle);
         module->EndSentence(handle, &text);
     }
@@ -42,9 +41,9 @@ int32_t SelectionState(bool selected, bool locked, int32_t current) {
 }  // namespace
 
 sColor RosterStatusColour(uint32_t mask) {
-    if (mask & kStatusDead) return {255, 0, 0, 0};
-    if (mask & kStatusHit) return {255, 255, 0, 0};
-    if (mask & kStatusDamaged) return {255, 255, 255, 0};
+    if (mask & kStatusDead) return kOpaqueBlack;
+    if (mask & kStatusHit) return kOpaqueRed;
+    if (mask & kStatusDamaged) return kOpaqueYellow;
     return {255, 0, 255, 0};
 }
 

@@ -2,12 +2,11 @@
 
 #include "Include/cIGame.h"
 #include "Include/cISimHost.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/Surface.h"
 
 namespace {
-constexpr int32_t kSplashW = 640;
-constexpr int32_t kSplashH = 480;
 constexpr int32_t kStateTraining = 15;
 constexpr int32_t kStateNetworkGame = 18;
 constexpr int32_t kStateAlliedWon = 2;
@@ -86,7 +85,7 @@ bool DrawSplashImage(int32_t x, int32_t y, const char* imageName) {
         return true;
     }
     cSurface image;
-    if (!image.Load(kSplashW, kSplashH, imageName)) return false;
+    if (!image.Load(kPageW, kPageH, imageName)) return false;
     cSurface screen;
     if (!screen.AttachToScreen()) return false;
     // Both display buffers get the picture, so a flip during the wait shows it too.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kNameTemplate = 3104;
-
 struct sFamilyTable {
     const char* const* files;
     int32_t count;
@@ -126,7 +124,8 @@ bool cOccupantCatalog::GetDisplayName(int32_t index, cWideText* out) const {
     const cOccupantData* record = GetRecord(index);
     cTextModule* module = cTextModule::Instance();
     int32_t handle = 0;
-    if (!record || !out || !module || !module->BeginSentence(kNameTemplate, &handle)) return false;
+    if (!record || !out || !module || !module->BeginSentence(cTextModule::kNameTemplateId, &handle))
+        return false;
     module->AddSentenceTypeName(handle, Field(record->mFolder), Field(record->mTypeName));
     return module->EndSentence(handle, out);
 }
@@ -143,6 +142,14 @@ bool cOccupantCatalog::IsPlayerType(int32_t index, bool* is) const {
     if (!IsType(index, "PLAYER", is)) return false;
     // A type whose reading found it cannot be flown is not the player's to choose.
     if (is && GetRecord(index)->mUnusable) *is = false;
+    return true;
+}
+
+bool cOccupantCatalog::GetProblem(int32_t index, std::string* out) const {
+    if (out) out->clear();
+    const cOccupantData* record = GetRecord(index);
+    if (!record) return false;
+    if (out && record->mUnusable) *out = Field(record->mProblem);
     return true;
 }
 

@@ -39,6 +39,8 @@ class cOccupantCatalog : public cSingleton<cOccupantCatalog> {
     bool GetDisplayName(int32_t index, cWideText* out) const;
     bool IsType(int32_t index, const char* word, bool* is) const;
     bool IsPlayerType(int32_t index, bool* is) const;
+    // Why the reading found the type cannot be flown; empty for a usable type.
+    bool GetProblem(int32_t index, std::string* out) const;
     bool IsOnSide(int32_t index, int32_t side, bool* is) const;  // ALLIED, AXIS, else NA
     bool FindType(const std::string& folder, const std::string& name, bool* found,
                   int32_t* index) const;

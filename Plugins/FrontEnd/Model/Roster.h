@@ -59,6 +59,17 @@ inline constexpr uint8_t kSlotNameTaken = 129;
 inline constexpr uint8_t kSlotSideChanged = 130;
 inline constexpr uint8_t kSlotNone = 255;
 
+// Pilot states of a pilot record: where the player is in the game's flow.
+inline constexpr int32_t kPilotPreparing = 1;
+inline constexpr int32_t kPilotBriefing = 2;
+inline constexpr int32_t kPilotReady = 3;
+inline constexpr int32_t kPilotFlying = 4;
+inline constexpr int32_t kPilotDebriefing = 5;  // the last state
+
+// The network alarms: the take-off countdown and the game's time limit.
+inline constexpr int32_t kTakeOffAlarm = 1;
+inline constexpr int32_t kGameTimeAlarm = 2;
+
 // Order states of a pilot record.
 inline constexpr int32_t kOrdersNone = 0;
 inline constexpr int32_t kOrdersDeclined = 1;

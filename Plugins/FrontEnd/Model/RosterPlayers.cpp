@@ -26,11 +26,7 @@ constexpr uint8_t kSideJoined = 16;
 constexpr uint8_t kSideAllied = 17;
 constexpr uint8_t kSideAxis = 18;
 
-constexpr int32_t kTakeoffAlarm = 1;
-constexpr int32_t kRoundAlarm = 2;
 constexpr int32_t kTakeoffSeconds = 300;
-constexpr int32_t kReadyState = 3;
-constexpr int32_t kMaxPilotState = 5;
 
 // Status bits of a player and the occupant state bits they stand for.
 struct sStatusBit {
@@ -126,7 +122,7 @@ bool cRoster::GetPlayerOccupantId(int32_t player, int32_t* out) {
 
 bool cRoster::GetPilotState(int32_t player, int32_t* out) {
     if (!ReadField(player, out, 0, [](auto& r) { return int32_t(r.pilotState); })) return false;
-    if (out && (*out < 0 || *out > kMaxPilotState)) {
+    if (out && (*out < 0 || *out > kPilotDebriefing)) {
         *out = 0;
         return false;
     }
@@ -575,7 +571,7 @@ bool cRoster::LeaveSide() {
 
 bool cRoster::SetPilotState(int32_t state) {
     cINetworker* networker = Networker();
-    if (state < 0 || state > kMaxPilotState || !networker) return false;
+    if (state < 0 || state > kPilotDebriefing || !networker) return false;
     networker->SendPlayerRequestState(state);
     sPilotRecord* record = nullptr;
     if (!GetLocalRecord(&record)) return false;
@@ -587,7 +583,7 @@ bool cRoster::AreAllPlayersReady(bool* ready) {
     if (ready) *ready = false;
     cINetworker* networker = Networker();
     if (!networker) return false;
-    if (ready) *ready = networker->AreAllPlayersInState(kReadyState);
+    if (ready) *ready = networker->AreAllPlayersInState(kPilotReady);
     return true;
 }
 
@@ -595,7 +591,7 @@ bool cRoster::StartTakeoffAlarm() {
     bool host = false;
     cFrontEndServices* services = cFrontEndServices::Instance();
     if (!IsLocalPlayerHost(&host) || !host || !services) return false;
-    return services->SetNetworkAlarm(kTakeoffAlarm, kTakeoffSeconds);
+    return services->SetNetworkAlarm(kTakeOffAlarm, kTakeoffSeconds);
 }
 
 bool cRoster::StartRoundAlarm() {
@@ -606,6 +602,6 @@ bool cRoster::StartRoundAlarm() {
     map->StartClock();
     const int32_t limitS = map->GetTimeLimit();
     cFrontEndServices* services = cFrontEndServices::Instance();
-    if (limitS > 0 && services) services->SetNetworkAlarm(kRoundAlarm, limitS);
+    if (limitS > 0 && services) services->SetNetworkAlarm(kGameTimeAlarm, limitS);
     return true;
 }

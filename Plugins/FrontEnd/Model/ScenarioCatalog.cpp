@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kNameTemplate = 3104;
 constexpr const char* kModes[] = {"FREEFLIGHT", "TRAINING"};
 constexpr const char* kSides[] = {"ALLIED", "AXIS"};
 constexpr const char* kGameTypes[] = {"FREEFORALL", "ENGAGEMENT", "MISSION"};
@@ -95,7 +94,8 @@ bool cScenarioCatalog::GetDisplayName(int32_t index, cWideText* out) const {
     const sMapInfo* record = GetRecord(index);
     cTextModule* module = cTextModule::Instance();
     int32_t handle = 0;
-    if (!record || !out || !module || !module->BeginSentence(kNameTemplate, &handle)) return false;
+    if (!record || !out || !module || !module->BeginSentence(cTextModule::kNameTemplateId, &handle))
+        return false;
     module->AddSentenceFactoryTypeName(handle, Field(record->folder), Field(record->mapName));
     return module->EndSentence(handle, out);
 }
@@ -104,8 +104,12 @@ bool cScenarioCatalog::HasType(int32_t index, const std::string& type, bool* has
     if (has) *has = false;
     const sMapInfo* record = GetRecord(index);
     if (!record) return false;
-    if (has) *has = InList(record->types, record->typeCount, type);
+    if (has) *has = record->problem[0] == '\0' && InList(record->types, record->typeCount, type);
     return true;
+}
+
+bool cScenarioCatalog::GetProblem(int32_t index, std::string* out) const {
+    return CopyField(GetRecord(index), &sMapInfo::problem, out);
 }
 
 bool cScenarioCatalog::SupportsMode(int32_t index, int32_t mode, bool* supports) const {
@@ -184,7 +188,7 @@ bool cScenarioCatalog::GetBriefing(int32_t side, cWideText* out) const {
     if (!out || !module || !FindByName(mSelection, nullptr, &index)) return false;
     const sMapInfo* record = GetRecord(index);
     int32_t handle = 0;
-    if (!record || !module->BeginSentence(kNameTemplate, &handle)) return false;
+    if (!record || !module->BeginSentence(cTextModule::kNameTemplateId, &handle)) return false;
     module->AddSentenceTypeDescription(handle, Field(record->folder), Field(record->mapName),
                                        side == -1 || side == 0, side == -1 || side == 1);
     return module->EndSentence(handle, out);

@@ -24,7 +24,9 @@ class cScenarioCatalog : public cSingleton<cScenarioCatalog> {
     bool GetNextMap(int32_t index, std::string* out) const;
     bool GetKillLimit(int32_t index, int32_t* out) const;
     bool GetDisplayName(int32_t index, cWideText* out) const;
-    bool HasType(int32_t index, const std::string& type, bool* has) const;     // exact case
+    // Exact case. A map that cannot be flown has no type: it is offered nowhere.
+    bool HasType(int32_t index, const std::string& type, bool* has) const;
+    bool GetProblem(int32_t index, std::string* out) const;  // empty: the map can be flown
     bool SupportsMode(int32_t index, int32_t mode, bool* supports) const;      // 0/1
     bool SupportsSide(int32_t index, int32_t side, bool* supports) const;      // 0/1
     bool SupportsGameType(int32_t index, int32_t type, bool* supports) const;  // 0/1/2

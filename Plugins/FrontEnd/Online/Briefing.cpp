@@ -5,22 +5,21 @@
 
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 #include "Plugins/FrontEnd/Online/ChatPanel.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
 #include "Plugins/FrontEnd/Online/PilotList.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
-constexpr sColor kTextColour = {255, 255, 255, 255};
+constexpr sColor kTextColour = kOpaqueWhite;
 constexpr sColor kStatusColour = {0, 0, 255, 255};
 constexpr int32_t kCountdownTemplate = 3102;
 constexpr sRect kTabPlace = {42, 58, 554, 257};
 constexpr sRect kMissionTabPlace = {31, 50, 577, 273};
-constexpr sRect kChatPlace = {31, 336, 436, 101};
 
 struct sFixedText {
     const char* text;
@@ -160,7 +159,8 @@ bool cBriefing::OnCreate() {
             PlaceChild(tab, kTabPlace.x, kTabPlace.y, kTabPlace.w, kTabPlace.h);
         PlaceChild(mMissionTab.get(), kMissionTabPlace.x, kMissionTabPlace.y, kMissionTabPlace.w,
                    kMissionTabPlace.h);
-        PlaceChild(mChatTab.get(), kChatPlace.x, kChatPlace.y, kChatPlace.w, kChatPlace.h);
+        PlaceChild(mChatTab.get(), kChatPanelPlace.x, kChatPanelPlace.y, kChatPanelPlace.w,
+                   kChatPanelPlace.h);
         for (cPanel* tab : std::initializer_list<cPanel*>{mAircraftTab.get(), mPilotsTab.get(),
                                                           mTasksTab.get(), mMissionTab.get()}) {
             tab->SetDefaultShown(false);

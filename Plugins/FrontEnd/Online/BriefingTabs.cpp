@@ -1,8 +1,8 @@
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ const sRosterPanelStyle kRosterPanelLook = {
     5, {26, 30, 68, 46}, {0, 46}, 8, {101, 31, 80, 19}, {0, 21}, kMapPilotPanelFile.name};
 
 const sRosterListStyle kRosterListLook = {{0, 0, kMapPilotRowFile.width, kMapPilotRowFile.height},
-                                          {{kLookFont, kOnlineWhite, kOnlineGrey},
-                                           {kLookFont, kOnlineWhite, kOnlineBlack},
-                                           {kLookFont, kOnlineGrey, kOnlineBlack}},
+                                          {{kLookFont, kOpaqueWhite, kOpaqueGrey},
+                                           {kLookFont, kOpaqueWhite, kOpaqueBlack},
+                                           {kLookFont, kOpaqueGrey, kOpaqueBlack}},
                                           1,
                                           1,
                                           {6, 4, 58, 38},
@@ -33,9 +33,9 @@ const sRosterListStyle kRosterListLook = {{0, 0, kMapPilotRowFile.width, kMapPil
                                           kMapPilotRowFile.name};
 
 const sImageSpec kOrderLooks[cPushButton::kStates] = {
-    {kLookFont, kOnlineRed, {8, 4, 68, 10}, kMapPilotOrderFiles[0].name},
-    {kLookFont, kOnlineWhite, {6, 2, 68, 10}, kMapPilotOrderFiles[1].name},
-    {kLookFont, kOnlineGrey, {6, 2, 68, 10}, kMapPilotOrderFiles[2].name}};
+    {kLookFont, kOpaqueRed, {8, 4, 68, 10}, kMapPilotOrderFiles[0].name},
+    {kLookFont, kOpaqueWhite, {6, 2, 68, 10}, kMapPilotOrderFiles[1].name},
+    {kLookFont, kOpaqueGrey, {6, 2, 68, 10}, kMapPilotOrderFiles[2].name}};
 constexpr int32_t kOrderTextBase = 130;
 
 constexpr sRect kMapPicture = {210, 31, 342, 210};
@@ -59,7 +59,7 @@ constexpr sRect kColumnPlaces[2] = {{7, 3, 104, 27}, {100, 3, 88, 27}};
 constexpr int32_t kRowTextBase = 180;
 constexpr int32_t kRowLabels = 5;
 
-constexpr sLabelLook kBriefingLook = {2008, 0, 0, kOnlineBlack, 0, 0, 0, 0};
+constexpr sLabelLook kBriefingLook = {2008, 0, 0, kOpaqueBlack, 0, 0, 0, 0};
 
 }  // namespace
 
@@ -124,12 +124,12 @@ bool cBriefingRosterPanel::OnCreate() {
     bool ok = true;
     for (int32_t i = 0; i < 2; ++i) {
         const sRect& r = kColumnPlaces[i];
-        ok = AddTextLabel(r.x, r.y, r.w, r.h, kLookFont, 1, 1, kColumnTexts[i], kOnlineWhite, 0, 0,
+        ok = AddTextLabel(r.x, r.y, r.w, r.h, kLookFont, 1, 1, kColumnTexts[i], kOpaqueWhite, 0, 0,
                           0, 0, false) &&
              ok;
     }
     for (int32_t i = 0; i < kRowLabels; ++i) {
-        ok = AddTextLabel(2, 50 + 46 * i, 24, 14, kLookFont, 1, 1, kRowTextBase + i, kOnlineWhite,
+        ok = AddTextLabel(2, 50 + 46 * i, 24, 14, kLookFont, 1, 1, kRowTextBase + i, kOpaqueWhite,
                           0, 0, 0, 0, false) &&
              ok;
     }

@@ -2,21 +2,21 @@
 
 #include "Include/cISimHost.h"
 #include "Platform/Clock.h"
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
-constexpr int32_t kKeyTab = 9;
 constexpr int32_t kEntryFont = 1112;
 constexpr sRect kEntryPlace = {82, 73, cChatPanel::kEntryWidth, 15};
-constexpr sLabelLook kEntryLook = {kEntryFont, 0, 1, {255, 255, 0, 0}, 1, 1, 2, 2};
-constexpr sLabelLook kLogLook = {kEntryFont, 0, 2, {255, 255, 255, 255}, 0, 0, 4, 4};
+constexpr sLabelLook kEntryLook = {kEntryFont, 0, 1, kOpaqueRed, 1, 1, 2, 2};
+constexpr sLabelLook kLogLook = {kEntryFont, 0, 2, kOpaqueWhite, 0, 0, 4, 4};
 constexpr int32_t kCaretW = 2, kCaretH = 12;
 constexpr uint32_t kBlinkMs = 500;
 
@@ -36,10 +36,10 @@ bool cChatPanel::OnCreate() {
     LoadImage(kChatPanelFile.folder, kChatPanelFile.name);
 
     cISimHost* host = GetHost();
-    mTabHeldOver = host && host->IsKeyDown(kKeyTab);
+    mTabHeldOver = host && host->IsKeyDown(VK_TAB);
     PlaceChild(&mRadio, 13, 25, kRadioSideFile.width, kRadioSideFile.height);
     mRadio.LoadStateImage(0, kRadioSideFile.folder, kRadioSideFile.name);
-    mRadio.Region().keyCode = kKeyTab;
+    mRadio.Region().keyCode = VK_TAB;
     mRadio.SetState(1);
     bool ok = AddSubPanel(&mRadio);
 
@@ -73,7 +73,7 @@ bool cChatPanel::OnProcess() {
     // The toggle counts its click when the key is let go: the key's state of this frame decides
     // for the next one.
     const bool heldOver = mTabHeldOver;
-    if (mTabHeldOver && !host->IsKeyDown(kKeyTab)) mTabHeldOver = false;
+    if (mTabHeldOver && !host->IsKeyDown(VK_TAB)) mTabHeldOver = false;
     if (TakeClick(&mRadio)) {
         if (heldOver) {
             mRadio.SetState(services->ChatToAll() ? 1 : 0);

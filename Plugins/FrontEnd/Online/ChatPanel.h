@@ -4,11 +4,14 @@
 // to all players (its "off" look) or to the own side only; the Tab key works it too.
 #include <cstdint>
 
+#include "Include/sRect.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
 #include "Plugins/PaneKit/DataFile.h"
 
 // The chat area and the radio button's look while it sends to the own side only.
 inline constexpr sDataFile kChatPanelFile = {"", "TENChat.pcx", 436, 101};
+// Where the briefing and the debriefing place it.
+inline constexpr sRect kChatPanelPlace = {31, 336, kChatPanelFile.width, kChatPanelFile.height};
 inline constexpr sDataFile kRadioSideFile = {"", "TENBriefRadioChannelOn.PCX", 48, 64};
 
 class cChatPanel : public cPanel {

@@ -2,23 +2,22 @@
 
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
 constexpr int32_t kScoreTemplate = 3102;
 constexpr int32_t kRowH = 17;
-constexpr sLabelLook kRankLook = {3012, 1, 0, kOnlineBlack, 3, 0, 1, 1};
-constexpr sLabelLook kScoreLook = {3012, 2, 0, kOnlineBlack, 3, 0, 4, 4};
+constexpr sLabelLook kRankLook = {3012, 1, 0, kOpaqueBlack, 3, 0, 1, 1};
+constexpr sLabelLook kScoreLook = {3012, 2, 0, kOpaqueBlack, 3, 0, 4, 4};
 
 constexpr sRect kNextMissionPlace = {488, 404, 116, 19};
 constexpr sRect kEnemyStatsPlace = {488, 377, 116, 19};
 constexpr sRect kViewMedalsPlace = {488, 350, 116, 19};
 constexpr sRect kListPlace = {42, 58, 554, 257};
 constexpr sRect kCertificatePlace = {31, 50, 577, 273};
-constexpr sRect kChatPlace = {31, 336, 436, 101};
 
 // A button of the column at the right: its images and its label in each state.
 void SetupColumnButton(cPanel* page, cPushButton* button, const sRect& place,
@@ -27,9 +26,9 @@ void SetupColumnButton(cPanel* page, cPushButton* button, const sRect& place,
     LoadButtonImages(button, kColumnButtonFiles[0].name, kColumnButtonFiles[1].name,
                      kColumnButtonFiles[2].name);
     // Label set-ups in the order of the text ids: states 1, 2 and 0.
-    button->SetupStateLabel(1, 1110, 1, 1, textIds[0], kOnlineWhite, 2, 7, 4, 8);
-    button->SetupStateLabel(2, 1110, 1, 1, textIds[1], kOnlineGrey, 2, 7, 4, 8);
-    button->SetupStateLabel(0, 1110, 1, 1, textIds[2], kOnlineRed, 4, 5, 6, 6);
+    button->SetupStateLabel(1, 1110, 1, 1, textIds[0], kOpaqueWhite, 2, 7, 4, 8);
+    button->SetupStateLabel(2, 1110, 1, 1, textIds[1], kOpaqueGrey, 2, 7, 4, 8);
+    button->SetupStateLabel(0, 1110, 1, 1, textIds[2], kOpaqueRed, 4, 5, 6, 6);
     AddPlainButton(page, button, place);
     button->SetState(state);
 }
@@ -50,7 +49,7 @@ bool cDebriefPilotRow::OnCreate() {
     if (!cPanel::OnCreate()) return false;
     bool ok = AddLabel(this, &mRank, {0, 0, 42, kRowH}, kRankLook);
     PlaceChild(&mName, 43, 0, 82, kRowH);
-    mName.SetupLabels(3012, 0, 0, 0, kOnlineBlack, 3, 0, 10, 4);
+    mName.SetupLabels(3012, 0, 0, 0, kOpaqueBlack, 3, 0, 10, 4);
     // Black on the selected row's black bar could not be read.
     mName.SetupStateLabel(0, 3012, 0, 0, 0, kOnlineSelectedText, 3, 0, 10, 4);
     mName.ShowLabels(true);
@@ -164,7 +163,7 @@ bool cDebriefing::OnCreate() {
     everyMedal.keyTests[kCtrl] = {true, true};
     mHotSpot.SetRegion(everyMedal);
     ok = AddSubPanel(&mHotSpot) && ok;
-    PlaceChild(&mChat, kChatPlace.x, kChatPlace.y, kChatPlace.w, kChatPlace.h);
+    PlaceChild(&mChat, kChatPanelPlace.x, kChatPanelPlace.y, kChatPanelPlace.w, kChatPanelPlace.h);
     ok = AddSubPanel(&mChat) && ok;
     mFinished = mNextGame = false;
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(kPilotDebriefing);
@@ -185,10 +184,10 @@ void cDebriefing::ChooseStartPage() {
 
 bool cDebriefing::OnOverlay() {
     cPanel::OnOverlay();
-    DrawScreenText(true, 3524, 1, 1, mTitle, {169, 9, 301, 28}, kOnlineWhite);
+    DrawScreenText(true, 3524, 1, 1, mTitle, {169, 9, 301, 28}, kOpaqueWhite);
     const sRect places[3] = {kViewMedalsPlace, kEnemyStatsPlace, kNextMissionPlace};
     for (int32_t i = 0; i < 3; ++i)
-        DrawScreenText(true, 1110, 1, 1, mTexts[i], places[i], kOnlineWhite);
+        DrawScreenText(true, 1110, 1, 1, mTexts[i], places[i], kOpaqueWhite);
     return true;
 }
 

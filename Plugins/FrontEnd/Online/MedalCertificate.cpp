@@ -4,14 +4,13 @@
 #include <string>
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/MedalTable.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
-constexpr int32_t kNameTemplate = 3104;
 constexpr int32_t kFirstRankKind = 13, kLastRankKind = 22;
 constexpr int32_t kSignedText = 3210;
 constexpr int32_t kNation = 0;  // every certificate is issued by the first nation
@@ -29,18 +28,18 @@ struct sLabelPlace {
     sColor colour;
 };
 constexpr sLabelPlace kLabelPlaces[cMedalCertificate::kLabels] = {
-    {{152, 56, 424, 27}, 9022, kOnlineBlack},  {{152, 86, 424, 25}, 6008, kOnlineGrey},
-    {{152, 113, 424, 22}, 4114, kOnlineBlack}, {{152, 134, 424, 16}, 6008, kOnlineGrey},
-    {{152, 147, 424, 21}, 5014, kOnlineRed},   {{152, 166, 424, 15}, 6008, kOnlineGrey},
-    {{152, 181, 424, 27}, 8108, kOnlineBlack}, {{179, 235, 158, 10}, 7005, kOnlineBlack},
-    {{391, 238, 158, 10}, 7005, kOnlineBlack}};
+    {{152, 56, 424, 27}, 9022, kOpaqueBlack},  {{152, 86, 424, 25}, 6008, kOpaqueGrey},
+    {{152, 113, 424, 22}, 4114, kOpaqueBlack}, {{152, 134, 424, 16}, 6008, kOpaqueGrey},
+    {{152, 147, 424, 21}, 5014, kOpaqueRed},   {{152, 166, 424, 15}, 6008, kOpaqueGrey},
+    {{152, 181, 424, 27}, 8108, kOpaqueBlack}, {{179, 235, 158, 10}, 7005, kOpaqueBlack},
+    {{391, 238, 158, 10}, 7005, kOpaqueBlack}};
 
 void SetupButton(cPanel* panel, cClickButton* button, const sRect& place, int32_t textId) {
     panel->PlaceChild(button, place.x, place.y, place.w, place.h);
     button->ShowLabels(true);
     LoadButtonImages(button, kCertificateButtonFiles[0].name, kCertificateButtonFiles[1].name,
                      kCertificateButtonFiles[2].name);
-    const sColor colours[cPushButton::kStates] = {kOnlineWhite, kOnlineBlack, kOnlineGrey};
+    const sColor colours[cPushButton::kStates] = {kOpaqueWhite, kOpaqueBlack, kOpaqueGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         button->SetupStateLabel(state, 2012, 1, 1, textId, colours[state], 0, 0, 0, 0);
     AddPlainButton(panel, button, place);
@@ -134,9 +133,9 @@ void cMedalCertificate::Render() {
     if (mCurrent < 0 || mCurrent >= int32_t(mEntries.size())) return;
     const sMedalEntry& entry = mEntries[size_t(mCurrent)];
     const int32_t player = entry.playerId;
-    const cWideText playerLine = Sentence(kNameTemplate, [player](cTextModule* m, int32_t h) {
-        m->AddSentencePlayerTitle(h, player);
-    });
+    const cWideText playerLine =
+        Sentence(cTextModule::kNameTemplateId,
+                 [player](cTextModule* m, int32_t h) { m->AddSentencePlayerTitle(h, player); });
     const bool promotion = entry.medal >= kFirstRankKind && entry.medal <= kLastRankKind;
     cWideText first, second, title, name, citation, department, wording, signer;
     std::string large, medium, small, seal, signature;

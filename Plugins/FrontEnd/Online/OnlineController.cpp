@@ -3,18 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
-
-constexpr int32_t kPilotPreparing = 1;
-constexpr int32_t kPilotBriefing = 2;
-constexpr int32_t kPilotFlying = 4;
 
 void SetPilotState(int32_t state) {
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(state);

@@ -1,10 +1,10 @@
 #include "Plugins/FrontEnd/Online/OnlineFlightPages.h"
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 constexpr sRect kCountdownPlace = {400, 50, 418, 158};
@@ -29,7 +29,7 @@ bool cOnlineFlightPage::OnCreate() {
     mChat = std::make_unique<cFlightChatOverlay>();
     const bool result = cFlyScreen::OnCreate();
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(kPilotFlying);
-    PlaceChild(mChat.get(), 0, 0, kSoloPageW, kSoloPageH);
+    PlaceChild(mChat.get(), 0, 0, kPageW, kPageH);
     SetChatOverlay(mChat.get());
     return AddSubPanel(mChat.get()) && result;
 }
@@ -56,7 +56,7 @@ void cOnlineFlightPage::DrawGameTimeCountdown() {
         m->AddSentenceTime(h, seconds);
     });
     DrawScreenText(true, kCountdownFont, kAlignLeft, kAlignTop, text, kCountdownPlace,
-                   CountdownColour(seconds, kOnlineWhite));
+                   CountdownColour(seconds, kOpaqueWhite));
 }
 
 bool cOnlineFlightPage::OnProcess() {

@@ -10,7 +10,6 @@
 
 class cOnlineFlightPage : public cFlyScreen {
   public:
-    static constexpr int32_t kGameTimeAlarm = 2;
     static constexpr int32_t kCountdownTemplate = 3121;
     static constexpr int32_t kCountdownFont = 3012;
 

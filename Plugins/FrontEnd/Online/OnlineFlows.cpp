@@ -3,10 +3,10 @@
 #include "Include/cIGame.h"
 #include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
@@ -54,13 +54,13 @@ bool cOnlinePage::OnCreate() {
     bool result = cPanel::OnCreate();
 
     mStartSplash->SetSide(mSide);
-    PlaceChild(mStartSplash.get(), 0, 0, kSoloPageW, kSoloPageH);
+    PlaceChild(mStartSplash.get(), 0, 0, kPageW, kPageH);
     result = AddSubPanel(mStartSplash.get()) && result;
     if (cRoster* roster = cRoster::Instance()) roster->ClearFormationTable();
     mEnd.Reset();
 
     // The briefing is made under the splash and shown once the game has started.
-    PlaceChild(mBriefing.get(), 0, 0, kSoloPageW, kSoloPageH);
+    PlaceChild(mBriefing.get(), 0, 0, kPageW, kPageH);
     result = AddSubPanel(mBriefing.get()) && result;
     mBriefing->SetDefaultShown(false);
     mBriefing->SetSide(mSide);
@@ -227,7 +227,7 @@ void cMissionFlow::OnGameOverInFlight() {
     cISimHost* host = GetHost();
     if (cIGame* game = host ? host->GetGame() : nullptr) game->SetGameState(kGameStateResultSeen);
     if (cFrontEndServices* services = cFrontEndServices::Instance())
-        services->SetNetworkAlarm(cOnlineFlightPage::kGameTimeAlarm, 0);
+        services->SetNetworkAlarm(kGameTimeAlarm, 0);
 }
 
 void cMissionFlow::OnNextGame() {

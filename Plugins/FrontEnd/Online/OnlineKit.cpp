@@ -12,7 +12,7 @@ namespace {
 
 constexpr int32_t kBlinkFrom = 10;
 constexpr int32_t kExitText = 601;
-constexpr sColor kBlinkColour = {255, 255, 0, 0};
+constexpr sColor kBlinkColour = kOpaqueRed;
 
 // The scenario of the game: the one selected for it, else the one the game options name.
 bool CurrentScenarioIndex(int32_t* index) {
@@ -62,7 +62,7 @@ bool AddPlainButton(cPanel* panel, cPushButton* button, const sRect& place) {
 
 bool AddExitButton(cPanel* page, cClickButton* exit) {
     page->PlaceChild(exit, 563, 447, 43, 24);
-    exit->SetupLabels(1116, 1, 1, 0, kOnlineWhite, 3, 0, 6, 5);
+    exit->SetupLabels(1116, 1, 1, 0, kOpaqueWhite, 3, 0, 6, 5);
     exit->SetState(1);
     exit->SetHover(1, 0, false);
     cWideText label;

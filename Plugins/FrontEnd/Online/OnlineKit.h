@@ -13,15 +13,6 @@ class cTextModule;
 inline constexpr int32_t kGameFreeForAll = 0;
 inline constexpr int32_t kGameEngagement = 1;
 inline constexpr int32_t kGameMission = 2;
-inline constexpr int32_t kPilotBriefing = 2;
-inline constexpr int32_t kPilotReady = 3;
-inline constexpr int32_t kPilotFlying = 4;
-inline constexpr int32_t kPilotDebriefing = 5;
-inline constexpr int32_t kTakeOffAlarm = 1;
-inline constexpr sColor kOnlineBlack = {255, 0, 0, 0};
-inline constexpr sColor kOnlineWhite = {255, 255, 255, 255};
-inline constexpr sColor kOnlineGrey = {255, 128, 128, 128};
-inline constexpr sColor kOnlineRed = {255, 255, 0, 0};
 // A selected name, light on the black bar that marks its row.
 inline constexpr sColor kOnlineSelectedText = {255, 251, 242, 218};
 

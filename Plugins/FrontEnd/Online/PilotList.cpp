@@ -1,21 +1,20 @@
 #include "Plugins/FrontEnd/Online/PilotList.h"
 
 #include "Plugins/FrontEnd/Core/TextModule.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
 
 constexpr int32_t kNumberTemplate = 3102;
 constexpr int32_t kSlotTemplate = 3103;
-constexpr int32_t kNameTemplate = 3104;
 constexpr int32_t kRowH = 17;
 constexpr int32_t kPilotsNameW = 124;
 constexpr int32_t kFreeForAllNameW = 159;
-constexpr sLabelLook kSlotLook = {2008, 1, 1, kOnlineBlack, 0, 0, 0, 0};
-constexpr sLabelLook kRankLook = {3012, 1, 1, kOnlineBlack, 0, 0, 1, 1};
-constexpr sLabelLook kNumberLook = {3012, 2, 1, kOnlineBlack, 0, 0, 4, 4};
+constexpr sLabelLook kSlotLook = {2008, 1, 1, kOpaqueBlack, 0, 0, 0, 0};
+constexpr sLabelLook kRankLook = {3012, 1, 1, kOpaqueBlack, 0, 0, 1, 1};
+constexpr sLabelLook kNumberLook = {3012, 2, 1, kOpaqueBlack, 0, 0, 4, 4};
 constexpr sRect kNumberPlaces[4] = {
     {264, 0, 41, kRowH}, {306, 0, 54, kRowH}, {361, 0, 68, kRowH}, {430, 0, 50, kRowH}};
 
@@ -44,13 +43,13 @@ bool cRankedPilotRow::OnCreate() {
     ok = AddLabel(this, &mRank, {14, 0, 42, kRowH}, kRankLook) && ok;
 
     PlaceChild(&mName, 57, 0, mNameWidth, kRowH);
-    const sColor colours[cPushButton::kStates] = {kOnlineSelectedText, kOnlineBlack, kOnlineGrey};
+    const sColor colours[cPushButton::kStates] = {kOnlineSelectedText, kOpaqueBlack, kOpaqueGrey};
     for (int32_t state = 0; state < cPushButton::kStates; ++state)
         mName.SetupStateLabel(state, 3012, 0, 1, 0, colours[state], 0, 0, 10, 4);
     mName.ShowLabels(true);
     cSurface pressed;
     if (pressed.Load(mNameWidth, kRowH, "", "")) {
-        pressed.FillRectByPixels(0, 0, mNameWidth, kRowH, kOnlineBlack);
+        pressed.FillRectByPixels(0, 0, mNameWidth, kRowH, kOpaqueBlack);
         mName.CopyStateImage(0, pressed);
     }
     mName.SetHover(2, 0, false);
@@ -62,9 +61,10 @@ bool LoadRankAndName(int32_t playerId, cTextLabel* rankLabel, cPushButton* name)
     cRoster* roster = cRoster::Instance();
     int32_t rank = 0;
     if (!roster || !roster->GetRank(playerId, &rank)) return false;
-    rankLabel->SetText(Sentence(
-        kNameTemplate, [rank](cTextModule* m, int32_t h) { m->AddSentenceRank(h, rank); }));
-    name->SetText(Sentence(kNameTemplate, [playerId](cTextModule* m, int32_t h) {
+    rankLabel->SetText(Sentence(cTextModule::kNameTemplateId, [rank](cTextModule* m, int32_t h) {
+        m->AddSentenceRank(h, rank);
+    }));
+    name->SetText(Sentence(cTextModule::kNameTemplateId, [playerId](cTextModule* m, int32_t h) {
         m->AddSentencePlayerName(h, playerId);
     }));
     return true;

@@ -7,7 +7,6 @@ namespace {
 constexpr int32_t kButtonX = 8;
 constexpr int32_t kButtonY = 6;
 constexpr int32_t kFont = 1116;
-constexpr sColor kWhite = {255, 255, 255, 255};
 constexpr int32_t kLabelTop = 3, kLabelBottom = 0, kLabelLeft = 10;
 // Room for the strip's top and bottom edges beyond the entries.
 constexpr int32_t kMenuExtraH = 22;
@@ -78,7 +77,7 @@ bool cDropMenu::OnCreate() {
         auto button = std::make_unique<cClickButton>();
         PlaceChild(button.get(), kButtonX, kButtonY + kEntryH * int32_t(i), mLook.buttonW, kEntryH);
         button->ShowLabels(true);
-        button->SetupLabels(kFont, mLook.labelAlign, 0, 0, kWhite, kLabelTop, kLabelBottom,
+        button->SetupLabels(kFont, mLook.labelAlign, 0, 0, kOpaqueWhite, kLabelTop, kLabelBottom,
                             kLabelLeft, mLook.labelRightMargin);
         button->SetText(mEntries[i].text);
         button->SetState(1);

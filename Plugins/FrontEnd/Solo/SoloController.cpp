@@ -1,12 +1,10 @@
 #include "Plugins/FrontEnd/Solo/SoloController.h"
 
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
-
-constexpr int32_t kPilotPreparing = 1;
 
 bool IsUp(cWidget* page) {
     return page && page->IsCreated();

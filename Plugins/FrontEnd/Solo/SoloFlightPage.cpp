@@ -2,9 +2,9 @@
 
 #include "Include/cIGame.h"
 #include "Include/cISimHost.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
 
-#include "Plugins/FrontEnd/Solo/SoloKit.h"
+#include "Plugins/FrontEnd/Kit/PageHelpers.h"
 
 cSoloInFlightPage::~cSoloInFlightPage() {
     // Out of the maps before the overlay goes; the flying screen's own end follows.
@@ -10,7 +10,7 @@ cSoloInFlightPage::~cSoloInFlightPage() {
 bool cSoloInFlightPage::OnCreate() {
     mChat = std::make_unique<cFlightChatOverlay>();
     const bool result = cFlyScreen::OnCreate();
-    PlaceChild(mChat.get(), 0, 0, kSoloPageW, kSoloPageH);
+    PlaceChild(mChat.get(), 0, 0, kPageW, kPageH);
     SetChatOverlay(mChat.get());
     return AddSubPanel(mChat.get()) && result;
 }

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int32_t kBriefingFont = 2008;
-constexpr sColor kBlack = {255, 0, 0, 0};
 
 // The pages' images paint their buttons where these rectangles place them.
 constexpr sTwoButtonLook kBriefingLook = {
@@ -108,7 +107,7 @@ bool cSoloBriefing::OnCreate() {
     PlaceChild(mMapView.get(), 0, 0, 640, 480);
     AddSubPanel(mMapView.get());
     PlaceChild(mText.get(), 69, 77, 218, 180);
-    mText->Setup(kBriefingFont, 0, 0, 0, kBlack, 0, 0, 0, 0);
+    mText->Setup(kBriefingFont, 0, 0, 0, kOpaqueBlack, 0, 0, 0, 0);
     cWideText briefing;
     if (cScenarioCatalog* catalog = cScenarioCatalog::Instance())
         catalog->GetBriefing(mSide, &briefing);

@@ -1,16 +1,17 @@
 #include "Plugins/FrontEnd/Solo/SoloSetup.h"
 
+#include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
 constexpr int32_t kNameFont = 1112;
-constexpr sColor kWhite = {255, 255, 255, 255};
 constexpr int32_t kPictureSize = 96;
 constexpr const char* kMainMenuKey = "MainMenu";
 constexpr const char* kDesktopKey = "Desktop";
@@ -19,7 +20,7 @@ constexpr int32_t kDesktopText = 361;
 
 bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
     page->PlaceChild(label, x, 327, 107, 15);
-    label->Setup(kNameFont, 1, 0, 0, kWhite, 1, 0, 0, 0);
+    label->Setup(kNameFont, 1, 0, 0, kOpaqueWhite, 1, 0, 0, 0);
     return page->AddChild(label);
 }
 
@@ -102,6 +103,28 @@ void cSoloSetupPage::FillAircraftMenu() {
     }
 }
 
+// An empty menu would leave the player guessing: the data files that left it empty are named
+// over the page, with what is wrong with them, as the log named them.
+void cSoloSetupPage::ShowWhyMenusAreEmpty() const {
+    cISimHost* host = GetHost();
+    if (!host) return;
+    std::string problem;
+    if (cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+        catalog && mScenarioMenu->EntryCount() == 0) {
+        for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+            if (catalog->GetProblem(i, &problem) && !problem.empty())
+                host->ShowDataNotice(problem.c_str());
+        }
+    }
+    if (cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+        catalog && mAircraftMenu->EntryCount() == 0) {
+        for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+            if (catalog->GetProblem(i, &problem) && !problem.empty())
+                host->ShowDataNotice(problem.c_str());
+        }
+    }
+}
+
 bool cSoloSetupPage::OnCreate() {
     Clear();
     mScenarioButton = std::make_unique<cClickButton>();
@@ -124,16 +147,18 @@ bool cSoloSetupPage::OnCreate() {
     FillAircraftMenu();
     mExitMenu->AddEntry("", kMainMenuKey, TextOf(kMainMenuText));
     mExitMenu->AddEntry("", kDesktopKey, TextOf(kDesktopText));
+    ShowWhyMenusAreEmpty();
 
     bool result = PlaceClickButton(this, mFullPageButton.get(), 0, 0, mW, mH, 0, 1);
     result = PlaceClickButton(this, mScenarioButton.get(), 38, 11, 114, 31, 1,
                               IsLocalPlayerHost() ? 1 : 2) &&
              result;
     result = PlaceClickButton(this, mAircraftButton.get(), 188, 11, 114, 31, 1, 1) && result;
-    // Without a scenario the host could not prepare a flight: FLY waits for one.
-    result = PlaceClickButton(this, mFlyButton.get(), 338, 11, 114, 31, 1,
-                              mScenarioMenu->EntryCount() > 0 ? 1 : 2) &&
-             result;
+    // Without a scenario the host could not prepare a flight, without an aircraft it could not
+    // start one: FLY waits for both.
+    const bool flyable = mScenarioMenu->EntryCount() > 0 && mAircraftMenu->EntryCount() > 0;
+    result =
+        PlaceClickButton(this, mFlyButton.get(), 338, 11, 114, 31, 1, flyable ? 1 : 2) && result;
     result = PlaceClickButton(this, mExitMenuButton.get(), 488, 11, 114, 31, 1, 1) && result;
 
     result = PlaceNameLabel(this, mScenarioName.get(), 38) && result;

@@ -54,6 +54,7 @@ class cSoloSetupPage : public cPanel {
     void DeleteChildren();
     void FillScenarioMenu();
     void FillAircraftMenu();
+    void ShowWhyMenusAreEmpty() const;
     bool PassesScenarioFilter(int32_t index) const;
     bool PassesAircraftFilter(int32_t index, bool needRead) const;
     bool ChooseInitialScenario();

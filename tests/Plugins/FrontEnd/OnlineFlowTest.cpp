@@ -393,13 +393,13 @@ TEST_F(OnlineFlowTest, ThreeMissionsInARowEachToldToTheUserAndEachFlowMadeAnew) 
         EXPECT_FALSE(Flow()->Debriefing()->IsCreated());
         EXPECT_FALSE(Flow()->FlightPage()->IsCreated());
         TakeOff();
-        Networker().alarmTimes[cOnlineFlightPage::kGameTimeAlarm] = Networker().serverTime + 60000;
+        Networker().alarmTimes[kGameTimeAlarm] = Networker().serverTime + 60000;
         mGame.state = kGameResultAlliedVictory;
         Frames(2);
         ASSERT_TRUE(Flow()->Debriefing()->IsCreated());
         EXPECT_FALSE(Flow()->FlightPage()->IsCreated());
         EXPECT_EQ(mGame.statesSet, std::vector<int32_t>{kGameStateResultSeen});
-        EXPECT_EQ(Networker().alarmTimes[cOnlineFlightPage::kGameTimeAlarm], 0);
+        EXPECT_EQ(Networker().alarmTimes[kGameTimeAlarm], 0);
         EXPECT_EQ(ends, game) << "the game over ended the game";
         mGame.statesSet.clear();
 
@@ -487,7 +487,7 @@ TEST_F(FlightPageTest, TheGameTimeShowsOnlyWithItsAlarmAndBlinksRedInTheLastTenS
     for (const sCase& at : {sCase{125, false}, sCase{11, false}, sCase{10, false}, sCase{9, true},
                             sCase{2, false}, sCase{1, true}}) {
         SCOPED_TRACE(at.seconds);
-        net.alarmTimes[cOnlineFlightPage::kGameTimeAlarm] = net.serverTime + at.seconds * 1000;
+        net.alarmTimes[kGameTimeAlarm] = net.serverTime + at.seconds * 1000;
         pixels = CountdownGlyphs();
         EXPECT_EQ(at.red ? pixels.second : pixels.first, 2);
         EXPECT_EQ(at.red ? pixels.first : pixels.second, 0);

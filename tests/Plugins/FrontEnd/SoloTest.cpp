@@ -466,6 +466,47 @@ TEST_F(SoloTest, WithoutAScenarioForTheSideAndModeFlyIsDisabledAndNothingIsPrese
     EXPECT_TRUE(mHost.quitMessages.empty());
 }
 
+// A map or a player type that its file left unusable is offered nowhere; where its menu is then
+// empty, the page names it over itself with the catalogue's line, and FLY stays disabled.
+TEST_F(SoloTest, BrokenMapsAndAircraftAreNotOfferedAndAnEmptyMenuNamesThem) {
+    constexpr char kCutMap[] = "Maps\\TRAL.MAP: cut short; it has no player start";
+    constexpr char kCutType[] = "Planes\\ZELT\\ZELT.OCC: cut short; it has no NAME";
+    std::strcpy(mHost.maps[1]->problem, kCutMap);  // TRAL: Allied training's only map left
+    mHost.maps.erase(mHost.maps.begin() + 2);      // TRBOTH
+    mHost.types[1]->mUnusable = 1;                 // ZELT: the Axis side's only aircraft
+    std::strcpy(mHost.types[1]->mProblem, kCutType);
+    Start();
+    const struct {
+        const char* game;
+        std::vector<std::string> scenarios, aircraft;
+        std::vector<std::string> notices;
+    } kCases[] = {
+        {"ALLIED FREE FLIGHT", {"FF01"}, {"P51D", "HURR"}, {}},
+        {"ALLIED TRAINING", {}, {"P51D", "HURR"}, {kCutMap}},
+        {"AXIS FREE FLIGHT", {"FF01", "EN01"}, {}, {kCutType}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        mHost.mDataNotices.clear();
+        ChooseGame(c.game);
+        ASSERT_TRUE(Page()->IsCreated());
+        EXPECT_EQ(SecondKeys(Page()->ScenarioMenu()), c.scenarios);
+        EXPECT_EQ(SecondKeys(Page()->AircraftMenu()), c.aircraft);
+        EXPECT_EQ(mHost.mDataNotices, c.notices);
+        const bool flyable = !c.scenarios.empty() && !c.aircraft.empty();
+        EXPECT_EQ(Page()->FlyButton()->State(), flyable ? 1 : 2);
+        if (!flyable) {
+            ClickWidget(Page()->FlyButton());
+            Frames(3);
+            EXPECT_TRUE(prepared.empty());
+            EXPECT_TRUE(Page()->IsCreated());
+        }
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+    }
+    EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
 TEST_F(SoloTest, ANonHostPlayersScenarioButtonIsDisabledAndNeverOpensItsMenu) {
     mHost.net.hostId = 9;
     Start();

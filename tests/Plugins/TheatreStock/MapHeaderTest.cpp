@@ -253,18 +253,23 @@ TEST_F(MapCatalogueTest, ScanFindsMapsFirstFoundWinsAndReadsALastLineWithoutBrea
     EXPECT_EQ(catalogue.GetMapDescription("a"), nullptr);  // case-sensitive, and no FF01
 }
 
-// A map file cut short is named on the standard error; an intact one is not.
+// A map file cut short is named on the standard error; an intact one is not. One that cannot be
+// flown keeps the same line in its record, which the menus show in its place.
 TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
     const struct {
         const char* file;
         const char* text;
         const char* said;  // null: nothing said
+        bool refused;
     } kCases[] = {
-        {"WHOLE.MAP", "NAME: whole\nTYPE: FREEFLIGHT\n", nullptr},
-        {"CUT.MAP", "NAME: cut\nTYPE: FREEFLIGHT\nPLAYERSTARTINGPOS", "cut short"},
-        {"CUTEARLY.MAP", "NAME: cut ear", "names no game type"},
-        {"NOTYPE.MAP", "NAME: no type\n", "names no game type"},
-        {"EMPTY.MAP", "", "empty"},
+        {"WHOLE.MAP", "NAME: whole\nTYPE: FREEFLIGHT\n", nullptr, false},
+        {"CUT.MAP", "NAME: cut\nTYPE: FREEFLIGHT\nPLAYERSTARTINGPOS", "no player start", true},
+        {"CUTLATE.MAP",
+         "NAME: cut late\nTYPE: FREEFLIGHT\n  PLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\nFOGG",
+         "cut short", false},
+        {"CUTEARLY.MAP", "NAME: cut ear", "names no game type", true},
+        {"NOTYPE.MAP", "NAME: no type\n", "names no game type", true},
+        {"EMPTY.MAP", "", "empty", true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -279,6 +284,15 @@ TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
         }
         EXPECT_NE(said.find(c.file), std::string::npos) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        int32_t count = 0;
+        sMapInfo** list = catalogue.GetMapList(&count);
+        ASSERT_EQ(count, 1);
+        const std::string problem = list[0]->problem;
+        catalogue.FreeMapList(list);
+        if (c.refused)
+            EXPECT_EQ("TheatreStock: " + problem + "\n", said);
+        else
+            EXPECT_EQ(problem, "");
     }
 }
 

@@ -169,6 +169,12 @@ TEST_F(AircraftFactoryTest, ATypeWhoseFlightModelCannotStartIsNotOffered) {
         << said;
     EXPECT_EQ(said.find("GOOD"), std::string::npos) << said;
     EXPECT_EQ(said.find("AIONLY"), std::string::npos) << said;
+    // The menus show the same line where the type would have been.
+    cOccupantData* refused = factory.GetOccupantData("NOMODEL");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->mUnusable);
+    EXPECT_NE(said.find(refused->mProblem), std::string::npos) << refused->mProblem;
+    EXPECT_FALSE(factory.GetOccupantData("GOOD")->mUnusable);
     EXPECT_EQ(models.model.refs, 0u) << "every model tried is given back";
     // Said once; the types are still made for whoever asks.
     testing::internal::CaptureStderr();

@@ -311,6 +311,25 @@ TEST_F(GroundFixture, RequestedModeSticksAndAutomaticIsChosenAnew) {
     EXPECT_EQ(ground_mode(), 3);
 }
 
+// A mode asked for on the command line holds from the first set-up, mode 0 too, where the
+// hardware would have chosen mode 2.
+TEST_F(GroundFixture, EveryModeOnTheCommandLineHoldsFromTheFirstSetUp) {
+    WriteWorld();
+    const sVector at{0, 300 * 1024, 0};
+    gfx_state.type = kScreenDirect3D;
+    gfx_set_device_caps(kDevCapHardware);
+    for (int mode : {0, 1, 3, 4}) {
+        ground_reset_for_tests();
+        cmdline_reset_for_tests();
+        const std::string word = "-GM" + std::to_string(mode);
+        parse_option(word.c_str());
+        ASSERT_FALSE(StopMessageOf([&] { ground_setup(&at); }).has_value()) << word;
+        EXPECT_EQ(ground_mode(), mode) << word;
+        ground_setup(&at);  // and keeps it at the next
+        EXPECT_EQ(ground_mode(), mode) << word;
+    }
+}
+
 TEST_F(GroundFixture, ShortFinestFileAndMissingDistantFallBack) {
     WriteWorld();
     // An A file covering only the first atlas row; the second row's textures use B.

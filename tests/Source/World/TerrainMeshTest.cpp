@@ -313,6 +313,25 @@ TEST_F(TerrainMeshTest, SwitchingOffAndTidyingUpAtAnyMomentLeaveNothingInTheView
     EXPECT_NE(terrain_mesh_info().element, nullptr);
 }
 
+// An overlay tile (a river, a coast) replaces its cell only where its shape is placed, in
+// ground mode 2; in the other modes the shape is not placed and the terrain's cell stays, so the
+// ground has no hole onto the sky there.
+TEST_F(TerrainMeshTest, AnOverlayTileKeepsItsCellWhereItsShapeIsNotPlaced) {
+    const sVector viewer{kTileWu / 2, 300 * 1024, kTileWu / 2};
+    ASSERT_EQ(terrain_update(&viewer), 1);
+    rep_tile* tile = terrain_tile_record(kReplacedX, kReplacedZ);
+    ASSERT_NE(tile, nullptr);
+    tile->flags = uint16_t(kRepTileOverlay | 5);
+    for (int mode : {0, 1, 2, 3, 4, 0}) {
+        SCOPED_TRACE(mode);
+        terrain_set_ground_mode(mode);
+        terrain_forget_viewer_cells();  // as a ground set-up does: every level built anew
+        ASSERT_EQ(terrain_update(&viewer), 1);
+        EXPECT_EQ(terrain_tile_has_shape(kReplacedX, kReplacedZ), mode == 2);
+        ExpectCrackFreeCover(MeshTriangles(), 3, 12, viewer.x, viewer.z, mode != 2, false);
+    }
+}
+
 TEST_F(TerrainMeshTest, HostileViewerPositionsBuildWithoutFault) {
     const sVector kViewers[] = {{INT32_MAX, INT32_MAX, INT32_MAX},
                                 {INT32_MIN, INT32_MIN, INT32_MIN},

@@ -1,7 +1,8 @@
 // The player crashes: its aircraft, lifted to 300 m over the fields north of the airfield and
 // started in the air, dives into the ground under a full forward stick. The wreck burns, and
-// the front end waits for the player to be handed an aircraft again; it starts that one's
-// engine, opens the throttle and sees it roll, saves the screen, and does it all once more.
+// the front end waits for the player to be handed an aircraft again; it saves the screen at the
+// start, starts that one's engine, opens the throttle and sees it roll, saves the screen again,
+// and does it all once more.
 // Every line shown or sent to everybody is logged.
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@ constexpr float kDiveLongestS = 30.0f;
 constexpr float kWreckLongestS = 30.0f;
 constexpr float kRollS = 12.0f;
 constexpr float kRolledM = 20.0f;
+constexpr float kReplacedShotS = 0.4f;
 
 std::string Narrow(const std::u16string& text) {
     std::string out;
@@ -121,6 +123,12 @@ class cCrashFrontEnd : public cFlightFrontEnd {
                 break;
             case eStep::kRoll:
                 if (!flying) return Fail("the new aircraft went away");
+                // Still at the start, before the engine turns.
+                if (!mReplacedShotSaved && mStepS > kReplacedShotS) {
+                    mHost->SaveScreenPCX(mHost->GetCurrentPath(0),
+                                         mCrashes == 0 ? kReplacedShot : kReplacedAgainShot);
+                    mReplacedShotSaved = true;
+                }
                 if (!mEngineStarted && ModelOf(flying) && mStepS > 0.5f) {
                     flying->HandleKey(kKeyEngine);
                     mEngineStarted = true;
@@ -132,9 +140,10 @@ class cCrashFrontEnd : public cFlightFrontEnd {
                     const double rolled = std::sqrt(dx * dx + dz * dz);
                     standin_log("FrontEnd replacement %d rolled %.0f m", mCrashes + 1, rolled);
                     mHost->SaveScreenPCX(mHost->GetCurrentPath(0),
-                                         mCrashes == 0 ? kReplacedShot : kReplacedAgainShot);
+                                         mCrashes == 0 ? kRolledShot : kRolledAgainShot);
                     if (rolled < kRolledM) return Fail("the new aircraft does not move");
                     mEngineStarted = false;
+                    mReplacedShotSaved = false;
                     if (++mCrashes >= mCrashCount) return true;
                     Next(eStep::kLift);
                 }
@@ -176,6 +185,7 @@ class cCrashFrontEnd : public cFlightFrontEnd {
     uint32_t mWreck = 0;
     sVector mStart{};
     bool mEngineStarted = false;
+    bool mReplacedShotSaved = false;
 };
 
 }  // namespace

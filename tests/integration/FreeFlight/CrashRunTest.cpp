@@ -1,7 +1,10 @@
 // The aircraft's life in a solo flight, in the whole program on the run tree's plug-ins and
 // data with a scripted front end: a player who crashes is handed an aircraft again, which flies,
-// every time, and each crash is announced once. The screens from the cockpit at the start and
-// after each crash are kept with VANTOREL_KEEP_SHOTS for looking at.
+// every time, and each crash is announced once; the ground round it looks as it did before the
+// first crash. The screens from the cockpit at the start, at the start after each crash and
+// after each roll are kept with VANTOREL_KEEP_SHOTS for looking at.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,20 +16,51 @@
 
 #include "tests/integration/FreeFlight/CrashApi.h"
 #include "tests/integration/FreeFlight/FlightRun.h"
+#include "tests/support/PcxShot.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr uint32_t kEndMs = 240000;  // only a run that hangs waits it out
+// Paged ground textures: texture memory holds the near ground's textures through the crash.
+constexpr const char* kPagedGround = "-GM0";
 
 class CrashRunTest : public FlightRunTest {};
+
+// What the cockpit shows of the ground beside it, low in the two corners of the screen.
+struct sGroundSeen {
+    double grey = 0, green = 0, water = 0, pale = 0;  // shares of the pixels
+};
+
+sGroundSeen GroundBesideTheCockpit(const sShotImage& image) {
+    sGroundSeen seen;
+    if (image.width != 640 || image.height != 480) return seen;
+    double all = 0;
+    for (const int32_t x0 : {8, 580})
+        for (int32_t y = 420; y <= 470; ++y)
+            for (int32_t x = x0; x <= x0 + 51; ++x, ++all) {
+                const uint8_t* p = image.At(x, y);
+                const int r = p[0], g = p[1], b = p[2];
+                if (std::min({r, g, b}) > 170)
+                    seen.pale += 1;  // the sky through a hole in the ground
+                else if (b > r + 40 && b >= g)
+                    seen.water += 1;
+                else if (g > r + 16 && g > b + 16)
+                    seen.green += 1;
+                else if (std::abs(r - g) < 16 && std::abs(g - b) < 16)
+                    seen.grey += 1;
+            }
+    for (double* share : {&seen.grey, &seen.green, &seen.water, &seen.pale}) *share /= all;
+    return seen;
+}
 
 // Two hard crashes in a row: after each the player gets a new aircraft of the type, in play,
 // at the side's start, which starts its engine and rolls; the crash is sent to everybody once.
 TEST_F(CrashRunTest, EveryCrashGivesThePlayerAnAircraftThatFlies) {
     std::string text;
-    const std::vector<std::string> log = Run(CRASH_FRONTEND, "CrashFrontEnd", &text, kEndMs);
+    const std::vector<std::string> log =
+        Run(CRASH_FRONTEND, "CrashFrontEnd", &text, kEndMs, kPagedGround);
     EXPECT_EQ(Count(log, "FrontEnd crash flight failed"), 0) << text;
     for (int crash = 1; crash <= 2; ++crash) {
         const std::string n = std::to_string(crash);
@@ -47,6 +81,23 @@ TEST_F(CrashRunTest, EveryCrashGivesThePlayerAnAircraftThatFlies) {
                              " has just crashed their aircraft!"),
               2)
         << text;
+
+    // At the start the runway lies on both sides, after each crash as before the first. The
+    // roll swings the aircraft onto the river's tiles, whose water is drawn only with textures of
+    // their own: here the ground under it, not the sky through a hole.
+    const sGroundSeen start = GroundBesideTheCockpit(ReadShotPcx(mTemp.Path() / kStartShot));
+    EXPECT_GT(start.grey, 0.9) << "no runway beside the first aircraft";
+    for (const char* name : {kReplacedShot, kReplacedAgainShot}) {
+        const sGroundSeen seen = GroundBesideTheCockpit(ReadShotPcx(mTemp.Path() / name));
+        EXPECT_NEAR(seen.grey, start.grey, 0.05) << name;
+        EXPECT_NEAR(seen.green, start.green, 0.05) << name;
+        EXPECT_EQ(seen.water + seen.pale, 0.0) << name;
+    }
+    for (const char* name : {kRolledShot, kRolledAgainShot}) {
+        const sGroundSeen seen = GroundBesideTheCockpit(ReadShotPcx(mTemp.Path() / name));
+        EXPECT_GT(seen.grey + seen.green, 0.9) << name;
+        EXPECT_EQ(seen.pale, 0.0) << name;
+    }
 }
 
 // The VB7 flies on its own flight data: at full throttle both engines run and it goes at a

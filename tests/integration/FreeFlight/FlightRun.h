@@ -15,15 +15,16 @@
 class FlightRunTest : public TempDirTest {
   protected:
     // Runs SimHost with the front end; its log, with SimHost's errors after it.
-    // endMs: only a run that hangs waits it out.
+    // endMs: only a run that hangs waits it out. arguments: SimHost's command line.
     std::vector<std::string> Run(const std::filesystem::path& frontEnd, const char* name,
-                                 std::string* text, uint32_t endMs) {
+                                 std::string* text, uint32_t endMs,
+                                 const std::string& arguments = "") {
         namespace fs = std::filesystem;
         LayOutGameWithFrontEnd(VANTOREL_GAME_DIR, mTemp.Path(), frontEnd, name);
         bool ended = false;
         int exitCode = -1;
         {
-            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "");
+            cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", arguments);
             ended = run.Wait(endMs);
             exitCode = run.ExitCode();
         }

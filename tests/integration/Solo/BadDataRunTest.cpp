@@ -1,6 +1,7 @@
 // Bad data as the player meets it: SimHost started on a copy of the run tree with one file
 // missing or broken. Each case ends in a line on the standard error that names the file and
-// what is wrong with it, said once; a missing page picture is also named on the screen.
+// what is wrong with it, said once; a missing page picture is also named on the screen, and so
+// is a map or aircraft whose file leaves a setup menu empty, where FLY then starts nothing.
 #include <signal.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Kernel.h"
+#include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
@@ -43,6 +45,13 @@ void Replace(const fs::path& file, const std::string& bytes) {
 
 void CutTo(const fs::path& file, size_t bytes) {
     Replace(file, ReadAll(file).substr(0, bytes));
+}
+
+// Cut in the middle of the first line that holds `text`.
+void CutWithin(const fs::path& file, const std::string& text) {
+    const size_t at = ReadAll(file).find(text);
+    ASSERT_NE(at, std::string::npos) << file << " has no " << text;
+    CutTo(file, at + text.size() / 2);
 }
 
 // The run tree's folders and colour files; the programs stay out.
@@ -177,6 +186,9 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
     fs::remove(mTemp.Path() / "tree" / "Plugins" / "FrontEnd" / "mainmenu.pcx");
     ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
     ASSERT_TRUE(WaitForLine("mainmenu.pcx")) << ReadAll(Stderr());
+    // The path as the player would type it: one separator between folder and file.
+    EXPECT_NE(ReadAll(Stderr()).find("FrontEnd\\mainmenu.pcx"), std::string::npos)
+        << ReadAll(Stderr());
     ASSERT_TRUE(x.FindWindow(640, 480, 10000 * kRunSlowdown)) << "no window";
     // The notice: yellow text near the top left of an otherwise black page.
     int32_t yellow = 0;
@@ -197,6 +209,102 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
         WriteShotPcx(shot, (fs::path(keep) / "bad-data-menu.pcx").string());
     EXPECT_GE(yellow, 20) << "no notice on the page";
     ASSERT_NO_FATAL_FAILURE(Quit());
+}
+
+// A broken file that leaves a setup menu empty: the page the player reaches through the main
+// menu's game entry, the picture that nothing fills there, and the notice over the page.
+struct sEmptyMenuCase {
+    const char* name;
+    std::function<void(const fs::path& tree)> spoil;
+    int32_t gameEntry;       // in the main menu's game list
+    const char* page;        // the setup page's image
+    sScreenRegion unfilled;  // shows the page's own picture: nothing was chosen
+};
+
+constexpr sScreenRegion kScenarioPicture = {44, 360, 96, 96};
+constexpr sScreenRegion kAircraftPicture = {500, 360, 96, 96};
+constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
+constexpr sScreenRegion kNoticeRows = {0, 0, 640, 40};
+constexpr uint32_t kLoadMs = 90000;
+
+// Pixels yellow on the screen that are not yellow in the page's image: the notice's letters.
+int32_t NoticePixels(const cGameWindow& w, const sShotImage& page) {
+    const sShotImage desktop = w.DesktopPicture();
+    auto yellow = [](const uint8_t* c) { return c[0] > 160 && c[1] > 160 && c[2] < 90; };
+    int32_t count = 0;
+    for (int32_t y = kNoticeRows.y; y < kNoticeRows.y + kNoticeRows.h; ++y) {
+        for (int32_t x = kNoticeRows.x; x < kNoticeRows.x + kNoticeRows.w; ++x) {
+            if (desktop.rgb.empty() || page.rgb.empty()) return 0;
+            if (yellow(desktop.At(x, y)) && !yellow(page.At(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
+    // The Allied side has one aircraft to offer: with it gone its menu is empty.
+    const fs::path aero = fs::path("Plugins") / "AeroTable" / "P51";
+    const sEmptyMenuCase kCases[] = {
+        {"map cut short",
+         [](const fs::path& t) {
+             const fs::path map = t / "Plugins" / "TheatreStock" / "FF01.MAP";
+             CutTo(map, fs::file_size(map) * 2 / 5);
+         },
+         2, "ff_alied.pcx", kScenarioPicture},
+        {"aircraft type file cut short",
+         [](const fs::path& t) {
+             CutWithin(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", "ANIM SHAPE: BODY");
+         },
+         2, "ff_alied.pcx", kAircraftPicture},
+        {"flight model with no wing",
+         [&aero](const fs::path& t) {
+             // A record written by an earlier run would be read in place of the figures.
+             fs::remove(t / aero / "FM.bdr");
+             std::string figures = ReadAll(t / aero / "FM.dat");
+             const size_t wing = figures.find(" 0 (wing area");
+             ASSERT_NE(wing, std::string::npos);
+             const size_t line = figures.rfind('\n', wing) + 1;
+             Replace(t / aero / "FM.dat", figures.replace(line, wing - line, "0"));
+         },
+         2, "ff_alied.pcx", kAircraftPicture},
+    };
+    const fs::path tree = mTemp.Path() / "tree";
+    for (const sEmptyMenuCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree);
+        fs::remove(Stderr());
+        CopyRunTree(tree);
+        ASSERT_NO_FATAL_FAILURE(c.spoil(tree));
+        fs::create_symlink(SIMHOST_PATH, tree / "SimHost");
+        cGameWindow w(tree / "Plugins" / "FrontEnd", "bad-data-");
+        std::string error;
+        ASSERT_TRUE(w.StartDisplay(&error)) << error;
+        ASSERT_TRUE(w.Start(tree, "", mTemp.Path(), Stderr(), &error)) << error;
+        const sShotImage page = w.Reference(c.page);
+        const sScreenRegion entry = {27 + 8, 47 + 6 + 20 * c.gameEntry, 200, 20};
+        ASSERT_TRUE(w.FindWindow(kLoadMs)) << "no window\n" << w.Errors();
+        ASSERT_TRUE(w.WaitFor("mainmenu.pcx", {{0, 100, 640, 280}}, kLoadMs)) << w.Errors();
+        ASSERT_TRUE(w.ClickUntil(135, 26, [&] {
+            return !w.Shows("mainmenu.pcx", {{entry.x, entry.y, 150, 20}});
+        })) << "no game list";
+        ASSERT_TRUE(w.ClickUntil(entry.x + 100, entry.y + 10, [&] {
+            return w.Shows(c.page, {kPageMiddle});
+        })) << "no setup page";
+        // Nothing to choose, and the page says which file and why.
+        const bool named = w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000);
+        w.Keep(KeptShotsFolder(mTemp.Path()), c.name, false);
+        EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();
+        EXPECT_LT(w.Difference(page, c.unfilled), cGameWindow::kMatch) << "something was chosen";
+        // FLY starts no flight: the page stays.
+        w.Click(338 + 57, 11 + 15);
+        w.Park();
+        cGameWindow::Pause(3000);
+        w.Look();
+        EXPECT_TRUE(w.Shows(c.page, {kPageMiddle})) << "FLY left the page";
+        ASSERT_EQ(kill(w.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(w.WaitEnd(20000)) << "it hung";
+        EXPECT_EQ(w.ExitCode(), 0) << w.Errors();
+    }
 }
 
 }  // namespace

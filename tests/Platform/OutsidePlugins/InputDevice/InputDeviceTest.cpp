@@ -66,7 +66,7 @@ TEST_F(InputDeviceTest, JoystickAxesHatAndButtonsFillTheirChannels) {
     EXPECT_EQ(device.GetJoystick(), 1);
     Read();
     EXPECT_FLOAT_EQ(values[0], -1.0f);
-    EXPECT_FLOAT_EQ(values[1], 1.0f);
+    EXPECT_FLOAT_EQ(values[1], -1.0f);  // pulled back: the nose comes up
     EXPECT_NEAR(values[2], 0.0f, 0.001f);
     EXPECT_FLOAT_EQ(values[5], 1.0f);
     EXPECT_FLOAT_EQ(values[3], 0.0f);  // no U axis
@@ -103,8 +103,8 @@ TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) 
         int channel;
         float end;
     } kAxes[] = {{"roll right", VK_RIGHT, 0, 1.0f},
-                 {"nose down", VK_UP, 1, -1.0f},
-                 {"nose up", VK_DOWN, 1, 1.0f},
+                 {"nose down", VK_UP, 1, 1.0f},
+                 {"nose up", VK_DOWN, 1, -1.0f},
                  {"rudder left", VK_OEM_COMMA, 5, 1.0f},
                  {"rudder right", VK_OEM_PERIOD, 5, -1.0f}};
     for (const auto& c : kAxes) {
@@ -140,11 +140,11 @@ TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) 
     host.frameSeconds = 1.0f;
     host.Hold(VK_DOWN, true);
     Frames(1);
-    EXPECT_NEAR(values[1], 0.1f, 1e-4f);
+    EXPECT_NEAR(values[1], -0.1f, 1e-4f);
     for (float bad : {-1.0f, std::nanf("")}) {
         host.frameSeconds = bad;
         Frames(1);
-        EXPECT_NEAR(values[1], 0.1f, 1e-4f);
+        EXPECT_NEAR(values[1], -0.1f, 1e-4f);
     }
 }
 

@@ -1,0 +1,263 @@
+// The player's P-51 on the table flight model flown with the keys alone, through our input
+// device as the front end reads it: the arrows' sense, and a calm player's take-off, climb,
+// turn and landing.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
+#include "Platform/VirtualKeys.h"
+#include "tests/Plugins/AeroTable/FlightHarness.h"
+#include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
+
+namespace {
+
+class cMemoryTableFactory : public cIFlightModelFactory {
+  public:
+    explicit cMemoryTableFactory(cISimHost* host)
+        : mFiles(AircraftFiles(AircraftP51())), mMaker(host) {}
+    int32_t QueryInterface(const GUID& id, void** out) override {
+        return Answer(id, out, {IID_FlightModelFactory, IID_Plugin});
+    }
+    uint32_t AddRef() override { return ++mRefCount; }
+    uint32_t Release() override { return mRefCount > 0 ? --mRefCount : 0; }
+    bool IsType(const char* name) override { return mMaker.IsType(name); }
+    bool Create(cIFlightModel** out, const char* dataPath) override {
+        if (!mMaker.Create(out, dataPath)) return false;
+        static_cast<cTableFlightModel*>(*out)->UseFiles(&mFiles);
+        return true;
+    }
+    cMemorySource mFiles;
+    cTableFlightModelFactory mMaker;
+};
+
+float Deg(float rad) {
+    rad = std::fmod(rad, 6.2831853f);
+    if (rad > 3.14159265f) rad -= 6.2831853f;
+    if (rad < -3.14159265f) rad += 6.2831853f;
+    return rad * 57.29578f;
+}
+
+class KeyboardFlight : public AircraftTest {
+  protected:
+    void SetUp() override {
+        host.mLoader.mPlugins = {&table};
+        host.terrain = [](int32_t, int32_t) { return 0; };
+        map.tileKind = 3;
+        record.flightModelType = "P51";
+        record.flightModelDir = "P51";
+        host.frameS = 0.02f;
+        host.instancePlaying = false;
+        aircraft = MakeAircraft({2048, startAltitudeWu, 2048});
+    }
+    void TearDown() override { aircraft->SetFlightModel(nullptr); }
+    void Frame() {
+        float* pointers[kInputChannelCount];
+        for (int k = 0; k < kInputChannelCount; ++k) pointers[k] = &planeFrontEnd.inputs[k];
+        device.Poll();
+        device.ReadChannels(pointers);
+        clock_advance_ms(20);
+        aircraft->Update();
+        t += 0.02f;
+    }
+    const sFlightState& S() { return *aircraft->mState; }
+    void Print(const char* what) {
+        const sFlightState& s = S();
+        std::printf(
+            "%-10s t=%6.2f kt=%5.1f alt=%7.1f vs=%6.1f pitch=%6.1f roll=%6.1f hdg=%6.1f "
+            "rpm=%4.0f q=%6.1f p=%6.1f r=%6.1f g=%5.2f a=%5.1f b=%5.1f el=%4d ai=%4d ru=%4d "
+            "wh=%d%d%d\n",
+            what, t, s.tasKnots, s.position[2], s.verticalSpeedFps, Deg(s.pitchRad), Deg(s.rollRad),
+            Deg(s.headingRad), s.engineRpm[0], s.pitchRate * 57.3f, s.rollRate * 57.3f,
+            s.yawRate * 57.3f, s.loadNormal, s.alpha * 57.3f, s.beta * 57.3f,
+            aircraft->mControls->elevator, aircraft->mControls->aileron,
+            aircraft->mControls->rudder, s.wheelContact[0], s.wheelContact[1], s.wheelContact[2]);
+    }
+    void Hold(std::set<int32_t> keys, float seconds, const char* what, float every = 0.5f) {
+        host.keysDown = keys;
+        const int frames = int(seconds / 0.02f + 0.5f);
+        const int stride = std::max(1, int(every / 0.02f + 0.5f));
+        for (int i = 0; i < frames; ++i) {
+            Frame();
+            if ((i + 1) % stride == 0) Print(what);
+        }
+        host.keysDown.clear();
+    }
+
+    cMemoryTableFactory table{&host};
+    cInputDevice device{&host};
+    tAircraft aircraft;
+    float t = 0.0f;
+    int32_t startAltitudeWu = 0;
+};
+
+class KeyboardFlightAloft : public KeyboardFlight {
+  protected:
+    void SetUp() override {
+        startAltitudeWu = 3000 * 312;
+        KeyboardFlight::SetUp();
+    }
+};
+
+// The arrows move the nose the way the README's key table says: Down raises it, Up lowers it.
+TEST_F(KeyboardFlightAloft, DownRaisesTheNoseAndUpLowersIt) {
+    Frame();
+    for (const auto& [key, sign] : {std::pair{VK_DOWN, 1.0f}, std::pair{VK_UP, -1.0f}}) {
+        SCOPED_TRACE(key == VK_DOWN ? "Down" : "Up");
+        const float before = Deg(S().pitchRad);
+        float fastest = 0.0f;
+        host.keysDown = {key};
+        for (int i = 0; i < 15; ++i) {  // a tap of 0.3 s
+            Frame();
+            fastest = std::max(fastest, sign * S().pitchRate * 57.3f);
+        }
+        host.keysDown.clear();
+        for (int i = 0; i < 10; ++i) Frame();
+        EXPECT_GT(fastest, 5.0f) << "degrees a second";
+        EXPECT_GT(sign * (Deg(S().pitchRad) - before), 2.0f);
+        for (int i = 0; i < 100; ++i) Frame();  // settle before the other key
+    }
+}
+
+// A calm player on the keys: looks at the horizon every tenth of a second and taps an arrow
+// key for as long as the error asks, never holding one for more than a fraction of a second.
+struct sKeyPilot {
+    float bankDeg = 0.0f, pitchDeg = 0.0f;
+    float rollHoldS = 0.0f, pitchHoldS = 0.0f, rudderHoldS = 0.0f;
+    int32_t rollKey = 0, pitchKey = 0, rudderKey = 0;
+    float nextLookS = 0.0f;
+    bool steer = false;  // on the runway: the rudder keys hold the heading
+    float headingDeg = 0.0f;
+
+    void Look(const sFlightState& s, float now) {
+        if (now < nextLookS) return;
+        nextLookS = now + 0.1f;
+        // Roll: positive is the left wing down.
+        const float roll = Deg(s.rollRad) - bankDeg + 0.3f * s.rollRate * 57.3f;
+        if (std::fabs(roll) > 2.0f) {
+            rollKey = roll > 0.0f ? VK_RIGHT : VK_LEFT;
+            rollHoldS = std::min(0.03f + 0.01f * std::fabs(roll), 0.2f);
+        }
+        const float pitch = Deg(s.pitchRad) - pitchDeg + 0.3f * s.pitchRate * 57.3f;
+        if (std::fabs(pitch) > 1.0f) {
+            pitchKey = pitch > 0.0f ? VK_UP : VK_DOWN;
+            pitchHoldS = std::min(0.04f + 0.012f * std::fabs(pitch), 0.2f);
+        }
+        if (steer) {
+            const float off =
+                Deg((Deg(s.headingRad) - headingDeg) / 57.29578f) + 1.0f * s.yawRate * 57.3f;
+            if (std::fabs(off) > 1.0f) {
+                // Heading grows clockwise: a positive error is the nose right of the runway.
+                rudderKey = off > 0.0f ? VK_OEM_COMMA : VK_OEM_PERIOD;
+                rudderHoldS = std::min(0.03f + 0.02f * std::fabs(off), 0.25f);
+            }
+        }
+    }
+    std::set<int32_t> Keys(float frameS) {
+        std::set<int32_t> keys;
+        auto take = [&](float& hold, int32_t key) {
+            if (hold > 0.0f) {
+                keys.insert(key);
+                hold -= frameS;
+            }
+        };
+        take(rollHoldS, rollKey);
+        take(pitchHoldS, pitchKey);
+        take(rudderHoldS, rudderKey);
+        return keys;
+    }
+};
+
+TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
+    Frame();
+    aircraft->HandleKey('E');
+    Hold({}, 2.0f, "engine", 2.0f);
+    Hold({'0'}, 0.1f, "full");
+    const sFlightState& s = S();
+    sKeyPilot pilot;
+    pilot.steer = true;
+    pilot.headingDeg = Deg(s.headingRad);
+    auto fly = [&](float seconds, const std::function<bool()>& done, const char* what) {
+        for (int i = 0; i < int(seconds / 0.02f); ++i) {
+            pilot.Look(s, t);
+            host.keysDown = pilot.Keys(0.02f);
+            Frame();
+            if (i % 250 == 0) Print(what);
+            if (done()) return true;
+        }
+        return false;
+    };
+    // The run: tail up, then rotate at 100 knots.
+    pilot.pitchDeg = 3.0f;
+    ASSERT_TRUE(fly(
+        60.0f, [&] { return s.tasKnots > 95.0f; }, "run"));
+    pilot.pitchDeg = 9.0f;
+    ASSERT_TRUE(fly(
+        20.0f, [&] { return s.position[2] > 60.0f; }, "rotate"));
+    pilot.steer = false;
+    aircraft->HandleKey('G');
+    ASSERT_TRUE(fly(
+        120.0f, [&] { return s.position[2] > 1200.0f; }, "climb"));
+
+    // A turn to the left at 30 degrees of bank, holding the height with the nose.
+    Hold({'7'}, 0.1f, "power");
+    const float heading = s.headingRad;
+    pilot.bankDeg = 30.0f;
+    auto holdHeight = [&](float feet) {
+        pilot.pitchDeg =
+            std::clamp(3.0f + 0.3f * (std::clamp((feet - s.position[2]) * 0.2f, -15.0f, 15.0f) -
+                                      s.verticalSpeedFps),
+                       -5.0f, 10.0f);
+    };
+    ASSERT_TRUE(fly(
+        90.0f,
+        [&] {
+            holdHeight(1200.0f);
+            return std::fabs(Deg(s.headingRad - heading)) > 100.0f;
+        },
+        "turn"));
+    pilot.bankDeg = 0.0f;
+    const float turned = std::fabs(Deg(s.headingRad - heading));
+    EXPECT_GT(turned, 90.0f);
+
+    // Down again: power back, gear and flaps down, a steady descent near 110 knots, a flare.
+    Hold({'1'}, 0.1f, "idle");
+    aircraft->HandleKey('G');
+    for (int i = 0; i < 3; ++i) aircraft->HandleKey('F');
+    ASSERT_TRUE(fly(
+        240.0f,
+        [&] {
+            const float height = s.position[2];
+            const float wantedVs =
+                height > 50.0f   ? std::clamp(-18.0f + 0.5f * (s.tasKnots - 100.0f), -25.0f, -8.0f)
+                : height > 15.0f ? -5.0f
+                                 : -2.0f;
+            pilot.pitchDeg = std::clamp(2.0f + 0.4f * (wantedVs - s.verticalSpeedFps), -6.0f,
+                                        height > 50.0f ? 8.0f : 12.0f);
+            return s.wheelContact[0] || s.wheelContact[1] || s.wheelContact[2];
+        },
+        "approach"));
+    Hold({VK_OEM_MINUS}, 0.1f, "idle");
+    pilot.steer = true;
+    pilot.headingDeg = Deg(s.headingRad);
+    for (int i = 0; i < 150 * 50 && s.tasKnots > 3.0f; ++i) {
+        pilot.pitchDeg = s.tasKnots > 80.0f ? 4.0f : 11.0f;  // held on, then the tail down
+        pilot.Look(s, t);
+        host.keysDown = pilot.Keys(0.02f);
+        if (s.tasKnots < 70.0f) host.keysDown.insert({219, 221});
+        Frame();
+        if (i % 250 == 0) Print("rollout");
+    }
+    host.keysDown.clear();
+    Print("stopped");
+    EXPECT_LT(s.tasKnots, 5.0f);
+    EXPECT_GT(aircraft->mHitPoints, 0);
+    EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
+    EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+}
+
+}  // namespace
