@@ -265,7 +265,9 @@ sAircraftFigures MakeVB7() {
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
                  .frictionGain = 4000.0};
-    s.gearDrag = 0.02, s.brakeLbPerPercent = 25.0, s.gearTransitS = 6.0;
+    // Full brakes pull 2000 lb whatever the wheels carry, about 0.17 g; more noses it over on its
+    // three points at landing speeds with the stick left alone.
+    s.gearDrag = 0.02, s.brakeLbPerPercent = 10.0, s.gearTransitS = 6.0;
     return s;
 }
 

@@ -40,10 +40,8 @@ struct sRollOut {
 // the roll-out took a minute and a half.
 TEST(AeroTableGroundRoll, FullBrakesStopTheRollOutOnTheWheels) {
     const sRollOut cases[] = {
-        {AircraftP51, 85.0f, 0.02f},
-        {AircraftP51, 85.0f, 0.05f},
-        {AircraftZelt, 65.0f, 0.02f},
-        {AircraftZelt, 65.0f, 0.033f},
+        {AircraftP51, 85.0f, 0.02f},   {AircraftP51, 85.0f, 0.05f}, {AircraftZelt, 65.0f, 0.02f},
+        {AircraftZelt, 65.0f, 0.033f}, {AircraftVB7, 75.0f, 0.02f},
     };
     for (const sRollOut& k : cases) {
         SCOPED_TRACE(testing::Message() << k.craft().name << " from " << k.knots << " knots at "
