@@ -3,8 +3,8 @@
 // and the picture and name of the chosen type. The list holds the occupant catalogue's flyable
 // types, optionally only one side's and only those the current scenario allows. A click on a
 // name makes that type the player's aircraft at once. A list that comes out empty names the
-// types the catalogue refused. Owners place it at 204 x 100 and set the
-// filters before it is created.
+// types the catalogue refused. Owners place it at 204 x 100 and set the filters before it is
+// created.
 #include <cstdint>
 #include <memory>
 #include <vector>

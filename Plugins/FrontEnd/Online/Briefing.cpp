@@ -215,8 +215,8 @@ bool cBriefing::OnProcess() {
     const bool countdownEnded = seconds == 0 && !mCountdownTaken;
     if (countdownEnded) mCountdownTaken = true;
     // With every aircraft refused there is nothing to take off in: neither the button nor the
-    // countdown's end makes the player ready; leaving stays open.
-    // The tabs come up after the briefing itself: this is looked at every frame.
+    // countdown's end makes the player ready; leaving stays open. The tabs come up after the
+    // briefing itself, so this is looked at every frame.
     const bool readied = TakeClick(&mReady) || countdownEnded;
     if (NothingToFly()) {
         mReady.SetState(2);
