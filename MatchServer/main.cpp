@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<DPNetServer> server(new (std::nothrow) DPNetServer(argc, argv));
     if (!server) {
         server_debug_line("NULL server object!");
-        signals_quit_remove();
+        signals_quit_remove_leaving();
         return kExitNoServer;
     }
     if (server->ConfigFileMissing()) {
         server.reset();
-        signals_quit_remove();
+        signals_quit_remove_leaving();
         return kExitConfigMissing;
     }
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     int32_t result = server->Shutdown();
     server_debug_line("Shutdown returned %d\n", int(result));
     server.reset();
-    signals_quit_remove();
+    signals_quit_remove_leaving();
     gWake = nullptr;
     return ServerExitStatus(started, listening, result);
 }

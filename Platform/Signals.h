@@ -56,6 +56,11 @@ void signals_fault_filter_remove();  // the previous handlers come back
 using tSignalQuitRoutine = void (*)();
 bool signals_quit_install(tSignalQuitRoutine routine);  // false: no pipe or thread
 void signals_quit_remove();  // the previous handlers come back; the layer's thread is joined
+// For a process on its way out: the layer's thread is joined as above, but from then on quit
+// requests are dropped rather than handed to the previous handlers. One that lands in the last
+// moments of the shutdown asks for what is already under way; the old default would turn the
+// status the program ends with into a death by the signal. Also when nothing was installed.
+void signals_quit_remove_leaving();
 
 // ---- Safe inside a filter ---------------------------------------------------------------------
 // Files by path, opened and closed per call. Each answers false when the file could not be

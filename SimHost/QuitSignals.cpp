@@ -30,7 +30,7 @@ bool quit_signals_install() {
 }
 
 void quit_signals_remove() {
-    signals_quit_remove();
+    signals_quit_remove_leaving();
 }
 
 void quit_signals_box_up(int exit_code) {

@@ -4,7 +4,9 @@
 // The platform layer calls back on a thread of its own, never inside the signal handler.
 
 bool quit_signals_install();  // false: the pipe or the thread could not be made
-void quit_signals_remove();   // the previous handlers come back; the watcher is joined
+// On the way out: the watcher is joined and later requests are dropped, so the program ends
+// with the status it chose whenever a request lands.
+void quit_signals_remove();
 
 // A box that waits for its OK holds the main thread, so the quit message would wait for the
 // player. Between these two calls a quit request ends the process at once with the exit code:

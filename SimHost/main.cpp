@@ -49,14 +49,19 @@ bool enter_run_tree() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a quit request that lands during the start-up ends the program as one
+    // that lands later does, never by the signal's default.
+    quit_signals_install();
 #if !defined(VANTOREL_ASAN) && !defined(VANTOREL_TSAN)
     // Sanitizer builds leave faults to the sanitizers, whose reports say more than the log.
     crash_log_filter_install("Main Thread");
 #endif
-    if (!enter_run_tree()) return 1;
+    if (!enter_run_tree()) {
+        quit_signals_remove();
+        return 1;
+    }
     crash_log_setup();
     stop_set_message_box_routine(show_fatal_box);
-    quit_signals_install();
 
     std::string line = command_line(argc, argv);
     int exit_code = engine_run_program(simhost_register, line.c_str(), SW_SHOWNORMAL);

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                 unsigned(service.Port()), where.c_str());
     std::fflush(stdout);
     service.Run(gStop);
-    signals_quit_remove();
+    signals_quit_remove_leaving();
     std::printf("SqlListener: stopped\n");
     return 0;
 }

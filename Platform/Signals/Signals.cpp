@@ -253,10 +253,21 @@ bool signals_quit_install(tSignalQuitRoutine routine) {
     return true;
 }
 
-void signals_quit_remove() {
+namespace {
+
+// leaving: the requests are dropped from now on instead of going to the previous handlers,
+// and that before anything else changes, so none meets the default action on the way out.
+void remove_quit(bool leaving) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int i = 0; i < kQuitSignalCount; ++i) {
+        if (leaving)
+            sigaction(kQuitSignals[i], &ignore, nullptr);
+        else if (watcher)
+            sigaction(kQuitSignals[i], &previous_quit_actions[i], nullptr);
+    }
     if (!watcher) return;
-    for (int i = 0; i < kQuitSignalCount; ++i)
-        sigaction(kQuitSignals[i], &previous_quit_actions[i], nullptr);
     char byte = kEndByte;
     (void)::write(pipe_fds[1], &byte, 1);
     watcher->Join();
@@ -269,6 +280,16 @@ void signals_quit_remove() {
     }
     pthread_sigmask(SIG_SETMASK, &installer_mask, nullptr);
     close_quit_fds();
+}
+
+}  // namespace
+
+void signals_quit_remove() {
+    remove_quit(false);
+}
+
+void signals_quit_remove_leaving() {
+    remove_quit(true);
 }
 
 bool signals_file_append(const char* path, const char* bytes, size_t length) {

@@ -29,42 +29,67 @@ int64_t cNearIndex::SquareOf(double wu) {
     return int64_t(std::clamp(square, double(-kSquareLimit), double(kSquareLimit)));
 }
 
-void cNearIndex::Enter(uint32_t id, const sSquares& squares) {
+size_t cNearIndex::SlotIndex(const sSquares& squares, int64_t x, int64_t z) {
+    if (squares.wide) return 0;
+    return size_t((x - squares.x0) * (squares.z1 - squares.z0 + 1) + (z - squares.z0));
+}
+
+void cNearIndex::Enter(uint32_t id, sFiled* filed) {
+    const sSquares& squares = filed->squares;
+    filed->slots.clear();
     if (squares.wide) {
+        filed->slots.push_back(uint32_t(mWide.size()));
         mWide.push_back(id);
         return;
     }
     for (int64_t x = squares.x0; x <= squares.x1; ++x) {
         for (int64_t z = squares.z0; z <= squares.z1; ++z) {
-            std::vector<uint32_t>& ids = mSquares[Key(x, z)];
-            if (ids.empty()) mBlocks[Key(x >> kBlockShift, z >> kBlockShift)].push_back(Key(x, z));
-            ids.push_back(id);
+            sSquare& square = mSquares[Key(x, z)];
+            if (square.ids.empty()) {
+                std::vector<uint64_t>& held = mBlocks[Key(x >> kBlockShift, z >> kBlockShift)];
+                square.blockSlot = uint32_t(held.size());
+                held.push_back(Key(x, z));
+            }
+            filed->slots.push_back(uint32_t(square.ids.size()));
+            square.ids.push_back(id);
         }
     }
 }
 
-void cNearIndex::Leave(uint32_t id, const sSquares& squares) {
-    auto drop = []<class T>(std::vector<T>* list, T value) {
-        auto at = std::find(list->begin(), list->end(), value);
-        if (at == list->end()) return;
-        *at = list->back();
-        list->pop_back();
+void cNearIndex::Leave(const sFiled& filed) {
+    const sSquares& squares = filed.squares;
+    // The id at `slot` goes; the list's last entry takes its place and is told so.
+    auto drop = [this](std::vector<uint32_t>* ids, uint32_t slot, int64_t x, int64_t z) {
+        const uint32_t last = ids->back();
+        ids->pop_back();
+        if (slot >= ids->size()) return;
+        (*ids)[slot] = last;
+        auto moved = mFiled.find(last);
+        if (moved != mFiled.end())
+            moved->second.slots[SlotIndex(moved->second.squares, x, z)] = slot;
     };
     if (squares.wide) {
-        drop(&mWide, id);
+        drop(&mWide, filed.slots[0], 0, 0);
         return;
     }
     for (int64_t x = squares.x0; x <= squares.x1; ++x) {
         for (int64_t z = squares.z0; z <= squares.z1; ++z) {
             auto square = mSquares.find(Key(x, z));
             if (square == mSquares.end()) continue;
-            drop(&square->second, id);
-            if (!square->second.empty()) continue;
+            drop(&square->second.ids, filed.slots[SlotIndex(squares, x, z)], x, z);
+            if (!square->second.ids.empty()) continue;
+            const uint32_t blockSlot = square->second.blockSlot;
             mSquares.erase(square);
             auto block = mBlocks.find(Key(x >> kBlockShift, z >> kBlockShift));
             if (block == mBlocks.end()) continue;
-            drop(&block->second, Key(x, z));
-            if (block->second.empty()) mBlocks.erase(block);
+            std::vector<uint64_t>& held = block->second;
+            const uint64_t last = held.back();
+            held.pop_back();
+            if (blockSlot < held.size()) {
+                held[blockSlot] = last;
+                mSquares[last].blockSlot = blockSlot;
+            }
+            if (held.empty()) mBlocks.erase(block);
         }
     }
 }
@@ -81,24 +106,25 @@ void cNearIndex::File(uint32_t id, const sBox& box, int32_t filedX, int32_t file
         squares.x1 - squares.x0 >= kWideSquares || squares.z1 - squares.z0 >= kWideSquares;
     auto filed = mFiled.find(id);
     if (filed != mFiled.end()) {
-        sSquares& was = filed->second;
-        const bool same = was.wide == squares.wide && was.x0 == squares.x0 &&
-                          was.z0 == squares.z0 && was.x1 == squares.x1 && was.z1 == squares.z1;
-        was.filedX = filedX;
-        was.filedZ = filedZ;
+        sFiled& was = filed->second;
+        const sSquares& at = was.squares;
+        const bool same = at.wide == squares.wide && at.x0 == squares.x0 && at.z0 == squares.z0 &&
+                          at.x1 == squares.x1 && at.z1 == squares.z1;
+        was.squares.filedX = filedX;
+        was.squares.filedZ = filedZ;
         if (same) return;
-        Leave(id, was);
-        was = squares;
-    } else {
-        mFiled.emplace(id, squares);
+        Leave(was);
+        was.squares = squares;
+        Enter(id, &was);
+        return;
     }
-    Enter(id, squares);
+    Enter(id, &mFiled.emplace(id, sFiled{squares, {}}).first->second);
 }
 
 void cNearIndex::Unfile(uint32_t id) {
     auto filed = mFiled.find(id);
     if (filed == mFiled.end()) return;
-    Leave(id, filed->second);
+    Leave(filed->second);
     mFiled.erase(filed);
 }
 
@@ -112,15 +138,15 @@ void cNearIndex::Clear() {
 bool cNearIndex::FiledAt(uint32_t id, int32_t* x, int32_t* z) const {
     auto filed = mFiled.find(id);
     if (filed == mFiled.end()) return false;
-    *x = filed->second.filedX;
-    *z = filed->second.filedZ;
+    *x = filed->second.squares.filedX;
+    *z = filed->second.squares.filedZ;
     return true;
 }
 
 void cNearIndex::AppendSquare(int64_t x, int64_t z, std::vector<uint32_t>* out) const {
     auto square = mSquares.find(Key(x, z));
     if (square != mSquares.end())
-        out->insert(out->end(), square->second.begin(), square->second.end());
+        out->insert(out->end(), square->second.ids.begin(), square->second.ids.end());
 }
 
 template <class tInside>
@@ -161,10 +187,10 @@ void cNearIndex::Near(const sBox& box, std::vector<uint32_t>* out) const {
                 for (int64_t z = z0; z <= z1; ++z) AppendSquare(x, z, out);
         } else if (blocks > int64_t(mSquares.size())) {
             // A box wider than the world's occupied part: the squares that hold anyone instead.
-            for (const auto& [key, ids] : mSquares) {
+            for (const auto& [key, square] : mSquares) {
                 const int64_t x = int32_t(key >> 32), z = int32_t(uint32_t(key));
                 if (x >= x0 && x <= x1 && z >= z0 && z <= z1)
-                    out->insert(out->end(), ids.begin(), ids.end());
+                    out->insert(out->end(), square.ids.begin(), square.ids.end());
             }
         } else {
             auto inside = [&](int64_t x, int64_t z) {
@@ -212,7 +238,7 @@ void cNearIndex::Along(double ax, double az, double bx, double bz, double reachW
     if (!std::isfinite(ax + az + bx + bz + reachWu)) {
         // Nothing sensible to walk: every square is a candidate.
         for (const auto& square : mSquares)
-            out->insert(out->end(), square.second.begin(), square.second.end());
+            out->insert(out->end(), square.second.ids.begin(), square.second.ids.end());
     } else if (last - first < kDirectSquares) {
         for (int64_t column = first; column <= last; ++column) {
             const sRows rows = RowsOf(column, column, ax, az, bx, bz, reachWu);
@@ -243,9 +269,9 @@ void cNearIndex::Along(double ax, double az, double bx, double bz, double reachW
         };
         if (blocks > occupied) {
             // A band wider than the world's occupied part: the held squares instead.
-            for (const auto& [key, ids] : mSquares)
+            for (const auto& [key, square] : mSquares)
                 if (inside(int32_t(key >> 32), int32_t(uint32_t(key))))
-                    out->insert(out->end(), ids.begin(), ids.end());
+                    out->insert(out->end(), square.ids.begin(), square.ids.end());
         } else {
             for (const sVisit& v : visit)
                 AppendBlock(v.bx, v.bz, first, v.z0, last, v.z1, inside, out);

@@ -6,7 +6,11 @@
 // occupant whose sphere is wider than a few squares is kept apart and offered to every search.
 //
 // The index answers "who may be near"; the registry tests every candidate exactly. Candidates
-// may repeat.
+// may repeat, in no particular order.
+//
+// Every filed id knows its place in each list that holds it, so filing and unfiling cost the
+// same however crowded a square or a block is (a list closes a gap with its last entry).
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +41,17 @@ class cNearIndex {
         bool wide;
         int32_t filedX, filedZ;
     };
+    // A filed id: its squares, and its place in the list of each (x outer, z inner), or in
+    // the wide list.
+    struct sFiled {
+        sSquares squares;
+        std::vector<uint32_t> slots;
+    };
+    // A square's ids, and its place in its block's list of held squares.
+    struct sSquare {
+        std::vector<uint32_t> ids;
+        uint32_t blockSlot = 0;
+    };
     struct sRows {
         int64_t first, last;  // empty when first > last
     };
@@ -46,8 +61,10 @@ class cNearIndex {
     // The rows of the columns first..last (inclusive) that the widened track crosses.
     static sRows RowsOf(int64_t first, int64_t last, double ax, double az, double bx, double bz,
                         double reachWu);
-    void Enter(uint32_t id, const sSquares& squares);
-    void Leave(uint32_t id, const sSquares& squares);
+    // The place of square (x, z) among the squares of a filing.
+    static size_t SlotIndex(const sSquares& squares, int64_t x, int64_t z);
+    void Enter(uint32_t id, sFiled* filed);
+    void Leave(const sFiled& filed);
     void AppendSquare(int64_t x, int64_t z, std::vector<uint32_t>* out) const;
     // The ids of the squares of one block, within the rectangle x0..x1, z0..z1 (squares), that
     // `inside` (square x, z) accepts: whichever is fewer, the rectangle's squares or the block's
@@ -57,10 +74,10 @@ class cNearIndex {
                      tInside inside, std::vector<uint32_t>* out) const;
     void AppendWide(std::vector<uint32_t>* out) const;
 
-    std::unordered_map<uint64_t, std::vector<uint32_t>> mSquares;  // only squares holding ids
+    std::unordered_map<uint64_t, sSquare> mSquares;  // only squares holding ids
     // The squares holding ids in each block of 128 x 128 squares (an 8 km cell of the grid):
     // wide searches skip the empty blocks whole and look only at the held squares of the others.
     std::unordered_map<uint64_t, std::vector<uint64_t>> mBlocks;
-    std::unordered_map<uint32_t, sSquares> mFiled;
+    std::unordered_map<uint32_t, sFiled> mFiled;
     std::vector<uint32_t> mWide;
 };

@@ -87,8 +87,47 @@ void cWorld::Unfile(uint32_t netId) {
     mNear.Unfile(netId);
     auto filed = mCellIndex.find(netId);
     if (filed == mCellIndex.end()) return;
-    mCells[filed->second].erase(netId);
+    const sFiling filing = filed->second;
     mCellIndex.erase(filed);
+    sCell& cell = mCells[filing.cell];
+    cell.entries[filing.slot].live = false;
+    --cell.live;
+    // Closed once the gaps outnumber the ids: each closing is paid for by the removals that
+    // made its gaps.
+    const size_t gaps = cell.entries.size() - cell.live;
+    if (cell.live == 0) {
+        cell.entries.clear();
+        cell.ordered = true;
+    } else if (gaps > cell.live && gaps >= 16) {
+        TidyCell(filing.cell);
+    }
+}
+
+void cWorld::FileInCell(uint32_t netId, uint32_t cellNumber) {
+    sCell& cell = mCells[cellNumber];
+    if (!cell.entries.empty() && cell.entries.back().id > netId) cell.ordered = false;
+    mCellIndex[netId] = {cellNumber, uint32_t(cell.entries.size())};
+    cell.entries.push_back({netId, true});
+    ++cell.live;
+}
+
+void cWorld::TidyCell(uint32_t cellNumber) {
+    sCell& cell = mCells[cellNumber];
+    std::erase_if(cell.entries, [](const sCellEntry& entry) { return !entry.live; });
+    if (!cell.ordered) {
+        std::sort(cell.entries.begin(), cell.entries.end(),
+                  [](const sCellEntry& a, const sCellEntry& b) { return a.id < b.id; });
+        cell.ordered = true;
+    }
+    for (uint32_t slot = 0; slot < cell.entries.size(); ++slot)
+        mCellIndex[cell.entries[slot].id].slot = slot;
+}
+
+template <class tVisit>
+void cWorld::VisitCell(uint32_t cellNumber, tVisit visit) {
+    if (!mCells[cellNumber].ordered) TidyCell(cellNumber);
+    for (const sCellEntry& entry : mCells[cellNumber].entries)
+        if (entry.live) visit(entry.id);
 }
 
 void cWorld::FileNear(uint32_t netId, const sVector& filedAt) {
@@ -113,15 +152,14 @@ bool cWorld::MoveOccupant(uint32_t netId, const sVector* position) {
     const int32_t cell = CellOf(*position);
     auto filed = mCellIndex.find(netId);
     if (filed != mCellIndex.end()) {
-        if (int32_t(filed->second) == cell) {
+        if (int32_t(filed->second.cell) == cell) {
             FileNear(netId, *position);
             return true;
         }
         Unfile(netId);
     }
     if (cell < 0) return false;
-    mCellIndex[netId] = uint32_t(cell);
-    mCells[size_t(cell)].insert(netId);
+    FileInCell(netId, uint32_t(cell));
     FileNear(netId, *position);
     return true;
 }
@@ -140,18 +178,19 @@ void cWorld::Distinct(std::vector<uint32_t>* ids) {
 }
 
 cIOccupant* cWorld::FindOccupant(uint32_t netId) {
-    auto found = mTable.find(netId);
-    return found == mTable.end() ? nullptr : found->second;
+    auto found = mTableIndex.find(netId);
+    return found == mTableIndex.end() ? nullptr : found->second->second;
 }
 
 bool cWorld::RemoveOccupant(uint32_t netId) {
     if (mInRemoval) return true;
     mInRemoval = true;
     Unfile(netId);
-    auto found = mTable.find(netId);
-    if (found != mTable.end() && found->second) {
-        cIOccupant* occupant = found->second;
-        found->second = nullptr;
+    auto found = mTableIndex.find(netId);
+    if (found != mTableIndex.end() && found->second->second) {
+        cIOccupant* occupant = found->second->second;
+        found->second->second = nullptr;
+        mRemovedIds.push_back(netId);
         occupant->RemoveElements();
         if (cOccupant* base = dynamic_cast<cOccupant*>(occupant)) {
             base->mStates |= kOccDead | kOccOutOfPlay;
@@ -176,7 +215,14 @@ void cWorld::WalkTable(tVisit visit) {
 }
 
 void cWorld::EraseRemovedEntries() {
-    std::erase_if(mTable, [](const auto& entry) { return entry.second == nullptr; });
+    // An id may have been removed twice, or made again since: only entries still empty go.
+    for (uint32_t id : mRemovedIds) {
+        auto found = mTableIndex.find(id);
+        if (found == mTableIndex.end() || found->second->second) continue;
+        mTable.erase(found->second);
+        mTableIndex.erase(found);
+    }
+    mRemovedIds.clear();
 }
 
 void cWorld::ReleaseRestedOccupants() {
@@ -253,8 +299,8 @@ uint32_t* cWorld::FindInRadius(uint32_t* count, const sVector* centre, float rad
     std::vector<uint32_t> ids;
     for (int64_t row = rows.first; row <= rows.last; ++row) {
         for (int64_t column = columns.first; column <= columns.last; ++column) {
-            const auto& cell = mCells[size_t((FoldAxis(row) << mRowShift) + FoldAxis(column))];
-            ids.insert(ids.end(), cell.begin(), cell.end());
+            VisitCell(uint32_t((FoldAxis(row) << mRowShift) + FoldAxis(column)),
+                      [&ids](uint32_t id) { ids.push_back(id); });
         }
     }
     *count = uint32_t(ids.size());
@@ -528,13 +574,15 @@ bool cWorld::ClearWorld() {
     mInRemoval = true;
     // Emptied before anything is released, so a destructor that asks the registry finds no
     // occupant that is being released.
-    std::map<uint32_t, cIOccupant*> table;
+    tTable table;
     table.swap(mTable);
+    mTableIndex.clear();
+    mRemovedIds.clear();
     std::vector<sGrave> graveyard;
     graveyard.swap(mGraveyard);
     mResting.clear();
     mCellIndex.clear();
-    for (auto& cell : mCells) cell.clear();
+    for (sCell& cell : mCells) cell = sCell{};
     mNear.Clear();
     for (auto& [id, occupant] : table) {
         if (!occupant) continue;

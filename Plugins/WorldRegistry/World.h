@@ -12,9 +12,14 @@
 // reference in the graveyard until it has rested more than a second, so pointers handed out
 // during the frame stay valid. Every pass erases all removed table entries and releases every
 // occupant that has rested long enough, oldest first, so neither grows under sustained fire.
+//
+// A removal costs the same however many occupants the world holds: ids are found through hash
+// indexes, and a cell closes the gaps that removals leave in its list only once they outnumber
+// its filed ids. What callers see in id order (the passes, the id list, the cell lists) is still
+// handed out in id order.
 #include <cstdint>
 #include <map>
-#include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -86,6 +91,24 @@ class cWorld : public cIWorld {
         cIOccupant* occupant;
         uint32_t removedMs;
     };
+    // Where an id is filed: its cell and its place in the cell's list.
+    struct sFiling {
+        uint32_t cell;
+        uint32_t slot;
+    };
+    // The ids filed in one cell. An unfiled id leaves a gap (live false) until the gaps
+    // outnumber the ids; `ordered` tells whether the list, gaps included, is in ascending id
+    // order, as ids filed in the order they were made keep it.
+    struct sCellEntry {
+        uint32_t id;
+        bool live;
+    };
+    struct sCell {
+        std::vector<sCellEntry> entries;
+        uint32_t live = 0;
+        bool ordered = true;
+    };
+    using tTable = std::map<uint32_t, cIOccupant*>;
     // Stops the sphere scan once the count reaches its maximum.
     struct sSphereScan {
         const sVector* centre;
@@ -113,6 +136,12 @@ class cWorld : public cIWorld {
     sAxisRun AxisRun(int64_t first, int64_t last) const;
     int32_t CellOf(const sVector& position) const;
     void Unfile(uint32_t netId);
+    void FileInCell(uint32_t netId, uint32_t cell);
+    // Closes the cell's gaps and, when it is out of order, sorts it; the filings follow.
+    void TidyCell(uint32_t cell);
+    // The cell's ids in ascending order.
+    template <class tVisit>
+    void VisitCell(uint32_t cell, tVisit visit);
     // Enters the filed id in the finer index: its sphere around where it was filed, where it is
     // and where it was last seen.
     void FileNear(uint32_t netId, const sVector& filedAt);
@@ -141,11 +170,13 @@ class cWorld : public cIWorld {
     uint32_t mCellCount;
     uint32_t mCellShift;
     uint32_t mRowShift;
-    std::map<uint32_t, uint32_t> mCellIndex;  // net id -> cell
-    std::map<uint32_t, cIOccupant*> mTable;   // null once removed, until a pass erases it
-    std::vector<std::set<uint32_t>> mCells;   // ids filed in each cell
-    cNearIndex mNear;                         // the same ids, for the sphere and segment searches
-    std::vector<sGrave> mGraveyard;           // in order of removal
+    std::unordered_map<uint32_t, sFiling> mCellIndex;  // net id -> where it is filed
+    tTable mTable;  // null once removed, until a pass erases it; walked in id order
+    std::unordered_map<uint32_t, tTable::iterator> mTableIndex;  // the same entries by id
+    std::vector<uint32_t> mRemovedIds;  // entries made null since the last pass
+    std::vector<sCell> mCells;          // ids filed in each cell
+    cNearIndex mNear;                   // the same ids, for the sphere and segment searches
+    std::vector<sGrave> mGraveyard;     // in order of removal
     // The same occupants, so a removal asks in constant time whether one already waits.
     std::unordered_set<cIOccupant*> mResting;
     std::map<uint32_t, uint32_t> mMarkedIds;  // value always 0

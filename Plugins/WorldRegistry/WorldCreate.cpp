@@ -90,12 +90,16 @@ cIOccupant* cWorld::CreateOccupant(uint32_t expiration, const char* typeName,
 
     // An id already held by a live occupant keeps it: the newcomer would be neither updated
     // nor released by anyone, so it goes back at once. An entry left by a removal is free.
-    auto entry = mTable.find(netId);
-    if (entry != mTable.end() && entry->second) {
-        occupant->Release();
-        return nullptr;
+    auto entry = mTableIndex.find(netId);
+    if (entry != mTableIndex.end()) {
+        if (entry->second->second) {
+            occupant->Release();
+            return nullptr;
+        }
+        entry->second->second = occupant;
+    } else {
+        mTableIndex.emplace(netId, mTable.emplace(netId, occupant).first);
     }
-    mTable[netId] = occupant;
     const bool filed = data ? data->mWorldGridFlag != 0 : true;
     if (filed) MoveOccupant(netId, &here);
     return occupant;

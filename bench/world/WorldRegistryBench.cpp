@@ -121,7 +121,30 @@ void RemoveAll(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
-BENCHMARK(RemoveAll)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor under RemoveAll: the same occupants, each found and touched once as a removal
+// touches it, and nothing else. What RemoveAll takes beyond this is the registry's own work;
+// both grow alike once the occupants outgrow the processor's caches.
+void TouchAll(benchmark::State& state) {
+    const uint32_t count = uint32_t(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto w = std::make_unique<sWorld>();
+        w->Spread(int(count), 16);
+        state.ResumeTiming();
+        for (uint32_t id = 1; id <= count; ++id) {
+            cIOccupant* occupant = w->world->FindOccupant(id);
+            occupant->RemoveElements();
+            occupant->SetStates(occupant->GetStates() | 0x10008u);
+        }
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(TouchAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void SphereQuery(benchmark::State& state) {
     sWorld w;

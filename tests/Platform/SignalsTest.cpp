@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,37 @@ TEST(Signals, QuitRequestsReachTheRoutineOnceEachOnTheLayersThread) {
     signals_quit_remove();
     EXPECT_FALSE(Blocked(SIGINT));
     EXPECT_FALSE(Blocked(SIGTERM));
+}
+
+// A request that lands after the removal on the way out, from a thread that never blocked the
+// signals or from the kernel's own choice of thread, is dropped: the process ends with the
+// status it chose, not by the signal. The ordinary removal hands the old default back.
+TEST(SignalsDeathTest, ARequestAfterTheRemovalOnTheWayOutLeavesTheExitStatusAlone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto land_after = [](void (*remove)()) {
+        std::atomic<bool> done = false;
+        std::thread early([&] {  // started before the install: never blocks the signals
+            while (!done) kernel_sleep_ms(1);
+        });
+        if (!signals_quit_install(OnQuit)) std::_Exit(90);
+        remove();
+        for (int signal_number : {SIGTERM, SIGINT}) kill(getpid(), signal_number);
+        kernel_sleep_ms(50);
+        done = true;
+        early.join();
+        std::_Exit(quit_calls.load() == 0 ? 7 : 91);
+    };
+    EXPECT_EXIT(land_after(signals_quit_remove_leaving), ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(land_after(signals_quit_remove), ::testing::KilledBySignal(SIGTERM), "");
+    // Also when nothing was installed (the install failed): the way out is kept all the same.
+    EXPECT_EXIT(
+        {
+            signals_quit_remove_leaving();
+            kill(getpid(), SIGTERM);
+            kernel_sleep_ms(50);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
