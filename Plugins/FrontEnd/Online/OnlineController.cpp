@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
@@ -16,9 +17,8 @@ void SetPilotState(int32_t state) {
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(state);
 }
 
-// The game type the scenario of the game options is played as: of the types it lists, the last
-// in the order free for all, engagement, mission; -1 for none or without the scenario.
-int32_t ChooseGameType() {
+// The catalogue's index of the scenario of the game options; -1 without it.
+int32_t FindGameMap() {
     cGameOptionsStore* options = cGameOptionsStore::Instance();
     cScenarioCatalog* catalog = cScenarioCatalog::Instance();
     std::string mapName;
@@ -27,6 +27,15 @@ int32_t ChooseGameType() {
     if (!options || !catalog || !options->GetMapName(&mapName) ||
         !catalog->FindByName(mapName, &found, &index) || !found)
         return -1;
+    return index;
+}
+
+// The game type the scenario of the game options is played as: of the types it lists, the last
+// in the order free for all, engagement, mission; -1 for none or without the scenario.
+int32_t ChooseGameType() {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    const int32_t index = FindGameMap();
+    if (!catalog || index < 0) return -1;
     int32_t type = -1;
     for (int32_t candidate : {kGameFreeForAll, kGameEngagement, kGameMission}) {
         bool supports = false;
@@ -106,6 +115,9 @@ void cOnlineController::MakeFlow() {
     mUserRequest.Reset();
     mGameType = ChooseGameType();
     mFlow = MakeFlowOf(mGameType);
+    // A game map the catalogue refused has no game type, so no flow: rather than leave the
+    // screen blank, the player is told what is wrong with its file.
+    if (!mFlow) ShowMapProblem(FindGameMap());
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) {
         mFlow.reset();
