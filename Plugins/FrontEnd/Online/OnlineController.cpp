@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
@@ -10,6 +11,8 @@
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ bool JoinedBetweenGames() {
 cOnlineController::~cOnlineController() {
     Clear();
     mFlow.reset();
+    mLeave.reset();
 }
 
 bool cOnlineController::IsCoveringScreen() const {
@@ -109,6 +113,7 @@ bool cOnlineController::OnCreate() {
 
 void cOnlineController::MakeFlow() {
     mFlow.reset();
+    mLeave.reset();
     mWaitingForPrepare = false;
     mAwaitingNextGame = false;
     mQuitRequested = false;
@@ -117,7 +122,7 @@ void cOnlineController::MakeFlow() {
     mFlow = MakeFlowOf(mGameType);
     // A game map the catalogue refused has no game type, so no flow: rather than leave the
     // screen blank, the player is told what is wrong with its file.
-    if (!mFlow) ShowMapProblem(FindGameMap());
+    if (!mFlow && ShowMapProblem(FindGameMap())) OfferLeave();
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) {
         mFlow.reset();
@@ -131,6 +136,20 @@ void cOnlineController::MakeFlow() {
         return;
     }
     RequestPrepare(flags, PrepareHostScenario());
+}
+
+void cOnlineController::OfferLeave() {
+    // Made anew with each creation: creating the controller cleared its children.
+    mLeave = std::make_unique<cHotSpotPanel>();
+    PlaceChild(mLeave.get(), 0, 0, kPageW, kPageH);
+    cInputRegion region;
+    region.mouseCode = VK_LBUTTON;
+    region.w = kPageW;
+    region.h = kPageH;
+    region.keyCode = VK_ESCAPE;
+    mLeave->SetRegion(region);
+    AddSubPanel(mLeave.get());
+    if (cISimHost* host = GetHost()) host->ShowDataNotice("Press Escape or click to leave.");
 }
 
 void cOnlineController::StepAwaitNextGame(cModeFlags* flags) {
@@ -223,6 +242,10 @@ void cOnlineController::KeepCareer() {
 bool cOnlineController::OnProcess() {
     cPanel::OnProcess();
     KeepCareer();
+    if (!mFlow && mLeave && mLeave->ClickCount() != 0) {
+        mLeave->ResetClickCount();
+        mQuitRequested = true;
+    }
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) return true;
     StepAwaitNextGame(flags);

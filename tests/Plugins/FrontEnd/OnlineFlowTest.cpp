@@ -20,6 +20,7 @@
 #include "Plugins/PaneKit/FontManager.h"
 #include "Include/sProjected_vertex.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 #include "tests/Plugins/FrontEnd/OnlineFixture.h"
 #include "tests/Plugins/PaneKit/FontFixture.h"
 
@@ -193,12 +194,18 @@ TEST_F(OnlineFlowTest, ARefusedGameMapMakesNoFlowAndNamesItsFile) {
     Frames(3);
     EXPECT_EQ(controller->Flow(), nullptr);
     EXPECT_EQ(controller->GameType(), -1);
-    EXPECT_EQ(mHost.mDataNotices, std::vector<std::string>{kCut});
+    EXPECT_EQ(mHost.mDataNotices,
+              (std::vector<std::string>{kCut, "Press Escape or click to leave."}));
     EXPECT_FALSE(Raised(&cModeFlags::GetPrepareRequest));
     EXPECT_FALSE(Raised(&cModeFlags::GetStartRequest));
     EXPECT_EQ(prepares + starts, 0);
     EXPECT_TRUE(controller->IsCoveringScreen());
     EXPECT_TRUE(mHost.quitMessages.empty());
+    EXPECT_FALSE(controller->TakeQuitRequest());
+    // Not a dead end: Escape leaves, as the end of a game does.
+    Key(VK_ESCAPE);
+    Frame();
+    EXPECT_TRUE(controller->TakeQuitRequest());
 }
 
 // ---- One game ----------------------------------------------------------------------------------

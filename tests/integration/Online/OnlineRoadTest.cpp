@@ -511,6 +511,9 @@ TEST_F(OnlineRoadTest, ARefusedGameMapIsNamedOverTheOnlinePage) {
     w.Look();
     EXPECT_FALSE(InBriefing(w)) << "a game was briefed on a refused map";
     ASSERT_TRUE(Step(!w.Ended(), "the program staying up"));
+    // Not a dead end: Escape leaves.
+    w.Press("Escape");
+    ASSERT_TRUE(Step(w.WaitEnd(10000), "the program ending on Escape"));
 }
 
 }  // namespace
