@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
@@ -71,6 +72,8 @@ bool cAircraftSelectPanel::OnCreate() {
     for (auto& button : mAircraftButtons) button = std::make_unique<cClickButton>();
     if (!cPanel::OnCreate()) return false;
     if (!cPlayerCraft::Instance() || !ListTypes()) return false;
+    // An empty list would leave the player guessing: the refused types are named instead.
+    mEmptiedByRefusal = mTypes.empty() && ShowRefusedTypes();
 
     // The background is a look only: the panel works without it.
     LoadImage(kAircraftSelectFile.folder, kAircraftSelectFile.name);

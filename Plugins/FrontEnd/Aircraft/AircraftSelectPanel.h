@@ -2,8 +2,9 @@
 // The aircraft choice: a page of five aircraft names with a "more" button that turns the page,
 // and the picture and name of the chosen type. The list holds the occupant catalogue's flyable
 // types, optionally only one side's and only those the current scenario allows. A click on a
-// name makes that type the player's aircraft at once. Owners place it at 204 x 100 and set the
-// filters before it is created.
+// name makes that type the player's aircraft at once. A list that comes out empty names the
+// types the catalogue refused. Owners place it at 204 x 100 and set the filters before it is
+// created.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +43,8 @@ class cAircraftSelectPanel : public cPanel {
     bool OnProcess() override;
 
     bool IsSelectionValid() const { return mSelectionValid; }
+    // The list came out empty and the catalogue refused types: there is nothing to fly.
+    bool IsEmptiedByRefusal() const { return mEmptiedByRefusal; }
     int32_t SelectedType() const { return mSelectedType; }
     bool IsJustCreated() const { return mJustCreated; }
     int32_t FirstShown() const { return mFirstShown; }
@@ -67,6 +70,7 @@ class cAircraftSelectPanel : public cPanel {
     int32_t mFirstShown = 0;
     std::vector<int32_t> mTypes;
     bool mSelectionValid = false;
+    bool mEmptiedByRefusal = false;
     int32_t mSelectedType = -1;
     std::unique_ptr<cClickButton> mAircraftButtons[kPageSize];
     std::unique_ptr<cPicture> mPicture;

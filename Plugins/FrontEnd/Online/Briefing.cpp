@@ -214,7 +214,13 @@ bool cBriefing::OnProcess() {
     if (TakeClick(&mExit)) mLeaveRequested = true;
     const bool countdownEnded = seconds == 0 && !mCountdownTaken;
     if (countdownEnded) mCountdownTaken = true;
-    if (TakeClick(&mReady) || countdownEnded) {
+    // With every aircraft refused there is nothing to take off in: neither the button nor the
+    // countdown's end makes the player ready; leaving stays open. The tabs come up after the
+    // briefing itself, so this is looked at every frame.
+    const bool readied = TakeClick(&mReady) || countdownEnded;
+    if (NothingToFly()) {
+        mReady.SetState(2);
+    } else if (readied) {
         mReady.SetState(1);
         SetTakeOff(true);
         SetPilotState(kPilotReady);
@@ -222,6 +228,10 @@ bool cBriefing::OnProcess() {
     ProcessVariant();
     Navigate();
     return true;
+}
+
+bool cBriefing::NothingToFly() {
+    return mAircraftTab && mAircraftTab->SelectPanel()->IsEmptiedByRefusal();
 }
 
 void cBriefing::Navigate() {

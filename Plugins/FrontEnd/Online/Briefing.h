@@ -3,7 +3,8 @@
 // game type, the take-off countdown, the ready button, the state of the enemy, the exit button
 // and five tabs (aircraft, pilots, tasks, mission map, and the chat below them). A variant per
 // game type makes the tabs and decides when the player takes off; the game's flow reads the
-// take-off and leave requests.
+// take-off and leave requests. When every aircraft the tab could offer was refused, the ready
+// button stays disabled.
 #include <cstdint>
 #include <memory>
 
@@ -68,6 +69,7 @@ class cBriefing : public cPanel {
     void ReleaseTabs();
     bool HasAllTabs() const;
     void Navigate();
+    bool NothingToFly();
 
     int32_t mSide = -1;
     cToggleButton mReady;

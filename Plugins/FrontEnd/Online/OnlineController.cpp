@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "Include/cISimHost.h"
+#include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Kit/PageHelpers.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Online/OnlineKit.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 
 namespace {
 
@@ -16,9 +20,8 @@ void SetPilotState(int32_t state) {
     if (cRoster* roster = cRoster::Instance()) roster->SetPilotState(state);
 }
 
-// The game type the scenario of the game options is played as: of the types it lists, the last
-// in the order free for all, engagement, mission; -1 for none or without the scenario.
-int32_t ChooseGameType() {
+// The catalogue's index of the scenario of the game options; -1 without it.
+int32_t FindGameMap() {
     cGameOptionsStore* options = cGameOptionsStore::Instance();
     cScenarioCatalog* catalog = cScenarioCatalog::Instance();
     std::string mapName;
@@ -27,6 +30,15 @@ int32_t ChooseGameType() {
     if (!options || !catalog || !options->GetMapName(&mapName) ||
         !catalog->FindByName(mapName, &found, &index) || !found)
         return -1;
+    return index;
+}
+
+// The game type the scenario of the game options is played as: of the types it lists, the last
+// in the order free for all, engagement, mission; -1 for none or without the scenario.
+int32_t ChooseGameType() {
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    const int32_t index = FindGameMap();
+    if (!catalog || index < 0) return -1;
     int32_t type = -1;
     for (int32_t candidate : {kGameFreeForAll, kGameEngagement, kGameMission}) {
         bool supports = false;
@@ -77,6 +89,7 @@ bool JoinedBetweenGames() {
 cOnlineController::~cOnlineController() {
     Clear();
     mFlow.reset();
+    mLeave.reset();
 }
 
 bool cOnlineController::IsCoveringScreen() const {
@@ -100,12 +113,16 @@ bool cOnlineController::OnCreate() {
 
 void cOnlineController::MakeFlow() {
     mFlow.reset();
+    mLeave.reset();
     mWaitingForPrepare = false;
     mAwaitingNextGame = false;
     mQuitRequested = false;
     mUserRequest.Reset();
     mGameType = ChooseGameType();
     mFlow = MakeFlowOf(mGameType);
+    // A game map the catalogue refused has no game type, so no flow: rather than leave the
+    // screen blank, the player is told what is wrong with its file.
+    if (!mFlow && ShowMapProblem(FindGameMap())) OfferLeave();
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) {
         mFlow.reset();
@@ -119,6 +136,20 @@ void cOnlineController::MakeFlow() {
         return;
     }
     RequestPrepare(flags, PrepareHostScenario());
+}
+
+void cOnlineController::OfferLeave() {
+    // Made anew with each creation: creating the controller cleared its children.
+    mLeave = std::make_unique<cHotSpotPanel>();
+    PlaceChild(mLeave.get(), 0, 0, kPageW, kPageH);
+    cInputRegion region;
+    region.mouseCode = VK_LBUTTON;
+    region.w = kPageW;
+    region.h = kPageH;
+    region.keyCode = VK_ESCAPE;
+    mLeave->SetRegion(region);
+    AddSubPanel(mLeave.get());
+    if (cISimHost* host = GetHost()) host->ShowDataNotice("Press Escape or click to leave.");
 }
 
 void cOnlineController::StepAwaitNextGame(cModeFlags* flags) {
@@ -211,6 +242,10 @@ void cOnlineController::KeepCareer() {
 bool cOnlineController::OnProcess() {
     cPanel::OnProcess();
     KeepCareer();
+    if (!mFlow && mLeave && mLeave->ClickCount() != 0) {
+        mLeave->ResetClickCount();
+        mQuitRequested = true;
+    }
     cModeFlags* flags = cModeFlags::Instance();
     if (!mFlow || !flags) return true;
     StepAwaitNextGame(flags);

@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "Include/sPilotRecord.h"
-#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Desktop/PageController.h"
+#include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
+#include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Online/OnlineFlows.h"
 
 class cModeFlags;
@@ -48,6 +49,8 @@ class cOnlineController : public cPageController {
     void StepAwaitNextGame(cModeFlags* flags);
     void KeepCareer();
     void StepReports(cModeFlags* flags);
+    // Without a flow (the game's map was refused) Escape or a click is the way out.
+    void OfferLeave();
 
     bool mWaitingForPrepare = false;
     bool mAwaitingNextGame = false;
@@ -63,4 +66,5 @@ class cOnlineController : public cPageController {
     int32_t mCareerBase[kPilotStatEntries] = {};
     int32_t mGamesBase[kPilotStatEntries] = {};
     std::unique_ptr<cOnlinePage> mFlow;
+    std::unique_ptr<cHotSpotPanel> mLeave;
 };

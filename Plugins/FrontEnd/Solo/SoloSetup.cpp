@@ -1,13 +1,12 @@
 #include "Plugins/FrontEnd/Solo/SoloSetup.h"
 
-#include "Include/cISimHost.h"
 #include "Plugins/FrontEnd/Solo/SoloKit.h"
+#include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
-#include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
@@ -104,25 +103,10 @@ void cSoloSetupPage::FillAircraftMenu() {
 }
 
 // An empty menu would leave the player guessing: the data files that left it empty are named
-// over the page, with what is wrong with them, as the log named them.
+// over the page.
 void cSoloSetupPage::ShowWhyMenusAreEmpty() const {
-    cISimHost* host = GetHost();
-    if (!host) return;
-    std::string problem;
-    if (cScenarioCatalog* catalog = cScenarioCatalog::Instance();
-        catalog && mScenarioMenu->EntryCount() == 0) {
-        for (int32_t i = 0; i < catalog->GetCount(); ++i) {
-            if (catalog->GetProblem(i, &problem) && !problem.empty())
-                host->ShowDataNotice(problem.c_str());
-        }
-    }
-    if (cOccupantCatalog* catalog = cOccupantCatalog::Instance();
-        catalog && mAircraftMenu->EntryCount() == 0) {
-        for (int32_t i = 0; i < catalog->GetCount(); ++i) {
-            if (catalog->GetProblem(i, &problem) && !problem.empty())
-                host->ShowDataNotice(problem.c_str());
-        }
-    }
+    if (mScenarioMenu->EntryCount() == 0) ShowRefusedMaps();
+    if (mAircraftMenu->EntryCount() == 0) ShowRefusedTypes();
 }
 
 bool cSoloSetupPage::OnCreate() {

@@ -291,6 +291,43 @@ TEST_F(AircraftChoiceTest, TheSideAndScenarioFiltersChooseTheList) {
     }
 }
 
+// A refused type is listed nowhere. A list that comes out empty because of refusals (the solo
+// briefing's for the side whose only aircraft was refused, the online tab's where the scenario
+// allows only refused ones) names every refused type's file over the page; a list with a type
+// left names nothing.
+TEST_F(AircraftChoiceTest, AListEmptiedByRefusedTypesNamesThem) {
+    constexpr char kCutShort[] = "Planes\\ZERO\\ZERO.OCC: cut short; it has no NAME";
+    AddType("SPIT", "ALLIED");
+    cPlaneType* zero = AddType("ZERO", "AXIS");
+    zero->mUnusable = 1;
+    std::strcpy(zero->mProblem, kCutShort);
+    AddMap("EN01", {"ZERO"});
+    StartManagers();
+    cScenarioCatalog::Instance()->SelectScenario(true, "EN01");
+    const struct {
+        bool filterSide;
+        int32_t side;
+        bool filterScenario;
+        std::vector<int32_t> listed;
+    } kCases[] = {
+        {true, 1, false, {}},
+        {true, 0, false, {0}},
+        {false, -1, true, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.filterSide << " " << c.side << " " << c.filterScenario);
+        mHost.mDataNotices.clear();
+        cAircraftSelectPanel* panel = PlacePanel(c.filterSide, c.side, c.filterScenario);
+        EXPECT_EQ(panel->Types(), c.listed);
+        EXPECT_EQ(panel->IsEmptiedByRefusal(), c.listed.empty());
+        EXPECT_EQ(mHost.mDataNotices, c.listed.empty() ? std::vector<std::string>{kCutShort}
+                                                       : std::vector<std::string>{});
+        mRoot.Clear();
+        mPanel.reset();
+    }
+}
+
 // A click on a name makes it the player's aircraft; the player's aircraft stays chosen when the
 // list does not name it; a type without its picture is shown but not a valid choice.
 TEST_F(AircraftChoiceTest, ThePlayersAircraftStaysChosenAndAClickChooses) {
@@ -376,6 +413,9 @@ TEST_F(AircraftChoiceTest, WithoutTheCataloguesOrAnyTypeNothingIsChosen) {
     EXPECT_FALSE(panel->IsSelectionValid());
     EXPECT_EQ(panel->Picture()->Surface().Handle(), nullptr);
     EXPECT_FALSE(cPlayerCraft::Instance()->IsChosen());
+    // Nothing was refused: there is nothing to name.
+    EXPECT_FALSE(panel->IsEmptiedByRefusal());
+    EXPECT_TRUE(mHost.mDataNotices.empty());
 }
 
 // ---- Aircraft tab ----

@@ -2,9 +2,13 @@
 // game types; the enemy status; the way between the tabs; the pilot lists following the roster;
 // the tasks tab; and the chat panel's channel, entry line and caret.
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "Plugins/FrontEnd/Aircraft/AircraftTab.h"
 #include "Plugins/FrontEnd/Core/Services.h"
+#include "Plugins/FrontEnd/Model/OccupantCatalog.h"
 #include "Plugins/FrontEnd/Online/Briefing.h"
 #include "Plugins/FrontEnd/Online/BriefingTabs.h"
 #include "Plugins/FrontEnd/Online/ChatPanel.h"
@@ -97,6 +101,62 @@ TEST_P(TakeOffTest, TheCountdownsEndTakesOffOrMarksReadyAndWithoutItNothingHappe
 }
 
 INSTANTIATE_TEST_SUITE_P(GameTypes, TakeOffTest, ::testing::Values(0, 1, 2));
+
+// An aircraft whose file was refused is offered nowhere. When that leaves the aircraft tab empty,
+// the briefing names the refused files over the page and neither READY nor the countdown's end
+// takes the player off; the exit still leaves. One flyable type left keeps the page as it was.
+TEST_F(BriefingTest, WithEveryAircraftRefusedTheFilesAreNamedAndReadyStaysDisabled) {
+    constexpr char kCutShort[] = "Planes\\ZERO\\ZERO.OCC: cut short; it has no NAME";
+    constexpr char kNoModel[] = "Planes\\KATE\\KATE.OCC: its flight model cannot start";
+    for (auto [name, problem] : {std::pair{"ZERO", kCutShort}, std::pair{"KATE", kNoModel}}) {
+        cUnitType* type = MapPanelTest::Type(name, {"AIRCRAFT", "PLAYER", "ALLIED"});
+        type->mUnusable = 1;
+        std::strcpy(type->mProblem, problem);
+    }
+    MapPanelTest::Type("SPIT", {"AIRCRAFT", "PLAYER", "ALLIED"});
+    // The catalogue reads the types when it is made.
+    cOccupantCatalog::DestroyInstance();
+    cOccupantCatalog::CreateInstance();
+    const struct {
+        int32_t gameType;
+        std::vector<const char*> allowed;  // by the scenario
+        bool flyable;
+    } kCases[] = {
+        {0, {"ZERO", "KATE"}, false},
+        {1, {"ZERO", "KATE"}, false},
+        {2, {"ZERO", "KATE"}, false},
+        {1, {"ZERO", "SPIT"}, true},
+    };
+    SetGameTypes({"ENGAGEMENT"});
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.gameType << (c.flyable ? " flyable" : ""));
+        for (size_t i = 0; i < c.allowed.size(); ++i)
+            std::strcpy(mMapRecord->occupantSelectNames[i], c.allowed[i]);
+        mMapRecord->occupantSelectCount = int32_t(c.allowed.size());
+        mHost.mDataNotices.clear();
+        SetPilotState(1, 0);
+        cBriefing* briefing = OpenBriefing(c.gameType);
+        EXPECT_EQ(briefing->AircraftTab()->SelectPanel()->Types().size(), c.flyable ? 1u : 0u);
+        const std::vector<std::string> named =
+            c.flyable ? std::vector<std::string>{} : std::vector<std::string>{kCutShort, kNoModel};
+        EXPECT_EQ(mHost.mDataNotices, named);
+        EXPECT_EQ(briefing->ReadyButton()->State(), c.flyable ? 1 : 2);
+        if (!c.flyable) {
+            ClickWidget(briefing->ReadyButton());
+            Networker().SetAlarm(1, 2500);
+            Frame();
+            Networker().serverTime += 3000;
+            Frames(3);
+            EXPECT_FALSE(briefing->TakeOffRequested());
+            EXPECT_EQ(LocalRecord()->pilotState, 2u);
+            EXPECT_EQ(briefing->ReadyButton()->State(), 2);
+        }
+        ClickWidget(briefing->ExitButton());
+        EXPECT_TRUE(briefing->LeaveRequested());
+        Close(briefing);
+        Networker().SetAlarm(1, -1);
+    }
+}
 
 TEST_F(BriefingTest, TheMissionsReadyButtonWaitsForEveryPlayerInStateThree) {
     SetGameTypes({"MISSION"});

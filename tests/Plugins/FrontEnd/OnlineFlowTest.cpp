@@ -20,6 +20,7 @@
 #include "Plugins/PaneKit/FontManager.h"
 #include "Include/sProjected_vertex.h"
 #include "Plugins/PaneKit/ModuleValues.h"
+#include "Platform/VirtualKeys.h"
 #include "tests/Plugins/FrontEnd/OnlineFixture.h"
 #include "tests/Plugins/PaneKit/FontFixture.h"
 
@@ -180,6 +181,31 @@ TEST_F(OnlineFlowTest, AMapTheCatalogueDoesNotHoldMakesNoFlow) {
     EXPECT_EQ(controller->GameType(), -1);
     EXPECT_FALSE(Raised(&cModeFlags::GetPrepareRequest));
     EXPECT_TRUE(controller->IsCoveringScreen());
+    EXPECT_TRUE(mHost.mDataNotices.empty()) << "nothing was refused";
+}
+
+// The game's map was refused by the catalogue: it offers no game type, so there is no flow and
+// nothing is prepared or started; the screen is not left blank without a word, the map's file
+// is named with what is wrong with it, once.
+TEST_F(OnlineFlowTest, ARefusedGameMapMakesNoFlowAndNamesItsFile) {
+    constexpr char kCut[] = "Maps\\TEST.MAP: cut short; it has no player start";
+    std::strcpy(mMapRecord->problem, kCut);
+    cOnlineController* controller = OpenController({"FREEFORALL", "MISSION"});
+    Frames(3);
+    EXPECT_EQ(controller->Flow(), nullptr);
+    EXPECT_EQ(controller->GameType(), -1);
+    EXPECT_EQ(mHost.mDataNotices,
+              (std::vector<std::string>{kCut, "Press Escape or click to leave."}));
+    EXPECT_FALSE(Raised(&cModeFlags::GetPrepareRequest));
+    EXPECT_FALSE(Raised(&cModeFlags::GetStartRequest));
+    EXPECT_EQ(prepares + starts, 0);
+    EXPECT_TRUE(controller->IsCoveringScreen());
+    EXPECT_TRUE(mHost.quitMessages.empty());
+    EXPECT_FALSE(controller->TakeQuitRequest());
+    // Not a dead end: Escape leaves, as the end of a game does.
+    Key(VK_ESCAPE);
+    Frame();
+    EXPECT_TRUE(controller->TakeQuitRequest());
 }
 
 // ---- One game ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // the first game. Each leaves through the end picture, which ends its program; then the pilots'
 // rows in the listener's database. A second case kills one player mid-game: the other plays on and
 // the server goes on serving.
+// A third has a player whose copy of the game's map is cut short: its page names the file.
 //
 // On a failure each player's last picture and the server's log are kept (under
 // VANTOREL_KEEP_SHOTS when it is set, else in "OnlineRoadTest-kept" in the working folder) and
@@ -128,8 +129,10 @@ class OnlineRoadTest : public TempDirTest {
         return true;
     }
 
-    // A player's own copy of the run tree with its options, its display and its program.
-    bool StartPlayer(const sPilot& pilot, std::string* error) {
+    // A player's own copy of the run tree with its options, its display and its program; the
+    // copy is spoilt as the case asks before the program starts.
+    bool StartPlayer(const sPilot& pilot, std::string* error,
+                     const std::function<void(const fs::path&)>& spoil = {}) {
         sPlayer player;
         player.name = pilot.name;
         player.tree = mTemp.Path() / pilot.name;
@@ -141,6 +144,7 @@ class OnlineRoadTest : public TempDirTest {
                 fs::copy(entry.path(), player.tree / name, fs::copy_options::recursive);
         }
         std::ofstream(player.tree / "gameopts.net") << "NAME: Road test\nMAP: FF01\nTIME: 1\n";
+        if (spoil) spoil(player.tree);
         std::ofstream(player.tree / "playeropts.net")
             << "SIDE: " << pilot.side << "\nJOIN: CREATE\n";
         player.window = std::make_unique<cGameWindow>(kImages, std::string(pilot.name) + "-");
@@ -466,6 +470,50 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
                      "the other player still flying"));
     survivor.Keep(KeptShotsFolder(mTemp.Path()), "flying-on-alone");
     ASSERT_TRUE(Step(!mServer->Wait(0), "the server serving"));
+}
+
+// The game's map file is cut short on the player's machine, so its catalogue refuses the map: the
+// online page has no game to brief the player on, and rather than stay blank it names the file,
+// with what is wrong with it, over the page; nothing starts and the program stays up.
+TEST_F(OnlineRoadTest, ARefusedGameMapIsNamedOverTheOnlinePage) {
+    std::string error;
+    ASSERT_TRUE(StartServers(&error) || Stop(false, error));
+    ASSERT_TRUE(StartPlayer(kPilots[0], &error,
+                            [](const fs::path& tree) {
+                                const fs::path map = tree / "Plugins" / "TheatreStock" / "FF01.MAP";
+                                std::string bytes;
+                                {
+                                    std::ifstream in(map, std::ios::binary);
+                                    bytes.assign(std::istreambuf_iterator<char>(in), {});
+                                }
+                                std::ofstream(map, std::ios::binary | std::ios::trunc)
+                                    << bytes.substr(0, bytes.size() * 2 / 5);
+                            }) ||
+                Stop(false, error));
+    cGameWindow& w = Window(0);
+    ASSERT_TRUE(Step(w.FindWindow(kLoadMs), "the window"));
+    // The notice: yellow letters along the top of the page.
+    auto noticePixels = [&w] {
+        w.Look();
+        const sShotImage shot = w.DesktopPicture();
+        int32_t count = 0;
+        for (int32_t y = 0; y < 40 && !shot.rgb.empty(); ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint8_t* c = shot.At(x, y);
+                if (c[0] > 160 && c[1] > 160 && c[2] < 90) ++count;
+            }
+        return count;
+    };
+    ASSERT_TRUE(Step(Eventually([&] { return noticePixels() >= 20; }, kJoinMs),
+                     "the refused map named over the page"));
+    w.Keep(KeptShotsFolder(mTemp.Path()), "refused-map");
+    cGameWindow::Pause(3000);
+    w.Look();
+    EXPECT_FALSE(InBriefing(w)) << "a game was briefed on a refused map";
+    ASSERT_TRUE(Step(!w.Ended(), "the program staying up"));
+    // Not a dead end: Escape leaves.
+    w.Press("Escape");
+    ASSERT_TRUE(Step(w.WaitEnd(10000), "the program ending on Escape"));
 }
 
 }  // namespace
