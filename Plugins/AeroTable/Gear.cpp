@@ -75,16 +75,22 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
         s.wheelContact[leg] = reach > height ? 1 : 0;
         if (!s.wheelContact[leg]) continue;
 
-        float normal = -wheelVelocity[2] * g.damping + (reach - height) * g.spring + 100.0f;
+        // The damper works on the speed at which the wheel closes on the ground, the rate of the
+        // spring's compression. The wheel's speed along the body's z axis would take a share of
+        // the rolling speed whenever the aircraft sits nose up (a tail-wheel aircraft on its
+        // three points) and throw it off its wheels at every touch.
+        const float* n = ground.normal;
+        float velocityModel[3];
+        MatVec(s.rotation, wheelVelocity, velocityModel);
+        const float closing = Dot(velocityModel, n);
+        float normal = -closing * g.damping + (reach - height) * g.spring + 100.0f;
         if (normal < 100.0f) normal = 0.0f;
         normal = std::min(normal, kMaxWheelLoadLb);
 
-        const float* n = ground.normal;
-        float rolling[3], lateral[3], velocityModel[3];
+        float rolling[3], lateral[3];
         Cross(bodyY, n, rolling);
         Normalise(rolling);
         Cross(n, rolling, lateral);
-        MatVec(s.rotation, wheelVelocity, velocityModel);
         const float rollingSpeed = Dot(velocityModel, rolling);
         float lateralSpeed = Dot(velocityModel, lateral);
 

@@ -85,7 +85,10 @@ sAircraftFigures MakeP51() {
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
                  .frictionGain = 3000.0};
-    s.gearDrag = 0.015, s.brakeLbPerPercent = 15.0, s.gearTransitS = 5.0;
+    // Full brakes pull 1500 lb whatever the wheels carry: about 0.17 g, a stop from 85 knots
+    // in under half a minute. Half as much again noses the aircraft over on its three points at
+    // landing speeds when the stick is left alone.
+    s.gearDrag = 0.015, s.brakeLbPerPercent = 7.5, s.gearTransitS = 5.0;
     return s;
 }
 
@@ -169,7 +172,9 @@ sAircraftFigures MakeZelt() {
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
                  .frictionGain = 1500.0};
-    s.gearDrag = 0.018, s.brakeLbPerPercent = 10.0, s.gearTransitS = 5.0;
+    // Full brakes pull 800 lb whatever the wheels carry, about 0.15 g; the main wheels stand
+    // close ahead of the centre of gravity, and more noses the aircraft over at landing speeds.
+    s.gearDrag = 0.018, s.brakeLbPerPercent = 4.0, s.gearTransitS = 5.0;
     return s;
 }
 
@@ -260,7 +265,9 @@ sAircraftFigures MakeVB7() {
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
                  .frictionGain = 4000.0};
-    s.gearDrag = 0.02, s.brakeLbPerPercent = 25.0, s.gearTransitS = 6.0;
+    // Full brakes pull 2000 lb whatever the wheels carry, about 0.17 g; more noses it over on its
+    // three points at landing speeds with the stick left alone.
+    s.gearDrag = 0.02, s.brakeLbPerPercent = 10.0, s.gearTransitS = 6.0;
     return s;
 }
 
