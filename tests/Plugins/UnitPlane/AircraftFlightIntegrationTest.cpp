@@ -5,37 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/Plugins/AeroTable/FlightHarness.h"
-#include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
+#include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
 
 namespace {
-
-// Makes table models that read the authored aircraft from memory.
-class cMemoryTableFactory : public cIFlightModelFactory {
-  public:
-    explicit cMemoryTableFactory(cISimHost* host)
-        : mFiles(AircraftFiles(AircraftP51())), mMaker(host) {}
-    int32_t QueryInterface(const GUID& id, void** out) override {
-        return Answer(id, out, {IID_FlightModelFactory, IID_Plugin});
-    }
-    uint32_t AddRef() override { return ++mRefCount; }
-    uint32_t Release() override { return mRefCount > 0 ? --mRefCount : 0; }
-    bool IsType(const char* name) override { return mMaker.IsType(name); }
-    bool Create(cIFlightModel** out, const char* dataPath) override {
-        if (!mMaker.Create(out, dataPath)) return false;
-        static_cast<cTableFlightModel*>(*out)->UseFiles(&mFiles);
-        return true;
-    }
-    cMemorySource mFiles;
-    cTableFlightModelFactory mMaker;
-};
-
-float Signed(float angle) {
-    angle = std::fmod(angle, 6.2831853f);
-    if (angle > 3.14159265f) angle -= 6.2831853f;
-    if (angle < -3.14159265f) angle += 6.2831853f;
-    return angle;
-}
 
 // Holds a bank and a vertical speed through the stick axes, as a careful pilot would.
 struct sTestPilot {
@@ -47,7 +19,7 @@ struct sTestPilot {
 
     void Fly(const sFlightState& s, std::vector<float>& in, float frameS) {
         const float scale = std::clamp(300.0f / std::max(s.dynamicPressure, 20.0f), 0.5f, 8.0f);
-        const float roll = Signed(s.rollRad) - bank;
+        const float roll = SignedAngle(s.rollRad) - bank;
         in[0] = std::clamp(scale * (100.0f * roll + 30.0f * s.rollRate), -100.0f, 100.0f) / 100.0f;
         float command = pitch;
         if (!holdPitch) {
@@ -55,7 +27,7 @@ struct sTestPilot {
             pitchBias = std::clamp(pitchBias + 0.002f * error * frameS, -0.3f, 0.5f);
             command = std::clamp(pitchBias + 0.006f * error, -0.4f, 0.6f);
         }
-        const float pitchError = Signed(s.pitchRad) - command;
+        const float pitchError = SignedAngle(s.pitchRad) - command;
         in[1] = std::clamp(scale * (60.0f * pitchError + 40.0f * s.pitchRate), -100.0f, 100.0f) /
                 100.0f;
         in[5] = 0.0f;
@@ -122,7 +94,7 @@ TEST_F(AircraftFlightIntegration, TakesOffClimbsTurnsAndLands) {
         pilot.verticalFps = std::clamp((1000.0f - s.position[2]) * 0.2f, -25.0f, 25.0f);
         pilot.Fly(s, in, 0.02f);
         frame();
-        turned = std::fabs(Signed(s.headingRad - heading));
+        turned = std::fabs(SignedAngle(s.headingRad - heading));
     }
     EXPECT_GE(turned, 3.0f) << "the turn did not come round";
     pilot.bank = 0.0f;

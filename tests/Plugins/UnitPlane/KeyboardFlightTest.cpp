@@ -11,35 +11,12 @@
 
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
 #include "Platform/VirtualKeys.h"
-#include "tests/Plugins/AeroTable/FlightHarness.h"
-#include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
+#include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
 
 namespace {
 
-class cMemoryTableFactory : public cIFlightModelFactory {
-  public:
-    explicit cMemoryTableFactory(cISimHost* host)
-        : mFiles(AircraftFiles(AircraftP51())), mMaker(host) {}
-    int32_t QueryInterface(const GUID& id, void** out) override {
-        return Answer(id, out, {IID_FlightModelFactory, IID_Plugin});
-    }
-    uint32_t AddRef() override { return ++mRefCount; }
-    uint32_t Release() override { return mRefCount > 0 ? --mRefCount : 0; }
-    bool IsType(const char* name) override { return mMaker.IsType(name); }
-    bool Create(cIFlightModel** out, const char* dataPath) override {
-        if (!mMaker.Create(out, dataPath)) return false;
-        static_cast<cTableFlightModel*>(*out)->UseFiles(&mFiles);
-        return true;
-    }
-    cMemorySource mFiles;
-    cTableFlightModelFactory mMaker;
-};
-
 float Deg(float rad) {
-    rad = std::fmod(rad, 6.2831853f);
-    if (rad > 3.14159265f) rad -= 6.2831853f;
-    if (rad < -3.14159265f) rad += 6.2831853f;
-    return rad * 57.29578f;
+    return SignedAngle(rad) * 57.29578f;
 }
 
 class KeyboardFlight : public AircraftTest {

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/StatusBar.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -39,12 +40,6 @@ const fs::path kImages = kGame / "Plugins" / "FrontEnd";
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kFlightStartMs = 90000;
 constexpr double kMatch = cGameWindow::kMatch;
-// The status bar's numbers (units digit's x, digit count), drawn from the digit strip of
-// "rollers.pcx" at (8 d, 8), 8 x 10 pixels, at y = 4.
-struct sBarNumber {
-    int32_t unitsX, count;
-};
-constexpr sBarNumber kSpeedMph = {53, 3}, kAltitudeFt = {129, 5}, kHeading = {193, 3};
 
 double Seconds(tClock::time_point since) {
     return std::chrono::duration<double>(tClock::now() - since).count() / double(kRunSlowdown);
@@ -55,24 +50,7 @@ class SoloFlightTest : public TempDirTest {
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
     void Keep(const std::string& name, bool again = true) { mW.Keep(ShotFolder(), name, again); }
 
-    int32_t ReadNumber(sBarNumber number) {
-        int32_t value = 0;
-        for (int32_t i = 0, scale = 1; i < number.count; ++i, scale *= 10) {
-            int32_t best = -1;
-            double closest = kMatch;
-            for (int32_t d = 0; d < 10; ++d) {
-                const double apart =
-                    mW.Difference(mRollers, {number.unitsX - 8 * i, 4, 8, 10}, 8 * d, 8);
-                if (apart < closest) {
-                    closest = apart;
-                    best = d;
-                }
-            }
-            if (best < 0) return -1;
-            value += best * scale;
-        }
-        return value;
-    }
+    int32_t ReadNumber(sBarNumber number) { return ReadBarNumber(mW, mRollers, number); }
 
     // What the player reads off the screen in one look.
     struct sLook {
@@ -144,9 +122,7 @@ class SoloFlightTest : public TempDirTest {
 // The main menu's Allied free flight on FF01 in the P-51, through its briefing into the world.
 bool SoloFlightTest::RoadToTheFlight() {
     auto menuShown = [&](const char* strip, int32_t x, int32_t y, int32_t w) {
-        const sShotImage image = mW.Reference(strip);
-        return mW.Difference(image, {x, y, w, 2}, 0, 0) < kMatch &&
-               mW.Difference(image, {x, y, 2, 30}, 0, 0) < kMatch;
+        return DropMenuShown(mW, strip, x, y, w);
     };
     auto firstInSetupMenu = [&](int32_t barX, int32_t menuX) {
         if (!mW.ClickUntil(barX, 26,

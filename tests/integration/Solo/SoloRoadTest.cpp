@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/StatusBar.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -52,13 +53,6 @@ constexpr int32_t kHeadingSlack = 20;
 // The rudder key that brings the nose back after a swing right, and after a swing left.
 const char* const kRudderBack[2] = {"comma", "period"};
 constexpr const char* kAudioFile = "AUDIO.RAW";
-// The status bar's numbers (units digit's x, digit count), drawn from the digit strip of
-// "rollers.pcx" at (8 d, 8), 8 x 10 pixels, at y = 4.
-struct sBarNumber {
-    int32_t unitsX, count;
-};
-constexpr sBarNumber kSpeedMph = {53, 3}, kAltitudeFt = {129, 5}, kHeading = {193, 3},
-                     kRounds = {545, 4};
 
 // Loudness of the left and right channel of 16-bit stereo samples between two byte offsets.
 struct sEars {
@@ -103,26 +97,7 @@ class SoloRoadTest : public TempDirTest {
         return error ? 0 : size_t(size);
     }
 
-    // A number of the status bar, digit by digit; -1 when a digit is not the strip's (the bar
-    // is hidden, or covered).
-    int32_t ReadNumber(sBarNumber number) {
-        int32_t value = 0;
-        for (int32_t i = 0, scale = 1; i < number.count; ++i, scale *= 10) {
-            int32_t best = -1;
-            double closest = kMatch;
-            for (int32_t d = 0; d < 10; ++d) {
-                const double apart =
-                    Difference(mRollers, {number.unitsX - 8 * i, 4, 8, 10}, 8 * d, 8);
-                if (apart < closest) {
-                    closest = apart;
-                    best = d;
-                }
-            }
-            if (best < 0) return -1;
-            value += best * scale;
-        }
-        return value;
-    }
+    int32_t ReadNumber(sBarNumber number) { return ReadBarNumber(mW, mRollers, number); }
     struct sInstruments {
         int32_t speedMph = -1, altitudeFt = -1, heading = -1, rounds = -1;
         bool Read() const { return speedMph >= 0 && altitudeFt >= 0 && heading >= 0; }
@@ -220,9 +195,7 @@ class SoloRoadTest : public TempDirTest {
 
     // Whether a drop-down menu shows at (x, y): its strip's top and left edges are there.
     bool MenuShown(const char* strip, int32_t x, int32_t y, int32_t w) {
-        const sShotImage image = Reference(strip);
-        return Difference(image, {x, y, w, 2}, 0, 0) < kMatch &&
-               Difference(image, {x, y, 2, 30}, 0, 0) < kMatch;
+        return DropMenuShown(mW, strip, x, y, w);
     }
     // The main menu's game list entry, after opening the list (entries 20 pixels apart).
     bool ChooseGame(int32_t entry, const char* setupImage) {
