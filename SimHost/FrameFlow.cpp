@@ -314,6 +314,11 @@ bool cFrameFlow::EndGame(bool* done) {
     // before publishing it.
     if (cIFrontEnd* frontEnd = mLoaded.frontEnd.load(std::memory_order_acquire))
         frontEnd->RemovePlayerOccupant();
+    // The front end takes back only the aircraft it made: after a crash the player flies the
+    // replacement, which would stay the user's and make the next flight's start take it for
+    // an aircraft to replace. Nothing of this game's world belongs to the next.
+    if (cILocalUser* user = mLoaded.localUser.load(std::memory_order_acquire))
+        user->SetPlayerOccupant(nullptr);
     if (cIWorldService* service = mLoaded.worldService.load(std::memory_order_acquire)) {
         if (cIWorld* world = service->GetWorld()) world->ClearWorld();
     }

@@ -801,6 +801,29 @@ TEST(FrameFlowTest, GameSetUpHandsTheHelpersViewerPositionToTheTerrain) {
     }
 }
 
+// After a crash the player flies a replacement the front end did not make and so does not take
+// back: the end of the game leaves the user without it, or the next start would take that gone
+// aircraft for the one to replace and the next flight would have no aircraft at all.
+TEST(FrameFlowTest, TheEndOfAGameLeavesTheUserWithoutAnAircraft) {
+    struct cHoldingUser : cUser {
+        cIOccupant* GetPlayerOccupant() override { return held; }
+        void SetPlayerOccupant(cIOccupant* occupant) override { held = occupant; }
+        cIOccupant* held = nullptr;
+    };
+    sNetRig rig;
+    cHoldingUser user;
+    rig.loaded.localUser = &user;
+    rig.frontEnd.start = true;
+    rig.flow.AppFrame();
+    ASSERT_NE(rig.flow.Game(), nullptr);
+    cOccupant replacement;
+    user.held = &replacement;
+    bool done = false;
+    rig.flow.EndGame(&done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(user.held, nullptr);
+}
+
 TEST(FrameFlowTest, AStartThatCannotBeginEndsTheGameBeforeTheFatalPair) {
     const struct {
         const char* why;
