@@ -18,6 +18,7 @@ constexpr int32_t kLowestGroundWu = -1024000;
 constexpr int32_t kHighestGroundWu = 5120000;
 constexpr int32_t kAirStartWu = 3072;
 constexpr int32_t kIgnitionRunning = 4;
+constexpr float kAirStartThrottle = 80.0f;  // percent: every table aircraft climbs on it
 
 bool GroundLoaded(int32_t heightWu) {
     return heightWu >= kLowestGroundWu && heightWu <= kHighestGroundWu;
@@ -123,9 +124,13 @@ void cAircraftOccupant::PrepareBuffers() {
         }
         for (int e = 0; e < kMaxEngines; ++e) {
             if (mHealth[kHealthEngine1 + e] > 0.0f) mControls->engineSwitch[e] = kIgnitionRunning;
+            mControls->throttle[e] = kAirStartThrottle * mHealth[kHealthEngine1 + e];
         }
+        mHeldThrottle = kAirStartThrottle;
+        mHeldLeverRead = false;
         mSelectedEngine = engines - 1;
     } else {
+        mHeldThrottle = -1.0f;
         for (int leg = 0; leg < kGearLegs; ++leg) {
             mControls->gearLever[leg] = 1;
             mState->gearExtension[leg] = 1.0f;
@@ -154,6 +159,7 @@ void cAircraftOccupant::PrepareBuffers() {
     WriteGroundRecords(mHost->GetTerrainHeight(mLastSeenPosition.x, mLastSeenPosition.z, mNetID));
     mControls->leftBrake = 0.0f;
     mControls->rightBrake = 0.0f;
+    if (mHeldThrottle >= 0.0f) TrimForAirStart();
     mModelReady = true;
     mHost->UpdateTerrain(&mLastSeenPosition);
     mHost->MoveViewer(&mTransform, &mLastSeenPosition);

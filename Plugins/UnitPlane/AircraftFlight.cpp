@@ -43,6 +43,7 @@ constexpr int32_t kRecovery = 14000;
 constexpr float kDeadDecay = 0.99f;
 constexpr int kInputRoll = 0, kInputPitch = 1, kInputThrottle = 2, kInputRudder = 5;
 constexpr int kInputsRead = 8;
+constexpr float kLeverMoved = 0.01f;
 
 float Input(const float* values, int32_t count, int index) {
     return values && index < count ? values[index] : 0.0f;
@@ -108,8 +109,16 @@ void cAircraftOccupant::FlightModelStep() {
     // 7. Throttle axis: +1 is closed, -1 open.
     if (mThrottleFromAxis) {
         const float axis = Input(inputs, inputCount, kInputThrottle);
+        if (mHeldThrottle >= 0.0f && !mHeldLeverRead) {
+            mHeldLever = axis;
+            mHeldLeverRead = true;
+        } else if (mHeldThrottle >= 0.0f && std::fabs(axis - mHeldLever) > kLeverMoved) {
+            mHeldThrottle = -1.0f;  // the player has the lever again
+        }
         for (int e = 0; e < EngineCount(); ++e)
-            mControls->throttle[e] = (1.0f - axis) * mHealth[kHealthEngine1 + e] * 50.0f;
+            mControls->throttle[e] =
+                (mHeldThrottle >= 0.0f ? mHeldThrottle : (1.0f - axis) * 50.0f) *
+                mHealth[kHealthEngine1 + e];
     }
     // 8. Ground under the wheels.
     const int32_t ground = mHost->GetTerrainHeight(mPosition.x, mPosition.z, mNetID);

@@ -199,6 +199,11 @@ class cAircraftOccupant : public cOccupant {
     bool mEngineSmokeStarted[4] = {};
     bool mExplosionStarted = false;
     float mFuelCapacity = 0.0f;
+    // Placed in the air, the aircraft holds its cruise power (percent) until the player moves
+    // the throttle lever from where it first read; below 0 the lever rules.
+    float mHeldThrottle = -1.0f;
+    float mHeldLever = 0.0f;
+    bool mHeldLeverRead = false;
     bool mExtractionAnswered = false;
     uint8_t mTargetClass = 1;
     int32_t mOverlayPageLeft = 6;
@@ -263,6 +268,7 @@ class cAircraftOccupant : public cOccupant {
     void DestroyStores();
     void DestroyEffects();
     void PrepareBuffers();
+    void TrimForAirStart();
     void WriteGroundRecords(int32_t groundWu);
     void RefreshCallsign();
     void KeepReplacement(cIOccupant* made);

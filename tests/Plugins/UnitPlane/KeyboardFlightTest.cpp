@@ -1,11 +1,12 @@
 // The player's P-51 on the table flight model flown with the keys alone, through our input
 // device as the front end reads it: the arrows' sense, and a calm player's take-off, climb,
-// turn and landing.
+// turn and landing. Also each table aircraft placed in the air and left to fly itself.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,9 @@ class KeyboardFlight : public AircraftTest {
         host.instancePlaying = false;
         aircraft = MakeAircraft({2048, startAltitudeWu, 2048});
     }
-    void TearDown() override { aircraft->SetFlightModel(nullptr); }
+    void TearDown() override {
+        if (aircraft) aircraft->SetFlightModel(nullptr);
+    }
     void Frame() {
         float* pointers[kInputChannelCount];
         for (int k = 0; k < kInputChannelCount; ++k) pointers[k] = &planeFrontEnd.inputs[k];
@@ -235,6 +238,46 @@ TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
     EXPECT_GT(aircraft->mHitPoints, 0);
     EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
     EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+}
+
+// Placed in the air, as a free-for-all round, a replacement or the restart key places it: the
+// engine running at cruise power, the gear up and the aircraft trimmed, so that it flies on
+// hands-off for more than a minute, whatever the lever stood at, until the player moves it.
+TEST_F(KeyboardFlight, EveryTableAircraftPlacedInTheAirFliesOnHandsOffForAMinute) {
+    aircraft->SetFlightModel(nullptr);
+    for (const sAircraftFigures* craft : TableAircraft()) {
+        for (const float startFt : {630.0f, 1000.0f}) {
+            SCOPED_TRACE(craft->name + " placed at " + std::to_string(int(startFt)) + " ft");
+            cMemoryTableFactory model(&host, *craft);
+            host.mLoader.mPlugins = {&model};
+            // Away from x = 0, which the aircraft takes for a model that lost it.
+            aircraft = MakeAircraft({2048000, int32_t(startFt * 312.1152f), 2048000});
+            Frame();
+            ASSERT_TRUE(aircraft->mState);
+            const sFlightState& s = S();
+            EXPECT_EQ(s.gearExtension[0], 0.0f);
+            float lowest = s.position[2], widestBank = 0.0f, slowest = 999.0f, fastest = 0.0f;
+            for (int i = 0; i < 65 * 50; ++i) {
+                Frame();
+                lowest = std::min(lowest, s.position[2]);
+                widestBank = std::max(widestBank, std::fabs(Deg(s.rollRad)));
+                slowest = std::min(slowest, s.tasKnots);
+                fastest = std::max(fastest, s.tasKnots);
+                if (i % 500 == 0) Print("hands-off");
+            }
+            EXPECT_GT(lowest, 0.5f * startFt);
+            EXPECT_LT(widestBank, 30.0f);
+            EXPECT_GT(slowest, 150.0f);
+            EXPECT_LT(fastest, 280.0f);
+            EXPECT_GT(s.engineRpm[0], 1000.0f);
+            EXPECT_FALSE(aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash));
+            // The lever moved: the power is the player's again.
+            Hold({device.GetKeyThrottle() == 30 ? '4' : '3'}, 0.1f, "lever");
+            EXPECT_FLOAT_EQ(aircraft->mControls->throttle[0], float(device.GetKeyThrottle()));
+            aircraft->SetFlightModel(nullptr);
+            aircraft.reset();
+        }
+    }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 // Makes table models that read the authored aircraft from memory.
 class cMemoryTableFactory : public cIFlightModelFactory {
   public:
-    explicit cMemoryTableFactory(cISimHost* host)
-        : mFiles(AircraftFiles(AircraftP51())), mMaker(host) {}
+    explicit cMemoryTableFactory(cISimHost* host, const sAircraftFigures& craft = AircraftP51())
+        : mFiles(AircraftFiles(craft)), mMaker(host) {}
     int32_t QueryInterface(const GUID& id, void** out) override {
         return Answer(id, out, {IID_FlightModelFactory, IID_Plugin});
     }
