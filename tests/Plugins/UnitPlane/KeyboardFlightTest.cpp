@@ -1,6 +1,7 @@
 // The player's P-51 on the table flight model flown with the keys alone, through our input
 // device as the front end reads it: the arrows' sense, and a calm player's take-off, climb,
-// turn and landing. Also each table aircraft placed in the air and left to fly itself.
+// turn and landing. Also each table aircraft placed in the air and left to fly itself, and a
+// slow crash into the ground that still ends in the player's next aircraft.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -278,6 +279,48 @@ TEST_F(KeyboardFlight, EveryTableAircraftPlacedInTheAirFliesOnHandsOffForAMinute
             aircraft.reset();
         }
     }
+}
+
+// Flown into the ground at far less than a hard crash's speed: the wreck burns out as a hard
+// crash does and the player is handed the next aircraft, with no key pressed.
+TEST_F(KeyboardFlight, ASlowCrashEndsInTheNextAircraft) {
+    class cUser : public cFakeLocalUser {
+      public:
+        explicit cUser(cPlaneHost& host) : mHost(host) {}
+        cIOccupant* GetPlayerOccupant() override { return mHost.player; }
+        void SetPlayerOccupant(cIOccupant* occupant) override { mHost.player = occupant; }
+        cPlaneHost& mHost;
+    } user(host);
+    host.localUser = &user;
+    cFakeOccupantFactory factory;
+    map.factories["AIRCRAFT"] = &factory;
+    cOccWriter lines = TypeLines();
+    lines.Spawn({.name = "REPLACEMENT", .factory = "AIRCRAFT", .type = "P51D", .onGround = true});
+    tAircraft next = MakeAircraft({0, 0, 0}, false);
+    next->mNetID = 20000;
+    host.world.toCreate = next.get();
+    host.world.occupants[next->mNetID] = next.get();
+    aircraft->SetFlightModel(nullptr);
+    aircraft = MakeAircraft({2048, 300 * 312, 2048}, true, &lines);
+    Frame();
+    const sFlightState& s = S();
+    // The nose pushed down a little and held there: a shallow dive into the flat ground.
+    float sinkFps = 0.0f;
+    for (int i = 0; i < 60 * 50 && !aircraft->GetState(kOccHitGround); ++i) {
+        host.keysDown = Deg(s.pitchRad) > -8.0f ? std::set<int32_t>{VK_UP} : std::set<int32_t>{};
+        sinkFps = s.verticalSpeedFps;
+        Frame();
+    }
+    host.keysDown.clear();
+    Print("crashed");
+    ASSERT_TRUE(aircraft->GetState(kOccHitGround));
+    EXPECT_GT(sinkFps, -98.0f) << "slower than a hard crash (30 m/s down)";
+    for (int i = 0; i < 20 * 50 && host.player == aircraft.get(); ++i) Frame();
+    ASSERT_EQ(host.world.created.size(), 1u);
+    EXPECT_EQ(host.player, next.get());
+    EXPECT_FALSE(next->GetStates() & kOccOutOfPlay);
+    host.player = nullptr;
+    aircraft->SetFlightModel(nullptr);
 }
 
 }  // namespace
