@@ -280,8 +280,8 @@ void cAircraftOccupant::UpdateAsPlayer() {
     DeadDecay();
     // A wreck on the ground: whatever the speed it came down at, it burns out as a hard crash
     // does, so the player is handed the next aircraft. Left as it lies it would wait for the
-    // destroy key for ever.
-    if (mHitPoints <= 0 && (mStates & kOccHitGround) && !(mStates & (kOccHardCrash | kOccDead)))
+    // destroy key for ever. (The ground-hit bit lasts one frame: the ground itself is asked.)
+    if (mHitPoints <= 0 && OnGround() && !(mStates & (kOccHardCrash | kOccDead)))
         mStates |= kOccHardCrash | kOccDamaged;
     if (mStates & kOccDead) {
         if (cILocalUser* user = mHost->GetLocalUser()) user->HandOverOccupant(this);
