@@ -111,6 +111,20 @@ class SoloFlightTest : public TempDirTest {
     }
 
     bool RoadToTheFlight();
+    bool FlightFromTheMenu();
+    // Escape, the question, and yes: back to the main menu.
+    bool LeaveFlight() {
+        const sShotImage panel = mW.Reference("QueryDialogPanel.pcx");
+        auto question = [&] { return mW.Difference(panel, {135, 116, 28, 246}, 2, 2) < kMatch; };
+        bool asked = false;
+        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+            mW.Press("Escape");
+            asked = mW.WaitUntil(question, 8000);
+        }
+        if (!asked) return false;
+        mW.Press("Return");
+        return mW.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs);
+    }
 
     static constexpr double kDegPerPixel = 0.15;
     double mLastBankDeg = 0.0;
@@ -119,8 +133,16 @@ class SoloFlightTest : public TempDirTest {
     sShotImage mTopBar = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "topbar.pcx");
 };
 
-// The main menu's Allied free flight on FF01 in the P-51, through its briefing into the world.
+// From the start of the program to its main menu, and on into the flight.
 bool SoloFlightTest::RoadToTheFlight() {
+    if (!mW.FindWindow(kLoadMs)) return false;
+    mW.Park();
+    if (!mW.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) return false;
+    return FlightFromTheMenu();
+}
+
+// The main menu's Allied free flight on FF01 in the P-51, through its briefing into the world.
+bool SoloFlightTest::FlightFromTheMenu() {
     auto menuShown = [&](const char* strip, int32_t x, int32_t y, int32_t w) {
         return DropMenuShown(mW, strip, x, y, w);
     };
@@ -131,9 +153,6 @@ bool SoloFlightTest::RoadToTheFlight() {
         return mW.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
                              [&] { return !menuShown("SoloSetupMenu.pcx", menuX, 47, 138); });
     };
-    if (!mW.FindWindow(kLoadMs)) return false;
-    mW.Park();
-    if (!mW.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) return false;
     if (!mW.ClickUntil(135, 26, [&] { return menuShown("SoloMainMenu.pcx", 27, 47, 217); }))
         return false;
     if (!mW.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
@@ -316,6 +335,83 @@ TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
     EXPECT_TRUE(look.Read() && look.horizon) << log;
     EXPECT_GT(look.mph, 120) << log;
     EXPECT_GT(look.feet - field, 800) << log;
+    EXPECT_FALSE(mW.Ended()) << mW.Errors();
+}
+
+// A crash and the flight after it, as the player met them: the restart key on the runway, the
+// aircraft pushed into the ground, its replacement on the runway, Escape and yes, and a new
+// flight from the menu. The new flight has its aircraft on the runway, the ground under it and
+// the status bar, as the first had, and its keys work.
+TEST_F(SoloFlightTest, TheFlightAfterACrashHasItsAircraft) {
+    std::string error;
+    ASSERT_TRUE(mW.StartDisplay(&error)) << error;
+    ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
+        << error;
+    ASSERT_TRUE(RoadToTheFlight()) << "no flight:\n" << mW.Errors();
+    sLook look;
+    // The start in the view from behind the aircraft: what the next flight must show again.
+    ASSERT_TRUE(mW.WaitUntil([&] { return (look = LookOnce()).Read(); }, 20000))
+        << "no status bar at the start";
+    cGameWindow::Pause(2000);
+    look = LookOnce();
+    const int32_t field = look.feet, startHeading = look.heading;
+    const sShotImage firstStart = mW.DesktopPicture();
+    Keep("crash-01-start", false);
+    // Standing at the start, as the first aircraft stood: the wreck lies elsewhere, turned.
+    auto atTheStart = [&](const sLook& l) {
+        const int32_t turned = std::abs(l.heading - startHeading);
+        return l.Read() && std::abs(l.feet - field) < 40 && l.mph < 5 &&
+               std::min(turned, 360 - turned) <= 3;
+    };
+
+    // The restart key: ten seconds later the aircraft flies high above the field.
+    mW.PressWith("Control_L", "r");
+    ASSERT_TRUE(
+        mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.feet > field + 500; }, 40000))
+        << "no restart in the air:\n"
+        << mW.Errors();
+    Keep("crash-02-restarted", false);
+    // The stick pushed forward and held: into the ground.
+    mW.Hold("Up", true);
+    const bool down =
+        mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.feet < field + 60; }, 40000);
+    mW.Hold("Up", false);
+    ASSERT_TRUE(down) << "the dive never reached the ground";
+    Keep("crash-03-crashed", false);
+    // The next aircraft on the runway, standing; the player may be in its cockpit, so the view
+    // from behind it is asked for until the bar shows.
+    bool replaced = false;
+    for (int i = 0; i < 24 && !replaced && !mW.Ended(); ++i) {
+        cGameWindow::Pause(2500);
+        mW.Press("F2");
+        replaced = mW.WaitUntil([&] { return atTheStart(look = LookOnce()); }, 2000);
+    }
+    ASSERT_TRUE(replaced) << "no aircraft after the crash:\n" << mW.Errors();
+    Keep("crash-04-replacement", false);
+
+    ASSERT_TRUE(LeaveFlight()) << "no main menu after the flight:\n" << mW.Errors();
+    ASSERT_TRUE(FlightFromTheMenu()) << "no second flight:\n" << mW.Errors();
+    ASSERT_TRUE(mW.WaitUntil([&] { return atTheStart(look = LookOnce()); }, 20000))
+        << "the second flight shows no status bar on the field";
+    cGameWindow::Pause(2000);
+    look = LookOnce();
+    Keep("crash-05-next-flight", false);
+    EXPECT_TRUE(atTheStart(look));
+    // The aircraft on the runway and the ground round it, as at the first start: not the sky
+    // over a white lower half.
+    EXPECT_LT(mW.Difference(firstStart, {0, 240, 640, 240}), 30.0);
+    EXPECT_LT(mW.Difference(firstStart, {200, 150, 240, 200}), 30.0);
+    // The keys fly it: the engine by its key and full throttle move it down the runway, and
+    // the bar's speed follows; F1 is the cockpit, whose instruments cover the bar.
+    mW.Press("e");
+    cGameWindow::Pause(2500);
+    mW.Press("0");
+    EXPECT_TRUE(mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.mph > 20; }, 30000))
+        << "the aircraft did not roll, or the bar did not show it";
+    Keep("crash-06-rolling", false);
+    mW.Press("1");
+    mW.Press("F1");
+    EXPECT_TRUE(mW.WaitUntil([&] { return !LookOnce().Read(); }, 8000)) << "F1 showed no cockpit";
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 
