@@ -123,9 +123,14 @@ void cAircraftOccupant::PrepareBuffers() {
             mState->gearExtension[leg] = 0.0f;
         }
         for (int e = 0; e < kMaxEngines; ++e) {
-            if (mHealth[kHealthEngine1 + e] > 0.0f) mControls->engineSwitch[e] = kIgnitionRunning;
+            // Running already: no start-up, whose seconds at idle would leave it untrimmed.
+            if (mHealth[kHealthEngine1 + e] > 0.0f) {
+                mControls->engineSwitch[e] = kIgnitionRunning;
+                mEngineSoundState[e] = kEngineRunning;
+            }
             mControls->throttle[e] = kAirStartThrottle * mHealth[kHealthEngine1 + e];
         }
+        mEngineStarting = false;
         mHeldThrottle = kAirStartThrottle;
         mHeldLeverRead = false;
         mSelectedEngine = engines - 1;

@@ -229,6 +229,9 @@ TEST_F(AircraftBindingTest, AirStartRetriesTheTerrainAndTakesTheWind) {
     EXPECT_FLOAT_EQ(aircraft->mState->gearExtension[0], 0.0f);
     EXPECT_EQ(c.engineSwitch[0], 4);
     EXPECT_EQ(c.engineSwitch[1], 0);  // a destroyed engine is not started
+    // Running from the first frame: no start-up at idle.
+    EXPECT_EQ(aircraft->mEngineSoundState[0], kEngineRunning);
+    EXPECT_FALSE(aircraft->mEngineStarting);
     EXPECT_EQ(aircraft->mSelectedEngine, 1);
     EXPECT_FLOAT_EQ(aircraft->mFuelCapacity, 150.0f);
 }
