@@ -338,11 +338,12 @@ TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 
-// A crash and the flight after it, as the player met them: the restart key on the runway, the
-// aircraft pushed into the ground, its replacement on the runway, Escape and yes, and a new
-// flight from the menu. The new flight has its aircraft on the runway, the ground under it and
-// the status bar, as the first had, and its keys work.
-TEST_F(SoloFlightTest, TheFlightAfterACrashHasItsAircraft) {
+// A restart, a crash and the flight after it, as the player met them: the restart key on the
+// runway puts the aircraft in the air, where it flies on hands-off for a minute; pushed into the
+// ground, it is followed by its replacement on the runway; Escape and yes, and a new flight from
+// the menu, which has its aircraft on the runway, the ground under it and the status bar, as
+// the first had, and whose keys work.
+TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -366,15 +367,36 @@ TEST_F(SoloFlightTest, TheFlightAfterACrashHasItsAircraft) {
 
     // The restart key: ten seconds later the aircraft flies high above the field.
     mW.PressWith("Control_L", "r");
-    ASSERT_TRUE(
-        mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.feet > field + 500; }, 40000))
+    ASSERT_TRUE(mW.WaitUntil(
+        [&] { return (look = LookOnce()).Read() && look.feet > field + 500 && look.mph > 100; },
+        40000))
         << "no restart in the air:\n"
         << mW.Errors();
     Keep("crash-02-restarted", false);
+    // Left alone there, it flies on: no lower than a few hundred feet above the field, neither
+    // stalling nor diving, for more than a minute.
+    int32_t lowest = look.feet, slowest = look.mph, fastest = look.mph;
+    const auto handsOff = tClock::now();
+    while (Seconds(handsOff) < 65.0 && !mW.Ended()) {
+        cGameWindow::Pause(1000);
+        if (!(look = LookOnce()).Read()) continue;
+        lowest = std::min(lowest, look.feet);
+        slowest = std::min(slowest, look.mph);
+        fastest = std::max(fastest, look.mph);
+    }
+    Keep("crash-02a-after-a-minute", false);
+    EXPECT_GT(lowest - field, 300) << "feet above the field at the lowest";
+    EXPECT_GT(slowest, 150) << "mph";
+    EXPECT_LT(fastest, 350) << "mph";
     // The stick pushed forward and held: into the ground.
     mW.Hold("Up", true);
-    const bool down =
-        mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.feet < field + 60; }, 40000);
+    // Down on the field's level, or on a hill with the damage at its full hundred.
+    const bool down = mW.WaitUntil(
+        [&] {
+            return (look = LookOnce()).Read() &&
+                   (look.feet < field + 60 || ReadNumber(kDamagePercent) >= 100);
+        },
+        60000);
     mW.Hold("Up", false);
     ASSERT_TRUE(down) << "the dive never reached the ground";
     Keep("crash-03-crashed", false);

@@ -11,7 +11,7 @@ struct sBarNumber {
     int32_t unitsX, count;
 };
 inline constexpr sBarNumber kSpeedMph = {53, 3}, kAltitudeFt = {129, 5}, kHeading = {193, 3},
-                            kRounds = {545, 4};
+                            kDamagePercent = {468, 3}, kRounds = {545, 4};
 
 // A number of the status bar in the window's last look, digit by digit against the strip; -1
 // when a digit is not the strip's (the bar is hidden, or covered).
