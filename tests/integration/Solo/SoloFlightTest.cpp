@@ -13,6 +13,9 @@
 // several degrees from one look to the next, the taps chased it, and the aircraft over-rotated
 // after the lift-off or drifted into the hills that rise above 700 ft south-east and above
 // 1,100 ft north-east of the field. Run it with --gtest_also_run_disabled_tests.
+//
+// Beside it, the same road to a restart in the air, a crash and the flight after it, which
+// reads only the status bar and compares whole pictures.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
