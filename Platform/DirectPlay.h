@@ -251,6 +251,7 @@ class cDpGather {
         std::vector<uint8_t> frames;
     };
     std::vector<sFor> mFor;  // in the order first added; a game's few players, found by a walk
+    size_t mTurn = 0;        // sends so far
 };
 
 class cDpServer {

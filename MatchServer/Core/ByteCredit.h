@@ -21,10 +21,15 @@ class cByteCredit {
             mAtMs = nowMs;
             return mBytes;
         }
-        const int64_t earned = int64_t(uint32_t(nowMs - mAtMs)) * rate.bytesPerSecond / 1000;
-        // Time that earned less than a byte counts at the next look.
-        if (earned > 0 || mBytes >= int64_t(rate.burstBytes)) mAtMs = nowMs;
-        mBytes = std::min<int64_t>(rate.burstBytes, mBytes + earned);
+        // In thousandths of a byte, so the part of a byte earned counts at the next look.
+        const uint64_t milli = uint64_t(uint32_t(nowMs - mAtMs)) * rate.bytesPerSecond + mMilli;
+        mAtMs = nowMs;
+        mBytes += int64_t(milli / 1000);
+        mMilli = uint32_t(milli % 1000);
+        if (mBytes >= int64_t(rate.burstBytes)) {
+            mBytes = rate.burstBytes;
+            mMilli = 0;
+        }
         return mBytes;
     }
     // Takes bytes when there are that many: false, nothing taken, otherwise.
@@ -42,5 +47,6 @@ class cByteCredit {
   private:
     bool mStarted = false;
     int64_t mBytes = 0;
+    uint32_t mMilli = 0;  // thousandths of a byte earned beyond mBytes
     uint32_t mAtMs = 0;
 };

@@ -391,6 +391,11 @@ size_t cDpGather::BytesFor(uint32_t to) const {
 void cDpServer::SendGathered(cDpGather& gather,
                              const std::function<void(uint32_t to, int32_t result)>& failed) {
     if (gather.mFor.empty()) return;
+    // The receivers are written to one after the other: the one written first changes from
+    // batch to batch, so none always waits behind all the others.
+    std::rotate(gather.mFor.begin(),
+                gather.mFor.begin() + std::ptrdiff_t(gather.mTurn++ % gather.mFor.size()),
+                gather.mFor.end());
     sState* s = mState.get();
     struct sClaimed {
         sDpLink* link;
