@@ -568,9 +568,10 @@ TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
     sDpLimits limits;
     limits.maxQueuedBytes = kSmallQueueBytes;
     server.SetSessionLimits(limits);
-    // The relay budget scaled down with the queues: a burst fits in what may wait for a player.
+    // The relay budget scaled down with the queues: a burst fits in what may wait for a player,
+    // and the rate is below what each reader takes in its turns.
     sOutputLimits output;
-    output.relay = {256 * 1024, 512 * 1024};
+    output.relay = {128 * 1024, 256 * 1024};
     server.SetOutputLimits(output);
     ASSERT_EQ(server.Startup(), kServerOk);
     ASSERT_EQ(server.StartListening(), kServerOk);
@@ -611,9 +612,10 @@ TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
     const uint32_t start = kernel_tick_count();
     std::vector<sSeen> seen(readers.size());
     bool allIn = true;
-    for (int turn = 0; turn < 8 && allIn; ++turn)
+    // Turns long enough for each reader's keep-alive: a silent reader would be dropped anyway.
+    for (int turn = 0; turn < 3 && allIn; ++turn)
         for (size_t i = 0; i < readers.size(); ++i)
-            allIn = allIn && readers[i]->Read(100, 800 * 1000, std::ref(seen[i]));
+            allIn = allIn && readers[i]->Read(250, 800 * 1000, std::ref(seen[i]));
     stop.store(true);
     flood.join();
     // What each reader could still have had from it, read or not.

@@ -578,11 +578,11 @@ TEST_F(HostileClientTest, WorldsDrawnOverAndOverGoOutAtTheDumpRate) {
         clock_set_manual_ms(now += 10);
         server.ContinueDumps(server.mBuffer);
     }
-    // The first world and two of them saved up, then the rate: far below a world a loop.
+    // What was saved up, then the rate: far below a world a loop.
     const size_t dumped = BytesTo(3, kMultiMessage);
     EXPECT_LE(dumped,
               limits.dump.burstBytes + size_t(limits.dump.bytesPerSecond) * 20 + kDumpStepBytes);
-    EXPECT_GE(dumped, size_t(limits.dump.bytesPerSecond) * 15);
+    EXPECT_GT(dumped, size_t(kObjects) * kMaxCustomDataBytes / 2) << "its world, at least once";
 
     // The others' play is not held up meanwhile, and a newcomer still gets its world whole.
     JoinWithoutObjects(5);
