@@ -269,13 +269,41 @@ void DPNetServer::StopReceiveThread() {
     mReceiveThread.Join();
 }
 
+namespace {
+// The server whose receive thread this is, while it handles a batch.
+thread_local const DPNetServer* tGatheringFor = nullptr;
+}  // namespace
+
+bool DPNetServer::Gathering() const {
+    return tGatheringFor == this;
+}
+
+void DPNetServer::SendGatheredMessages() {
+    mSession->SendGathered(mGather, [this](uint32_t dpid, int32_t result) {
+        // Gone meanwhile (its leave was in the batch) is no error worth a line.
+        if (result == kDpErrInvalidPlayer) return;
+        Log(0, "DPError on send to %08x(%08x)\n", DpidToPlayerId(dpid), dpid);
+        Log(0, "DPError = \"%s\"\n", DpErrorName(result));
+    });
+}
+
 void DPNetServer::ReceiveMessages() {
     // The session's lock is taken once per batch, not once per message, so the thread that
-    // reads the sockets is not held up by every message handed over.
+    // reads the sockets is not held up by every message handed over; what the batch sends goes
+    // out when it is done.
+    struct sGathering {
+        DPNetServer& server;
+        explicit sGathering(DPNetServer& s) : server(s) { tGatheringFor = &s; }
+        ~sGathering() {
+            tGatheringFor = nullptr;
+            server.SendGatheredMessages();
+        }
+    };
     for (;;) {
         mBatch.clear();
         if (mStopEvent.Wait(0) || mSession->ReceiveBatch(&mBatch, kReceiveBatchBytes) != kDpOk)
             return;
+        sGathering gathering(*this);
         for (sDpMessage& message : mBatch) {
             if (mStopEvent.Wait(0)) return;
             const uint32_t size = uint32_t(message.bytes.size());
@@ -385,7 +413,7 @@ size_t DPNetServer::QueuedBytes(uint32_t playerId) {
     uint32_t bytes = 0;
     if (!mSession || dpid == 0 || mSession->GetMessageQueue(dpid, nullptr, &bytes) != kDpOk)
         return 0;
-    return bytes;
+    return bytes + (Gathering() ? mGather.BytesFor(dpid) : 0);
 }
 
 uint32_t DPNetServer::DpidToPlayerId(uint32_t dpid) {
@@ -456,6 +484,8 @@ bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32
     if (mClosed.load() || !mSession || !message) return false;
     uint32_t dpid = PlayerIdToDpid(playerId);
     if (dpid == 0) return false;
+    if (Gathering())
+        return mGather.Add(kServerPlayerDpid, dpid, Stamped(message, length, ServerTime()));
     int32_t r = mSession->Send(kServerPlayerDpid, dpid, Stamped(message, length, ServerTime()));
     if (!DpSucceeded(r)) {
         Log(0, "DPError on send to %08x(%08x)\n", playerId, dpid);
@@ -484,6 +514,11 @@ void DPNetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8
         }
     }
     if (dpids.empty()) return;
+    if (Gathering()) {
+        const std::span<const uint8_t> stamped = Stamped(message, length, ServerTime());
+        for (uint32_t dpid : dpids) mGather.Add(kServerPlayerDpid, dpid, stamped);
+        return;
+    }
     std::vector<int32_t> results(dpids.size());
     mSession->SendToEach(kServerPlayerDpid, dpids, Stamped(message, length, ServerTime()),
                          results.data());
@@ -496,6 +531,8 @@ void DPNetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8
 
 bool DPNetServer::RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) {
     Log(3, "DPNetServer::RemovePlayer %08x\n", playerId);
+    // Its last words (a kDie) reach it before its removal does.
+    if (Gathering()) SendGatheredMessages();
     uint32_t dpid = PlayerIdToDpid(playerId);
     bool removed = mSession && dpid && mSession->DestroyPlayer(dpid) == kDpOk;
     if (!removed)

@@ -90,6 +90,10 @@ class DPNetServer : public NetServer {
     void ReceiveThread();
     void StopReceiveThread();  // sets the stop event and waits for the thread
     void ReceiveMessages();
+    // What the receive thread sends while it handles a batch of messages is gathered and goes
+    // out once the batch is done: one write to each receiver for all the batch sent it.
+    bool Gathering() const;
+    void SendGatheredMessages();
     void StartJoin(uint32_t playerId, const std::string& name);
     void ReapJoins(bool all);
     void CloseSession();
@@ -104,6 +108,7 @@ class DPNetServer : public NetServer {
     std::unique_ptr<cMessageBuffer> mReceive;
     uint32_t mReceiveSize = kReceiveBufferBytes;  // the receive thread's only
     std::vector<sDpMessage> mBatch;               // the receive thread's only
+    cDpGather mGather;                            // the receive thread's only
     cGuardedMap<uint32_t, uint32_t> mNpidDpid;    // network id -> session id
     cKernelEvent mStopEvent{true, false};
     cKernelEvent mReceiveEvent{false, false};

@@ -232,6 +232,28 @@ struct sDpMessage {
 };
 
 // ---- Server side ----
+// Messages one thread gathers for several players and the server sends together
+// (cDpServer::SendGathered): each player's go in the order added, in one write to its socket
+// when nothing waits before them, so a receiver is written to once for all it is sent at a
+// time rather than once a message, and each of them sooner.
+class cDpGather {
+  public:
+    // False, nothing added, for a message larger than one send carries.
+    bool Add(uint32_t from, uint32_t to, std::span<const uint8_t> data);
+    // Bytes gathered for the player and not yet sent.
+    size_t BytesFor(uint32_t to) const;
+    bool Empty() const { return mFor.empty(); }
+
+  private:
+    friend class cDpServer;
+    struct sFor {
+        uint32_t to;
+        std::vector<uint8_t> frames;
+    };
+    std::vector<sFor> mFor;  // in the order first added; a game's few players, found by a walk
+    size_t mTurn = 0;        // sends so far
+};
+
 class cDpServer {
   public:
     cDpServer();
@@ -262,6 +284,10 @@ class cDpServer {
     // result is kDpPending when every send succeeded, else the first failure.
     int32_t SendToEach(uint32_t from, std::span<const uint32_t> to, std::span<const uint8_t> data,
                        int32_t* results);
+    // Sends what gather holds and empties it. failed (when given) hears of every player whose
+    // messages will not reach it, with what Send would have answered.
+    void SendGathered(cDpGather& gather,
+                      const std::function<void(uint32_t to, int32_t result)>& failed);
     int32_t SendChatMessage(uint32_t from, uint32_t to, const std::string& text);
     int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
     // The oldest messages in arrival order, appended to out under one taking of the layer's

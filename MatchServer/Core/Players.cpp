@@ -1,4 +1,5 @@
 // Players: joining, go, the dumps a new player asks for, its data, and leaving.
+#include <algorithm>
 #include <cstring>
 
 #include "MatchServer/Core/LogText.h"
@@ -204,18 +205,25 @@ bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return false;
     Log(3, "Sending %d Players to %08x\n", int(mPlayerMap.Table().size()), playerId);
+    size_t sent = 0;
     for (const auto& [id, player] : mPlayerMap.Table()) {
         sMsgPlayerJoined joined;
         joined.record = player->Record();
         SendServerMessage(*this, buffer, playerId, joined);
+        sent += NetMessageSize(joined);
     }
     {
         cGuardHold groups(mGroupMap.Guard());
         if (groups.Ok())
-            for (const auto& [groupId, group] : mGroupMap.Table())
-                SendServerMessage(*this, buffer, playerId,
-                                  sMsgGroupCreate{uint32_t(groupId), group->netId});
+            for (const auto& [groupId, group] : mGroupMap.Table()) {
+                const sMsgGroupCreate create{uint32_t(groupId), group->netId};
+                SendServerMessage(*this, buffer, playerId, create);
+                sent += NetMessageSize(create);
+            }
     }
+    // Counted with its object dumps: a player drawing lists over and over slows its own worlds.
+    if (auto it = mPlayerMap.Table().find(playerId); it != mPlayerMap.Table().end())
+        it->second->dumpCredit.Spend(ServerTime(), sent, mOutputLimits.dump);
     SendServerMessage(*this, buffer, playerId, sMsgLastPlayerSent{});
     return true;
 }
@@ -263,11 +271,19 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         --mDumpsUnderWay;
         return true;
     };
+    // A step sends no more than the player's dump credit holds: what it draws beyond the
+    // credit's saving goes out at the credit's rate, however often it asks for the world.
+    const int64_t credit = player.dumpCredit.Left(ServerTime(), mOutputLimits.dump);
+    const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
     size_t sent = 0;
-    auto spent = [&] {
-        return sent >= kDumpStepBytes || QueuedBytes(playerId) >= kDumpWindowBytes;
-    };
-    if (spent()) return false;  // it has not read the last step yet
+    struct sCharge {
+        NetServer& server;
+        cByteCredit& credit;
+        const size_t& sent;
+        ~sCharge() { credit.Spend(server.ServerTime(), sent, server.OutputLimits().dump); }
+    } charge{*this, player.dumpCredit, sent};
+    auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
+    if (spent()) return false;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);
     if (!reply) return finish(false);
     const sNetStamp stamp{true, ServerTime()};
@@ -312,6 +328,7 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
             Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
                 int(bundle.Count()), int(bundle.Size() - kMultiMessageHeaderBytes));
             if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return finish(false);
+            sent += bundle.Size();
         }
     }
     SendServerMessage(*this, buffer, playerId, sMsgLastObjectSent{});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Include/sPilotRecord.h"
+#include "MatchServer/Core/ByteCredit.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 
 class NetServer;
@@ -94,10 +95,10 @@ class cServerPlayer {
     bool hasPlayers = false;
     uint32_t playersSentMs = 0;
     uint64_t playerRelaysSeen = 0;
-    // Raw data bytes it may still have passed on now, and the server time they were counted at.
-    uint32_t rawDataCredit = kRawDataCreditUnset;
-    uint32_t rawDataCreditMs = 0;
-    static constexpr uint32_t kRawDataCreditUnset = UINT32_MAX;
+    // What it may still have passed on: raw data, every relayed kind together, whole dumps.
+    cByteCredit rawDataCredit;
+    cByteCredit relayCredit;
+    cByteCredit dumpCredit;
 
   private:
     uint32_t mPlayerId;

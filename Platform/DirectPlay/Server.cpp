@@ -374,6 +374,63 @@ int32_t cDpServer::SendToEach(uint32_t from, std::span<const uint32_t> to,
     return result;
 }
 
+bool cDpGather::Add(uint32_t from, uint32_t to, std::span<const uint8_t> data) {
+    if (data.size() > kDpMaxMessageBytes) return false;
+    auto it = std::find_if(mFor.begin(), mFor.end(), [&](const sFor& f) { return f.to == to; });
+    if (it == mFor.end()) it = mFor.insert(mFor.end(), sFor{to, {}});
+    DpAppendFrameData(&it->frames, from, to, data);
+    return true;
+}
+
+size_t cDpGather::BytesFor(uint32_t to) const {
+    for (const sFor& f : mFor)
+        if (f.to == to) return f.frames.size();
+    return 0;
+}
+
+void cDpServer::SendGathered(cDpGather& gather,
+                             const std::function<void(uint32_t to, int32_t result)>& failed) {
+    if (gather.mFor.empty()) return;
+    // The receivers are written to one after the other: the one written first changes from
+    // batch to batch, so none always waits behind all the others.
+    std::rotate(gather.mFor.begin(),
+                gather.mFor.begin() + std::ptrdiff_t(gather.mTurn++ % gather.mFor.size()),
+                gather.mFor.end());
+    sState* s = mState.get();
+    struct sClaimed {
+        sDpLink* link;
+        cDpGather::sFor* gathered;
+        ssize_t written;
+    };
+    std::vector<sClaimed> claimed;
+    std::vector<std::pair<uint32_t, int32_t>> lost;
+    {
+        std::unique_lock guard(s->loop.lock);
+        for (cDpGather::sFor& f : gather.mFor) {
+            auto it = s->open ? s->players.find(f.to) : s->players.end();
+            if (it == s->players.end())
+                lost.emplace_back(f.to, s->open ? kDpErrInvalidPlayer : kDpErrNotConnected);
+            else if (s->loop.Claim(*it->second))
+                claimed.push_back({it->second, &f, 0});
+            else if (!s->loop.Queue(*it->second, std::move(f.frames)))
+                lost.emplace_back(f.to, kDpErrConnectionLost);
+        }
+        // As SendToEach: the peers with nothing waiting are written to without the lock.
+        if (!claimed.empty()) {
+            guard.unlock();
+            for (sClaimed& c : claimed)
+                c.written = cDpIoLoop::WriteNow(c.link->fd, c.gathered->frames);
+            guard.lock();
+            for (const sClaimed& c : claimed)
+                if (!s->loop.Settle(*c.link, c.gathered->frames, c.written))
+                    lost.emplace_back(c.gathered->to, kDpErrConnectionLost);
+        }
+    }
+    gather.mFor.clear();
+    if (failed)
+        for (const auto& [to, result] : lost) failed(to, result);
+}
+
 int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string& text) {
     if (text.size() > kDpMaxChatChars) return kDpErrInvalidParams;
     sState* s = mState.get();

@@ -58,6 +58,29 @@ class HostileClientTest : public ::testing::Test {
         server.Join(id);
         server.Send(id, sMsgReqGo{});
     }
+    // A kObjectUpdate of the object's position and, when given, custom data of that size.
+    static std::vector<uint8_t> Update(uint32_t netId, float x, size_t customBytes = 0) {
+        cNetObject object;
+        object.SetPosition(x, 0, 0);
+        std::vector<uint8_t> custom(customBytes, 0x48);
+        uint32_t mask = kNetFlagPosition;
+        if (customBytes) {
+            object.SetCustomData(uint32_t(custom.size()), custom.data());
+            mask |= kNetFlagCustomData;
+        }
+        std::vector<uint8_t> bytes(customBytes + 256);
+        sByteWriter w(bytes.data(), bytes.size());
+        BuildObjectUpdate(w, kClientStamp, 0, netId, object, mask);
+        bytes.resize(w.Size());
+        return bytes;
+    }
+    // Bytes of the messages sent to the player, of one kind or of all.
+    size_t BytesTo(uint32_t id, uint8_t type = 0) {
+        size_t bytes = 0;
+        for (const auto& sent : server.SentTo(id))
+            if (type == 0 || sent.Type() == type) bytes += sent.bytes.size();
+        return bytes;
+    }
     size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -447,6 +470,129 @@ TEST_F(HostileClientTest, CollisionsAndPointsAreOnlyTheSendersToReport) {
     EXPECT_TRUE(server.Send(2, AssignPointsFrom(4, kill))) << "the host's occupants give points";
     EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kAssignPoints});
     EXPECT_EQ(server.TypesTo(4), std::vector<uint8_t>{kAssignPoints});
+}
+
+TEST_F(HostileClientTest, EveryRelayedKindCountsInTheSendersBudget) {
+    sOutputLimits limits;
+    limits.relay = {1000, 20000};
+    server.SetOutputLimits(limits);
+    ASSERT_TRUE(server.Create(3, blocks[3]));
+    ASSERT_TRUE(server.Create(3, blocks[3] + 1));
+    ASSERT_TRUE(server.Create(2, blocks[2]));
+    sMsgObjectStackXFer stack;
+    stack.netId = blocks[3];
+    ASSERT_TRUE(server.Send(3, stack));
+    // 3 spends the rest of its credit on updates.
+    while (server.Receive(3, Update(blocks[3], 1))) {
+    }
+    server.ClearSent();
+
+    // Over it, every kind it would have the server pass on or keep is refused, whole.
+    std::vector<uint8_t> chat(40, 0x41);
+    sMsgObjectCollision shot;
+    shot.netId1 = blocks[3];
+    shot.netId2 = blocks[2];
+    sMsgObjectStackPush push;
+    push.netId = blocks[3];
+    push.data = chat;
+    const struct {
+        const char* why;
+        std::vector<uint8_t> bytes;
+    } kCases[] = {
+        {"create", BuildNetMessage(ObjectCreateFrom(0,
+                                                    [&] {
+                                                        cNetObject o;
+                                                        o.Header().netId = blocks[3] + 2;
+                                                        return o;
+                                                    }()))},
+        {"update", Update(blocks[3], 2)},
+        {"remove", BuildNetMessage(sMsgObjectRemove{blocks[3] + 1, blocks[3] + 1})},
+        {"collision", BuildNetMessage(shot)},
+        {"stack change", BuildNetMessage(push)},
+        {"chat", BuildNetMessage(sMsgRawData{0, 0, chat})},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(server.Receive(3, c.bytes));
+    }
+    EXPECT_TRUE(server.Sent().empty());
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 2), 0u) << "not made";
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 1), 3u) << "not removed";
+    EXPECT_EQ(server.StackOf(blocks[3]).second, 0u) << "not pushed";
+    EXPECT_EQ(Count(server.Err(), "passes on more than"), 1u);
+
+    // Its own requests still go through, and so does what the others send.
+    EXPECT_NE(server.IdBlock(3), 0u);
+    server.ClearSent();
+    EXPECT_TRUE(server.Receive(2, Update(blocks[2], 1)));
+    EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kObjectUpdate});
+    // The credit comes back with time.
+    clock_set_manual_ms(1000 + 2000);
+    EXPECT_TRUE(server.Receive(3, Update(blocks[3], 3)));
+}
+
+TEST_F(HostileClientTest, AnUpdateFireHoseReachesNoReaderFasterThanTheBudget) {
+    ASSERT_TRUE(server.Create(2, blocks[2]));
+    ASSERT_TRUE(server.Create(3, blocks[3], kMaxCustomDataBytes));
+    server.ClearSent();
+    // 3 sends 64 KiB updates at about 10 MB a second for 10 s; the host moves its aircraft 20
+    // times a second meanwhile.
+    const std::vector<uint8_t> hose = Update(blocks[3], 1, kMaxCustomDataBytes);
+    ASSERT_GT(hose.size(), kMaxCustomDataBytes);
+    uint32_t now = 1000, refused = 0, honest = 0;
+    for (int tick = 0; tick < 1500; ++tick) {
+        clock_set_manual_ms(now += 7);
+        refused += !server.Receive(3, hose);
+        if (tick % 7 == 0) honest += server.Receive(2, Update(blocks[2], float(tick)));
+    }
+    EXPECT_GT(refused, 1000u);
+    EXPECT_EQ(honest, 215u) << "the host is never slowed";
+    const size_t budget = kRelayRate.burstBytes + size_t(kRelayRate.bytesPerSecond) * 11;
+    for (uint32_t id : {2u, 4u}) {
+        EXPECT_LE(BytesTo(id), budget) << id;
+        EXPECT_GE(BytesTo(id), size_t(kRelayRate.bytesPerSecond) * 9) << id;
+    }
+    size_t fromHost = 0;
+    for (const auto& sent : server.SentTo(4))
+        fromHost += sent.bytes.size() < 1000 && sent.Type() == kObjectUpdate;
+    EXPECT_EQ(fromHost, honest);
+}
+
+TEST_F(HostileClientTest, WorldsDrawnOverAndOverGoOutAtTheDumpRate) {
+    // About 3 MB of world.
+    constexpr uint32_t kObjects = 100;
+    for (uint32_t i = 0; i < kObjects; ++i)
+        ASSERT_TRUE(server.Create(2, blocks[2] + i, kMaxCustomDataBytes / 2));
+    ASSERT_TRUE(server.Create(3, blocks[3]));
+    sOutputLimits limits;
+    limits.dump = {1u << 20, 8u << 20};
+    server.SetOutputLimits(limits);
+    server.ClearSent();
+    // 3 says "not ready", moves its aircraft and says "ready", over and over for 20 s: each
+    // time it missed a change, so it is owed the world anew.
+    uint32_t now = 1000;
+    for (int loop = 0; loop < 2000; ++loop) {
+        server.Send(3, sMsgPlayerReadyObjects{0});
+        server.Receive(3, Update(blocks[3], float(loop)));
+        server.Send(3, sMsgPlayerReadyObjects{0xFF});
+        clock_set_manual_ms(now += 10);
+        server.ContinueDumps(server.mBuffer);
+    }
+    // What was saved up, then the rate: far below a world a loop.
+    const size_t dumped = BytesTo(3, kMultiMessage);
+    EXPECT_LE(dumped,
+              limits.dump.burstBytes + size_t(limits.dump.bytesPerSecond) * 20 + kDumpStepBytes);
+    EXPECT_GT(dumped, size_t(kObjects) * kMaxCustomDataBytes / 2) << "its world, at least once";
+
+    // The others' play is not held up meanwhile, and a newcomer still gets its world whole.
+    JoinWithoutObjects(5);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    for (int round = 0; round < 100 && server.ContinueDumps(server.mBuffer); ++round) {
+    }
+    bool ended = false;
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects + 1);
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
