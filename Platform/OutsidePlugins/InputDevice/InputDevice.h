@@ -27,9 +27,9 @@ inline constexpr float kKeyAxisGrowPerS = 1.0f;
 inline constexpr float kKeyAxisCentrePerS = 4.0f;
 // A frame longer than this (a hitch, a pause) moves the keyboard axes no further.
 inline constexpr float kKeyAxisLongestStepS = 0.1f;
-// The keyboard throttle in percent, and where it starts: the reading of a centred axis, as the
-// aircraft had it before a key was touched.
-inline constexpr int32_t kKeyThrottleStartPercent = 50;
+// The keyboard throttle in percent, and where it starts: closed, so an engine started before a
+// throttle key was touched runs at idle rather than pulling the aircraft off by itself.
+inline constexpr int32_t kKeyThrottleStartPercent = 0;
 
 class cInputEffect : public cIInputEffect {
   public:

@@ -168,7 +168,7 @@ TEST_F(InputDeviceTest, NumberKeysSetTheThrottleWithoutAJoystickThrottleAxis) {
     joy_script_set_count(0);
     device.Activate(7);
     Frames(1);
-    EXPECT_FLOAT_EQ(values[2], 0.0f);  // 50 %, as a centred axis read before
+    EXPECT_FLOAT_EQ(values[2], 1.0f);  // closed until a key opens it
     auto throttle = [&] { return (1.0f - values[2]) * 50.0f; };
     const struct {
         const char* what;
@@ -228,7 +228,7 @@ TEST_F(InputDeviceTest, NoKeysWithoutAHost) {
     alone.Poll();
     alone.ReadChannels(pointers);
     EXPECT_FLOAT_EQ(values[0], 0.0f);
-    EXPECT_FLOAT_EQ(values[2], 0.0f);
+    EXPECT_FLOAT_EQ(values[2], 1.0f);  // the throttle closed
     EXPECT_FLOAT_EQ(values[7], 0.0f);
 }
 
