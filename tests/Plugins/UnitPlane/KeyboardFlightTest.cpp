@@ -169,6 +169,33 @@ struct sKeyPilot {
     }
 };
 
+// A zoom climb at full power: the nose held high and the wings level until the speed is gone.
+// The aircraft stalls near its stalling speed and drops its nose; it never hangs in the air at a
+// walking pace.
+TEST_F(KeyboardFlightAloft, AZoomClimbEndsInAStall) {
+    Frame();
+    Hold({'0'}, 0.1f, "full");
+    const sFlightState& s = S();
+    sKeyPilot pilot;
+    float hungS = 0.0f;
+    bool stalled = false;
+    const float start = t;
+    for (int i = 0; i < int(40.0f / step); ++i) {
+        pilot.pitchDeg = std::min(5.0f + 5.0f * (t - start), 50.0f);  // up by degrees
+        pilot.Look(s, t);
+        host.keysDown = pilot.Keys(step);
+        Frame();
+        stalled = stalled || s.stallState >= 3;
+        // Slower than 45 knots (52 mph) and sinking less than 10 ft/s, well above the ground.
+        if (s.tasKnots < 45.0f && s.verticalSpeedFps > -10.0f && s.position[2] > 500.0f)
+            hungS += step;
+        if (i % int(0.5f / step) == 0) Print("zoom");
+    }
+    host.keysDown.clear();
+    EXPECT_TRUE(stalled);
+    EXPECT_LT(hungS, 3.0f) << "seconds hanging below 45 knots";
+}
+
 // E alone starts the engine at idle: the aircraft stays on the runway. A throttle key pressed
 // before the start is where the engine runs once it has started.
 TEST_F(KeyboardFlight, TheEngineStartsAtTheThrottleThePlayerSet) {
@@ -211,7 +238,7 @@ TEST_F(KeyboardFlight, BothBrakesStopAPirouette) {
     EXPECT_GT(aircraft->mHitPoints, 0);
 }
 
-// The same take-off run at 100, 20 and 10 frames a second: full throttle from a standstill, the
+// The same take-off run at 100, 20, 10 and 5 frames a second: full throttle from a standstill, the
 // rudder keys holding the runway's heading as a player would, until flying speed. A slow
 // machine's player meets the same aircraft: the swing is caught as well and flying speed comes
 // as soon.
@@ -249,7 +276,7 @@ TEST_P(KeyboardFlightFrames, TheTakeOffRunIsTheSameAtAnyFrameRate) {
     EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, KeyboardFlightFrames, ::testing::Values(0.01f, 0.05f, 0.1f));
+INSTANTIATE_TEST_SUITE_P(Frames, KeyboardFlightFrames, ::testing::Values(0.01f, 0.05f, 0.1f, 0.2f));
 
 TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
     Frame();
