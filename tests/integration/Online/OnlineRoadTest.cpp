@@ -420,6 +420,12 @@ TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
     // The server ends with its last player and keeps the careers: nobody scored.
     ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
     EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
+    // The games' AI stack traffic, in the order the game sends it, is no error of anybody's.
+    for (const char* harmless :
+         {"Stack push for unknown object", "Stack pop for unknown object",
+          "Stack transfer for unknown object", "Stack push for object with no stack",
+          "Stack pop for object with no stack"})
+        EXPECT_EQ(mServer->Stderr().find(harmless), std::string::npos) << harmless;
     for (const sPilot& pilot : {kPilots[0], kPilots[1], kLatecomer}) {
         const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
         ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
