@@ -1,9 +1,12 @@
 #include "MatchServer/DPNetServer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
+#include "MatchServer/Core/LogText.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
@@ -133,6 +136,12 @@ int32_t DPNetServer::Startup() {
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);
+    // Password guessing shows in the log: counted, a line a minute per address at most.
+    mSession->SetFailedJoinReport(
+        [this](const std::string& address, uint32_t since, uint32_t total) {
+            Log(0, "Failed joins from %s: %u (wrong password; %u in all)\n",
+                LogText(address.c_str()).c_str(), since, total);
+        });
     server_debug_line("Using DPLAY4 interface.  DirectProtocol enabled.\n");
 
     // The connection's address: the TCP/IP provider and, when given, the port.
