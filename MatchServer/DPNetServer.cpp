@@ -87,6 +87,14 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
                 mRandomPasswordFailed = false;
             }
             server_debug_line("Using random password.\n");
+        } else if (Is(a, "-passfile")) {
+            // (Before "-pass", which it begins with.) The password's first line from a file, so
+            // it is not on the command line where every user of the machine reads it. Without
+            // it the session stays closed.
+            mRandomPasswordFailed = !ReadPasswordFile(value, mPassword, sizeof mPassword);
+            server_debug_line(mRandomPasswordFailed ? "The password file could not be read.\n"
+                                                    : "Game password set.\n");
+            ++i;
         } else if (Is(a, "-pass")) {
             std::snprintf(mPassword, sizeof mPassword, "%s", value ? value : "");
             mRandomPasswordFailed = false;
@@ -94,6 +102,23 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             ++i;
         }
     }
+}
+
+bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    // One line is read, however long the file: the rest of an over-long line is cut as
+    // "-pass" cuts it.
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF && c != '\n' && line.size() < 4096;) line += char(c);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::snprintf(out, size, "%s", line.c_str());
+    line.assign(line.size(), '\0');
+    return true;
 }
 
 bool DPNetServer::MakeRandomPassword(char* out, size_t size) {
