@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -312,7 +313,10 @@ TEST_F(MatchServerStrangers, HandedObjectsGrownByTheirHolderStayWithinItsCap) {
     }
     ASSERT_TRUE(handled());
     const long grownKiB = PeakKiB(mServer->Pid()) - peakBefore;
-    EXPECT_LT(grownKiB, 32 * 1024) << "the server's peak grew by " << grownKiB << " KiB";
+    // A sanitizer keeps freed blocks for a while and its own books: no figure to check there.
+    if (!kSanitizedRun) {
+        EXPECT_LT(grownKiB, 32 * 1024) << "the server's peak grew by " << grownKiB << " KiB";
+    }
     char holds[64];
     std::snprintf(holds, sizeof holds, "%08x holds its most objects", holderId);
     EXPECT_EQ(Count(mServer->Stderr(), holds), 1u) << "logged once\n" << mServer->Stderr();
