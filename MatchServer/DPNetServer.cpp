@@ -1,9 +1,12 @@
 #include "MatchServer/DPNetServer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
+#include "MatchServer/Core/LogText.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
@@ -84,6 +87,14 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
                 mRandomPasswordFailed = false;
             }
             server_debug_line("Using random password.\n");
+        } else if (Is(a, "-passfile")) {
+            // (Before "-pass", which it begins with.) The password's first line from a file, so
+            // it is not on the command line where every user of the machine reads it. Without
+            // it the session stays closed.
+            mRandomPasswordFailed = !ReadPasswordFile(value, mPassword, sizeof mPassword);
+            server_debug_line(mRandomPasswordFailed ? "The password file could not be read.\n"
+                                                    : "Game password set.\n");
+            ++i;
         } else if (Is(a, "-pass")) {
             std::snprintf(mPassword, sizeof mPassword, "%s", value ? value : "");
             mRandomPasswordFailed = false;
@@ -91,6 +102,23 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             ++i;
         }
     }
+}
+
+bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    // One line is read, however long the file: the rest of an over-long line is cut as
+    // "-pass" cuts it.
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF && c != '\n' && line.size() < 4096;) line += char(c);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::snprintf(out, size, "%s", line.c_str());
+    line.assign(line.size(), '\0');
+    return true;
 }
 
 bool DPNetServer::MakeRandomPassword(char* out, size_t size) {
@@ -133,6 +161,12 @@ int32_t DPNetServer::Startup() {
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);
+    // Password guessing shows in the log: counted, a line a minute per address at most.
+    mSession->SetFailedJoinReport(
+        [this](const std::string& address, uint32_t since, uint32_t total) {
+            Log(0, "Failed joins from %s: %u (wrong password; %u in all)\n",
+                LogText(address.c_str()).c_str(), since, total);
+        });
     server_debug_line("Using DPLAY4 interface.  DirectProtocol enabled.\n");
 
     // The connection's address: the TCP/IP provider and, when given, the port.

@@ -167,6 +167,16 @@ struct sDpLimits {
 };
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
+// Failed joins (wrong passwords) from one address are paced: after each, the next proof from
+// that address waits before it is checked, twice as long each time up to the most, so
+// guessing goes at a few a minute while a player who mistyped gets in at the next try. A
+// join that gets in, or a quiet address, starts again at the first wait.
+inline constexpr uint32_t kDpFailedJoinFirstWaitMs = 250;
+inline constexpr uint32_t kDpFailedJoinMostWaitMs = 4000;
+inline constexpr uint32_t kDpFailedJoinForgetMs = 10 * 60 * 1000;
+inline constexpr size_t kDpFailedJoinAddresses = 4096;  // the most addresses remembered
+// The failed joins of an address are reported at most this often, with their count.
+inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
 
 // ---- Client side ----
 class cDpClient {
@@ -263,6 +273,11 @@ class cDpServer {
 
     void SetTiming(const sDpTiming& timing);
     void SetLimits(const sDpLimits& limits);
+    // Where failed joins are reported: the peer's address, the failures since its last
+    // report and in all. Called on the layer's thread, without its lock; before Open.
+    using tFailedJoinReport =
+        std::function<void(const std::string& address, uint32_t since, uint32_t total)>;
+    void SetFailedJoinReport(tFailedJoinReport report);
     // Creates the session and listens on port (0: kDpDefaultPort; kDpAnyPort: one the system
     // picks, see Port). The instance GUID is made at random.
     static constexpr int32_t kDpAnyPort = -1;

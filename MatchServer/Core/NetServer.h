@@ -90,10 +90,10 @@ inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's bat
 // less than kDumpWindowBytes wait to be written to the player.
 inline constexpr size_t kDumpStepBytes = 256 * 1024;
 inline constexpr size_t kDumpWindowBytes = 512 * 1024;
-// A player ready again this soon after it was sent every object (or player), having missed
-// nothing since, is sent only the list's end: saying "not ready" and "ready" over and over
-// costs one list. A client may throw its world away between two games, so later it is sent
-// the whole list again.
+// A player ready again for player data this soon after it was sent every player, having
+// missed nothing since, is sent only the list's end: saying "not ready" and "ready" over and
+// over costs one list. Later it is sent the whole list again. (Objects always go whole: a
+// client throws its world away when it says "not ready".)
 inline constexpr uint32_t kDumpAgainAfterMs = 2000;
 // Caps on what clients make the server keep: a game has a handful of alarms and one
 // game-options record of a few hundred bytes.
@@ -420,8 +420,9 @@ class NetServer {
     // Moves what an object holds from one owner to another; the maker's room is unchanged.
     void MoveHolding(uint32_t from, uint32_t to, ptrdiff_t bytes);
     bool WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObject) const;
-    // Whether the player may be handed one more object of these bytes.
-    bool WithinHoldingCaps(uint32_t owner, size_t moreBytes) const;
+    // Whether what the player holds, whoever made it, may grow by these bytes (and by one
+    // object when newObject: one handed to it).
+    bool WithinHoldingCaps(uint32_t owner, size_t moreBytes, bool newObject) const;
     // Takes bytes from the sender's raw data credit: false (nothing taken) when it has not
     // that much.
     bool TakeRawDataCredit(uint32_t sender, uint32_t bytes);

@@ -178,27 +178,20 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
     if (!ready.ready) {
-        // A dump under way waits; it goes on if nothing is missed meanwhile.
-        if (player.Has(kPlayerFlagReadyObjects)) player.objectRelaysSeen = mObjectRelays;
+        // A client throws its world away when it says so (at every game's end), whatever it
+        // was sent: its dump ends here, and the whole world goes to it once it is ready.
         player.Set(kPlayerFlagReadyObjects, false);
-        return true;
-    }
-    if (player.Has(kPlayerFlagReadyObjects)) return true;
-    player.Set(kPlayerFlagReadyObjects, true);
-    if (player.objectRelaysSeen != mObjectRelays ||
-        (player.hasObjects && ServerTime() - player.objectsSentMs >= kDumpAgainAfterMs)) {
-        // It missed changes, or may have thrown its world away since: it is sent it anew.
-        player.hasObjects = false;
         if (player.dumpUnderWay) {
             player.dumpUnderWay = false;
             --mDumpsUnderWay;
         }
+        player.hasObjects = false;
+        return true;
     }
-    // A dump already sent or under way is not started again: at most one goes on per player,
-    // and the relays go to it as far as it got.
-    if (!player.hasObjects) return DumpAllObjectsToClient(b, sender);
-    SendServerMessage(*this, b, sender, sMsgLastObjectSent{});
-    return true;
+    // One world when the player becomes ready; saying so again asks for nothing more.
+    if (player.Has(kPlayerFlagReadyObjects)) return true;
+    player.Set(kPlayerFlagReadyObjects, true);
+    return DumpAllObjectsToClient(b, sender);
 }
 
 bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {
@@ -232,20 +225,20 @@ size_t NetServer::QueuedBytes(uint32_t) {
     return 0;
 }
 
-// Starts the player's object dump (or goes on with the one under way) and sends its first
-// step; ContinueDumps sends the rest as the player reads.
-bool NetServer::DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId) {
+// Starts the player's object dump from the first object (a dump under way starts again:
+// owners and all travel in it); ContinueDumps sends it as the player reads, after the messages
+// that came with this one, so "ready" and "not ready" said by turns cost one world.
+bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(playerId);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
     if (!player.dumpUnderWay) {
         player.dumpUnderWay = true;
-        player.dumpNext = 0;
-        player.hasObjects = false;
         ++mDumpsUnderWay;
     }
-    DumpObjectsStep(buffer, player);
+    player.dumpNext = 0;
+    player.hasObjects = false;
     return true;
 }
 

@@ -170,6 +170,13 @@ TEST_F(Transport, SendBudgetOption) {
 
 TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
     const std::string longWord(40, 'p');
+    // Files of passwords: a line, a line of Windows, a long line, no line end at all.
+    const std::string filed = (mTemp.Path() / "filed.pass").string();
+    std::ofstream(filed) << "Filed word\nsecond line\n";
+    const std::string crlf = (mTemp.Path() / "crlf.pass").string();
+    std::ofstream(crlf) << "Dos\r\n";
+    const std::string longFile = (mTemp.Path() / "long.pass").string();
+    std::ofstream(longFile) << longWord;
     const struct {
         const char* why;
         std::vector<std::string> args;
@@ -182,6 +189,11 @@ TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
         {"later -randpass wins", {"-pass", "Earlier", "-randpass"}, "*"},
         {"cut to 31", {"-pass", longWord}, longWord.substr(0, 31)},
         {"no value", {"-pass"}, ""},
+        {"from a file", {"-passfile", filed}, "Filed word"},
+        {"a file's line end", {"-passfile", crlf}, "Dos"},
+        {"a file's line cut to 31", {"-passfile", longFile}, longWord.substr(0, 31)},
+        {"later -pass wins over a file", {"-passfile", filed, "-pass", "Later"}, "Later"},
+        {"later file wins", {"-pass", "Earlier", "-passfile", crlf}, "Dos"},
     };
     std::string lastRandom;
     for (const auto& c : kCases) {
@@ -217,6 +229,12 @@ TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
         mOut = mErr = nullptr;
         mNull = -1;
     }
+}
+
+TEST_F(Transport, AnUnreadablePasswordFileKeepsTheSessionClosed) {
+    DPNetServer& server = Make({"-passfile", (mTemp.Path() / "missing.pass").string()});
+    EXPECT_EQ(server.Startup(), kServerTransportFailed);
+    EXPECT_EQ(Out().find("VTADDR"), std::string::npos);
 }
 
 TEST_F(Transport, AddressLineHasTheInstanceAndThePassword) {

@@ -104,20 +104,32 @@ TEST_F(HostileClientTest, IdsComeOnlyFromTheSendersBlocksOrWhatWasHandedToIt) {
     EXPECT_FALSE(server.Create(3, 5));
     EXPECT_TRUE(server.Create(2, 5));
 
-    // An object handed over may be made again by its new owner, and by nobody else.
+    // An object handed over is held and removed by its new owner, but its id stays its
+    // maker's: nobody else makes an object under it while the maker plays, or the maker's
+    // own creation with it would be refused.
+    auto handThenRemove = [&](uint32_t from, uint32_t to, uint32_t netId) {
+        uint8_t ids[4];
+        sByteWriter(ids, 4).U32(netId);
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = from;
+        transfer.toPlayer = to;
+        transfer.transfer = sU32List{ids, 1};
+        return server.Create(from, netId) && server.Send(from, transfer) &&
+               server.OwnerOf(netId) == to && server.Send(to, sMsgObjectRemove{netId, netId});
+    };
     const uint32_t handedId = blocks[2] + 7;
-    ASSERT_TRUE(server.Create(2, handedId));
-    uint8_t ids[4];
-    sByteWriter(ids, 4).U32(handedId);
-    sMsgTransferOwnership transfer;
-    transfer.fromPlayer = 2;
-    transfer.toPlayer = 3;
-    transfer.transfer = sU32List{ids, 1};
-    ASSERT_TRUE(server.Send(2, transfer));
-    ASSERT_TRUE(server.Send(3, sMsgObjectRemove{handedId, handedId}));
+    ASSERT_TRUE(handThenRemove(2, 3, handedId));
     EXPECT_FALSE(server.Create(4, handedId));
-    EXPECT_TRUE(server.Create(3, handedId));
-    EXPECT_EQ(server.OwnerOf(handedId), 3u);
+    EXPECT_FALSE(server.Create(3, handedId));
+    EXPECT_TRUE(server.Create(2, handedId));
+    EXPECT_EQ(server.OwnerOf(handedId), 2u);
+    // Once the maker has left, its ids are nobody's: the holder may make its object again.
+    const uint32_t leftId = blocks[4] + 9;
+    ASSERT_TRUE(handThenRemove(4, 3, leftId));
+    EXPECT_FALSE(server.Create(3, leftId));
+    server.Leave(4);
+    EXPECT_TRUE(server.Create(3, leftId));
+    EXPECT_EQ(server.OwnerOf(leftId), 3u);
 }
 
 TEST_F(HostileClientTest, RemovalsRelayOnlyTheIdsTheServerRemoved) {
@@ -220,6 +232,68 @@ TEST_F(HostileClientTest, ReadinessSaidOverAndOverSendsTheWorldOnce) {
     }
     EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects);
     EXPECT_TRUE(ended);
+}
+
+TEST_F(HostileClientTest, AClientThatThrewItsWorldAwayIsSentAllOfItAgain) {
+    // A client says "not ready" at a game's end and throws its world away; whatever it was
+    // sent before, paused half-way or not, and however soon it is ready again, it is sent
+    // every object, with the owners they have now.
+    constexpr uint32_t kSmall = 30;
+    for (uint32_t i = 0; i < kSmall; ++i) ASSERT_TRUE(server.Create(2, blocks[2] + i, 100));
+    JoinWithoutObjects(5);
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    bool ended = false;
+    ASSERT_EQ(DumpedTo(5, &ended).size(), kSmall);
+    ASSERT_TRUE(ended);
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    uint8_t ids[4];
+    sByteWriter(ids, 4).U32(blocks[2]);
+    sMsgTransferOwnership transfer;
+    transfer.fromPlayer = 2;
+    transfer.toPlayer = 3;
+    transfer.transfer = sU32List{ids, 1};
+    ASSERT_TRUE(server.Send(2, transfer));
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kSmall);
+    EXPECT_TRUE(ended);
+    uint32_t ownerSeen = 0;
+    for (auto s : server.SentTo(5)) {
+        if (s.Type() != kMultiMessage) continue;
+        cMultiMessageReader reader(std::span<uint8_t>(s.bytes.data(), s.bytes.size()));
+        std::span<uint8_t> fragment;
+        sMsgObjectCreate create;
+        while (reader.Next(&fragment))
+            if (ParseNetMessage(std::span<const uint8_t>(fragment), &create) &&
+                create.header.netId == blocks[2])
+                ownerSeen = create.header.ownerId;
+    }
+    EXPECT_EQ(ownerSeen, 3u) << "the transfer made while it was not ready";
+
+    // A large world paused half-way by "not ready" starts again from its first object.
+    constexpr uint32_t kLarge = 120;
+    for (uint32_t i = kSmall; i < kLarge; ++i)
+        ASSERT_TRUE(server.Create(2, blocks[2] + i, kMaxCustomDataBytes / 2));
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    server.SlowReader(5);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    const std::vector<uint32_t> before = DumpedTo(5, &ended);
+    ASSERT_FALSE(before.empty());
+    ASSERT_LT(before.size(), kLarge / 2);
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    std::vector<uint32_t> after;
+    ended = false;
+    for (int round = 0; round < 1000 && !ended; ++round) {
+        server.CatchUp(5);
+        server.ContinueDumps(server.mBuffer);
+        after = DumpedTo(5, &ended);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(after.size(), kLarge) << "every object, the ones sent before the pause too";
+    for (uint32_t i = 0; i < kLarge; ++i) EXPECT_EQ(after[i], blocks[2] + i);
 }
 
 TEST_F(HostileClientTest, ALargeWorldGoesOutAsTheNewcomerReads) {
@@ -405,6 +479,43 @@ TEST_F(HostileClientTest, HandingObjectsAwayMakesNoRoomAndNeverFillsTheReceiver)
     EXPECT_EQ(relayed.transfer[0], blocks[2]);
     // And 3, whose object went, has room for one again.
     EXPECT_EQ(makeAll(3, blocks[3] + full), 1u);
+}
+
+TEST_F(HostileClientTest, HandedObjectsGrownByTheirHolderCountAgainstWhatItHolds) {
+    // Two makers each hand bare objects to 4 and leave; 4 grows every one to the most custom
+    // data an object carries. What it holds stops at its cap, not at the makers' rooms.
+    server.JoinActive(5);
+    blocks[5] = server.IdBlock(5);
+    constexpr uint32_t kEach = 100;
+    std::vector<uint32_t> handed;
+    for (uint32_t maker : {3u, 5u}) {
+        for (uint32_t i = 0; i < kEach; ++i) {
+            ASSERT_TRUE(server.Create(maker, blocks[maker] + i));
+            handed.push_back(blocks[maker] + i);
+        }
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = maker;
+        transfer.toPlayer = 4;
+        ASSERT_TRUE(server.Send(maker, transfer));
+        server.Leave(maker);
+    }
+    ASSERT_EQ(server.OwnerOf(handed.back()), 4u);
+    std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x33);
+    std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+    size_t grown = 0;
+    for (uint32_t netId : handed) {
+        cNetObject object;
+        ASSERT_TRUE(object.SetCustomData(uint32_t(custom.size()), custom.data()));
+        sByteWriter w(bytes.data(), bytes.size());
+        ASSERT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagCustomData));
+        if (server.Receive(4, std::vector<uint8_t>(bytes.begin(), bytes.begin() + w.Size())))
+            ++grown;
+    }
+    EXPECT_GT(grown, 0u);
+    EXPECT_LE(grown * kMaxCustomDataBytes, kMaxObjectBytesPerPlayer);
+    EXPECT_EQ(Count(server.Err(), "00000004 holds its most objects"), 1u) << "logged once";
+    // What it was handed leaves the room for its own aircraft alone.
+    EXPECT_TRUE(server.Create(4, blocks[4], 200));
 }
 
 TEST_F(HostileClientTest, ASecondPlayerOfANameInTheGameIsRefused) {

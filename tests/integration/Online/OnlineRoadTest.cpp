@@ -420,6 +420,21 @@ TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
     // The server ends with its last player and keeps the careers: nobody scored.
     ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
     EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
+    // The games' AI stack traffic, in the order the game sends it, is no error of anybody's.
+    const std::string log = mServer->Stderr();
+    for (const char* harmless :
+         {"Stack push for unknown object", "Stack pop for unknown object",
+          "Stack transfer for unknown object", "Stack push for object with no stack",
+          "Stack pop for object with no stack"}) {
+        // On failure, the lines that led to it.
+        const size_t at = log.find(harmless);
+        size_t from = at;
+        for (int lines = 0; from != std::string::npos && from > 0 && lines < 12; ++lines)
+            from = log.rfind('\n', from - 1);
+        EXPECT_EQ(at, std::string::npos)
+            << harmless << ", after:\n"
+            << (at == std::string::npos ? "" : log.substr(from + 1, at - from + 80));
+    }
     for (const sPilot& pilot : {kPilots[0], kPilots[1], kLatecomer}) {
         const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
         ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
