@@ -507,6 +507,33 @@ TEST_F(SoloTest, BrokenMapsAndAircraftAreNotOfferedAndAnEmptyMenuNamesThem) {
     EXPECT_TRUE(mHost.quitMessages.empty());
 }
 
+// A refused map is named on the setup page of every game its file names, also where another map
+// fills the menu: the player learns why a map is missing, not only why a menu is empty.
+TEST_F(SoloTest, ARefusedMapIsNamedOnThePagesOfItsGamesOnly) {
+    constexpr char kCutMap[] = "Maps/TRAL.MAP: cut short; it has no units and is not offered";
+    std::strcpy(mHost.maps[1]->problem, kCutMap);  // TRAL: Allied training only
+    Start();
+    const struct {
+        const char* game;
+        std::vector<std::string> scenarios;
+        std::vector<std::string> notices;
+    } kCases[] = {
+        {"ALLIED TRAINING", {"TRBOTH"}, {kCutMap}},
+        {"AXIS TRAINING", {"TRBOTH"}, {}},
+        {"ALLIED FREE FLIGHT", {"FF01"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        mHost.mDataNotices.clear();
+        ChooseGame(c.game);
+        ASSERT_TRUE(Page()->IsCreated());
+        EXPECT_EQ(SecondKeys(Page()->ScenarioMenu()), c.scenarios);
+        EXPECT_EQ(mHost.mDataNotices, c.notices);
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+    }
+}
+
 TEST_F(SoloTest, ANonHostPlayersScenarioButtonIsDisabledAndNeverOpensItsMenu) {
     mHost.net.hostId = 9;
     Start();

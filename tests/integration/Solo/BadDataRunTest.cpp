@@ -186,8 +186,8 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
     fs::remove(mTemp.Path() / "tree" / "Plugins" / "FrontEnd" / "mainmenu.pcx");
     ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
     ASSERT_TRUE(WaitForLine("mainmenu.pcx")) << ReadAll(Stderr());
-    // The path as the player would type it: one separator between folder and file.
-    EXPECT_NE(ReadAll(Stderr()).find("FrontEnd\\mainmenu.pcx"), std::string::npos)
+    // The path as the player's system writes it: relative to the run tree, forward slashes.
+    EXPECT_NE(ReadAll(Stderr()).find(" Plugins/FrontEnd/mainmenu.pcx: "), std::string::npos)
         << ReadAll(Stderr());
     ASSERT_TRUE(x.FindWindow(640, 480, 10000 * kRunSlowdown)) << "no window";
     // The notice: yellow text near the top left of an otherwise black page.
