@@ -170,7 +170,7 @@ void ReportCutMapFile(const std::string& path, const sMapBodySeen& seen, sMapInf
             problem += "; it has no player start and is not offered";
         else if (!seen.anyUnit && NamesGameOnUnits(record))
             problem +=
-                "; it has no units, which its training or engagement is played on, and "
+                "; it has no units left to play its training or engagement on and "
                 "is not offered";
         else
             refused = false;

@@ -249,27 +249,43 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
                     "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
 }
 
-// A data notice wider than the screen goes on over the next lines, broken between words; a
-// word wider than the screen alone stands on a line of its own.
-TEST(FrameFlowTest, DataNoticesWiderThanTheScreenGoOnOverTheNextLines) {
+// Data notices stand in a band at the foot of the page's middle, clear of the bars at the top
+// and the buttons in the bottom corners; a notice wider than the band goes on over the next
+// lines, broken between words, and a word wider than the band alone stands on a line of its own.
+TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
     sRig rig;
     bad_data_forget();
-    const std::string word(100, 'w');
-    bad_data_show(
-        "Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a line, "
-        "so it may have been cut short; it has no player start and is not offered",
-        clock_ms());
-    bad_data_show("short one", clock_ms());
-    bad_data_show("a " + word + " b", clock_ms());
+    const std::string word(40, 'w');
+    const std::vector<std::string> notices = {
+        "Plugins/TheatreStock/FF01.MAP: the map file ends in the middle of a line, so it may "
+        "have been cut short; it has no player start and is not offered",
+        "short one", "a " + word + " b"};
+    for (const std::string& notice : notices) bad_data_show(notice, clock_ms());
     rig.flow.AppFrame();
-    EXPECT_EQ(rig.host.drawn,
-              (tLog{"8,8 Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a "
-                    "line, so it may have",
-                    "8,21 been cut short; it has no player start and is not offered",
-                    "8,34 short one", "8,47 a", "8,60 " + word, "8,73 b"}));
+    constexpr int32_t kLeft = 196, kRoom = 248, kFoot = 474, kStep = 13;
+    const int32_t lines = int32_t(rig.host.drawn.size());
+    ASSERT_GE(lines, 6);
+    std::string words;
+    for (int32_t i = 0; i < lines; ++i) {
+        const std::string& entry = rig.host.drawn[size_t(i)];
+        const size_t blank = entry.find(' ');
+        const std::string place = entry.substr(0, blank), text = entry.substr(blank + 1);
+        SCOPED_TRACE(entry);
+        // One below the other, the last ending at the band's foot.
+        EXPECT_EQ(place, std::to_string(kLeft) + "," + std::to_string(kFoot - kStep * (lines - i)));
+        if (text.find(' ') != std::string::npos) {
+            EXPECT_LE(int32_t(text.size()) * 7, kRoom);
+        }
+        words += (words.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(words, notices[0] + " " + notices[1] + " " + notices[2]);
+    EXPECT_EQ(rig.host.drawn.back(),
+              std::to_string(kLeft) + "," + std::to_string(kFoot - kStep) + " b");
     // Each line on its band, as wide as its words and as high as the font.
-    ASSERT_EQ(rig.host.bands.size(), 6u);
-    EXPECT_EQ(rig.host.bands[2], "6,33 " + std::to_string(8 + 9 * 7 + 2) + ",45");
+    ASSERT_EQ(int32_t(rig.host.bands.size()), lines);
+    EXPECT_EQ(rig.host.bands.back(),
+              std::to_string(kLeft - 2) + "," + std::to_string(kFoot - kStep - 1) + " " +
+                  std::to_string(kLeft + 7 + 2) + "," + std::to_string(kFoot - 2));
     bad_data_forget();
 }
 
