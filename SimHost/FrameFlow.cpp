@@ -138,13 +138,13 @@ void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
 
 // Over the pages: which data file failed and why, for as long as the program runs. The notices
 // stand in a band at the foot of the page's middle, between the buttons the pages keep in their
-// bottom corners and below everything they keep at the top (the menu bars, the flight's status
-// bar), so they hide no control. A notice wider than the band goes on over the next lines,
-// broken between words; each line stands on a black band, so a page's own words under it do not
-// mix with it.
+// bottom corners, below the controls of their middle and everything they keep at the top (the
+// menu bars, the flight's status bar), so they hide no control. A notice wider than the band goes
+// on over the next lines, broken between words; each line stands on a black band, so a page's own
+// words under it do not mix with it.
 void cFrameFlow::DrawBadDataNotices() {
     constexpr int32_t kPageW = 640, kPageH = 480;
-    constexpr int32_t kBandLeft = 194, kBandWidth = 252, kBandBottom = 474;
+    constexpr int32_t kBandLeft = 194, kBandWidth = 252, kBandTop = 380, kBandBottom = 474;
     constexpr int32_t kLineHeight = 12, kMargin = 2;
     constexpr sColour kYellow{0, 255, 255, 255};
     constexpr sColour kBand{0, 0, 0, 255};
@@ -159,8 +159,10 @@ void cFrameFlow::DrawBadDataNotices() {
         mHost->GetTextSize(text.c_str(), &extent.x, &extent.y);
         return extent;
     };
-    std::vector<std::string> lines;
+    // Each notice broken into the band's lines.
+    std::vector<std::vector<std::string>> broken;
     for (const std::string& notice : notices) {
+        std::vector<std::string>& lines = broken.emplace_back();
         std::string line;
         size_t at = 0;
         while (at < notice.size()) {
@@ -177,21 +179,36 @@ void cFrameFlow::DrawBadDataNotices() {
         }
         lines.push_back(line);
     }
-    // Lines as far apart as the font is high, so no band covers the line above; the last line
-    // ends at the band's foot.
-    std::vector<int32_t> heights;
+    // Lines as far apart as the font is high, so no band covers the line above. The band grows
+    // up from its foot no higher than its top, where the pages' middle controls begin: the
+    // newest notices are kept whole, the older ones left to the log; a single notice taller
+    // than the band keeps its first lines.
+    auto height = [&](const std::string& line) { return std::max(kLineHeight, size(line).y) + 1; };
+    std::vector<std::string> lines;
     int32_t total = 0;
-    for (const std::string& line : lines) {
-        heights.push_back(std::max(kLineHeight, size(line).y) + 1);
-        total += heights.back();
+    for (size_t n = broken.size(); n-- > 0;) {
+        int32_t needed = 0;
+        for (const std::string& line : broken[n]) needed += height(line);
+        if (total + needed > kBandBottom - kBandTop) {
+            if (lines.empty()) {
+                for (const std::string& line : broken[n]) {
+                    if (total + height(line) > kBandBottom - kBandTop) break;
+                    lines.push_back(line);
+                    total += height(line);
+                }
+            }
+            break;
+        }
+        lines.insert(lines.begin(), broken[n].begin(), broken[n].end());
+        total += needed;
     }
     const int32_t left = pageX + kBandLeft + kMargin;
     int32_t y = std::max(0, pageY + kBandBottom - total);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const int32_t width = size(lines[i]).x;
-        mHost->FillRect(left - kMargin, y - 1, left + width + kMargin, y + heights[i] - 2, kBand);
-        mHost->DrawText(lines[i].c_str(), left, y, kYellow);
-        y += heights[i];
+    for (const std::string& line : lines) {
+        const int32_t width = size(line).x;
+        mHost->FillRect(left - kMargin, y - 1, left + width + kMargin, y + height(line) - 2, kBand);
+        mHost->DrawText(line.c_str(), left, y, kYellow);
+        y += height(line);
     }
 }
 

@@ -249,43 +249,67 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
                     "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
 }
 
-// Data notices stand in a band at the foot of the page's middle, clear of the bars at the top
-// and the buttons in the bottom corners; a notice wider than the band goes on over the next
-// lines, broken between words, and a word wider than the band alone stands on a line of its own.
+// Data notices stand in a band at the foot of the page's middle, clear of the bars at the top,
+// the buttons in the bottom corners and the controls in the middle above the band; a notice
+// wider than the band goes on over the next lines, broken between words, and a word wider than
+// the band alone stands on a line of its own. What the band cannot hold is left to the log, the
+// oldest notices first.
 TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
-    sRig rig;
-    bad_data_forget();
+    constexpr int32_t kLeft = 196, kRoom = 248, kTop = 380, kFoot = 474, kStep = 13;
     const std::string word(40, 'w');
-    const std::vector<std::string> notices = {
+    const std::string cut =
         "Plugins/TheatreStock/FF01.MAP: the map file ends in the middle of a line, so it may "
-        "have been cut short; it has no player start and is not offered",
-        "short one", "a " + word + " b"};
-    for (const std::string& notice : notices) bad_data_show(notice, clock_ms());
-    rig.flow.AppFrame();
-    constexpr int32_t kLeft = 196, kRoom = 248, kFoot = 474, kStep = 13;
-    const int32_t lines = int32_t(rig.host.drawn.size());
-    ASSERT_GE(lines, 6);
-    std::string words;
-    for (int32_t i = 0; i < lines; ++i) {
-        const std::string& entry = rig.host.drawn[size_t(i)];
-        const size_t blank = entry.find(' ');
-        const std::string place = entry.substr(0, blank), text = entry.substr(blank + 1);
-        SCOPED_TRACE(entry);
-        // One below the other, the last ending at the band's foot.
-        EXPECT_EQ(place, std::to_string(kLeft) + "," + std::to_string(kFoot - kStep * (lines - i)));
-        if (text.find(' ') != std::string::npos) {
-            EXPECT_LE(int32_t(text.size()) * 7, kRoom);
+        "have been cut short; it has no player start and is not offered";
+    const struct {
+        const char* why;
+        std::vector<std::string> notices;
+        std::string shown;  // the words of the lines drawn
+    } kCases[] = {
+        {"all fit", {cut, "short one"}, cut + " short one"},
+        {"the oldest left out",
+         {cut, "short one", "a " + word + " b"},
+         "short one a " + word + " b"},
+        {"one taller than the band", {cut + " " + cut}, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sRig rig;
+        bad_data_forget();
+        for (const std::string& notice : c.notices) bad_data_show(notice, clock_ms());
+        rig.flow.AppFrame();
+        const int32_t lines = int32_t(rig.host.drawn.size());
+        ASSERT_GE(lines, 2);
+        EXPECT_LE(kFoot - kStep * lines, kFoot);
+        EXPECT_GE(kFoot - kStep * lines, kTop);
+        std::string words;
+        for (int32_t i = 0; i < lines; ++i) {
+            const std::string& entry = rig.host.drawn[size_t(i)];
+            const size_t blank = entry.find(' ');
+            const std::string place = entry.substr(0, blank), text = entry.substr(blank + 1);
+            SCOPED_TRACE(entry);
+            // One below the other, the last ending at the band's foot.
+            EXPECT_EQ(place,
+                      std::to_string(kLeft) + "," + std::to_string(kFoot - kStep * (lines - i)));
+            if (text.find(' ') != std::string::npos) {
+                EXPECT_LE(int32_t(text.size()) * 7, kRoom);
+            }
+            words += (words.empty() ? "" : " ") + text;
         }
-        words += (words.empty() ? "" : " ") + text;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(words, c.shown);
+        } else {
+            // The first lines of the notice, as many as the band holds.
+            EXPECT_EQ(lines, (kFoot - kTop) / kStep);
+            EXPECT_EQ(words, c.notices[0].substr(0, words.size()));
+        }
+        // Each line on its band, as wide as its words and as high as the font.
+        ASSERT_EQ(int32_t(rig.host.bands.size()), lines);
+        const std::string last = rig.host.drawn.back().substr(rig.host.drawn.back().find(' ') + 1);
+        EXPECT_EQ(rig.host.bands.back(), std::to_string(kLeft - 2) + "," +
+                                             std::to_string(kFoot - kStep - 1) + " " +
+                                             std::to_string(kLeft + 7 * int32_t(last.size()) + 2) +
+                                             "," + std::to_string(kFoot - 2));
     }
-    EXPECT_EQ(words, notices[0] + " " + notices[1] + " " + notices[2]);
-    EXPECT_EQ(rig.host.drawn.back(),
-              std::to_string(kLeft) + "," + std::to_string(kFoot - kStep) + " b");
-    // Each line on its band, as wide as its words and as high as the font.
-    ASSERT_EQ(int32_t(rig.host.bands.size()), lines);
-    EXPECT_EQ(rig.host.bands.back(),
-              std::to_string(kLeft - 2) + "," + std::to_string(kFoot - kStep - 1) + " " +
-                  std::to_string(kLeft + 7 + 2) + "," + std::to_string(kFoot - 2));
     bad_data_forget();
 }
 
