@@ -507,13 +507,13 @@ TEST_F(OnlineRoadTest, ARefusedGameMapIsNamedOverTheOnlinePage) {
                 Stop(false, error));
     cGameWindow& w = Window(0);
     ASSERT_TRUE(Step(w.FindWindow(kLoadMs), "the window"));
-    // The notice: yellow letters along the top of the page.
+    // The notice: yellow letters in the band at the foot of the page's middle.
     auto noticePixels = [&w] {
         w.Look();
         const sShotImage shot = w.DesktopPicture();
         int32_t count = 0;
-        for (int32_t y = 0; y < 40 && !shot.rgb.empty(); ++y)
-            for (int32_t x = 0; x < 640; ++x) {
+        for (int32_t y = 300; y < 480 && !shot.rgb.empty(); ++y)
+            for (int32_t x = 190; x < 450; ++x) {
                 const uint8_t* c = shot.At(x, y);
                 if (c[0] > 160 && c[1] > 160 && c[2] < 90) ++count;
             }
