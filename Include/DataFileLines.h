@@ -173,12 +173,23 @@ class cDataLineReader {
     bool Next(char* buffer, int capacity) {
         if (!mStream || capacity < 2) return false;
         buffer[0] = '\0';
+        const long before = mFiles->Tell(mStream);
         if (!mFiles->Gets(buffer, capacity, mStream)) return false;
         buffer[capacity - 1] = '\0';
+        // The coded service drops the line break it stops at, the plain read keeps it: a
+        // break was met when it is in the line or when more was read than the line holds.
+        const long after = mFiles->Tell(mStream);
+        const size_t length = std::strlen(buffer);
+        mLineEnded = (length > 0 && buffer[length - 1] == '\n') ||
+                     (before >= 0 && after >= before && size_t(after - before) > length);
         return true;
     }
+    // Whether the line Next gave last ended in a line break in the file; false for a last line
+    // without one (a file cut short, or one whose writer left it off).
+    bool LineEnded() const { return mLineEnded; }
 
   private:
     cICodedTextFile* mFiles = nullptr;
     FILE* mStream = nullptr;
+    bool mLineEnded = true;
 };

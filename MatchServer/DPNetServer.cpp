@@ -1,9 +1,12 @@
 #include "MatchServer/DPNetServer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 
+#include "MatchServer/Core/LogText.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
@@ -84,6 +87,14 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
                 mRandomPasswordFailed = false;
             }
             server_debug_line("Using random password.\n");
+        } else if (Is(a, "-passfile")) {
+            // (Before "-pass", which it begins with.) The password's first line from a file, so
+            // it is not on the command line where every user of the machine reads it. Without
+            // it the session stays closed.
+            mRandomPasswordFailed = !ReadPasswordFile(value, mPassword, sizeof mPassword);
+            server_debug_line(mRandomPasswordFailed ? "The password file could not be read.\n"
+                                                    : "Game password set.\n");
+            ++i;
         } else if (Is(a, "-pass")) {
             std::snprintf(mPassword, sizeof mPassword, "%s", value ? value : "");
             mRandomPasswordFailed = false;
@@ -91,6 +102,23 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             ++i;
         }
     }
+}
+
+bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size) {
+    if (!path || !out || size == 0) return false;
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    // One line is read, however long the file: the rest of an over-long line is cut as
+    // "-pass" cuts it.
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF && c != '\n' && line.size() < 4096;) line += char(c);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::snprintf(out, size, "%s", line.c_str());
+    line.assign(line.size(), '\0');
+    return true;
 }
 
 bool DPNetServer::MakeRandomPassword(char* out, size_t size) {
@@ -133,6 +161,12 @@ int32_t DPNetServer::Startup() {
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);
+    // Password guessing shows in the log: counted, a line a minute per address at most.
+    mSession->SetFailedJoinReport(
+        [this](const std::string& address, uint32_t since, uint32_t total) {
+            Log(0, "Failed joins from %s: %u (wrong password; %u in all)\n",
+                LogText(address.c_str()).c_str(), since, total);
+        });
     server_debug_line("Using DPLAY4 interface.  DirectProtocol enabled.\n");
 
     // The connection's address: the TCP/IP provider and, when given, the port.
@@ -269,13 +303,41 @@ void DPNetServer::StopReceiveThread() {
     mReceiveThread.Join();
 }
 
+namespace {
+// The server whose receive thread this is, while it handles a batch.
+thread_local const DPNetServer* tGatheringFor = nullptr;
+}  // namespace
+
+bool DPNetServer::Gathering() const {
+    return tGatheringFor == this;
+}
+
+void DPNetServer::SendGatheredMessages() {
+    mSession->SendGathered(mGather, [this](uint32_t dpid, int32_t result) {
+        // Gone meanwhile (its leave was in the batch) is no error worth a line.
+        if (result == kDpErrInvalidPlayer) return;
+        Log(0, "DPError on send to %08x(%08x)\n", DpidToPlayerId(dpid), dpid);
+        Log(0, "DPError = \"%s\"\n", DpErrorName(result));
+    });
+}
+
 void DPNetServer::ReceiveMessages() {
     // The session's lock is taken once per batch, not once per message, so the thread that
-    // reads the sockets is not held up by every message handed over.
+    // reads the sockets is not held up by every message handed over; what the batch sends goes
+    // out when it is done.
+    struct sGathering {
+        DPNetServer& server;
+        explicit sGathering(DPNetServer& s) : server(s) { tGatheringFor = &s; }
+        ~sGathering() {
+            tGatheringFor = nullptr;
+            server.SendGatheredMessages();
+        }
+    };
     for (;;) {
         mBatch.clear();
         if (mStopEvent.Wait(0) || mSession->ReceiveBatch(&mBatch, kReceiveBatchBytes) != kDpOk)
             return;
+        sGathering gathering(*this);
         for (sDpMessage& message : mBatch) {
             if (mStopEvent.Wait(0)) return;
             const uint32_t size = uint32_t(message.bytes.size());
@@ -385,7 +447,7 @@ size_t DPNetServer::QueuedBytes(uint32_t playerId) {
     uint32_t bytes = 0;
     if (!mSession || dpid == 0 || mSession->GetMessageQueue(dpid, nullptr, &bytes) != kDpOk)
         return 0;
-    return bytes;
+    return bytes + (Gathering() ? mGather.BytesFor(dpid) : 0);
 }
 
 uint32_t DPNetServer::DpidToPlayerId(uint32_t dpid) {
@@ -456,6 +518,8 @@ bool DPNetServer::SendToPlayer(uint32_t playerId, const uint8_t* message, uint32
     if (mClosed.load() || !mSession || !message) return false;
     uint32_t dpid = PlayerIdToDpid(playerId);
     if (dpid == 0) return false;
+    if (Gathering())
+        return mGather.Add(kServerPlayerDpid, dpid, Stamped(message, length, ServerTime()));
     int32_t r = mSession->Send(kServerPlayerDpid, dpid, Stamped(message, length, ServerTime()));
     if (!DpSucceeded(r)) {
         Log(0, "DPError on send to %08x(%08x)\n", playerId, dpid);
@@ -484,6 +548,11 @@ void DPNetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8
         }
     }
     if (dpids.empty()) return;
+    if (Gathering()) {
+        const std::span<const uint8_t> stamped = Stamped(message, length, ServerTime());
+        for (uint32_t dpid : dpids) mGather.Add(kServerPlayerDpid, dpid, stamped);
+        return;
+    }
     std::vector<int32_t> results(dpids.size());
     mSession->SendToEach(kServerPlayerDpid, dpids, Stamped(message, length, ServerTime()),
                          results.data());
@@ -496,6 +565,8 @@ void DPNetServer::SendToPlayers(std::span<const uint32_t> playerIds, const uint8
 
 bool DPNetServer::RemovePlayer(cMessageBuffer& buffer, uint32_t playerId) {
     Log(3, "DPNetServer::RemovePlayer %08x\n", playerId);
+    // Its last words (a kDie) reach it before its removal does.
+    if (Gathering()) SendGatheredMessages();
     uint32_t dpid = PlayerIdToDpid(playerId);
     bool removed = mSession && dpid && mSession->DestroyPlayer(dpid) == kDpOk;
     if (!removed)

@@ -7,8 +7,9 @@
 // open-for-joining switch into the session.
 //
 // Options of its own, after NetServer's: "-port" (0: the layer's default port), "-randpass"
-// (a random password, handed out only on the "VTADDR" status line) and "-pass" (at most 31
-// characters; the later of "-randpass" and "-pass" wins). The password is never logged.
+// (a random password, handed out only on the "VTADDR" status line), "-pass" (at most 31
+// characters) and "-passfile" (the password is the first line of that file; the later of the
+// three wins). The password is never logged.
 // "-sendbudget" (MiB, at least 1) bounds what may wait to be written to all players together.
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,9 @@ class DPNetServer : public NetServer {
     // Before Startup; "-sendbudget" sets the total of these.
     void SetSessionLimits(const sDpLimits& limits) { mLimits = limits; }
     const sDpLimits& SessionLimits() const { return mLimits; }
+    // The first line of the file, cut to size - 1 characters, into out; false (out unchanged)
+    // when the file cannot be read.
+    static bool ReadPasswordFile(const char* path, char* out, size_t size);
     // A fresh random password of kRandomPasswordChars upper-case letters and digits; false
     // when the system's secure source failed.
     static bool MakeRandomPassword(char* out, size_t size);
@@ -90,6 +94,10 @@ class DPNetServer : public NetServer {
     void ReceiveThread();
     void StopReceiveThread();  // sets the stop event and waits for the thread
     void ReceiveMessages();
+    // What the receive thread sends while it handles a batch of messages is gathered and goes
+    // out once the batch is done: one write to each receiver for all the batch sent it.
+    bool Gathering() const;
+    void SendGatheredMessages();
     void StartJoin(uint32_t playerId, const std::string& name);
     void ReapJoins(bool all);
     void CloseSession();
@@ -104,6 +112,7 @@ class DPNetServer : public NetServer {
     std::unique_ptr<cMessageBuffer> mReceive;
     uint32_t mReceiveSize = kReceiveBufferBytes;  // the receive thread's only
     std::vector<sDpMessage> mBatch;               // the receive thread's only
+    cDpGather mGather;                            // the receive thread's only
     cGuardedMap<uint32_t, uint32_t> mNpidDpid;    // network id -> session id
     cKernelEvent mStopEvent{true, false};
     cKernelEvent mReceiveEvent{false, false};

@@ -167,6 +167,16 @@ struct sDpLimits {
 };
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
+// Failed joins (wrong passwords) from one address are paced: after each, the next proof from
+// that address waits before it is checked, twice as long each time up to the most, so
+// guessing goes at a few a minute while a player who mistyped gets in at the next try. A
+// join that gets in, or a quiet address, starts again at the first wait.
+inline constexpr uint32_t kDpFailedJoinFirstWaitMs = 250;
+inline constexpr uint32_t kDpFailedJoinMostWaitMs = 4000;
+inline constexpr uint32_t kDpFailedJoinForgetMs = 10 * 60 * 1000;
+inline constexpr size_t kDpFailedJoinAddresses = 4096;  // the most addresses remembered
+// The failed joins of an address are reported at most this often, with their count.
+inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
 
 // ---- Client side ----
 class cDpClient {
@@ -232,6 +242,28 @@ struct sDpMessage {
 };
 
 // ---- Server side ----
+// Messages one thread gathers for several players and the server sends together
+// (cDpServer::SendGathered): each player's go in the order added, in one write to its socket
+// when nothing waits before them, so a receiver is written to once for all it is sent at a
+// time rather than once a message, and each of them sooner.
+class cDpGather {
+  public:
+    // False, nothing added, for a message larger than one send carries.
+    bool Add(uint32_t from, uint32_t to, std::span<const uint8_t> data);
+    // Bytes gathered for the player and not yet sent.
+    size_t BytesFor(uint32_t to) const;
+    bool Empty() const { return mFor.empty(); }
+
+  private:
+    friend class cDpServer;
+    struct sFor {
+        uint32_t to;
+        std::vector<uint8_t> frames;
+    };
+    std::vector<sFor> mFor;  // in the order first added; a game's few players, found by a walk
+    size_t mTurn = 0;        // sends so far
+};
+
 class cDpServer {
   public:
     cDpServer();
@@ -241,6 +273,11 @@ class cDpServer {
 
     void SetTiming(const sDpTiming& timing);
     void SetLimits(const sDpLimits& limits);
+    // Where failed joins are reported: the peer's address, the failures since its last
+    // report and in all. Called on the layer's thread, without its lock; before Open.
+    using tFailedJoinReport =
+        std::function<void(const std::string& address, uint32_t since, uint32_t total)>;
+    void SetFailedJoinReport(tFailedJoinReport report);
     // Creates the session and listens on port (0: kDpDefaultPort; kDpAnyPort: one the system
     // picks, see Port). The instance GUID is made at random.
     static constexpr int32_t kDpAnyPort = -1;
@@ -262,6 +299,10 @@ class cDpServer {
     // result is kDpPending when every send succeeded, else the first failure.
     int32_t SendToEach(uint32_t from, std::span<const uint32_t> to, std::span<const uint8_t> data,
                        int32_t* results);
+    // Sends what gather holds and empties it. failed (when given) hears of every player whose
+    // messages will not reach it, with what Send would have answered.
+    void SendGathered(cDpGather& gather,
+                      const std::function<void(uint32_t to, int32_t result)>& failed);
     int32_t SendChatMessage(uint32_t from, uint32_t to, const std::string& text);
     int32_t Receive(uint32_t* from, uint32_t* to, uint8_t* buffer, uint32_t* size);
     // The oldest messages in arrival order, appended to out under one taking of the layer's

@@ -126,6 +126,9 @@ struct sKernelStartOptions {
     // Without inheritStdio: standard error is written to this file (made anew) instead; when it
     // cannot be made, /dev/null as before.
     std::filesystem::path errorFile;
+    // Without inheritStdio: standard output is written to this file (made anew, readable by
+    // the user only) instead of /dev/null; when it cannot be made, /dev/null as before.
+    std::filesystem::path outputFile;
 };
 
 // args[0] is the program (searched in PATH when it holds no '/'). Process id, or -1 with the

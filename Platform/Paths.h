@@ -31,6 +31,11 @@ bool paths_is_separator(char c);                // '\' or '/'
 // nowhere counts as outside, since creating through it would make a file wherever it points.
 bool paths_inside(const std::filesystem::path& folder, const std::filesystem::path& found);
 
+// A name as the player's system writes it, for messages: '/' between components, "." and
+// empty components dropped, a leading '\' or drive left off (such names live under the root
+// folder), and a whole path inside the working folder made relative to it.
+std::string paths_display(std::string_view name);
+
 struct sPathsSplit {
     std::string folder;  // up to and with the last '\' or '/'; "" when there is none
     std::string name;    // the rest

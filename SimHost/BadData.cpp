@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Paths.h"
+
 namespace {
 
 struct sNotice {
@@ -40,7 +42,7 @@ bool bad_data_report(const std::string& file, const std::string& problem, bool o
                      uint32_t nowMs) {
     std::lock_guard hold(Lock());
     if (!Reported().insert(file).second) return false;
-    const std::string line = file + ": " + problem;
+    const std::string line = paths_display(file) + ": " + problem;
     std::fprintf(stderr, "SimHost: %s\n", line.c_str());
     std::fflush(stderr);
     if (onScreen) Show(line, nowMs);
@@ -55,10 +57,8 @@ void bad_data_show(const std::string& line, uint32_t nowMs) {
 std::vector<std::string> bad_data_notices(uint32_t nowMs) {
     std::lock_guard hold(Lock());
     std::vector<std::string> shown;
-    for (const sNotice& notice : Notices()) {
-        // Wrapping subtraction: the tick count may pass its end meanwhile.
-        if (uint32_t(nowMs - notice.shownFromMs) < kBadDataNoticeMs) shown.push_back(notice.text);
-    }
+    (void)nowMs;
+    for (const sNotice& notice : Notices()) shown.push_back(notice.text);
     return shown;
 }
 

@@ -136,29 +136,33 @@ void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
     DrawBadDataNotices();
 }
 
-// Over the pages: which data file failed and why, for a while after it did. A notice wider than
-// the screen goes on over the next lines, broken between words, so its reason stays readable;
-// each line stands on a black band, so a page's own words under it do not mix with it.
+// Over the pages: which data file failed and why, for as long as the program runs. The notices
+// stand in a band at the foot of the page's middle, between the buttons the pages keep in their
+// bottom corners, below the controls of their middle and everything they keep at the top (the
+// menu bars, the flight's status bar), so they hide no control. A notice wider than the band goes
+// on over the next lines, broken between words; each line stands on a black band, so a page's own
+// words under it do not mix with it.
 void cFrameFlow::DrawBadDataNotices() {
-    constexpr int32_t kLeft = 8, kTop = 8, kLineHeight = 12, kMargin = 2;
+    constexpr int32_t kPageW = 640, kPageH = 480;
+    constexpr int32_t kBandLeft = 194, kBandWidth = 252, kBandTop = 380, kBandBottom = 474;
+    constexpr int32_t kLineHeight = 12, kMargin = 2;
     constexpr sColour kYellow{0, 255, 255, 255};
     constexpr sColour kBand{0, 0, 0, 255};
-    const int32_t room = mHost->GetScreenWidth() - 2 * kLeft;
+    const std::vector<std::string> notices = bad_data_notices(clock_ms());
+    if (notices.empty()) return;
+    // The pages stand in the middle of a larger screen.
+    const int32_t pageX = std::max(0, (mHost->GetScreenWidth() - kPageW) / 2);
+    const int32_t pageY = std::max(0, (mHost->GetScreenHeight() - kPageH) / 2);
+    const int32_t room = kBandWidth - 2 * kMargin;
     auto size = [this](const std::string& text) {
         sPoint extent{0, 0};
         mHost->GetTextSize(text.c_str(), &extent.x, &extent.y);
         return extent;
     };
-    int32_t y = kTop;
-    // Lines as far apart as the font is high, so no band covers the line above.
-    auto draw = [&](const std::string& line) {
-        const sPoint extent = size(line);
-        const int32_t height = std::max(kLineHeight, extent.y);
-        mHost->FillRect(kLeft - kMargin, y - 1, kLeft + extent.x + kMargin, y + height - 1, kBand);
-        mHost->DrawText(line.c_str(), kLeft, y, kYellow);
-        y += height + 1;
-    };
-    for (const std::string& notice : bad_data_notices(clock_ms())) {
+    // Each notice broken into the band's lines.
+    std::vector<std::vector<std::string>> broken;
+    for (const std::string& notice : notices) {
+        std::vector<std::string>& lines = broken.emplace_back();
         std::string line;
         size_t at = 0;
         while (at < notice.size()) {
@@ -167,13 +171,44 @@ void cFrameFlow::DrawBadDataNotices() {
             std::string longer = line.empty() ? notice.substr(at, end - at)
                                               : line + " " + notice.substr(at, end - at);
             if (!line.empty() && size(longer).x > room) {
-                draw(line);
+                lines.push_back(line);
                 longer = notice.substr(at, end - at);
             }
             line = std::move(longer);
             at = end + 1;
         }
-        draw(line);
+        lines.push_back(line);
+    }
+    // Lines as far apart as the font is high, so no band covers the line above. The band grows
+    // up from its foot no higher than its top, where the pages' middle controls begin: the
+    // newest notices are kept whole, the older ones left to the log; a single notice taller
+    // than the band keeps its first lines.
+    auto height = [&](const std::string& line) { return std::max(kLineHeight, size(line).y) + 1; };
+    std::vector<std::string> lines;
+    int32_t total = 0;
+    for (size_t n = broken.size(); n-- > 0;) {
+        int32_t needed = 0;
+        for (const std::string& line : broken[n]) needed += height(line);
+        if (total + needed > kBandBottom - kBandTop) {
+            if (lines.empty()) {
+                for (const std::string& line : broken[n]) {
+                    if (total + height(line) > kBandBottom - kBandTop) break;
+                    lines.push_back(line);
+                    total += height(line);
+                }
+            }
+            break;
+        }
+        lines.insert(lines.begin(), broken[n].begin(), broken[n].end());
+        total += needed;
+    }
+    const int32_t left = pageX + kBandLeft + kMargin;
+    int32_t y = std::max(0, pageY + kBandBottom - total);
+    for (const std::string& line : lines) {
+        const int32_t width = size(line).x;
+        mHost->FillRect(left - kMargin, y - 1, left + width + kMargin, y + height(line) - 2, kBand);
+        mHost->DrawText(line.c_str(), left, y, kYellow);
+        y += height(line);
     }
 }
 

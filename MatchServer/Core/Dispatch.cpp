@@ -12,7 +12,40 @@ bool Receives(const cServerPlayer& player, int32_t mode) {
     return true;
 }
 
+// The kinds the server passes on to others (or keeps for them): each counts in its sender's
+// relay credit. The rest are a player's own requests and answers, which a refusal would leave
+// hanging (its pings, its readiness, its leave) and which other caps bound.
+constexpr uint8_t kRelayedKinds[] = {
+    kObjectCreate,    kObjectUpdate,   kRawData,         kRawDataReply,      kObjectCollision,
+    kObjectRemove,    kPlayerChanged,  kSendMapData,     kAssignPoints,      kSetAlarm,
+    kGroupCreate,     kGroupDestroy,   kNominateHost,    kTransferOwnership, kObjectStackXFer,
+    kObjectStackPush, kObjectStackPop, kWantNewOccupant, kNewOccupantAck,    kRemoveOccFromPool,
+    kRawConfigData};
+
+bool IsRelayedKind(uint8_t type) {
+    static const std::array<bool, 128> table = [] {
+        std::array<bool, 128> t{};
+        for (uint8_t kind : kRelayedKinds) t[kind & kNetMessageTypeMask] = true;
+        return t;
+    }();
+    return table[type & kNetMessageTypeMask];
+}
+
 }  // namespace
+
+bool NetServer::TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes) {
+    {
+        cGuardHold hold(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(sender);
+        if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
+        if (it->second->relayCredit.Take(ServerTime(), bytes, mOutputLimits.relay)) return true;
+    }
+    LogCapOnce(sender, kCapRelayRate,
+               "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
+               "refused\n",
+               sender, mOutputLimits.relay.bytesPerSecond, int(type));
+    return false;
+}
 
 bool NetServer::SendToAll(uint32_t excluded, const uint8_t* message, uint32_t length,
                           int32_t mode) {
@@ -127,6 +160,8 @@ bool NetServer::DispatchMessage(cMessageBuffer& b, uint32_t sender, uint8_t* m, 
     // Shorter than its header: nothing in it can be read.
     if (n < kNetMessageHeaderBytes) return false;
     const uint8_t type = m[1] & kNetMessageTypeMask;
+    // Refused before it is applied: what the others never hear of, the server does not keep.
+    if (IsRelayedKind(type) && !TakeRelayCredit(sender, type, n)) return false;
     if (tMessageHandler handler = Handlers()[type]) return (this->*handler)(b, sender, m, n);
     Log(0, "Got an unknown message: %x. !!HACKER WARNING!!\n", unsigned(type));
     SendDie(b, sender, kDieIllicit);

@@ -30,6 +30,7 @@
 
 #include "Include/sByteWriter.h"
 #include "Include/sGameOptions.h"
+#include "MatchServer/Core/ByteCredit.h"
 #include "MatchServer/Core/GuardedMap.h"
 #include "MatchServer/Core/MessageBuffer.h"
 #include "MatchServer/Core/MessageStats.h"
@@ -89,10 +90,10 @@ inline constexpr uint32_t kMaxMultiMessageBytes = 8191;  // an object dump's bat
 // less than kDumpWindowBytes wait to be written to the player.
 inline constexpr size_t kDumpStepBytes = 256 * 1024;
 inline constexpr size_t kDumpWindowBytes = 512 * 1024;
-// A player ready again this soon after it was sent every object (or player), having missed
-// nothing since, is sent only the list's end: saying "not ready" and "ready" over and over
-// costs one list. A client may throw its world away between two games, so later it is sent
-// the whole list again.
+// A player ready again for player data this soon after it was sent every player, having
+// missed nothing since, is sent only the list's end: saying "not ready" and "ready" over and
+// over costs one list. Later it is sent the whole list again. (Objects always go whole: a
+// client throws its world away when it says "not ready".)
 inline constexpr uint32_t kDumpAgainAfterMs = 2000;
 // Caps on what clients make the server keep: a game has a handful of alarms and one
 // game-options record of a few hundred bytes.
@@ -115,6 +116,22 @@ inline constexpr size_t kMaxHandedIdsPerPlayer = 65536;
 inline constexpr uint32_t kMaxRawDataBytes = 64 * 1024;
 inline constexpr uint32_t kRawDataBytesPerSecond = 128 * 1024;
 inline constexpr uint32_t kRawDataBurstBytes = 512 * 1024;
+// What one player may have the server pass on, of every kind together (objects made, moved and
+// removed, collisions, AI stack changes, player changes, alarms, groups, raw data and chat),
+// counted by the bytes each receiver gets from it: on average 1 MiB a second, in bursts up to
+// 16 MiB (a host making all the objects it may hold at once). A sender over it is refused, so
+// no reader falls behind a fast sender and is dropped for it. A game of 20 small updates a
+// second per player uses a thousandth of it.
+inline constexpr sByteRate kRelayRate{1u << 20, 16u << 20};
+// The whole object dumps one player may draw: 1 MiB of them a second on average, up to 32 MiB
+// saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
+// rate, so asking for the world over and over costs the others no more.
+inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
+// The rates the server keeps its players to; tests lower them.
+struct sOutputLimits {
+    sByteRate relay = kRelayRate;
+    sByteRate dump = kDumpRate;
+};
 // The caps whose refusals are logged once per player.
 enum eCapLogged : uint32_t {
     kCapIdBlocks = 1,
@@ -122,7 +139,8 @@ enum eCapLogged : uint32_t {
     kCapHanded = 3,
     kCapRawDataSize = 4,
     kCapRawDataRate = 5,
-    kCapCustomData = 6
+    kCapCustomData = 6,
+    kCapRelayRate = 7
 };
 
 class cScoreSaveQueue;
@@ -192,6 +210,9 @@ class NetServer {
     bool ContinueDumps(cMessageBuffer& buffer);
     // The score listener's address, from the configuration; before Startup.
     void SetScoreListener(const std::string& host, uint16_t port);
+    // Before Startup.
+    void SetOutputLimits(const sOutputLimits& limits) { mOutputLimits = limits; }
+    const sOutputLimits& OutputLimits() const { return mOutputLimits; }
 
     // Message builders: each writes a whole message with the server header at the writer's
     // position and gives its length, or 0 when it did not fit.
@@ -399,11 +420,15 @@ class NetServer {
     // Moves what an object holds from one owner to another; the maker's room is unchanged.
     void MoveHolding(uint32_t from, uint32_t to, ptrdiff_t bytes);
     bool WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObject) const;
-    // Whether the player may be handed one more object of these bytes.
-    bool WithinHoldingCaps(uint32_t owner, size_t moreBytes) const;
+    // Whether what the player holds, whoever made it, may grow by these bytes (and by one
+    // object when newObject: one handed to it).
+    bool WithinHoldingCaps(uint32_t owner, size_t moreBytes, bool newObject) const;
     // Takes bytes from the sender's raw data credit: false (nothing taken) when it has not
     // that much.
     bool TakeRawDataCredit(uint32_t sender, uint32_t bytes);
+    // Takes a relayed message's bytes from the sender's credit: false (nothing taken, the
+    // refusal logged once) when it has not that much.
+    bool TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes);
     // Logs a player's refusal at a cap the first time only.
     void LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
@@ -432,6 +457,7 @@ class NetServer {
     bool RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool all);
 
     int32_t mLogLevel = kServerLogLevel;
+    sOutputLimits mOutputLimits;
     bool mConfigMissing = false;
     FILE* mOut = stdout;
     FILE* mErr = stderr;

@@ -64,10 +64,10 @@ bool NetServer::WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObjec
     return moreBytes <= kMaxObjectBytesPerPlayer - std::min(usage.bytes, kMaxObjectBytesPerPlayer);
 }
 
-bool NetServer::WithinHoldingCaps(uint32_t owner, size_t moreBytes) const {
+bool NetServer::WithinHoldingCaps(uint32_t owner, size_t moreBytes, bool newObject) const {
     auto it = mOwnerUsage.find(owner);
     const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
-    if (usage.heldObjects >= kMaxObjectsPerPlayer) return false;
+    if (newObject && usage.heldObjects >= kMaxObjectsPerPlayer) return false;
     return moreBytes <=
            kMaxObjectBytesPerPlayer - std::min(usage.heldBytes, kMaxObjectBytesPerPlayer);
 }
@@ -152,11 +152,17 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         cGuardHold player(mPlayerMap.Guard());
         auto sending = mPlayerMap.Table().find(sender);
         if (!player.Ok() || sending == mPlayerMap.Table().end()) return false;
-        // Ids are the player's own: from its blocks, or of objects handed to it; the ids below
-        // the first block are the host's (a map gives its occupants fixed ids there). An id
-        // from another player's block would take that player's object on every machine.
+        // Ids are the player's own: from its blocks, or of objects handed to it whose block
+        // is nobody's in the game; the ids below the first block are the host's (a map gives
+        // its occupants fixed ids there). An id from another player's block would take that
+        // player's object on every machine: a holder may remove it, never make it again.
+        auto othersBlock = [&] {
+            for (const auto& [id, other] : mPlayerMap.Table())
+                if (id != sender && other->OwnsIdBlockOf(netId, kNetIdBlockSize)) return true;
+            return false;
+        };
         const bool own = sending->second->OwnsIdBlockOf(netId, kNetIdBlockSize) ||
-                         sending->second->WasHanded(netId) ||
+                         (sending->second->WasHanded(netId) && !othersBlock()) ||
                          (netId < kFirstNetId && sender == mHostPlayerId);
         if (netId < kSpecialNetId && !own) {
             Log(1, "\tError: (%d) is not an id of %08x\n", int(netId), sender);
@@ -232,7 +238,10 @@ bool NetServer::HandleObjectUpdateMessage(cMessageBuffer&, uint32_t sender, uint
         }
         const size_t before = entry.object->Capacity();
         const size_t after = changed.Capacity();
-        if (after > before && !WithinObjectCaps(entry.maker, after - before, false)) {
+        // What it grows to counts against what its owner holds, whoever made it, as well as
+        // against its maker's room.
+        if (after > before && (!WithinObjectCaps(entry.maker, after - before, false) ||
+                               !WithinHoldingCaps(owner, after - before, false))) {
             LogCapOnce(sender, kCapObjects,
                        "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
                        kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
@@ -351,6 +360,13 @@ bool NetServer::RemoveObjectsWhere(cMessageBuffer& buffer, uint32_t owner, bool 
         auto& table = mObjectMap.Table();
         for (auto it = table.begin(); it != table.end();) {
             const uint32_t entryOwner = it->second->object->Header().ownerId;
+            // What a leaving player made and handed away stays with its holder, and from now
+            // on takes no room of its maker: a room that outlived its player would let the
+            // holder grow the object on it.
+            if (!all && it->second->maker == owner && entryOwner != owner) {
+                Charge(owner, 0, -1, -ptrdiff_t(EntryBytes(*it->second)));
+                it->second->maker = 0;
+            }
             if (all || entryOwner == owner) {
                 Charge(it->second->maker, entryOwner, -1, -ptrdiff_t(EntryBytes(*it->second)));
                 taken.emplace_back(it->first, std::move(it->second));
@@ -409,6 +425,20 @@ bool NetServer::RecentlyRemoved(uint32_t netId, uint32_t owner) {
 bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                             std::span<const uint8_t> bytes, uint32_t popSize,
                             const char* unknownText) {
+    // A client's AI changes the command list of its own occupants whether or not they are on
+    // the network: before their creation goes out, after their removal (every game's end), for
+    // occupants never announced at all, and with no transfer before the first push or pop.
+    // Such changes of the sender's own ids are refused without an error line; the others keep
+    // theirs. Looked at before the ObjectMap guard, which comes after the PlayerMap guard.
+    bool ownId = false;
+    {
+        cGuardHold player(mPlayerMap.Guard());
+        auto it = mPlayerMap.Table().find(sender);
+        if (player.Ok() && it != mPlayerMap.Table().end())
+            ownId = it->second->OwnsIdBlockOf(netId, kNetIdBlockSize) ||
+                    it->second->WasHanded(netId) ||
+                    (netId < kFirstNetId && sender == mHostPlayerId);
+    }
     cGuardHold hold(mObjectMap.Guard());
     if (!hold.Ok()) {
         Log(1, "\tError: Can not get write lock\n");
@@ -417,7 +447,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
     auto it = mObjectMap.Table().find(netId);
     // A change for an occupant its sender has just removed (or one made again since with its
     // id, whose stack starts anew) is late, not wrong: refused without an error line.
-    const bool late = RecentlyRemoved(netId, sender);
+    const bool late = ownId || RecentlyRemoved(netId, sender);
     if (it == mObjectMap.Table().end()) {
         Log(late ? kQuietLogLevel : 3, unknownText, int(netId));
         return false;
@@ -430,8 +460,9 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
     }
     // The room the copy takes afterwards counts against its maker's bytes.
     auto fits = [&](size_t newCapacity) {
-        if (newCapacity <= entry.stack.size() ||
-            WithinObjectCaps(entry.maker, newCapacity - entry.stack.size(), false))
+        if (newCapacity <= entry.stack.size()) return true;
+        const size_t more = newCapacity - entry.stack.size();
+        if (WithinObjectCaps(entry.maker, more, false) && WithinHoldingCaps(sender, more, false))
             return true;
         LogCapOnce(sender, kCapObjects,
                    "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
@@ -456,7 +487,8 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPush: {
             if (!entry.hasStack) {
-                Log(late ? kQuietLogLevel : 3, "\tError: Stack push for object with no stack\n");
+                // Only its owner gets here: its list began without a transfer.
+                Log(kQuietLogLevel, "\tError: Stack push for object with no stack\n");
                 return false;
             }
             if (bytes.size() > kMaxObjectStackBytes - entry.stackUsed) {
@@ -473,7 +505,7 @@ bool NetServer::ChangeStack(uint32_t sender, uint32_t netId, eStackChange change
         }
         case eStackChange::kPop:
             if (!entry.hasStack) {
-                Log(late ? kQuietLogLevel : 3, "\tError: Stack pop for object with no stack\n");
+                Log(kQuietLogLevel, "\tError: Stack pop for object with no stack\n");
                 return false;
             }
             if (entry.stackUsed < popSize) {
@@ -550,7 +582,7 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
             const ptrdiff_t bytes = ptrdiff_t(EntryBytes(entry));
             // The receiver holds no more than it could have made itself.
             if (transfer.toPlayer != sender &&
-                !WithinHoldingCaps(transfer.toPlayer, size_t(bytes))) {
+                !WithinHoldingCaps(transfer.toPlayer, size_t(bytes), true)) {
                 ++refused;
                 return;
             }

@@ -1,4 +1,5 @@
 // Players: joining, go, the dumps a new player asks for, its data, and leaving.
+#include <algorithm>
 #include <cstring>
 
 #include "MatchServer/Core/LogText.h"
@@ -177,45 +178,45 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
     if (!ready.ready) {
-        // A dump under way waits; it goes on if nothing is missed meanwhile.
-        if (player.Has(kPlayerFlagReadyObjects)) player.objectRelaysSeen = mObjectRelays;
+        // A client throws its world away when it says so (at every game's end), whatever it
+        // was sent: its dump ends here, and the whole world goes to it once it is ready.
         player.Set(kPlayerFlagReadyObjects, false);
-        return true;
-    }
-    if (player.Has(kPlayerFlagReadyObjects)) return true;
-    player.Set(kPlayerFlagReadyObjects, true);
-    if (player.objectRelaysSeen != mObjectRelays ||
-        (player.hasObjects && ServerTime() - player.objectsSentMs >= kDumpAgainAfterMs)) {
-        // It missed changes, or may have thrown its world away since: it is sent it anew.
-        player.hasObjects = false;
         if (player.dumpUnderWay) {
             player.dumpUnderWay = false;
             --mDumpsUnderWay;
         }
+        player.hasObjects = false;
+        return true;
     }
-    // A dump already sent or under way is not started again: at most one goes on per player,
-    // and the relays go to it as far as it got.
-    if (!player.hasObjects) return DumpAllObjectsToClient(b, sender);
-    SendServerMessage(*this, b, sender, sMsgLastObjectSent{});
-    return true;
+    // One world when the player becomes ready; saying so again asks for nothing more.
+    if (player.Has(kPlayerFlagReadyObjects)) return true;
+    player.Set(kPlayerFlagReadyObjects, true);
+    return DumpAllObjectsToClient(b, sender);
 }
 
 bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId) {
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return false;
     Log(3, "Sending %d Players to %08x\n", int(mPlayerMap.Table().size()), playerId);
+    size_t sent = 0;
     for (const auto& [id, player] : mPlayerMap.Table()) {
         sMsgPlayerJoined joined;
         joined.record = player->Record();
         SendServerMessage(*this, buffer, playerId, joined);
+        sent += NetMessageSize(joined);
     }
     {
         cGuardHold groups(mGroupMap.Guard());
         if (groups.Ok())
-            for (const auto& [groupId, group] : mGroupMap.Table())
-                SendServerMessage(*this, buffer, playerId,
-                                  sMsgGroupCreate{uint32_t(groupId), group->netId});
+            for (const auto& [groupId, group] : mGroupMap.Table()) {
+                const sMsgGroupCreate create{uint32_t(groupId), group->netId};
+                SendServerMessage(*this, buffer, playerId, create);
+                sent += NetMessageSize(create);
+            }
     }
+    // Counted with its object dumps: a player drawing lists over and over slows its own worlds.
+    if (auto it = mPlayerMap.Table().find(playerId); it != mPlayerMap.Table().end())
+        it->second->dumpCredit.Spend(ServerTime(), sent, mOutputLimits.dump);
     SendServerMessage(*this, buffer, playerId, sMsgLastPlayerSent{});
     return true;
 }
@@ -224,20 +225,20 @@ size_t NetServer::QueuedBytes(uint32_t) {
     return 0;
 }
 
-// Starts the player's object dump (or goes on with the one under way) and sends its first
-// step; ContinueDumps sends the rest as the player reads.
-bool NetServer::DumpAllObjectsToClient(cMessageBuffer& buffer, uint32_t playerId) {
+// Starts the player's object dump from the first object (a dump under way starts again:
+// owners and all travel in it); ContinueDumps sends it as the player reads, after the messages
+// that came with this one, so "ready" and "not ready" said by turns cost one world.
+bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(playerId);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
     if (!player.dumpUnderWay) {
         player.dumpUnderWay = true;
-        player.dumpNext = 0;
-        player.hasObjects = false;
         ++mDumpsUnderWay;
     }
-    DumpObjectsStep(buffer, player);
+    player.dumpNext = 0;
+    player.hasObjects = false;
     return true;
 }
 
@@ -263,11 +264,19 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         --mDumpsUnderWay;
         return true;
     };
+    // A step sends no more than the player's dump credit holds: what it draws beyond the
+    // credit's saving goes out at the credit's rate, however often it asks for the world.
+    const int64_t credit = player.dumpCredit.Left(ServerTime(), mOutputLimits.dump);
+    const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
     size_t sent = 0;
-    auto spent = [&] {
-        return sent >= kDumpStepBytes || QueuedBytes(playerId) >= kDumpWindowBytes;
-    };
-    if (spent()) return false;  // it has not read the last step yet
+    struct sCharge {
+        NetServer& server;
+        cByteCredit& credit;
+        const size_t& sent;
+        ~sCharge() { credit.Spend(server.ServerTime(), sent, server.OutputLimits().dump); }
+    } charge{*this, player.dumpCredit, sent};
+    auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
+    if (spent()) return false;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);
     if (!reply) return finish(false);
     const sNetStamp stamp{true, ServerTime()};
@@ -312,6 +321,7 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
             Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
                 int(bundle.Count()), int(bundle.Size() - kMultiMessageHeaderBytes));
             if (!SendToPlayer(playerId, reply, uint32_t(bundle.Size()))) return finish(false);
+            sent += bundle.Size();
         }
     }
     SendServerMessage(*this, buffer, playerId, sMsgLastObjectSent{});

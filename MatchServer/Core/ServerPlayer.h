@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Include/sPilotRecord.h"
+#include "MatchServer/Core/ByteCredit.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 
 class NetServer;
@@ -85,19 +86,19 @@ class cServerPlayer {
     // The object dump under way, sent in steps as the player reads it: the next net id to send.
     bool dumpUnderWay = false;
     uint32_t dumpNext = 0;
-    // It was sent every object (every player), at that server time, and missed no relay of
-    // them since: the count of such relays when it last stopped being ready tells whether it
-    // missed any.
+    // It was sent every object, at that server time, and has not said "not ready" since.
     bool hasObjects = false;
     uint32_t objectsSentMs = 0;
-    uint64_t objectRelaysSeen = 0;
+    // It was sent every player, at that server time, and missed no relay of player data
+    // since: the count of such relays when it last stopped being ready tells whether it
+    // missed any.
     bool hasPlayers = false;
     uint32_t playersSentMs = 0;
     uint64_t playerRelaysSeen = 0;
-    // Raw data bytes it may still have passed on now, and the server time they were counted at.
-    uint32_t rawDataCredit = kRawDataCreditUnset;
-    uint32_t rawDataCreditMs = 0;
-    static constexpr uint32_t kRawDataCreditUnset = UINT32_MAX;
+    // What it may still have passed on: raw data, every relayed kind together, whole dumps.
+    cByteCredit rawDataCredit;
+    cByteCredit relayCredit;
+    cByteCredit dumpCredit;
 
   private:
     uint32_t mPlayerId;

@@ -17,7 +17,8 @@ struct sObjectEntry {
     std::unique_ptr<cNetObject> object;  // header and custom data as last received
     // The player that made it: its bytes take that player's room whoever owns it later, so
     // giving objects away makes no room to make them again, and objects handed to a player
-    // never take the room it needs for its own.
+    // never take the room it needs for its own. What it holds is capped apart (handed to it
+    // or grown there). 0 once the maker has left.
     uint32_t maker = 0;
     std::mutex access;            // taken only under the ObjectMap guard
     uint32_t lastChangeTime = 0;  // server time

@@ -231,20 +231,8 @@ bool NetServer::TakeRawDataCredit(uint32_t sender, uint32_t bytes) {
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-    cServerPlayer& player = *it->second;
-    const uint32_t now = ServerTime();
-    if (player.rawDataCredit == cServerPlayer::kRawDataCreditUnset) {
-        player.rawDataCredit = kRawDataBurstBytes;
-    } else {
-        const uint64_t earned =
-            uint64_t(now - player.rawDataCreditMs) * kRawDataBytesPerSecond / 1000;
-        player.rawDataCredit =
-            uint32_t(std::min<uint64_t>(kRawDataBurstBytes, player.rawDataCredit + earned));
-    }
-    player.rawDataCreditMs = now;
-    if (bytes > player.rawDataCredit) return false;
-    player.rawDataCredit -= bytes;
-    return true;
+    return it->second->rawDataCredit.Take(ServerTime(), bytes,
+                                          sByteRate{kRawDataBytesPerSecond, kRawDataBurstBytes});
 }
 
 bool NetServer::HandleAssignScore(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {

@@ -141,6 +141,19 @@ std::vector<uint8_t> DpFrameData(uint32_t from, uint32_t to, std::span<const uin
     });
 }
 
+void DpAppendFrameData(std::vector<uint8_t>* out, uint32_t from, uint32_t to,
+                       std::span<const uint8_t> message) {
+    const size_t at = out->size();
+    const size_t body = 8 + message.size();
+    out->resize(at + kDpFrameHeaderBytes + body);
+    sByteWriter w(out->data() + at, kDpFrameHeaderBytes + body);
+    w.U32(uint32_t(body + 1));
+    w.U8(kDpFrameData);
+    w.U32(from);
+    w.U32(to);
+    w.Bytes(message.data(), message.size());
+}
+
 void DpSetDataFrameTo(std::span<uint8_t> frame, uint32_t to) {
     constexpr size_t kToOffset = kDpFrameHeaderBytes + 4;  // after the length, kind and from
     if (frame.size() < kToOffset + 4) return;

@@ -75,6 +75,9 @@ std::vector<uint8_t> DpFramePlayerCreated(int32_t result, uint32_t id);
 std::vector<uint8_t> DpFrameCreatePlayer(const uint8_t data[kDpPlayerDataBytes],
                                          const std::string& name);
 std::vector<uint8_t> DpFrameData(uint32_t from, uint32_t to, std::span<const uint8_t> message);
+// The same frame put down at the end of out, so many frames for one peer make one block.
+void DpAppendFrameData(std::vector<uint8_t>* out, uint32_t from, uint32_t to,
+                       std::span<const uint8_t> message);
 // Readdresses a data frame built by DpFrameData, so one frame serves many receivers.
 void DpSetDataFrameTo(std::span<uint8_t> frame, uint32_t to);
 std::vector<uint8_t> DpFrameChat(uint32_t from, uint32_t to, const std::string& text);

@@ -561,6 +561,7 @@ void cDpIoLoop::Run() {
                     Queue(*link, DpFrame(kDpFrameKeepAlive));
                     link->lastSentMs = now;
                 }
+                if (mHandlers.tick && !link->drop && !link->lingering) mHandlers.tick(*link, now);
             }
             for (auto it = mLinks.begin(); it != mLinks.end();) {
                 // A claimed link is closed once its sender has settled (which wakes us), one in

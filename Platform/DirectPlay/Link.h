@@ -64,6 +64,11 @@ struct sDpLink {
     uint32_t playerId = 0;
     uint32_t playersMade = 0;
     std::array<uint8_t, kDpChallengeBytes> challenge{};
+    // The peer's address (without its port): failed joins are paced per address.
+    std::string peer;
+    // A join proof that waits for its address's pacing before it is checked.
+    bool proofHeld = false;
+    tDpDigest heldProof{};
 };
 
 class cDpIoLoop {
@@ -79,6 +84,8 @@ class cDpIoLoop {
         std::function<bool()> full;
         // Once a turn, after the lock is released (may be empty).
         std::function<void()> turnDone;
+        // Once a turn for every live link, under the lock, after its timers (may be empty).
+        std::function<void(sDpLink&, uint32_t nowMs)> tick;
     };
 
     ~cDpIoLoop();

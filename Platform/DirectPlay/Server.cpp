@@ -1,3 +1,7 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -7,6 +11,34 @@
 #include "Platform/Clock.h"
 #include "Platform/DirectPlay/Queue.h"
 #include "Platform/Kernel.h"
+
+namespace {
+
+// The peer's address without its port; "" when the system does not tell.
+std::string PeerAddress(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+    else if (address.ss_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr, text,
+                  sizeof text);
+    return text;
+}
+
+// The failed joins of one address.
+struct sFailedJoins {
+    uint32_t total = 0;
+    uint32_t unreported = 0;
+    uint32_t lastMs = 0;       // the last failure
+    uint32_t checkFromMs = 0;  // no proof of the address is checked before
+    bool reported = false;
+    uint32_t reportedMs = 0;
+};
+
+}  // namespace
 
 struct cDpServer::sState {
     sDpTiming timing;
@@ -23,6 +55,15 @@ struct cDpServer::sState {
     std::deque<sDpQueued> queue;
 
     size_t unreadBytes = 0;
+
+    std::map<std::string, sFailedJoins> failedJoins;
+    struct sReport {
+        std::string address;
+        uint32_t since, total;
+    };
+    std::vector<sReport> reports;  // delivered without the lock, after the turn
+    std::atomic<bool> haveReports{false};
+    tFailedJoinReport report;
 
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
         unreadBytes += bytes.size();
@@ -101,19 +142,79 @@ struct cDpServer::sState {
     void OnProof(sDpLink& l, const sDpFrame& f) {
         tDpDigest proof;
         if (f.kind == kDpFrameKeepAlive) return;
-        if (f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
+        if (l.proofHeld || f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
             loop.Drop(l, kDpDropGarbage);
             return;
         }
+        l.heldProof = proof;
+        l.proofHeld = true;
+        CheckHeldProof(l, clock_ms());
+    }
+
+    // Checks a held proof once its address's pacing lets it (called again every turn).
+    void CheckHeldProof(sDpLink& l, uint32_t nowMs) {
+        if (!l.proofHeld || l.closeWhenSent || !open) return;
+        auto failed = failedJoins.find(l.peer);
+        if (failed != failedJoins.end() && int32_t(failed->second.checkFromMs - nowMs) > 0) return;
+        l.proofHeld = false;
         // The password is checked on every join, whatever the enumeration showed.
         tDpDigest expected = DpJoinProof(desc.password, l.challenge, desc.instance);
         l.challenge.fill(0);
-        if (!DpDigestsEqual(proof, expected)) return Refuse(l, kDpErrInvalidPassword);
+        const bool right = DpDigestsEqual(l.heldProof, expected);
+        l.heldProof.fill(0);
+        if (!right) {
+            JoinFailed(l.peer, nowMs);
+            return Refuse(l, kDpErrInvalidPassword);
+        }
+        if (failed != failedJoins.end()) {
+            if (failed->second.unreported != 0) Report(failed->first, failed->second, nowMs);
+            failedJoins.erase(failed);
+        }
         if (desc.flags & kDpSessionJoinDisabled) return Refuse(l, kDpErrJoinDisabled);
         if (desc.maxPlayers && players.size() >= desc.maxPlayers)
             return Refuse(l, kDpErrSessionFull);
         l.state = eDpLinkState::kJoined;
         loop.Queue(l, DpFrameU32(kDpFrameJoinReply, uint32_t(kDpOk)));
+    }
+
+    void JoinFailed(const std::string& address, uint32_t nowMs) {
+        if (!failedJoins.count(address) && failedJoins.size() >= kDpFailedJoinAddresses) {
+            // The longest quiet address makes room.
+            auto oldest = failedJoins.begin();
+            for (auto it = failedJoins.begin(); it != failedJoins.end(); ++it)
+                if (int32_t(it->second.lastMs - oldest->second.lastMs) < 0) oldest = it;
+            failedJoins.erase(oldest);
+        }
+        sFailedJoins& f = failedJoins[address];
+        if (f.total != 0 && uint32_t(nowMs - f.lastMs) >= kDpFailedJoinForgetMs) f = sFailedJoins{};
+        ++f.total;
+        ++f.unreported;
+        f.lastMs = nowMs;
+        const uint32_t doublings = std::min<uint32_t>(f.total - 1, 16);
+        f.checkFromMs = nowMs + std::min<uint32_t>(kDpFailedJoinFirstWaitMs << doublings,
+                                                   kDpFailedJoinMostWaitMs);
+        if (!f.reported || uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
+            Report(address, f, nowMs);
+    }
+    void Report(const std::string& address, sFailedJoins& f, uint32_t nowMs) {
+        reports.push_back({address, f.unreported, f.total});
+        haveReports.store(true);
+        f.unreported = 0;
+        f.reported = true;
+        f.reportedMs = nowMs;
+    }
+    // Under the lock, once a turn: failures not reported within their minute are, once it has
+    // passed; long quiet addresses are forgotten.
+    void ReportFailedJoins(uint32_t nowMs) {
+        for (auto it = failedJoins.begin(); it != failedJoins.end();) {
+            sFailedJoins& f = it->second;
+            if (f.unreported != 0 && uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
+                Report(it->first, f, nowMs);
+            if (f.unreported == 0 && uint32_t(nowMs - f.lastMs) >= kDpFailedJoinForgetMs)
+                it = failedJoins.erase(it);
+            else
+                ++it;
+        }
     }
 
     void OnJoined(sDpLink& l, const sDpFrame& f) {
@@ -205,6 +306,11 @@ void cDpServer::SetLimits(const sDpLimits& limits) {
     mState->limits = limits;
 }
 
+void cDpServer::SetFailedJoinReport(tFailedJoinReport report) {
+    std::lock_guard guard(mState->loop.lock);
+    mState->report = std::move(report);
+}
+
 int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     sState* s = mState.get();
     if (desc.password.size() > kDpMaxPasswordChars) return kDpErrInvalidParams;
@@ -224,11 +330,34 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     }
     cDpIoLoop::sHandlers handlers;
     // Until it has a player a connection is a stranger: only the join's small frames.
-    handlers.accepted = [](sDpLink& l) { l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes); };
+    handlers.accepted = [](sDpLink& l) {
+        l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
+        l.peer = PeerAddress(l.fd);
+    };
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
-    handlers.turnDone = [s] { s->signal.TurnDone(s->loop); };
+    uint32_t reportsCheckedMs = clock_ms();
+    handlers.tick = [s, reportsCheckedMs](sDpLink& l, uint32_t nowMs) mutable {
+        s->CheckHeldProof(l, nowMs);
+        if (uint32_t(nowMs - reportsCheckedMs) >= 1000) {
+            reportsCheckedMs = nowMs;
+            s->ReportFailedJoins(nowMs);
+        }
+    };
+    handlers.turnDone = [s] {
+        s->signal.TurnDone(s->loop);
+        if (!s->haveReports.exchange(false)) return;
+        std::vector<sState::sReport> reports;
+        tFailedJoinReport report;
+        {
+            std::lock_guard guard(s->loop.lock);
+            reports.swap(s->reports);
+            report = s->report;
+        }
+        if (report)
+            for (const sState::sReport& r : reports) report(r.address, r.since, r.total);
+    };
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
     s->desc.instance = instance;
@@ -240,6 +369,8 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->groups.clear();
     s->queue.clear();
     s->unreadBytes = 0;
+    s->failedJoins.clear();
+    s->reports.clear();
     if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);
         return kDpErrGeneric;
@@ -372,6 +503,63 @@ int32_t cDpServer::SendToEach(uint32_t from, std::span<const uint32_t> to,
         if (each[i] != kDpPending && result == kDpPending) result = each[i];
     }
     return result;
+}
+
+bool cDpGather::Add(uint32_t from, uint32_t to, std::span<const uint8_t> data) {
+    if (data.size() > kDpMaxMessageBytes) return false;
+    auto it = std::find_if(mFor.begin(), mFor.end(), [&](const sFor& f) { return f.to == to; });
+    if (it == mFor.end()) it = mFor.insert(mFor.end(), sFor{to, {}});
+    DpAppendFrameData(&it->frames, from, to, data);
+    return true;
+}
+
+size_t cDpGather::BytesFor(uint32_t to) const {
+    for (const sFor& f : mFor)
+        if (f.to == to) return f.frames.size();
+    return 0;
+}
+
+void cDpServer::SendGathered(cDpGather& gather,
+                             const std::function<void(uint32_t to, int32_t result)>& failed) {
+    if (gather.mFor.empty()) return;
+    // The receivers are written to one after the other: the one written first changes from
+    // batch to batch, so none always waits behind all the others.
+    std::rotate(gather.mFor.begin(),
+                gather.mFor.begin() + std::ptrdiff_t(gather.mTurn++ % gather.mFor.size()),
+                gather.mFor.end());
+    sState* s = mState.get();
+    struct sClaimed {
+        sDpLink* link;
+        cDpGather::sFor* gathered;
+        ssize_t written;
+    };
+    std::vector<sClaimed> claimed;
+    std::vector<std::pair<uint32_t, int32_t>> lost;
+    {
+        std::unique_lock guard(s->loop.lock);
+        for (cDpGather::sFor& f : gather.mFor) {
+            auto it = s->open ? s->players.find(f.to) : s->players.end();
+            if (it == s->players.end())
+                lost.emplace_back(f.to, s->open ? kDpErrInvalidPlayer : kDpErrNotConnected);
+            else if (s->loop.Claim(*it->second))
+                claimed.push_back({it->second, &f, 0});
+            else if (!s->loop.Queue(*it->second, std::move(f.frames)))
+                lost.emplace_back(f.to, kDpErrConnectionLost);
+        }
+        // As SendToEach: the peers with nothing waiting are written to without the lock.
+        if (!claimed.empty()) {
+            guard.unlock();
+            for (sClaimed& c : claimed)
+                c.written = cDpIoLoop::WriteNow(c.link->fd, c.gathered->frames);
+            guard.lock();
+            for (const sClaimed& c : claimed)
+                if (!s->loop.Settle(*c.link, c.gathered->frames, c.written))
+                    lost.emplace_back(c.gathered->to, kDpErrConnectionLost);
+        }
+    }
+    gather.mFor.clear();
+    if (failed)
+        for (const auto& [to, result] : lost) failed(to, result);
 }
 
 int32_t cDpServer::SendChatMessage(uint32_t from, uint32_t to, const std::string& text) {

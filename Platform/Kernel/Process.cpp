@@ -72,12 +72,19 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     int errorFd = -1;
+    int outputFd = -1;
     if (!options.inheritStdio) {
         if (!options.errorFile.empty())
             errorFd =
                 open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (!options.outputFile.empty())
+            outputFd =
+                open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         if (errorFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
         else
@@ -100,6 +107,7 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (errorFd >= 0) close(errorFd);
+    if (outputFd >= 0) close(outputFd);
     if (result != 0) {
         if (error) *error = args[0] + ": " + std::strerror(result);
         return -1;

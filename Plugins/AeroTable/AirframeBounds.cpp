@@ -107,3 +107,22 @@ std::string AirframeFigureText(const sFigureProblem& p, const std::string& file)
                   double(p.highest));
     return file + ": " + value + ": " + range;
 }
+
+namespace {
+std::string& KeptDescriptionProblem() {
+    static std::string kept;
+    return kept;
+}
+}  // namespace
+
+void ReportDescriptionProblem(const std::string& line) {
+    std::fprintf(stderr, "AeroTable: %s\n", line.c_str());
+    std::fflush(stderr);
+    KeptDescriptionProblem() = line;
+}
+
+std::string TakeDescriptionProblem() {
+    std::string line;
+    line.swap(KeptDescriptionProblem());
+    return line;
+}

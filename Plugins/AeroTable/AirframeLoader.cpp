@@ -98,13 +98,14 @@ int32_t LoadAirframe(cDescriptionSource& files, sAirframeData* af, sTableWork* w
         // A record from another layout or a damaged file would fly garbage: its end marker
         // must sit where this layout puts it.
         if (loaded.endMarker != kAirframeEndMarker) {
-            std::printf("Error in description file\n");
+            ReportDescriptionProblem(files.Where(kRecordName) +
+                                     ": Error in description file: the record is not one this "
+                                     "program wrote (its end marker is not 74719)");
             return -1;
         }
         sFigureProblem problem;
         if (AirframeFigureOutside(loaded, &problem)) {
-            std::fprintf(stderr, "%s\n",
-                         AirframeFigureText(problem, files.Where(kRecordName)).c_str());
+            ReportDescriptionProblem(AirframeFigureText(problem, files.Where(kRecordName)));
             return 2;
         }
         loaded.name[sizeof loaded.name - 1] = '\0';

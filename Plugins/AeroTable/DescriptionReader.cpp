@@ -163,7 +163,9 @@ int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirfr
     const int32_t engines = in.Int();
     // The count indexes four-engine arrays: refuse it before anything is written by it.
     if (engines < 1 || engines > kMaxEngines) {
-        std::printf("Error in description file\n");
+        ReportDescriptionProblem(
+            files.Where("FM.dat") + ": Error in description file: " + std::to_string(engines) +
+            " engines, where 1 to " + std::to_string(kMaxEngines) + " are flown");
         return 2;
     }
     af->engineCount = engines;
@@ -256,13 +258,24 @@ int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirfr
     }
     RebuildPanelLinks(af);
     if (af->endMarker != kAirframeEndMarker || closing != -999.0f || !namesFit || in.Bad()) {
-        std::printf("Error in description file\n");
+        std::string why;
+        if (in.Ended())
+            why = "it ends before its closing 74719 -999 (cut short?)";
+        else if (!namesFit)
+            why = "a file name in it is longer than " + std::to_string(kMaxTokenChars) +
+                  " characters";
+        else if (in.Bad())
+            why = "a figure in it is not a number";
+        else
+            why = "it closes with " + std::to_string(af->endMarker) + " " +
+                  std::to_string(int64_t(closing)) + " where 74719 -999 belongs";
+        ReportDescriptionProblem(files.Where("FM.dat") + ": Error in description file: " + why);
         return 2;
     }
     sFigureProblem problem;
     if (AirframeFigureOutside(*af, &problem)) {
         const char* file = problem.subFile >= 0 ? names[problem.subFile] : "FM.dat";
-        std::fprintf(stderr, "%s\n", AirframeFigureText(problem, files.Where(file)).c_str());
+        ReportDescriptionProblem(AirframeFigureText(problem, files.Where(file)));
         return 2;
     }
     return 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Paths.h"
+
 // Files bigger than this are not description files; refusing them bounds the memory a bad
 // folder can take.
 inline constexpr size_t kMaxDescriptionFileBytes = 4u << 20;
@@ -28,7 +30,7 @@ class cFolderSource : public cDescriptionSource {
     bool Read(std::string_view name, std::string* out) override;
     bool Write(std::string_view name, const void* bytes, size_t size) override;
     std::string Where(std::string_view name) const override {
-        return (mFolder / std::string(name)).string();
+        return paths_display((mFolder / std::string(name)).string());
     }
 
   private:

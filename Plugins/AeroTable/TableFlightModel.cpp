@@ -209,12 +209,19 @@ bool cTableFlightModel::Init(float xFt, float yFt, float zFt, float headingRad,
     // player needs the reason once.
     const std::string where = folder ? files->Where("FM.dat") : std::string{};
     const bool failedBefore = !where.empty() && FailedFolders().count(where) != 0;
+    TakeDescriptionProblem();
     if (failedBefore || RunTableModel(*files, mWork, c, s, af, kModeLoad) != 0) {
-        if (!where.empty() && FailedFolders().insert(where).second)
-            std::fprintf(stderr,
-                         "AeroTable: %s: the flight data did not load; this aircraft "
-                         "cannot be flown\n",
-                         where.c_str());
+        // One line names the file and what is wrong with it (the reader's, when it said one);
+        // the player's notice is that same line.
+        std::string line = TakeDescriptionProblem();
+        if (!where.empty() && FailedFolders().insert(where).second) {
+            if (line.empty()) {
+                line = where + ": the flight data did not load (the file and its record " +
+                       "FM.bdr are missing or cannot be read)";
+                std::fprintf(stderr, "AeroTable: %s\n", line.c_str());
+            }
+            if (mOwner) mOwner->ShowDataNotice(line.c_str());
+        }
         // Zeroed buffers stay handed out, as the aircraft expects, but nothing steps them.
         c = sFlightControls{};
         s = sFlightState{};

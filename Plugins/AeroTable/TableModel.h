@@ -80,6 +80,12 @@ struct sFigureProblem {
 bool AirframeFigureOutside(const sAirframeData& af, sFigureProblem* problem);
 // "<file>: the wing area (ft²) is 3e+38: no aircraft has one outside 0 to 20000"
 std::string AirframeFigureText(const sFigureProblem& problem, const std::string& file);
+
+// A description or record that cannot be flown, said once in one line with its file and what is
+// wrong: printed on the standard error ("AeroTable: " before it) and kept for the model that
+// asked, which shows the same line to the player. The loads run on one thread at a time.
+void ReportDescriptionProblem(const std::string& line);
+std::string TakeDescriptionProblem();  // the line kept since the last call; "" when none
 // The largest lift coefficient the panels' tables, the flaps and the ground effect give together.
 float LiftCoefficientLimit(const sAirframeData& af);
 // The record's initial conditions into the working area and the state.

@@ -262,6 +262,15 @@ void GroundStep(sFlightControls& c, sFlightState& s, const sAirframeData& af, sS
         k.yawSum = (error - k.r) * af.izz;
     } else {
         s.steeredHeading = s.headingRad;
+        // The wheels and the skids on the ground hold against a turn, as friction does: their
+        // yawing moment slows a turning aircraft, never more than stops it within the sub-step,
+        // and never starts one. Without it nothing on the ground resisted a turn: a spin begun
+        // on one brake went on at full rate whatever the brakes or the rudder did.
+        const float wheels = k.gearMoment[2];
+        if (wheels * k.r < 0.0f) {
+            const float most = std::fabs(k.r) * af.izz / (2.0f * k.h);
+            k.yawSum += std::clamp(wheels, -most, most);
+        }
     }
 }
 

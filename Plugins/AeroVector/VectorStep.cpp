@@ -77,11 +77,14 @@ void VectorStep(float frameS, const sFlightControls& controls, sFlightState* sta
     }
 
     const double e = double(frameS) / 32.0;
-    if (const double a = rudder * e * 0.01; a != 0.0) {
+    // A positive rudder yaws the nose left, as in the table model (the ',' key's side).
+    if (const double a = -rudder * e * 0.01; a != 0.0) {
         const double c = std::cos(a), sn = std::sin(-a);
         Turn(m.r[0], m.r[2], c, -sn, sn);
     }
-    if (const double a = elevator * e * 0.01; a != 0.0) {
+    // A positive elevator is the stick pushed forward and puts the nose down, as in the table
+    // model and on the input device's pitch channel.
+    if (const double a = -elevator * e * 0.01; a != 0.0) {
         const double c = std::cos(a), sn = std::sin(-a);
         Turn(m.r[1], m.r[2], c, sn, -sn);
     }

@@ -109,7 +109,6 @@ inline std::vector<sDataFileTable> FrontEndDataTables() {
         FRONT_END_DATA_TABLE(kQueryButtonFile),
         FRONT_END_DATA_TABLE(kPlayerColourKeyFile),
         FRONT_END_DATA_TABLE(kSideSplashFiles),
-        FRONT_END_DATA_TABLE(kBriefImageFile),
         FRONT_END_DATA_TABLE(kDefaultIconFiles),
         FRONT_END_DATA_TABLE(kMapButtonPressedFiles),
         FRONT_END_DATA_TABLE(kMainMenuFile),

@@ -70,8 +70,15 @@ bool cFont::ReadTokenFile(const std::string& name, std::vector<std::string>* tok
 
 bool cFont::Load(const std::string& descriptionFile) {
     Clear();
+    mLoadProblem.clear();
+    auto fail = [this](std::string problem) {
+        Clear();
+        mLoadProblem = std::move(problem);
+        return false;
+    };
     std::vector<std::string> tokens;
-    if (!ReadTokenFile(descriptionFile, &tokens)) return Clear(), false;
+    if (!ReadTokenFile(descriptionFile, &tokens))
+        return fail("the font description is missing or cannot be read");
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
         for (const sFontKey& known : kFontKeys) {
             if (tokens[i] != known.key) continue;
@@ -82,7 +89,13 @@ bool cFont::Load(const std::string& descriptionFile) {
         }
     }
 
-    if (!ReadTokenFile(MapFilename, &tokens)) return Clear(), false;
+    // A description cut short loses its later keys: say so rather than blame the map's name.
+    if (IdFont == -1 || SourceFilename.empty() || MapFilename.empty())
+        return fail(
+            "the font description lacks IdFont, SourceFilename or MapFilename (cut "
+            "short?)");
+    if (!ReadTokenFile(MapFilename, &tokens))
+        return fail("its character map \"" + MapFilename + "\" is missing or cannot be read");
     for (const std::string& token : tokens) {
         const int32_t code = TokenNumber(token);
         if (code == 0) continue;
@@ -106,7 +119,10 @@ bool cFont::Load(const std::string& descriptionFile) {
             mGlyphWidths.push_back(w);
         }
     }
-    if (!IsValid()) return Clear(), false;
+    if (!IsValid())
+        return fail(
+            "the font description lacks IdFont, SourceFilename or a whole glyph grid "
+            "(cut short?)");
     mLoaded = true;
     return true;
 }

@@ -32,6 +32,9 @@ class cFont {
     // does not fail the font.
     bool Load(const std::string& descriptionFile);
     bool Clear();
+    // Why the last Load failed, for the player: which file and what is wrong; "" after a load
+    // that succeeded.
+    const std::string& LoadProblem() const { return mLoadProblem; }
     // Besides the described keys, the grid must have at least one cell each way, stay within
     // kMaxImageSide pixels, and the map must not name more cells than the grid has.
     bool IsValid() const;
@@ -101,6 +104,7 @@ class cFont {
                      const sTextBox& box, const sTextBox& clearBox, const sColor& colour,
                      bool measureOnly, int32_t* height);
     int32_t mMappedCells = 0;  // cells the character map used up
+    std::string mLoadProblem;
 };
 
 // The character code of a byte of text.

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/TokenFile.h"
 
 namespace {
@@ -51,16 +52,29 @@ bool cFontManager::LoadFontList() {
     Clear();
     std::vector<std::string> tokens;
     if (!ReadPluginTokenFile(kFontListFile, kFontListLineLimit, &tokens)) {
+        // Without it no text of this module can be drawn: the player is told which file.
+        ReportPluginFile(kFontListFile,
+                         "the font list is missing or cannot be read; no text "
+                         "can be drawn");
         Clear();
         return false;
     }
+    size_t listed = 0;
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
         if (tokens[i] != "FDSFilename:") continue;
+        ++listed;
         auto font = std::make_unique<cFont>();
-        if (!font->Load(tokens[i + 1])) continue;
+        if (!font->Load(tokens[i + 1])) {
+            ReportPluginFile(tokens[i + 1], font->LoadProblem() + "; its text is not drawn");
+            continue;
+        }
         const int32_t id = font->IdFont;
         mFonts.emplace(id, std::move(font));  // a font whose id is taken is dropped
     }
+    if (listed == 0)
+        ReportPluginFile(kFontListFile,
+                         "the font list names no font (cut short?); no text can "
+                         "be drawn");
     mLoaded = true;
     return true;
 }

@@ -1,9 +1,13 @@
 #include "Plugins/PaneKit/ModuleValues.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "Include/cISimHost.h"
+#include "Platform/Paths.h"
 
 namespace {
 cISimHost* module_host = nullptr;
@@ -40,4 +44,20 @@ void ReleaseModuleGlobals() {
     delete[] module_folder;
     module_folder = nullptr;
     SetHost(nullptr);
+}
+
+bool ReportPluginFile(const std::string& name, const std::string& problem) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    const std::string file =
+        paths_display(std::string(module_folder ? module_folder : ".") + "\\" + name);
+    {
+        std::lock_guard hold(lock);
+        if (!told.insert(file).second) return false;
+    }
+    const std::string line = file + ": " + problem;
+    std::fprintf(stderr, "Fonts: %s\n", line.c_str());
+    std::fflush(stderr);
+    if (module_host) module_host->ShowDataNotice(line.c_str());
+    return true;
 }

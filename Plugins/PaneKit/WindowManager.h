@@ -39,6 +39,7 @@ class cWindowManager : public cIWindowManager {
     virtual bool FlipScreen();
 
   private:
+    void DrawPlainPointer(int32_t x, int32_t y);  // when the cursor image did not load
     // The open set's operations with the lock already held.
     bool AddWindowLocked(cWindowContainer* window);
     bool RemoveWindowLocked(cWindowContainer* window);

@@ -131,23 +131,47 @@ bool cMapList::IsMapType(const char* mapName, const char* word) {
 
 namespace {
 
+// Games won or lost on the map's own units (its objectives and their defenders): flown without
+// them they are an empty flight that never ends.
+constexpr const char* kGamesOnUnits[] = {"TRAINING", "ENGAGEMENT", "MISSION"};
+
+bool NamesGameOnUnits(const sMapInfo* record) {
+    for (int32_t i = 0; i < record->typeCount && i < kMapListEntries; ++i) {
+        for (const char* game : kGamesOnUnits) {
+            if (std::strncmp(record->types[i], game, kMapShortTextBytes) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// What the header reading saw of a map file's body.
+struct sMapBodySeen {
+    bool anyLine = false;
+    bool lineEnded = true;  // the last line ended in a line break
+    bool anyStart = false;  // a player start
+    bool anyUnit = false;   // an occupant line
+};
+
 // A map file cut short (a copy that stopped, a disk that filled) reads as a map without its
-// later lines: without starts, aircraft or even game types. Its player learns which file it is,
-// and a map left without its game types or its player starts is not offered: the record keeps
-// the line, which the menus show where the map would have been. A file whose last line merely
-// lacks its line break is still read whole; a whole file is the modder's choice.
-void ReportCutMapFile(const std::string& path, bool anyLine, bool lineEnded, bool anyStart,
-                      sMapInfo* record) {
+// later lines: without starts, units or even game types. Its player learns which file it is, and
+// a map left without what its games need is not offered: the record keeps the line, which the
+// menus show where the map would have been. A file whose last line merely lacks its line break
+// is still read whole when it has what its games need; a whole file is the modder's choice.
+void ReportCutMapFile(const std::string& path, const sMapBodySeen& seen, sMapInfo* record) {
     std::string problem;
     bool refused = true;
-    if (!anyLine) {
+    if (!seen.anyLine) {
         problem = "the map file is empty; the map is not offered";
-    } else if (!lineEnded) {
+    } else if (!seen.lineEnded) {
         problem = "the map file ends in the middle of a line, so it may have been cut short";
         if (record->typeCount == 0)
             problem += "; it names no game type and is not offered";
-        else if (!anyStart)
+        else if (!seen.anyStart)
             problem += "; it has no player start and is not offered";
+        else if (!seen.anyUnit && NamesGameOnUnits(record))
+            problem +=
+                "; it has no units left to play its training or engagement on and "
+                "is not offered";
         else
             refused = false;
     } else if (record->typeCount == 0) {
@@ -155,15 +179,15 @@ void ReportCutMapFile(const std::string& path, bool anyLine, bool lineEnded, boo
     } else {
         return;
     }
-    const std::string line = path + ": " + problem;
+    const std::string line = paths_display(path) + ": " + problem;
     std::fprintf(stderr, "TheatreStock: %s\n", line.c_str());
     if (refused) std::snprintf(record->problem, sizeof record->problem, "%s", line.c_str());
 }
 
-// A body line that places a player's side; the header reading sees it upper-cased.
-bool IsPlayerStartLine(const char* line) {
+// A body line that places a player's side, or a unit; the header reading sees it upper-cased.
+bool IsBodyLine(const char* line, const char* key) {
     while (*line == ' ') ++line;
-    return DataLineHasKey(line, "PLAYERSTARTINGPOSITION:");
+    return DataLineHasKey(line, key);
 }
 
 }  // namespace
@@ -203,17 +227,17 @@ void cMapList::ReadMapFile(const std::string& folder, const std::string& fileNam
     DataCopyText(record->folder, folder.c_str());
     DataCopyText(record->mapName, mapName.c_str());
     char line[kMapLineChars];
-    bool lineEnded = true, anyLine = false, anyStart = false;
+    sMapBodySeen seen;
     while (reader.Next(line, sizeof line)) {
-        anyLine = true;
-        lineEnded = std::strchr(line, '\n') != nullptr;
+        seen.anyLine = true;
+        seen.lineEnded = reader.LineEnded();
         DataLineNormalise(line);
         if (MapHeaderApplyLine(record, line)) continue;
-        anyStart = anyStart || IsPlayerStartLine(line);
+        seen.anyStart = seen.anyStart || IsBodyLine(line, "PLAYERSTARTINGPOSITION:");
+        seen.anyUnit = seen.anyUnit || IsBodyLine(line, "OCCUPANT:");
         HandleUnknownKey(line, record, folder.c_str());
     }
-    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), anyLine, lineEnded, anyStart,
-                     record);
+    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), seen, record);
     // The map first found keeps its name; a later file of the same name is read, not kept.
     if (!mCatalogue.emplace(mapName, record).second) {
         MapInfoFreeCallsigns(record);

@@ -9,6 +9,7 @@
 #include "Include/DataFileLines.h"
 #include "Include/Units.h"
 #include "Include/cISimHost.h"
+#include "Platform/Paths.h"
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/DamagePoint.h"
 #include "Plugins/UnitCore/OccEffectData.h"
@@ -405,7 +406,7 @@ void cOccupantData::ReadResource() {
     char line[kDataLineChars + 1];
     bool lineEnded = true;
     while (reader.Next(line, sizeof line)) {
-        lineEnded = std::strchr(line, '\n') != nullptr;
+        lineEnded = reader.LineEnded();
         DataLineNormalise(line);
         HandleLine(line);
     }
@@ -436,11 +437,11 @@ void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded)
         std::snprintf(mProblem, sizeof mProblem,
                       "%s: the file ends in the middle of a line (cut short?) and the type has "
                       "no %s; it is not offered",
-                      path.c_str(), missing.c_str());
+                      paths_display(path).c_str(), missing.c_str());
         std::fprintf(stderr, "UnitCore: %s\n", mProblem);
     } else {
         std::fprintf(stderr, "UnitCore: %s: the file ends in the middle of a line: cut short?\n",
-                     path.c_str());
+                     paths_display(path).c_str());
     }
 }
 

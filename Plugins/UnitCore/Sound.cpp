@@ -10,6 +10,7 @@
 
 #include "Include/DataFileLines.h"
 #include "Include/Units.h"
+#include "Include/ViewerAxes.h"
 #include "Include/cIGame.h"
 #include "Include/cIGameHelper.h"
 #include "Include/cISimHost.h"
@@ -130,17 +131,21 @@ namespace {
 constexpr double kRadiansPerAu = 0.00009587383901602732;  // 1 / 10430.374
 constexpr double kRadiansPerCameraAu = 6.283185307179586 / 65520.0;
 
-// The host's sound stage hears from the origin, facing along +z with +x to the right: a plain
-// sound is handed over as the viewer meets it, its offset from the viewer turned into the
-// camera's heading. (The offset the other way round, or left in the world's axes, put a source
-// straight ahead of a camera facing east hard into one ear.)
+// The host's sound stage hears from the origin, facing along +z with +x to the right and +y up:
+// a plain sound is handed over as the viewer meets it, its offset from the viewer taken along the
+// camera's own right, up and forward axes (the rows of the engine's matrix for the camera's
+// angles, whose forward at heading h is (-sin h, 0, cos h)). Turning the offset the other way
+// doubled the camera's heading: a source dead ahead swung from ear to ear as the camera turned.
 sVector SeenFromViewer(cIGameHelper* helper, const sVector& listener, const sVector& position) {
-    const double dx = double(position.x) - listener.x, dz = double(position.z) - listener.z;
+    const double dx = double(position.x) - listener.x, dy = double(position.y) - listener.y,
+                 dz = double(position.z) - listener.z;
     const sAspect* camera = helper->GetCameraAngles();
-    const double heading = camera ? camera->heading * kRadiansPerCameraAu : 0.0;
-    const double s = std::sin(heading), c = std::cos(heading);
-    return {int32_t(dx * c - dz * s), int32_t(double(position.y) - listener.y),
-            int32_t(dx * s + dz * c)};
+    const double seen[3] = {dx, dy, dz};
+    double out[3];
+    ViewerAxes(camera ? camera->pitch * kRadiansPerCameraAu : 0.0,
+               camera ? camera->roll * kRadiansPerCameraAu : 0.0,
+               camera ? camera->heading * kRadiansPerCameraAu : 0.0, seen, out);
+    return {ToWholeUnits(out[0]), ToWholeUnits(out[1]), ToWholeUnits(out[2])};
 }
 
 }  // namespace

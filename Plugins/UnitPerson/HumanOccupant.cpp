@@ -201,7 +201,9 @@ void cHumanOccupant::UpdateAsPlayer() {
         frontEnd->GetInputValues(&mInputCount, &mInputs);
         if (!mInputs || mInputCount < 0) mInputCount = 0;
         mInputValues[0] = mInputs;
-        pitchIn = ToWholeUnits(Input(1) * 100.0f);
+        // The pitch channel grows as the stick goes forward, which puts an aircraft's nose down:
+        // the person leans the same way.
+        pitchIn = ToWholeUnits(-Input(1) * 100.0f);
         headingIn = ToWholeUnits(Input(5) * 100.0f);
     }
     sAspect tilt = {ToWholeUnits(pitchIn * kTiltPerInput), ToWholeUnits(headingIn * kTiltPerInput),

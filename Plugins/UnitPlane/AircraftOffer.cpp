@@ -12,6 +12,7 @@
 #include "Include/cIFlightModelFactory.h"
 #include "Include/cIPluginLoader.h"
 #include "Include/cISimHost.h"
+#include "Platform/Paths.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "Plugins/UnitCore/Table.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
@@ -75,10 +76,11 @@ void cAircraftFactory::CheckOffers() {
         cIFlightModelFactory* factory =
             ModelFactoryFor(plugins, pluginCount, record->flightModelType, &anyModel);
         if (factory && ModelStarts(factory, record->flightModelDir)) continue;
+        // The flight model names the file that failed and what is wrong with it itself.
         std::string why = factory
                               ? "its flight model \"" + record->flightModelType +
-                                    "\" cannot start from the folder \"" + record->flightModelDir +
-                                    "\" (missing or unreadable)"
+                                    "\" did not start from its data in \"" +
+                                    paths_display(record->flightModelDir) + "\""
                               : "no flight-model plug-in makes \"" + record->flightModelType + "\"";
         refused.emplace_back(data, why);
     }

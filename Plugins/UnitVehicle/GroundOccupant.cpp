@@ -109,8 +109,10 @@ void cGroundOccupant::UpdateAsPlayer() {
     const int32_t y = ToWholeUnits(Input(kGroundInputStickY) * 100.0f);
     if (x > 25) mAngOffset.heading -= kGroundStickStepAu;
     if (x < -25) mAngOffset.heading += kGroundStickStepAu;
-    if (y > 25) mAngOffset.pitch += kGroundStickStepAu;
-    if (y < -25) mAngOffset.pitch -= kGroundStickStepAu;
+    // The stick pushed forward (a positive pitch channel) lowers the barrel, as it lowers an
+    // aircraft's nose; pulled back it raises it.
+    if (y > 25) mAngOffset.pitch -= kGroundStickStepAu;
+    if (y < -25) mAngOffset.pitch += kGroundStickStepAu;
     mAngOffset.pitch = std::clamp(mAngOffset.pitch, mLimits->pitchMin,
                                   std::max(mLimits->pitchMin, mLimits->pitchMax));
     mAngOffset.heading = std::clamp(mAngOffset.heading, mLimits->headingMin,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Source/Sstage/sstage_state.h"
+#include "Platform/Paths.h"
 #include "Source/Base/block.h"
 #include "Source/Replay/replay.h"
 
@@ -19,7 +20,7 @@ constexpr size_t kMaxSampleBytes = 64u << 20;
 void report_sample_once(const char* path, const char* reason) {
     static std::set<std::string> reported;
     if (!reported.insert(path).second) return;
-    std::fprintf(stderr, "Sound: %s: %s; it stays silent\n", path, reason);
+    std::fprintf(stderr, "Sound: %s: %s; it stays silent\n", paths_display(path).c_str(), reason);
     std::fflush(stderr);
 }
 

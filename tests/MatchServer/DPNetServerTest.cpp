@@ -170,6 +170,13 @@ TEST_F(Transport, SendBudgetOption) {
 
 TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
     const std::string longWord(40, 'p');
+    // Files of passwords: a line, a line of Windows, a long line, no line end at all.
+    const std::string filed = (mTemp.Path() / "filed.pass").string();
+    std::ofstream(filed) << "Filed word\nsecond line\n";
+    const std::string crlf = (mTemp.Path() / "crlf.pass").string();
+    std::ofstream(crlf) << "Dos\r\n";
+    const std::string longFile = (mTemp.Path() / "long.pass").string();
+    std::ofstream(longFile) << longWord;
     const struct {
         const char* why;
         std::vector<std::string> args;
@@ -182,6 +189,11 @@ TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
         {"later -randpass wins", {"-pass", "Earlier", "-randpass"}, "*"},
         {"cut to 31", {"-pass", longWord}, longWord.substr(0, 31)},
         {"no value", {"-pass"}, ""},
+        {"from a file", {"-passfile", filed}, "Filed word"},
+        {"a file's line end", {"-passfile", crlf}, "Dos"},
+        {"a file's line cut to 31", {"-passfile", longFile}, longWord.substr(0, 31)},
+        {"later -pass wins over a file", {"-passfile", filed, "-pass", "Later"}, "Later"},
+        {"later file wins", {"-pass", "Earlier", "-passfile", crlf}, "Dos"},
     };
     std::string lastRandom;
     for (const auto& c : kCases) {
@@ -217,6 +229,12 @@ TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
         mOut = mErr = nullptr;
         mNull = -1;
     }
+}
+
+TEST_F(Transport, AnUnreadablePasswordFileKeepsTheSessionClosed) {
+    DPNetServer& server = Make({"-passfile", (mTemp.Path() / "missing.pass").string()});
+    EXPECT_EQ(server.Startup(), kServerTransportFailed);
+    EXPECT_EQ(Out().find("VTADDR"), std::string::npos);
 }
 
 TEST_F(Transport, AddressLineHasTheInstanceAndThePassword) {
@@ -445,10 +463,12 @@ struct sSeen {
     size_t objects = 0;
     bool lastObject = false;
     size_t rawBytes = 0;
+    size_t updateBytes = 0;
     void operator()(std::span<const uint8_t> message) {
         const uint8_t type = NetMessageType(message);
         if (type == kLastObjectSent) lastObject = true;
         if (type == kRawData) rawBytes += message.size();
+        if (type == kObjectUpdate) updateBytes += message.size();
         if (type != kMultiMessage) return;
         std::vector<uint8_t> copy(message.begin(), message.end());
         cMultiMessageReader reader(std::span<uint8_t>(copy.data(), copy.size()));
@@ -544,6 +564,179 @@ TEST_F(Transport, OnePlayerFloodingRawDataGetsNobodyDropped) {
     for (const sSeen& s : seen) EXPECT_GT(s.rawBytes, 0u);
     EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
     EXPECT_NE(Err().find("faster than"), std::string::npos) << Err();
+}
+
+namespace {
+// A kObjectUpdate of the object's position with custom data of that size.
+std::vector<uint8_t> LargeUpdate(uint32_t netId, float x, size_t customBytes) {
+    cNetObject object;
+    object.SetPosition(x, 0, 0);
+    std::vector<uint8_t> custom(customBytes, 0x48);
+    object.SetCustomData(uint32_t(custom.size()), custom.data());
+    std::vector<uint8_t> bytes(customBytes + 256);
+    sByteWriter w(bytes.data(), bytes.size());
+    BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagPosition | kNetFlagCustomData);
+    bytes.resize(w.Size());
+    return bytes;
+}
+}  // namespace
+
+TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
+    DPNetServer& server = Make({});
+    sDpLimits limits;
+    limits.maxQueuedBytes = kSmallQueueBytes;
+    server.SetSessionLimits(limits);
+    // The relay budget scaled down with the queues: a burst fits in what may wait for a player,
+    // and the rate is below what each reader takes in its turns.
+    sOutputLimits output;
+    output.relay = {128 * 1024, 256 * 1024};
+    server.SetOutputLimits(output);
+    ASSERT_EQ(server.Startup(), kServerOk);
+    ASSERT_EQ(server.StartListening(), kServerOk);
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    host.Send(sMsgReqGo{});
+    GUID instance;
+    std::string password;
+    ASSERT_TRUE(Address(&instance, &password));
+    std::vector<std::unique_ptr<cRawPlayer>> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.push_back(std::make_unique<cRawPlayer>());
+        ASSERT_TRUE(readers.back()->Enter(server.ListeningPort(), instance, password,
+                                          "dogtag reader " + std::to_string(i)));
+        ASSERT_TRUE(readers.back()->Send(BuildNetMessage(sMsgPlayerReadyObjects{1})));
+    }
+    cSessionClient hose;
+    ASSERT_NE(Enter(hose, "dogtag hose"), 0u);
+    std::vector<uint8_t> reply;
+    sMsgNetIDBlock block;
+    hose.Send(sMsgReqNetIDBlock{});
+    ASSERT_TRUE(hose.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
+    hose.Send(sMsgReqGo{});
+    cNetObject object;
+    object.Header().netId = block.firstId;
+    object.SetTypeName("HOSE");
+    ASSERT_TRUE(DpSucceeded(hose.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
+
+    // 64 KiB updates at about 8 MB a second while each reader takes 0.8 MB a second.
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::vector<uint8_t> update = LargeUpdate(block.firstId, 1, kMaxCustomDataBytes);
+        while (!stop.load()) {
+            hose.Send(update);
+            kernel_sleep_ms(8);
+        }
+    });
+    const uint32_t start = kernel_tick_count();
+    std::vector<sSeen> seen(readers.size());
+    bool allIn = true;
+    // Turns long enough for each reader's keep-alive: a silent reader would be dropped anyway.
+    for (int turn = 0; turn < 3 && allIn; ++turn)
+        for (size_t i = 0; i < readers.size(); ++i)
+            allIn = allIn && readers[i]->Read(250, 800 * 1000, std::ref(seen[i]));
+    stop.store(true);
+    flood.join();
+    // What each reader could still have had from it, read or not.
+    const double seconds = (kernel_tick_count() - start) / 1000.0 + 1;
+    const size_t most = output.relay.burstBytes + size_t(output.relay.bytesPerSecond * seconds);
+    EXPECT_TRUE(allIn) << Err();
+    for (const sSeen& s : seen) {
+        EXPECT_GT(s.updateBytes, 0u);
+        EXPECT_LE(s.updateBytes, most);
+    }
+    EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("passes on more than"), std::string::npos) << Err();
+}
+
+TEST_F(Transport, WorldsDrawnOverAndOverComeAtTheDumpRate) {
+    DPNetServer& server = Make({});
+    sOutputLimits output;
+    output.dump = {512 * 1024, 4u << 20};
+    server.SetOutputLimits(output);
+    ASSERT_EQ(server.Startup(), kServerOk);
+    ASSERT_EQ(server.StartListening(), kServerOk);
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::vector<uint8_t> reply;
+    sMsgNetIDBlock hostBlock;
+    host.Send(sMsgReqNetIDBlock{});
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &hostBlock));
+    host.Send(sMsgReqGo{});
+    // About 2 MB of world.
+    constexpr uint32_t kObjects = 64;
+    std::vector<uint8_t> custom(kMaxCustomDataBytes / 2, 0x3C);
+    for (uint32_t i = 0; i < kObjects; ++i) {
+        cNetObject object;
+        object.Header().netId = hostBlock.firstId + i;
+        object.SetTypeName("WORLD");
+        object.SetCustomData(uint32_t(custom.size()), custom.data());
+        ASSERT_TRUE(DpSucceeded(host.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
+    }
+    cSessionClient greedy;
+    ASSERT_NE(Enter(greedy, "dogtag greedy"), 0u);
+    sMsgNetIDBlock block;
+    greedy.Send(sMsgReqNetIDBlock{});
+    ASSERT_TRUE(greedy.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
+    greedy.Send(sMsgReqGo{});
+    cNetObject own;
+    own.Header().netId = block.firstId;
+    own.SetTypeName("GREEDY");
+    greedy.Send(BuildNetMessage(ObjectCreateFrom(0, own)));
+
+    // "Not ready", a move, "ready", over and over for 3 s, reading all it is sent.
+    size_t dumped = 0;
+    uint32_t loops = 0;
+    const uint32_t start = kernel_tick_count();
+    while (kernel_tick_count() - start < 3000) {
+        greedy.Send(sMsgPlayerReadyObjects{0});
+        own.SetPosition(float(++loops), 0, 0);
+        uint8_t bytes[256];
+        sByteWriter w(bytes, sizeof bytes);
+        BuildObjectUpdate(w, kClientStamp, 0, own.Header().netId, own, kNetFlagPosition);
+        greedy.Send(std::vector<uint8_t>(bytes, bytes + w.Size()));
+        greedy.Send(sMsgPlayerReadyObjects{1});
+        uint32_t from;
+        std::vector<uint8_t> message;
+        while (greedy.Next(&from, &message, loops % 10 ? 0 : 5))
+            if (from != kDpIdSystem && NetMessageType(message) == kMultiMessage)
+                dumped += message.size();
+    }
+    const double seconds = (kernel_tick_count() - start) / 1000.0;
+    EXPECT_GT(loops, 50u);
+    EXPECT_GT(dumped, 0u);
+    EXPECT_LE(dumped, output.dump.burstBytes + size_t(output.dump.bytesPerSecond * (seconds + 1)))
+        << loops << " loops";
+    // The host was kept up to date meanwhile: it still answers at once.
+    host.Send(sMsgReqNetIDBlock{});
+    EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, 5000));
+}
+
+TEST_F(Transport, AKickedPlayerHearsWhyBeforeItIsRemoved) {
+    Open({});
+    cSessionClient host, rogue;
+    ASSERT_EQ(Enter(host), 2u);
+    ASSERT_EQ(Enter(rogue, "Tern"), 3u);
+    // An answer and then a type no client sends, handled in one go: what the server sends it
+    // while it handles them comes first, the kDie next, its removal last.
+    std::vector<uint8_t> bundle(kClientBundleBytes);
+    cMultiMessageWriter writer(bundle.data(), bundle.size());
+    ASSERT_TRUE(writer.Add(sMsgReqNetIDBlock{}));
+    ASSERT_TRUE(writer.Add(sMsgPing{1}));
+    bundle.resize(writer.Size());
+    ASSERT_TRUE(DpSucceeded(rogue.Send(bundle)));
+    std::vector<uint8_t> order;
+    uint32_t from;
+    std::vector<uint8_t> message;
+    while (rogue.Next(&from, &message, 5000)) {
+        sDpSystemMessage system;
+        if (from == kDpIdSystem && DpParseSystemMessage(message, &system) &&
+            system.type == kDpSysDestroyPlayer) {
+            order.push_back(0);
+            break;
+        }
+        if (from != kDpIdSystem) order.push_back(NetMessageType(message));
+    }
+    EXPECT_EQ(order, (std::vector<uint8_t>{kNetIDBlock, kDie, 0}));
 }
 
 TEST_F(Transport, ShutdownTellsThePlayersBeforeClosing) {

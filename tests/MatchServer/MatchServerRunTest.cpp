@@ -330,3 +330,53 @@ TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
     const std::string text((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(text.find("name=Alpha\t(Player Joined)"), std::string::npos) << text;
 }
+
+TEST_F(MatchServerRun, TheGameHandsItsServerThePasswordPrivatelyAndJoinsOnlyThatServer) {
+    std::filesystem::path folder = mTemp.Path() / "game";
+    std::filesystem::create_directories(folder);
+    std::filesystem::path server = folder / "MatchServer";
+    std::filesystem::copy_file(MATCH_SERVER, server);
+    std::filesystem::copy_file(MATCH_CLIENT, folder / "MatchClient");
+    auto running = [&] {
+        std::vector<int> pids;
+        for (const sKernelProcess& p : kernel_process_list("MatchServer"))
+            if (p.exe == server) pids.push_back(p.pid);
+        return pids;
+    };
+    const std::string password = "heron7";
+    {
+        // The server it starts has the password, and no other user sees it on its command line.
+        mPort = FreeLoopbackPort();
+        cServerRun client(folder / "MatchClient", mTemp.Path(),
+                          {std::to_string(mPort), password, "Alpha", "-SERVER"});
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2") << Said(client);
+        const std::vector<int> pids = running();
+        ASSERT_EQ(pids.size(), 1u);
+        std::ifstream in("/proc/" + std::to_string(pids[0]) + "/cmdline");
+        std::string words((std::istreambuf_iterator<char>(in)), {});
+        std::replace(words.begin(), words.end(), '\0', ' ');
+        EXPECT_NE(words.find("-passfile"), std::string::npos) << words;
+        EXPECT_EQ(words.find(password), std::string::npos) << words;
+        // The hand-over leaves nothing behind in the run tree.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().rfind(".MatchServer-", 0), std::string::npos)
+                << entry.path();
+        client.CloseStdin();
+        EXPECT_TRUE(client.Wait(kWaitMs));
+    }
+    uint32_t start = kernel_tick_count();
+    while (!running().empty() && kernel_tick_count() - start < kWaitMs) kernel_sleep_ms(20);
+    for (int pid : running()) kernel_process_end(pid);
+
+    // Another server (an older one still ending, another user's) answers on the port with the
+    // same password: the one started cannot listen there and ends, and the game joins nothing.
+    auto other = Start({"-pass", password});
+    ASSERT_TRUE(Listening(*other));
+    cServerRun client(folder / "MatchClient", mTemp.Path(),
+                      {std::to_string(mPort), password, "Bravo", "-SERVER"});
+    EXPECT_FALSE(client.WaitForLine("init failed", 30000).empty()) << Said(client);
+    EXPECT_TRUE(client.WaitForLine("joined ", 0).empty());
+    EXPECT_EQ(other->Stderr().find("(Player Joined)"), std::string::npos) << other->Stderr();
+    other->Write("quit\n");
+    EXPECT_TRUE(other->Wait(kWaitMs));
+}

@@ -58,7 +58,9 @@ class KernelProcessByName : public TempDirTest {
 
 TEST_F(KernelProcessByName, ListAndEndByName) {
     std::string error;
-    int pid = kernel_process_start({mProgram.string(), "30"}, {.newProcessGroup = true}, &error);
+    sKernelStartOptions options;
+    options.newProcessGroup = true;
+    int pid = kernel_process_start({mProgram.string(), "30"}, options, &error);
     ASSERT_GT(pid, 0) << error;
     EXPECT_FALSE(kernel_process_wait(pid, 20, nullptr)) << "still sleeping";
 

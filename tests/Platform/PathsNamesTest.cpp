@@ -72,6 +72,29 @@ TEST(PathsNames, SplitAtTheLastSeparatorOfEitherKind) {
     }
 }
 
+// Messages name files one way whatever form the code built them in: forward slashes, relative to
+// the working folder (the run tree) when the file lies in it, whole otherwise.
+TEST(PathsNames, DisplayFormIsOneForm) {
+    const std::string here = std::filesystem::current_path().generic_string();
+    const struct {
+        std::string name;
+        std::string shown;
+    } kCases[] = {
+        {".\\Plugins\\FrontEnd\\mainmenu.pcx", "Plugins/FrontEnd/mainmenu.pcx"},
+        {"Plugins\\FrontEnd\\\\x.pcx", "Plugins/FrontEnd/x.pcx"},
+        {here + "/.\\WAVS\\INLRUN.WAV", "WAVS/INLRUN.WAV"},
+        {"\\WAVS\\A.WAV", "WAVS/A.WAV"},
+        {"C:\\LOG.TXT", "LOG.TXT"},
+        {"/elsewhere/./a\\b", "/elsewhere/a/b"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paths_display(c.name), c.shown);
+    }
+}
+
 class PathsStatus : public TempDirTest {};
 
 TEST_F(PathsStatus, ExistsAndIsDirectory) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Include/DataFileLines.h"
 #include "SimHost/CodedTextFile.h"
 #include "tests/support/TempDir.h"
 
@@ -195,6 +196,50 @@ TEST_F(CodedTextFileTest, PlainAndEmptyFilesAreNotCoded) {
 TEST_F(CodedTextFileTest, AFileThatCannotBeOpenedGivesNull) {
     EXPECT_EQ(mFiles.Open(PathOf("missing.txt").c_str(), "r"), nullptr);
     EXPECT_EQ(mFiles.Open(PathOf("no/such/folder/x.txt").c_str(), "w"), nullptr);
+}
+
+// The plug-ins' line reader judges a file cut short by its last line: the coded service drops
+// the line break it stops at, so the reader must tell an ended line by what was read, coded or
+// plain alike, or every coded file would read as cut.
+TEST_F(CodedTextFileTest, TheLineReaderSeesWhereALineEndedCodedOrPlain) {
+    const struct {
+        const char* name;
+        bool coded;
+        const char* text;
+        bool lastEnded;
+    } kCases[] = {
+        {"whole.map", true, "NAME: A\nTYPE: B\n", true},
+        {"cut.map", true, "NAME: A\nTYPE: B", false},
+        {"crlf.map", true, "NAME: A\r\nTYPE: B\r\n", true},
+        {"plainwhole.map", false, "NAME: A\nTYPE: B\n", true},
+        {"plaincut.map", false, "NAME: A\nTYP", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.coded) {
+            FILE* out = mFiles.Open(PathOf(c.name).c_str(), "w");
+            ASSERT_NE(out, nullptr);
+            mFiles.Puts(c.text, out);
+            mFiles.Close(out);
+        } else {
+            mTemp.Write(c.name, c.text);
+        }
+        cDataLineReader reader(&mFiles, PathOf(c.name));
+        ASSERT_TRUE(reader.IsOpen());
+        char line[64];
+        int lines = 0;
+        bool ended = true;
+        while (reader.Next(line, sizeof line)) {
+            ++lines;
+            ended = reader.LineEnded();
+            // Every line before the last ended in the file.
+            if (std::string(line).find("NAME") != std::string::npos) {
+                EXPECT_TRUE(ended);
+            }
+        }
+        EXPECT_GE(lines, 2);
+        EXPECT_EQ(ended, c.lastEnded);
+    }
 }
 
 }  // namespace

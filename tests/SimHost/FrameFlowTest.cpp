@@ -249,27 +249,67 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
                     "windowManager.HandleInput", "frontEnd.HandleInput", "game.HandleKey"}));
 }
 
-// A data notice wider than the screen goes on over the next lines, broken between words; a
-// word wider than the screen alone stands on a line of its own.
-TEST(FrameFlowTest, DataNoticesWiderThanTheScreenGoOnOverTheNextLines) {
-    sRig rig;
-    bad_data_forget();
-    const std::string word(100, 'w');
-    bad_data_show(
-        "Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a line, "
-        "so it may have been cut short; it has no player start and is not offered",
-        clock_ms());
-    bad_data_show("short one", clock_ms());
-    bad_data_show("a " + word + " b", clock_ms());
-    rig.flow.AppFrame();
-    EXPECT_EQ(rig.host.drawn,
-              (tLog{"8,8 Plugins\\TheatreStock\\FF01.MAP: the map file ends in the middle of a "
-                    "line, so it may have",
-                    "8,21 been cut short; it has no player start and is not offered",
-                    "8,34 short one", "8,47 a", "8,60 " + word, "8,73 b"}));
-    // Each line on its band, as wide as its words and as high as the font.
-    ASSERT_EQ(rig.host.bands.size(), 6u);
-    EXPECT_EQ(rig.host.bands[2], "6,33 " + std::to_string(8 + 9 * 7 + 2) + ",45");
+// Data notices stand in a band at the foot of the page's middle, clear of the bars at the top,
+// the buttons in the bottom corners and the controls in the middle above the band; a notice
+// wider than the band goes on over the next lines, broken between words, and a word wider than
+// the band alone stands on a line of its own. What the band cannot hold is left to the log, the
+// oldest notices first.
+TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
+    constexpr int32_t kLeft = 196, kRoom = 248, kTop = 380, kFoot = 474, kStep = 13;
+    const std::string word(40, 'w');
+    const std::string cut =
+        "Plugins/TheatreStock/FF01.MAP: the map file ends in the middle of a line, so it may "
+        "have been cut short; it has no player start and is not offered";
+    const struct {
+        const char* why;
+        std::vector<std::string> notices;
+        std::string shown;  // the words of the lines drawn
+    } kCases[] = {
+        {"all fit", {cut, "short one"}, cut + " short one"},
+        {"the oldest left out",
+         {cut, "short one", "a " + word + " b"},
+         "short one a " + word + " b"},
+        {"one taller than the band", {cut + " " + cut}, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sRig rig;
+        bad_data_forget();
+        for (const std::string& notice : c.notices) bad_data_show(notice, clock_ms());
+        rig.flow.AppFrame();
+        const int32_t lines = int32_t(rig.host.drawn.size());
+        ASSERT_GE(lines, 2);
+        EXPECT_LE(kFoot - kStep * lines, kFoot);
+        EXPECT_GE(kFoot - kStep * lines, kTop);
+        std::string words;
+        for (int32_t i = 0; i < lines; ++i) {
+            const std::string& entry = rig.host.drawn[size_t(i)];
+            const size_t blank = entry.find(' ');
+            const std::string place = entry.substr(0, blank), text = entry.substr(blank + 1);
+            SCOPED_TRACE(entry);
+            // One below the other, the last ending at the band's foot.
+            EXPECT_EQ(place,
+                      std::to_string(kLeft) + "," + std::to_string(kFoot - kStep * (lines - i)));
+            if (text.find(' ') != std::string::npos) {
+                EXPECT_LE(int32_t(text.size()) * 7, kRoom);
+            }
+            words += (words.empty() ? "" : " ") + text;
+        }
+        if (!c.shown.empty()) {
+            EXPECT_EQ(words, c.shown);
+        } else {
+            // The first lines of the notice, as many as the band holds.
+            EXPECT_EQ(lines, (kFoot - kTop) / kStep);
+            EXPECT_EQ(words, c.notices[0].substr(0, words.size()));
+        }
+        // Each line on its band, as wide as its words and as high as the font.
+        ASSERT_EQ(int32_t(rig.host.bands.size()), lines);
+        const std::string last = rig.host.drawn.back().substr(rig.host.drawn.back().find(' ') + 1);
+        EXPECT_EQ(rig.host.bands.back(), std::to_string(kLeft - 2) + "," +
+                                             std::to_string(kFoot - kStep - 1) + " " +
+                                             std::to_string(kLeft + 7 * int32_t(last.size()) + 2) +
+                                             "," + std::to_string(kFoot - 2));
+    }
     bad_data_forget();
 }
 

@@ -444,11 +444,13 @@ TEST_F(HostDrawingTest, TheDepthBufferAsksForABufferAndItsWidth) {
 }
 
 // A plug-in's data notice is shown over the pages as the picture failures are, once however
-// often it is asked for, without another line on the standard error, and for a while only.
-TEST_F(HostDrawingTest, ADataNoticeIsShownOnceForAWhileAndNotLoggedAgain) {
+// often it is asked for, without another line on the standard error, and for the rest of the
+// run: the file stays broken, so a notice that ran out would leave the player with a black page
+// and no reason again.
+TEST_F(HostDrawingTest, ADataNoticeIsShownOnceForTheRunAndNotLoggedAgain) {
     bad_data_forget();
     clock_set_manual_ms(5000);
-    const std::string line = "Plugins\\TheatreStock\\FF01.MAP: cut short; it is not offered";
+    const std::string line = "Plugins/TheatreStock/FF01.MAP: cut short; it is not offered";
     testing::internal::CaptureStderr();
     mHost->ShowDataNotice(line.c_str());
     mHost->ShowDataNotice(line.c_str());
@@ -457,13 +459,11 @@ TEST_F(HostDrawingTest, ADataNoticeIsShownOnceForAWhileAndNotLoggedAgain) {
     mHost->ShowDataNotice(std::string(5000, 'x').c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(bad_data_notices(clock_ms()), Texts({line, std::string(200, 'x')}));
-    // Asked for again later, it is shown on from then, still once.
-    clock_set_manual_ms(5000 + kBadDataNoticeMs - 1);
+    // Asked for again later, it is still shown once; an hour on, both are still there.
+    clock_set_manual_ms(5000 + 60000);
     mHost->ShowDataNotice(line.c_str());
-    clock_set_manual_ms(5000 + kBadDataNoticeMs + 10);
-    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({line}));
-    clock_set_manual_ms(5000 + 2 * kBadDataNoticeMs);
-    EXPECT_TRUE(bad_data_notices(clock_ms()).empty());
+    clock_set_manual_ms(5000 + 3600000);
+    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({std::string(200, 'x'), line}));
     clock_use_real();
     bad_data_forget();
 }

@@ -155,6 +155,23 @@ void cEffectsService::Step() {
     if (frameS > kLongestStepS) frameS = kLongestStepS;
     const uint32_t stepMs = uint32_t(frameS * kStepMsPerSecond);
 
+    // The particles already out move and age first, so those this step emits are drawn at their
+    // start, young and where they were made, however long the frame. The drag is taken over the
+    // whole frame, so a particle goes as far in a second of long frames as of short ones.
+    const double dt = frameS;
+    const double keep = std::exp(-kDragPerS * dt);
+    const double travelS = dt > 0.0 ? (1.0 - keep) / kDragPerS : 0.0;
+    for (sParticle& p : mParticles) {
+        p.ageS += frameS;
+        p.x += p.vx * travelS;
+        p.y += p.vy * travelS + double(p.emitter->riseMs) * kWuPerM * dt;
+        p.z += p.vz * travelS;
+        p.vx *= keep;
+        p.vy *= keep;
+        p.vz *= keep;
+    }
+    std::erase_if(mParticles, [](const sParticle& p) { return p.ageS >= p.emitter->lifeS; });
+
     std::vector<tEffectHandle> ended;
     for (auto& [handle, effect] : mLive) {
         effect.ageMs += stepMs;
@@ -189,19 +206,6 @@ void cEffectsService::Step() {
         if (e.durationS > 0.0f && effect.ageS >= e.durationS) ended.push_back(handle);
     }
     for (tEffectHandle handle : ended) Stop(handle);
-
-    const double dt = frameS;
-    const double keep = std::max(0.0, 1.0 - kDragPerS * dt);
-    for (sParticle& p : mParticles) {
-        p.ageS += frameS;
-        p.x += p.vx * dt;
-        p.y += (p.vy + double(p.emitter->riseMs) * kWuPerM) * dt;
-        p.z += p.vz * dt;
-        p.vx *= keep;
-        p.vy *= keep;
-        p.vz *= keep;
-    }
-    std::erase_if(mParticles, [](const sParticle& p) { return p.ageS >= p.emitter->lifeS; });
 }
 
 cIEffectsCanvas* cEffectsService::Canvas() {

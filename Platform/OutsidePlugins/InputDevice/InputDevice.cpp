@@ -132,8 +132,7 @@ void cInputDevice::ReadKeyboard() {
     if (KeyDown(kKeyTrigger)) mChannels[kChannelTrigger] = 1.0f;
     StepKeyThrottle();
     // The axis reads 1 at idle and -1 at full power, as a joystick's throttle pushed forward.
-    if (!mJoystickThrottle)
-        mChannels[kChannelThrottle] = 1.0f - float(mKeyThrottle) / float(kKeyThrottleStartPercent);
+    if (!mJoystickThrottle) mChannels[kChannelThrottle] = 1.0f - float(mKeyThrottle) / 50.0f;
 }
 
 // A throttle key acts once when it goes down, as the aircraft's own keys do; with Shift or Ctrl

@@ -25,11 +25,13 @@ inline constexpr int32_t kNoJoystick = -1;
 // fast. A key against the present deflection first brings it back at the centring rate.
 inline constexpr float kKeyAxisGrowPerS = 1.0f;
 inline constexpr float kKeyAxisCentrePerS = 4.0f;
-// A frame longer than this (a hitch, a pause) moves the keyboard axes no further.
-inline constexpr float kKeyAxisLongestStepS = 0.1f;
-// The keyboard throttle in percent, and where it starts: the reading of a centred axis, as the
-// aircraft had it before a key was touched.
-inline constexpr int32_t kKeyThrottleStartPercent = 50;
+// A frame longer than this (a hitch) moves the keyboard axes no further. Frames up to it (a slow
+// machine, four a second) move them as far as their time, as the flight model moves the
+// aircraft: the stick keeps its pace against the aircraft at any frame rate.
+inline constexpr float kKeyAxisLongestStepS = 0.25f;
+// The keyboard throttle in percent, and where it starts: closed, so an engine started before a
+// throttle key was touched runs at idle rather than pulling the aircraft off by itself.
+inline constexpr int32_t kKeyThrottleStartPercent = 0;
 
 class cInputEffect : public cIInputEffect {
   public:

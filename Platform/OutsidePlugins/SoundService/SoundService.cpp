@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Include/ViewerAxes.h"
 #include "Include/PluginEntry.h"
 #include "Platform/Audio.h"
 #include "Platform/Paths.h"
@@ -47,9 +48,10 @@ void cSoundListener::SetFactors(double distance, double doppler, double rolloff)
 }
 
 void cSoundListener::SetOrientation(double pitch, double roll, double minusHeading) {
-    (void)pitch;
-    (void)roll;
-    if (std::isfinite(minusHeading)) headingRad = -minusHeading;
+    if (!std::isfinite(pitch) || !std::isfinite(roll) || !std::isfinite(minusHeading)) return;
+    pitchRad = pitch;
+    rollRad = roll;
+    headingRad = -minusHeading;
 }
 
 c3DSound::c3DSound(cSoundService* service, sQmix_wave* wave, bool looping, double lengthS)
@@ -111,18 +113,17 @@ void c3DSound::GiveBack() {
     delete this;
 }
 
-// Caller axes (z, x, -y) back to the world in metres, then into the listener's frame.
+// Caller axes (z, x, -y) back to the world in metres, then along the listener's right, forward
+// and up axes. (Turned by the heading the other way, a source dead ahead of a camera facing a
+// quarter turn from north sat in one ear.)
 void c3DSound::Place(const cSoundListener& listener) {
     if (mChannel == kNoChannel) return;
     auto relative = [&listener](const sSoundPlace& a, const sSoundPlace& b, double scale) {
         const double unit = listener.metresPerUnit;
-        const double worldX = (a.y - b.y) * unit;
-        const double worldY = -(a.z - b.z) * unit;
-        const double worldZ = (a.x - b.x) * unit;
-        const double s = std::sin(listener.headingRad), c = std::cos(listener.headingRad);
-        const double right = worldX * c - worldZ * s;
-        const double forward = worldX * s + worldZ * c;
-        return sQmix_vector{float(right * scale), float(forward * scale), float(worldY * scale)};
+        const double world[3] = {(a.y - b.y) * unit, -(a.z - b.z) * unit, (a.x - b.x) * unit};
+        double seen[3];  // right, up, forward
+        ViewerAxes(listener.pitchRad, listener.rollRad, listener.headingRad, world, seen);
+        return sQmix_vector{float(seen[0] * scale), float(seen[2] * scale), float(seen[1] * scale)};
     };
     const sQmix_vector where = relative(mPosition, listener.position, 1.0 / kDefaultFarEdgeM);
     const sQmix_vector speed = relative(mVelocity, listener.velocity, 1.0);

@@ -1,7 +1,8 @@
 #pragma once
 // Our 3-D sound service: one mixer session of eight channels. A sound holds its wave and takes
 // a free channel while it plays; every tick its position (and velocity) is placed relative to
-// the listener, turned into the listener's heading, so the mixer pans and pitches it.
+// the listener, along the listener's own right, forward and up axes (those of the engine's
+// camera with the listener's angles), so the mixer pans and pitches it.
 //
 // Callers speak feet on the axes (z, x, -y) of the world and orientations as pitch, roll and
 // minus heading in radians; the mixer takes metres with x right, y forward and z up.
@@ -34,7 +35,7 @@ class cSoundListener : public cISoundListener {
     void SetOrientation(double pitch, double roll, double minusHeading) override;
 
     sSoundPlace position, velocity;
-    double headingRad = 0.0;
+    double pitchRad = 0.0, rollRad = 0.0, headingRad = 0.0;
     double metresPerUnit = kFeetToMetres;  // the distance factor: callers speak feet
 };
 

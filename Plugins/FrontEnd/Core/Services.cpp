@@ -169,13 +169,14 @@ void cFrontEndServices::StepKeyboardAxis() {
     mLastAxisStepMs = now;
     cISimHost* host = GetHost();
     if (!mKeyAxisOn || !host) return;
-    const bool down = host->IsKeyDown(kKeyComma);
-    const bool up = host->IsKeyDown(kKeyPeriod);
-    if (down && !up) {
-        mKeyAxis = std::max(mKeyAxis - kAxisStep, -kAxisLimit);
-    } else if (up && !down) {
+    // ',' yaws the nose left, which is the positive rudder, as the input device has it.
+    const bool left = host->IsKeyDown(kKeyComma);
+    const bool right = host->IsKeyDown(kKeyPeriod);
+    if (left && !right) {
         mKeyAxis = std::min(mKeyAxis + kAxisStep, kAxisLimit);
-    } else if (!down && !up) {
+    } else if (right && !left) {
+        mKeyAxis = std::max(mKeyAxis - kAxisStep, -kAxisLimit);
+    } else if (!left && !right) {
         mKeyAxis = 0.0f;
     }
     mInputValues[Slot(kAxisInput)] = mKeyAxis;

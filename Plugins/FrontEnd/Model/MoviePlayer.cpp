@@ -93,7 +93,7 @@ bool cMoviePlayer::PollMovie(bool* playing) {
 }
 
 bool cMoviePlayer::LoadBriefImage() {
-    return mBrief.Load(kBriefW, kBriefH, kBriefImageFile.folder, kBriefImageFile.name);
+    return mBrief.Load(kBriefW, kBriefH, "", kBriefImageName);
 }
 
 bool cMoviePlayer::DrawBriefImage() {

@@ -25,13 +25,14 @@ class cMovieLayer {
 // counts as one of the screen's size.
 cMovieLayer* HostMovieLayer();
 
-// The briefing's still picture.
-inline constexpr sDataFile kBriefImageFile = {"", "brief1.pcx", 320, 240};
+// The briefing's still picture. No screen shows it, so it is not among the files the front end
+// loads (its data tables list only what is read).
+inline constexpr const char* kBriefImageName = "brief1.pcx";
 
 class cMoviePlayer : public cSingleton<cMoviePlayer> {
   public:
-    static constexpr int32_t kBriefW = kBriefImageFile.width;
-    static constexpr int32_t kBriefH = kBriefImageFile.height;
+    static constexpr int32_t kBriefW = 320;
+    static constexpr int32_t kBriefH = 240;
 
     virtual ~cMoviePlayer();
 

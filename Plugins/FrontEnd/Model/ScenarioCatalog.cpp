@@ -124,6 +124,18 @@ bool cScenarioCatalog::SupportsSide(int32_t index, int32_t side, bool* supports)
     return WordOf(kSides, side, &word) && HasType(index, word, supports);
 }
 
+bool cScenarioCatalog::NamesSoloGame(int32_t index, int32_t mode, int32_t side, bool* names) const {
+    if (names) *names = false;
+    const sMapInfo* record = GetRecord(index);
+    std::string modeWord, sideWord;
+    if (!record || !WordOf(kModes, mode, &modeWord) || !WordOf(kSides, side, &sideWord))
+        return false;
+    if (names)
+        *names = InList(record->types, record->typeCount, modeWord) &&
+                 InList(record->types, record->typeCount, sideWord);
+    return true;
+}
+
 bool cScenarioCatalog::SupportsGameType(int32_t index, int32_t type, bool* supports) const {
     std::string word;
     if (supports) *supports = false;

@@ -30,6 +30,9 @@ class cScenarioCatalog : public cSingleton<cScenarioCatalog> {
     bool SupportsMode(int32_t index, int32_t mode, bool* supports) const;      // 0/1
     bool SupportsSide(int32_t index, int32_t side, bool* supports) const;      // 0/1
     bool SupportsGameType(int32_t index, int32_t type, bool* supports) const;  // 0/1/2
+    // Whether the map's own file names that solo mode and side, also when the map is refused:
+    // a page that does not offer it can then say why.
+    bool NamesSoloGame(int32_t index, int32_t mode, int32_t side, bool* names) const;
     bool AllowsOccupant(int32_t index, const std::string& typeName, bool* allows) const;
     bool FindByName(const std::string& mapName, bool* found, int32_t* index) const;
     bool FindNextScenario(int32_t index, bool* found, int32_t* next) const;

@@ -7,3 +7,9 @@ bool PlaceClickButton(cPanel* page, cPushButton* button, int32_t x, int32_t y, i
     button->SetHover(hoverMode, 0, false);
     return page->AddSubPanel(button);
 }
+
+void CaptionButton(cPushButton* button, int32_t textId) {
+    constexpr int32_t kCaptionFont = 1116;
+    button->ShowLabels(true);
+    button->SetupLabels(kCaptionFont, 1, 1, textId, kOpaqueWhite, 0, 0, 0, 0);
+}

@@ -54,8 +54,13 @@ bool cSoloMainMenu::OnCreate() {
     mGameList = std::make_unique<cSoloListMenu>();
     mOptionsList = std::make_unique<cSoloListMenu>();
     if (!cPanel::OnCreate()) return false;
-    // The image is looks only: a page without it still works and can be left.
-    LoadImage(kMainMenuFile.folder, kMainMenuFile.name);
+    // The image is looks only: a page without it still works and can be left, and shows its
+    // buttons' captions in place of the image's.
+    if (!LoadImage(kMainMenuFile.folder, kMainMenuFile.name)) {
+        CaptionButton(mGameButton.get(), kPlaySoloCaption);
+        CaptionButton(mOptionsButton.get(), kOptionsCaption);
+        CaptionButton(mExitButton.get(), kExitCaption);
+    }
     bool result = true;
     // The full-page button first: it lies under the others, so every click reaches it too.
     result = PlaceClickButton(this, mFullPageButton.get(), 0, 0, mW, mH, 0) && result;

@@ -9,12 +9,16 @@ namespace {
 constexpr int32_t kBriefingFont = 2008;
 
 // The pages' images paint their buttons where these rectangles place them.
+// clang-format off
 constexpr sTwoButtonLook kBriefingLook = {
-    kSoloPageFiles[0].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, true};
+    kSoloPageFiles[0].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, true,
+    kFlyCaption, kBackCaption};
 constexpr sTwoButtonLook kDebriefingLook = {
     kSoloPageFiles[1].name, 489, 401, 113, 20, 545, 442, 37, 35, 0, true};
 constexpr sTwoButtonLook kExitLook = {
-    kSoloPageFiles[2].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, false};
+    kSoloPageFiles[2].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, false,
+    kCancelCaption, kExitCaption};
+// clang-format on
 
 struct sSoloMapButton {
     sRect rect;
@@ -45,8 +49,12 @@ bool cTwoButtonPage::OnCreate() {
     mFirst = std::make_unique<cClickButton>();
     mSecond = std::make_unique<cClickButton>();
     if (!cPanel::OnCreate()) return false;
-    // The image is looks only: a page without it still works and can be left.
-    LoadImage("", mLook.image);
+    // The image is looks only: a page without it still works and can be left, and shows its
+    // buttons' captions in place of the image's.
+    if (!LoadImage("", mLook.image)) {
+        if (mLook.firstCaption) CaptionButton(mFirst.get(), mLook.firstCaption);
+        if (mLook.secondCaption) CaptionButton(mSecond.get(), mLook.secondCaption);
+    }
     bool result = PlaceClickButton(this, mFirst.get(), mLook.firstX, mLook.firstY, mLook.firstW,
                                    mLook.firstH, mLook.hoverMode);
     result = PlaceClickButton(this, mSecond.get(), mLook.secondX, mLook.secondY, mLook.secondW,

@@ -36,6 +36,7 @@ struct sTwoButtonLook {
     int32_t secondX, secondY, secondW, secondH;
     int32_t hoverMode;
     bool showsCursor;
+    int32_t firstCaption = 0, secondCaption = 0;  // text ids; 0: no caption without the image
 };
 
 class cTwoButtonPage : public cPanel {

@@ -102,10 +102,17 @@ void cSoloSetupPage::FillAircraftMenu() {
     }
 }
 
-// An empty menu would leave the player guessing: the data files that left it empty are named
-// over the page.
+// A menu left short would leave the player guessing: the data files that took a choice away
+// are named over the page, a refused map whose file names this page's game among them.
 void cSoloSetupPage::ShowWhyMenusAreEmpty() const {
-    if (mScenarioMenu->EntryCount() == 0) ShowRefusedMaps();
+    if (mScenarioMenu->EntryCount() == 0) {
+        ShowRefusedMaps();
+    } else if (cScenarioCatalog* catalog = cScenarioCatalog::Instance()) {
+        for (int32_t i = 0; i < catalog->GetCount(); ++i) {
+            bool names = false;
+            if (catalog->NamesSoloGame(i, mMode, mSide, &names) && names) ShowMapProblem(i);
+        }
+    }
     if (mAircraftMenu->EntryCount() == 0) ShowRefusedTypes();
 }
 
@@ -124,8 +131,14 @@ bool cSoloSetupPage::OnCreate() {
     mAircraftPicture = std::make_unique<cPicture>();
     mAircraftName = std::make_unique<cTextLabel>();
     if (!cPanel::OnCreate()) return false;
-    // The image is looks only: a page without it still works and can be left.
-    LoadImage("", SetupPageImage(mSide, mMode));
+    // The image is looks only: a page without it still works and can be left, and shows its
+    // buttons' captions in place of the image's.
+    if (!LoadImage("", SetupPageImage(mSide, mMode))) {
+        CaptionButton(mScenarioButton.get(), kScenarioCaption);
+        CaptionButton(mAircraftButton.get(), kAircraftCaption);
+        CaptionButton(mFlyButton.get(), kFlyCaption);
+        CaptionButton(mExitMenuButton.get(), kExitCaption);
+    }
 
     FillScenarioMenu();
     FillAircraftMenu();

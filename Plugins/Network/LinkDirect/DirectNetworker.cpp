@@ -7,8 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <optional>
+#include <fstream>
 
 #include "Include/PluginEntry.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/Packer.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
@@ -120,28 +124,99 @@ uint32_t cDPLAYCSNetworker::GetLocalHostAddress(char* buffer) {
     return DpLocalHostAddress(buffer, buffer ? 16 : 0);
 }
 
+namespace {
+
+// A new folder in parent that only this user may enter; empty when none could be made.
+std::filesystem::path MakePrivateFolder(const std::filesystem::path& parent) {
+    namespace fs = std::filesystem;
+    for (uint32_t attempt = 0; attempt < 16; ++attempt) {
+        const fs::path folder = parent / (".MatchServer-" + std::to_string(kernel_process_id()) +
+                                          "-" + std::to_string(kernel_tick_count() + attempt));
+        std::error_code error;
+        // Made here and now, never one found there: its contents are ours alone.
+        if (!fs::create_directory(folder, error)) continue;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        if (!error) return folder;
+        fs::remove(folder, error);
+    }
+    return {};
+}
+
+// The instance on a "VTADDR <instance> <password>" line of the file, once one is complete.
+std::optional<GUID> AddressLineIn(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line) && !in.eof()) {
+        if (line.rfind("VTADDR ", 0) != 0) continue;
+        const std::string_view rest = std::string_view(line).substr(7);
+        return GuidFromHex32(rest.substr(0, rest.find(' ')));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool cDPLAYCSNetworker::LaunchServer() {
+    namespace fs = std::filesystem;
     // A fixed program beside our own, started directly: nothing found in the working folder
     // or through a shell is ever run.
-    if (!mServerProgram.is_absolute() || !std::filesystem::is_regular_file(mServerProgram))
-        return false;
+    if (!mServerProgram.is_absolute() || !fs::is_regular_file(mServerProgram)) return false;
+    // The game's password goes in a file of a folder only we may enter, never on the command
+    // line, which every user of the machine reads; the server's status lines come back there.
+    const fs::path hand = MakePrivateFolder(mServerProgram.parent_path());
+    if (hand.empty()) return false;
+    struct sRemoved {
+        fs::path folder;
+        ~sRemoved() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } removed{hand};
     // The game's own password and port, so the players who are given them can join and
     // nobody else can.
     std::vector<std::string> args = {mServerProgram.string()};
-    if (mTokens.hasPassword) args.insert(args.end(), {"-pass", mTokens.password});
+    if (mTokens.hasPassword) {
+        const fs::path file = hand / "password";
+        std::ofstream(file) << mTokens.password << "\n";
+        std::error_code error;
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace, error);
+        if (error || fs::file_size(file, error) != mTokens.password.size() + 1) return false;
+        args.insert(args.end(), {"-passfile", file.string()});
+    }
     if (mTokens.port != 0) args.insert(args.end(), {"-port", std::to_string(mTokens.port)});
     sKernelStartOptions options;
     options.inheritStdio = false;
     options.newProcessGroup = true;
+    options.outputFile = hand / "status";
     // Its log beside it, the previous game's kept once.
-    const std::filesystem::path log = mServerProgram.parent_path() / kMatchServerLog;
+    const fs::path log = mServerProgram.parent_path() / kMatchServerLog;
     std::error_code ignored;
-    std::filesystem::rename(log, std::filesystem::path(log) += ".bak", ignored);
+    fs::rename(log, fs::path(log) += ".bak", ignored);
     options.errorFile = log;
     int pid = kernel_process_start(args, options, nullptr);
     if (pid < 0) return false;
     mServerPid = pid;
-    return true;
+    // The session joined is the one this server opened, never whatever else answers on the
+    // port (an older server still ending, another user's): its instance from its own line.
+    const uint32_t start = kernel_tick_count();
+    for (;;) {
+        if (std::optional<GUID> instance = AddressLineIn(options.outputFile)) {
+            mTokens.session = *instance;
+            mTokens.hasSession = true;
+            return true;
+        }
+        int code;
+        if (kernel_process_wait(pid, 0, &code)) {
+            mServerPid = -1;  // it ended without opening a session (its log says why)
+            return false;
+        }
+        if (kernel_tick_count() - start >= mDirectTiming.launchAddressMs ||
+            !Sleep(kServerLookEveryMs)) {
+            kernel_process_end(pid);
+            return false;
+        }
+    }
 }
 
 bool cDPLAYCSNetworker::WaitForServer(uint32_t boundMs) {

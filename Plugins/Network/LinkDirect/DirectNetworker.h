@@ -38,7 +38,9 @@ struct sDirectTiming {
     // The longest wait for the server to answer before the session is looked for in rounds:
     uint32_t serverStartMs = 8000;   // without "-SERVER": a server started elsewhere
     uint32_t launchSettleMs = 2500;  // after starting MatchServer
-    uint32_t roundPauseMs = 1000;    // between rounds of looking for the session
+    // The longest wait for the MatchServer started to print its session's address.
+    uint32_t launchAddressMs = 15000;
+    uint32_t roundPauseMs = 1000;  // between rounds of looking for the session
     uint32_t playerIdWaitMs = 30000;
     uint32_t goWaitMs = 60000;
     uint32_t flushEveryMs = 250;  // the receive thread's longest wait
@@ -98,9 +100,10 @@ class cDPLAYCSNetworker : public cNetworker {
     // Test seams.
     void SetDirectTiming(const sDirectTiming& timing) { mDirectTiming = timing; }
     void SetSessionTiming(const sDpTiming& timing) { mSessionTiming = timing; }
-    // The program LaunchServer starts (with the game's "-pass" and "-port" when given, its
-    // standard error into kMatchServerLog beside it); by default MatchServer in this program's
-    // folder.
+    // The program LaunchServer starts (with the game's password in a file only this user
+    // reads, "-passfile", and "-port" when given; its standard error into kMatchServerLog
+    // beside it); by default MatchServer in this program's folder. The session joined is then
+    // the one it prints on its "VTADDR" line.
     void SetServerProgram(const std::filesystem::path& program) { mServerProgram = program; }
     const sDirectTokens& Tokens() const { return mTokens; }
     std::vector<uint8_t> ConnectionAddress() const;

@@ -47,6 +47,8 @@ void Deliver(cFuzzServer& server, cMessageBuffer& buffer, uint32_t sender, const
     if (!at) return;
     std::memcpy(at, bytes, length);
     server.ReceiveFromPlayer(buffer, uint32_t(length), sender);
+    // As the transport does once the messages that came are handled: dumps go out here.
+    server.ContinueDumps(buffer);
 }
 
 }  // namespace

@@ -64,7 +64,10 @@ class cFakeServer : public NetServer {
         if (bytes.size() > mBuffer.ReceivedCapacity()) mBuffer.Received(uint32_t(bytes.size()));
         uint8_t* at = mBuffer.Received(uint32_t(bytes.size()));
         if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), at);
-        return ReceiveFromPlayer(mBuffer, uint32_t(bytes.size()), sender);
+        const bool handled = ReceiveFromPlayer(mBuffer, uint32_t(bytes.size()), sender);
+        // As the transport does once the messages that came are handled.
+        ContinueDumps(mBuffer);
+        return handled;
     }
     template <class M>
     bool Send(uint32_t sender, const M& message) {

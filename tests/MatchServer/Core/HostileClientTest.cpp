@@ -58,6 +58,29 @@ class HostileClientTest : public ::testing::Test {
         server.Join(id);
         server.Send(id, sMsgReqGo{});
     }
+    // A kObjectUpdate of the object's position and, when given, custom data of that size.
+    static std::vector<uint8_t> Update(uint32_t netId, float x, size_t customBytes = 0) {
+        cNetObject object;
+        object.SetPosition(x, 0, 0);
+        std::vector<uint8_t> custom(customBytes, 0x48);
+        uint32_t mask = kNetFlagPosition;
+        if (customBytes) {
+            object.SetCustomData(uint32_t(custom.size()), custom.data());
+            mask |= kNetFlagCustomData;
+        }
+        std::vector<uint8_t> bytes(customBytes + 256);
+        sByteWriter w(bytes.data(), bytes.size());
+        BuildObjectUpdate(w, kClientStamp, 0, netId, object, mask);
+        bytes.resize(w.Size());
+        return bytes;
+    }
+    // Bytes of the messages sent to the player, of one kind or of all.
+    size_t BytesTo(uint32_t id, uint8_t type = 0) {
+        size_t bytes = 0;
+        for (const auto& sent : server.SentTo(id))
+            if (type == 0 || sent.Type() == type) bytes += sent.bytes.size();
+        return bytes;
+    }
     size_t Count(const std::string& text, const std::string& what) {
         size_t n = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -81,20 +104,32 @@ TEST_F(HostileClientTest, IdsComeOnlyFromTheSendersBlocksOrWhatWasHandedToIt) {
     EXPECT_FALSE(server.Create(3, 5));
     EXPECT_TRUE(server.Create(2, 5));
 
-    // An object handed over may be made again by its new owner, and by nobody else.
+    // An object handed over is held and removed by its new owner, but its id stays its
+    // maker's: nobody else makes an object under it while the maker plays, or the maker's
+    // own creation with it would be refused.
+    auto handThenRemove = [&](uint32_t from, uint32_t to, uint32_t netId) {
+        uint8_t ids[4];
+        sByteWriter(ids, 4).U32(netId);
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = from;
+        transfer.toPlayer = to;
+        transfer.transfer = sU32List{ids, 1};
+        return server.Create(from, netId) && server.Send(from, transfer) &&
+               server.OwnerOf(netId) == to && server.Send(to, sMsgObjectRemove{netId, netId});
+    };
     const uint32_t handedId = blocks[2] + 7;
-    ASSERT_TRUE(server.Create(2, handedId));
-    uint8_t ids[4];
-    sByteWriter(ids, 4).U32(handedId);
-    sMsgTransferOwnership transfer;
-    transfer.fromPlayer = 2;
-    transfer.toPlayer = 3;
-    transfer.transfer = sU32List{ids, 1};
-    ASSERT_TRUE(server.Send(2, transfer));
-    ASSERT_TRUE(server.Send(3, sMsgObjectRemove{handedId, handedId}));
+    ASSERT_TRUE(handThenRemove(2, 3, handedId));
     EXPECT_FALSE(server.Create(4, handedId));
-    EXPECT_TRUE(server.Create(3, handedId));
-    EXPECT_EQ(server.OwnerOf(handedId), 3u);
+    EXPECT_FALSE(server.Create(3, handedId));
+    EXPECT_TRUE(server.Create(2, handedId));
+    EXPECT_EQ(server.OwnerOf(handedId), 2u);
+    // Once the maker has left, its ids are nobody's: the holder may make its object again.
+    const uint32_t leftId = blocks[4] + 9;
+    ASSERT_TRUE(handThenRemove(4, 3, leftId));
+    EXPECT_FALSE(server.Create(3, leftId));
+    server.Leave(4);
+    EXPECT_TRUE(server.Create(3, leftId));
+    EXPECT_EQ(server.OwnerOf(leftId), 3u);
 }
 
 TEST_F(HostileClientTest, RemovalsRelayOnlyTheIdsTheServerRemoved) {
@@ -197,6 +232,68 @@ TEST_F(HostileClientTest, ReadinessSaidOverAndOverSendsTheWorldOnce) {
     }
     EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects);
     EXPECT_TRUE(ended);
+}
+
+TEST_F(HostileClientTest, AClientThatThrewItsWorldAwayIsSentAllOfItAgain) {
+    // A client says "not ready" at a game's end and throws its world away; whatever it was
+    // sent before, paused half-way or not, and however soon it is ready again, it is sent
+    // every object, with the owners they have now.
+    constexpr uint32_t kSmall = 30;
+    for (uint32_t i = 0; i < kSmall; ++i) ASSERT_TRUE(server.Create(2, blocks[2] + i, 100));
+    JoinWithoutObjects(5);
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    bool ended = false;
+    ASSERT_EQ(DumpedTo(5, &ended).size(), kSmall);
+    ASSERT_TRUE(ended);
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    uint8_t ids[4];
+    sByteWriter(ids, 4).U32(blocks[2]);
+    sMsgTransferOwnership transfer;
+    transfer.fromPlayer = 2;
+    transfer.toPlayer = 3;
+    transfer.transfer = sU32List{ids, 1};
+    ASSERT_TRUE(server.Send(2, transfer));
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kSmall);
+    EXPECT_TRUE(ended);
+    uint32_t ownerSeen = 0;
+    for (auto s : server.SentTo(5)) {
+        if (s.Type() != kMultiMessage) continue;
+        cMultiMessageReader reader(std::span<uint8_t>(s.bytes.data(), s.bytes.size()));
+        std::span<uint8_t> fragment;
+        sMsgObjectCreate create;
+        while (reader.Next(&fragment))
+            if (ParseNetMessage(std::span<const uint8_t>(fragment), &create) &&
+                create.header.netId == blocks[2])
+                ownerSeen = create.header.ownerId;
+    }
+    EXPECT_EQ(ownerSeen, 3u) << "the transfer made while it was not ready";
+
+    // A large world paused half-way by "not ready" starts again from its first object.
+    constexpr uint32_t kLarge = 120;
+    for (uint32_t i = kSmall; i < kLarge; ++i)
+        ASSERT_TRUE(server.Create(2, blocks[2] + i, kMaxCustomDataBytes / 2));
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    server.SlowReader(5);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    const std::vector<uint32_t> before = DumpedTo(5, &ended);
+    ASSERT_FALSE(before.empty());
+    ASSERT_LT(before.size(), kLarge / 2);
+    server.Send(5, sMsgPlayerReadyObjects{0});
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    std::vector<uint32_t> after;
+    ended = false;
+    for (int round = 0; round < 1000 && !ended; ++round) {
+        server.CatchUp(5);
+        server.ContinueDumps(server.mBuffer);
+        after = DumpedTo(5, &ended);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(after.size(), kLarge) << "every object, the ones sent before the pause too";
+    for (uint32_t i = 0; i < kLarge; ++i) EXPECT_EQ(after[i], blocks[2] + i);
 }
 
 TEST_F(HostileClientTest, ALargeWorldGoesOutAsTheNewcomerReads) {
@@ -384,6 +481,43 @@ TEST_F(HostileClientTest, HandingObjectsAwayMakesNoRoomAndNeverFillsTheReceiver)
     EXPECT_EQ(makeAll(3, blocks[3] + full), 1u);
 }
 
+TEST_F(HostileClientTest, HandedObjectsGrownByTheirHolderCountAgainstWhatItHolds) {
+    // Two makers each hand bare objects to 4 and leave; 4 grows every one to the most custom
+    // data an object carries. What it holds stops at its cap, not at the makers' rooms.
+    server.JoinActive(5);
+    blocks[5] = server.IdBlock(5);
+    constexpr uint32_t kEach = 100;
+    std::vector<uint32_t> handed;
+    for (uint32_t maker : {3u, 5u}) {
+        for (uint32_t i = 0; i < kEach; ++i) {
+            ASSERT_TRUE(server.Create(maker, blocks[maker] + i));
+            handed.push_back(blocks[maker] + i);
+        }
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = maker;
+        transfer.toPlayer = 4;
+        ASSERT_TRUE(server.Send(maker, transfer));
+        server.Leave(maker);
+    }
+    ASSERT_EQ(server.OwnerOf(handed.back()), 4u);
+    std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x33);
+    std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+    size_t grown = 0;
+    for (uint32_t netId : handed) {
+        cNetObject object;
+        ASSERT_TRUE(object.SetCustomData(uint32_t(custom.size()), custom.data()));
+        sByteWriter w(bytes.data(), bytes.size());
+        ASSERT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagCustomData));
+        if (server.Receive(4, std::vector<uint8_t>(bytes.begin(), bytes.begin() + w.Size())))
+            ++grown;
+    }
+    EXPECT_GT(grown, 0u);
+    EXPECT_LE(grown * kMaxCustomDataBytes, kMaxObjectBytesPerPlayer);
+    EXPECT_EQ(Count(server.Err(), "00000004 holds its most objects"), 1u) << "logged once";
+    // What it was handed leaves the room for its own aircraft alone.
+    EXPECT_TRUE(server.Create(4, blocks[4], 200));
+}
+
 TEST_F(HostileClientTest, ASecondPlayerOfANameInTheGameIsRefused) {
     EXPECT_TRUE(server.Join(5, "Baron"));
     EXPECT_FALSE(server.Join(6, "Baron"));
@@ -447,6 +581,129 @@ TEST_F(HostileClientTest, CollisionsAndPointsAreOnlyTheSendersToReport) {
     EXPECT_TRUE(server.Send(2, AssignPointsFrom(4, kill))) << "the host's occupants give points";
     EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kAssignPoints});
     EXPECT_EQ(server.TypesTo(4), std::vector<uint8_t>{kAssignPoints});
+}
+
+TEST_F(HostileClientTest, EveryRelayedKindCountsInTheSendersBudget) {
+    sOutputLimits limits;
+    limits.relay = {1000, 20000};
+    server.SetOutputLimits(limits);
+    ASSERT_TRUE(server.Create(3, blocks[3]));
+    ASSERT_TRUE(server.Create(3, blocks[3] + 1));
+    ASSERT_TRUE(server.Create(2, blocks[2]));
+    sMsgObjectStackXFer stack;
+    stack.netId = blocks[3];
+    ASSERT_TRUE(server.Send(3, stack));
+    // 3 spends the rest of its credit on updates.
+    while (server.Receive(3, Update(blocks[3], 1))) {
+    }
+    server.ClearSent();
+
+    // Over it, every kind it would have the server pass on or keep is refused, whole.
+    std::vector<uint8_t> chat(40, 0x41);
+    sMsgObjectCollision shot;
+    shot.netId1 = blocks[3];
+    shot.netId2 = blocks[2];
+    sMsgObjectStackPush push;
+    push.netId = blocks[3];
+    push.data = chat;
+    const struct {
+        const char* why;
+        std::vector<uint8_t> bytes;
+    } kCases[] = {
+        {"create", BuildNetMessage(ObjectCreateFrom(0,
+                                                    [&] {
+                                                        cNetObject o;
+                                                        o.Header().netId = blocks[3] + 2;
+                                                        return o;
+                                                    }()))},
+        {"update", Update(blocks[3], 2)},
+        {"remove", BuildNetMessage(sMsgObjectRemove{blocks[3] + 1, blocks[3] + 1})},
+        {"collision", BuildNetMessage(shot)},
+        {"stack change", BuildNetMessage(push)},
+        {"chat", BuildNetMessage(sMsgRawData{0, 0, chat})},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_FALSE(server.Receive(3, c.bytes));
+    }
+    EXPECT_TRUE(server.Sent().empty());
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 2), 0u) << "not made";
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 1), 3u) << "not removed";
+    EXPECT_EQ(server.StackOf(blocks[3]).second, 0u) << "not pushed";
+    EXPECT_EQ(Count(server.Err(), "passes on more than"), 1u);
+
+    // Its own requests still go through, and so does what the others send.
+    EXPECT_NE(server.IdBlock(3), 0u);
+    server.ClearSent();
+    EXPECT_TRUE(server.Receive(2, Update(blocks[2], 1)));
+    EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kObjectUpdate});
+    // The credit comes back with time.
+    clock_set_manual_ms(1000 + 2000);
+    EXPECT_TRUE(server.Receive(3, Update(blocks[3], 3)));
+}
+
+TEST_F(HostileClientTest, AnUpdateFireHoseReachesNoReaderFasterThanTheBudget) {
+    ASSERT_TRUE(server.Create(2, blocks[2]));
+    ASSERT_TRUE(server.Create(3, blocks[3], kMaxCustomDataBytes));
+    server.ClearSent();
+    // 3 sends 64 KiB updates at about 10 MB a second for 10 s; the host moves its aircraft 20
+    // times a second meanwhile.
+    const std::vector<uint8_t> hose = Update(blocks[3], 1, kMaxCustomDataBytes);
+    ASSERT_GT(hose.size(), kMaxCustomDataBytes);
+    uint32_t now = 1000, refused = 0, honest = 0;
+    for (int tick = 0; tick < 1500; ++tick) {
+        clock_set_manual_ms(now += 7);
+        refused += !server.Receive(3, hose);
+        if (tick % 7 == 0) honest += server.Receive(2, Update(blocks[2], float(tick)));
+    }
+    EXPECT_GT(refused, 1000u);
+    EXPECT_EQ(honest, 215u) << "the host is never slowed";
+    const size_t budget = kRelayRate.burstBytes + size_t(kRelayRate.bytesPerSecond) * 11;
+    for (uint32_t id : {2u, 4u}) {
+        EXPECT_LE(BytesTo(id), budget) << id;
+        EXPECT_GE(BytesTo(id), size_t(kRelayRate.bytesPerSecond) * 9) << id;
+    }
+    size_t fromHost = 0;
+    for (const auto& sent : server.SentTo(4))
+        fromHost += sent.bytes.size() < 1000 && sent.Type() == kObjectUpdate;
+    EXPECT_EQ(fromHost, honest);
+}
+
+TEST_F(HostileClientTest, WorldsDrawnOverAndOverGoOutAtTheDumpRate) {
+    // About 3 MB of world.
+    constexpr uint32_t kObjects = 100;
+    for (uint32_t i = 0; i < kObjects; ++i)
+        ASSERT_TRUE(server.Create(2, blocks[2] + i, kMaxCustomDataBytes / 2));
+    ASSERT_TRUE(server.Create(3, blocks[3]));
+    sOutputLimits limits;
+    limits.dump = {1u << 20, 8u << 20};
+    server.SetOutputLimits(limits);
+    server.ClearSent();
+    // 3 says "not ready", moves its aircraft and says "ready", over and over for 20 s: each
+    // time it missed a change, so it is owed the world anew.
+    uint32_t now = 1000;
+    for (int loop = 0; loop < 2000; ++loop) {
+        server.Send(3, sMsgPlayerReadyObjects{0});
+        server.Receive(3, Update(blocks[3], float(loop)));
+        server.Send(3, sMsgPlayerReadyObjects{0xFF});
+        clock_set_manual_ms(now += 10);
+        server.ContinueDumps(server.mBuffer);
+    }
+    // What was saved up, then the rate: far below a world a loop.
+    const size_t dumped = BytesTo(3, kMultiMessage);
+    EXPECT_LE(dumped,
+              limits.dump.burstBytes + size_t(limits.dump.bytesPerSecond) * 20 + kDumpStepBytes);
+    EXPECT_GT(dumped, size_t(kObjects) * kMaxCustomDataBytes / 2) << "its world, at least once";
+
+    // The others' play is not held up meanwhile, and a newcomer still gets its world whole.
+    JoinWithoutObjects(5);
+    server.ClearSent();
+    server.Send(5, sMsgPlayerReadyObjects{0xFF});
+    for (int round = 0; round < 100 && server.ContinueDumps(server.mBuffer); ++round) {
+    }
+    bool ended = false;
+    EXPECT_EQ(DumpedTo(5, &ended).size(), kObjects + 1);
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace

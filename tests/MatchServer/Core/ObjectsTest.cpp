@@ -207,8 +207,9 @@ TEST_F(ObjectsTest, StackCopies) {
 }
 
 // At a game's end a client removes its occupants and then changes their AI stacks (or the
-// stack of the one the next game makes with the same id): refused, but no error in the log.
-// A change for an object that never was, or another player's removed one, still is one.
+// stack of the one the next game makes with the same id); its AI also changes the lists of
+// occupants not yet (or never) announced, and pushes and pops without a transfer first: all
+// refused, but no error in the log. A change under another player's id still is one.
 TEST_F(ObjectsTest, LateStackChangesOfRemovedObjectsAreNoErrors) {
     std::vector<uint8_t> bytes(20, 1);
     sMsgObjectStackPush push;
@@ -226,16 +227,20 @@ TEST_F(ObjectsTest, LateStackChangesOfRemovedObjectsAreNoErrors) {
     EXPECT_FALSE(server.Send(3, sMsgObjectStackPop{20002, 20}));
     EXPECT_EQ(server.Err().find("Error", before.size()), std::string::npos) << server.Err();
 
-    push.netId = 29999;  // never made
+    push.netId = 29999;  // 3's own, not announced (yet)
     EXPECT_FALSE(server.Send(3, push));
-    EXPECT_NE(server.Err().find("Stack push for unknown object (29999)"), std::string::npos);
+    EXPECT_FALSE(server.Send(3, sMsgObjectStackPop{29999, 20}));
+    server.Send(4, CreateOf(30001));
+    push.netId = 30001;  // 4's own, its list begun without a transfer
+    EXPECT_FALSE(server.Send(4, push));
+    EXPECT_FALSE(server.Send(4, sMsgObjectStackPop{30001, 20}));
+    EXPECT_EQ(server.Err().find("Error", before.size()), std::string::npos) << server.Err();
+
     push.netId = 20001;  // 3's, not 4's
     EXPECT_FALSE(server.Send(4, push));
     EXPECT_NE(server.Err().find("Stack push for unknown object (20001)"), std::string::npos);
-    server.Send(4, CreateOf(30001));
-    push.netId = 30001;
-    EXPECT_FALSE(server.Send(4, push));
-    EXPECT_NE(server.Err().find("Stack push for object with no stack"), std::string::npos);
+    EXPECT_FALSE(server.Send(4, sMsgObjectStackPop{20002, 20}));  // 3's, there
+    EXPECT_NE(server.Err().find("Unowned object"), std::string::npos);
 }
 
 // A creation with more custom data than any object carries is refused with one line, as the

@@ -17,6 +17,7 @@
 #include "Platform/DirectPlay/Frame.h"
 #include "Platform/Kernel.h"
 #include "tests/support/HandshakeServer.h"
+#include "tests/support/SanitizerLogs.h"
 
 namespace {
 constexpr GUID kInstance = {0x0A0B0C0D, 0x1111, 0x2222, {3, 4, 5, 6, 7, 8, 9, 10}};
@@ -181,6 +182,9 @@ TEST(HostileServer, GoodbyesEitherWay) {
 // A loop whose poll fails (here: more descriptors to watch than the process may have) ends
 // with the session reported lost, not in silence.
 TEST(HostileServer, ALoopThatCannotPollReportsTheSessionLost) {
+    // A sanitizer's runtime opens files of its own while the limit stands (the memory maps it
+    // reads to check a type, its report): denied them, it reports faults that are not there.
+    if (kSanitizedRun) GTEST_SKIP() << "a limit of one descriptor starves the sanitizer's runtime";
     cHandshakeServer server({JoinAnswer()});
     cDpClient client;
     ASSERT_EQ(OpenOn(server, client), kDpOk);

@@ -115,6 +115,38 @@ TEST(AeroTableReader, WrongEndMarkerFailsAndWritesNoRecord) {
     EXPECT_FALSE(files.Has("FM.bdr"));
 }
 
+// A description that cannot be flown is said once, on one line that names the file and what is
+// wrong with it, and not again unnamed on the console; the line is kept for the player's notice.
+TEST(AeroTableReader, ABrokenDescriptionIsNamedOnceWithWhatIsWrong) {
+    const struct {
+        const char* why;
+        const char* from;
+        const char* to;
+        const char* saying;
+    } kCases[] = {
+        {"wrong closing value", "74719 -999", "74719 -998", "closes with 74719 -998"},
+        {"cut before its marker", "74719 -999", "", "ends before its closing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        cMemorySource files = AircraftFiles(AircraftP51());
+        Edit(files, "FM.dat", c.from, c.to);
+        auto af = std::make_unique<sAirframeData>();
+        TakeDescriptionProblem();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Load(files, af.get()), 2);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(said.find("FM.dat: Error in description file: "), said.rfind("FM.dat"))
+            << said;
+        EXPECT_NE(said.find(c.saying), std::string::npos) << said;
+        const std::string kept = TakeDescriptionProblem();
+        EXPECT_EQ(said, "AeroTable: " + kept + "\n");
+        EXPECT_EQ(TakeDescriptionProblem(), "");
+    }
+}
+
 TEST(AeroTableReader, MissingInitialConditionsFail) {
     cMemorySource files = AircraftFiles(AircraftP51());
     files.Remove("FM.icd");

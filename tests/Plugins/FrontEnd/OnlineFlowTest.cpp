@@ -397,14 +397,14 @@ TEST_F(OnlineFlowTest, TheCareerGainsWhatTheGamesTableGains) {
     SetStat(1, kStatsGame, kStatRank, 2);
     Frames(2);
     const sPilotRecord* own = LocalRecord();
-    EXPECT_EQ(own->stats[kStatsCareer][kStatCrashes], 7);
-    EXPECT_EQ(own->stats[kStatsCareer][kStatDeaths], 1);
-    EXPECT_EQ(own->stats[kStatsCareer][kStatAirKills], 0);
-    EXPECT_EQ(own->stats[kStatsCareer][kStatRank], 3);
+    EXPECT_EQ(int32_t(own->stats[kStatsCareer][kStatCrashes]), 7);
+    EXPECT_EQ(int32_t(own->stats[kStatsCareer][kStatDeaths]), 1);
+    EXPECT_EQ(int32_t(own->stats[kStatsCareer][kStatAirKills]), 0);
+    EXPECT_EQ(int32_t(own->stats[kStatsCareer][kStatRank]), 3);
     const sPilotRecord* seen = mRelay.At(2).registry.GetPlayer(1);
     ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(seen->stats[kStatsCareer][kStatCrashes], 7) << "published";
-    EXPECT_EQ(seen->stats[kStatsCareer][kStatDeaths], 1);
+    EXPECT_EQ(int32_t(seen->stats[kStatsCareer][kStatCrashes]), 7) << "published";
+    EXPECT_EQ(int32_t(seen->stats[kStatsCareer][kStatDeaths]), 1);
 }
 
 // Each NEXT MISSION waits for the end, tells the local user and waits for it, then has the next

@@ -3,6 +3,7 @@
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "tests/support/FrontEndKit.h"
+#include "tests/support/KeyedInputDevice.h"
 #include "tests/support/RecordingOutsidePlugins.h"
 
 namespace {
@@ -106,19 +107,38 @@ TEST_F(ServicesTest, TheKeyboardAxisStepsFiveTimesASecondWithinItsLimits) {
         clock_advance_ms(201);
         mServices->StepKeyboardAxis();
         if (step == 7) {
-            EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+            EXPECT_NEAR(mServices->KeyboardAxis(), 0.7f, 1e-5f);
         }
     }
-    EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+    EXPECT_NEAR(mServices->KeyboardAxis(), 0.7f, 1e-5f);
     mHost.keysDown.erase(188);
     clock_advance_ms(100);  // too soon: nothing
     mServices->StepKeyboardAxis();
-    EXPECT_NEAR(mServices->KeyboardAxis(), -0.7f, 1e-5f);
+    EXPECT_NEAR(mServices->KeyboardAxis(), 0.7f, 1e-5f);
     clock_advance_ms(150);
     mServices->StepKeyboardAxis();
     EXPECT_EQ(mServices->KeyboardAxis(), 0.0f);
     mServices->HandleKey(122);
     EXPECT_FALSE(mServices->IsKeyboardAxisOn());
+}
+
+// F11's keyboard rudder and the input device read the rudder keys the same way round: ','
+// yaws the nose left on either, '.' right, so switching F11 on never turns the keys about.
+TEST_F(ServicesTest, TheKeyboardAxisGivesEachRudderKeyTheInputDevicesSign) {
+    mServices->HandleKey(122);
+    for (int32_t key : {188, 190}) {
+        SCOPED_TRACE(key == 188 ? "','" : "'.'");
+        const float device = ChannelsWithKeysHeld({key}).values[5];
+        mHost.keysDown.clear();  // back to the centre
+        clock_advance_ms(201);
+        mServices->StepKeyboardAxis();
+        mHost.keysDown = {key};
+        clock_advance_ms(201);
+        mServices->StepKeyboardAxis();
+        ASSERT_NE(device, 0.0f);
+        ASSERT_NE(mServices->KeyboardAxis(), 0.0f);
+        EXPECT_EQ(device > 0.0f, mServices->KeyboardAxis() > 0.0f);
+    }
 }
 
 TEST_F(ServicesTest, TheKeyboardAxisKeepsSteppingAcrossTheClocksWrap) {
@@ -128,7 +148,7 @@ TEST_F(ServicesTest, TheKeyboardAxisKeepsSteppingAcrossTheClocksWrap) {
     mServices->StepKeyboardAxis();
     clock_advance_ms(0x200);  // past the wrap
     mServices->StepKeyboardAxis();
-    EXPECT_NEAR(mServices->KeyboardAxis(), 0.2f, 1e-5f);
+    EXPECT_NEAR(mServices->KeyboardAxis(), -0.2f, 1e-5f);
 }
 
 TEST_F(ServicesTest, ChatLogKeepsTenLinesEachForThirtySeconds) {

@@ -362,6 +362,39 @@ TEST_F(SoloTest, AListOpensByAClickAndHoveringTheOtherBarButtonSwitchesLists) {
     EXPECT_FALSE(menu->GameList()->GetDefaultShown());
 }
 
+// The test host loads no picture, so every page here is one whose picture failed: the pages show
+// their buttons' captions where the pictures would have painted them, and the buttons still work.
+TEST_F(SoloTest, PagesWithoutTheirPicturesCaptionTheirButtons) {
+    mHost.phrases.texts.insert({{4, u"CANCEL"},
+                                {362, u"FLY"},
+                                {364, u"PLAY SOLO"},
+                                {365, u"OPTIONS"},
+                                {366, u"SCENARIO"},
+                                {367, u"AIRCRAFT"},
+                                {601, u"EXIT"}});
+    Start();
+    auto caption = [](cClickButton* button) {
+        cTextLabel* label = button->StateLabel(1);
+        return label && label->IsCreated() ? label->Text().Text() : std::u16string(u"(none)");
+    };
+    EXPECT_EQ(caption(Menu()->GameButton()), u"PLAY SOLO");
+    EXPECT_EQ(caption(Menu()->OptionsButton()), u"OPTIONS");
+    EXPECT_EQ(caption(Menu()->ExitButton()), u"EXIT");
+    ClickWidget(Menu()->ExitButton());
+    Frame();
+    ASSERT_TRUE(ExitPage()->IsCreated());
+    EXPECT_EQ(caption(ExitPage()->CancelButton()), u"CANCEL");
+    EXPECT_EQ(caption(ExitPage()->ConfirmButton()), u"EXIT");
+    ClickWidget(ExitPage()->CancelButton());
+    Frame();
+    ChooseGame("ALLIED FREE FLIGHT");
+    ASSERT_TRUE(Page()->IsCreated());
+    EXPECT_EQ(caption(Page()->ScenarioButton()), u"SCENARIO");
+    EXPECT_EQ(caption(Page()->AircraftButton()), u"AIRCRAFT");
+    EXPECT_EQ(caption(Page()->FlyButton()), u"FLY");
+    EXPECT_EQ(caption(Page()->ExitMenuButton()), u"EXIT");
+}
+
 TEST_F(SoloTest, TheExitConfirmationReturnsToThePageItCameFrom) {
     Start();
     ClickWidget(Menu()->ExitButton());
@@ -505,6 +538,33 @@ TEST_F(SoloTest, BrokenMapsAndAircraftAreNotOfferedAndAnEmptyMenuNamesThem) {
         Frame();
     }
     EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
+// A refused map is named on the setup page of every game its file names, also where another map
+// fills the menu: the player learns why a map is missing, not only why a menu is empty.
+TEST_F(SoloTest, ARefusedMapIsNamedOnThePagesOfItsGamesOnly) {
+    constexpr char kCutMap[] = "Maps/TRAL.MAP: cut short; it has no units and is not offered";
+    std::strcpy(mHost.maps[1]->problem, kCutMap);  // TRAL: Allied training only
+    Start();
+    const struct {
+        const char* game;
+        std::vector<std::string> scenarios;
+        std::vector<std::string> notices;
+    } kCases[] = {
+        {"ALLIED TRAINING", {"TRBOTH"}, {kCutMap}},
+        {"AXIS TRAINING", {"TRBOTH"}, {}},
+        {"ALLIED FREE FLIGHT", {"FF01"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.game);
+        mHost.mDataNotices.clear();
+        ChooseGame(c.game);
+        ASSERT_TRUE(Page()->IsCreated());
+        EXPECT_EQ(SecondKeys(Page()->ScenarioMenu()), c.scenarios);
+        EXPECT_EQ(mHost.mDataNotices, c.notices);
+        ChooseInMenu(Page()->ExitMenuButton(), Page()->ExitMenu(), "MainMenu");
+        Frame();
+    }
 }
 
 TEST_F(SoloTest, ANonHostPlayersScenarioButtonIsDisabledAndNeverOpensItsMenu) {

@@ -1,5 +1,8 @@
 // The token syntax, font descriptions and character maps, glyph widths, the font list, and a
 // corpus of damaged font files.
+#include <functional>
+
+#include "Platform/Paths.h"
 #include "Plugins/PaneKit/Font.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/TokenFile.h"
@@ -259,6 +262,49 @@ TEST_F(FontManagerTest, WithoutAListTheManagerHasNoFonts) {
     ASSERT_TRUE(cFontManager::CreateInstance());
     EXPECT_TRUE(cFontManager::Instance()->mLoaded);
     EXPECT_EQ(cFontManager::Instance()->GetFont(0), nullptr);
+}
+
+// Text that cannot be drawn must not leave the player guessing: the font list, or a listed font
+// that does not load, is named once with its path and what is wrong, on the standard error and
+// among the host's notices, in the same words.
+TEST_F(FontManagerTest, AMissingListOrABrokenFontIsNamedOnce) {
+    const std::string folder = paths_display(mTemp.Path().string());
+    const std::vector<sTestGlyph> one = {{'A', 2}};
+    const struct {
+        const char* why;
+        std::function<void()> spoil;
+        std::string file;
+        const char* saying;
+    } kCases[] = {
+        {"no list", [] {}, kFontListFile, "missing"},
+        {"a listed description missing",
+         [&] { mTemp.Write(kFontListFile, PaneFontListText({"gone.fds"})); }, "gone.fds",
+         "missing"},
+        {"a description cut short",
+         [&] {
+             WriteTestFont(mTemp, mHost, TestFont("cut", 0, one), one);
+             mTemp.Write("cut.fds", "IdFont: 0\nCharDX: 4\nSourceFi");
+             mTemp.Write(kFontListFile, PaneFontListText({"cut.fds"}));
+         },
+         "cut.fds", "cut short"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        c.spoil();
+        mHost.mDataNotices.clear();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(cFontManager::CreateInstance());
+        cFontManager::DestroyInstance();
+        ASSERT_TRUE(cFontManager::CreateInstance());  // a second reading says nothing new
+        cFontManager::DestroyInstance();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = folder + "/" + c.file;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << said;
+        EXPECT_NE(said.find(line + ": "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.saying), std::string::npos) << said;
+        ASSERT_EQ(mHost.mDataNotices.size(), 1u);
+        EXPECT_NE(said.find(mHost.mDataNotices[0]), std::string::npos) << said;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // images the test registers by name, and every pixel access outside a surface or on a record
 // that is not locked is counted as a fault instead of being clipped, so a test sees whether
 // PaneKit stays inside. The driver's polygon and texture routines record what they get.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +65,7 @@ class cPaneHost : public cFakeHost {
     // The driver.
     bool withDriver = true;
     std::vector<std::vector<sProjected_vertex>> polygons;
+    std::vector<std::array<int32_t, 4>> filledRects;  // x0, y0, x1, y1
     std::vector<sSurface*> texturesUsed;
     std::vector<int32_t> renderModes;  // every mode set
     int32_t renderMode = 1;
@@ -98,6 +100,9 @@ class cPaneHost : public cFakeHost {
     sSurface* GetScreenSurface() override { return mScreen; }
     int32_t GetScreenWidth() override { return mScreenW; }
     int32_t GetScreenHeight() override { return mScreenH; }
+    void FillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, sColour) override {
+        filledRects.push_back({x0, y0, x1, y1});
+    }
     poly3d_prim_fn GetPolygonPrim() override;
     use_texture_prim_fn GetUseTexturePrim() override;
     int32_t SetRenderMode(int32_t mode) override;

@@ -2,6 +2,7 @@
 // message routing, the progress meter's values, bar and label, the multi-line text, the
 // cursor, and what the manager gives back when it goes.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <functional>
@@ -347,14 +348,42 @@ TEST_F(WindowTest, TheCursorIsCentredOnTheMouseAndClampedToTheScreen) {
     EXPECT_TRUE(mHost.polygons.empty());
 }
 
-TEST_F(WindowTest, WithoutTheCursorImageNothingIsDrawn) {
+// A cursor image that did not load still leaves the player a pointer: a plain arrow whose tip is
+// the mouse position, drawn on the screen without the image and clamped as the image is.
+TEST_F(WindowTest, WithoutTheCursorImageAPlainPointerIsDrawn) {
     mHost.cursorVisible = true;
     mHost.RemoveImage("TrgtCursor.tga");
     cIWindowManager* manager = nullptr;
     ASSERT_TRUE(mPlugin->Create(&manager));
-    EXPECT_FALSE(static_cast<cWindowManager*>(manager)->DrawCursor());
-    EXPECT_TRUE(manager->Draw());
+    const struct {
+        int16_t mx, my;
+        int32_t tipX, tipY;
+    } kCases[] = {{100, 50, 100, 50}, {700, 10, 639, 10}, {0, 0, 0, 0}};
+    for (const auto& c : kCases) {
+        mHost.filledRects.clear();
+        mHost.mouseX = c.mx;
+        mHost.mouseY = c.my;
+        EXPECT_TRUE(static_cast<cWindowManager*>(manager)->DrawCursor());
+        ASSERT_GE(mHost.filledRects.size(), 10u);
+        int32_t left = INT32_MAX, top = INT32_MAX, bottom = INT32_MIN, right = INT32_MIN;
+        for (const auto& r : mHost.filledRects) {
+            left = std::min(left, r[0]);
+            top = std::min(top, r[1]);
+            right = std::max(right, r[2]);
+            bottom = std::max(bottom, r[3]);
+        }
+        EXPECT_EQ(left, c.tipX);
+        EXPECT_EQ(top, c.tipY);
+        EXPECT_GE(bottom - top, 12) << "too small to see";
+        EXPECT_GE(right - left, 8);
+    }
     EXPECT_TRUE(mHost.polygons.empty());
+    // Hidden, it is not drawn at all.
+    mHost.filledRects.clear();
+    mHost.cursorVisible = false;
+    EXPECT_TRUE(static_cast<cWindowManager*>(manager)->DrawCursor());
+    EXPECT_TRUE(mHost.filledRects.empty());
+    EXPECT_TRUE(manager->Draw());
     manager->Release();
 }
 

@@ -268,6 +268,16 @@ TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
          "NAME: cut late\nTYPE: FREEFLIGHT\n  PLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\nFOGG",
          "cut short", false},
         {"CUTEARLY.MAP", "NAME: cut ear", "names no game type", true},
+        // A training map cut before its units: starts and types kept, nothing to fight.
+        {"CUTTRAIN.MAP",
+         "TYPE: TRAINING\nTYPE: ALLIED\nPLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\nOCCUPANTST",
+         "no units", true},
+        {"CUTTRAINLATE.MAP",
+         "TYPE: TRAINING\nPLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\n"
+         "OCCUPANT: GROUND FLAK 0 1 2 3 0 0 0\nALLIED BR",
+         "cut short", false},
+        {"CUTFREE.MAP", "TYPE: FREEFLIGHT\nPLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\nOCC",
+         "cut short", false},
         {"NOTYPE.MAP", "NAME: no type\n", "names no game type", true},
         {"EMPTY.MAP", "", "empty", true},
     };

@@ -222,17 +222,18 @@ TEST_F(ShapeSoundEffectTest, PlainSoundIsPlacedAsTheViewerMeetsIt) {
         sVector source;
         sVector seen;
     } kCases[] = {
-        {"east of a camera facing east: ahead",
+        // A camera a quarter turn to the left of +z looks along -x and has +z on its right.
+        {"along -x of a camera turned a quarter to the left: ahead",
          16380,
-         {32768000 + 20480, 204800, 32768000},
+         {32768000 - 20480, 204800, 32768000},
          {0, 0, 20480}},
-        {"north of a camera facing east: to its left",
+        {"along +z of a camera turned a quarter to the left: to its right",
          16380,
          {32768000, 204800, 32768000 + 20480},
-         {-20480, 0, 0}},
-        {"west of a camera facing west: ahead",
+         {20480, 0, 0}},
+        {"along +x of a camera turned a quarter to the right: ahead",
          -16380,
-         {32768000 - 20480, 204800, 32768000},
+         {32768000 + 20480, 204800, 32768000},
          {0, 0, 20480}},
         {"below the seat: below, not aside",
          16380,

@@ -43,6 +43,10 @@ class cStageHost : public cOccupantHost {
     tSoundInstance PlayLoopAt(tSoundHandle sound, const sVector* at) override {
         return sstage_make_inst(sound, 0, 0, 1.0f, at, 8, kSstageLoopForever);
     }
+    void MoveSound(tSoundInstance instance, const sVector* position, const sVector* velocity,
+                   const sVector* orientation) override {
+        sstage_update_inst(instance, position, velocity, orientation);
+    }
     bool IsSoundPlaying(tSoundInstance instance) override { return sstage_inst_alive(instance); }
     void StopSound(tSoundInstance instance) override { sstage_kill_inst(instance); }
     void UpdateSound() override { sstage_update_replay(); }
@@ -191,4 +195,59 @@ TEST_F(SoundHandleTest, ASharedWaveIsFreedOnceAfterItsLastHolder) {
     EXPECT_FALSE(sstage_handle_in_use(wave));
     EXPECT_EQ(stage.freed, std::vector<tSoundHandle>{wave});
     EXPECT_EQ(LiveHandles(), before);
+}
+
+// A plain sound is heard from where its source is as the camera sees it: ahead of the camera in
+// the middle, on its right in the right ear, on its left in the left, whichever way the camera
+// faces (the chase view following an aircraft round a circle, the look-around view orbiting it).
+// The engine's camera at heading h looks along (-sin h, 0, cos h) with (cos h, 0, sin h) on its
+// right; the ears are read from the mix that reaches the device.
+TEST_F(SoundHandleTest, APlainSoundIsHeardFromWhereTheCameraSeesIt) {
+    cSound hum(&stage);
+    std::snprintf(hum.mWaveFile, sizeof hum.mWaveFile, "hum.wav");
+    std::snprintf(hum.mFolder, sizeof hum.mFolder, ".");
+    hum.mLoop = 1;
+    helper.viewer = {5000, 300, -7000};
+    auto ears = [] {
+        std::vector<int16_t> out(2 * 256);
+        qmix_test_mix(sstage_session(), out.data(), 256);
+        double left = 0, right = 0;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            left += std::abs(out[i]);
+            right += std::abs(out[i + 1]);
+        }
+        return std::pair{left, right};
+    };
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        const double h = eighth * 0.78539816;
+        helper.camera = {0, eighth * 65520 / 8, 0};
+        const double ahead[2] = {-std::sin(h), std::cos(h)}, right[2] = {std::cos(h), std::sin(h)};
+        const struct {
+            const char* where;
+            const double* along;
+            double metres;
+            int side;  // -1 left, 0 middle, 1 right
+        } kSources[] = {
+            {"ahead", ahead, 20.0, 0}, {"right", right, 20.0, 1}, {"left", right, -20.0, -1}};
+        for (const auto& c : kSources) {
+            SCOPED_TRACE(std::to_string(eighth * 45) + " degrees, source " + c.where);
+            const sVector at = {helper.viewer.x + int32_t(c.along[0] * c.metres * 1024),
+                                helper.viewer.y,
+                                helper.viewer.z + int32_t(c.along[1] * c.metres * 1024)};
+            hum.Play(&at, 0);
+            stage.UpdateSound();
+            ASSERT_TRUE(hum.IsPlaying()) << sstage_error_text();
+            ears();  // the mix the move reached mid-way
+            auto [left, rightEar] = ears();
+            ASSERT_GT(left + rightEar, 0.0);
+            if (c.side == 0) {
+                EXPECT_NEAR(left / rightEar, 1.0, 0.05);
+            } else if (c.side > 0) {
+                EXPECT_GT(rightEar, left * 4);
+            } else {
+                EXPECT_GT(left, rightEar * 4);
+            }
+        }
+    }
+    hum.Stop();
 }

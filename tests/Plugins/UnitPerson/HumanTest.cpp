@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/VirtualKeys.h"
+#include "tests/support/KeyedInputDevice.h"
+
 #include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/Sound.h"
 #include "Plugins/UnitPerson/HumanFactory.h"
@@ -210,7 +213,7 @@ TEST_F(HumanTest, TheStickTiltsThePlayersPersonUntilItIsDown) {
     WriteType("People", "HUMAN", Lines());
     cHumanOccupant* person = Make("HUMAN", 1, 5000000);
     host.player = person;
-    frontEnd.inputs[1] = 1.0f;
+    frontEnd.inputs[1] = -1.0f;  // the stick pulled back: the nose up
     frontEnd.inputs[5] = -0.5f;
     person->UpdateAsPlayer();
     // 4550 and -2275, then the fall step's decay of pitch (x 0.8) but not of heading.
@@ -222,6 +225,21 @@ TEST_F(HumanTest, TheStickTiltsThePlayersPersonUntilItIsDown) {
     person->UpdateAsPlayer();
     EXPECT_EQ(person->GetRotation()->pitch, 0);
     EXPECT_EQ(person->GetRotation()->heading, 0);
+}
+
+// The arrow keys tilt the person the way they pitch an aircraft's nose: Down raises it, Up
+// lowers it, through the input device as the front end reads it.
+TEST_F(HumanTest, TheArrowKeysTiltThePersonAsTheyPitchAnAircraft) {
+    WriteType("People", "HUMAN", Lines());
+    for (const auto& [key, sign] : {std::pair{VK_DOWN, 1}, std::pair{VK_UP, -1}}) {
+        SCOPED_TRACE(key == VK_DOWN ? "Down" : "Up");
+        cHumanOccupant* person = Make("HUMAN", 1, 5000000);
+        host.player = person;
+        const sKeyedChannels held = ChannelsWithKeysHeld({key}, 60);  // over a second: full
+        for (int k = 0; k < kInputChannelCount; ++k) frontEnd.inputs[k] = held.values[k];
+        person->UpdateAsPlayer();
+        EXPECT_EQ(person->GetLastSeenRotation()->pitch, sign * 3640);  // 25 degrees, x 0.8
+    }
 }
 
 TEST_F(HumanTest, KeyREndsTheParachutistOnlyNearTheGround) {

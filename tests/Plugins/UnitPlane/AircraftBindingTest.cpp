@@ -160,7 +160,7 @@ TEST_F(AircraftFactoryTest, ATypeWhoseFlightModelCannotStartIsNotOffered) {
     EXPECT_EQ(count, 4);
     for (const auto& t : kTypes) EXPECT_EQ(offered(t.type), t.offered) << t.type;
     EXPECT_NE(said.find("Aircraft type NOFOLDER is not offered: its flight model \"FAKE\" "
-                        "cannot start from the folder \"MISSING\""),
+                        "did not start from its data in \"MISSING\""),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("Aircraft type NOMODEL is not offered: no flight-model plug-in makes "

@@ -3,6 +3,8 @@
 
 #include "Plugins/AeroVector/VectorFlightModel.h"
 #include "Plugins/UnitAI/CommandTable.h"
+#include "Platform/VirtualKeys.h"
+#include "tests/support/KeyedInputDevice.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
 
 class AircraftFlightTest : public AircraftTest {
@@ -55,6 +57,39 @@ TEST_F(AircraftFlightTest, TheVectorModelsVelocityMovesTheAircraft) {
     EXPECT_GT(aircraft->mVelocity.z, 0);
     EXPECT_GT(aircraft->mPosition.z, 0);
     aircraft->SetFlightModel(nullptr);
+}
+
+// The vector model answers the keys as the table model does: Down raises the nose and Up
+// lowers it, Right banks to the right (right wing down), ',' yaws the nose left. The keys go
+// through the input device into the front end's table, as the aircraft reads them.
+TEST_F(AircraftFlightTest, TheVectorModelAnswersTheKeysTheWayTheyLie) {
+    cVectorFlightModelFactory vector(&host);
+    host.mLoader.mPlugins.push_back(&vector);
+    record.flightModelType = "VECTOR";
+    const struct {
+        const char* key;
+        int32_t code;
+        int32_t sAspect::*angle;
+        int sign;
+    } kCases[] = {
+        {"Down", VK_DOWN, &sAspect::pitch, 1},     {"Up", VK_UP, &sAspect::pitch, -1},
+        {"Right", VK_RIGHT, &sAspect::roll, 1},    {"Left", VK_LEFT, &sAspect::roll, -1},
+        {",", VK_OEM_COMMA, &sAspect::heading, 1}, {".", VK_OEM_PERIOD, &sAspect::heading, -1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        auto aircraft = MakeAircraft({0, 512000, 0});
+        aircraft->mFrameSeconds = 0.05f;
+        aircraft->FlightModelStep();
+        ASSERT_NE(aircraft->GetFlightModel(), nullptr);
+        const sKeyedChannels held = ChannelsWithKeysHeld({c.code}, 50);
+        for (int k = 0; k < kInputChannelCount; ++k) planeFrontEnd.inputs[k] = held.values[k];
+        planeFrontEnd.inputs[2] = 1.0f;  // throttle closed: it turns where it stands
+        for (int i = 0; i < 40; ++i) aircraft->FlightModelStep();
+        const int32_t turned = int16_t(aircraft->mRotation.*c.angle);  // a 16-bit angle
+        EXPECT_GT(c.sign * turned, 100) << "angle units";
+        aircraft->SetFlightModel(nullptr);
+    }
 }
 
 TEST_F(AircraftFlightTest, ABrakePushedHomeStaysSetUntilPressedAgain) {

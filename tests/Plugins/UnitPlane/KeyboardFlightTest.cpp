@@ -29,7 +29,7 @@ class KeyboardFlight : public AircraftTest {
         map.tileKind = 3;
         record.flightModelType = "P51";
         record.flightModelDir = "P51";
-        host.frameS = 0.02f;
+        host.frameS = step;
         host.instancePlaying = false;
         aircraft = MakeAircraft({2048, startAltitudeWu, 2048});
     }
@@ -41,9 +41,9 @@ class KeyboardFlight : public AircraftTest {
         for (int k = 0; k < kInputChannelCount; ++k) pointers[k] = &planeFrontEnd.inputs[k];
         device.Poll();
         device.ReadChannels(pointers);
-        clock_advance_ms(20);
+        clock_advance_ms(uint32_t(step * 1000.0f + 0.5f));
         aircraft->Update();
-        t += 0.02f;
+        t += step;
     }
     const sFlightState& S() { return *aircraft->mState; }
     void Print(const char* what) {
@@ -60,8 +60,8 @@ class KeyboardFlight : public AircraftTest {
     }
     void Hold(std::set<int32_t> keys, float seconds, const char* what, float every = 0.5f) {
         host.keysDown = keys;
-        const int frames = int(seconds / 0.02f + 0.5f);
-        const int stride = std::max(1, int(every / 0.02f + 0.5f));
+        const int frames = std::max(1, int(seconds / step + 0.5f));
+        const int stride = std::max(1, int(every / step + 0.5f));
         for (int i = 0; i < frames; ++i) {
             Frame();
             if ((i + 1) % stride == 0) Print(what);
@@ -73,6 +73,7 @@ class KeyboardFlight : public AircraftTest {
     cInputDevice device{&host};
     tAircraft aircraft;
     float t = 0.0f;
+    float step = 0.02f;  // the frame, seconds
     int32_t startAltitudeWu = 0;
 };
 
@@ -101,6 +102,25 @@ TEST_F(KeyboardFlightAloft, DownRaisesTheNoseAndUpLowersIt) {
         EXPECT_GT(fastest, 5.0f) << "degrees a second";
         EXPECT_GT(sign * (Deg(S().pitchRad) - before), 2.0f);
         for (int i = 0; i < 100; ++i) Frame();  // settle before the other key
+    }
+}
+
+// Right banks the aircraft to the right (its right wing down, a positive roll of the occupant)
+// and ',' yaws the nose left (a growing heading of the occupant), as the vector model does.
+TEST_F(KeyboardFlightAloft, RightBanksRightAndCommaYawsLeft) {
+    Frame();
+    const struct {
+        const char* key;
+        int32_t code;
+        int32_t sAspect::*angle;
+    } kCases[] = {{"Right", VK_RIGHT, &sAspect::roll}, {",", VK_OEM_COMMA, &sAspect::heading}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.key);
+        const int32_t before = aircraft->mRotation.*c.angle;
+        Hold({c.code}, 0.5f, c.key);
+        const int32_t turned = int16_t(aircraft->mRotation.*c.angle - before);
+        EXPECT_GT(turned, 182) << "angle units";
+        for (int i = 0; i < 150; ++i) Frame();  // settle before the other key
     }
 }
 
@@ -152,6 +172,115 @@ struct sKeyPilot {
         return keys;
     }
 };
+
+// A zoom climb at full power: the nose held high and the wings level until the speed is gone.
+// The aircraft stalls near its stalling speed and drops its nose; it never hangs in the air at a
+// walking pace.
+TEST_F(KeyboardFlightAloft, AZoomClimbEndsInAStall) {
+    Frame();
+    Hold({'0'}, 0.1f, "full");
+    const sFlightState& s = S();
+    sKeyPilot pilot;
+    float hungS = 0.0f;
+    bool stalled = false;
+    const float start = t;
+    for (int i = 0; i < int(40.0f / step); ++i) {
+        pilot.pitchDeg = std::min(5.0f + 5.0f * (t - start), 50.0f);  // up by degrees
+        pilot.Look(s, t);
+        host.keysDown = pilot.Keys(step);
+        Frame();
+        stalled = stalled || s.stallState >= 3;
+        // Slower than 45 knots (52 mph) and sinking less than 10 ft/s, well above the ground.
+        if (s.tasKnots < 45.0f && s.verticalSpeedFps > -10.0f && s.position[2] > 500.0f)
+            hungS += step;
+        if (i % int(0.5f / step) == 0) Print("zoom");
+    }
+    host.keysDown.clear();
+    EXPECT_TRUE(stalled);
+    EXPECT_LT(hungS, 3.0f) << "seconds hanging below 45 knots";
+}
+
+// E alone starts the engine at idle: the aircraft stays on the runway. A throttle key pressed
+// before the start is where the engine runs once it has started.
+TEST_F(KeyboardFlight, TheEngineStartsAtTheThrottleThePlayerSet) {
+    Frame();
+    aircraft->HandleKey('E');
+    float fastest = 0.0f;
+    for (int i = 0; i < 20 * 50; ++i) {
+        Frame();
+        fastest = std::max(fastest, S().tasKnots);
+        ASSERT_TRUE(S().wheelContact[1] || S().wheelContact[2]) << "left the ground at " << t;
+    }
+    Print("idle");
+    EXPECT_GT(S().engineRpm[0], 0.0f) << "the engine runs";
+    EXPECT_EQ(aircraft->mControls->throttle[0], 0.0f);
+    EXPECT_LT(fastest, 15.0f) << "knots, with nothing but E pressed";
+
+    Hold({'3'}, 0.1f, "thirty");
+    EXPECT_NEAR(aircraft->mControls->throttle[0], 30.0f, 0.01f);
+}
+
+// A pirouette on the spot: some power, the left brake and left rudder held a few seconds, then
+// power off. On both brakes the aircraft does not go on turning: it stops and stays still, the
+// wheels on the ground holding it.
+TEST_F(KeyboardFlight, BothBrakesStopAPirouette) {
+    Frame();
+    Hold({'3'}, 0.1f, "thirty");
+    aircraft->HandleKey('E');
+    Hold({}, 3.0f, "engine", 1.0f);
+    Hold({VK_OEM_4, VK_OEM_COMMA}, 4.0f, "pirouette", 1.0f);
+    Hold({'1'}, 0.1f, "idle");
+    Hold({VK_OEM_MINUS}, 0.1f, "closed");
+    Hold({VK_OEM_4, VK_OEM_6}, 6.0f, "brakes", 1.0f);
+    EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 2.0f) << "degrees a second after 6 s of brakes";
+    EXPECT_LT(S().tasKnots, 3.0f);
+    // Let go, it stays still.
+    const float stopped = Deg(S().headingRad);
+    Hold({}, 5.0f, "still", 1.0f);
+    EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 2.0f);
+    EXPECT_LT(std::fabs(Deg((Deg(S().headingRad) - stopped) / 57.29578f)), 2.0f) << "degrees";
+    EXPECT_GT(aircraft->mHitPoints, 0);
+}
+
+// The same take-off run at 100, 20, 10 and 5 frames a second: full throttle from a standstill, the
+// rudder keys holding the runway's heading as a player would, until flying speed. A slow
+// machine's player meets the same aircraft: the swing is caught as well and flying speed comes
+// as soon.
+class KeyboardFlightFrames : public KeyboardFlight, public ::testing::WithParamInterface<float> {
+  protected:
+    void SetUp() override {
+        step = GetParam();
+        KeyboardFlight::SetUp();
+    }
+};
+
+TEST_P(KeyboardFlightFrames, TheTakeOffRunIsTheSameAtAnyFrameRate) {
+    Frame();
+    aircraft->HandleKey('E');
+    Hold({}, 2.0f, "engine", 2.0f);
+    Hold({'0'}, 0.1f, "full");
+    const sFlightState& s = S();
+    sKeyPilot pilot;
+    pilot.steer = true;
+    pilot.pitchDeg = 3.0f;
+    pilot.headingDeg = Deg(s.headingRad);
+    const float start = t;
+    float worstOff = 0.0f;
+    while (t - start < 60.0f && s.tasKnots < 95.0f) {
+        pilot.Look(s, t);
+        host.keysDown = pilot.Keys(step);
+        Frame();
+        worstOff =
+            std::max(worstOff, std::fabs(Deg((Deg(s.headingRad) - pilot.headingDeg) / 57.29578f)));
+    }
+    Print("flying speed");
+    EXPECT_GE(s.tasKnots, 95.0f) << "in 60 s";
+    EXPECT_LT(worstOff, 10.0f) << "degrees off the runway's heading";
+    EXPECT_NEAR(t - start, 14.5f, 3.0f) << "seconds to flying speed";
+    EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, KeyboardFlightFrames, ::testing::Values(0.01f, 0.05f, 0.1f, 0.2f));
 
 TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
     Frame();

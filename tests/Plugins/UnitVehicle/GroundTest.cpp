@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/VirtualKeys.h"
+#include "tests/support/KeyedInputDevice.h"
+
 #include "Plugins/UnitAI/AIFrame.h"
 #include "tests/Plugins/UnitVehicle/GroundFixture.h"
 
@@ -112,11 +115,11 @@ TEST_F(GroundTest, TheStickTraversesAndElevatesTheGunWithinItsLimits) {
         int32_t pitch, heading;
     } cases[] = {
         {"inside the dead band", 0.25f, -0.25f, 10, 0, 0},
-        {"stick up two frames", 0.0f, 0.5f, 2, 728, 0},
-        {"stick up held at the limit", 0.0f, 1.0f, 20, 1820, 0},
+        {"stick back two frames raises the barrel", 0.0f, -0.5f, 2, 728, 0},
+        {"stick back held at the limit", 0.0f, -1.0f, 20, 1820, 0},
         {"stick right turns the heading down", 1.0f, 0.0f, 3, 0, -1092},
         {"stick left held at the limit", -1.0f, 0.0f, 50, 0, 3640},
-        {"stick down held at the limit", 0.0f, -0.3f, 50, -1820, 0},
+        {"stick forward held at the limit lowers it", 0.0f, 0.3f, 50, -1820, 0},
     };
     uint32_t id = 30;
     for (const auto& c : cases) {
@@ -128,6 +131,25 @@ TEST_F(GroundTest, TheStickTraversesAndElevatesTheGunWithinItsLimits) {
         for (int i = 0; i < c.frames; ++i) gun->UpdateAsPlayer();
         EXPECT_EQ(gun->GetAngOffset()->pitch, c.pitch);
         EXPECT_EQ(gun->GetAngOffset()->heading, c.heading);
+    }
+}
+
+// The arrow keys elevate a player's gun the way they pitch an aircraft's nose: Down raises the
+// barrel, Up lowers it, through the input device as the front end reads it.
+TEST_F(GroundTest, TheArrowKeysElevateTheGunAsTheyPitchAnAircraft) {
+    cOccWriter lines = Gun("ALLIED", {"AA"});
+    lines.Text("EXTENTS: ", "-10 10 -20 20");
+    WriteType("AAGUN", lines);
+    uint32_t id = 60;
+    for (const auto& [key, sign] : {std::pair{VK_DOWN, 1}, std::pair{VK_UP, -1}}) {
+        SCOPED_TRACE(key == VK_DOWN ? "Down" : "Up");
+        cGroundOccupant* gun = Make("AAGUN", id++);
+        host.player = gun;
+        const sKeyedChannels held = ChannelsWithKeysHeld({key}, 25);  // half a second
+        for (int k = 0; k < kInputChannelCount; ++k) frontEnd.inputs[k] = held.values[k];
+        for (int i = 0; i < 3; ++i) gun->UpdateAsPlayer();
+        EXPECT_EQ(gun->GetAngOffset()->pitch, sign * 1092);
+        EXPECT_EQ(gun->GetAngOffset()->heading, 0);
     }
 }
 

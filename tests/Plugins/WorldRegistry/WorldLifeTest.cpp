@@ -105,9 +105,9 @@ TEST_F(WorldLifeTest, RemovalIsIdempotentAndIgnoresRemovalsStartedInside) {
 }
 
 TEST_F(WorldLifeTest, AnOccupantReleasedFromTheGraveyardCanRestThereAgain) {
-    // One object the test keeps alive, registered, removed and released twice over.
+    // One object the test keeps alive (its first reference), registered, removed and released
+    // twice over.
     auto* kept = new cGridOccupant(&log);
-    kept->AddRef();
     buildings.make = [kept] {
         kept->AddRef();
         return kept;

@@ -56,7 +56,12 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     // The frames of the camera's tour of the effects: to the destroyer, then to an aircraft
     // that is hit, smokes and explodes, then back to the player.
     static constexpr int32_t kToShip = 40, kWakeShot = 140, kHitVictim = 150, kSmokeShot = 210;
-    static constexpr int32_t kExplode = 215, kExplosionShot = 222, kBack = 240;
+    static constexpr int32_t kExplode = 215, kBack = 240;
+    // The explosion is saved a tenth of a second of game time after it began, and no sooner than
+    // the second frame (one to start it, one to draw it): the game runs by the clock, so on a slow
+    // machine a count of frames would come when the fireball has burnt out.
+    static constexpr float kExplosionShotS = 0.1f;
+    static constexpr int32_t kExplosionShotFrames = 2;
 
     cIGameHelper* Helper() {
         cIGame* game = mHost->GetGame();
@@ -102,9 +107,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
                 break;
             case kExplode:
                 if (victim) victim->SetState(kOccExploding, true);
-                break;
-            case kExplosionShot:
-                if (mVictim) Shot(kExplosionShotFile);
+                mExplodedAt = flown;
                 break;
             case kBack:
                 if (cIOccupant* player = mHost->GetPlayerOccupant())
@@ -112,6 +115,14 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
                 break;
             default:
                 break;
+        }
+        if (mExplodedAt >= 0 && flown > mExplodedAt && !mExplosionSaved) {
+            mSinceExplosionS += mHost->GetFrameSeconds();
+            if (flown >= mExplodedAt + kExplosionShotFrames &&
+                mSinceExplosionS >= kExplosionShotS) {
+                mExplosionSaved = true;
+                if (mVictim) Shot(kExplosionShotFile);
+            }
         }
     }
     // An aircraft 300 m beside the player, flying the same way, for the smoke and explosion.
@@ -258,6 +269,9 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     uint32_t mShip = 0;             // the destroyer
     sAspect mSavedAngles{0, 0, 0};  // the game's view angles, before the camera's tour
     bool mAnglesSaved = false;
+    int32_t mExplodedAt = -1;       // the frame the victim was made to explode
+    float mSinceExplosionS = 0.0f;  // game time since then
+    bool mExplosionSaved = false;
     uint32_t mVictim = 0;  // the aircraft that smokes and explodes for the pictures
 };
 

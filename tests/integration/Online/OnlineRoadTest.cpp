@@ -420,6 +420,21 @@ TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
     // The server ends with its last player and keeps the careers: nobody scored.
     ASSERT_TRUE(Step(mServer->Wait(kEndMs), "the server's end with its last player"));
     EXPECT_EQ(mServer->ExitCode(), 0) << mServer->Stderr();
+    // The games' AI stack traffic, in the order the game sends it, is no error of anybody's.
+    const std::string log = mServer->Stderr();
+    for (const char* harmless :
+         {"Stack push for unknown object", "Stack pop for unknown object",
+          "Stack transfer for unknown object", "Stack push for object with no stack",
+          "Stack pop for object with no stack"}) {
+        // On failure, the lines that led to it.
+        const size_t at = log.find(harmless);
+        size_t from = at;
+        for (int lines = 0; from != std::string::npos && from > 0 && lines < 12; ++lines)
+            from = log.rfind('\n', from - 1);
+        EXPECT_EQ(at, std::string::npos)
+            << harmless << ", after:\n"
+            << (at == std::string::npos ? "" : log.substr(from + 1, at - from + 80));
+    }
     for (const sPilot& pilot : {kPilots[0], kPilots[1], kLatecomer}) {
         const auto row = PilotRow(mDatabase / "pilots.sqlite", pilot.name);
         ASSERT_FALSE(row.empty()) << pilot.name << "'s career was not kept\n" << mServer->Stderr();
@@ -492,13 +507,13 @@ TEST_F(OnlineRoadTest, ARefusedGameMapIsNamedOverTheOnlinePage) {
                 Stop(false, error));
     cGameWindow& w = Window(0);
     ASSERT_TRUE(Step(w.FindWindow(kLoadMs), "the window"));
-    // The notice: yellow letters along the top of the page.
+    // The notice: yellow letters in the band at the foot of the page's middle.
     auto noticePixels = [&w] {
         w.Look();
         const sShotImage shot = w.DesktopPicture();
         int32_t count = 0;
-        for (int32_t y = 0; y < 40 && !shot.rgb.empty(); ++y)
-            for (int32_t x = 0; x < 640; ++x) {
+        for (int32_t y = 300; y < 480 && !shot.rgb.empty(); ++y)
+            for (int32_t x = 190; x < 450; ++x) {
                 const uint8_t* c = shot.At(x, y);
                 if (c[0] > 160 && c[1] > 160 && c[2] < 90) ++count;
             }

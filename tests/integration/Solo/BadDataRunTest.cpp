@@ -186,19 +186,20 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
     fs::remove(mTemp.Path() / "tree" / "Plugins" / "FrontEnd" / "mainmenu.pcx");
     ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
     ASSERT_TRUE(WaitForLine("mainmenu.pcx")) << ReadAll(Stderr());
-    // The path as the player would type it: one separator between folder and file.
-    EXPECT_NE(ReadAll(Stderr()).find("FrontEnd\\mainmenu.pcx"), std::string::npos)
+    // The path as the player's system writes it: relative to the run tree, forward slashes.
+    EXPECT_NE(ReadAll(Stderr()).find(" Plugins/FrontEnd/mainmenu.pcx: "), std::string::npos)
         << ReadAll(Stderr());
     ASSERT_TRUE(x.FindWindow(640, 480, 10000 * kRunSlowdown)) << "no window";
-    // The notice: yellow text near the top left of an otherwise black page.
+    // The notice: yellow text at the foot of the middle of an otherwise black page, clear of
+    // the menu bar at its top.
     int32_t yellow = 0;
     const auto until = tClock::now() + std::chrono::milliseconds(10000 * kRunSlowdown);
     sShotImage shot;
     while (yellow < 20 && tClock::now() < until) {
         shot = x.Grab();
         yellow = 0;
-        for (int32_t py = 0; py < std::min(shot.height, 40); ++py) {
-            for (int32_t px = 0; px < shot.width; ++px) {
+        for (int32_t py = 300; py < std::min(shot.height, 480); ++py) {
+            for (int32_t px = 190; px < std::min(shot.width, 450); ++px) {
                 const uint8_t* c = shot.At(px, py);
                 if (c[0] > 160 && c[1] > 160 && c[2] < 90) ++yellow;
             }
@@ -224,7 +225,7 @@ struct sEmptyMenuCase {
 constexpr sScreenRegion kScenarioPicture = {44, 360, 96, 96};
 constexpr sScreenRegion kAircraftPicture = {500, 360, 96, 96};
 constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
-constexpr sScreenRegion kNoticeRows = {0, 0, 640, 40};
+constexpr sScreenRegion kNoticeRows = {190, 300, 260, 180};  // the band at the page's foot
 constexpr uint32_t kLoadMs = 90000;
 
 // Pixels yellow on the screen that are not yellow in the page's image: the notice's letters.

@@ -245,12 +245,49 @@ TEST(EffectsServiceTest, ABurstGivesOffItsParticlesAndEndsByItself) {
     EXPECT_EQ(host.lights, 0);
     ASSERT_EQ(effects.Particles().size(), 10u);
     // Half-way through their life they have grown and faded toward the last colour.
+    effects.Step();
     effects.Draw();
     ASSERT_FALSE(host.canvas.sprites.empty());
     EXPECT_EQ(host.canvas.sprites[0].radius, 2048);
     EXPECT_EQ(host.canvas.sprites[0].colour.blue, 128);
     for (int i = 0; i < 5; ++i) effects.Step();
     EXPECT_TRUE(effects.Particles().empty());
+}
+
+// A burst looks the same at any frame rate: drawn first young and where it was started, then
+// as old and as far out after the same time whether the frames are short or long.
+TEST(EffectsServiceTest, ABurstAgesAndSpreadsByTimeNotByFrames) {
+    struct sSeen {
+        int32_t firstRadius = 0, laterRadius = 0;
+        double farthest = 0.0;
+    };
+    auto watch = [](float step) {
+        cStepHost host;
+        host.step = step;
+        cEffectsService effects(&host);
+        EXPECT_TRUE(effects.LoadTable(kSmallTable));
+        const sVector at = {5000, 6000, 7000};
+        effects.StartEffect("POP", &at, nullptr);
+        sSeen seen;
+        effects.Step();
+        effects.Draw();
+        EXPECT_FALSE(host.canvas.sprites.empty());
+        if (!host.canvas.sprites.empty()) seen.firstRadius = host.canvas.sprites[0].radius;
+        for (int i = 0; i < int(0.25f / step + 0.5f); ++i) effects.Step();
+        effects.Draw();
+        EXPECT_FALSE(host.canvas.sprites.empty());
+        if (!host.canvas.sprites.empty()) seen.laterRadius = host.canvas.sprites[0].radius;
+        for (const auto& p : effects.Particles())
+            seen.farthest =
+                std::max(seen.farthest, std::hypot(p.x - 5000.0, p.y - 6000.0, p.z - 7000.0));
+        return seen;
+    };
+    const sSeen fast = watch(0.01f), slow = watch(0.125f);
+    EXPECT_EQ(fast.firstRadius, 1024) << "drawn at its start";
+    EXPECT_EQ(slow.firstRadius, 1024) << "drawn at its start";
+    EXPECT_NEAR(slow.laterRadius, fast.laterRadius, 2);
+    // The particles' speeds are drawn at random; the farthest of ten differs a little.
+    EXPECT_NEAR(slow.farthest, fast.farthest, 0.25 * fast.farthest);
 }
 
 // A stream runs until stopped, its source following the occupant; stopped, it makes no more

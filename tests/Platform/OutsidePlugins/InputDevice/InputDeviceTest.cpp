@@ -136,15 +136,32 @@ TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) 
     host.Hold(VK_RIGHT, false);
     host.Hold(VK_LEFT, false);
 
-    // A hitch of a whole second moves it no more than a tenth of a second would.
+    // A hitch of a whole second moves it no more than a quarter of a second would.
     host.frameSeconds = 1.0f;
     host.Hold(VK_DOWN, true);
     Frames(1);
-    EXPECT_NEAR(values[1], -0.1f, 1e-4f);
+    EXPECT_NEAR(values[1], -0.25f, 1e-4f);
     for (float bad : {-1.0f, std::nanf("")}) {
         host.frameSeconds = bad;
         Frames(1);
-        EXPECT_NEAR(values[1], -0.1f, 1e-4f);
+        EXPECT_NEAR(values[1], -0.25f, 1e-4f);
+    }
+    host.Hold(VK_DOWN, false);
+    host.frameSeconds = 0.02f;
+    Frames(10);
+    ASSERT_NEAR(values[1], 0.0f, 1e-5f);
+
+    // The same hold at 5 and at 50 frames a second moves the stick as far: the pace is the
+    // time's, not the frames'.
+    for (const float frameS : {0.2f, 0.02f}) {
+        SCOPED_TRACE(frameS);
+        host.frameSeconds = frameS;
+        host.Hold(VK_RIGHT, true);
+        Frames(int(0.6f / frameS + 0.5f));
+        EXPECT_NEAR(values[0], 0.6f, 1e-3f);
+        host.Hold(VK_RIGHT, false);
+        Frames(int(0.2f / frameS + 0.5f));
+        EXPECT_NEAR(values[0], 0.0f, 1e-5f);
     }
 }
 
@@ -168,7 +185,7 @@ TEST_F(InputDeviceTest, NumberKeysSetTheThrottleWithoutAJoystickThrottleAxis) {
     joy_script_set_count(0);
     device.Activate(7);
     Frames(1);
-    EXPECT_FLOAT_EQ(values[2], 0.0f);  // 50 %, as a centred axis read before
+    EXPECT_FLOAT_EQ(values[2], 1.0f);  // closed until a key opens it
     auto throttle = [&] { return (1.0f - values[2]) * 50.0f; };
     const struct {
         const char* what;
@@ -228,7 +245,7 @@ TEST_F(InputDeviceTest, NoKeysWithoutAHost) {
     alone.Poll();
     alone.ReadChannels(pointers);
     EXPECT_FLOAT_EQ(values[0], 0.0f);
-    EXPECT_FLOAT_EQ(values[2], 0.0f);
+    EXPECT_FLOAT_EQ(values[2], 1.0f);  // the throttle closed
     EXPECT_FLOAT_EQ(values[7], 0.0f);
 }
 

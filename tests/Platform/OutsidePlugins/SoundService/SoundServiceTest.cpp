@@ -2,6 +2,7 @@
 // listener-relative placing that pans them, and play-once sounds given back by the tick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,17 +95,45 @@ TEST_F(SoundServiceTest, SourcesArePlacedAroundTheListenersHeading) {
     service.ActivateListener(listener);
     cI3DSound* sound = service.CreateSound(wave.c_str(), 3, 0);
     ASSERT_NE(sound, nullptr);
-    // World x is the caller's second axis: 100 ft east of a listener facing north (+z).
-    sound->SetPosition(0.0, 100.0, 0.0);
     sound->Play();
-    service.Tick(0);
-    auto [left, right] = Ears();
-    EXPECT_GT(right, left * 4);
-    // Turned to face east (heading 90 degrees), the source is straight ahead: both ears alike.
-    listener->SetOrientation(0.0, 0.0, -1.5707963);
+    // A camera at every eighth of a turn, as the chase view follows an aircraft round a circle or
+    // the look-around view orbits it: a source ahead of it is heard in the middle, one on its right
+    // in the right ear, one on its left in the left. The engine's camera at heading h looks along
+    // (-sin h, 0, cos h) of the world and has (cos h, 0, sin h) on its right.
+    for (int eighth = 0; eighth < 8; ++eighth) {
+        const double h = eighth * 0.78539816;
+        listener->SetOrientation(0.0, 0.0, -h);
+        const struct {
+            const char* where;
+            double worldX, worldZ;  // feet from the listener
+            int side;               // -1 left, 0 middle, 1 right
+        } kSources[] = {
+            {"ahead", -100 * std::sin(h), 100 * std::cos(h), 0},
+            {"right", 100 * std::cos(h), 100 * std::sin(h), 1},
+            {"left", -100 * std::cos(h), -100 * std::sin(h), -1},
+        };
+        for (const auto& c : kSources) {
+            SCOPED_TRACE(std::to_string(eighth * 45) + " degrees, source " + c.where);
+            sound->SetPosition(c.worldZ, c.worldX, 0.0);  // the caller's axes: z, x, -y
+            service.Tick(0);
+            Ears();  // the mix the placing reached mid-way
+            auto [left, right] = Ears();
+            ASSERT_GT(left + right, 0.0);
+            if (c.side == 0) {
+                EXPECT_NEAR(left / right, 1.0, 0.05);
+            } else if (c.side > 0) {
+                EXPECT_GT(right, left * 4);
+            } else {
+                EXPECT_GT(left, right * 4);
+            }
+        }
+    }
+    // Nose up a quarter turn, the camera has the sky ahead: a source overhead is in the middle.
+    listener->SetOrientation(1.5707963, 0.0, 0.0);
+    sound->SetPosition(0.0, 0.0, -100.0);
     service.Tick(0);
     Ears();
-    std::tie(left, right) = Ears();
+    auto [left, right] = Ears();
     EXPECT_NEAR(left / right, 1.0, 0.05);
     sound->GiveBack();
 }

@@ -620,26 +620,59 @@ TEST_F(LinkDirect, TheServerProgramIsStartedFromAFixedPath) {
     cTempDir temp;
     cRecordingSink sink;
     std::filesystem::path marker = temp.Path() / "started";
-    std::filesystem::path program =
-        temp.Write("MatchServer", "#!/bin/sh\necho \"$*\" > '" + marker.string() + ".part'\nmv '" +
-                                      marker.string() + ".part' '" + marker.string() +
-                                      "'\necho 'its log line' >&2\n");
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    // A stand-in that notes its words and the password handed to it, as the program reads it,
+    // then prints the address line of a session: $1 is the instance it says it opened.
+    auto standIn = [&](const std::string& name, const std::string& instance) {
+        std::filesystem::path program = temp.Write(
+            name, "#!/bin/sh\necho \"$*\" > '" + marker.string() + ".part'\nhead -n1 \"$2\" > '" +
+                      (temp.Path() / "handed").string() + "'\nls -ld \"$2\" > '" +
+                      (temp.Path() / "modes").string() + "'\nls -ld \"$(dirname \"$2\")\" >> '" +
+                      (temp.Path() / "modes").string() + "'\nmv '" + marker.string() + ".part' '" +
+                      marker.string() + "'\necho 'its log line' >&2\n" +
+                      (instance.empty() ? "" : "echo 'VTADDR " + instance + " x'\nsleep 5\n"));
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        return program;
+    };
+    const std::filesystem::path program = standIn("MatchServer", GuidToHex32(mServer.Instance()));
     temp.Write("MatchServer.log", "the last game's log\n");
     auto n = Make();
     n->SetServerProgram(program);
-    // It is started with the game's password and port, then the session is looked for as
-    // usual; its log goes beside it, the last one kept.
+    // It is started with the game's password in a file only we may read, never on its command
+    // line, and the game's port; then the session it printed is joined. Its log goes beside
+    // it, the last one kept.
     EXPECT_EQ(Init(*n, &sink, Words({"-SERVER"})), 0);
     uint32_t start = kernel_tick_count();
     while ((!std::filesystem::exists(marker) || temp.Read("MatchServer.log").empty()) &&
            kernel_tick_count() - start < kWaitMs)
         kernel_sleep_ms(10);
-    EXPECT_EQ(temp.Read("started"),
-              "-pass " + mScript.password + " -port " + std::to_string(mServer.Port()) + "\n");
+    const std::string words = temp.Read("started");
+    EXPECT_EQ(words.rfind("-passfile ", 0), 0u) << words;
+    EXPECT_NE(words.find(" -port " + std::to_string(mServer.Port()) + "\n"), std::string::npos);
+    EXPECT_EQ(words.find(mScript.password), std::string::npos) << words;
+    EXPECT_EQ(temp.Read("handed"), mScript.password + "\n");
+    const std::string modes = temp.Read("modes");
+    EXPECT_EQ(modes.rfind("-rw-------", 0), 0u) << modes;
+    EXPECT_NE(modes.find("\ndrwx------"), std::string::npos) << modes;
     EXPECT_EQ(temp.Read("MatchServer.log"), "its log line\n");
     EXPECT_EQ(temp.Read("MatchServer.log.bak"), "the last game's log\n");
     n->Shutdown();
+    // Nothing of the hand-over stays behind.
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".MatchServer-", 0), std::string::npos)
+            << entry.path();
+
+    // Another session answers on the port, not the one the program started: it is not joined.
+    std::filesystem::remove(marker);
+    auto other = Make();
+    other->SetServerProgram(standIn("OtherServer", std::string(32, 'a')));
+    EXPECT_NE(Init(*other, &sink, Words({"-SERVER"})), 0);
+    EXPECT_TRUE(mServer.Players().empty());
+    // A program that ends without a session fails the start at once.
+    auto silent = Make();
+    silent->SetServerProgram(standIn("SilentServer", ""));
+    start = kernel_tick_count();
+    EXPECT_EQ(Init(*silent, &sink, Words({"-SERVER"})), kNetErrInitErr);
+    EXPECT_LT(kernel_tick_count() - start, kWaitMs);
 
     auto missing = Make();
     missing->SetServerProgram(temp.Path() / "NoSuchServer");

@@ -1,0 +1,401 @@
+// The MatchServer program against what players and strangers try over real loopback sockets:
+// guessing the game's password, objects handed to one player and grown there, creating under
+// another player's ids, and a client that throws its world away between two games. Each
+// attack's figure is checked with wide margins (guesses a second, the server's peak memory,
+// what the honest players are still sent). Every wait is bounded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "Platform/DirectPlay/Frame.h"
+#include "Platform/DirectPlay/Link.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
+#include "Plugins/Network/NetCommon/MultiMessage.h"
+#include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+constexpr uint32_t kWaitMs = 10000;
+const std::string kPassword = "plover";
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The most memory the process has held so far, in KiB (0 when unknown).
+long PeakKiB(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A stranger's connection from a loopback address of its own (127.0.0.x), speaking the join's
+// frames itself: a join request, the challenge, a proof made with the password it tries.
+class cJoinAttempt {
+  public:
+    cJoinAttempt(const std::string& from, uint16_t port) {
+        mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(mFd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+            DpCloseSocket(mFd);
+            mFd = -1;
+        }
+    }
+    ~cJoinAttempt() { DpCloseSocket(mFd); }
+    // Sends the proof for this password; false when the server did not get that far.
+    bool Prove(const GUID& instance, const std::string& password) {
+        sDpFrame f;
+        tDpDigest challenge;
+        return mFd >= 0 && DpWriteAll(mFd, DpFrameGuid(kDpFrameJoinRequest, instance), 2000) &&
+               DpReadFrame(mFd, mReader, &f, 5000) && f.kind == kDpFrameChallenge &&
+               DpParseDigest(f.body, &challenge) &&
+               DpWriteAll(mFd,
+                          DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)),
+                          2000);
+    }
+    // The join's answer once it came within ms; kDpErrGeneric when none did.
+    int32_t Answer(uint32_t ms) {
+        sDpFrame f;
+        uint32_t result;
+        while (DpReadFrame(mFd, mReader, &f, ms))
+            if (f.kind == kDpFrameJoinReply && DpParseU32(f.body, &result)) return int32_t(result);
+        return kDpErrGeneric;
+    }
+    int Fd() const { return mFd; }
+
+  private:
+    int mFd = -1;
+    cDpFrameReader mReader;
+};
+
+class MatchServerStrangers : public TempDirTest {
+  protected:
+    void SetUp() override {
+        mPort = FreeLoopbackPort();
+        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
+                                         kPassword};
+        mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
+        std::string instance, password;
+        ASSERT_TRUE(mServer->Address(&instance, &password, kWaitMs));
+        auto parsed = GuidFromHex32(instance);
+        ASSERT_TRUE(parsed.has_value());
+        mInstance = *parsed;
+        ASSERT_FALSE(mServer->WaitForLine("106 (Server Listening)", kWaitMs).empty());
+    }
+    void TearDown() override {
+        if (mServer) {
+            mServer->Write("quit\n");
+            mServer->Wait(kWaitMs);
+        }
+    }
+
+    // A player in the game with its id block: its game id, 0 on failure.
+    uint32_t Enter(cSessionClient& client, const std::string& name, uint32_t* firstId = nullptr) {
+        if (client.Join(mPort, mInstance, kPassword) != kDpOk || client.CreatePlayer(name) == 0)
+            return 0;
+        const uint32_t id = client.WaitForGameId();
+        if (id == 0 || !firstId) return id;
+        std::vector<uint8_t> reply;
+        sMsgNetIDBlock block;
+        if (client.Send(sMsgReqNetIDBlock{}) != kDpPending ||
+            !client.WaitFor(kNetIDBlock, &reply, kWaitMs) || !ParseNetMessage(reply, &block))
+            return 0;
+        *firstId = block.firstId;
+        return id;
+    }
+    static bool Create(cSessionClient& client, uint32_t netId, size_t customBytes = 0) {
+        std::vector<uint8_t> custom(customBytes, 0x5A);
+        sMsgObjectCreate create;
+        create.header.netId = netId;
+        create.header.factoryFirst.Data1 = 0x1234;  // any factory but none
+        create.customData = custom;
+        return client.Send(create) == kDpPending;
+    }
+    static bool Hand(cSessionClient& client, uint32_t from, uint32_t to,
+                     const std::vector<uint32_t>& netIds = {}) {
+        std::vector<uint8_t> ids(netIds.size() * 4);
+        for (size_t i = 0; i < netIds.size(); ++i) sByteWriter(&ids[i * 4], 4).U32(netIds[i]);
+        sMsgTransferOwnership transfer;
+        transfer.fromPlayer = from;
+        transfer.toPlayer = to;
+        transfer.transfer = sU32List{ids.data(), uint32_t(netIds.size())};
+        return client.Send(transfer) == kDpPending;
+    }
+    // Waits until the server's log holds the text this many times.
+    bool LogHolds(const std::string& text, size_t times, uint32_t ms = kWaitMs) {
+        const uint32_t start = kernel_tick_count();
+        while (Count(mServer->Stderr(), text) < times) {
+            if (kernel_tick_count() - start >= ms) return false;
+            kernel_sleep_ms(20);
+        }
+        return true;
+    }
+
+    uint16_t mPort = 0;
+    GUID mInstance{};
+    std::unique_ptr<cServerRun> mServer;
+};
+
+// What a client holds of the world: every object it was sent, with its owner. It throws it
+// away when it says "not ready", as the game does at a game's end.
+struct sWorld {
+    std::map<uint32_t, uint32_t> owners;  // net id -> owner
+    bool ended = false;
+    void Take(const std::vector<uint8_t>& message) {
+        const uint8_t type = NetMessageType(message);
+        if (type == kLastObjectSent) ended = true;
+        if (type == kObjectRemove) {
+            sMsgObjectRemove remove;
+            if (ParseNetMessage(message, &remove))
+                for (uint32_t id = remove.firstId; id <= remove.lastId && id != 0; ++id)
+                    owners.erase(id);
+        }
+        if (type != kMultiMessage) return;
+        std::vector<uint8_t> copy = message;
+        cMultiMessageReader reader(std::span<uint8_t>(copy.data(), copy.size()));
+        std::span<uint8_t> fragment;
+        sMsgObjectCreate create;
+        while (reader.Next(&fragment))
+            if (ParseNetMessage(std::span<const uint8_t>(fragment), &create))
+                owners[create.header.netId] = create.header.ownerId;
+    }
+    // Reads until the dump's end came.
+    bool ReadDump(cSessionClient& client) {
+        ended = false;
+        std::vector<uint8_t> bytes;
+        uint32_t from = 0;
+        const uint32_t start = kernel_tick_count();
+        while (!ended && kernel_tick_count() - start < kWaitMs)
+            if (client.Next(&from, &bytes, 100) && from != kDpIdSystem) Take(bytes);
+        return ended;
+    }
+};
+}  // namespace
+
+TEST_F(MatchServerStrangers, PasswordGuessesAreSlowedAndCountedWhileHonestPlayersGetIn) {
+    // A stranger at 127.0.0.2 guesses on eight connections at once, as fast as it is answered,
+    // for eight seconds. Unslowed it made over a thousand guesses a second.
+    constexpr size_t kConnections = 8;
+    constexpr uint32_t kAttackMs = 8000;
+    size_t refused = 0;
+    std::vector<std::unique_ptr<cJoinAttempt>> open;
+    auto guess = [&] {
+        auto attempt = std::make_unique<cJoinAttempt>("127.0.0.2", mPort);
+        if (attempt->Prove(mInstance, "guess" + std::to_string(refused)))
+            open.push_back(std::move(attempt));
+    };
+    for (size_t i = 0; i < kConnections; ++i) guess();
+    ASSERT_FALSE(open.empty());
+
+    // Meanwhile an honest player at another address gets in at once.
+    cSessionClient honest;
+    const uint32_t before = kernel_tick_count();
+    ASSERT_NE(Enter(honest, "Anna"), 0u);
+    EXPECT_LT(kernel_tick_count() - before, 5000u);
+
+    const uint32_t start = kernel_tick_count();
+    while (kernel_tick_count() - start < kAttackMs) {
+        std::vector<pollfd> polls;
+        for (const auto& a : open) polls.push_back({a->Fd(), POLLIN, 0});
+        poll(polls.data(), polls.size(), 50);
+        // The answered connections make way for new guesses.
+        std::vector<std::unique_ptr<cJoinAttempt>> waiting;
+        size_t answered = 0;
+        for (size_t i = 0; i < polls.size(); ++i) {
+            if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                waiting.push_back(std::move(open[i]));
+                continue;
+            }
+            if (open[i]->Answer(10) == kDpErrInvalidPassword) ++refused;
+            ++answered;
+        }
+        open.swap(waiting);
+        for (size_t i = 0; i < answered; ++i) guess();
+    }
+    const double perSecond = double(refused) * 1000.0 / kAttackMs;
+    EXPECT_GE(refused, 1u);
+    EXPECT_LT(perSecond, 2.0) << refused << " guesses answered in " << kAttackMs << " ms";
+    // Counted in the log: the first failure at once, the rest within the minute's line.
+    ASSERT_TRUE(LogHolds("Failed joins from 127.0.0.2: 1 ", 1));
+    EXPECT_EQ(Count(mServer->Stderr(), "Failed joins from 127.0.0.2"), 1u) << mServer->Stderr();
+    EXPECT_EQ(mServer->Stderr().find(kPassword), std::string::npos);
+
+    // A player at a third address mistypes the password once, then gets in at the next try.
+    {
+        cJoinAttempt mistyped("127.0.0.3", mPort);
+        ASSERT_TRUE(mistyped.Prove(mInstance, "plovre"));
+        EXPECT_EQ(mistyped.Answer(kWaitMs), kDpErrInvalidPassword);
+    }
+    cJoinAttempt typed("127.0.0.3", mPort);
+    const uint32_t retried = kernel_tick_count();
+    ASSERT_TRUE(typed.Prove(mInstance, kPassword));
+    EXPECT_EQ(typed.Answer(kWaitMs), kDpOk);
+    EXPECT_LT(kernel_tick_count() - retried, 5000u);
+    // The honest player was never slowed or dropped.
+    EXPECT_EQ(honest.Send(sMsgReqNetIDBlock{}), kDpPending);
+    std::vector<uint8_t> reply;
+    EXPECT_TRUE(honest.WaitFor(kNetIDBlock, &reply, kWaitMs));
+}
+
+TEST_F(MatchServerStrangers, HandedObjectsGrownByTheirHolderStayWithinItsCap) {
+    // Makers each hand bare objects to one holder and leave; the holder grows every one to the
+    // most custom data an object carries. Each maker's room allowed 8 MiB, so the eight of
+    // them made the server hold 64 MiB more; the holder's own cap keeps it near 8.
+    constexpr int kMakers = 8;
+    constexpr uint32_t kObjectsEach = 130;  // more than 8 MiB of grown objects each
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    cSessionClient holder;
+    const uint32_t holderId = Enter(holder, "dogtag holder");
+    ASSERT_NE(holderId, 0u);
+    std::vector<uint32_t> handed;
+    for (int m = 0; m < kMakers; ++m) {
+        cSessionClient maker;
+        uint32_t first = 0;
+        const uint32_t makerId = Enter(maker, "dogtag maker " + std::to_string(m), &first);
+        ASSERT_NE(makerId, 0u);
+        for (uint32_t i = 0; i < kObjectsEach; ++i) {
+            ASSERT_TRUE(Create(maker, first + i));
+            handed.push_back(first + i);
+        }
+        ASSERT_TRUE(Hand(maker, makerId, holderId));
+        // Its id block answered after everything before it: the transfer is done.
+        std::vector<uint8_t> reply;
+        ASSERT_EQ(maker.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(maker.WaitFor(kNetIDBlock, &reply, kWaitMs));
+        maker.Close();
+    }
+    ASSERT_TRUE(LogHolds("has left", kMakers)) << mServer->Stderr();
+    const long peakBefore = PeakKiB(mServer->Pid());
+    ASSERT_GT(peakBefore, 0);
+
+    std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x33);
+    std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+    std::vector<uint8_t> reply;
+    // Everything sent was handled once the next request is answered: the updates go in
+    // batches, so what waits unread at the server stays small beside the figure checked.
+    auto handled = [&] {
+        return holder.Send(sMsgReqNetIDBlock{}) == kDpPending &&
+               holder.WaitFor(kNetIDBlock, &reply, 30000);
+    };
+    for (size_t i = 0; i < handed.size(); ++i) {
+        cNetObject object;
+        ASSERT_TRUE(object.SetCustomData(uint32_t(custom.size()), custom.data()));
+        sByteWriter w(bytes.data(), bytes.size());
+        ASSERT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, handed[i], object, kNetFlagCustomData));
+        ASSERT_EQ(holder.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + w.Size())),
+                  kDpPending);
+        if (i % 32 == 31) {
+            ASSERT_TRUE(handled());
+        }
+    }
+    ASSERT_TRUE(handled());
+    const long grownKiB = PeakKiB(mServer->Pid()) - peakBefore;
+    // A sanitizer keeps freed blocks for a while and its own books: no figure to check there.
+    if (!kSanitizedRun) {
+        EXPECT_LT(grownKiB, 32 * 1024) << "the server's peak grew by " << grownKiB << " KiB";
+    }
+    char holds[64];
+    std::snprintf(holds, sizeof holds, "%08x holds its most objects", holderId);
+    EXPECT_EQ(Count(mServer->Stderr(), holds), 1u) << "logged once\n" << mServer->Stderr();
+    // The host is still served.
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+}
+
+TEST_F(MatchServerStrangers, NobodyCreatesUnderAnotherPlayersIds) {
+    cSessionClient anna, bert;
+    uint32_t annaFirst = 0, bertFirst = 0;
+    const uint32_t annaId = Enter(anna, "dogtag Anna", &annaFirst);
+    const uint32_t bertId = Enter(bert, "dogtag Bert", &bertFirst);
+    ASSERT_NE(annaId, 0u);
+    ASSERT_NE(bertId, 0u);
+    std::vector<uint8_t> reply;
+
+    // Anna hands her object to Bert; Bert removes it and makes his own under its id.
+    const uint32_t squatted = annaFirst + 3;
+    ASSERT_TRUE(Create(anna, squatted));
+    ASSERT_TRUE(Hand(anna, annaId, bertId, {squatted}));
+    ASSERT_EQ(bert.Send(sMsgObjectRemove{squatted, squatted}), kDpPending);
+    ASSERT_TRUE(Create(bert, squatted, 64));
+    ASSERT_EQ(bert.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(bert.WaitFor(kNetIDBlock, &reply, kWaitMs));
+    // Anna's own creation with her id is not refused.
+    ASSERT_TRUE(Create(anna, squatted, 8));
+    ASSERT_EQ(anna.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(anna.WaitFor(kNetIDBlock, &reply, kWaitMs));
+    EXPECT_EQ(mServer->Stderr().find("Object already exists"), std::string::npos)
+        << mServer->Stderr();
+    EXPECT_NE(mServer->Stderr().find("is not an id of"), std::string::npos);
+    // A newcomer's world has the object as Anna's.
+    cSessionClient late;
+    ASSERT_NE(Enter(late, "dogtag late"), 0u);
+    ASSERT_EQ(late.Send(sMsgReqGo{}), kDpPending);
+    ASSERT_TRUE(late.WaitFor(kGo, &reply, kWaitMs));
+    ASSERT_EQ(late.Send(sMsgPlayerReadyObjects{0xFF}), kDpPending);
+    sWorld lateWorld;
+    ASSERT_TRUE(lateWorld.ReadDump(late));
+    ASSERT_EQ(lateWorld.owners.count(squatted), 1u);
+    EXPECT_EQ(lateWorld.owners.at(squatted), annaId);
+}
+
+TEST_F(MatchServerStrangers, AClientThatClearsItsWorldBetweenGamesGetsAllOfItAgain) {
+    constexpr uint32_t kObjects = 50;
+    cSessionClient host, other, client;
+    uint32_t first = 0;
+    const uint32_t hostId = Enter(host, "dogtag host", &first);
+    ASSERT_NE(hostId, 0u);
+    const uint32_t otherId = Enter(other, "dogtag other");
+    ASSERT_NE(otherId, 0u);
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(host, first + i, 200));
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+
+    ASSERT_NE(Enter(client, "dogtag client"), 0u);
+    ASSERT_EQ(client.Send(sMsgReqGo{}), kDpPending);
+    ASSERT_TRUE(client.WaitFor(kGo, &reply, kWaitMs));
+    sWorld world;
+    ASSERT_EQ(client.Send(sMsgPlayerReadyObjects{0xFF}), kDpPending);
+    ASSERT_TRUE(world.ReadDump(client));
+    ASSERT_EQ(world.owners.size(), kObjects);
+
+    for (int game = 0; game < 3; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        // The game ends: "not ready", the world thrown away. Meanwhile one object changes
+        // hands; the next game begins at once.
+        ASSERT_EQ(client.Send(sMsgPlayerReadyObjects{0}), kDpPending);
+        world.owners.clear();
+        const uint32_t moved = first + uint32_t(game);
+        ASSERT_TRUE(Hand(host, hostId, otherId, {moved}));
+        ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+        ASSERT_EQ(client.Send(sMsgPlayerReadyObjects{0xFF}), kDpPending);
+        ASSERT_TRUE(world.ReadDump(client));
+        EXPECT_EQ(world.owners.size(), kObjects);
+        ASSERT_EQ(world.owners.count(moved), 1u);
+        EXPECT_EQ(world.owners.at(moved), otherId) << "the transfer made while it was not ready";
+    }
+}

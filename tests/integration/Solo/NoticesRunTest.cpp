@@ -1,0 +1,317 @@
+// Bad data named as the player meets it, on a spoiled copy of the run tree: each broken file is
+// said once, by its path in the run tree written the player's way, with what is wrong; where a
+// page would be empty or blind, the same line stands over it for as long as the program runs, in
+// a band that hides no button; a game whose map lost what it needs is not offered; a page whose
+// picture failed still shows its buttons; a broken cursor image leaves a plain pointer.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Kernel.h"
+#include "tests/integration/GameWindow.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/support/PcxShot.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tClock = std::chrono::steady_clock;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
+constexpr uint32_t kLoadMs = 90000;
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new file in place of the copy's (never written through to the build's run tree).
+void Replace(const fs::path& file, const std::string& bytes) {
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void CutTo(const fs::path& file, size_t bytes) {
+    Replace(file, ReadAll(file).substr(0, bytes));
+}
+
+// The run tree's folders and colour files; the programs stay out.
+void CopyRunTree(const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
+        const fs::path name = entry.path().filename();
+        if (entry.is_directory()) {
+            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        } else if (name.string().rfind("COLS.", 0) == 0) {
+            std::error_code ignored;  // another run may be writing it: the program makes it
+            fs::copy_file(entry.path(), to / name, ignored);
+        }
+    }
+}
+
+// The flight data's closing marker spoiled; an earlier run's record would be read instead.
+void SpoilFlightData(const fs::path& tree) {
+    const fs::path aero = tree / "Plugins" / "AeroTable" / "P51";
+    fs::remove(aero / "FM.bdr");
+    std::string figures = ReadAll(aero / "FM.dat");
+    const size_t marker = figures.rfind("74719");
+    ASSERT_NE(marker, std::string::npos);
+    Replace(aero / "FM.dat", figures.replace(marker, 5, "74718"));
+}
+
+void CutInHalf(const fs::path& file) {
+    CutTo(file, fs::file_size(file) / 2);
+}
+
+struct sNamedCase {
+    const char* name;
+    std::function<void(const fs::path& tree)> spoil;
+    const char* file;                 // as the line names it: from the run tree, with '/'
+    std::vector<const char*> saying;  // also on that line
+};
+
+class NoticesRunTest : public TempDirTest {
+  protected:
+    ~NoticesRunTest() override {
+        if (mPid > 0) {
+            int code = 0;
+            kill(mPid, SIGKILL);
+            kernel_process_wait(mPid, 10000, &code);
+        }
+        const std::string reports = mLogs.ReportsOnce();
+        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
+    }
+    fs::path Tree() const { return mTemp.Path() / "tree"; }
+    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
+    fs::path Stdout() const { return mTemp.Path() / "stdout.txt"; }
+    void FreshTree() {
+        fs::remove_all(Tree());
+        fs::remove(Stderr());
+        fs::remove(Stdout());
+        CopyRunTree(Tree());
+    }
+    void Start() {
+        const std::string command =
+            "cd '" + Tree().string() + "' && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR='" +
+            mTemp.Path().string() + "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
+            SIMHOST_PATH + "' >'" + Stdout().string() + "' 2>'" + Stderr().string() + "'";
+        sKernelStartOptions options;
+        options.newProcessGroup = true;
+        std::string error;
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        ASSERT_GT(mPid, 0) << error;
+    }
+    std::vector<std::string> LinesSaying(const fs::path& log, const std::string& text) const {
+        std::vector<std::string> found;
+        for (const std::string& line : ReadLines(log)) {
+            if (line.find(text) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    }
+    bool WaitForLine(const std::string& file) {
+        const auto until =
+            tClock::now() + std::chrono::milliseconds(uint64_t(kSayMs) * kRunSlowdown);
+        while (tClock::now() < until) {
+            if (!LinesSaying(Stderr(), file).empty()) return true;
+            int code = 0;
+            if (kernel_process_wait(mPid, 0, &code)) {
+                mPid = -1;
+                return !LinesSaying(Stderr(), file).empty();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void Quit() {
+        if (mPid <= 0) return;
+        ASSERT_EQ(kill(mPid, SIGTERM), 0);
+        int code = -1;
+        ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";
+        mPid = -1;
+        EXPECT_EQ(code, 0);
+    }
+
+    int mPid = -1;
+    cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
+};
+
+TEST_F(NoticesRunTest, EachBrokenFileIsNamedOnceByItsPathInTheRunTree) {
+    const sNamedCase kCases[] = {
+        {"training map cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "TheatreStock" / "EN01.MAP"); },
+         "Plugins/TheatreStock/EN01.MAP",
+         {"cut short", "no units", "not offered"}},
+        {"front end's font list deleted",
+         [](const fs::path& t) {
+             fs::remove(t / "Plugins" / "FrontEnd" / "FontDescriptionList.fdl");
+         },
+         "Plugins/FrontEnd/FontDescriptionList.fdl",
+         {"missing"}},
+        {"setup page's name font deleted",
+         [](const fs::path& t) { fs::remove(t / "Plugins" / "FrontEnd" / "Font1112.fds"); },
+         "Plugins/FrontEnd/Font1112.fds",
+         {"missing"}},
+        {"window manager's font list deleted",
+         [](const fs::path& t) { fs::remove(t / "System" / "FontDescriptionList.fdl"); },
+         "System/FontDescriptionList.fdl",
+         {"missing"}},
+        {"window manager's font cut short",
+         [](const fs::path& t) { CutTo(t / "System" / "PaneSans.fds", 20); },
+         "System/PaneSans.fds",
+         {"cut short"}},
+        {"flight data's closing marker spoiled",
+         SpoilFlightData,
+         "Plugins/AeroTable/P51/FM.dat",
+         {"Error in description file", "74719 -999"}},
+    };
+    for (const sNamedCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FreshTree();
+        ASSERT_NO_FATAL_FAILURE(c.spoil(Tree()));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(WaitForLine(c.file)) << ReadAll(Stderr());
+        // Frames go on; the file is still named only once, one way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        const std::vector<std::string> lines = LinesSaying(Stderr(), c.file);
+        ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
+        for (const char* words : c.saying)
+            EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+        for (const std::string& line : ReadLines(Stderr()))
+            EXPECT_EQ(line.find('\\'), std::string::npos) << "a path the Windows way: " << line;
+        // Not said a second time, unnamed, on the console.
+        EXPECT_TRUE(LinesSaying(Stdout(), "Error in description file").empty())
+            << ReadAll(Stdout());
+        ASSERT_NO_FATAL_FAILURE(Quit());
+    }
+}
+
+// Yellow letters in a region of the desktop that the page's own image does not have there.
+int32_t NoticePixels(const cGameWindow& w, const sShotImage& page, const sScreenRegion& at) {
+    const sShotImage desktop = w.DesktopPicture();
+    if (desktop.rgb.empty()) return 0;
+    auto yellow = [](const uint8_t* c) { return c[0] > 160 && c[1] > 160 && c[2] < 90; };
+    int32_t count = 0;
+    for (int32_t y = at.y; y < at.y + at.h; ++y) {
+        for (int32_t x = at.x; x < at.x + at.w; ++x) {
+            if (yellow(desktop.At(x, y)) && (page.rgb.empty() || !yellow(page.At(x, y)))) ++count;
+        }
+    }
+    return count;
+}
+
+int32_t WhitePixels(const cGameWindow& w, const sScreenRegion& at) {
+    const sShotImage desktop = w.DesktopPicture();
+    if (desktop.rgb.empty()) return 0;
+    int32_t count = 0;
+    for (int32_t y = at.y; y < at.y + at.h; ++y) {
+        for (int32_t x = at.x; x < at.x + at.w; ++x) {
+            const uint8_t* c = desktop.At(x, y);
+            count += c[0] > 200 && c[1] > 200 && c[2] > 200;
+        }
+    }
+    return count;
+}
+
+constexpr sScreenRegion kNoticeBand = {190, 300, 260, 180};
+constexpr sScreenRegion kTopBar = {0, 0, 640, 45};
+constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
+
+class NoticesWindowTest : public NoticesRunTest {
+  protected:
+    bool StartWindow(cGameWindow* w) {
+        fs::create_symlink(SIMHOST_PATH, Tree() / "SimHost");
+        std::string error;
+        if (!w->StartDisplay(&error) || !w->Start(Tree(), "", mTemp.Path(), Stderr(), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return w->FindWindow(kLoadMs);
+    }
+};
+
+// The training map cut in half keeps its game types and starts but lost its units: the Allied
+// training's setup page names the file in the band and offers nothing FLY could start.
+TEST_F(NoticesWindowTest, ATrainingMapThatLostItsUnitsIsNamedOnItsSetupPageAndNotFlown) {
+    FreshTree();
+    CutInHalf(Tree() / "Plugins" / "TheatreStock" / "EN01.MAP");
+    cGameWindow w(Tree() / "Plugins" / "FrontEnd", "notices-");
+    ASSERT_TRUE(StartWindow(&w)) << "no window\n" << w.Errors();
+    const sShotImage page = w.Reference("tr_alied.pcx");
+    constexpr int32_t kAlliedTraining = 3;
+    const sScreenRegion entry = {27 + 8, 47 + 6 + 20 * kAlliedTraining, 200, 20};
+    ASSERT_TRUE(w.WaitFor("mainmenu.pcx", {{0, 100, 640, 280}}, kLoadMs)) << w.Errors();
+    ASSERT_TRUE(w.ClickUntil(135, 26, [&] {
+        return !w.Shows("mainmenu.pcx", {{entry.x, entry.y, 150, 20}});
+    })) << "no game list";
+    ASSERT_TRUE(w.ClickUntil(entry.x + 100, entry.y + 10, [&] {
+        return w.Shows("tr_alied.pcx", {kPageMiddle});
+    })) << "no setup page";
+    const bool named = w.WaitUntil([&] { return NoticePixels(w, page, kNoticeBand) >= 20; }, 8000);
+    w.Keep(KeptShotsFolder(mTemp.Path()), "cut-training-map", false);
+    EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();
+    EXPECT_EQ(NoticePixels(w, page, kTopBar), 0) << "the notice covers the page's bar";
+    EXPECT_EQ(LinesSaying(Stderr(), "EN01.MAP").size(), 1u) << w.Errors();
+    // FLY starts no flight: the page stays.
+    w.Click(338 + 57, 11 + 15);
+    w.Park();
+    cGameWindow::Pause(3000);
+    w.Look();
+    EXPECT_TRUE(w.Shows("tr_alied.pcx", {kPageMiddle})) << "FLY left the page";
+    ASSERT_EQ(kill(w.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(w.WaitEnd(20000)) << "it hung";
+    EXPECT_EQ(w.ExitCode(), 0) << w.Errors();
+}
+
+// The main menu's picture gone and the cursor's picture cut: the page shows its buttons' captions
+// where the picture would have painted them, the notice stands in the band, not over the bar,
+// and is still there well after the time the notices used to last; the mouse still has a pointer.
+TEST_F(NoticesWindowTest, APageWithoutItsPictureShowsItsButtonsAPointerAndALastingNotice) {
+    FreshTree();
+    fs::remove(Tree() / "Plugins" / "FrontEnd" / "mainmenu.pcx");
+    CutTo(Tree() / "System" / "TrgtCursor.tga", 30);
+    cGameWindow w(Tree() / "Plugins" / "FrontEnd", "notices-");
+    ASSERT_TRUE(StartWindow(&w)) << "no window\n" << w.Errors();
+    const sShotImage none;
+    constexpr sScreenRegion kPlaySolo = {39, 11, 192, 31};
+    constexpr sScreenRegion kExit = {497, 11, 103, 31};
+    ASSERT_TRUE(w.WaitUntil(
+        [&] { return WhitePixels(w, kPlaySolo) >= 15 && WhitePixels(w, kExit) >= 10; }, kLoadMs))
+        << "no captions on the blind page\n"
+        << w.Errors();
+    const auto shown = tClock::now();
+    EXPECT_TRUE(w.WaitUntil([&] { return NoticePixels(w, none, kNoticeBand) >= 20; }, 8000))
+        << w.Errors();
+    EXPECT_LT(NoticePixels(w, none, kTopBar), 5) << "the notice covers the bar";
+    // A pointer where the mouse is, over the black middle of the page.
+    w.Hover(320, 200);
+    EXPECT_TRUE(w.WaitUntil(
+        [&] {
+            return WhitePixels(w, {318, 198, 16, 22}) >= 20;
+        },
+        5000))
+        << "no pointer";
+    // Well past twenty seconds the fault still stands, and so does its notice.
+    std::this_thread::sleep_for(std::chrono::seconds(25) - (tClock::now() - shown));
+    w.Look();
+    w.Keep(KeptShotsFolder(mTemp.Path()), "blind-main-menu", false);
+    EXPECT_GE(NoticePixels(w, none, kNoticeBand), 20) << "the notice ran out";
+    EXPECT_EQ(LinesSaying(Stderr(), "mainmenu.pcx").size(), 1u) << w.Errors();
+    ASSERT_EQ(kill(w.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(w.WaitEnd(20000)) << "it hung";
+    EXPECT_EQ(w.ExitCode(), 0) << w.Errors();
+}
+
+}  // namespace
