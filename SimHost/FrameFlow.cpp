@@ -489,9 +489,15 @@ void cFrameFlow::FatalStep() {
     // When loading ended without one, nothing else could ever show it.
     const bool box = !mLoaded.PublishedFrontEnd();
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
+    // The reason outlives the box: in the log, and on the standard error where the front end
+    // shows it (the box says it there itself).
+    const std::string line = TextOf(title) + ": " + FatalBodyText(body);
+    if (mServices.logFatalLine) mServices.logFatalLine(line);
     if (box) {
         ShowFatalBox(title, body);
     } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
         int32_t answer = 0;
         RunModalQuery(1, title, body, &answer);
     }
@@ -528,11 +534,16 @@ std::string cFrameFlow::TextOf(int32_t textId) {
     return text;
 }
 
-void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+std::string cFrameFlow::FatalBodyText(int32_t bodyTextId) {
     std::string body = TextOf(bodyTextId);
     const std::string why = mServices.fatal->LoadFailure();
     if (!why.empty()) body += "\n(" + why + ")";
-    win_message_box(nullptr, body.c_str(), TextOf(titleTextId).c_str(), MB_OK | MB_ICONERROR);
+    return body;
+}
+
+void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+    win_message_box(nullptr, FatalBodyText(bodyTextId).c_str(), TextOf(titleTextId).c_str(),
+                    MB_OK | MB_ICONERROR);
 }
 
 void cFrameFlow::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,
