@@ -489,15 +489,11 @@ void cFrameFlow::FatalStep() {
     // When loading ended without one, nothing else could ever show it.
     const bool box = !mLoaded.PublishedFrontEnd();
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
-    // The reason outlives the box: in the log, and on the standard error where the front end
-    // shows it (the box says it there itself).
-    const std::string line = TextOf(title) + ": " + FatalBodyText(body);
-    if (mServices.logFatalLine) mServices.logFatalLine(line);
+    // The reason outlives the box in the log (the headless box also says it on stderr).
+    if (mServices.logFatalLine) mServices.logFatalLine(TextOf(title) + ": " + FatalBodyText(body));
     if (box) {
         ShowFatalBox(title, body);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
         int32_t answer = 0;
         RunModalQuery(1, title, body, &answer);
     }

@@ -348,14 +348,11 @@ TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
     rig.loaded.localUser = nullptr;
     rig.loaded.joined = true;
     rig.loaded.frontEnd = &rig.frontEnd;
-    testing::internal::CaptureStderr();
     rig.flow.AppFrame();
-    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 7,8") !=
                 rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
-    // The reason outlives the front end's box: on the standard error and in the log.
-    EXPECT_NE(said.find("Text 7: Text 8"), std::string::npos) << said;
+    // The reason outlives the front end's dialog in the log.
     EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "log Text 7: Text 8") != rig.log.end());
 }
 
