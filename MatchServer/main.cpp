@@ -1,7 +1,7 @@
 // MatchServer: hosts one multiplayer game. It ends the other copies of itself, opens the game
 // session, tells the program that started it how far it got on standard output, and idles
 // until the game ends, the operator types "quit", standard input ends, or the process is
-// asked to stop (SIGINT, SIGTERM).
+// asked to stop (SIGINT, SIGTERM, SIGHUP).
 //
 // "-nokill" leaves other running copies alone (tests run several servers side by side).
 #include <atomic>

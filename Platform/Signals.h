@@ -8,8 +8,9 @@
 // fixed storage (no allocation, no stdio, no locks). When it returns, the fault takes its
 // ordinary course and ends the process (a core where the system keeps them).
 //
-// Quit requests: an interrupt or terminate request from outside calls the quit routine on a
-// thread of the layer's own (never inside the signal handler), once per request. From the
+// Quit requests: an interrupt, terminate or hang-up request from outside calls the quit routine
+// on a thread of the layer's own (never inside the signal handler), once per request. A hang-up
+// that the process was started to ignore (nohup) stays ignored. From the
 // install to the removal the installing thread, and every thread it starts meanwhile, keeps
 // the quit signals blocked (processes it starts begin with none blocked).
 #include <cstddef>

@@ -8,6 +8,8 @@
 // through the win_inject_* calls and reads the presented frame back). The first call that needs
 // a backend chooses one unless win_setup ran: offscreen when neither DISPLAY nor WAYLAND_DISPLAY
 // is set or SDL_VIDEODRIVER is "offscreen", else SDL2 (offscreen again if SDL cannot start).
+// A program that shows itself to a player asks for WIN_BACKEND_DISPLAY instead, which never
+// falls back in silence.
 //
 // Threads: everything runs on the main thread (the one that pumps), except win_post_message,
 // win_post_quit, win_post_broadcast, win_register_message, win_message_box and
@@ -160,16 +162,28 @@ inline int32_t win_lparam_y(intptr_t lParam) {
 }
 
 // ---- Set-up ----------------------------------------------------------------------------------
-enum eWin_backend { WIN_BACKEND_AUTO, WIN_BACKEND_SDL, WIN_BACKEND_OFFSCREEN };
+// DISPLAY: SDL2 on the display, or offscreen only when SDL_VIDEODRIVER is "offscreen" (asked
+// for by name); never the kind in use.
+enum eWin_backend { WIN_BACKEND_AUTO, WIN_BACKEND_SDL, WIN_BACKEND_OFFSCREEN, WIN_BACKEND_DISPLAY };
 
 // Chooses the backend. false: already set up (nothing changes; tidy up first), or SDL asked for
-// explicitly and it cannot start. AUTO decides as described at the top.
+// (SDL, or DISPLAY without "offscreen") and it cannot start. AUTO decides as described at the top.
 bool win_setup(eWin_backend backend);
 // Destroys every window (WM_DESTROY sent), unregisters every class, empties the queue, forgets
 // registered messages, key state, cursor and screen settings, and closes the backend, so that
 // set-up can run again (tests rely on it).
 void win_tidyup();
 eWin_backend win_backend();  // the backend in use; WIN_BACKEND_AUTO before any set-up
+
+// The display the SDL backend opens: $DISPLAY, else $WAYLAND_DISPLAY; empty when neither is set.
+std::string win_display_name();
+
+// The display went away under the running program (its X server ended, the session closed):
+// nothing can be drawn or asked of it any more. The routine is called once, on the thread that
+// noticed, with the display's name; it must not return. Without one, or when it returns, the
+// layer says so on stderr and ends the process with status 1 at once (no at-exit work).
+using tWin_display_lost = void (*)(const char* display);
+void win_set_display_lost_routine(tWin_display_lost routine);
 
 // ---- Classes and windows ---------------------------------------------------------------------
 constexpr uint32_t WIN_NO_BRUSH = 0xFFFFFFFF;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 bool checkpoint_flag = false;
@@ -58,7 +59,16 @@ int cCommandWords::OnCommandWord(const char* word) {
     return 1;
 }
 
-int cCommandWords::OnCommandOption(const char*) {
+int cCommandWords::OnCommandOption(const char* text) {
+    // Still taken and ignored, but not in silence: a mistyped option would look like one that
+    // did nothing. Each is named once, cut to a readable length.
+    constexpr size_t kShownChars = 40;
+    const std::string option = text ? text : "";
+    if (mUnknownSaid.insert(option).second) {
+        std::fprintf(stderr, "Unknown option -%.*s%s: ignored\n",
+                     int(std::min(option.size(), kShownChars)), option.c_str(),
+                     option.size() > kShownChars ? "..." : "");
+    }
     return 1;
 }
 

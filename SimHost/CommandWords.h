@@ -7,6 +7,7 @@
 // networker as "-SERVER"). The word after a token that takes a value ("-NETA", "-NETP",
 // "-NETG", "-NETPASS") and the name after "NAME:" stay as typed: a password, a session id in
 // lower-case hex or a player name must reach the networker unchanged.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ constexpr size_t kMaxTokens = 256;
 class cCommandWords {
   public:
     int OnCommandWord(const char* word);    // 1
-    int OnCommandOption(const char* text);  // 1: accepted, changes nothing
+    int OnCommandOption(const char* text);  // 1: accepted, changes nothing (named on stderr)
 
     const std::string& NetworkerName() const { return mNetworkerName; }
     const char* PlayerName() const;  // null when none was given
@@ -30,6 +31,7 @@ class cCommandWords {
     bool mServer = false;
     bool mNextIsValue = false;
     std::vector<std::string> mTokens;
+    std::set<std::string> mUnknownSaid;  // unknown options already named
 };
 
 // Process-wide: Ctrl+C toggles it during a run; the host's checkpoint query reads it.

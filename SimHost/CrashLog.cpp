@@ -4,6 +4,7 @@
 #include "SimHost/CrashLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ constexpr size_t kPathBytes = 4096;
 constexpr size_t kPrintBytes = 1024;
 
 char log_path[kPathBytes] = "SimHostException.log";
+int log_error = 0;  // why the log could not be made at the start; 0: it could
 char last_crash_path[kPathBytes] = "SimHostExceptionLastCrash.log";
 std::filesystem::path folder_set;
 
@@ -254,6 +256,10 @@ void crash_log_set_folder(const std::filesystem::path& folder) {
     std::snprintf(last_crash_path, sizeof last_crash_path, "%s%s", base.c_str(), kLastCrashName);
 }
 
+int crash_log_error() {
+    return log_error;
+}
+
 std::filesystem::path crash_log_path() {
     return log_path;
 }
@@ -329,7 +335,7 @@ sCrash_host_facts crash_log_host_facts() {
 }
 
 void crash_log_write_header(const sCrash_host_facts& facts) {
-    signals_file_empty(log_path);
+    log_error = signals_file_empty(log_path) ? 0 : (errno ? errno : EIO);
     crash_log_print("%s %d.%d%s started up at: ", facts.program.c_str(), 0, 109, "D");
     write_time_stamp();
     append("\r\n");

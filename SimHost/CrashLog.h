@@ -26,6 +26,8 @@ void crash_log_filter_remove();  // the signals' previous handlers come back
 // next. Text that cannot be written is dropped.
 void crash_log_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void crash_log_line(const char* text);  // the text and a line feed
+// Why the log could not be made at the start (an errno value); 0 when it could.
+int crash_log_error();
 
 // ---- Parts, for tests ------------------------------------------------------------------------
 // Where the two files go; empty: the working folder. Call before set-up.

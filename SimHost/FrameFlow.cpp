@@ -529,6 +529,8 @@ void cFrameFlow::FatalStep() {
     // When loading ended without one, nothing else could ever show it.
     const bool box = !mLoaded.PublishedFrontEnd();
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
+    // The reason outlives the box in the log (the headless box also says it on stderr).
+    if (mServices.logFatalLine) mServices.logFatalLine(TextOf(title) + ": " + FatalBodyText(body));
     if (box) {
         ShowFatalBox(title, body);
     } else {
@@ -568,11 +570,16 @@ std::string cFrameFlow::TextOf(int32_t textId) {
     return text;
 }
 
-void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+std::string cFrameFlow::FatalBodyText(int32_t bodyTextId) {
     std::string body = TextOf(bodyTextId);
     const std::string why = mServices.fatal->LoadFailure();
     if (!why.empty()) body += "\n(" + why + ")";
-    win_message_box(nullptr, body.c_str(), TextOf(titleTextId).c_str(), MB_OK | MB_ICONERROR);
+    return body;
+}
+
+void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+    win_message_box(nullptr, FatalBodyText(bodyTextId).c_str(), TextOf(titleTextId).c_str(),
+                    MB_OK | MB_ICONERROR);
 }
 
 void cFrameFlow::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,

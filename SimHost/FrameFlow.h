@@ -42,6 +42,8 @@ struct sFrameFlowServices {
     std::function<void()> clearBuffers;
     // The program's exit code, set when it ends because something failed.
     std::function<void(int32_t code)> setExitCode;
+    // A fatal message's line ("title: text") for the log, which outlives the box. Null: none.
+    std::function<void(const std::string& line)> logFatalLine;
 };
 
 class cFrameFlow {
@@ -104,6 +106,7 @@ class cFrameFlow {
     // Shows the pending fatal pair in the platform message box: the way out when loading ended
     // without a front end to show it.
     void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
+    std::string FatalBodyText(int32_t bodyTextId);  // with why loading failed, when it did
     std::string TextOf(int32_t textId);
 
     sFrameFlowServices mServices;

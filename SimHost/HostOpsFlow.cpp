@@ -3,6 +3,7 @@
 #include "Include/cIFrontEnd.h"
 #include "Include/cILocalUser.h"
 #include "Include/cINetworker.h"
+#include "SimHost/CrashLog.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
@@ -31,6 +32,9 @@ sFrameFlowServices simhost_flow_services(cISimHost* host, sHostServices* loaded,
         if (gfx_state.clear_flags) rdev.clear_prim(gfx_state.clear_flags, &gfx_state.clear_colour);
     };
     services.setExitCode = [](int32_t code) { engine_set_exit_code(code); };
+    services.logFatalLine = [](const std::string& line) {
+        crash_log_print("%s\r\n", line.c_str());
+    };
     return services;
 }
 

@@ -7,6 +7,7 @@
 #include "SimHost/HostFiles.h"
 #include "SimHost/Profiler.h"
 #include "SimHost/SimHost.h"
+#include "SimHost/CrashLog.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Core/engine.h"
 #include "Source/Base/engine_list.h"
@@ -54,6 +55,7 @@ void SimHost::FatalError(const char* text) {
             std::fclose(log);
         }
     }
+    if (text) crash_log_print("%s\r\n", text);
     gfx_tidyup();
     if (text) std::printf("%s\n", text);
     std::fflush(nullptr);

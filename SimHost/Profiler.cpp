@@ -1,6 +1,7 @@
 // The profiler's sections and its report file.
 #include "SimHost/Profiler.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -53,12 +54,15 @@ int32_t cProfiler::Time(const char* name) {
     return Find(name).totalMs;
 }
 
-void cProfiler::Report(const char* fileName) {
-    if (!fileName || !fileName[0]) return;
+bool cProfiler::Report(const char* fileName) {
+    if (!fileName || !fileName[0]) return true;
     std::lock_guard hold(mLock);
     std::filesystem::path path = paths_resolve_new(fileName);
     std::filesystem::path temporary = paths_resolve_new(std::string(fileName) + ".BAK");
-    if (path.empty() || temporary.empty()) return;
+    if (path.empty() || temporary.empty()) {
+        errno = ENOENT;
+        return false;
+    }
 
     // The new report and the earlier ones go to the ".BAK" file first and replace the report
     // file only once all of it is written: a failed write leaves the earlier reports alone.
@@ -66,7 +70,7 @@ void cProfiler::Report(const char* fileName) {
     // A last line with no line feed is a torn write: it is not carried into the new file.
     while (!earlier.empty() && earlier.back() != '\n') earlier.pop_back();
     FILE* out = std::fopen(temporary.c_str(), "wt");
-    if (!out) return;
+    if (!out) return false;
 
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -94,7 +98,11 @@ void cProfiler::Report(const char* fileName) {
     std::error_code renameError;
     if (written) std::filesystem::rename(temporary, path, renameError);
     if (!written || renameError) {
+        const int error = renameError ? renameError.value() : errno ? errno : EIO;
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
+        errno = error;
+        return false;
     }
+    return true;
 }

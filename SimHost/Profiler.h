@@ -15,8 +15,8 @@ class cProfiler {
     void End(const char* name);      // a name never begun is added with no calls and no time
     int32_t Time(const char* name);  // total milliseconds; a name never begun is added, 0
     // Writes the report above the reports already in the file. When the new file cannot be
-    // written the old one is left as it was.
-    void Report(const char* fileName);
+    // written the old one is left as it was, and the answer is false with errno set.
+    bool Report(const char* fileName);
 
   private:
     struct sSection {

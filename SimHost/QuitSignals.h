@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM ask the program to quit, as a Linux user expects: each posts the quit
+// SIGINT, SIGTERM and SIGHUP ask the program to quit, as a Linux user expects: each posts the quit
 // message (exit code 0), and the main loop ends at its next pump and shuts down in order.
 // The platform layer calls back on a thread of its own, never inside the signal handler.
 

@@ -3,6 +3,7 @@
 #include "SimHost/SimHost.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,6 +34,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Window.h"
 #include "SimHost/CodedTextFile.h"
+#include "SimHost/CrashLog.h"
 #include "SimHost/NetEventSink.h"
 #include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
@@ -87,6 +89,17 @@ void before_graphics_hook(sDisplay_mode* mode) {
     if (!mode) return;
     asked_width = mode->width;
     asked_height = mode->height;
+}
+
+// A size the display could not give (larger than the desktop): the game runs at the one it
+// got, and the player learns which, once.
+void SayScreenSizeTaken() {
+    const int32_t width = gfx_state.width, height = gfx_state.height;
+    if (asked_width <= 0 || asked_height <= 0 || (asked_width == width && asked_height == height))
+        return;
+    std::fprintf(stderr,
+                 "The screen size %d x %d is not available here: the game runs at %d x %d.\n",
+                 int(asked_width), int(asked_height), int(width), int(height));
 }
 
 // When the options file is missing, its backup takes its place. A missing backup is no error.
@@ -199,7 +212,15 @@ SimHost::~SimHost() {
         mServices.soundService = nullptr;
     }
     if (mProfiler) {
-        mProfiler->Report(kProfileReportFile);
+        // The run goes on without it; the player learns where it could not be written.
+        if (!mProfiler->Report(kProfileReportFile)) {
+            const int error = errno;
+            std::error_code ignored;
+            std::filesystem::path file = paths_resolve_new(kProfileReportFile);
+            if (file.empty()) file = kProfileReportFile;
+            std::fprintf(stderr, "%s cannot be written: %s\n",
+                         std::filesystem::absolute(file, ignored).c_str(), std::strerror(error));
+        }
         delete mProfiler;
         mProfiler = nullptr;
     }
@@ -282,6 +303,7 @@ int32_t SimHost::OnGraphicsStart() {
     mFlow.KeepTextureFilters(mag, min);
     LoadColours("COLS.FCD", nullptr);
     if (RefuseSmallScreen()) return 1;
+    SayScreenSizeTaken();
     LoadPlugins();
     return 1;
 }
@@ -306,6 +328,7 @@ bool SimHost::RefuseSmallScreen() {
     // Nothing is loaded yet: a quit request while the box waits, or after it on the way out,
     // ends the program at once with the same status.
     quit_signals_box_up(1);
+    crash_log_print("%s: %s\r\n", app_hooks.title, text);
     win_message_box(nullptr, text, app_hooks.title, MB_OK | MB_ICONERROR);
     engine_set_exit_code(1);
     RequestQuit(1);

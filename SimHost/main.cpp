@@ -1,5 +1,7 @@
 // SimHost's program entry: the crash log first, then the engine's run.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -15,10 +17,32 @@
 namespace {
 
 // The process ends after this box whatever the player does, so a quit request need not wait.
+// The line reaches the log first: a box that cannot be shown (or a quit while it waits) must
+// not take the reason with it; the box routine puts it on stderr.
 void show_fatal_box(const char* caption, const char* text) {
+    crash_log_print("%s: %s\r\n", caption, text);
     quit_signals_box_up(1);
     win_message_box(nullptr, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
     quit_signals_box_down();
+}
+
+// Nothing can be shown or asked of the display any more, and the orderly way out runs through
+// it: the reason goes to stderr and the log, and the process ends at once.
+[[noreturn]] void display_lost(const char* display) {
+    std::fprintf(stderr, "The display %s was lost: SimHost ends.\n", display);
+    crash_log_print("The display %s was lost: SimHost ends.\r\n", display);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// The run goes on without its log; the player learns once where it could not be written.
+void say_unwritable_log() {
+    if (const int error = crash_log_error()) {
+        std::error_code ignored;
+        std::fprintf(stderr, "%s cannot be written: %s (the run goes on without it)\n",
+                     std::filesystem::absolute(crash_log_path(), ignored).c_str(),
+                     std::strerror(error));
+    }
 }
 
 // The words of the command line, as the engine splits them again at white space.
@@ -61,7 +85,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     crash_log_setup();
+    say_unwritable_log();
     stop_set_message_box_routine(show_fatal_box);
+    win_set_display_lost_routine(display_lost);
 
     std::string line = command_line(argc, argv);
     int exit_code = engine_run_program(simhost_register, line.c_str(), SW_SHOWNORMAL);

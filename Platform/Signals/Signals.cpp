@@ -132,7 +132,8 @@ void on_fault(int signal_number, siginfo_t* info, void* context) {
 
 constexpr char kQuitByte = 'q';
 constexpr char kEndByte = 'e';
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM};
+// A hang-up (the terminal or the session closed) asks to quit as a terminate request does.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kQuitSignalCount = sizeof kQuitSignals / sizeof kQuitSignals[0];
 
 int pipe_fds[2] = {-1, -1};
@@ -140,6 +141,7 @@ int signal_fd = -1;
 sigset_t quit_set;
 sigset_t installer_mask;  // the installing thread's mask before the install
 struct sigaction previous_quit_actions[kQuitSignalCount];
+bool quit_taken[kQuitSignalCount] = {};  // false: left as it was (a hang-up told to be ignored)
 cKernelThread* watcher = nullptr;
 tSignalQuitRoutine quit_routine = nullptr;
 
@@ -229,7 +231,13 @@ bool signals_quit_install(tSignalQuitRoutine routine) {
     if (watcher) return true;
     quit_routine = routine;
     sigemptyset(&quit_set);
-    for (int signal_number : kQuitSignals) sigaddset(&quit_set, signal_number);
+    for (int i = 0; i < kQuitSignalCount; ++i) {
+        // A program started to outlive its terminal (nohup) keeps ignoring the hang-up.
+        struct sigaction current {};
+        sigaction(kQuitSignals[i], nullptr, &current);
+        quit_taken[i] = !(kQuitSignals[i] == SIGHUP && current.sa_handler == SIG_IGN);
+        if (quit_taken[i]) sigaddset(&quit_set, kQuitSignals[i]);
+    }
     signal_fd = ::signalfd(-1, &quit_set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signal_fd < 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         close_quit_fds();
@@ -248,8 +256,9 @@ bool signals_quit_install(tSignalQuitRoutine routine) {
     action.sa_handler = on_quit_signal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < kQuitSignalCount; ++i)
-        sigaction(kQuitSignals[i], &action, &previous_quit_actions[i]);
+    for (int i = 0; i < kQuitSignalCount; ++i) {
+        if (quit_taken[i]) sigaction(kQuitSignals[i], &action, &previous_quit_actions[i]);
+    }
     return true;
 }
 
@@ -264,7 +273,7 @@ void remove_quit(bool leaving) {
     for (int i = 0; i < kQuitSignalCount; ++i) {
         if (leaving)
             sigaction(kQuitSignals[i], &ignore, nullptr);
-        else if (watcher)
+        else if (watcher && quit_taken[i])
             sigaction(kQuitSignals[i], &previous_quit_actions[i], nullptr);
     }
     if (!watcher) return;

@@ -2,12 +2,17 @@
 // socket whose name comes from the user, the runtime folder and the class name; a search
 // connects, asks "raise" and the first process restores and activates its window at its next
 // pump. Abstract names vanish with their process, so a crash leaves nothing stale behind.
+//
+// Only a running copy counts: a socket whose owner has gone (a forked copy of a dead process
+// still holding it) is passed over, and a new copy serves under the next of a few names instead.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +29,10 @@ constexpr char kReply[] = "ok\n";
 constexpr int kRequestWaitMs = 1000;
 constexpr int kReplyWaitMs = 2000;
 constexpr size_t kReplyChars = 160;
+// Names a copy may serve under: the first one free, or held only by what a gone copy left.
+constexpr int kNameSlots = 4;
 
-socklen_t AddressOf(const std::string& lowerName, sockaddr_un* address) {
+socklen_t AddressOf(const std::string& lowerName, int slot, sockaddr_un* address) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string scope = std::string(runtime && *runtime ? runtime : "/tmp") + '\0' + lowerName;
     uint64_t hash = 14695981039346656037ull;  // FNV-1a: any length of name fits the address
@@ -33,6 +40,7 @@ socklen_t AddressOf(const std::string& lowerName, sockaddr_un* address) {
     char name[80];
     int length = std::snprintf(name, sizeof name, "vantorel-window-%u-%016llx", unsigned(getuid()),
                                static_cast<unsigned long long>(hash));
+    if (slot > 0) length += std::snprintf(name + length, sizeof name - size_t(length), "-%d", slot);
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     // Leading zero byte: the abstract namespace, no file in any folder.
@@ -45,6 +53,59 @@ bool PeerIsUs(int fd) {
     ucred cred{};
     socklen_t size = sizeof cred;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == getuid();
+}
+
+// The process that set the socket listening; 0 when unknown.
+pid_t PeerProcess(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 ? cred.pid : 0;
+}
+
+bool ProcessRuns(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Connects to the name of the slot without waiting: a socket nobody accepts on (its backlog
+// full) must not hold the search. -1 when nothing answers there.
+int ConnectSlot(const std::string& lowerName, int slot) {
+    sockaddr_un address;
+    socklen_t size = AddressOf(lowerName, slot, &address);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The name of the slot is served by a copy of ours that still runs: its process, else 0.
+pid_t RunningOwner(const std::string& lowerName, int slot) {
+    int fd = ConnectSlot(lowerName, slot);
+    if (fd < 0) return 0;
+    const pid_t owner = PeerIsUs(fd) ? PeerProcess(fd) : 0;
+    close(fd);
+    return ProcessRuns(owner) ? owner : 0;
+}
+
+// The sockets a forked copy of this process must let go of (win_instance_close_inherited),
+// each kept as its descriptor + 1 so that the zeroed table is empty.
+constexpr int kInheritedSlots = 16;
+std::atomic<int> inherited_fds[kInheritedSlots];
+
+void KeepForChild(int fd) {
+    for (auto& slot : inherited_fds) {
+        int empty = 0;
+        if (fd >= 0 && slot.compare_exchange_strong(empty, fd + 1)) return;
+    }
+}
+
+void ForgetForChild(int fd) {
+    for (auto& slot : inherited_fds) {
+        int kept = fd + 1;
+        if (fd >= 0) slot.compare_exchange_strong(kept, 0);
+    }
 }
 
 // Reads up to the line break or capacity - 1 bytes; false on time-out, error or end.
@@ -63,11 +124,17 @@ bool ReadLine(int fd, char* buffer, size_t capacity, int waitMs) {
     return used > 0 && buffer[used - 1] == '\n';
 }
 
+struct sServer;
+void Close(sServer* server);
+
 struct sServer {
     std::string lowerName;
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
     cKernelThread thread;
+    // Also when the process ends through exit() from anywhere (a library's own fatal path):
+    // the thread waits for the stop byte, so joining it without one would never return.
+    ~sServer() { Close(this); }
 };
 
 std::map<std::string, std::unique_ptr<sServer>>& Servers() {
@@ -108,8 +175,31 @@ void Listen(sServer* server) {
 void Close(sServer* server) {
     if (server->stopPipe[1] >= 0) (void)!write(server->stopPipe[1], "x", 1);
     server->thread.Join();
-    for (int fd : {server->listenFd, server->stopPipe[0], server->stopPipe[1]})
-        if (fd >= 0) close(fd);
+    for (int* fd : {&server->listenFd, &server->stopPipe[0], &server->stopPipe[1]}) {
+        ForgetForChild(*fd);
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+}
+
+// Binds the first of the names that is free or held only by what a gone copy left. false:
+// a running copy serves the name, or no socket could be had.
+bool BindFreeSlot(sServer* server) {
+    for (int slot = 0; slot < kNameSlots; ++slot) {
+        sockaddr_un address;
+        socklen_t size = AddressOf(server->lowerName, slot, &address);
+        server->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (server->listenFd < 0) return false;
+        if (bind(server->listenFd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+            return listen(server->listenFd, 4) == 0;
+        const int error = errno;
+        close(server->listenFd);
+        server->listenFd = -1;
+        // In use: by a running copy (ours answers nothing then) or by the leftovers of a gone
+        // one, which no one can take the name back from: the next name serves instead.
+        if (error != EADDRINUSE || RunningOwner(server->lowerName, slot)) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -119,22 +209,18 @@ void win_instance_serve(const std::string& className) {
     if (Servers().count(key)) return;
     auto server = std::make_unique<sServer>();
     server->lowerName = key;
-    sockaddr_un address;
-    socklen_t size = AddressOf(key, &address);
-    server->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A failed bind means another process serves the name already: ours answers nothing.
-    if (server->listenFd < 0 ||
-        bind(server->listenFd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(server->listenFd, 4) != 0 || pipe2(server->stopPipe, O_CLOEXEC) != 0) {
-        Close(server.get());
-        return;
-    }
+    if (!BindFreeSlot(server.get()) || pipe2(server->stopPipe, O_CLOEXEC) != 0) return;
+    for (int fd : {server->listenFd, server->stopPipe[0], server->stopPipe[1]}) KeepForChild(fd);
     sServer* raw = server.get();
-    if (!server->thread.Start("Window instance", [raw] { Listen(raw); })) {
-        Close(raw);
-        return;
-    }
+    if (!server->thread.Start("Window instance", [raw] { Listen(raw); })) return;
     Servers().emplace(key, std::move(server));
+}
+
+void win_instance_close_inherited() {
+    for (auto& slot : inherited_fds) {
+        const int kept = slot.load();
+        if (kept > 0) close(kept - 1);
+    }
 }
 
 void win_instance_unserve(const std::string& className) {
@@ -156,18 +242,16 @@ bool win_activate_instance(const char* className, sWin_instance* found_instance)
         if (found_instance) found_instance->processId = int32_t(getpid());
         return win_set_foreground(window);
     }
-    sockaddr_un address;
-    socklen_t size = AddressOf(win_lower(className), &address);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool found = connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && PeerIsUs(fd);
-    if (found) {
-        if (found_instance) {
-            ucred cred{};
-            socklen_t credSize = sizeof cred;
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credSize) == 0)
-                found_instance->processId = int32_t(cred.pid);
+    const std::string key = win_lower(className);
+    for (int slot = 0; slot < kNameSlots; ++slot) {
+        int fd = ConnectSlot(key, slot);
+        if (fd < 0) continue;
+        const pid_t owner = PeerIsUs(fd) ? PeerProcess(fd) : 0;
+        if (!ProcessRuns(owner)) {
+            close(fd);
+            continue;
         }
+        if (found_instance) found_instance->processId = int32_t(owner);
         // Found either way; the reply tells us the request is in the other's queue, and where
         // that copy shows ("ok <display>"; "ok" alone from an older copy).
         char reply[kReplyChars];
@@ -179,7 +263,8 @@ bool win_activate_instance(const char* className, sWin_instance* found_instance)
                 display.pop_back();
             if (display != "-") found_instance->display = display;
         }
+        close(fd);
+        return true;
     }
-    close(fd);
-    return found;
+    return false;
 }

@@ -1,9 +1,51 @@
 // Message boxes. The text always goes to stderr, so a run without a display still says why it
 // stopped; the SDL backend also shows it.
+//
+// SDL shows a box on X11 from a forked copy of the process and waits for that copy. The copy
+// must end with the process however the process ends (a quit request while the box waits ends
+// it at once): it is told to die with its parent, takes quit requests itself, and lets go of the
+// single-instance sockets, which would otherwise keep refusing later starts.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 #include "Platform/Window/WindowState.h"
+
+namespace {
+
+std::atomic<bool> box_showing{false};
+std::atomic<pid_t> box_parent{0};
+
+// Runs in the child of every fork (async-signal-safe calls only); acts only while a box shows.
+void box_copy_rules() {
+    if (!box_showing.load()) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != box_parent.load()) _exit(1);  // the parent went before the rule was set
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &plain, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    win_instance_close_inherited();
+}
+
+void show(cWinBackend* backend, const char* caption, const char* text, uint32_t flags) {
+    static std::once_flag rules;
+    std::call_once(rules, [] { pthread_atfork(nullptr, nullptr, box_copy_rules); });
+    box_parent.store(getpid());
+    box_showing.store(true);
+    backend->MessageBox(caption, text, flags);
+    box_showing.store(false);
+}
+
+}  // namespace
 
 int32_t win_message_box(sWin_window*, const char* text, const char* caption, uint32_t flags) {
     if (!text) text = "";
@@ -16,6 +58,6 @@ int32_t win_message_box(sWin_window*, const char* text, const char* caption, uin
     std::unique_lock look(s.lock);
     cWinBackend* backend = s.backend.get();
     look.unlock();
-    if (backend) backend->MessageBox(caption, text, flags);
+    if (backend) show(backend, caption, text, flags);
     return IDOK;
 }

@@ -2,9 +2,14 @@
 // pictures are drawn in software already: no 3-D stack is set up to show them); SDL's events
 // become queued messages and window-system actions. Main thread only, except Wake.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <unordered_map>
 
@@ -80,6 +85,44 @@ void DecodeUtf8(const char* text, size_t size, tEmit emit) {
     }
 }
 
+// ---- The display going away -----------------------------------------------------------------
+// Xlib's own answer to a lost connection prints its line and calls exit(), whose at-exit work
+// waits on threads that wait for this one: the program would never end. Ours says it once and
+// ends the process at once with a failure status.
+
+using tXIOErrorHandler = int (*)(void* display);
+using tXSetIOErrorHandler = tXIOErrorHandler (*)(tXIOErrorHandler handler);
+using tXDisplayString = char* (*)(void* display);
+
+std::atomic<tWin_display_lost> display_lost_routine{nullptr};
+std::atomic<pid_t> display_owner{0};
+tXDisplayString display_string = nullptr;
+
+int OnDisplayLost(void* display) {
+    // A forked copy showing a box loses it too: its parent says so.
+    if (getpid() != display_owner.load()) _exit(1);
+    const char* name = display && display_string ? display_string(display) : nullptr;
+    if (!name || !*name) name = std::getenv("DISPLAY");
+    if (!name) name = "";
+    if (tWin_display_lost routine = display_lost_routine.load()) routine(name);
+    std::fprintf(stderr, "The display %s was lost: the program ends.\n", name);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+// Over the X11 driver only (the library SDL loaded is found, not loaded again).
+void TakeDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    auto set = reinterpret_cast<tXSetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    display_string = reinterpret_cast<tXDisplayString>(dlsym(x11, "XDisplayString"));
+    display_owner.store(getpid());
+    if (set) set(OnDisplayLost);
+    dlclose(x11);  // only the reference NOLOAD took: SDL keeps its own
+}
+
 class cSdlBackend : public cWinBackend {
   public:
     eWin_backend Kind() const override { return WIN_BACKEND_SDL; }
@@ -95,6 +138,17 @@ class cSdlBackend : public cWinBackend {
         // not pinned on top, so the program chosen shows over it, and the desktop keeps its mode.
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        // With no display that answers, SDL falls back to drivers that show nothing: a window
+        // nobody can see counts as none, unless that driver was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !(asked && std::strcmp(asked, driver) == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        TakeDisplayLoss();
         mWakeType = SDL_RegisterEvents(1);
         mMainThread = std::this_thread::get_id();
         SDL_StartTextInput();
@@ -119,6 +173,7 @@ class cSdlBackend : public cWinBackend {
             SDL_CreateWindow(window->title.c_str(), r.left, r.top, std::max(r.right - r.left, 1),
                              std::max(r.bottom - r.top, 1), flags);
         if (!native->window) return false;
+        TakeDisplayLoss();  // again, in case the window's set-up put another handler in place
         mById[SDL_GetWindowID(native->window)] = window;
         window->native = native.release();
         return true;
@@ -605,6 +660,10 @@ class cSdlBackend : public cWinBackend {
 };
 
 }  // namespace
+
+void win_set_display_lost_routine(tWin_display_lost routine) {
+    display_lost_routine.store(routine);
+}
 
 std::unique_ptr<cWinBackend> win_make_sdl_backend() {
     return std::make_unique<cSdlBackend>();

@@ -25,20 +25,31 @@ bool win_live(sWin_window* window) {
 
 namespace {
 
-bool NoDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+bool OffscreenAsked() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && std::strcmp(driver, "offscreen") == 0) return true;
-    return !(display && *display) && !(wayland && *wayland);
+    return driver && std::strcmp(driver, "offscreen") == 0;
+}
+
+bool NoDisplay() {
+    return OffscreenAsked() || win_display_name().empty();
 }
 
 }  // namespace
+
+std::string win_display_name() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return {};
+}
 
 bool win_setup(eWin_backend backend) {
     sWin_state& s = win_state();
     if (s.backend) return false;
     std::unique_ptr<cWinBackend> chosen;
+    if (backend == WIN_BACKEND_DISPLAY)
+        backend = OffscreenAsked() ? WIN_BACKEND_OFFSCREEN : WIN_BACKEND_SDL;
     if (backend == WIN_BACKEND_SDL || (backend == WIN_BACKEND_AUTO && !NoDisplay())) {
         chosen = win_make_sdl_backend();
         if (chosen && !chosen->Start()) chosen.reset();

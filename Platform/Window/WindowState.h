@@ -153,3 +153,6 @@ bool win_input_mouse_button(sWin_window* window, int32_t button, bool down, bool
 void win_instance_serve(const std::string& className);
 void win_instance_unserve(const std::string& className);
 void win_instance_stop_all();
+// In a forked copy of the process only (async-signal-safe): closes its copies of the serving
+// sockets, so that the copy never answers for this process or holds its names.
+void win_instance_close_inherited();

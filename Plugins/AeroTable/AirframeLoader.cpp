@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "Plugins/AeroTable/DescriptionSource.h"
@@ -124,7 +126,15 @@ int32_t LoadAirframe(cDescriptionSource& files, sAirframeData* af, sTableWork* w
     ApplyInitialConditions(*af, work, state);
     if (!files.Write(kRecordName, af, sizeof *af)) {
         // Only a cache: the aircraft loaded, so it flies; the next load reads the text again.
-        ReportError("Problem writing model data to file");
+        // Said once per file, however many aircraft of the type a flight loads.
+        const int error = errno;
+        static std::mutex saying;
+        static std::set<std::string> said;
+        const std::string where = files.Where(kRecordName);
+        std::lock_guard hold(saying);
+        if (said.insert(where).second)
+            std::fprintf(stderr, "Problem writing model data to file %s: %s\n", where.c_str(),
+                         std::strerror(error));
     }
     return 0;
 }

@@ -99,9 +99,16 @@ int option_driver_flags(const char* word, sDisplay_mode* mode) {
 int option_ground(const char* word) {
     const char* text = word + 2;  // after "-G"
     switch (upper(text[0])) {
-        case 'M':
-            engine_options.ground_mode = upper(text[1]) - '0';
+        case 'M': {
+            // Refused here, as a bad size is: the terrain would only refuse it at the first
+            // flight, after the menus.
+            const int mode = upper(text[1]) - '0';
+            if (mode < 0 || mode > kGroundModeHighest)
+                stop("Ground mode option not understood: %s (the modes are 0 to %d)", word,
+                     int(kGroundModeHighest));
+            engine_options.ground_mode = mode;
             break;
+        }
         case 'T':
             engine_options.ground_texture = 1;
             break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr int32_t kGroundModeAutomatic = 255;
+constexpr int32_t kGroundModeHighest = 4;     // the ground modes are 0 to 4
 constexpr int32_t kMaxTextureReduction = 16;  // more halvings than any texture has sides
 constexpr int kCardWorkaroundChars = 32;
 

@@ -105,7 +105,7 @@ TEST_F(MatchServerRun, TheRunsSanitizerReportFailsTheTest) {
 }
 
 TEST_F(MatchServerRun, SignalsEndItCleanly) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         auto run = Start();
         ASSERT_TRUE(Listening(*run)) << run->Stderr();

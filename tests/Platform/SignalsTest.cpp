@@ -48,7 +48,7 @@ TEST(Signals, QuitRequestsReachTheRoutineOnceEachOnTheLayersThread) {
             releaseEarly = true;
             early.join();
         }
-        for (int signal_number : {SIGTERM, SIGINT}) {
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
             SCOPED_TRACE(::testing::Message() << signal_number << " early " << earlyThreadListens);
             const int before = quit_calls.load();
             ASSERT_EQ(kill(getpid(), signal_number), 0);
@@ -62,6 +62,30 @@ TEST(Signals, QuitRequestsReachTheRoutineOnceEachOnTheLayersThread) {
     signals_quit_remove();
     EXPECT_FALSE(Blocked(SIGINT));
     EXPECT_FALSE(Blocked(SIGTERM));
+    EXPECT_FALSE(Blocked(SIGHUP));
+}
+
+// A process started to outlive its terminal (nohup) keeps ignoring the hang-up; the other
+// requests still reach the routine.
+TEST(SignalsDeathTest, AnIgnoredHangUpStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            if (!signals_quit_install(OnQuit)) std::_Exit(90);
+            kill(getpid(), SIGHUP);
+            kernel_sleep_ms(100);
+            const int afterHangUp = quit_calls.load();
+            kill(getpid(), SIGTERM);
+            for (int tries = 0; tries < 500 && quit_calls.load() == afterHangUp; ++tries)
+                kernel_sleep_ms(10);
+            signals_quit_remove();
+            struct sigaction now {};
+            sigaction(SIGHUP, nullptr, &now);
+            std::_Exit(
+                afterHangUp == 0 && quit_calls.load() == 1 && now.sa_handler == SIG_IGN ? 7 : 91);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 // A request that lands after the removal on the way out, from a thread that never blocked the
@@ -76,7 +100,7 @@ TEST(SignalsDeathTest, ARequestAfterTheRemovalOnTheWayOutLeavesTheExitStatusAlon
         });
         if (!signals_quit_install(OnQuit)) std::_Exit(90);
         remove();
-        for (int signal_number : {SIGTERM, SIGINT}) kill(getpid(), signal_number);
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) kill(getpid(), signal_number);
         kernel_sleep_ms(50);
         done = true;
         early.join();

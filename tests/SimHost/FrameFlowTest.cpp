@@ -226,6 +226,7 @@ struct sRig {
     cFrameFlow flow{[this] {
         sFrameFlowServices services = simhost_flow_services(&host, &loaded, &fatal, temp.Path());
         services.runEngineFrame = [this] { return EngineFrame(); };
+        services.logFatalLine = [this](const std::string& line) { log.push_back("log " + line); };
         return services;
     }()};
     bool framesInside = false;
@@ -391,6 +392,8 @@ TEST(FrameFlowTest, ASoloJoinWithoutALocalUserIsFatal) {
     EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "frontEnd.ShowQueryDialog 7,8") !=
                 rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
+    // The reason outlives the front end's dialog in the log.
+    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "log Text 7: Text 8") != rig.log.end());
 }
 
 TEST(FrameFlowTest, AFatalPairPostedBeforeTheFrontEndWaitsForIt) {
@@ -419,6 +422,8 @@ TEST(FrameFlowTest, AFatalPairLeftWhenLoadingEndedWithoutAFrontEndIsShownInABox)
     const std::string shown = testing::internal::GetCapturedStderr();
     // No sentence builder was made, so the texts are named by id.
     EXPECT_NE(shown.find("Text 1001: Text 1002"), std::string::npos) << shown;
+    EXPECT_TRUE(std::find(rig.log.begin(), rig.log.end(), "log Text 1001: Text 1002") !=
+                rig.log.end());
     EXPECT_EQ(rig.log.back(), "quit");
     EXPECT_FALSE(rig.fatal.Pending());
     EXPECT_EQ(engine_exit_code(), 1);

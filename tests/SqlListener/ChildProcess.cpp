@@ -87,9 +87,9 @@ bool cListenerProcess::Start(std::vector<std::string> extra, uint16_t port) {
     return mPort != 0;
 }
 
-int cListenerProcess::Stop() {
+int cListenerProcess::Stop(int signal_number) {
     if (mPid < 0) return -1;
-    kill(mPid, SIGTERM);
+    kill(mPid, signal_number);
     int code = WaitChild(mPid, 20000);
     mPid = -1;
     if (mOut >= 0) close(mOut);

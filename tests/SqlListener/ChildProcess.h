@@ -2,6 +2,7 @@
 // Test helpers that run programs: the listener program with its standard output read for the
 // port it took, and a throwaway PostgreSQL server in a private folder (as an unprivileged user
 // when the tests run as root, since the server refuses to run as root).
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,7 +26,7 @@ class cListenerProcess {
     // not say it is listening within a few seconds.
     bool Start(std::vector<std::string> extra, uint16_t port = 0);
     uint16_t Port() const { return mPort; }
-    int Stop();  // SIGTERM, then its exit code
+    int Stop(int signal_number = SIGTERM);  // the quit request, then its exit code
     void Kill();
 
   private:

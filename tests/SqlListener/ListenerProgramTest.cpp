@@ -60,14 +60,18 @@ std::vector<uint8_t> Raw(uint16_t port, const std::vector<uint8_t>& bytes, int r
 class ListenerProgram : public TempDirTest {};
 
 TEST_F(ListenerProgram, StartsOnLoopbackAndStopsCleanly) {
-    cListenerProcess listener;
-    ASSERT_TRUE(listener.Start({"--data", (mTemp.Path() / "db").string()}));
-    EXPECT_TRUE(std::filesystem::exists(mTemp.Path() / "db" / "pilots.sqlite"));
-    // Reachable on loopback; its address is 127.0.0.1 unless told otherwise.
-    cSqlListenerClient* client = ClientFor(listener.Port());
-    EXPECT_EQ(Ask(client, "SELECT RANK FROM PILOTLIST WHERE PILOT = 'a'"), "");
-    client->Release();
-    EXPECT_EQ(listener.Stop(), 0);
+    // A hang-up (its terminal closed) stops it in order as a terminate or interrupt request does.
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        cListenerProcess listener;
+        ASSERT_TRUE(listener.Start({"--data", (mTemp.Path() / "db").string()}));
+        EXPECT_TRUE(std::filesystem::exists(mTemp.Path() / "db" / "pilots.sqlite"));
+        // Reachable on loopback; its address is 127.0.0.1 unless told otherwise.
+        cSqlListenerClient* client = ClientFor(listener.Port());
+        EXPECT_EQ(Ask(client, "SELECT RANK FROM PILOTLIST WHERE PILOT = 'a'"), "");
+        client->Release();
+        EXPECT_EQ(listener.Stop(signal_number), 0);
+    }
 }
 
 TEST_F(ListenerProgram, OperatorMistakesEndWithDistinctCodes) {

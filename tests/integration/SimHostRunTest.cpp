@@ -140,6 +140,11 @@ TEST_F(SimHostRunTest, OffscreenRunQuitsCleanlyOnInterrupt) {
     StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", SIGINT);
 }
 
+// The terminal or the session closed: the same orderly end.
+TEST_F(SimHostRunTest, OffscreenRunQuitsCleanlyOnHangUp) {
+    StartRefuseSecondAndQuitOnSignal(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", SIGHUP);
+}
+
 TEST_F(SimHostRunTest, BadCommandLineEndsWithAFailureCode) {
     CopyStandInTree(STANDIN_TREE_Full, mTemp.Path());
     cSimHostRun run(mTemp.Path(), "SDL_VIDEODRIVER=offscreen", "-Rq");

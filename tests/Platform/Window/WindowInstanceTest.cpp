@@ -1,8 +1,10 @@
 // Single instance: a second program finds the first by class name, and the first is restored
 // and activated.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -98,6 +100,42 @@ TEST_F(WindowInstance, AnotherRuntimeFolderIsAnotherScope) {
     cTempDir elsewhere;
     setenv("XDG_RUNTIME_DIR", elsewhere.Path().c_str(), 1);
     EXPECT_EQ(Probe(kClass), 1);
+}
+
+// A program gone while a forked copy of it still holds its socket is not running: a start is
+// not refused by it, and the next copy serves in its stead and is found.
+TEST_F(WindowInstance, ASocketLeftByAGoneProgramIsPassedOverAndTakenOver) {
+    const std::string pidFile = (mTemp.Path() / "copy.pid").string();
+    std::string error;
+    int pid = kernel_process_start({WINDOW_INSTANCE_PROBE, "--leave", kClass, pidFile}, {}, &error);
+    ASSERT_GT(pid, 0) << error;
+    int code = -1;
+    ASSERT_TRUE(kernel_process_wait(pid, 10000, &code));
+    ASSERT_EQ(code, 0);
+    int copy = 0;
+    if (FILE* in = std::fopen(pidFile.c_str(), "r")) {
+        if (std::fscanf(in, "%d", &copy) != 1) copy = 0;
+        std::fclose(in);
+    }
+    ASSERT_GT(copy, 0);
+    struct sEndCopy {
+        int pid;
+        ~sEndCopy() {
+            kill(pid, SIGKILL);
+            int ignored = 0;
+            kernel_process_wait(pid, 10000, &ignored);
+        }
+    } endCopy{copy};
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Probe(kClass), 1) << "refused by a program that is gone";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+        << "waited for an answer that cannot come";
+
+    sWin_window* w = Make();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Probe(kClass), 0) << "the new copy is not found";
+    ASSERT_TRUE(PumpUntilActivated(w));
 }
 
 TEST_F(WindowInstance, OwnWindowIsFoundWithinTheProcess) {

@@ -160,8 +160,13 @@ TEST(AeroTableReader, AFailedCacheWriteKeepsTheLoadedAircraft) {
     auto af = std::make_unique<sAirframeData>();
     testing::internal::CaptureStderr();
     EXPECT_EQ(Load(files, af.get()), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Problem writing model data to file"),
-              std::string::npos);
+    // A flight loads the type once per aircraft: the file is named once, not once each.
+    EXPECT_EQ(Load(files, af.get()), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "Problem writing model data to file FM.bdr: ";
+    const size_t first = said.find(line);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
     EXPECT_STREQ(af->name, "P51");
 }
 

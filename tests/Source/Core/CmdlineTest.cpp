@@ -147,6 +147,10 @@ TEST_F(CmdlineTest, BadOptionsStopWithTheWordAsTyped) {
         {"-VZ", true, "Unrecognised video mode option -VZ"},
         {"-VR", true, "Unrecognised video mode option -VR"},
         {"-DX", true, "Unknown debug option -DX"},
+        // A ground mode the terrain cannot use is refused at the start, not at the first flight.
+        {"-GM9", true, "Ground mode option not understood: -GM9 (the modes are 0 to 4)"},
+        {"-GM", true, "Ground mode option not understood: -GM (the modes are 0 to 4)"},
+        {"-gmx", true, "Ground mode option not understood: -gmx (the modes are 0 to 4)"},
         {"-Rq%s%n", true, "Unknown resolution option: -Rq%s%n"},
         {"NAME:Ace", false, "Unknown option on command line NAME:Ace"},
         {"-Q", false, "Unknown option on command line -Q"},
