@@ -1,10 +1,12 @@
 // Data files the engine cannot use, named as the player finds them in the run tree.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "Platform/Paths.h"
 #include "Source/FileIO/fileio_state.h"
 
 namespace {
@@ -65,6 +67,17 @@ std::string fileio_tree_path(const sFolder* folder, const char* name) {
         if (!path.empty() && path.back() != '/') path += '/';
         path += name ? name : "";
         path = tidy(forward_slashes(path));
+        // Names are found in any case: the message gives the spelling on disk, which is the
+        // one the player can find. A missing file keeps its own name in its folder's.
+        std::filesystem::path real = paths_resolve(path);
+        if (real.empty()) {
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos) {
+                real = paths_resolve(path.substr(0, slash + 1));
+                if (!real.empty()) real /= path.substr(slash + 1);
+            }
+        }
+        if (!real.empty()) path = tidy(real.generic_string());
         // Below the working folder (the run tree) the path starts there; a file elsewhere
         // keeps its whole path, so it can still be found.
         const sFileio_state& state = fileio_state();
