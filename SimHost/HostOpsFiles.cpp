@@ -11,17 +11,6 @@
 #include "SimHost/SimHost.h"
 #include "Source/FileIO/fileio.h"
 
-FILE* host_file_open(const char* name, const char* mode, const std::filesystem::path& base) {
-    if (!name || !name[0] || !mode) return nullptr;
-    std::filesystem::path path = paths_resolve(name, base);
-    if (path.empty() || paths_is_directory(path)) {
-        if (mode[0] == 'r') return nullptr;
-        path = paths_resolve_new(name, base);
-        if (path.empty()) return nullptr;
-    }
-    return std::fopen(path.c_str(), mode);
-}
-
 cICodedTextFile* SimHost::GetCodedFileService() {
     return mServices.codedFiles.load(std::memory_order_acquire);
 }

@@ -7,8 +7,10 @@
 #include "Include/cIOccupant.h"
 #include "Include/cIWorld.h"
 #include "Include/cIWorldService.h"
+#include "Platform/NoCase.h"
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
+#include "Source/FileIO/fileio.h"
 #include "Source/Graph/view.h"
 #include "Source/World/anim.h"
 #include "Source/World/flare.h"
@@ -114,10 +116,13 @@ sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags)
         return mWorldRoutines.loadShapeFile(own, file.c_str(), flags);
     }
     sShape_def* shape = mWorldRoutines.loadShapeFile(folder, name, flags);
-    if (!shape) {
-        if (sFolder* shapes = ShapesFolder())
-            shape = mWorldRoutines.loadShapeFile(shapes, name, flags);
-    }
+    sFolder* shapes = shape ? nullptr : ShapesFolder();
+    if (shapes) shape = mWorldRoutines.loadShapeFile(shapes, name, flags);
+    // Every shape asked for is named in a type's file: one found in neither folder is missing
+    // from the data, and its occupant goes on undrawn.
+    if (!shape && (shapes || folder) && !nocase_equal(name, "nil"))
+        fileio_report_bad_file(shapes ? shapes : folder, name,
+                               "the shape file is missing; it is not drawn");
     return shape;
 }
 
@@ -230,12 +235,13 @@ void SimHost::SetSunUnlit(bool unlit) {
 }
 // The shape folder is the given one only for this load (the texture list lies beside the
 // shape); a file in neither form gives null, so the caller can try the next folder.
-// A shape's texture images lie beside it, as its texture list does.
+// A shape's texture images lie beside it, as its texture list does. An occupant can do
+// without its shape: a damaged file is named and gives null rather than ending the flight.
 sShape_def* SimHost::LoadShapeFile(sFolder* folder, const char* name, int32_t) {
     if (!folder || !name) return nullptr;
     sFolder* previous = shape_set_dir(folder);
     sFolder* previousTextures = shape_set_texture_dir(folder);
-    sShape_def* shape = shape_get(name);
+    sShape_def* shape = shape_get_or_report(name);
     shape_set_texture_dir(previousTextures);
     shape_set_dir(previous);
     return shape;

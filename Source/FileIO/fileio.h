@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "Source/Base/engine_list.h"
 
@@ -166,8 +167,19 @@ bool sfprint_word(sFile* file, const char* word, int length);       // right-ali
 bool sfprint_string(sFile* file, const char* text, size_t size);
 bool sfprint_eol(sFile* file);  // CR LF in a binary file, LF in a text file
 
+// ---- Naming bad data -----------------------------------------------------------------------
+// A file the engine cannot use is named by its path in the run tree (the working folder),
+// with forward slashes: "SHAPES/HANGAR.FSD", "Terrain/GNDTEXA.SUR". A file outside the tree
+// keeps its whole path.
+
+std::string fileio_tree_path(const sFolder* folder, const char* name);
+// "SimHost: <path>: <problem>" on the standard error, the first time the path is reported;
+// true then. Any thread.
+bool fileio_report_bad_file(const sFolder* folder, const char* name, const std::string& problem);
+
 // ---- Test seams ----------------------------------------------------------------------------
 
 // Closes and frees every cached archive record; files still open on members must be closed
 // first.
 void fileio_forget_archives_for_tests();
+void fileio_forget_reports_for_tests();  // every file may be reported again

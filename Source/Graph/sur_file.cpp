@@ -2,7 +2,11 @@
 #include "Source/Graph/sur_file.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Include/sByteReader.h"
@@ -35,6 +39,45 @@ struct sSur_descriptor {
     int32_t version;
 };
 
+// The words of the last failure, for a caller that names the file in its own message; the
+// file's name that ends the log line is left out of them. Under the engine lock, as every
+// reader here is.
+std::string last_problem;
+
+bool ends_with_nocase(const std::string& text, const std::string& tail) {
+    if (tail.empty() || tail.size() > text.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) !=
+            std::tolower(static_cast<unsigned char>(tail[i])))
+            return false;
+    }
+    return true;
+}
+
+void note(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void note(const char* name, const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    debug_log(kChannel, "%s", text);
+    std::string words = text;
+    std::string base = name ? name : "";
+    base = base.substr(
+        base.find_last_of("/\\") == std::string::npos ? 0 : base.find_last_of("/\\") + 1);
+    if (ends_with_nocase(words, base)) {
+        for (const char* joint : {": ", " in "}) {
+            const size_t at = words.rfind(joint);
+            if (at != std::string::npos) {
+                words.resize(at);
+                break;
+            }
+        }
+    }
+    last_problem = words;
+}
+
 const char* name_of(const sFile* file) {
     return file->path;
 }
@@ -61,8 +104,8 @@ bool sane_size(const sSur_header& h, const sFile* file) {
     if (h.width < 1 || h.height < 1 || h.width > kSurMaxSide || h.height > kSurMaxSide ||
         h.mip_levels > kSurMaxMipLevels || (h.width >> h.mip_levels) < 1 ||
         (h.height >> h.mip_levels) < 1) {
-        debug_log(kChannel, "Invalid size [%d x %d, %d mip levels]: %s", int(h.width),
-                  int(h.height), int(h.mip_levels), name_of(file));
+        note(name_of(file), "Invalid size [%d x %d, %d mip levels]: %s", int(h.width),
+             int(h.height), int(h.mip_levels), name_of(file));
         return false;
     }
     return true;
@@ -149,7 +192,7 @@ bool lock_level(sSurface* surface, int32_t level, int32_t flags, sLock_record* l
 int32_t read_version2(sSurface* surface, const sSur_header& h, const sSur_format& f, int32_t skip,
                       sFile_bytes* bytes, const char* name) {
     if (f.storage != kSurStorageRaw) {
-        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+        note(name, "Invalid Compression Type [%d]: %s", int(f.storage), name);
         return 0;
     }
     const int32_t planes = bytes_per_pixel(f);
@@ -169,7 +212,7 @@ int32_t read_version2(sSurface* surface, const sSur_header& h, const sSur_format
     for (int32_t s = 0; s < levels; ++s) {
         if (!lock_level(surface, s, kLockWholeLevel | kLockWrite, &locks[size_t(s)])) {
             for (int32_t u = 0; u < s; ++u) rdev.unlock_prim(&locks[size_t(u)]);
-            debug_log(kChannel, "Cannot lock level %d: %s", int(s), name);
+            note(name, "Cannot lock level %d: %s", int(s), name);
             return 0;
         }
     }
@@ -177,7 +220,7 @@ int32_t read_version2(sSurface* surface, const sSur_header& h, const sSur_format
     int32_t result = 1;
     for (int32_t j = 0; j < surface->height && result; ++j) {
         if (!bytes->skip(before) || !bytes->read(row.data(), row.size()) || !bytes->skip(after)) {
-            debug_log(kChannel, "Pixel data ends early: %s", name);
+            note(name, "Pixel data ends early: %s", name);
             result = 0;
             break;
         }
@@ -199,7 +242,7 @@ int32_t read_version2(sSurface* surface, const sSur_header& h, const sSur_format
 int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& f, int32_t skip,
                     sFile_bytes* bytes, const char* name) {
     if (f.storage > kSurStorageRleRows) {
-        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+        note(name, "Invalid Compression Type [%d]: %s", int(f.storage), name);
         return 0;
     }
     const int32_t planes = bytes_per_pixel(f);
@@ -215,7 +258,7 @@ int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& 
             for (int32_t y = 0; y < height; ++y) {
                 for (int32_t p = 0; p < planes; ++p) {
                     if (!decode_stretch(bytes, pixels.data() + int64_t(p) * width, width)) {
-                        debug_log(kChannel, "Pixel data ends early: %s", name);
+                        note(name, "Pixel data ends early: %s", name);
                         return 0;
                     }
                 }
@@ -227,8 +270,7 @@ int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& 
                 lock.width = width;
                 lock.height = 1;
                 if (!rdev.lock_prim(surface, &lock)) {
-                    debug_log(kChannel, "Cannot lock row %d of level %d: %s", int(y), int(i - skip),
-                              name);
+                    note(name, "Cannot lock row %d of level %d: %s", int(y), int(i - skip), name);
                     return 0;
                 }
                 write_row(&lock, 0, pixels.data(), width, width, planes, &colours);
@@ -242,14 +284,14 @@ int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& 
             bool ok = f.storage == kSurStorageRaw ? bytes->read(plane, size_t(plane_bytes))
                                                   : decode_stretch(bytes, plane, plane_bytes);
             if (!ok) {
-                debug_log(kChannel, "Pixel data ends early: %s", name);
+                note(name, "Pixel data ends early: %s", name);
                 return 0;
             }
         }
         if (!keep) continue;
         sLock_record lock;
         if (!lock_level(surface, i - skip, kLockWholeLevel | 0x4 | kLockWrite, &lock)) {
-            debug_log(kChannel, "Cannot lock level %d: %s", int(i - skip), name);
+            note(name, "Cannot lock level %d: %s", int(i - skip), name);
             return 0;
         }
         for (int32_t y = 0; y < height; ++y) {
@@ -264,15 +306,15 @@ int32_t read_levels(sSurface* surface, const sSur_header& h, const sSur_format& 
 // Pixels this reader can take; a message for the others.
 bool format_usable(const sSur_header& h, const sSur_format& f, const char* name) {
     if (f.storage >= 3 && f.storage <= 6) {
-        debug_log(kChannel, "cannot load PSX surfaces on PC: %s", name);
+        note(name, "cannot load PSX surfaces on PC: %s", name);
     } else if (f.pixel_type == kSurPixelIndexed && f.pixel_bits != 8) {
-        debug_log(kChannel, "Invalid Indexed Pixel Size [%d]: %s", int(f.pixel_bits), name);
+        note(name, "Invalid Indexed Pixel Size [%d]: %s", int(f.pixel_bits), name);
     } else if (f.pixel_type == kSurPixelBgra && f.pixel_bits != 32) {
-        debug_log(kChannel, "Invalid BGRA8888 Pixel Size [%d]: %s", int(f.pixel_bits), name);
+        note(name, "Invalid BGRA8888 Pixel Size [%d]: %s", int(f.pixel_bits), name);
     } else if (f.pixel_type != kSurPixelIndexed && f.pixel_type != kSurPixelBgra) {
-        debug_log(kChannel, "Invalid Pixel Type [%d]: %s", int(f.pixel_type), name);
+        note(name, "Invalid Pixel Type [%d]: %s", int(f.pixel_type), name);
     } else if (f.storage > kSurStorageRleRows || (h.version == 2 && f.storage != 0)) {
-        debug_log(kChannel, "Invalid Compression Type [%d]: %s", int(f.storage), name);
+        note(name, "Invalid Compression Type [%d]: %s", int(f.storage), name);
     } else {
         return true;
     }
@@ -295,7 +337,8 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
     const char* name = name_of(file);
     uint8_t h[kSurVersion1DataOffset];
     if (!sfread(file, h, kSurHeaderBytes, 1)) {
-        debug_log(kChannel, "Error reading header: %s", name);
+        note(name, "Error reading header (cut short inside its %d bytes): %s", kSurHeaderBytes,
+             name);
         return 0;
     }
     *header = sSur_header{};
@@ -306,7 +349,7 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
     if (header->version == 1) {
         // One encoding at fixed places; the identifier is not checked.
         if (!sfread(file, h + kSurHeaderBytes, kSurVersion1DataOffset - kSurHeaderBytes, 1)) {
-            debug_log(kChannel, "Error reading SurfFormat: %s", name);
+            note(name, "Error reading SurfFormat: %s", name);
             return 0;
         }
         fields.Seek(18);
@@ -321,7 +364,7 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
         uint16_t tag = uint16_t(fields.U32());
         // The tag joins the surface flags: anything but a tag would set flags at random.
         if (tag > 3) {
-            debug_log(kChannel, "Invalid format tag [%d]: %s", int(tag), name);
+            note(name, "Invalid format tag [%d]: %s", int(tag), name);
             return 0;
         }
         header->flags = uint16_t(file_flags | tag);
@@ -335,11 +378,11 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
     }
     if (std::memcmp(h, kIdentifier, sizeof kIdentifier) != 0) {
         fields.Seek(0);
-        debug_log(kChannel, "Invalid ID [%d]: %s", int(fields.I32()), name);
+        note(name, "Invalid ID [%d]: %s", int(fields.I32()), name);
         return 0;
     }
     if (header->version > 3) {
-        debug_log(kChannel, "Unsupported version [%d]: %s", int(header->version), name);
+        note(name, "Unsupported version [%d]: %s", int(header->version), name);
         return 0;
     }
     fields.Seek(26);
@@ -350,13 +393,13 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
     header->tag_count = fields.U16();
     header->flags = fields.U16();  // the 16 bits after them stay in the file
     if (header->tag_count > kSurMaxTags) {
-        debug_log(kChannel, "Invalid Tag-Table Size [%d]: %s", int(header->tag_count), name);
+        note(name, "Invalid Tag-Table Size [%d]: %s", int(header->tag_count), name);
         return 0;
     }
     if (!sane_size(*header, file)) return 0;
     uint8_t table[kSurMaxTags * kTagBytes];
     if (header->tag_count && !sfread(file, table, kTagBytes, header->tag_count)) {
-        debug_log(kChannel, "Error reading Tag-Table: %s", name);
+        note(name, "Error reading Tag-Table: %s", name);
         return 0;
     }
     sByteReader entries(table, sizeof table);
@@ -375,16 +418,16 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
         }
     }
     if (!chosen) {
-        debug_log(kChannel, "No usable format tag: %s", name);
+        note(name, "No usable format tag: %s", name);
         return 0;
     }
     if (chosen->offset > uint32_t(INT32_MAX) || !sfseek(file, long(chosen->offset), SEEK_SET)) {
-        debug_log(kChannel, "Error seeking to SurfFormat: %s", name);
+        note(name, "Error seeking to SurfFormat: %s", name);
         return 0;
     }
     uint8_t f[kSurFormatBytes];
     if (!sfread(file, f, sizeof f, 1)) {
-        debug_log(kChannel, "Error reading SurfFormat: %s", name);
+        note(name, "Error reading SurfFormat: %s", name);
         return 0;
     }
     sByteReader format_fields(f, sizeof f);
@@ -397,16 +440,19 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
 
 sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags) {
     ENGINE_LOCKED();
+    last_problem.clear();
     if (!name) return nullptr;
     if (strnlen(name, kSurNameChars + 1) > size_t(kSurNameChars)) {
-        debug_log(kChannel, "File name too long: %.64s", name);
+        note(name, "File name too long: %.64s", name);
         return nullptr;
     }
     sFile* file = sfopen(folder, name, "rb");
     if (!file) {
-        debug_log(kChannel, "Error opening file: %s", name);
+        note(name, "Error opening file: %s", name);
+        last_problem = "the file is missing";
         return nullptr;
     }
+    const int64_t file_size = file_bytes_left(file);
     sSur_header h;
     sSur_tag tags[kSurMaxTags];
     sSur_format format;
@@ -421,8 +467,8 @@ sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags) {
     int32_t width = h.width, height = h.height, mips = h.mip_levels;
     uint32_t distance = h.mip_distance;
     if (width < minimum) {
-        debug_log(kChannel, "Texture width [%d] smaller than legal minimum [%d] in %s", int(width),
-                  int(minimum), name);
+        note(name, "Texture width [%d] smaller than legal minimum [%d] in %s", int(width),
+             int(minimum), name);
         sfclose(file);
         return nullptr;
     }
@@ -451,8 +497,8 @@ sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags) {
     while (mips > 0 && (width >> mips) < minimum) --mips;
     // A version-3 file holds levels below its mip count; none of them may vanish.
     if ((height >> mips) < 1 || (width >> mips) < 1) {
-        debug_log(kChannel, "Invalid size [%d x %d, %d mip levels]: %s", int(width), int(height),
-                  int(mips), name);
+        note(name, "Invalid size [%d x %d, %d mip levels]: %s", int(width), int(height), int(mips),
+             name);
         sfclose(file);
         return nullptr;
     }
@@ -471,8 +517,14 @@ sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags) {
     }
     const int32_t last_level =
         skip + ((surface_flags & kSurfTexture) ? mips : 0);  // the deepest file level read
-    if (least_data_bytes(h, format, last_level) > file_bytes_left(file)) {
-        debug_log(kChannel, "Pixel data shorter than the header says: %s", name);
+    const int64_t needed = least_data_bytes(h, format, last_level);
+    const int64_t left = file_bytes_left(file);
+    if (needed > left) {
+        note(name,
+             "cut short at byte %lld: the pixels of its %d x %d picture need at least %lld "
+             "bytes from byte %lld",
+             (long long)file_size, int(h.width), int(h.height), (long long)needed,
+             (long long)(file_size - left));
         sfclose(file);
         return nullptr;
     }
@@ -500,7 +552,7 @@ int32_t sur_loader(sSurface* surface, void* argument) {
         file = sfopen(d->folder, d->name, "rb");
     }
     if (!file) {
-        debug_log(kChannel, "Error opening file: %s", d->name);
+        note(d->name, "Error opening file: %s", d->name);
         return 0;
     }
     sSur_header h;
@@ -513,16 +565,16 @@ int32_t sur_loader(sSurface* surface, void* argument) {
     } else if ((h.width >> d->skip) != surface->width || (h.height >> d->skip) != surface->height ||
                (h.version == 2 && d->skip + levels - 1 > h.mip_levels)) {
         // The file changed since the surface was made from it.
-        debug_log(kChannel, "Header no longer matches the surface: %s", d->name);
+        note(d->name, "Header no longer matches the surface: %s", d->name);
     } else if (f.image[0]) {
-        debug_log(kChannel, "Pixels moved to an image file: %s", d->name);
+        note(d->name, "Pixels moved to an image file: %s", d->name);
     } else {
         sFile_bytes bytes(file);
         bool palette_ok = true;
         if (f.pixel_type == kSurPixelIndexed) {
             uint8_t planes[3 * kPaletteCount];
             if (!bytes.read(planes, sizeof planes)) {
-                debug_log(kChannel, "Error reading Palette: %s", d->name);
+                note(d->name, "Error reading Palette: %s", d->name);
                 palette_ok = false;
             } else {
                 sColour colours[kPaletteCount];
@@ -557,4 +609,8 @@ void sur_free(sSurface* surface) {
         return;
     }
     surf_free(surface);
+}
+
+const std::string& sur_last_problem() {
+    return last_problem;
 }

@@ -7,8 +7,9 @@
 // `sur_load` reads the header and creates the surface at once; the pixels are read by the
 // surface's loader routine, so the driver can reload them whenever it rebuilds its storage.
 // Every number of the header is checked against the file before it sizes anything: a
-// malformed file fails with null and a message on the "SUR" channel.
+// malformed file fails with null and a message on the "SUR" channel, kept for the caller.
 #include <cstdint>
+#include <string>
 
 struct sSurface;
 struct sFolder;
@@ -63,5 +64,8 @@ int32_t sur_read_header(sFile* file, sSur_header* header, sSur_tag* tags, sSur_f
                         uint16_t surface_flags);
 
 sSurface* sur_load(sFolder* folder, const char* name, uint16_t flags);
+// What made the last `sur_load` (or loader run) fail, in words a message can carry after the
+// file's name: "the file is missing", "cut short at byte 5000: ...". Empty after a success.
+const std::string& sur_last_problem();
 int32_t sur_loader(sSurface* surface, void* descriptor);  // the surface's loader routine
 void sur_free(sSurface* surface);  // frees the surface and what its loader keeps

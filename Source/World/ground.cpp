@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Source/Base/stop.h"
@@ -56,6 +57,18 @@ struct sGround_state {
 };
 
 sGround_state ground;
+
+std::string TexturePath(const char* name) {
+    return fileio_tree_path(terrain_texture_dir(), name);
+}
+
+// The flight cannot go on without its ground: the message names the file by its path in the
+// run tree and what the surface reader found wrong with it.
+[[noreturn]] void stop_ground_texture(const char* name) {
+    const std::string& problem = sur_last_problem();
+    stop("Error creating / loading ground texture: %s: %s", TexturePath(name).c_str(),
+         problem.empty() ? "it cannot be read" : problem.c_str());
+}
 
 sGround_texture* NewRecord() {
     if (ground.free_list.empty()) {
@@ -122,7 +135,8 @@ void SplitDistant(sSurface* source) {
     const int w = source->width, h = source->height;
     if (!((w == 64 && h == 64) || (w == 128 && h == 64) || (w == 128 && h == 128))) {
         sur_free(source);
-        stop("gnddist.sur must be 64x64, 128x64 or 128x128");
+        stop("gnddist.sur must be 64x64, 128x64 or 128x128: %s is %d x %d",
+             TexturePath(kDistantName).c_str(), w, h);
     }
     ground.distant_count = (w / 64) * (h / 64);
     for (int i = 0; i < ground.distant_count; ++i) {
@@ -400,7 +414,7 @@ void AtlasTriangle(sGPolygon* polygon, const sTerrain_template* corners, int lev
 sSurface* LoadLevel(int level, uint16_t flags) {
     const int file = level + (engine_options.ground_texture ? 1 : 0);
     sSurface* surface = sur_load(terrain_texture_dir(), kLevelFiles[file], flags);
-    if (!surface) stop("Error creating / loading ground texture: %s", kLevelFiles[file]);
+    if (!surface) stop_ground_texture(kLevelFiles[file]);
     return surface;
 }
 
@@ -461,13 +475,14 @@ void ground_own_pairs(const sTerrain_template* corners, int32_t u0, int32_t v0, 
 // ---- The texture list ----------------------------------------------------------------------
 
 int ground_read_fti(sFolder* folder, sSurface* atlas) {
+    const std::string path = fileio_tree_path(folder, kFtiName);
     sFile* file = sfopen(folder, kFtiName, "rt");
-    if (!file) stop("Ground texture FTI file not found: %s", kFtiName);
+    if (!file) stop("Ground texture FTI file not found: %s", path.c_str());
     char word[64];
     int32_t version = 0;
     if (!sfscan_word(file, word, sizeof word) || !sfscan_int(file, &version) || version != 4) {
         sfclose(file);
-        stop("Ground can only load version 4 FTI files: %s", kFtiName);
+        stop("Ground can only load version 4 FTI files: %s", path.c_str());
     }
     const int64_t width = atlas->width, height = atlas->height;
     for (;;) {
@@ -476,27 +491,27 @@ int ground_read_fti(sFolder* folder, sSurface* atlas) {
         if (!sfscan_int(file, &id)) break;
         if (!sfscan_word(file, name, sizeof name) || !sfscan_int(file, &count)) {
             sfclose(file);
-            stop("Ground textures must have 4 points: ID=%d in %s", int(id), kFtiName);
+            stop("Ground textures must have 4 points: ID=%d in %s", int(id), path.c_str());
         }
         if (id >= kGroundIds || id < 1) {
             sfclose(file);
             stop("Ground texture ID too large: ID=%d, max=%d, in: %s", int(id), kGroundIds,
-                 kFtiName);
+                 path.c_str());
         }
         if (id > ground.largest + 1) {
             sfclose(file);
-            stop("Ground texture IDs not sequential in: %s", kFtiName);
+            stop("Ground texture IDs not sequential in: %s", path.c_str());
         }
         if (count != 4) {
             sfclose(file);
-            stop("Ground textures must have 4 points: ID=%d in %s", int(id), kFtiName);
+            stop("Ground textures must have 4 points: ID=%d in %s", int(id), path.c_str());
         }
         int32_t px[4], py[4];
         bool outside = false;
         for (int i = 0; i < 4; ++i) {
             if (!sfscan_int(file, &px[i]) || !sfscan_int(file, &py[i])) {
                 sfclose(file);
-                stop("Ground textures must have 4 points: ID=%d in %s", int(id), kFtiName);
+                stop("Ground textures must have 4 points: ID=%d in %s", int(id), path.c_str());
             }
             if (px[i] < 0 || px[i] > 65536 || py[i] < 0 || py[i] > 65536) outside = true;
             px[i] = int32_t((int64_t(px[i]) * width) >> 16);
@@ -504,7 +519,7 @@ int ground_read_fti(sFolder* folder, sSurface* atlas) {
         }
         if (px[2] <= px[1] || py[0] <= py[1]) {
             sfclose(file);
-            stop("Texture points must start at bottom left: %s id: %d", kFtiName, int(id));
+            stop("Texture points must start at bottom left: %s id: %d", path.c_str(), int(id));
         }
         sGround_texture* record = ground.c[id] ? ground.c[id] : NewRecord();
         *record = sGround_texture{};
@@ -640,7 +655,7 @@ void ground_setup(const sVector* viewer) {
     ground.atlas = LoadLevel(2, kSurfTexture);
     ground_read_fti(terrain_texture_dir(), ground.atlas);
     sSurface* distant = sur_load(terrain_texture_dir(), kDistantName, kSurfTexture);
-    if (!distant) stop("Error creating / loading ground texture: %s", kDistantName);
+    if (!distant) stop_ground_texture(kDistantName);
     SplitDistant(distant);
 
     terrain_texture_fn routine = nullptr;

@@ -7,6 +7,7 @@
 
 #include "Source/Base/engine_list.h"
 #include "Source/Base/stop.h"
+#include "Source/FileIO/fileio.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/project.h"
 #include "Source/Graph/view.h"
@@ -271,7 +272,9 @@ void ground_shape_place(int64_t a, int64_t b) {
         char name[32];
         std::snprintf(name, sizeof name, "gs_%03d.fsd", int(tile->flags & 0x3FF));
         tile->shape = shape_get(name);
-        if (!tile->shape) stop("Can't find shape %s", name);
+        if (!tile->shape)
+            stop("Can't find shape %s: the file is missing",
+                 fileio_tree_path(terrain_shape_dir(), name).c_str());
         if (std::find(gs.bases.begin(), gs.bases.end(), tile->shape) == gs.bases.end())
             gs.bases.push_back(tile->shape);
     }

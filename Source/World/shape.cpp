@@ -1,8 +1,10 @@
 // Shape files: the text form (".FSD") and its binary form (".FSB") are read whole into memory
-// and parsed through a bounded cursor into plain tables first, so a damaged file stops the
-// engine before any shape record exists and nothing is left half-built.
+// and parsed through a bounded cursor into plain tables first, so a damaged file is refused
+// before any shape record exists and nothing is left half-built. Whether that stops the engine
+// is the caller's choice; either way the message names the file and where it went wrong.
 #include "Source/World/shape.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -36,16 +38,31 @@ struct sShape_module {
 sShape_module shapes{};
 // Copies that own their polygon records, so freeing a copy frees exactly what was copied.
 std::unordered_set<const sShape_def*> copies_with_polygons;
+// Shapes (their paths, upper-cased) found damaged by shape_get_or_report.
+std::unordered_set<std::string> damaged_files;
 
-[[noreturn]] void shape_error(const char* message) {
-    stop("Shape %s - %s\n", shapes.current, message);
-}
-
-// One file in memory; every read checks what is left first.
+// One file in memory; every read checks what is left first. The first fault is kept with
+// where it was found and every later read gives 0, so a damaged file ends its parse at once
+// and the caller decides whether that stops the engine.
 struct sShape_cursor {
     sByteReader in;
     bool binary;
-    const char* path;
+    size_t size;          // of the whole file
+    std::string problem;  // empty while the file reads well
+
+    bool bad() const { return !problem.empty(); }
+    size_t at() const { return size - in.Left(); }
+    void fail(const std::string& what) {
+        if (problem.empty()) problem = what;
+    }
+    // Where and what went wrong, with what the reader looked for there.
+    void fail_at(const char* fault, size_t byte, const char* what) {
+        fail(std::string(fault) + " at byte " + std::to_string(byte) + " (" + what + " expected)");
+    }
+    void cut_short(const char* what) {
+        // The binary form keeps its readers' words, which a modder may know.
+        fail_at(binary ? "Could not read binary data: cut short" : "cut short", size, what);
+    }
 
     // The text form is scanned through a local pointer and the reader moved once per token:
     // files of numbers are large, and a bounds check per character showed in their load time.
@@ -82,50 +99,86 @@ struct sShape_cursor {
         *out = negative ? -value : value;
         return true;
     }
+    // A text number, or the fault: the file ends (cut short) or holds something else there.
+    bool text_item(int64_t* out, int base, const char* what) {
+        if (bad()) return false;
+        after_space();
+        const size_t start = at();
+        if (in.Left() == 0) {
+            cut_short(what);
+            return false;
+        }
+        if (!text_number(out, base)) {
+            fail_at("not a number", start, what);
+            return false;
+        }
+        return true;
+    }
+    void out_of_range(const char* what, size_t start) {
+        fail_at("a number out of range", start, what);
+    }
     // A "%d" item: a 16-bit unsigned number in the binary form.
     int32_t item(const char* what) {
+        if (bad()) return 0;
         if (binary) {
-            if (in.Left() < 2)
-                stop("%s, %d: Could not read binary short in file \"%s\"!", "shape.cpp", __LINE__,
-                     path);
+            if (in.Left() < 2) {
+                cut_short(what);
+                return 0;
+            }
             return in.U16();
         }
+        after_space();
+        const size_t start = at();
         int64_t v;
-        if (!text_number(&v, 10) || v < INT32_MIN || v > INT32_MAX) shape_error(what);
+        if (!text_item(&v, 10, what)) return 0;
+        if (v < INT32_MIN || v > INT32_MAX) {
+            out_of_range(what, start);
+            return 0;
+        }
         return int32_t(v);
     }
     // A "%ld" item: 32 bits in the binary form.
     int32_t long_item(const char* what) {
+        if (bad()) return 0;
         if (binary) {
-            if (in.Left() < 4)
-                stop("%s, %d: Could not read binary long in file \"%s\"!", "shape.cpp", __LINE__,
-                     path);
+            if (in.Left() < 4) {
+                cut_short(what);
+                return 0;
+            }
             return in.I32();
         }
         return item(what);
     }
     uint32_t code_item() {
-        if (binary) return uint32_t(item("bad polygon code"));
+        if (binary) return uint32_t(item("a polygon code"));
+        after_space();
+        const size_t start = at();
         int64_t v;
-        if (!text_number(&v, 16) || v < 0 || v > UINT32_MAX) shape_error("bad polygon code");
-        return uint32_t(v);
+        if (!text_item(&v, 16, "a polygon code")) return 0;
+        if (v < 0 || v > UINT32_MAX) out_of_range("a polygon code", start);
+        return bad() ? 0 : uint32_t(v);
     }
     // A polygon's code, after the kind that may stand in front of it.
     uint32_t code_and_kind(int32_t* kind) {
         *kind = kPolygonPlain;
         int64_t v;
         if (binary) {
-            v = item("bad polygon code");
+            v = item("a polygon code");
             if (v == 0xFFFD || v == 0xFFFC) {
                 *kind = int32_t(v) - 0x10000;
-                v = item("bad polygon code");
+                v = item("a polygon code");
             }
-            if (v == 0xFFFD || v == 0xFFFC) shape_error("bad polygon code");  // two kinds
-            return uint32_t(v);
+            if (v == 0xFFFD || v == 0xFFFC) fail("two polygon kinds in a row");
+            return bad() ? 0 : uint32_t(v);
         }
-        if (!text_number(&v, 16) || v > UINT32_MAX) shape_error("bad polygon code");
+        after_space();
+        const size_t start = at();
+        if (!text_item(&v, 16, "a polygon code")) return 0;
+        if (v > UINT32_MAX || (v < 0 && v != kPolygonFlowing && v != kPolygonOverlay)) {
+            out_of_range("a polygon code", start);
+            return 0;
+        }
         if (v < 0) {
-            if (v != kPolygonFlowing && v != kPolygonOverlay) shape_error("bad polygon code");
             *kind = int32_t(v);
             return code_item();
         }
@@ -175,47 +228,58 @@ void scale_part(sShape_part* part, int32_t s) {
     part->radius >>= s;
 }
 
-sParsed_level parse_level(sShape_cursor* c) {
+// Level `number` counts from 1, as a modder reads the file.
+sParsed_level parse_level(sShape_cursor* c, int32_t number) {
     sParsed_level level;
-    int64_t range = int64_t(c->long_item("bad level range")) * 1024;
+    const std::string of_level = " of level " + std::to_string(number);
+    int64_t range = int64_t(c->long_item("a level range")) * 1024;
     // Ranges past 2^31 world units are beyond any view; keep them from wrapping negative.
     level.range = range > INT32_MAX ? INT32_MAX : (range < INT32_MIN ? INT32_MIN : int32_t(range));
-    int32_t points = c->item("bad point count");
-    if (points > kShapeMaxPoints) shape_error("Too many points");
-    if (points < 0) shape_error("bad point count");
-    for (int32_t i = 0; i < points; ++i) {
-        int32_t x = c->long_item("bad point"), y = c->long_item("bad point"),
-                z = c->long_item("bad point");
+    const int32_t points = c->item("the point count");
+    if (points > kShapeMaxPoints)
+        c->fail("Too many points: " + std::to_string(points) + of_level + " (at most " +
+                std::to_string(kShapeMaxPoints) + ")");
+    if (points < 0) c->fail("bad point count " + std::to_string(points) + of_level);
+    for (int32_t i = 0; i < points && !c->bad(); ++i) {
+        int32_t x = c->long_item("a point"), y = c->long_item("a point"),
+                z = c->long_item("a point");
         level.points.push_back({halve(x), halve(y), halve(z)});
     }
-    int32_t polygons = c->item("bad polygon count");
-    if (polygons < 0) shape_error("bad polygon count");
-    for (int32_t i = 0; i < polygons; ++i) {
+    const int32_t polygons = c->item("the polygon count");
+    if (polygons < 0) c->fail("bad polygon count " + std::to_string(polygons) + of_level);
+    for (int32_t i = 0; i < polygons && !c->bad(); ++i) {
+        const std::string which = "polygon " + std::to_string(i + 1) + of_level;
         sParsed_polygon p{};
         p.code = c->code_and_kind(&p.kind);
-        p.count = c->item("bad polygon");
-        if (p.count == 0) shape_error("Polygon with no points");
-        if (p.count > 4 || p.count < 0) shape_error("Poly with > 4 points");
-        for (int32_t k = 0; k < p.count; ++k) {
-            p.indices[k] = c->item("bad point index");
+        p.count = c->item("a polygon's point count");
+        if (c->bad()) break;
+        if (p.count == 0) c->fail("Polygon with no points: " + which);
+        if (p.count > 4 || p.count < 0)
+            c->fail("Poly with > 4 points: " + which + " has " + std::to_string(p.count));
+        for (int32_t k = 0; k < p.count && !c->bad(); ++k) {
+            p.indices[k] = c->item("a point index");
             // An index past this level's points would read outside them when the normal or
             // the view polygon is made.
-            if (p.indices[k] < 0 || p.indices[k] >= points) shape_error("bad point index");
+            if (!c->bad() && (p.indices[k] < 0 || p.indices[k] >= points))
+                c->fail("point index " + std::to_string(p.indices[k]) + " out of range (" +
+                        std::to_string(points) + " points) in " + which);
         }
         level.polygons.push_back(p);
     }
     return level;
 }
 
-// Texture ids are looked up before any record is made, so a bad list or id stops the engine
+// Texture ids are looked up before any record is made, so a bad list or id ends the read
 // with nothing half-built.
-void resolve_textures(std::vector<sParsed_level>* levels) {
+void resolve_textures(std::vector<sParsed_level>* levels, std::string* problem) {
     for (sParsed_level& level : *levels) {
         for (sParsed_polygon& p : level.polygons) {
             if (p.code < 256) continue;
             p.textured = true;
-            p.texture = *shape_texture_def(shapes.dir, shapes.texture_dir, shapes.current,
-                                           int32_t(p.code >> 8));
+            const sShape_texture_def* def = shape_texture_find(
+                shapes.dir, shapes.texture_dir, shapes.current, int32_t(p.code >> 8), problem);
+            if (!def) return;
+            p.texture = *def;
         }
     }
 }
@@ -365,26 +429,34 @@ sFolder* shape_set_texture_dir(sFolder* folder) {
     return old;
 }
 
-sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool binary) {
+namespace {
+
+// Null with *problem (what is wrong, and where) for a file that cannot be a shape.
+sShape_def* read_shape(const uint8_t* bytes, size_t size, const char* name, bool binary,
+                       std::string* problem) {
     std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
-    sShape_cursor c{sByteReader(bytes, size), binary, name};
-    int32_t version;
+    sShape_cursor c{sByteReader(bytes, size), binary, size, {}};
+    int32_t version = 0;
     if (binary) {
-        version = c.item("bad version");
+        version = c.item("the version");
     } else {
-        int64_t v;
+        int64_t v = 0;
         char magic[16];
-        if (!c.text_number(&v, 10)) shape_error("Not shape file");
+        if (!c.text_number(&v, 10)) c.fail("Not shape file");
         c.word(magic, sizeof magic);
-        if (std::strcmp(magic, "FSTShape") != 0) shape_error("Not shape file");
+        if (!c.bad() && std::strcmp(magic, "FSTShape") != 0) c.fail("Not shape file");
         version = int32_t(v);
     }
-    if (version != 1 && version != 2) shape_error("not version 1 or 2");
-    int32_t count = c.item("bad level count");
-    if (count < 0) shape_error("bad level count");
+    if (!c.bad() && version != 1 && version != 2) c.fail("not version 1 or 2");
+    const int32_t count = c.item("the level count");
+    if (count < 0) c.fail("bad level count " + std::to_string(count));
     std::vector<sParsed_level> levels;
-    for (int32_t i = 0; i < count; ++i) levels.push_back(parse_level(&c));
-    resolve_textures(&levels);
+    for (int32_t i = 0; i < count && !c.bad(); ++i) levels.push_back(parse_level(&c, i + 1));
+    if (!c.bad()) resolve_textures(&levels, &c.problem);
+    if (c.bad()) {
+        *problem = c.problem;
+        return nullptr;
+    }
 
     sShape_def* first = nullptr;
     sShape_def** link = &first;
@@ -409,7 +481,8 @@ sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool
     return first;
 }
 
-sShape_def* shape_load(const char* name) {
+// Null for "nil" and for a missing file; null with *problem for a damaged one.
+sShape_def* load_shape(const char* name, std::string* problem) {
     if (!name || is_nil(name)) return nullptr;
     std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
     bool binary = has_extension(name, "FSB");
@@ -425,55 +498,94 @@ sShape_def* shape_load(const char* name) {
         if (n < sizeof buffer) break;
     }
     sfclose(file);
-    sShape_def* shape = shape_read(bytes.data(), bytes.size(), name, binary);
+    sShape_def* shape = read_shape(bytes.data(), bytes.size(), name, binary, problem);
+    if (!shape) return nullptr;
     if (shapes.cache) list_add_tail(shape, shapes.cache);
     debug_log("ED", "Adding %s", shape->name);
     return shape;
 }
 
-sShape_def* shape_get_cached(const char* name) {
-    if (!name) return nullptr;
-    if (!name_has_view(name) && shapes.cache) {
-        for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
-            auto* shape = static_cast<sShape_def*>(n->data);
-            if (nocase_equal(shape->name, name)) return shape;
-        }
+// The shape error names the file by its path in the run tree, so its player can find it.
+[[noreturn]] void stop_for_file(const char* name, const std::string& problem) {
+    stop("Shape %s - %s\n", fileio_tree_path(shapes.dir, name).c_str(), problem.c_str());
+}
+
+sShape_def* find_cached(const char* name) {
+    if (name_has_view(name) || !shapes.cache) return nullptr;
+    for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
+        auto* shape = static_cast<sShape_def*>(n->data);
+        if (nocase_equal(shape->name, name)) return shape;
     }
+    return nullptr;
+}
+
+// Both forms in the search order; the first file found is the one read. *file names it.
+sShape_def* get_shape(const char* name, std::string* problem, std::string* file) {
+    const std::string binary = with_extension(name, "FSB");
+    const std::string order[2] = {(fileio_search_flags() & 1) ? name : binary,
+                                  (fileio_search_flags() & 1) ? binary : name};
     sShape_def* shape = nullptr;
-    std::string binary = with_extension(name, "FSB");
-    if (fileio_search_flags() & 1) {
-        shape = shape_load(name);
-        if (!shape && !is_nil(name)) shape = shape_load(binary.c_str());
-    } else {
-        shape = shape_load(binary.c_str());
-        if (!shape && !is_nil(name)) shape = shape_load(name);
+    for (const std::string& form : order) {
+        *file = form;
+        shape = load_shape(form.c_str(), problem);
+        if (shape || !problem->empty()) break;
     }
     shape_texture_forget_list();
-    if (!shape && !is_nil(name)) {
+    return shape;
+}
+
+}  // namespace
+
+sShape_def* shape_read(const uint8_t* bytes, size_t size, const char* name, bool binary) {
+    std::string problem;
+    sShape_def* shape = read_shape(bytes, size, name, binary, &problem);
+    if (!shape) stop("Shape %s - %s\n", name, problem.c_str());
+    return shape;
+}
+
+sShape_def* shape_load(const char* name) {
+    std::string problem;
+    sShape_def* shape = load_shape(name, &problem);
+    if (!problem.empty()) stop_for_file(name, problem);
+    return shape;
+}
+
+sShape_def* shape_get_cached(const char* name) {
+    if (!name) return nullptr;
+    if (sShape_def* cached = find_cached(name)) return cached;
+    if (is_nil(name)) return nullptr;
+    std::string problem, file;
+    sShape_def* shape = get_shape(name, &problem, &file);
+    if (!problem.empty()) stop_for_file(file.c_str(), problem);
+    if (!shape) {
         std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
-        shape_error("not in project directory");
+        stop_for_file(name, "not in project directory");
     }
     return shape;
 }
 
 sShape_def* shape_get(const char* name) {
     if (!name || is_nil(name)) return nullptr;
-    if (!name_has_view(name) && shapes.cache) {
-        for (sList_node* n = shapes.cache->next; n != shapes.cache; n = n->next) {
-            auto* shape = static_cast<sShape_def*>(n->data);
-            if (nocase_equal(shape->name, name)) return shape;
-        }
+    if (sShape_def* cached = find_cached(name)) return cached;
+    std::string problem, file;
+    sShape_def* shape = get_shape(name, &problem, &file);
+    if (!problem.empty()) stop_for_file(file.c_str(), problem);
+    return shape;
+}
+
+sShape_def* shape_get_or_report(const char* name) {
+    if (!name || is_nil(name)) return nullptr;
+    if (sShape_def* cached = find_cached(name)) return cached;
+    // A damaged file is read once: its occupant may ask for it every frame.
+    std::string key = fileio_tree_path(shapes.dir, name);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (damaged_files.count(key)) return nullptr;
+    std::string problem, file;
+    sShape_def* shape = get_shape(name, &problem, &file);
+    if (!problem.empty()) {
+        damaged_files.insert(key);
+        fileio_report_bad_file(shapes.dir, file.c_str(), problem + "; it is not drawn");
     }
-    const std::string binary = with_extension(name, "FSB");
-    sShape_def* shape;
-    if (fileio_search_flags() & 1) {
-        shape = shape_load(name);
-        if (!shape) shape = shape_load(binary.c_str());
-    } else {
-        shape = shape_load(binary.c_str());
-        if (!shape) shape = shape_load(name);
-    }
-    shape_texture_forget_list();
     return shape;
 }
 
@@ -591,5 +703,6 @@ void shape_tidyup() {
         list_destroy(shapes.cache);
     }
     shape_texture_tidyup();
+    damaged_files.clear();
     shapes = sShape_module{};
 }

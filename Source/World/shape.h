@@ -62,9 +62,14 @@ sFolder* shape_set_texture_dir(sFolder* folder);  // the previous folder
 // binary form first unless search flag bit 1 is set. A name found nowhere stops the engine;
 // "nil" gives null.
 sShape_def* shape_get_cached(const char* name);
-// The same without stopping: null when neither form of the file is found.
+// The same without stopping for a missing file: null when neither form is found. A damaged
+// file still stops the engine.
 sShape_def* shape_get(const char* name);
-// Null for "nil" or a missing file; a damaged file stops the engine with a shape error.
+// The same for a shape the world can do without (an occupant's): a damaged file is named once
+// on the standard error, by its path in the run tree and what is wrong, and gives null.
+sShape_def* shape_get_or_report(const char* name);
+// Null for "nil" or a missing file; a damaged file stops the engine with a shape error that
+// names the file by its path in the run tree and says what is wrong and where.
 sShape_def* shape_load(const char* name);
 // Reads a shape from memory (the whole file) under `name`; `binary` for the ".FSB" form. The
 // shape is not cached. Errors stop the engine as for a file.

@@ -181,15 +181,14 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
     return int32_t(out->size());
 }
 
-[[noreturn]] void TextureError(const char* shape_name, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-void TextureError(const char* shape_name, const char* format, ...) {
+std::string TextureProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string TextureProblem(const char* format, ...) {
     char message[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    stop("Shape %s - %s\n", shape_name, message);
+    return message;
 }
 
 void FreeEntry(sShape_texture_entry* entry) {
@@ -209,8 +208,9 @@ void FreeEntry(sShape_texture_entry* entry) {
 
 // The cache entry of an image, made (and its surface loaded) on first use. Null when the
 // surface cannot be made.
+// An image too big for a texture sets *problem.
 sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parsed& def,
-                                const char* shape_name) {
+                                const char* shape_name, std::string* problem) {
     if (!textures.cache) textures.cache = list_create();
     for (sList_node* n = textures.cache->next; n != textures.cache; n = n->next) {
         auto* entry = static_cast<sShape_texture_entry*>(n->data);
@@ -224,9 +224,11 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
         surface = sur_load(texture_dir, def.image, kTextureOpaque);
         kind = 2;
     } else {
-        if (def.width > kMaxImageSide || def.height > kMaxImageSide)
-            TextureError(shape_name, "texture too big: %d, %d in %s", int(def.width),
-                         int(def.height), shape_name);
+        if (def.width > kMaxImageSide || def.height > kMaxImageSide) {
+            *problem = TextureProblem("texture too big: %d, %d in %s", int(def.width),
+                                      int(def.height), shape_name);
+            return nullptr;
+        }
         if (def.width < 1 || def.height < 1) return nullptr;
         debug_log("World/Shape",
                   "No FSI loaded (WORLD_LOAD_FSI not defined) for Pre-SUR Shape "
@@ -245,26 +247,37 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
     return entry;
 }
 
-void ReadList(sFolder* shape_dir, sFolder* texture_dir, const char* shape_name) {
+// False with *problem when the list cannot be read or names an image too big.
+bool ReadList(sFolder* shape_dir, sFolder* texture_dir, const char* shape_name,
+              std::string* problem) {
     textures.defs.clear();
     const std::string list = WithExtension(shape_name, "FTI");
     sFile* file = sfopen(shape_dir, list.c_str(), "rb");
-    if (!file) TextureError(shape_name, "Cannot load .FTI file in %s", shape_name);
+    if (!file) {
+        *problem = TextureProblem("Cannot load .FTI file in %s: %s is missing", shape_name,
+                                  fileio_tree_path(shape_dir, list.c_str()).c_str());
+        return false;
+    }
     std::vector<uint8_t> bytes;
     for (int ch; bytes.size() < kMaxListBytes && (ch = sfgetc(file)) >= 0;)
         bytes.push_back(uint8_t(ch));
     sfclose(file);
     std::vector<sShape_texture_parsed> parsed;
-    if (Parse(bytes.data(), bytes.size(), shape_name, &parsed) < 0)
-        TextureError(shape_name, "Cannot load .FTI file in %s", shape_name);
+    if (Parse(bytes.data(), bytes.size(), shape_name, &parsed) < 0) {
+        *problem = TextureProblem("Cannot load .FTI file in %s: %s has no first line", shape_name,
+                                  fileio_tree_path(shape_dir, list.c_str()).c_str());
+        return false;
+    }
     for (const sShape_texture_parsed& p : parsed) {
         sShape_texture_def def{};
         def.id = p.id;
         def.count = p.count;
         std::memcpy(def.pairs, p.pairs, sizeof def.pairs);
-        def.entry = LoadImage(texture_dir, p, shape_name);
+        def.entry = LoadImage(texture_dir, p, shape_name, problem);
+        if (!problem->empty()) return false;
         textures.defs.push_back(def);
     }
+    return true;
 }
 
 }  // namespace
@@ -279,15 +292,22 @@ int32_t shape_texture_parse(const uint8_t* bytes, size_t size, const char* shape
     return kept;
 }
 
-const sShape_texture_def* shape_texture_def(sFolder* shape_dir, sFolder* texture_dir,
-                                            const char* shape_name, int32_t id) {
+const sShape_texture_def* shape_texture_find(sFolder* shape_dir, sFolder* texture_dir,
+                                             const char* shape_name, int32_t id,
+                                             std::string* problem) {
     if (!nocase_equal(shape_name, textures.list_shape) && !nocase_equal(shape_name, "~view.tmp")) {
         textures.list_shape = shape_name;
-        ReadList(shape_dir, texture_dir, shape_name);
+        if (!ReadList(shape_dir, texture_dir, shape_name, problem)) {
+            // A list that failed is read again by the next shape that needs it.
+            textures.list_shape.clear();
+            textures.defs.clear();
+            return nullptr;
+        }
     }
     for (const sShape_texture_def& def : textures.defs)
         if (def.id == id) return &def;
-    TextureError(shape_name, "Bad texture id (%d) in %s", int(id), shape_name);
+    *problem = TextureProblem("Bad texture id (%d) in %s", int(id), shape_name);
+    return nullptr;
 }
 
 void shape_texture_forget_list() {

@@ -3,6 +3,7 @@
 // shared by every shape level, for the shape reader. Private to Source/World.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct sFolder;
 struct sList_node;
@@ -31,9 +32,11 @@ struct sShape_texture_def {
 
 // The definition of texture `id` for the shape `shape_name`, whose list is read from
 // `shape_dir` when it is not the list loaded last ("~view.tmp" keeps the list loaded last).
-// A list that cannot be read or has no such id stops the engine with a shape error.
-const sShape_texture_def* shape_texture_def(sFolder* shape_dir, sFolder* texture_dir,
-                                            const char* shape_name, int32_t id);
+// Null when the list cannot be read, names an image too big or has no such id; *problem then
+// says which (the shape reader stops the engine with it, or names the shape's file).
+const sShape_texture_def* shape_texture_find(sFolder* shape_dir, sFolder* texture_dir,
+                                             const char* shape_name, int32_t id,
+                                             std::string* problem);
 void shape_texture_forget_list();  // the next textured polygon reads its list again
 // Puts the entry on the level's list with a reference, unless the list has it already.
 void shape_texture_use(sList_node* level_list, sShape_texture_entry* entry);

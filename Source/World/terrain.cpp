@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "Source/Base/stop.h"
 #include "Source/FileIO/fileio.h"
@@ -64,11 +65,36 @@ bool ReadHeader(sFile* file, sHeader* header) {
     return true;
 }
 
-// A header that cannot describe a block of 128 x 128 tiles of a usable size ends the program.
+std::string TreePath(const char* name) {
+    return fileio_tree_path(terrain.terrain_dir, name);
+}
+
+// A header that cannot describe a block of 128 x 128 tiles of a usable size ends the program;
+// the message names the file and what its header says.
 void CheckHeader(const sHeader& header, const char* name) {
-    if (!header.has_size || header.size != kTerrainBlockTiles) stop("Wrong terrain file size");
+    if (!header.has_size)
+        stop("Wrong terrain file size: %s has no SIZE= in its header (blocks are %d tiles)",
+             TreePath(name).c_str(), kTerrainBlockTiles);
+    if (header.size != kTerrainBlockTiles)
+        stop("Wrong terrain file size: %s says SIZE=%ld (blocks are %d tiles)",
+             TreePath(name).c_str(), header.size, kTerrainBlockTiles);
     if (header.has_gap && (header.gap < 1 || header.gap > kMaxGap))
-        stop("Bad terrain tile size in %s", name);
+        stop("Bad terrain tile size in %s: GAP=%ld (1 to %d m)", TreePath(name).c_str(), header.gap,
+             int(kMaxGap));
+}
+
+// A block whose heights file is gone while its other files are there lost it: blocks beyond
+// the map's data have none of them, and those are flat by design.
+bool HasSiblingFile(const char* heights_name) {
+    std::string sibling = heights_name;
+    for (const char* extension : {"FTC", "FTS"}) {
+        sibling.replace(sibling.size() - 3, 3, extension);
+        if (sFile* file = sfopen(terrain.terrain_dir, sibling.c_str(), "rb")) {
+            sfclose(file);
+            return true;
+        }
+    }
+    return false;
 }
 
 void FreeTile(rep_tile* tile) {
@@ -139,21 +165,32 @@ bool terrain_read_heights(const char* name, sTerrain_block* block) {
     const size_t samples = size_t(block->width) * size_t(block->height);
     std::memset(block->heights, 0, samples * sizeof(int16_t));
     sFile* file = sfopen(terrain.terrain_dir, name, "rb");
-    if (!file) return false;
+    if (!file) {
+        if (HasSiblingFile(name))
+            fileio_report_bad_file(terrain.terrain_dir, name,
+                                   "the terrain heights file is missing; the block is flat");
+        return false;
+    }
     sHeader header{};
     if (!ReadHeader(file, &header)) {
         sfclose(file);
-        debug_log("TERRAIN", "%s is shorter than its header: flat block", name);
+        fileio_report_bad_file(terrain.terrain_dir, name,
+                               "cut short inside its " + std::to_string(kHeaderBytes) +
+                                   "-byte header; the block is flat");
         return false;
     }
     CheckHeader(header, name);
     if (header.has_gap && header.gap * 1024 != terrain.tile_size) {
         sfclose(file);
-        stop("Cannot change terrain tile size in %s", name);
+        stop("Cannot change terrain tile size in %s: GAP=%ld, the map's tiles are %d m",
+             TreePath(name).c_str(), header.gap, int(terrain.tile_size / 1024));
     }
     for (size_t i = 0; i < samples; ++i) {
         if (!sfread_short(file, &block->heights[i])) {
-            debug_log("TERRAIN", "%s ends after %zu samples: the rest are 0", name, i);
+            fileio_report_bad_file(terrain.terrain_dir, name,
+                                   "cut short at byte " + std::to_string(kHeaderBytes + 2 * i) +
+                                       " (" + std::to_string(i) + " of " + std::to_string(samples) +
+                                       " heights); the rest of the block is flat");
             break;
         }
     }
@@ -168,7 +205,10 @@ bool terrain_read_ids(const char* name, sTerrain_block* block) {
     if (!file) return false;
     for (size_t i = 0; i < words; ++i) {
         if (!sfread_short(file, &block->ids[i])) {
-            debug_log("TERRAIN", "%s ends after %zu ids: the rest are 1", name, i);
+            fileio_report_bad_file(terrain.terrain_dir, name,
+                                   "cut short at byte " + std::to_string(2 * i) + " (" +
+                                       std::to_string(i) + " of " + std::to_string(words) +
+                                       " ground texture ids); the rest use texture 1");
             break;
         }
     }
@@ -191,7 +231,7 @@ bool terrain_read_shapes(const char* name, sTerrain_block* block) {
     }
     if (version != 1 && version != 2) {
         sfclose(file);
-        stop("unknown fts version %d", int(version));
+        stop("unknown fts version %d in %s", int(version), TreePath(name).c_str());
     }
     int warnings = 0;
     for (;;) {

@@ -1,7 +1,9 @@
-// libFuzzer entry over the map plug-in's files. The first byte picks the file: 0 the ".MAP" file
-// (the rest is the file; the catalogue reads its header, the map in play its body while setting
-// up the world, as the session host with one aircraft factory), 1 "TILETYPE.DAT" beside a plain
-// map (the rest is the file; the ground kind is then asked at points of every turn and mirror).
+// libFuzzer entry over the map plug-in's files. The first byte picks the file: bit 0 clear the
+// ".MAP" file (the rest is the file; the catalogue reads its header, the map in play its body
+// while setting up the world, as the session host with one aircraft factory), set
+// "TILETYPE.DAT" beside a plain map (the rest is the file; the ground kind is then asked at
+// points of every turn and mirror). With bit 2 set the file is written in the coded form, as the
+// game's own files are, and read through the host's real coded text-file service.
 // Besides crashes it traps when the catalogue's texts lose their terminator.
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "Include/sMapInfo.h"
 #include "Plugins/TheatreStock/Map.h"
 #include "Plugins/TheatreStock/MapCatalogue.h"
+#include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
 #include "tests/Plugins/TheatreStock/MapFakes.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
@@ -72,23 +75,39 @@ void AskTheGround(cMap* map, cRecordingMapHost* host) {
     gSink = sum;
 }
 
+// The map host with the game's own coded text-file service in place of the plain stand-in.
+class cCodedMapHost : public cRecordingMapHost {
+  public:
+    cICodedTextFile* GetCodedFileService() override { return &mCoded; }
+    cCodedTextFile mCoded;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::cScratch scratch;
     if (size < 1) return 0;
-    const uint8_t kind = data[0] % 2;
+    const uint8_t kind = data[0] & 1;
+    const bool coded = (data[0] & 4) != 0;
+    auto write = [&](const char* name, const uint8_t* bytes, size_t count) {
+        if (coded)
+            scratch.WriteCoded(name, bytes, count);
+        else
+            scratch.Write(name, bytes, count);
+    };
     std::filesystem::remove(scratch.Path() / "FF01.MAP");
     std::filesystem::remove(scratch.Path() / "TILETYPE.DAT");
     if (kind == 0) {
-        scratch.Write("FF01.MAP", data + 1, size - 1);
+        write("FF01.MAP", data + 1, size - 1);
     } else {
         static const char kPlain[] = "NAME: Plain\nTYPE: FREEFORALL\n";
-        scratch.Write("FF01.MAP", reinterpret_cast<const uint8_t*>(kPlain), sizeof kPlain - 1);
-        scratch.Write("TILETYPE.DAT", data + 1, size - 1);
+        write("FF01.MAP", reinterpret_cast<const uint8_t*>(kPlain), sizeof kPlain - 1);
+        write("TILETYPE.DAT", data + 1, size - 1);
     }
 
-    cRecordingMapHost host;
+    cCodedMapHost codedHost;
+    cRecordingMapHost plainHost;
+    cRecordingMapHost& host = coded ? codedHost : plainHost;
     cMapTestWorld world;
     cMapTestWorldService service{&world};
     cMapTestNetworker networker;

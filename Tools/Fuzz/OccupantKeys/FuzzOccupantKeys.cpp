@@ -1,7 +1,9 @@
 // libFuzzer entry over the ".OCC" lines that the ship, ground and projectile factories read for
-// themselves. The first byte picks the factory (0 ships, 1 ground units, 2 projectiles); the
-// rest is the type file FUZZ.OCC, read as plain text through the host's file service. The type
-// is then made into an occupant (released at once), and the values the factory kept are read.
+// themselves. The first byte's low two bits pick the factory (0 ships, 1 ground units, 2 and 3
+// projectiles); the rest is the type file FUZZ.OCC, read through the host's coded text-file
+// service: as plain text, or with bit 2 set written in the coded form, as the game's own files
+// are, and read through the real service. The type is then made into an occupant (released at
+// once), and the values the factory kept are read.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "Plugins/UnitMissile/ProjectileFactory.h"
 #include "Plugins/UnitShip/ShipFactory.h"
 #include "Plugins/UnitVehicle/GroundFactory.h"
+#include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
 #include "tests/support/FakeCodedFiles.h"
 
@@ -31,19 +34,32 @@ cOccupantData* ReadAndMake(cOccupantFactory* factory) {
     return data;
 }
 
+// The host with the game's own coded text-file service in place of the plain stand-in.
+class cCodedFilesHost : public cFilesHost {
+  public:
+    cICodedTextFile* GetCodedFileService() override { return &mCoded; }
+    cCodedTextFile mCoded;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::cScratch scratch;
-    static cFilesHost host;
+    static cFilesHost plainHost;
+    static cCodedFilesHost codedHost;
     if (size == 0) return 0;
+    const bool coded = (data[0] & 4) != 0;
+    cFilesHost& host = coded ? codedHost : plainHost;
     const std::filesystem::path types = scratch.Path() / "types";
     std::error_code ignored;
     std::filesystem::remove_all(types, ignored);
     std::filesystem::create_directory(types);
-    scratch.Write("types/FUZZ.OCC", data + 1, size - 1);
+    if (coded)
+        scratch.WriteCoded("types/FUZZ.OCC", data + 1, size - 1);
+    else
+        scratch.Write("types/FUZZ.OCC", data + 1, size - 1);
     const std::string folder = types.string();
-    switch (data[0] % 3) {
+    switch (data[0] & 3) {
         case 0: {
             cShipFactory ships(&host, folder.c_str());
             if (cOccupantData* type = ReadAndMake(&ships)) {
@@ -62,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        default: {
+        default: {  // 2 and 3
             cProjectileFactory projectiles(&host, folder.c_str());
             if (cOccupantData* type = ReadAndMake(&projectiles)) {
                 if (const sVector* v = projectiles.MuzzleVelocity(type))

@@ -31,6 +31,14 @@ class cScratch {
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
 
+    // The same bytes in the coded text form: the marker 0, then each byte shifted by its
+    // position in the file (the text's first byte stands at position 1).
+    void WriteCoded(const std::string& name, const uint8_t* data, size_t size) const {
+        std::string coded(size + 1, '\0');
+        for (size_t i = 0; i < size; ++i) coded[i + 1] = char(uint8_t(data[i] + i + 1));
+        Write(name, reinterpret_cast<const uint8_t*>(coded.data()), coded.size());
+    }
+
   private:
     std::filesystem::path mPath;
 };

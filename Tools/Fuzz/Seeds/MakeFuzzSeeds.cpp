@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "Platform/DirectPlay/Frame.h"
 #include "ScoreWire/ScoreStatements.h"
 #include "ScoreWire/SqlWire.h"
 #include "Tools/DataKit/FastFileWriter.h"
@@ -166,15 +167,25 @@ bool TerrainSeeds(const fs::path& folder) {
     return ok;
 }
 
-// The default maps (header and body) and the default world's tile types.
+// The default maps (header and body) and the default world's tile types, each also in the
+// coded form the game's files take (selector bit 2).
 bool MapFileSeeds(const fs::path& folder) {
+    constexpr uint8_t kCoded = 4;
     bool ok = true;
-    for (const sDefaultMap& m : DefaultMaps()) ok &= Seed(folder, m.fileName, 0, m.map.Contents());
+    for (const sDefaultMap& m : DefaultMaps()) {
+        ok &= Seed(folder, m.fileName, 0, m.map.Contents());
+        ok &= Seed(folder, "coded_" + m.fileName, kCoded, m.map.Contents());
+    }
     ok &= Seed(folder, "TILETYPE.DAT", 1, DefaultTileTypes().Contents());
+    ok &= Seed(folder, "coded_TILETYPE.DAT", 1 | kCoded, DefaultTileTypes().Contents());
     return ok;
 }
 
-// The default texture list, once for each ground mode the harness sets it up in.
+// Texture lists of several shapes, each once for each ground mode the harness sets it up in:
+// the default list; one texture over the whole atlas; regions of four sizes that round up to
+// powers of two; textures only in the atlas's lower half (beyond a short A file); and a list
+// with a comment word and a last line without its line end. The selector byte is the harness's
+// index of the mode (its order is 2, 3, 0, 1, 4).
 bool GroundTextureSeeds(const fs::path& folder) {
     const fs::path made =
         fs::temp_directory_path() / ("vantorel-ground-seeds-" + std::to_string(getpid()));
@@ -184,9 +195,43 @@ bool GroundTextureSeeds(const fs::path& folder) {
     const std::string list = ReadFile(made / "GNDTEX.FTI");
     fs::remove_all(made);
     if (!written || list.empty()) return false;
+    // A region from (x, y) of w x h, in 65536ths of the atlas.
+    auto region = [](int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+        return sGroundKitEntry{
+            id, "t" + std::to_string(id), {x, x, x + w, x + w}, {y + h, y, y, y + h}};
+    };
+    std::vector<sGroundKitEntry> sizes;
+    const int32_t kSides[] = {16384, 12000, 6000, 3000};
+    for (int32_t id = 1; id <= kGroundKitTextures; ++id) {
+        const int32_t side = kSides[(id - 1) % 4];
+        sizes.push_back(region(id, ((id - 1) % 4) * 16384, ((id - 1) / 4) * 16384, side, side));
+    }
+    std::vector<sGroundKitEntry> lower;
+    for (int32_t id = 1; id <= kGroundKitTextures; ++id)
+        lower.push_back(
+            region(id, ((id - 1) % 4) * 16384, 32768 + ((id - 1) / 4) * 16384, 16384, 16384));
+    std::string loose =
+        GroundFtiBytes({region(1, 0, 0, 16384, 16384), region(2, 16384, 0, 16384, 16384)});
+    loose.insert(loose.find('\n') + 1, "# made by hand\n");
+    while (!loose.empty() && loose.back() == '\n') loose.pop_back();
+    const struct {
+        const char* name;
+        std::string text;
+    } kLists[] = {
+        {"default", list},
+        {"whole", GroundFtiBytes({region(1, 0, 0, 65535, 65535)})},
+        {"sizes", GroundFtiBytes(sizes)},
+        {"lower", GroundFtiBytes(lower)},
+        {"loose", loose},
+    };
+    static const int kModes[] = {2, 3, 0, 1, 4};
     bool ok = true;
-    for (uint8_t mode = 0; mode < 5; ++mode)
-        ok &= Seed(folder, "gndtex_mode" + std::to_string(mode), mode, list);
+    for (const auto& l : kLists) {
+        for (uint8_t index = 0; index < 5; ++index)
+            ok &= Seed(folder,
+                       "gndtex_" + std::string(l.name) + "_mode" + std::to_string(kModes[index]),
+                       index, l.text);
+    }
     return ok;
 }
 
@@ -201,6 +246,21 @@ bool OccupantKeySeeds(const fs::path& folder) {
     }
     for (const sProjectileFile& p : DefaultProjectiles())
         ok &= Seed(folder, "projectile_" + p.typeName, 2, p.lines.Contents());
+    // The first of each in the coded form (selector bit 2) the game's own type files take.
+    constexpr uint8_t kCoded = 4;
+    bool ship = false, ground = false;
+    for (const sOccupantTypeFiles& t : DefaultOccupantTypes()) {
+        if (t.plugin == "UnitShip" && !ship)
+            ship = true, ok &= Seed(folder, "coded_ship_" + t.typeName, kCoded, t.occ.Contents());
+        if (t.plugin == "UnitVehicle" && !ground)
+            ground = true,
+            ok &= Seed(folder, "coded_ground_" + t.typeName, 1 | kCoded, t.occ.Contents());
+    }
+    const std::vector<sProjectileFile> projectiles = DefaultProjectiles();
+    if (!projectiles.empty()) {
+        ok &= Seed(folder, "coded_projectile_" + projectiles.front().typeName, 2 | kCoded,
+                   projectiles.front().lines.Contents());
+    }
     return ok;
 }
 
@@ -238,6 +298,75 @@ bool SqlRequestSeeds(const fs::path& folder) {
         ok &= Whole(folder, name, bytes);
         if (std::string(name) == "insert") ok &= Whole(folder, "insert-cut", bytes.substr(0, 20));
     }
+    // Statements alone (selector 2), which the harness sends as well-formed requests: loads that
+    // find the rows the harness's database starts with, or find none; an insert of a new pilot
+    // and of one with a row; updates of a pilot with a row and of one without.
+    constexpr uint8_t kStatement = 2;
+    const struct {
+        const char* name;
+        const char* pilot;
+        bool (*build)(std::string_view, tConstCareerTable, std::string*);
+    } kStatements[] = {
+        {"statement-select-found", "Rook", nullptr},
+        {"statement-select-quoted", "O'Hara", nullptr},
+        {"statement-select-none", "Nobody", nullptr},
+        {"statement-insert-new", "Wren", BuildInsertStatement},
+        {"statement-insert-exists", "Rook", BuildInsertStatement},
+        {"statement-update-found", "Rook", BuildUpdateStatement},
+        {"statement-update-none", "Nobody", BuildUpdateStatement},
+    };
+    for (const auto& st : kStatements) {
+        std::string statement;
+        const bool built = st.build ? st.build(st.pilot, career, &statement)
+                                    : BuildSelectStatement(st.pilot, &statement);
+        if (!built) return false;
+        ok &= Seed(folder, st.name, kStatement, statement);
+    }
+    return ok;
+}
+
+// Server answers well past the first hundred bytes, up to the harness's 4096: after the join
+// answer, a long message, a run of short ones, a long chat text, and a long message cut in the
+// middle by the harness's split. The first two bytes are where the harness splits the rest.
+bool DirectPlayClientSeeds(const fs::path& folder) {
+    auto append = [](std::vector<uint8_t>* to, const std::vector<uint8_t>& frame) {
+        to->insert(to->end(), frame.begin(), frame.end());
+    };
+    const std::vector<uint8_t> joined = DpFrameU32(kDpFrameJoinReply, 0);
+    const std::vector<uint8_t> player = DpFramePlayerCreated(0, 5);
+    const std::vector<uint8_t> bye = DpFrame(kDpFrameBye);
+    auto seed = [&](const char* name, size_t cut, const std::vector<uint8_t>& rest) {
+        std::string bytes{char(cut & 255), char(cut >> 8)};
+        bytes.append(rest.begin(), rest.end());
+        return Whole(folder, name, bytes);
+    };
+    bool ok = true;
+    {
+        std::vector<uint8_t> rest = joined;
+        append(&rest, player);
+        append(&rest, DpFrameData(1, 5, Pattern(3000, 11)));
+        append(&rest, bye);
+        ok &= seed("answer.long-message.bin", joined.size(), rest);
+    }
+    {
+        std::vector<uint8_t> rest = joined;
+        append(&rest, player);
+        for (uint32_t i = 0; i < 150; ++i) append(&rest, DpFrameData(1 + i % 3, 5, Pattern(9, i)));
+        ok &= seed("answer.many-messages.bin", joined.size() + player.size() + 40, rest);
+    }
+    {
+        std::vector<uint8_t> rest = joined;
+        append(&rest, player);
+        append(&rest, DpFrameChat(1, 5, std::string(1500, 'w')));
+        append(&rest, DpFrameU32(kDpFrameDestroyPlayer, 1));
+        ok &= seed("answer.long-chat.bin", joined.size(), rest);
+    }
+    {
+        std::vector<uint8_t> rest = joined;
+        append(&rest, player);
+        append(&rest, DpFrameData(1, 5, Pattern(3900, 12)));
+        ok &= seed("answer.long-split.bin", joined.size() + player.size() + 2000, rest);
+    }
     return ok;
 }
 
@@ -261,6 +390,7 @@ int main(int argc, char** argv) {
         {"OccupantKeys", OccupantKeySeeds},
         {"ServerConfig", ServerConfigSeeds},
         {"SqlRequest", SqlRequestSeeds},
+        {"DirectPlayClient", DirectPlayClientSeeds},
     };
     bool ok = true;
     for (const auto& s : kSeeds) {

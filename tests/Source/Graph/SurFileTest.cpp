@@ -333,7 +333,7 @@ TEST_F(SurFileTest, AnImageFileHoldsThePixels) {
 struct sBadSur {
     const char* what;
     std::string bytes;
-    const char* warning;
+    std::string warning;
 };
 
 std::string With(std::string bytes, size_t at, const std::string& replacement) {
@@ -360,9 +360,13 @@ TEST_F(SurFileTest, HeadersThatDoNotFitTheFileAreRefused) {
         {"a level count past any shift", With(good, 30, std::string("\x82\x00", 2)),
          "Invalid size"},
         {"width beyond the limit", With(good, 26, std::string("\x00\x20", 2)), "Invalid size"},
-        {"pixels cut", good.substr(0, good.size() - 10), "Pixel data shorter than the header says"},
+        // Where the file ends and what the header asks of it.
+        {"pixels cut", good.substr(0, good.size() - 10),
+         "cut short at byte " + std::to_string(good.size() - 10) +
+             ": the pixels of its 16 x 8 picture need at least 640 bytes from byte 284"},
         {"sizes beyond the pixels", With(good, 28, std::string("\x00\x04", 2)),
-         "Pixel data shorter than the header says"},
+         "cut short at byte " + std::to_string(good.size()) +
+             ": the pixels of its 16 x 1024 picture need at least 81920 bytes from byte 284"},
         {"run-length cut", rle.substr(0, rle.size() - 40), "Pixel data ends early"},
         {"console storage", With(good, record + 20, std::string("\x04\x00", 2)),
          "cannot load PSX surfaces on PC"},
@@ -384,8 +388,14 @@ TEST_F(SurFileTest, HeadersThatDoNotFitTheFileAreRefused) {
         std::optional<std::string> stopped = StopMessageOf(
             [&] { EXPECT_EQ(sur_load(mFolder, "BAD.SUR", kSurfTexture), nullptr) << c.what; });
         EXPECT_FALSE(stopped.has_value()) << c.what;
-        EXPECT_TRUE(Logged(c.warning)) << c.what;
+        EXPECT_TRUE(Logged(c.warning.c_str())) << c.what;
+        // The caller's message takes the same words, without the file's name.
+        EXPECT_EQ(sur_last_problem().find("BAD.SUR"), std::string::npos) << c.what;
+        EXPECT_EQ(sur_last_problem().rfind(c.warning, 0), 0u)
+            << c.what << ": " << sur_last_problem();
     }
+    ASSERT_TRUE(sur_load(mFolder, "GOOD.SUR", kSurfTexture) == nullptr);  // not there
+    EXPECT_EQ(sur_last_problem(), "the file is missing");
     EXPECT_EQ(sur_load(mFolder, "MISSING.SUR", 0), nullptr);
     EXPECT_TRUE(Logged("Error opening file: MISSING.SUR"));
     EXPECT_EQ(sur_load(mFolder, "SIXTEEN_CHARS.SU", 0), nullptr);

@@ -384,8 +384,38 @@ TEST_F(GroundFixture, MissingSetIsFatalAndTidyUpLeavesTheUntexturedGround) {
     const sVector at{0, 0, 0};
     const auto message = StopMessageOf([&] { ground_setup(&at); });
     ASSERT_TRUE(message.has_value());
-    EXPECT_NE(message->find("Error creating / loading ground texture: GNDTEXA.SUR"),
-              std::string::npos);
+    // The folder lies outside the working folder: the file is named by its whole path.
+    const std::string folder = mTemp.Path().generic_string() + "/";
+    EXPECT_EQ(*message, "Error creating / loading ground texture: " + folder +
+                            "GNDTEXA.SUR: the file is missing");
+}
+
+// A texture file cut short ends the flight's set-up with the file and where it ends.
+TEST_F(GroundFixture, ACutTextureFileIsNamedWithWhereItEnds) {
+    WriteWorld();
+    const std::string folder = mTemp.Path().generic_string() + "/";
+    const sVector at{0, 0, 0};
+    for (const char* name : {"GNDTEXA.SUR", "GNDTEXC.SUR", "GNDDIST.SUR"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteGroundTextures(mTemp.Path().string()));
+        const std::filesystem::path file = mTemp.Path() / name;
+        const uintmax_t cut = std::filesystem::file_size(file) / 2;
+        std::filesystem::resize_file(file, cut);
+        ground_reset_for_tests();
+        const auto message = StopMessageOf([&] { ground_setup(&at); });
+        ASSERT_TRUE(message.has_value());
+        const std::string start = "Error creating / loading ground texture: " + folder + name +
+                                  ": cut short at byte " + std::to_string(cut) + ": ";
+        EXPECT_EQ(message->rfind(start, 0), 0u) << *message;
+    }
+    // Cut inside its header.
+    ASSERT_TRUE(WriteGroundTextures(mTemp.Path().string()));
+    std::filesystem::resize_file(mTemp.Path() / "GNDTEXB.SUR", 100);
+    ground_reset_for_tests();
+    const auto message = StopMessageOf([&] { ground_setup(&at); });
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(*message, "Error creating / loading ground texture: " + folder +
+                            "GNDTEXB.SUR: Error reading header (cut short inside its 256 bytes)");
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ TEST_F(ShapeTest, LargePartsAndLongRangesAreScaledDown) {
     }
 }
 
-TEST_F(ShapeTest, DamagedFilesStopWithTheirMessage) {
+TEST_F(ShapeTest, DamagedFilesStopSayingWhatIsWrongAndWhere) {
+    // Bytes counted by hand from the start of each text.
     struct {
         const char* text;
         const char* message;
@@ -157,29 +158,48 @@ TEST_F(ShapeTest, DamagedFilesStopWithTheirMessage) {
         {"1 FSTShapes 0", "Not shape file"},
         {"", "Not shape file"},
         {"3 FSTShape 0", "not version 1 or 2"},
-        {"1 FSTShape 1 10 1201", "Too many points"},
-        {"1 FSTShape 1 10 1 0 0 0 1 5 0", "Polygon with no points"},
-        {"1 FSTShape 1 10 1 0 0 0 1 5 5 0 0 0 0 0", "Poly with > 4 points"},
-        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0 2", "bad point index"},
-        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0 -1", "bad point index"},
-        {"1 FSTShape 1 10 2 0 0 0 1 1", "bad point"},
-        {"1 FSTShape 2 10 0 0", "bad level range"},
-        {"1 FSTShape 99999999999 ", "bad level count"},
-        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -5 5 2 0 1", "bad polygon code"},  // no such kind
-        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -3 -4 5 2 0 1", "bad polygon code"},
+        {"1 FSTShape 1 10 1201", "Too many points: 1201 of level 1 (at most 1200)"},
+        {"1 FSTShape 1 10 1 0 0 0 1 5 0", "Polygon with no points: polygon 1 of level 1"},
+        {"1 FSTShape 1 10 1 0 0 0 1 5 5 0 0 0 0 0",
+         "Poly with > 4 points: polygon 1 of level 1 has 5"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0 2",
+         "point index 2 out of range (2 points) in polygon 1 of level 1"},
+        {"1 FSTShape 2 10 0 0 10 2 0 0 0 1 1 1 2 5 2 0 1 5 2 0 -1",
+         "point index -1 out of range (2 points) in polygon 2 of level 2"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1", "cut short at byte 27 (a point expected)"},
+        {"1 FSTShape 2 10 0 0", "cut short at byte 19 (a level range expected)"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 5 2 0", "cut short at byte 37 (a point index expected)"},
+        {"1 FSTShape 1 10 2 0 0 x", "not a number at byte 22 (a point expected)"},
+        {"1 FSTShape 99999999999 ", "a number out of range at byte 11 (the level count expected)"},
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -5 5 2 0 1",
+         "a number out of range at byte 32 (a polygon code expected)"},  // no such kind
+        {"1 FSTShape 1 10 2 0 0 0 1 1 1 1 -3 -4 5 2 0 1",
+         "a number out of range at byte 35 (a polygon code expected)"},
     };
     for (const auto& c : cases) {
         auto message = StopMessageOf([&] { shape_free(read_text(c.text, "BAD.FSD")); });
         ASSERT_TRUE(message.has_value()) << c.text;
         EXPECT_EQ(*message, std::string("Shape BAD.FSD - ") + c.message + "\n") << c.text;
     }
+    // The binary form: 2-byte version, level count, 4-byte range, point count, then points.
     std::string b = binary_small();
-    for (size_t cut : {size_t(1), size_t(6), b.size() - 1}) {
+    const struct {
+        size_t cut;
+        const char* message;
+    } kCuts[] = {
+        {1, "cut short at byte 1 (the version expected)"},
+        {6, "cut short at byte 6 (a level range expected)"},
+        {14, "cut short at byte 14 (a point expected)"},
+        {b.size() - 1, "cut short at byte 77 (a point index expected)"},
+    };
+    for (const auto& c : kCuts) {
         auto message = StopMessageOf([&] {
-            shape_free(shape_read(reinterpret_cast<const uint8_t*>(b.data()), cut, "B.FSB", true));
+            shape_free(
+                shape_read(reinterpret_cast<const uint8_t*>(b.data()), c.cut, "B.FSB", true));
         });
-        ASSERT_TRUE(message.has_value()) << cut;
-        EXPECT_NE(message->find("Could not read binary"), std::string::npos) << *message;
+        ASSERT_TRUE(message.has_value()) << c.cut;
+        EXPECT_EQ(*message,
+                  std::string("Shape B.FSB - Could not read binary data: ") + c.message + "\n");
     }
 }
 
@@ -216,8 +236,7 @@ TEST_F(ShapeTest, DamagedCorpusNeverReadsPastTheBytes) {
                 ++read;
             });
             if (message) {
-                bool known = message->rfind("Shape X.FSB", 0) == 0 ||
-                             message->find("Could not read") != std::string::npos;
+                bool known = message->rfind("Shape X.FSB - ", 0) == 0;
                 EXPECT_TRUE(known) << *message;
             }
         }
@@ -235,9 +254,11 @@ TEST_F(ShapeTest, LoadOrderCacheAndCopies) {
     EXPECT_STREQ(tree->name, "TREE.FSD");
     EXPECT_EQ(shape_get_cached("tree.fsd"), tree);
     EXPECT_EQ(shape_get_cached("nil"), nullptr);
+    // Named by its whole path: the folder lies outside the working folder.
+    const std::string folder = (temp.Path() / "SHAPES").generic_string() + "/";
     auto missing = StopMessageOf([] { shape_get_cached("NONE.FSD"); });
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(*missing, "Shape NONE.FSD - not in project directory\n");
+    EXPECT_EQ(*missing, "Shape " + folder + "NONE.FSD - not in project directory\n");
 
     // The binary form wins over the text form and is cached under the text name.
     std::string b = binary_small();
@@ -343,12 +364,14 @@ TEST_F(ShapeTest, TexturedPolygonsTakeTheirListBesideTheShape) {
     EXPECT_EQ(p->texture->half_range, 10240 / 2);
     shape_free(box);
 
+    const std::string folder = (temp.Path() / "SHAPES").generic_string() + "/";
     const struct {
         const char* name;
-        const char* message;
+        std::string message;
     } kErrors[] = {
-        {"NOLIST.FSD", "Shape NOLIST.FSD - Cannot load .FTI file in NOLIST.FSD\n"},
-        {"BADID.FSD", "Shape BADID.FSD - Bad texture id (7) in BADID.FSD\n"},
+        {"NOLIST.FSD", "Shape " + folder + "NOLIST.FSD - Cannot load .FTI file in NOLIST.FSD: " +
+                           folder + "NOLIST.FTI is missing\n"},
+        {"BADID.FSD", "Shape " + folder + "BADID.FSD - Bad texture id (7) in BADID.FSD\n"},
     };
     for (const auto& e : kErrors) {
         auto message = StopMessageOf([&] { shape_get_cached(e.name); });
@@ -357,6 +380,35 @@ TEST_F(ShapeTest, TexturedPolygonsTakeTheirListBesideTheShape) {
     }
     // The host's form answers null for a missing file instead of stopping.
     EXPECT_EQ(shape_get("NONE.FSD"), nullptr);
+}
+
+// An occupant's shape: a damaged file is named once, by its path and what is wrong, and the
+// caller gets null instead of the end of the program; a good file still loads.
+TEST_F(ShapeTest, AShapeTheWorldCanDoWithoutIsNamedOnceWhenDamaged) {
+    cTempDir temp;
+    const std::string whole = kSmall;
+    temp.Write("SHAPES/HANGAR.FSD", whole.substr(0, 40));
+    temp.Write("SHAPES/BADID.FSD", "2 FSTShape 1 10 3 0 0 0 2000 0 0 0 0 2000 1 705 3 0 1 2\n");
+    temp.Write("SHAPES/BADID.FTI", "L 4\n3 BOXTEX 1 0 0\n");
+    temp.Write("SHAPES/TREE.FSD", kSmall);
+    setup_shape((temp.Path() / "SHAPES").string().c_str());
+    const std::string folder = (temp.Path() / "SHAPES").generic_string() + "/";
+    fileio_forget_reports_for_tests();
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(shape_get_or_report("HANGAR.FSD"), nullptr);
+    EXPECT_EQ(shape_get_or_report("hangar.fsd"), nullptr);  // the same file: not named again
+    EXPECT_EQ(shape_get_or_report("BADID.FSD"), nullptr);
+    EXPECT_EQ(shape_get_or_report("NONE.FSD"), nullptr);  // missing: the caller names it
+    sShape_def* tree = shape_get_or_report("TREE.FSD");
+    const std::string said = testing::internal::GetCapturedStderr();
+    expect_small(tree);
+
+    // "HANGAR.FSD" is tried as HANGAR.FSB first; the text form is the one found.
+    EXPECT_EQ(said, "SimHost: " + folder +
+                        "HANGAR.FSD: cut short at byte 40 (a point expected); it is not drawn\n"
+                        "SimHost: " +
+                        folder + "BADID.FSD: Bad texture id (7) in BADID.FSD; it is not drawn\n");
 }
 
 // Texture images need surfaces, which keep their pixels on the in-memory device.

@@ -46,6 +46,7 @@ class TerrainTest : public TempDirTest {
         terrain_set_dir(nullptr);
         fileio_tidyup();
     }
+    std::string Folder() const { return (mTemp.Path() / "Terrain").generic_string() + "/"; }
     void Put(const std::string& name, const std::string& bytes) {
         mTemp.Write("Terrain/" + name, bytes);
     }
@@ -79,19 +80,54 @@ TEST(TerrainNames, BlockCodesForPositiveNegativeAndWideNumbers) {
 TEST_F(TerrainTest, HeaderSizeAndTileSizeAreChecked) {
     Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
     terrain_setup();
+    // The folder lies outside the working folder, so the file is named by its whole path.
+    const std::string file = Folder() + "T001001.FTD";
     const struct {
         std::string bytes;
-        const char* message;
+        std::string message;
     } kCases[] = {
-        {TerrainFtdBytes(Flat(0), 100, 64), "Wrong terrain file size"},
-        {TerrainFtdBytes(Flat(0), 50), "Cannot change terrain tile size in T001001.FTD"},
-        {TerrainFtdBytes(Flat(0), 0), "Bad terrain tile size in T001001.FTD"},
-        {TerrainFtdBytes(Flat(0), -5), "Bad terrain tile size in T001001.FTD"},
+        {TerrainFtdBytes(Flat(0), 100, 64),
+         "Wrong terrain file size: " + file + " says SIZE=64 (blocks are 128 tiles)"},
+        {TerrainFtdBytes(Flat(0), 50),
+         "Cannot change terrain tile size in " + file + ": GAP=50, the map's tiles are 100 m"},
+        {TerrainFtdBytes(Flat(0), 0),
+         "Bad terrain tile size in " + file + ": GAP=0 (1 to 16383 m)"},
+        {TerrainFtdBytes(Flat(0), -5),
+         "Bad terrain tile size in " + file + ": GAP=-5 (1 to 16383 m)"},
     };
     for (const auto& c : kCases) {
         Put("T001001.FTD", c.bytes);
         EXPECT_EQ(StopMessageOf([] { terrain_load_block(1, 1, 0, 0); }), c.message);
     }
+}
+
+// A block that lost a file, or whose file was cut, is named once with what is wrong; blocks
+// beyond the data, which have no files at all, are flat without a word.
+TEST_F(TerrainTest, DamagedBlocksAreNamedOnceAndBlocksBeyondTheDataAreNot) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    const std::string whole = TerrainFtdBytes(Flat(3), 100);
+    Put("T001000.FTD", whole.substr(0, 128 + 2 * 1000 + 1));                 // a sample cut in half
+    Put("T002000.FTD", whole.substr(0, 100));                                // inside the header
+    Put("T003000.FTC", TerrainFtcBytes(std::vector<uint16_t>(32 * 32, 2)));  // its .FTD is gone
+    Put("T004000.FTD", whole);
+    Put("T004000.FTC", TerrainFtcBytes(std::vector<uint16_t>(10, 2)));
+    terrain_setup();
+    fileio_forget_reports_for_tests();
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t bx = 0; bx <= 5; ++bx) terrain_load_block(bx, 0, 0, 0);  // 5: no files
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string at = "SimHost: " + Folder();
+    EXPECT_EQ(said,
+              at +
+                  "T001000.FTD: cut short at byte 2128 (1000 of 16384 heights); the rest of the "
+                  "block is flat\n" +
+                  at + "T002000.FTD: cut short inside its 128-byte header; the block is flat\n" +
+                  at + "T003000.FTD: the terrain heights file is missing; the block is flat\n" +
+                  at +
+                  "T004000.FTC: cut short at byte 20 (10 of 1024 ground texture ids); the "
+                  "rest use texture 1\n");
 }
 
 TEST_F(TerrainTest, SetUpTakesTheTileSizeOfTheOriginBlock) {
@@ -143,7 +179,8 @@ TEST_F(TerrainTest, ShapeTilesLandOnFlippedRowsAndBadLinesAreSkipped) {
     terrain_tidyup();
     terrain_setup();
     terrain_set_viewer(0, 0);
-    EXPECT_EQ(StopMessageOf([] { terrain_update_window(); }), "unknown fts version 3");
+    EXPECT_EQ(StopMessageOf([] { terrain_update_window(); }),
+              "unknown fts version 3 in " + Folder() + "T000000.FTS");
 }
 
 TEST_F(TerrainTest, ScrollingKeepsTheStayingBlocksAndReadsOnlyTheNewOnes) {
@@ -305,7 +342,7 @@ TEST_F(TerrainTest, DamagedFilesLoadWithoutCrashing) {
             Put("T001001.FTS", s);
             const auto stopped = StopMessageOf([] { terrain_load_block(1, 1, 0, 0); });
             if (stopped) {
-                EXPECT_EQ(*stopped, "unknown fts version 0");
+                EXPECT_EQ(*stopped, "unknown fts version 0 in " + Folder() + "T001001.FTS");
             }
         }
     }

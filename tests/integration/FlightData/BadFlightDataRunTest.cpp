@@ -1,0 +1,185 @@
+// Bad flight data as the player meets it: SimHost on a copy of the run tree with one file that
+// only the flight reads missing or cut, driven through the menus to the Allied free flight on
+// "FF01" and FLY. Where the flight can do without the piece (a block of hills), the flight goes
+// on and the file is named once on the standard error, by its path in the run tree and what is
+// wrong; where it cannot (the ground's textures, a ground shape), the fatal message at FLY names
+// the file the same way and says what is wrong with it. (A building's shape: BadBuildingRunTest.)
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/integration/GameWindow.h"
+#include "tests/integration/SimHostRun.h"
+#include "tests/integration/Solo/StatusBar.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+constexpr uint32_t kLoadMs = 90000;
+constexpr uint32_t kFlightStartMs = 90000;
+constexpr uint32_t kFatalMs = 60000;
+constexpr double kMatch = cGameWindow::kMatch;
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new file in place of the copy's (never written through to the build's run tree).
+void CutToHalf(const fs::path& file) {
+    const std::string bytes = ReadAll(file);
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+}
+
+// The run tree's folders and colour files; the programs stay out (SimHost is linked in).
+void CopyRunTree(const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
+        const fs::path name = entry.path().filename();
+        if (entry.is_directory()) {
+            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        } else if (name.string().rfind("COLS.", 0) == 0) {
+            std::error_code ignored;  // another run may be writing it: the program makes it
+            fs::copy_file(entry.path(), to / name, ignored);
+        }
+    }
+    fs::create_symlink(SIMHOST_PATH, to / "SimHost");
+}
+
+struct sFlightCase {
+    const char* name;
+    const char* file;  // as the line names it, in the run tree
+    bool cut;          // cut to half its length; otherwise deleted
+    std::vector<const char*> saying;
+    bool flightGoesOn;
+};
+
+class BadFlightDataRunTest : public TempDirTest {
+  protected:
+    fs::path Tree() const { return mTemp.Path() / "tree"; }
+    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
+    std::vector<std::string> LinesNaming(const std::string& file) const {
+        std::vector<std::string> found;
+        for (const std::string& line : ReadLines(Stderr()))
+            if (line.find(file) != std::string::npos) found.push_back(line);
+        return found;
+    }
+    // The main menu's Allied free flight on FF01 in the P-51, as far as its setup page with
+    // the map and the aircraft chosen.
+    bool RoadToTheSetup(cGameWindow& w) {
+        auto menuShown = [&](const char* strip, int32_t x, int32_t y, int32_t width) {
+            return DropMenuShown(w, strip, x, y, width);
+        };
+        auto firstInSetupMenu = [&](int32_t barX, int32_t menuX) {
+            if (!w.ClickUntil(barX, 26,
+                              [&] { return menuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
+                return false;
+            return w.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
+                                [&] { return !menuShown("SoloSetupMenu.pcx", menuX, 47, 138); });
+        };
+        if (!w.FindWindow(kLoadMs)) return false;
+        w.Park();
+        if (!w.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) return false;
+        if (!w.ClickUntil(135, 26, [&] { return menuShown("SoloMainMenu.pcx", 27, 47, 217); }))
+            return false;
+        if (!w.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
+                return w.Shows("ff_alied.pcx", {{0, 0, 640, 300}});
+            }))
+            return false;
+        return firstInSetupMenu(95, 26) && firstInSetupMenu(245, 176);
+    }
+    // FLY sets the world up and shows the briefing; its own button then starts the flight.
+    bool FlyIntoTheFlight(cGameWindow& w) {
+        auto briefing = [&] {
+            return w.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
+        };
+        if (!w.ClickUntil(395, 26, briefing, kFlightStartMs)) return false;
+        const sShotImage brief = w.Reference("SoloBriefPanel.pcx");
+        return w.ClickUntil(112, 443, [&] {
+            return w.Difference(brief, {0, 0, 640, 60}) > 2 * kMatch &&
+                   w.Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
+        });
+    }
+};
+
+TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan) {
+    const sFlightCase kCases[] = {
+        {"a block of hills missing",
+         "Terrain/T002002.FTD",
+         false,
+         {"SimHost: Terrain/T002002.FTD: ", "missing", "the block is flat"},
+         true},
+        {"a block of hills cut short",
+         "Terrain/T002002.FTD",
+         true,
+         {"SimHost: Terrain/T002002.FTD: cut short at byte ", "the rest of the block is flat"},
+         true},
+        {"the ground's texture cut short",
+         "Terrain/GNDTEXA.SUR",
+         true,
+         {"Fatal Error: Error creating / loading ground texture: Terrain/GNDTEXA.SUR: cut short "
+          "at byte "},
+         false},
+        {"a ground shape cut short",
+         "Terrain/gs_001.fsd",
+         true,
+         {"Fatal Error: Shape Terrain/gs_001.fsd - cut short at byte "},
+         false},
+    };
+    for (const sFlightCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Tree());
+        fs::remove(Stderr());
+        CopyRunTree(Tree());
+        const fs::path file = Tree() / c.file;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        if (c.cut)
+            CutToHalf(file);
+        else
+            fs::remove(file);
+
+        cGameWindow w(Tree() / "Plugins" / "FrontEnd", "bad-flight-");
+        std::string error;
+        ASSERT_TRUE(w.StartDisplay(&error)) << error;
+        ASSERT_TRUE(w.Start(Tree(), "", mTemp.Path(), Stderr(), &error)) << error;
+        ASSERT_TRUE(RoadToTheSetup(w)) << "no setup page\n" << w.Errors();
+        if (c.flightGoesOn) {
+            ASSERT_TRUE(FlyIntoTheFlight(w)) << "no flight\n" << w.Errors();
+            // The flight still runs a while later.
+            cGameWindow::Pause(6000);
+            w.Keep(KeptShotsFolder(mTemp.Path()), c.name);
+            EXPECT_FALSE(w.Ended()) << "the flight ended\n" << w.Errors();
+        } else {
+            // FLY: the world's set-up meets the file, and the program ends with its message.
+            w.ClickUntil(
+                395, 26, [&] { return !LinesNaming(c.file).empty(); }, kFatalMs);
+        }
+        const std::vector<std::string> lines = LinesNaming(c.file);
+        ASSERT_EQ(lines.size(), 1u) << w.Errors();
+        for (const char* words : c.saying)
+            EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+        // A quit request ends the program, the fatal box up or the flight running.
+        if (!w.Ended()) {
+            ASSERT_EQ(kill(w.Pid(), SIGTERM), 0);
+        }
+        ASSERT_TRUE(w.WaitEnd(20000)) << "it hung";
+        if (c.flightGoesOn) {
+            EXPECT_EQ(w.ExitCode(), 0) << w.Errors();
+        }
+    }
+}
+
+}  // namespace
