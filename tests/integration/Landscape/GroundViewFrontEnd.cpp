@@ -3,6 +3,7 @@
 // as a map does (view and far depth 20 km, fog from 6 km to 19 km, the near depth and the
 // terrain's rings from the settings), keeps the camera at its height over the ground, saves
 // the screen at the frame set and asks to quit.
+#include <cmath>
 #include <cstdint>
 
 #include "Include/cISimHost.h"
@@ -17,7 +18,8 @@ constexpr sColour kFog{190, 150, 120, 255};
 constexpr int32_t kFieldWu = kTerrainKitFieldM * 1024;
 constexpr int32_t kDepthWu = 20000 * 1024;
 constexpr int32_t kFogStartWu = 6000 * 1024, kFogEndWu = 19000 * 1024;
-constexpr int32_t kAngle = 182;  // angle units per degree
+constexpr int32_t kAngle = 182;
+constexpr double kPi = 3.14159265358979;  // angle units per degree
 constexpr int32_t kSunPitch = 182 * 40, kSunHeading = 182 * 60;
 
 class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
@@ -34,6 +36,8 @@ class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
             mHost->RequestQuit(1);
             return true;
         }
+        mViewer.x += mStepX;
+        mViewer.z += mStepZ;
         // The camera keeps its height over the ground under it, as a wreck or a pilot does.
         mViewer.y = mHost->GetTerrainHeight(mViewer.x, mViewer.z, 0) + mHeightWu;
         mHost->MoveViewer(&mMatrix, &mViewer);
@@ -79,8 +83,12 @@ class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
         for (int i = 0; i < 4; ++i) rings[i] = standin_setting(kGroundViewRings[i], -1);
         if (rings[0] >= 0 && !mHost->SetTerrainDetail(rings[0], rings[1], rings[2], rings[3], true))
             standin_log("FrontEnd ground view rings refused");
+        const int32_t heading = standin_setting(kGroundViewHeading, 0);
+        const double step = standin_setting(kGroundViewStep, 0) * 1024.0 / 100.0;
+        mStepX = int32_t(step * std::sin(heading * kPi / 180.0));
+        mStepZ = int32_t(step * std::cos(heading * kPi / 180.0));
         mHost->MatrixIdentity(&mMatrix);
-        mHost->MatrixRotateY(&mMatrix, -standin_setting(kGroundViewHeading, 0) * kAngle);
+        mHost->MatrixRotateY(&mMatrix, -heading * kAngle);
         mHost->MatrixRotateX(&mMatrix, standin_setting(kGroundViewPitch, 0) * kAngle);
         standin_log("FrontEnd ground view set up");
         return true;
@@ -90,6 +98,7 @@ class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
     const int32_t mShotFrame;
     int32_t mFrames = 0;
     int32_t mHeightWu = 0;
+    int32_t mStepX = 0, mStepZ = 0;
     sMatrix mMatrix{};
     sVector mViewer{};
 };

@@ -94,9 +94,12 @@ TEST_F(GroundViewTest, TheGroundReachesTheCameraLowOverAHillside) {
         {"hill-down", 4000, 0, 7500, 270, -5, 200}, {"hill-level", 4000, 600, 7500, 45, 0, 200},
         {"wreck", 4200, 300, 150, 120, -10, 33},    {"wreck-down", 4200, 300, 150, 300, -20, 33},
     };
+    // Flying on at 22 m/s (49 mph) for two seconds, the ground is rebuilt round the camera.
+    const std::string flying =
+        std::string(kGroundViewStep) + "=74\n" + kGroundViewShotFrame + "=60\n";
     for (const sCamera& c : cameras) {
         SCOPED_TRACE(c.name);
-        const sShotImage image = Draw(c);
+        const sShotImage image = Draw(c, c.heightCm > 1000 ? flying : "");
         ASSERT_EQ(image.width, 640);
         ASSERT_EQ(image.height, 480);
         EXPECT_LT(Share(image, 8, 260, 631, 471, IsSky), 0.01) << "sky in the lower half";

@@ -25,6 +25,7 @@ inline constexpr const char* kGroundViewHeight = "GroundViewHeight";    // centi
 inline constexpr const char* kGroundViewHeading = "GroundViewHeading";  // 0 north, 90 east
 inline constexpr const char* kGroundViewPitch = "GroundViewPitch";      // up positive
 inline constexpr const char* kGroundViewNear = "GroundViewNear";        // near depth, world units
+inline constexpr const char* kGroundViewStep = "GroundViewStep";  // centimetres a frame, ahead
 // The terrain's four ring sizes; without them the host's defaults stay.
 inline constexpr const char* kGroundViewRings[4] = {"GroundViewRing0", "GroundViewRing1",
                                                     "GroundViewRing2", "GroundViewRing3"};
