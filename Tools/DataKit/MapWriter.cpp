@@ -129,7 +129,10 @@ void WorldKeys(cMapWriter* map) {
         .Text("SKYTOPTEXTURE: ", kMapSkyTexture)
         .Text("SUNTEXTUREDIRECTORY: ", kMapTerrainFolder)
         .Text("SUNTEXTURE: ", kMapSunTexture)
-        .Text("TERRAIN LEVELS: ", "12 12 24 12");
+        .Text("TERRAIN LEVELS: ", std::to_string(kMapTerrainRings[0]) + " " +
+                                      std::to_string(kMapTerrainRings[1]) + " " +
+                                      std::to_string(kMapTerrainRings[2]) + " " +
+                                      std::to_string(kMapTerrainRings[3]));
 }
 
 // The airfield is flat at 40 m from -1,200 m to 1,200 m in x and z; the sea lies west of about

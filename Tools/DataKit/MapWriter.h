@@ -3,6 +3,7 @@
 // occupant starts, the players' start points and wind; and of the tile-type file
 // ("TILETYPE.DAT"). Lengths in metres, angles in degrees, numbers in the C locale; Windows line
 // ends, as the other data files.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,3 +94,7 @@ inline constexpr const char* kMapTerrainFolder = "..\\..\\Terrain";
 // The sky's cloud and sun textures lie beside the terrain.
 inline constexpr const char* kMapSkyTexture = "CLOUDS.SUR";
 inline constexpr const char* kMapSunTexture = "SUN.SUR";
+// The terrain's four ring sizes on every default map (cells of 1, 2, 4 and 8 tiles of 100 m).
+// Ground shapes lie only on the finest ring: 40 tiles put the runways in sight from 2 km out
+// on the approach; the coarsest ring reaches 6.4 km, as far as the 2 x 2 block window holds.
+inline constexpr int32_t kMapTerrainRings[4] = {40, 24, 24, 16};

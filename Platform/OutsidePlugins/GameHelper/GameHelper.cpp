@@ -18,6 +18,12 @@ namespace {
 constexpr int32_t kWuPerMetre = 1024;
 constexpr int32_t kMatrixOne = 4096;
 constexpr int32_t kShakeAu = 364;  // two degrees of pitch at full magnitude
+// The outside camera stays this far above the ground under it: behind a wreck on a slope, or an
+// aircraft low over a hillside, the place at the distance can lie inside the hill, and from
+// there no ground is drawn below the horizon.
+constexpr int32_t kCameraClearanceWu = 2 * kWuPerMetre;
+// A ground height beyond these is no height: the terrain is not loaded there.
+constexpr int32_t kLowestGroundWu = -1000 * kWuPerMetre, kHighestGroundWu = 5000 * kWuPerMetre;
 
 }  // namespace
 
@@ -129,6 +135,10 @@ void cGameHelper::Step() {
     sVector back;
     Turn(mMatrix, ahead, &back);
     mPosition = {at->x - back.x, at->y - back.y, at->z - back.z};
+    const int32_t ground = mHost->GetTerrainHeight(mPosition.x, mPosition.z, 0);
+    if (ground > kLowestGroundWu && ground < kHighestGroundWu &&
+        int64_t(mPosition.y) < int64_t(ground) + kCameraClearanceWu)
+        mPosition.y = ground + kCameraClearanceWu;
     Draw();
 }
 

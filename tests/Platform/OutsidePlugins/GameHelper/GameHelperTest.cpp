@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "Platform/OutsidePlugins/GameHelper/GameHelper.h"
@@ -59,6 +60,13 @@ class cViewerHost : public cFakeHost {
         ++moves;
     }
     float GetFrameSeconds() override { return 0.02f; }
+    // A slope rising toward -z, or no height at all.
+    int32_t GetTerrainHeight(int32_t, int32_t z, uint32_t) override {
+        return slope ? int32_t(slopeBase + (slopeZ - int64_t(z)) / 4) : noHeight;
+    }
+    bool slope = false;
+    int64_t slopeBase = 0, slopeZ = 0;
+    int32_t noHeight = 0;
     cIOccupant* GetPlayerOccupant() override { return player; }
     cTargetWorldService worlds;
     cIOccupant* player = nullptr;
@@ -105,6 +113,32 @@ TEST_F(GameHelperTest, OutsideViewStandsBehindAtTheDistance) {
     helper.TurnCamera(&down);
     helper.Step();
     EXPECT_NEAR(helper.GetViewerPosition()->y - target.position.y, 10 * 1024, 16);
+}
+
+// A wreck on a slope that rises behind it: the chase camera 20 m back would lie 5 m inside the
+// hill; it stands 2 m above the ground there instead, seeing the ground below the horizon. Where
+// the ground is lower than the place, or there is no height, the camera stays where it is.
+TEST_F(GameHelperTest, OutsideViewStaysAboveTheGround) {
+    helper.SetCameraDistance(20.0f);
+    host.slope = true;
+    host.slopeBase = target.position.y;
+    host.slopeZ = target.position.z;
+    helper.Step();
+    const sVector* at = helper.GetViewerPosition();
+    EXPECT_EQ(at->z, target.position.z - 20 * 1024);
+    EXPECT_EQ(at->y, target.position.y + 5 * 1024 + 2 * 1024);
+    EXPECT_EQ(host.viewer, *at);
+
+    host.slopeBase = target.position.y - 100 * 1024;  // the ground far below
+    helper.Step();
+    EXPECT_EQ(helper.GetViewerPosition()->y, target.position.y);
+
+    host.slope = false;
+    for (const int32_t none : {INT32_MIN, INT32_MAX, 6000 * 1024}) {
+        host.noHeight = none;
+        helper.Step();
+        EXPECT_EQ(helper.GetViewerPosition()->y, target.position.y) << none;
+    }
 }
 
 TEST_F(GameHelperTest, CockpitViewSitsAtTheCameraOffset) {
