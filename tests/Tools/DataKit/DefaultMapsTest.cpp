@@ -186,8 +186,9 @@ TEST(DefaultMapsTest, EveryBriefingFacesTheWayItsSidesStartsDo) {
                     EXPECT_TRUE(seaSeen) << "no sea ahead of " << x << ", " << z;
                     EXPECT_LE(highest, kHillM) << "hills ahead of " << x << ", " << z;
                 }
-                if (hillsAhead)
+                if (hillsAhead) {
                     EXPECT_GT(highest, kHillM) << "no hills ahead of " << x << ", " << z;
+                }
                 ++checked;
             }
             EXPECT_GT(starts, 0);
