@@ -328,9 +328,9 @@ constexpr const char* kEngagementAllied =
     "coast road.\n"
     "You start at the west end of the runways, facing east along 1900 m of runway. The hills "
     "lie ahead: climb out and turn before them.\n"
-    "Your goal: destroy the enemy bunker on the coast road, 5 km north-east of the field, "
-    "before the raiders destroy our hangar. The flak round the field is ours. An enemy "
-    "destroyer patrols off the coast; our carrier lies further out.\n"
+    "Your goal: destroy the enemy bunker on the coast road, 5 km north-east, before the "
+    "raiders get our hangar. The flak is ours. An enemy destroyer patrols off the coast; our "
+    "carrier lies further out.\n"
     "Your extraction point is over the west end of the airfield.\n";
 constexpr const char* kEngagementAxis =
     "COAST CLASH - AXIS\n"
