@@ -289,13 +289,15 @@ void cFrontEnd::SendMessageToAll(const std::u16string& text) {
     if (cRoster* roster = cRoster::Instance()) roster->SendChatToAll(cWideText(text));
 }
 
+// The game's announcements to the sides (a buoy deployed) come from no pilot: they go out as they
+// stand, without the local player's name in front as if he had typed them.
 void cFrontEnd::SendMessageToSides(const std::u16string& text, bool side0, bool side1) {
     cRoster* roster = cRoster::Instance();
     if (!roster) return;
     const cWideText line(text);
-    if (!side0 && !side1) roster->SendChatToSide(line, -1);
-    if (side0) roster->SendChatToSide(line, 0);
-    if (side1) roster->SendChatToSide(line, 1);
+    if (!side0 && !side1) roster->SendNoticeToSide(line, -1);
+    if (side0) roster->SendNoticeToSide(line, 0);
+    if (side1) roster->SendNoticeToSide(line, 1);
 }
 
 void cFrontEnd::SendMessageToPlayer(const std::u16string& text, int32_t playerId) {

@@ -185,15 +185,17 @@ int32_t cFreeFlightGame::SetGameState(int32_t state) {
     return state;
 }
 
+// The first side to use up its points has won: an objective lost while the end bulletin already
+// names the winner changes nothing, so the bulletin and the result pages say one thing.
 int32_t cFreeFlightGame::ReduceAlliedPoints(int32_t amount) {
     mAlliedPoints = int32_t(uint32_t(mAlliedPoints) - uint32_t(amount));
-    if (mAlliedPoints <= 0) mResult = kGameResultAlliedVictory;
+    if (mAlliedPoints <= 0 && !HasResult()) mResult = kGameResultAlliedVictory;
     return mAlliedPoints;
 }
 
 int32_t cFreeFlightGame::ReduceAxisPoints(int32_t amount) {
     mAxisPoints = int32_t(uint32_t(mAxisPoints) - uint32_t(amount));
-    if (mAxisPoints <= 0) mResult = kGameResultAxisVictory;
+    if (mAxisPoints <= 0 && !HasResult()) mResult = kGameResultAxisVictory;
     return mAxisPoints;
 }
 

@@ -43,6 +43,7 @@ constexpr sColour kBlack = Rgb(0, 0, 0);
 constexpr sColour kBlue = Rgb(0, 0, 255);
 constexpr sColour kGrey = Rgb(120, 120, 120);
 constexpr sColour kYellow = Rgb(255, 255, 0);
+constexpr int32_t kBoardTextInset = 5;  // a scoreboard text from its column's left line
 
 enum eOverlayImage { kImageTopBar, kImageRollers, kImageTarget };
 constexpr struct {
@@ -256,14 +257,27 @@ void cCockpitOverlay::Scoreboard() {
     int32_t n = 0;
     sPilotRecord** players = frontEnd->GetPlayers(&n);
     n = players ? std::max(n, 0) : 0;
-    constexpr int32_t kWidths[4] = {150, 40, 40, 40};
+    const char* headers[4] = {"Player", "Kills", "TSD", "Crashes"};
+    // The board is laid out for a small font: a header taller than its band would be struck
+    // through by the line under it, and one wider than its column cut by the frame. The band
+    // and the number columns grow to what the font needs; the name column keeps its width.
+    int32_t widths[4] = {150, 40, 40, 40};
+    int32_t textH = 0;
+    for (int i = 0; i < 4; ++i) {
+        int32_t w = 0, h = 0;
+        mHost->GetTextExtent(headers[i], &w, &h);
+        textH = std::max(textH, h);
+        if (i > 0) widths[i] = std::max(widths[i], w + kBoardTextInset + 3);
+    }
     int32_t x[5];
-    x[0] = mW / 2 - 135;
-    for (int i = 0; i < 4; ++i) x[i + 1] = x[i] + kWidths[i];
+    x[0] = mW / 2 - (widths[0] + widths[1] + widths[2] + widths[3]) / 2;
+    for (int i = 0; i < 4; ++i) x[i + 1] = x[i] + widths[i];
     const int32_t g = mH / 2 + (15 * n) / 2;
     const int32_t bottom = g + 15 * n + 5;
-    for (int32_t xi : x) mHost->DrawVLine(g - 25, bottom, xi, kRed);
-    for (int32_t y : {bottom, g - 25, g - 10}) mHost->DrawHLine(x[0], x[4], y, kRed);
+    const int32_t headerY = std::min(g - 20, g - 10 - textH - 1);
+    const int32_t top = std::min(g - 25, headerY - 2);
+    for (int32_t xi : x) mHost->DrawVLine(top, bottom, xi, kRed);
+    for (int32_t y : {bottom, top, g - 10}) mHost->DrawHLine(x[0], x[4], y, kRed);
 
     const int64_t rearmMs = int64_t(mA->mData ? mA->mData->mMinTimeToRejuvinate : 0) * 1000 +
                             mA->mLastRejuvinate - int64_t(clock_ms());
@@ -284,9 +298,8 @@ void cCockpitOverlay::Scoreboard() {
     if (options && options->killLimit > 0 && used < int(sizeof line))
         std::snprintf(line + used, sizeof line - size_t(used), "  Kill Limit: %d",
                       options->killLimit);
-    Text(line, x[0] + 5, g - 40, kRed);
-    const char* headers[4] = {"Player", "Kills", "TSD", "Crashes"};
-    for (int i = 0; i < 4; ++i) Text(headers[i], x[i] + 5, g - 20, kRed);
+    Text(line, x[0] + kBoardTextInset, std::min(g - 40, top - textH - 3), kRed);
+    for (int i = 0; i < 4; ++i) Text(headers[i], x[i] + kBoardTextInset, headerY, kRed);
 
     std::vector<sPilotRecord*> rows;
     for (int32_t i = 0; i < n; ++i)
@@ -306,12 +319,12 @@ void cCockpitOverlay::Scoreboard() {
         char name[kPilotTextBytes + 1];
         RecordName(record, name, sizeof name);
         std::snprintf(line, sizeof line, "%.60s %s", rankName, name);
-        Text(line, x[0] + 5, y, kRed);
+        Text(line, x[0] + kBoardTextInset, y, kRed);
         const int32_t values[3] = {record->stats[0][kStatAirKills], record->stats[0][kStatDeaths],
                                    record->stats[0][kStatCrashes]};
         for (int i = 0; i < 3; ++i) {
             std::snprintf(line, sizeof line, "%d", values[i]);
-            Text(line, x[i + 1] + 5, y, kRed);
+            Text(line, x[i + 1] + kBoardTextInset, y, kRed);
         }
         y += 15;
     }

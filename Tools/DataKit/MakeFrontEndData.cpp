@@ -49,15 +49,18 @@ constexpr int32_t kCellsPerRow = 16;
 // 3010 label 10 pixel boxes (order and switch captions, aircraft rows, roster names); 1112 and
 // 6008 boxes of 13 to 15 pixels; 3012 the online rows, whose 40 pixel rank column must hold
 // "Trainee"; 8108 the two lines of "Take off in" in a 22 pixel box; 1116 button captions.
+// The sheets' advances already hold the glyphs' side bearings; a font may add no pixel of its
+// own between characters: 1110's 44 pixel order captions must hold "Kamikazi" whole.
 struct sFontId {
     int32_t id;
     const sSheet* sheet;
+    int32_t interCharW = 1;
 };
 constexpr sFontId kFontIds[] = {
-    {2, &kSmall},    {1110, &kTiny},  {1112, &kSmall}, {1116, &kButton},
-    {2008, &kTiny},  {2010, &kSmall}, {2012, &kLarge}, {3010, &kTiny},
-    {3012, &kTiny},  {3524, &kLarge}, {4114, &kLarge}, {5014, &kLarge},
-    {6008, &kSmall}, {7005, &kSmall}, {8108, &kTiny},  {9022, &kLarge},
+    {2, &kSmall},    {1110, &kTiny, 0}, {1112, &kSmall}, {1116, &kButton},
+    {2008, &kTiny},  {2010, &kSmall},   {2012, &kLarge}, {3010, &kTiny},
+    {3012, &kTiny},  {3524, &kLarge},   {4114, &kLarge}, {5014, &kLarge},
+    {6008, &kSmall}, {7005, &kSmall},   {8108, &kTiny},  {9022, &kLarge},
 };
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
                                     std::begin(kSheets));
         sPaneFont font = sheets[sheet];
         font.id = entry.id;
+        font.interCharW = entry.interCharW;
         const std::string name = "Font" + std::to_string(entry.id) + ".fds";
         descriptions.push_back(name);
         ok = WriteFile(out / name, PaneFontDescriptionText(font)) && ok;

@@ -168,7 +168,9 @@ cMapWriter FreeFlight() {
         .Callsign("AXIS", "BLUE1")
         .Callsign("AXIS", "BLUE2")
         .Text("NEXTMAP: ", "EN01")
-        .Comment("Starts on the airfield's runways, facing along them: 1900 m of runway ahead.")
+        .Comment("Starts on the airfield's runways, facing along them: 1900 m of runway ahead. A")
+        .Comment(
+            "heading turns the other way from the compass: the Allies face east, the Axis west.")
         .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = -150, .headingDeg = 270})
         .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = 150, .headingDeg = 270})
         .PlayerStart("AXIS", {.xM = 800, .yM = kFieldM, .zM = -150, .headingDeg = 90})
@@ -183,8 +185,9 @@ cMapWriter Engagement() {
         .Text("NAME: ", "Coast Clash")
         .Text("DESCRIPTION: ", "Hold the airfield against the raiders from the hills")
         .Type("ENGAGEMENT")
-        .Comment("Flown solo as training by either side: each side's aircraft strike the other's")
-        .Comment("objective (the hangar, the bunker); losing it costs more than the side's points.")
+        .Comment("Flown solo as training by either side: the player strikes the other side's")
+        .Comment("objective (the hangar, the bunker; losing it costs more than the side's points)")
+        .Comment("while the raiders take the long way round to the hangar.")
         .Type("TRAINING")
         .Type("ALLIED")
         .Type("AXIS")
@@ -212,12 +215,13 @@ cMapWriter Engagement() {
         .Callsign("AXIS", "BLUE1")
         .Callsign("AXIS", "BLUE2")
         .Callsign("AXIS", "BLUE3")
-        .Comment("The sides' start points: the defenders on the field's runways facing along")
-        .Comment("them (1900 m of runway ahead), the raiders aloft.")
+        .Comment("The sides' start points: the defenders at the west end of the field's runways")
+        .Comment("facing east along them (1900 m of runway ahead), the raiders aloft facing the")
+        .Comment("field. A heading turns the other way from the compass: 270 faces east.")
         .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = -150, .headingDeg = 270})
         .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = 150, .headingDeg = 270})
-        .PlayerStart("AXIS", {.xM = 9000, .yM = 1500, .zM = 9000, .headingDeg = 225})
-        .PlayerStart("AXIS", {.xM = 9300, .yM = 1500, .zM = 9300, .headingDeg = 225})
+        .PlayerStart("AXIS", {.xM = 9000, .yM = 1500, .zM = 9000, .headingDeg = 135})
+        .PlayerStart("AXIS", {.xM = 9300, .yM = 1500, .zM = 9300, .headingDeg = 135})
         .Comment("Where the raiders' escorts may appear.")
         .OccupantStart("E1", "AIRCRAFT", "RAIDERS",
                        {.xM = 8000, .yM = 1800, .zM = 8000, .headingDeg = 225})
@@ -240,7 +244,7 @@ cMapWriter Engagement() {
         .Occupant({.factory = "AIRCRAFT",
                    .type = "P51D",
                    .place = {.xM = -1000, .yM = 1200, .zM = 0, .headingDeg = 90},
-                   .mission = "STRIKE1.MIS"})
+                   .mission = "INTERCEPT1.MIS"})
         .Comment("The airfield's buildings and guns.")
         .Occupant({.factory = "BUILDING",
                    .type = "HANGAR",
@@ -309,29 +313,35 @@ void AddBriefings(sDefaultMap* map, const std::string& stem, const std::string& 
 constexpr const char* kFreeFlightAllied =
     "OPEN SKY - ALLIED\n"
     "Free flight over the coast. You start at the west end of the airfield's runways, facing "
-    "west along 1900 m of runway.\n"
-    "The sea lies to the west, the hills to the east. No orders today: take off, get to know "
-    "your aircraft and fight whoever comes up to meet you.\n"
+    "east along 1900 m of runway.\n"
+    "The hills lie ahead, the first of them less than 3 km from the start: climb out steadily "
+    "and turn before them, or come round over the sea behind you. No orders today: take off, "
+    "get to know your aircraft and fight whoever comes up to meet you.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kFreeFlightAxis =
     "OPEN SKY - AXIS\n"
     "Free flight over the coast. You start at the east end of the airfield's runways, facing "
-    "east along 1900 m of runway.\n"
-    "The hills lie ahead, the sea behind you. No orders today: take off, get to know your "
+    "west along 1900 m of runway.\n"
+    "The sea lies ahead, the hills behind you. No orders today: take off, get to know your "
     "aircraft and fight whoever comes up to meet you.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kEngagementAllied =
     "COAST CLASH - ALLIED\n"
-    "Raiders are coming in from the hills to the north-east, with fighters as escort, and a "
-    "column of tanks is moving down the coast road.\n"
-    "Take off from the airfield and hold it. The flak and the guns round the field are on "
-    "your side. An enemy destroyer patrols off the coast; our carrier lies further out.\n"
+    "Escorted raiders are coming in from the hills to the north-east; tanks move down the "
+    "coast road.\n"
+    "You start at the west end of the runways, facing east along 1900 m of runway. The hills "
+    "lie ahead: climb out and turn before them.\n"
+    "Your goal: destroy the enemy bunker on the coast road, 5 km north-east, before the "
+    "raiders get our hangar. The flak is ours. An enemy destroyer patrols off the coast; our "
+    "carrier lies further out.\n"
     "Your extraction point is over the west end of the airfield.\n";
 constexpr const char* kEngagementAxis =
     "COAST CLASH - AXIS\n"
-    "You fly with the raiders, starting at 1500 m over the hills to the north-east.\n"
-    "Strike the Allied airfield on the coast: its hangar, its tower and its guns. Expect "
-    "fighters over the field and flak round it. Our destroyer patrols off the coast.\n"
+    "You fly with the raiders, starting at 1500 m over the hills to the north-east, facing "
+    "south-west towards the Allied airfield on the coast.\n"
+    "Your goal: destroy the hangar on the north side of the field. Expect fighters over it "
+    "and flak round it. The other raiders take the long way round and strike the hangar "
+    "later: get there first. Our destroyer patrols off the coast.\n"
     "Your extraction point lies back over the hills, where you started.\n";
 
 }  // namespace

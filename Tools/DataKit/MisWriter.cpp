@@ -22,6 +22,9 @@ cMissionWriter& cMissionWriter::Command(const std::string& keyword,
 
 namespace {
 constexpr int kStrikePasses = 8;
+struct sMisPoint {
+    double xM, yM, zM;  // from the airfield's centre; the height above the sea
+};
 }  // namespace
 
 std::vector<sSampleMission> DefaultMissions() {
@@ -46,20 +49,30 @@ std::vector<sSampleMission> DefaultMissions() {
         .Command("acPATROL", {x(1500.0), 1800.0, z(1500.0), 250.0, 30.0, 0, 10000.0});
     missions.push_back({"INTERCEPT1.MIS", intercept});
 
-    // The training's strikes: each side's aircraft strafe the other side's objective (the map
-    // gives both their ids) until it is gone, then patrol. The side whose objective goes first
-    // loses, so a training ends within a few minutes whatever the player does.
-    auto strike = [&](const char* comment, double fromX, double fromZ, int target) {
+    // The training's strikes, on the engagement map's objectives by the ids the map gives them:
+    // strafe the target until it is gone, then patrol. The raiders first take the long way
+    // round over the hills (about 32 km, some four and a half minutes), so a training is the
+    // player's to win or lose: the Allied pilot has the time to take off and reach the bunker,
+    // the Axis pilot to reach the hangar first. No default map flies the strike on the bunker:
+    // the Allied side's goal is the player's alone.
+    auto strike = [&](const char* comment, const std::vector<sMisPoint>& way, int target) {
         cMissionWriter w;
-        w.Comment(comment).Command("acGO_TO_WAYPOINT", {x(fromX), 900.0, z(fromZ), 280.0, 45.0, 0});
+        w.Comment(comment);
+        for (const sMisPoint& p : way)
+            w.Command("acGO_TO_WAYPOINT", {x(p.xM), p.yM, z(p.zM), 260.0, 45.0, 0});
         for (int pass = 0; pass < kStrikePasses; ++pass) w.Command("acSTRAFE", {target, 0});
         w.Command("acPATROL", {x(0.0), 1500.0, z(0.0), 240.0, 30.0, 0, 8000.0});
         return w;
     };
-    missions.push_back({"RAID1.MIS", strike("Come in low from the hills and strafe the hangar.",
-                                            2500.0, 2500.0, kMapHangarId)});
+    missions.push_back({"RAID1.MIS", strike("The long way round the hills, then in low to strafe "
+                                            "the hangar.",
+                                            {{14000.0, 1800.0, 12000.0},
+                                             {15000.0, 1800.0, 0.0},
+                                             {6000.0, 1800.0, 2000.0},
+                                             {2500.0, 900.0, 2500.0}},
+                                            kMapHangarId)});
     missions.push_back({"STRIKE1.MIS", strike("Run out to the coast road and strafe the bunker.",
-                                              2500.0, 1500.0, kMapBunkerId)});
+                                              {{2500.0, 900.0, 1500.0}}, kMapBunkerId)});
 
     // A patrol boat steams round a box off the coast, watching for aircraft and ships, then starts
     // over.

@@ -197,8 +197,9 @@ bool ScoreList(cCanvas* c) {
     bool ok = c->Text("SCORES", {0, 6, 554, 20}, kFeBodySize, kFeInk);
     ok = c->Text("RANK", {38, 30, 42, 14}, 10, kFeInk) && ok;
     ok = c->Text("PILOT", {81, 30, 82, 14}, 10, kFeInk) && ok;
-    // Centred over the narrow score column but wider than it, so the heading is not cut.
-    ok = c->Text("SCORE", {321, 30, 48, 14}, 10, kFeInk) && ok;
+    // The column counts the game's air kills, not the career's points (which a crash lowers):
+    // its heading says so. Centred over the narrow column but wider than it, so it is not cut.
+    ok = c->Text("KILLS", {321, 30, 48, 14}, 10, kFeInk) && ok;
     c->Face({59, 232, 172, 12}, kFeFace, true);
     c->Face({328, 232, 172, 12}, kFeFace, true);
     return ok;
@@ -213,9 +214,11 @@ bool Certificate(cCanvas* c) {
     return true;
 }
 
-// ---- The end of a free-for-all -----------------------------------------------------------------
+// ---- The end of an online game ------------------------------------------------------------------
 
-// The picture a free-for-all ends on, in the look of the start splashes: dusk over the hills.
+// The picture an online game ends on, in the look of the start splashes: dusk over the hills.
+// It names no kind of game: a flow that began as a free for all runs the scenario's next games
+// too, whatever their kind.
 bool EndSplash(cCanvas* c) {
     c->Gradient(kFeSkyTop, kFeSkyBottom);
     for (int32_t x = 0; x < kFePageW; ++x) {
@@ -223,9 +226,7 @@ bool EndSplash(cCanvas* c) {
         c->Fill({x, top, 1, kFePageH - top}, {16, 26, 20});
     }
     bool ok = c->Text("GAME OVER", {0, 170, kFePageW, 40}, kFeTitleSize, kFeGold);
-    ok = c->Text("The free for all is over.", {0, 225, kFePageW, 24}, kFeHeadSize, kFeWhite,
-                 false) &&
-         ok;
+    ok = c->Text("The game is over.", {0, 225, kFePageW, 24}, kFeHeadSize, kFeWhite, false) && ok;
     return c->Text("Click to go on", {0, 420, kFePageW, 20}, kFeBodySize, kFeWhite, false) && ok;
 }
 

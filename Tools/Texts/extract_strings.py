@@ -18,9 +18,18 @@ Writes one `{id, "text"},` line per text in ascending id order and prints the co
 import re
 import sys
 
-# Ids the listing leaves without a wording of their own.
+# Ids the listing leaves without a wording of their own, and the few it does not list.
 FREE_TEXTS = {
     2001: "Hello %0, welcome to the squadron.",
+    # A join the server hangs up on is told apart from the session layer's other failures.
+    1045: "DPLAY error: The server closed the connection while joining.",
+}
+
+# Texts whose listed wording misleads the player, with the wording that says what happens: the
+# flight's quit question only leaves the flight for the main menu, it does not end the program.
+CORRECTED_TEXTS = {
+    200: "Leave Flight",
+    201: "Leave the flight and return to the main menu?",
 }
 
 ENTRY = re.compile(
@@ -94,6 +103,8 @@ def extract(listing):
                 put(m.group("id"), unescape(m.group("text")))
     for ident, text in FREE_TEXTS.items():
         put(ident, text)
+    for ident, text in CORRECTED_TEXTS.items():
+        table[ident] = text
     return table
 
 
@@ -105,7 +116,8 @@ def main(argv):
         table = extract(f.read())
     with open(argv[2], "w", encoding="ascii", newline="\n") as f:
         f.write("// The shown texts by id. Made by Tools/Texts/extract_strings.py from the table's\n")
-        f.write("// listing; every text stands exactly as listed, odd spellings included.\n")
+        f.write("// listing; every text stands exactly as listed, odd spellings included, except the\n")
+        f.write("// few it corrects where the listed wording misleads the player.\n")
         for ident in sorted(table):
             f.write("{%d, %s},\n" % (ident, c_literal(table[ident])))
     print(len(table))

@@ -168,6 +168,8 @@ class cRoster : public cSingleton<cRoster> {
     bool ComposeChatLine(const cWideText& text, cWideText* out);
     bool SendChatToAll(const cWideText& text);
     bool SendChatToSide(const cWideText& text, int32_t side);
+    // The game's own announcement to a side: sent as it stands, under no pilot's name.
+    bool SendNoticeToSide(const cWideText& text, int32_t side);
     bool SendChatToPlayer(const cWideText& text, int32_t player);
     bool ShowChatLocally(const cWideText& text);
 

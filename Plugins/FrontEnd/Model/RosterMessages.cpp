@@ -60,7 +60,10 @@ bool cRoster::SendChatToAll(const cWideText& text) {
 
 bool cRoster::SendChatToSide(const cWideText& text, int32_t side) {
     cWideText line;
-    if (!ComposeChatLine(text, &line)) return false;
+    return ComposeChatLine(text, &line) && SendNoticeToSide(line, side);
+}
+
+bool cRoster::SendNoticeToSide(const cWideText& line, int32_t side) {
     const int32_t group = GetSideGroupId(side);
     if (group != 0) return SendChatMessage(group, line);
     // Without the side's group the line goes to each player of the side: sent to everybody it

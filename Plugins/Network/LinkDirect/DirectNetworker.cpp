@@ -25,6 +25,8 @@ constexpr int kEnumerationsPerRound = 3;
 constexpr uint32_t kSystemOutOfMemory = kNetErrMemory;
 // How often a server still starting is looked for.
 constexpr uint32_t kServerLookEveryMs = 100;
+// "DPLAY error: The server closed the connection while joining."
+constexpr int32_t kTextClosedWhileJoining = 1045;
 
 // The bytes of a record that are copied whole: the fixed part and its blob, never more than
 // a record buffer holds.
@@ -330,8 +332,10 @@ int32_t cDPLAYCSNetworker::Connect() {
     }
     int32_t r = session->Open(mFoundSession, password);
     if (!DpSucceeded(r)) {
-        mSessionFailure.store(r);
         session->Close();
+        // A server that hangs up on the join (a goodbye with its answer) is named as such.
+        if (r == kDpErrConnectionLost) return kDirectErrClosedJoining;
+        mSessionFailure.store(r);
         return kDirectErrSession;
     }
     return 0;
@@ -359,6 +363,8 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
     int32_t r = session->CreatePlayer(&id, name, &mReceiveEvent, data);
     if (!DpSucceeded(r)) {
         *playerId = 0;
+        // The link went while the player was being made: the server closed it on our join.
+        if (r == kDpErrConnectionLost) return Fail(kDirectErrClosedJoining);
         return FailSession(r);
     }
     mDpPlayerId.store(id);
@@ -426,6 +432,8 @@ int32_t cDPLAYCSNetworker::ReportedTextId(int32_t code) {
             return 1043;
         case kDirectErrBundle:
             return 1044;
+        case kDirectErrClosedJoining:
+            return kTextClosedWhileJoining;
         default:
             return code == 0 ? 0 : NetworkerErrorTextId(code);
     }

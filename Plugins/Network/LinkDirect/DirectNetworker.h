@@ -28,9 +28,10 @@
 enum eDirectError : int32_t {
     kDirectErrSession = -4986,  // the session layer failed; its code is kept for the text
     kDirectErrHasPlayer = -4985,
-    kDirectErrNoSession = -4984,  // no session object
-    kDirectErrNotFound = -4983,   // no session found
-    kDirectErrBundle = -4982,     // the send bundle could not be taken in time
+    kDirectErrNoSession = -4984,      // no session object
+    kDirectErrNotFound = -4983,       // no session found
+    kDirectErrBundle = -4982,         // the send bundle could not be taken in time
+    kDirectErrClosedJoining = -4981,  // the server closed the connection while we joined
 };
 
 // The fixed waits of the networker, replaceable so tests run at once.

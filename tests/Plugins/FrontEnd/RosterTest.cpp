@@ -131,6 +131,22 @@ TEST_F(RosterTest, SideChatNeverReachesTheOtherSide) {
     EXPECT_TRUE(mRelay.At(3).chat.empty());
 }
 
+// The game's announcements to a side (a buoy deployed) go out as they stand: no pilot typed
+// them, so no pilot's name stands in front; a line the pilot typed keeps his. A lone pilot on
+// his side, as in a solo flight, gets both back.
+TEST_F(RosterTest, ANoticeToASideCarriesNoPilotsName) {
+    mRelay.Join(1, "ALICE");
+    mRelay.Join(3, "CARL");
+    JoinAll({{1, kAllied}, {3, kAxis}});
+    mRelay.groups.clear();
+    mRelay.At(1).roster->SendNoticeToSide(cWideText(u"Enemy Bouy Has Been Deployed!"), kAllied);
+    mRelay.At(1).roster->SendChatToSide(cWideText(u"go left"), kAllied);
+    mRelay.Deliver();
+    EXPECT_EQ(mRelay.At(1).chat,
+              (std::vector<std::u16string>{u"Enemy Bouy Has Been Deployed!", u"ALICE: go left"}));
+    EXPECT_TRUE(mRelay.At(3).chat.empty());
+}
+
 TEST_F(RosterTest, JoiningSetsTheSideAndOnlyTheHostMakesTheGroups) {
     sMachine& alice = mRelay.Join(1, "ALICE");
     sMachine& bob = mRelay.Join(2, "BOB");

@@ -323,6 +323,26 @@ TEST_F(FreeFlightPlayTest, EndSequenceFliesTheLoneAircraftAndHandsOverTheResult)
     EXPECT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. GAME IS OVER");
 }
 
+// The first side out of points has won: the other side's objective lost while the bulletin
+// already names the winner leaves the bulletin, the result and the final state as they were.
+TEST_F(FreeFlightPlayTest, AnObjectiveLostDuringTheBulletinLeavesTheResult) {
+    AddPlayer(7);
+    map.alliedPoints = 300;
+    map.axisPoints = 300;
+    NewGame();
+    EXPECT_EQ(game->ReduceAlliedPoints(400), -100);  // the Axis bunker: the Allies have won
+    game->BeginFrame();
+    ASSERT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. ALLIED VICTORY");
+    clock_advance_ms(30000);
+    EXPECT_EQ(game->ReduceAxisPoints(400), -100);  // the hangar, half a minute later
+    EXPECT_EQ(game->GetResult(), kGameResultAlliedVictory);
+    game->BeginFrame();
+    EXPECT_STREQ(game->BulletinLine(0), "N.O.T.A.M. Re. ALLIED VICTORY");
+    clock_advance_ms(61000);
+    game->BeginFrame();
+    EXPECT_EQ(game->GetGameState(), kGameResultAlliedVictory);
+}
+
 // A game over names the game the map is played as.
 TEST_F(FreeFlightPlayTest, GameOverBulletinNamesTheGameOfTheMap) {
     const struct {

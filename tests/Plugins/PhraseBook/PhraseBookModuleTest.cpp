@@ -74,7 +74,7 @@ TEST_F(PhraseBookModule, ObjectsAnswerTheirOwnIdsAndReadTheTable) {
 
     std::u16string text;
     EXPECT_TRUE(builder->LoadText(201, &text));
-    EXPECT_EQ(text, u"Quit playing Vantorel?");
+    EXPECT_EQ(text, u"Leave the flight and return to the main menu?");
     int32_t handle = 0;
     ASSERT_TRUE(builder->Begin(3253, &handle));
     builder->AddWideString(handle, u"Kim");

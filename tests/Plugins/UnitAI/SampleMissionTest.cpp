@@ -51,7 +51,7 @@ TEST(SampleMissions, EverySampleLineIsACommand) {
         std::vector<int32_t> codes;
     } kWant[] = {{"PATROL1.MIS", {0, 17}},
                  {"INTERCEPT1.MIS", {0, 14, 17}},
-                 {"RAID1.MIS", {0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
+                 {"RAID1.MIS", {0, 0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
                  {"STRIKE1.MIS", {0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
                  {"SHIPROUTE1.MIS", {0, 0, 0, 0, kAICodeWait, kAICodeLoadMissionFile}}};
     const std::vector<sSampleMission> missions = DefaultMissions();
@@ -66,9 +66,10 @@ TEST(SampleMissions, EverySampleLineIsACommand) {
         EXPECT_EQ(codes, kWant[i].codes);
         EXPECT_EQ(lines, codes.size() + 1);  // one comment line, every other line read
     }
-    // The strikes go for the engagement map's objectives by their ids.
+    // The strikes go for the engagement map's objectives by their ids, the raiders' after the
+    // long way round.
     int32_t target = 0;
-    std::memcpy(&target, Parse(missions[2].script)[1].block.data(), 4);
+    std::memcpy(&target, Parse(missions[2].script)[4].block.data(), 4);
     EXPECT_EQ(target, kMapHangarId);
     std::memcpy(&target, Parse(missions[3].script)[1].block.data(), 4);
     EXPECT_EQ(target, kMapBunkerId);

@@ -2,6 +2,7 @@
 // on two screen sizes and its counters, the loadout notice, the target arrow's cone, the jump
 // count-down, the images' life, and hostile values from other machines' records.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ class cOverlayHost : public cPlaneHost {
     void FreeSurface(sSurface* s) override { liveImages -= s ? 1 : 0; }
     void CloseFolder(sFolder*) override { ++closedFolders; }
     int32_t GetFrameRate() override { return 57; }
+    // A font of charW x charH pixels a character (0: the fake's nothing).
+    void GetTextExtent(const char* text, int32_t* w, int32_t* h) override {
+        *w = text ? charW * int32_t(std::strlen(text)) : 0;
+        *h = charH;
+    }
 
     std::vector<std::string> Matching(const std::string& prefix) const {
         std::vector<std::string> out;
@@ -94,6 +100,7 @@ class cOverlayHost : public cPlaneHost {
     }
 
     int32_t width = 640, height = 480;
+    int32_t charW = 0, charH = 0;
     cOverlayWorldService overlayWorlds;
     std::vector<std::string> calls, loads, missing;
     int32_t liveImages = 0, closedFolders = 0;
@@ -307,6 +314,40 @@ TEST_F(AircraftOverlayTest, OtherMachinesRecordsCannotReachOutsideTheRankTableOr
     EXPECT_TRUE(overlayHost.Has("text Lt Anna @190,270 255,0,0"));
     EXPECT_TRUE(overlayHost.Has("text 5 @340,255 255,0,0"));
     overlayHost.localUser = nullptr;
+}
+
+// With a font larger than the board was drawn for, no line runs through a header and every
+// header stays inside its column: the band under the headers and the number columns grow.
+TEST_F(AircraftOverlayTest, TheScoreboardsHeadersFitTheirBandAndColumns) {
+    planeFrontEnd.AddPlayer(1, "Anna", 7).stats[0][0] = 3;
+    overlayHost.charW = 7;
+    overlayHost.charH = 13;
+    tAircraft a = Make({0, 10240, 0});
+    a->mFreeForAll = true;
+    a->mOverlayToggle4 = true;
+    a->PostDraw3D();
+    std::vector<int32_t> rows, columns;
+    for (const std::string& call : overlayHost.Matching("hline "))
+        rows.push_back(std::stoi(call.substr(call.find(" y") + 2)));
+    for (const std::string& call : overlayHost.Matching("vline "))
+        columns.push_back(std::stoi(call.substr(call.find(" x") + 2)));
+    ASSERT_EQ(columns.size(), 5u);
+    int headers = 0;
+    for (const char* header : {"Player", "Kills", "TSD", "Crashes"}) {
+        for (const std::string& call : overlayHost.Matching(std::string("text ") + header + " @")) {
+            const size_t at = call.find(" @") + 2;
+            const int32_t x = std::stoi(call.substr(at));
+            const int32_t y = std::stoi(call.substr(call.find(',', at) + 1));
+            const int32_t w = 7 * int32_t(std::strlen(header));
+            for (int32_t line : rows)
+                EXPECT_FALSE(line >= y && line < y + 13) << header << " struck at y " << line;
+            const auto right = std::upper_bound(columns.begin(), columns.end(), x);
+            ASSERT_NE(right, columns.end()) << header;
+            EXPECT_LE(x + w, *right) << header << " cut by the frame";
+            ++headers;
+        }
+    }
+    EXPECT_EQ(headers, 4);
 }
 
 TEST_F(AircraftOverlayTest, TrimBarsStayInsideTheirBoxesWhateverTheControlsHold) {

@@ -2,7 +2,9 @@
 // else stands on its land.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,4 +120,79 @@ TEST(DefaultMapsTest, EveryMapNamesABriefingWithTextForBothSides) {
             EXPECT_EQ(named, 1);
         }
     }
+}
+
+// Every briefing says which way its side's pilots face at the start, and what lies ahead; each
+// of the side's start points must face that way and see that ground. A start's heading turns
+// the other way from the compass (the flight model takes it negated: 270 flies east, along x),
+// and the compass counts from north (z) through east (x).
+TEST(DefaultMapsTest, EveryBriefingFacesTheWayItsSidesStartsDo) {
+    struct sCompassWord {
+        const char* word;
+        double degrees;
+    };
+    // Two-part names first, so "south-west" is not read as "south".
+    const sCompassWord kCompass[] = {{"north-east", 45},  {"south-east", 135}, {"south-west", 225},
+                                     {"north-west", 315}, {"north", 0},        {"east", 90},
+                                     {"south", 180},      {"west", 270}};
+    const sTerrainKitWorld world;
+    constexpr int16_t kHillM = 150;
+    auto heightAt = [&](double xM, double zM) {
+        return TerrainKitHeight(world, int64_t(std::floor(xM / world.gapM)),
+                                int64_t(std::floor(zM / world.gapM)));
+    };
+    int checked = 0;
+    for (const sDefaultMap& map : DefaultMaps()) {
+        for (const std::string side : {"ALLIED", "AXIS"}) {
+            SCOPED_TRACE(map.fileName + " " + side);
+            const std::string& text = map.briefings.at(side == "ALLIED" ? 0 : 1).text;
+            const size_t facing = text.find("facing ");
+            ASSERT_NE(facing, std::string::npos) << "the briefing names no facing:\n" << text;
+            double said = -1;
+            for (const sCompassWord& compass : kCompass) {
+                if (text.compare(facing + 7, std::strlen(compass.word), compass.word) == 0) {
+                    said = compass.degrees;
+                    break;
+                }
+            }
+            ASSERT_GE(said, 0) << text.substr(facing, 20);
+            const bool seaAhead = text.find("The sea lies ahead") != std::string::npos;
+            const bool hillsAhead = text.find("The hills lie ahead") != std::string::npos;
+            std::istringstream lines(map.map.Contents());
+            int starts = 0;
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::string key, list;
+                double x = 0, y = 0, z = 0, pitch = 0, heading = 0;
+                if (!(words >> key >> list >> x >> y >> z >> pitch >> heading) ||
+                    key != "PLAYERSTARTINGPOSITION:" || list != side)
+                    continue;
+                ++starts;
+                const double compass = std::fmod(720.0 - heading, 360.0);
+                const double off = std::fabs(std::remainder(compass - said, 360.0));
+                EXPECT_LE(off, 22.5) << "the start at " << x << ", " << z << " faces " << compass
+                                     << " degrees, the briefing says " << said;
+                const double rad = compass * 3.14159265358979 / 180.0;
+                // The ground 2 to 8 km ahead along the start's own heading.
+                int16_t highest = 0;
+                bool seaSeen = false;
+                for (double d = 2000; d <= 8000; d += 100) {
+                    const int16_t h = heightAt(x + d * std::sin(rad), z + d * std::cos(rad));
+                    highest = std::max(highest, h);
+                    seaSeen = seaSeen || h == 0;
+                }
+                // Low coast on the way to the sea; hills rise above kHillM within the 8 km.
+                if (seaAhead) {
+                    EXPECT_TRUE(seaSeen) << "no sea ahead of " << x << ", " << z;
+                    EXPECT_LE(highest, kHillM) << "hills ahead of " << x << ", " << z;
+                }
+                if (hillsAhead) {
+                    EXPECT_GT(highest, kHillM) << "no hills ahead of " << x << ", " << z;
+                }
+                ++checked;
+            }
+            EXPECT_GT(starts, 0);
+        }
+    }
+    EXPECT_GE(checked, 8);
 }

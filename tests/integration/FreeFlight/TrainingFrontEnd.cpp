@@ -1,5 +1,5 @@
 // A training left alone: the player sits on the engagement map's airfield with the engine off
-// while each side's aircraft strike the other's objective. The front end logs when an objective
+// while the raiders take the long way round to the hangar. The front end logs when an objective
 // is gone and the game's state once it turns into a result, and then ends the game.
 #include "Include/cIGame.h"
 #include "Tools/DataKit/MapWriter.h"

@@ -254,6 +254,10 @@ TEST_F(LinkDirect, InitFailsClearly) {
         EXPECT_EQ(n->GetLastErrorCode(), kDirectErrSession);
         EXPECT_EQ(n->GetLastErrorTextId(), 1040);
         EXPECT_FALSE(n->IsInitialised());
+        // A server that hangs up on the join (its goodbye comes with the answer) is named as
+        // such, not as a failure of the session layer.
+        n->SetLastErrorCode(kDirectErrClosedJoining);
+        EXPECT_EQ(n->GetLastErrorTextId(), 1045);
     }
     {
         // Another session asked for: three rounds, then none found.
