@@ -1,18 +1,19 @@
 // A keys-only flight in the real program: SimHost in the run tree on a virtual X display, the
 // Allied free flight on "FF01" in the P-51 reached through the menus, then flown as a new
-// player flies it with the keyboard alone, reading only what the screen shows: the status
-// bar's speed, altitude and heading, and the horizon in the open first-person view. The engine
-// by its key, full throttle, a take-off run held straight with the rudder keys, a lift-off, and
-// a climbing turn of more than 90 degrees to more than 1,000 ft above the field, still flying.
-// (The landing is flown by the headless keyboard flight test over flat ground: the hills
-// around FF01 stand higher than a blind descent away from the field can safely meet.)
+// player flies it with the keyboard alone, reading only what the screen shows. The pilot flies
+// by the status bar: its speed, altitude and heading give the climb, the turn and how far the
+// aircraft has come along the runway's line; the horizon read off the open cockpit view (the
+// median of the last few looks) only holds the wings. The engine by its key, full throttle, a
+// take-off run held straight with the rudder keys, a climb straight out on the runway's heading,
+// a turn to the right onto the reciprocal, a downwind leg as long as the way back needs, a second
+// turn onto the runway's heading, and an approach with the gear and flaps down to a touchdown on
+// the field and a roll-out on the brakes.
 //
-// Disabled until its player is steady: in one run of four it took off, climbed through a turn
-// of 90 degrees to 1,175 ft above the field and flew on; in the others the horizon read off
-// the picture (sky blue, ground green or brown, clouds and the grey runway neither) jumped by
-// several degrees from one look to the next, the taps chased it, and the aircraft over-rotated
-// after the lift-off or drifted into the hills that rise above 700 ft south-east and above
-// 1,100 ft north-east of the field. Run it with --gtest_also_run_disabled_tests.
+// Disabled until its player is steady: the stick centres as soon as its key is let go, and the
+// pilot's taps, one per look through the real window on a loaded machine, have not yet held a
+// steady rotation: the aircraft runs along the field well past its flying speed, then pitches
+// up, loses its speed and meets the rising ground east of the field. Run it with
+// --gtest_also_run_disabled_tests.
 //
 // Beside it, the same road to a restart in the air, a crash and the flight after it, which
 // reads only the status bar and compares whole pictures.
@@ -198,7 +199,7 @@ void TapAll(cGameWindow& w, std::vector<sTap> taps) {
     }
 }
 
-TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
+TEST_F(SoloFlightTest, DISABLED_FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -214,47 +215,91 @@ TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
         << "no status bar and horizon in the open cockpit view";
     Keep("01-on-the-runway", false);
     const int32_t field = look.feet, runway = look.heading;
+    const int32_t downwind = (runway + 180) % 360;
     mW.Press("e");
     cGameWindow::Pause(2500);
     mW.Press("0");
 
     std::string log;
-    enum ePhase { kRun, kRotate, kClimb, kLevel, kDone } phase = kRun;
-    const char* const kPhaseNames[] = {"run", "rotate", "climb", "level", "done"};
-    double bankWanted = 0.0, noseWanted = 0.0;
-    double lastBank = 0.0, lastNose = 0.0, lastLookS = 0.0;
-    int32_t lastOff = 0, turnFrom = -1, turned = 0, highest = 0;
-    double levelFrom = 0.0;
-    std::vector<std::pair<double, int32_t>> heights;  // the altimeter over the last seconds
+    enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
+    ePhase phase = kRun;
+    const char* const kPhaseNames[] = {"run",     "rotate", "climb",    "turn out", "downwind",
+                                       "turn in", "final",  "roll out", "done"};
+    double bankWanted = 0.0, climbWanted = 0.0, phaseFrom = 0.0;
+    bool pitchFree = true;  // on the runway the stick is left alone
+    int32_t lastOff = 0, highest = 0;
+    bool turnedOut = false, turnedIn = false, touched = false, idle = false, cruise = false;
+    // The last looks: the status bar's numbers over the last seconds give the climb and the turn,
+    // the horizon's last few readings give the bank and the nose by their median, so that one
+    // look that misreads the picture does not move the hands.
+    struct sSeen {
+        double s;
+        int32_t feet, heading;
+    };
+    std::vector<sSeen> seen;
+    std::vector<double> banks, noses;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
     auto offFrom = [](int32_t heading, int32_t from) {
         int32_t off = heading - from;
         if (off > 180) off -= 360;
         if (off < -180) off += 360;
         return off;  // positive: the nose right of `from`
     };
-    double shotS = 0.0;
+    // Wings level on a heading: a shallow bank towards it.
+    auto bankFor = [&](int32_t heading, int32_t wanted) {
+        return std::clamp(0.8 * offFrom(heading, wanted), -20.0, 20.0);
+    };
+    auto enter = [&](ePhase next, double now) {
+        phase = next;
+        phaseFrom = now;
+    };
+    // How far the aircraft has come along the runway's line from its start, in metres, from the
+    // speed and the heading on the status bar.
+    double alongM = 0.0;
+    constexpr double kTouchdownM = 500.0;
+    constexpr double kApproachFps = 18.0, kApproachMph = 115.0;
+    auto approachM = [&](int32_t height) {
+        return (std::max(height, 0) / kApproachFps + 6.0) * kApproachMph * 0.44704;
+    };
+    double shotS = 0.0, lastLookS = 0.0, lastBank = 0.0, lastPitchS = 0.0;
+    std::vector<std::pair<double, double>> climbs;  // the climb over the last looks
     const auto start = tClock::now();
-    while (phase != kDone && Seconds(start) < 150.0 && !mW.Ended()) {
+    while (phase != kDone && Seconds(start) < 420.0 && !mW.Ended()) {
         look = LookOnce();
         const double now = Seconds(start);
         if (!look.Read() || !look.horizon) {
             cGameWindow::Pause(100);
             continue;
         }
-        heights.push_back({now, look.feet});
-        while (heights.size() > 2 && now - heights.front().first > 1.5)
-            heights.erase(heights.begin());
-        const double climbFps =
-            heights.size() > 1 && now - heights.front().first > 0.5
-                ? (heights.back().second - heights.front().second) / (now - heights.front().first)
-                : 0.0;
+        if (!seen.empty())
+            alongM += (now - seen.back().s) * look.mph * 0.44704 *
+                      std::cos(offFrom(look.heading, runway) / 57.29578);
+        seen.push_back({now, look.feet, look.heading});
+        while (seen.size() > 2 && now - seen.front().s > 1.2) seen.erase(seen.begin());
+        const double span = now - seen.front().s;
+        const double climbFps = span > 0.5 ? (look.feet - seen.front().feet) / span : 0.0;
+        const double turnDps =
+            span > 0.5 ? offFrom(look.heading, seen.front().heading) / span : 0.0;
+        if (look.edge) {
+            banks.push_back(look.bankDeg);
+            noses.push_back(look.noseDeg);
+            if (banks.size() > 3) banks.erase(banks.begin()), noses.erase(noses.begin());
+        }
+        const double bank = banks.empty() ? look.bankDeg : median(banks);
+        const double nose = noses.empty() ? look.noseDeg : median(noses);
         const int32_t height = look.feet - field;
         highest = std::max(highest, height);
-        char line[160];
+        // Stopped short of the roll-out: on a hill, or a wreck. Nothing more to fly.
+        if (phase != kRun && phase != kRollOut && look.mph < 20) break;
+        char line[200];
         std::snprintf(line, sizeof line,
-                      "%6.1f s %-8s %3d mph %5d ft %5.1f ft/s heading %03d bank %5.1f nose %5.1f\n",
-                      now, kPhaseNames[phase], look.mph, look.feet, climbFps, look.heading,
-                      look.bankDeg, look.noseDeg);
+                      "%6.1f s %-8s %3d mph %5d ft %6.1f ft/s heading %03d %5.1f deg/s bank %5.1f "
+                      "nose %5.1f %6.0f m\n",
+                      now, kPhaseNames[phase], look.mph, look.feet, climbFps, look.heading, turnDps,
+                      bank, nose, alongM);
         log += line;
         std::fputs(line, stdout);
         if (std::getenv("VANTOREL_KEEP_SHOTS") && now > shotS) {
@@ -262,65 +307,135 @@ TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
             Keep("t" + std::to_string(int(now)), false);
         }
 
-        // What the player wants now.
+        // What the player wants now: a climb or descent in feet a second, from the speed in
+        // the climb, from the height in level flight and on the approach. The status bar's
+        // numbers do not jump as the picture's horizon does (the hills beyond the field raise
+        // its edge), so the horizon only steadies the hands.
+        const double climbForSpeed =
+            look.mph < 125 ? -5.0 : std::clamp(8.0 + 0.5 * (look.mph - 150), 0.0, 20.0);
+        auto holdHeight = [&](int32_t feet) {
+            return std::clamp((feet - look.feet) * 0.1, -10.0, 10.0);
+        };
+        constexpr int32_t kCircuit = 700;  // feet above the field
         switch (phase) {
             case kRun:
-                noseWanted = look.noseDeg;  // the stick left alone
-                if (look.mph >= 115) phase = kRotate;
+                if (look.mph >= 115) {
+                    pitchFree = false;
+                    enter(kRotate, now);
+                }
                 break;
             case kRotate:
-                noseWanted = 6.0;
-                if (height > 40) {
+                climbWanted = look.mph < 125 ? 5.0 : 15.0;
+                bankWanted = 0.0;
+                if (height > 60) {
                     mW.Press("g");  // the gear up
-                    phase = kClimb;
+                    enter(kClimb, now);
                     Keep("02-lift-off");
                 }
                 break;
             case kClimb:
-                // Hills rise north-east of the field: a climbing turn to the right, away from
-                // them, then on up wings level.
-                if (turnFrom < 0 && height > 300) turnFrom = look.heading;
-                if (turnFrom >= 0)
-                    turned = std::max(turned, std::abs(offFrom(look.heading, turnFrom)));
-                bankWanted = turnFrom >= 0 && turned < 100 ? -25.0 : 0.0;
-                noseWanted = look.mph < 150 ? 2.0 : 7.0;
-                if (height > 1050 && turned >= 100) {
-                    mW.Press("7");
-                    phase = kLevel;
-                    levelFrom = now;
-                    Keep("03-top-of-the-climb-after-the-turn");
+                // Straight out on the runway's heading to a safe height.
+                bankWanted = bankFor(look.heading, runway);
+                climbWanted = climbForSpeed;
+                if (height > 400) enter(kTurnOut, now);
+                break;
+            case kTurnOut:
+                // A rate-one-and-a-half turn to the right, on round to the downwind heading.
+                bankWanted = std::abs(offFrom(look.heading, downwind)) > 25
+                                 ? -30.0
+                                 : bankFor(look.heading, downwind);
+                climbWanted = height < kCircuit - 50 ? climbForSpeed : holdHeight(field + kCircuit);
+                if (height > kCircuit - 50 && !cruise) {
+                    mW.Press("6");
+                    cruise = true;
+                }
+                if (std::abs(offFrom(look.heading, downwind)) < 8) {
+                    turnedOut = true;
+                    enter(kDownwind, now);
+                    Keep("03-downwind");
                 }
                 break;
-            case kLevel:
-                bankWanted = 0.0;
-                noseWanted = std::clamp(1.0 - 0.3 * climbFps, -6.0, 6.0);
-                if (now - levelFrom > 8.0) {
-                    phase = kDone;
-                    Keep("04-level");
+            case kDownwind:
+                bankWanted = bankFor(look.heading, downwind);
+                climbWanted = holdHeight(field + kCircuit);
+                // The turn back brings the aircraft round to where it started it along the
+                // runway's line: it is started when the approach from there would end on the
+                // field, a little past the start.
+                if (alongM + approachM(height) < kTouchdownM) enter(kTurnIn, now);
+                break;
+            case kTurnIn:
+                bankWanted = std::abs(offFrom(look.heading, runway)) > 25
+                                 ? -30.0
+                                 : bankFor(look.heading, runway);
+                climbWanted = holdHeight(field + kCircuit);
+                if (std::abs(offFrom(look.heading, runway)) < 8) {
+                    turnedIn = true;
+                    // Power back, the gear and the flaps down for the approach.
+                    mW.Press("2");
+                    mW.Press("g");
+                    for (int i = 0; i < 3; ++i) mW.Press("f");
+                    enter(kFinal, now);
+                    Keep("04-final");
                 }
+                break;
+            case kFinal: {
+                bankWanted = bankFor(look.heading, runway);
+                climbWanted =
+                    height > 80
+                        ? std::clamp(-kApproachFps + 0.5 * (look.mph - kApproachMph), -25.0, -8.0)
+                    : height > 25 ? -6.0
+                                  : -3.0;
+                if (height < 80 && !idle) {
+                    mW.Press("1");
+                    idle = true;
+                }
+                // On the wheels: the altimeter still and the speed falling off.
+                if (height < 40 && std::fabs(climbFps) < 1.5 && look.mph < 110 &&
+                    now - phaseFrom > 10.0) {
+                    touched = true;
+                    mW.Press("minus");
+                    enter(kRollOut, now);
+                    Keep("05-touchdown");
+                }
+                break;
+            }
+            case kRollOut:
+                bankWanted = 0.0;
+                pitchFree = true;
+                if (look.mph < 3 || now - phaseFrom > 60.0) enter(kDone, now);
                 break;
             case kDone:
                 break;
         }
 
-        // The hands: roll and pitch from the horizon, the rudder on the runway.
+        // The hands: roll and pitch from the horizon's median, the rudder on the runway.
         const double gap = std::max(now - lastLookS, 0.05);
-        const double bankRate = look.edge ? (look.bankDeg - lastBank) / gap : 0.0;
-        const double noseRate = look.edge ? (look.noseDeg - lastNose) / gap : 0.0;
-        lastBank = look.bankDeg, lastNose = look.noseDeg, lastLookS = now;
+        const double bankRate = (bank - lastBank) / gap;
+        // How fast the climb itself changes, feet a second each second: it leads the climb.
+        climbs.push_back({now, climbFps});
+        while (climbs.size() > 2 && now - climbs.front().first > 0.8) climbs.erase(climbs.begin());
+        const double climbSpan = now - climbs.front().first;
+        const double climbRate =
+            climbSpan > 0.3
+                ? std::clamp((climbFps - climbs.front().second) / climbSpan, -20.0, 20.0)
+                : 0.0;
+        lastBank = bank, lastLookS = now;
         std::vector<sTap> taps;
         if (phase != kRun) {
-            const double roll = look.bankDeg - bankWanted + 0.3 * bankRate;
-            // With only sky or only ground in sight the bank cannot be read: the wings are left.
-            if (look.edge && std::fabs(roll) > 2.0)
+            const double roll = bank - bankWanted + 0.2 * bankRate;
+            if (std::fabs(roll) > 3.0)
                 taps.push_back(
-                    {roll > 0.0 ? "Right" : "Left", std::min(0.06 + 0.03 * std::fabs(roll), 0.4)});
-            const double pitch = look.noseDeg - noseWanted + 0.3 * noseRate;
-            if (std::fabs(pitch) > 1.0)
+                    {roll > 0.0 ? "Right" : "Left", std::min(0.05 + 0.02 * std::fabs(roll), 0.3)});
+            // Positive: the nose wants to come up. The stick centres as soon as its key is let
+            // go, so a correction is one firm tap, then a pause to see what it did.
+            const double pitch = climbWanted - climbFps - 0.8 * climbRate;
+            if (!pitchFree && std::fabs(pitch) > 3.0 && now - lastPitchS > 0.5) {
+                lastPitchS = now;
                 taps.push_back(
-                    {pitch > 0.0 ? "Up" : "Down", std::min(0.04 + 0.015 * std::fabs(pitch), 0.25)});
+                    {pitch > 0.0 ? "Down" : "Up", std::min(0.15 + 0.02 * std::fabs(pitch), 0.5)});
+            }
         }
-        if (phase == kRun || phase == kRotate) {
+        if (phase == kRun || phase == kRotate || phase == kRollOut) {
             const int32_t off = offFrom(look.heading, runway);
             const int32_t lead = off + 2 * (off - lastOff);
             lastOff = off;
@@ -328,16 +443,24 @@ TEST_F(SoloFlightTest, DISABLED_TakesOffAndClimbsThroughATurnWithTheKeys) {
                 taps.push_back(
                     {lead > 0 ? "comma" : "period", std::min(std::abs(lead) * 0.03, 0.25)});
         }
+        if (phase == kRollOut && look.mph < 70) {
+            taps.push_back({"bracketleft", 0.3});
+            taps.push_back({"bracketright", 0.3});
+        }
         TapAll(mW, taps);
     }
+    Keep("06-end");
     EXPECT_EQ(phase, kDone) << log;
-    EXPECT_GT(turned, 90) << log;
-    EXPECT_GT(highest, 1000) << log;
-    // Still flying: fast, high above the field, the status bar and the world on the screen.
+    EXPECT_TRUE(turnedOut && turnedIn) << log;
+    EXPECT_GT(highest, 500) << log;
+    EXPECT_TRUE(touched) << log;
+    // Standing on the field, the aircraft whole: the status bar still there near the field's
+    // height, its damage short of a wreck.
     look = LookOnce();
-    EXPECT_TRUE(look.Read() && look.horizon) << log;
-    EXPECT_GT(look.mph, 120) << log;
-    EXPECT_GT(look.feet - field, 800) << log;
+    EXPECT_TRUE(look.Read()) << log;
+    EXPECT_LT(look.mph, 5) << log;
+    EXPECT_LT(std::abs(look.feet - field), 60) << log;
+    EXPECT_LT(ReadNumber(kDamagePercent), 100) << log;
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 
