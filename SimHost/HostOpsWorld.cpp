@@ -121,8 +121,7 @@ sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags)
     // Every shape asked for is named in a type's file: one found in neither folder is missing
     // from the data, and its occupant goes on undrawn.
     if (!shape && (shapes || folder) && !nocase_equal(name, "nil"))
-        fileio_report_bad_file(shapes ? shapes : folder, name,
-                               "the shape file is missing; it is not drawn");
+        mWorldRoutines.reportMissingShape(shapes ? shapes : folder, name);
     return shape;
 }
 

@@ -182,6 +182,9 @@ SimHost::SimHost(const std::filesystem::path& workFolder)
             SetShapeFolder(folder);
             SetShapeTextureFolder(folder);
         },
+        [](sFolder* folder, const char* name) {
+            fileio_report_bad_file(folder, name, "the shape file is missing; it is not drawn");
+        },
     };
 }
 

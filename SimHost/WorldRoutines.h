@@ -21,4 +21,6 @@ struct sWorldRoutines {
     std::function<sFolder*(const char* name)> openWorkingSubfolder;
     // Shapes, and the textures they name, are read from this folder from now on.
     std::function<void(sFolder* folder)> useShapeFolder;
+    // A shape asked for that no folder holds: named once, by its path in the run tree.
+    std::function<void(sFolder* folder, const char* name)> reportMissingShape;
 };

@@ -297,6 +297,9 @@ struct sWorldRig {
             calls.push_back("ShapeFolder " + NameOf(folder));
             calls.push_back("TextureFolder " + NameOf(folder));
         };
+        world.reportMissingShape = [this](sFolder* folder, const char* name) {
+            calls.push_back("Missing " + std::string(name) + " in " + NameOf(folder));
+        };
         world.loadShapeFile = [this](sFolder* folder, const char* name, int32_t) {
             calls.push_back("Load " + std::string(name) + " from " + NameOf(folder));
             return NameOf(folder) == foundIn ? reinterpret_cast<sShape_def*>(0x5) : nullptr;
@@ -409,7 +412,8 @@ TEST_F(HostOpsTest, AShapeNameCarriesItsFolderButNeverOutOfTheWorkingFolder) {
          "TREE.FSD",
          "",
          false,
-         {"Load TREE.FSD from <given>", "Open SHAPES in <working>", "Load TREE.FSD from SHAPES"}},
+         {"Load TREE.FSD from <given>", "Open SHAPES in <working>", "Load TREE.FSD from SHAPES",
+          "Missing TREE.FSD in SHAPES"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);

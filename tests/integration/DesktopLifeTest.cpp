@@ -21,6 +21,7 @@
 #include "Platform/Kernel.h"
 #include "Platform/Window.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SpoiledRunTree.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"
 
@@ -31,11 +32,6 @@ using tClock = std::chrono::steady_clock;
 
 constexpr uint32_t kWaitMs = 30000;  // only a run that hangs waits it out
 constexpr const char* kLog = "SimHostException.log";
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -138,8 +138,7 @@ TEST(AeroTableReader, ABrokenDescriptionIsNamedOnceWithWhatIsWrong) {
         EXPECT_EQ(Load(files, af.get()), 2);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-        EXPECT_EQ(said.find("FM.dat: Error in description file: "), said.rfind("FM.dat"))
-            << said;
+        EXPECT_EQ(said.find("FM.dat: Error in description file: "), said.rfind("FM.dat")) << said;
         EXPECT_NE(said.find(c.saying), std::string::npos) << said;
         const std::string kept = TakeDescriptionProblem();
         EXPECT_EQ(said, "AeroTable: " + kept + "\n");

@@ -259,14 +259,17 @@ TEST(TileTypes, TheDefaultMapsGroundStartsLieOnSpecialGround) {
 }
 
 // The sample missions the engagement map gives its aircraft and ships: every point they fly or
-// steam to lies well inside the default world (an aircraft sent past its edge never comes back
-// to the fight), aircraft keep clear of the ground below and ships stay on the sea.
+// steam to lies near the field and well inside the default world (an aircraft sent past its edge
+// never comes back to the fight), aircraft keep clear of the ground below and ships stay on the
+// sea.
 TEST(TileTypes, TheDefaultMissionsStayOverTheDefaultWorld) {
     int32_t blocksHalf = 0;
     const sTerrainKitWorld world = DefaultWorld(&blocksHalf);
     ASSERT_GT(blocksHalf, 0);
     const double edgeM = double(blocksHalf) * kTerrainKitBlockTiles * world.gapM;
-    constexpr double kFromFieldM = 12000;  // the fight is over the airfield and the coast
+    // The fight is over the airfield and the coast; a raid's long way round the hills, which
+    // gives a training's pilot his time, goes a little further.
+    constexpr double kFromFieldM = 20000;
     constexpr double kMetresPerFoot = 0.3048;
     auto heightAt = [&](double x, double z) {
         return double(TerrainKitHeight(world, int64_t(std::floor(x / world.gapM)),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SpoiledRunTree.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"
 
@@ -20,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kEndMs = 300000;  // only a run that hangs waits it out
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class BadBuildingRunTest : public TempDirTest {};
 

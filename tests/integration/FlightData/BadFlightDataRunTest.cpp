@@ -19,6 +19,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SpoiledRunTree.h"
 #include "tests/integration/Solo/StatusBar.h"
 #include "tests/support/TempDir.h"
 
@@ -32,30 +33,9 @@ constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kFatalMs = 60000;
 constexpr double kMatch = cGameWindow::kMatch;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new file in place of the copy's (never written through to the build's run tree).
-void CutToHalf(const fs::path& file) {
-    const std::string bytes = ReadAll(file);
-    fs::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-}
-
 // The run tree's folders and colour files; the programs stay out (SimHost is linked in).
 void CopyRunTree(const fs::path& to) {
-    fs::create_directories(to);
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
-        const fs::path name = entry.path().filename();
-        if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        } else if (name.string().rfind("COLS.", 0) == 0) {
-            std::error_code ignored;  // another run may be writing it: the program makes it
-            fs::copy_file(entry.path(), to / name, ignored);
-        }
-    }
+    ::CopyRunTree(kGame, to);
     fs::create_symlink(SIMHOST_PATH, to / "SimHost");
 }
 
@@ -147,7 +127,7 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
         const fs::path file = Tree() / c.file;
         ASSERT_TRUE(fs::exists(file)) << file;
         if (c.cut)
-            CutToHalf(file);
+            CutInHalf(file);
         else
             fs::remove(file);
 

@@ -20,6 +20,7 @@
 #include "Platform/Kernel.h"
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
@@ -32,42 +33,11 @@ using tClock = std::chrono::steady_clock;
 const fs::path kGame = VANTOREL_GAME_DIR;
 constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new file in place of the copy's (never written through to the build's run tree).
-void Replace(const fs::path& file, const std::string& bytes) {
-    fs::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-void CutTo(const fs::path& file, size_t bytes) {
-    Replace(file, ReadAll(file).substr(0, bytes));
-}
-
 // Cut in the middle of the first line that holds `text`.
 void CutWithin(const fs::path& file, const std::string& text) {
     const size_t at = ReadAll(file).find(text);
     ASSERT_NE(at, std::string::npos) << file << " has no " << text;
     CutTo(file, at + text.size() / 2);
-}
-
-// The run tree's folders and colour files; the programs stay out.
-void CopyRunTree(const fs::path& to) {
-    fs::create_directories(to);
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
-        const fs::path name = entry.path().filename();
-        if (entry.is_directory())
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        else if (name.string().rfind("COLS.", 0) == 0) {
-            // Another run may be writing its inverse colour table: a copy that fails is made
-            // again by the program.
-            std::error_code ignored;
-            fs::copy_file(entry.path(), to / name, ignored);
-        }
-    }
 }
 
 struct sBadCase {
@@ -163,7 +133,7 @@ TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
         SCOPED_TRACE(c.name);
         fs::remove_all(mTemp.Path() / "tree");
         fs::remove(Stderr());
-        CopyRunTree(mTemp.Path() / "tree");
+        CopyRunTree(kGame, mTemp.Path() / "tree");
         c.spoil(mTemp.Path() / "tree");
         ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
         ASSERT_TRUE(WaitForLine(c.file)) << ReadAll(Stderr());
@@ -182,7 +152,7 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
     cXDisplay x;
     std::string error;
     ASSERT_TRUE(x.Start(640, 480, &error)) << error;
-    CopyRunTree(mTemp.Path() / "tree");
+    CopyRunTree(kGame, mTemp.Path() / "tree");
     fs::remove(mTemp.Path() / "tree" / "Plugins" / "FrontEnd" / "mainmenu.pcx");
     ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
     ASSERT_TRUE(WaitForLine("mainmenu.pcx")) << ReadAll(Stderr());
@@ -274,7 +244,7 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
         SCOPED_TRACE(c.name);
         fs::remove_all(tree);
         fs::remove(Stderr());
-        CopyRunTree(tree);
+        CopyRunTree(kGame, tree);
         ASSERT_NO_FATAL_FAILURE(c.spoil(tree));
         fs::create_symlink(SIMHOST_PATH, tree / "SimHost");
         cGameWindow w(tree / "Plugins" / "FrontEnd", "bad-data-");

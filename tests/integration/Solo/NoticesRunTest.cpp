@@ -20,6 +20,7 @@
 #include "Platform/Kernel.h"
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
@@ -33,33 +34,9 @@ const fs::path kGame = VANTOREL_GAME_DIR;
 constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
 constexpr uint32_t kLoadMs = 90000;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A new file in place of the copy's (never written through to the build's run tree).
-void Replace(const fs::path& file, const std::string& bytes) {
-    fs::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-void CutTo(const fs::path& file, size_t bytes) {
-    Replace(file, ReadAll(file).substr(0, bytes));
-}
-
 // The run tree's folders and colour files; the programs stay out.
 void CopyRunTree(const fs::path& to) {
-    fs::create_directories(to);
-    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
-        const fs::path name = entry.path().filename();
-        if (entry.is_directory()) {
-            fs::copy(entry.path(), to / name, fs::copy_options::recursive);
-        } else if (name.string().rfind("COLS.", 0) == 0) {
-            std::error_code ignored;  // another run may be writing it: the program makes it
-            fs::copy_file(entry.path(), to / name, ignored);
-        }
-    }
+    ::CopyRunTree(kGame, to);
 }
 
 // The flight data's closing marker spoiled; an earlier run's record would be read instead.
@@ -70,10 +47,6 @@ void SpoilFlightData(const fs::path& tree) {
     const size_t marker = figures.rfind("74719");
     ASSERT_NE(marker, std::string::npos);
     Replace(aero / "FM.dat", figures.replace(marker, 5, "74718"));
-}
-
-void CutInHalf(const fs::path& file) {
-    CutTo(file, fs::file_size(file) / 2);
 }
 
 struct sNamedCase {
