@@ -105,6 +105,24 @@ class Transport : public TempDirTest {
         *password = line.substr(blank + 1);
         return true;
     }
+    // Players that only read, joined by the address line; with readyForObjects each also asks
+    // for the world's objects. False when the line or a join fails.
+    bool JoinReaders(const DPNetServer& server, int count, bool readyForObjects,
+                     std::vector<std::unique_ptr<cRawPlayer>>* readers) {
+        GUID instance;
+        std::string password;
+        if (!Address(&instance, &password)) return false;
+        for (int i = 0; i < count; ++i) {
+            readers->push_back(std::make_unique<cRawPlayer>());
+            if (!readers->back()->Enter(server.ListeningPort(), instance, password,
+                                        "dogtag reader " + std::to_string(i)))
+                return false;
+            if (readyForObjects &&
+                !readers->back()->Send(BuildNetMessage(sMsgPlayerReadyObjects{1})))
+                return false;
+        }
+        return true;
+    }
     // A client in the game: joined, player created and its game id known.
     uint32_t Enter(cSessionClient& client, const std::string& name = "Kestrel") {
         GUID instance;
@@ -530,15 +548,8 @@ TEST_F(Transport, OnePlayerFloodingRawDataGetsNobodyDropped) {
     cSessionClient host;
     ASSERT_EQ(Enter(host, "dogtag host"), 2u);
     host.Send(sMsgReqGo{});
-    GUID instance;
-    std::string password;
-    ASSERT_TRUE(Address(&instance, &password));
     std::vector<std::unique_ptr<cRawPlayer>> readers;
-    for (int i = 0; i < 2; ++i) {
-        readers.push_back(std::make_unique<cRawPlayer>());
-        ASSERT_TRUE(readers.back()->Enter(server.ListeningPort(), instance, password,
-                                          "dogtag reader " + std::to_string(i)));
-    }
+    ASSERT_TRUE(JoinReaders(server, 2, false, &readers));
     cSessionClient flooder;
     ASSERT_NE(Enter(flooder, "dogtag flooder"), 0u);
     flooder.Send(sMsgReqGo{});
@@ -596,16 +607,8 @@ TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
     cSessionClient host;
     ASSERT_EQ(Enter(host, "dogtag host"), 2u);
     host.Send(sMsgReqGo{});
-    GUID instance;
-    std::string password;
-    ASSERT_TRUE(Address(&instance, &password));
     std::vector<std::unique_ptr<cRawPlayer>> readers;
-    for (int i = 0; i < 4; ++i) {
-        readers.push_back(std::make_unique<cRawPlayer>());
-        ASSERT_TRUE(readers.back()->Enter(server.ListeningPort(), instance, password,
-                                          "dogtag reader " + std::to_string(i)));
-        ASSERT_TRUE(readers.back()->Send(BuildNetMessage(sMsgPlayerReadyObjects{1})));
-    }
+    ASSERT_TRUE(JoinReaders(server, 4, true, &readers));
     cSessionClient hose;
     ASSERT_NE(Enter(hose, "dogtag hose"), 0u);
     std::vector<uint8_t> reply;
