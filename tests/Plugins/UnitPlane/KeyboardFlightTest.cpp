@@ -1,10 +1,12 @@
 // The player's P-51 on the table flight model flown with the keys alone, through our input
 // device as the front end reads it: the arrows' sense, and a calm player's take-off, climb,
-// turn and landing. Also each table aircraft placed in the air and left to fly itself, and a
-// slow crash into the ground that still ends in the player's next aircraft.
+// turn and landing, with the true attitude and again by the status bar's numbers and the horizon
+// as the whole-program circuit reads them. Also each table aircraft placed in the air and left to
+// fly itself, and a slow crash into the ground that still ends in the player's next aircraft.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
 #include "Platform/VirtualKeys.h"
 #include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
+#include "tests/support/CircuitPilot.h"
 
 namespace {
 
@@ -368,6 +371,112 @@ TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
     EXPECT_GT(aircraft->mHitPoints, 0);
     EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
     EXPECT_TRUE(aircraft->GetState(kOccGearDown));
+}
+
+// The circuit pilot of the whole-program flight, reading what the status bar and the horizon
+// show, on the keys at the pace of looks through a window: take-off, circuit and landing.
+TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
+    step = 0.04f;
+    host.frameS = step;
+    // Away from x = 0, which the aircraft takes for a model that lost it.
+    aircraft->SetFlightModel(nullptr);
+    aircraft = MakeAircraft({2048000, 0, 2048000});
+    Frame();
+    const sFlightState& s = S();
+    uint32_t noise = 1;
+    auto see = [&](double now) {
+        sPilotLook look;
+        look.s = now;
+        look.feet = int32_t(double(aircraft->mPosition.y >> 10) * 3.2808399);
+        const sVector& v = aircraft->mVelocity;
+        look.mph = int32_t(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) /
+                           1024.0 * 2.2369363);
+        int32_t heading = int32_t(0.5 + double(s.headingRad) * 57.29578) % 360;
+        look.heading = heading < 0 ? heading + 360 : heading;
+        // The picture's horizon: the hills beyond the field lift its edge a little, and one column
+        // or another misreads it.
+        noise = noise * 1103515245u + 12345u;
+        const double jitter = double((noise >> 16) % 1000) / 1000.0 - 0.5;
+        look.horizon = look.edge = true;
+        look.bankDeg = Deg(s.rollRad) + 3.0 * jitter;
+        look.noseDeg = Deg(s.pitchRad) - 2.0 + 1.0 * jitter;
+        return look;
+    };
+    auto vk = [](const char* key) -> int32_t {
+        const std::string k = key;
+        if (k == "Left") return VK_LEFT;
+        if (k == "Right") return VK_RIGHT;
+        if (k == "Up") return VK_UP;
+        if (k == "Down") return VK_DOWN;
+        if (k == "comma") return VK_OEM_COMMA;
+        if (k == "period") return VK_OEM_PERIOD;
+        if (k == "bracketleft") return VK_OEM_4;
+        if (k == "bracketright") return VK_OEM_6;
+        if (k == "minus") return VK_OEM_MINUS;
+        return k.size() == 1 ? std::toupper(k[0]) : 0;
+    };
+    const sPilotLook first = see(0.0);
+    cCircuitPilot pilot(first.feet, first.heading);
+    aircraft->HandleKey('E');
+    Hold({}, 2.5f, "engine", 2.5f);
+    Hold({'0'}, 0.1f, "full");
+    const float start = t;
+    const float startNorthFt = s.position[0], startEastFt = s.position[1];
+    std::set<int32_t> held;
+    cPilotKeys keys([&](const char* key, bool down) {
+        if (down)
+            held.insert(vk(key));
+        else
+            held.erase(vk(key));
+    });
+    while (pilot.Phase() != cCircuitPilot::kDone && t - start < 420.0f) {
+        const sPilotLook look = see(t - start);
+        if (pilot.Phase() != cCircuitPilot::kRun && pilot.Phase() != cCircuitPilot::kRollOut &&
+            look.mph < 20)
+            break;
+        const sPilotHands hands = pilot.Look(look);
+        for (const char* key : hands.presses) {
+            if (std::strchr(key, '+')) {
+                // Ctrl and a keypad digit ("Control_L+KP_2"): a trim notch.
+                host.keysDown = {VK_CONTROL};
+                aircraft->HandleKey(VK_NUMPAD0 + (key[std::strlen(key) - 1] - '0'));
+                host.keysDown.clear();
+                continue;
+            }
+            const int32_t code = vk(key);
+            if (code == 'G' || code == 'F' || code == 'E')
+                aircraft->HandleKey(code);
+            else
+                Hold({code}, 0.1f, key, 1.0f);
+        }
+        // The keys held while the pilot watches; the next look a tenth of a second on.
+        keys.Take(hands.taps, t - start);
+        const double nextLook = t - start + 0.1;
+        while (t - start < nextLook) {
+            keys.Expire(t - start);
+            host.keysDown = held;
+            Frame();
+        }
+        keys.Expire(t - start);
+    }
+    keys.ReleaseAll();
+    const std::string& log = pilot.Log();
+    EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
+    EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());
+    EXPECT_GT(pilot.Highest(), 500);
+    EXPECT_TRUE(pilot.Touched());
+    EXPECT_LT(s.tasKnots, 5.0f);
+    // Standing on the runway: on its line, past its start and short of its far end, 1,900 m on.
+    const double aheadM = (s.position[0] - startNorthFt) * 0.3048;
+    const double asideM = (s.position[1] - startEastFt) * 0.3048;
+    std::printf("stopped %.0f m along the runway, %.0f m aside (reckoned %.0f, %.0f)\n", aheadM,
+                asideM, pilot.AlongM(), pilot.AsideM());
+    EXPECT_GT(aheadM, 0.0);
+    EXPECT_LT(aheadM, 1900.0);
+    EXPECT_LT(std::fabs(asideM), 40.0);
+    EXPECT_GT(aircraft->mHitPoints, 0);
+    EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
+    if (HasFailure()) std::printf("%s", log.c_str());
 }
 
 // Placed in the air, as a free-for-all round, a replacement or the restart key places it: the

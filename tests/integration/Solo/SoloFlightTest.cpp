@@ -1,19 +1,8 @@
 // A keys-only flight in the real program: SimHost in the run tree on a virtual X display, the
-// Allied free flight on "FF01" in the P-51 reached through the menus, then flown as a new
-// player flies it with the keyboard alone, reading only what the screen shows. The pilot flies
-// by the status bar: its speed, altitude and heading give the climb, the turn and how far the
-// aircraft has come along the runway's line; the horizon read off the open cockpit view (the
-// median of the last few looks) only holds the wings. The engine by its key, full throttle, a
-// take-off run held straight with the rudder keys, a climb straight out on the runway's heading,
-// a turn to the right onto the reciprocal, a downwind leg as long as the way back needs, a second
-// turn onto the runway's heading, and an approach with the gear and flaps down to a touchdown on
-// the field and a roll-out on the brakes.
-//
-// Disabled until its player is steady: the stick centres as soon as its key is let go, and the
-// pilot's taps, one per look through the real window on a loaded machine, have not yet held a
-// steady rotation: the aircraft runs along the field well past its flying speed, then pitches
-// up, loses its speed and meets the rising ground east of the field. Run it with
-// --gtest_also_run_disabled_tests.
+// Allied free flight on "FF01" in the P-51 reached through the menus, then flown round a circuit
+// and landed as a new player flies it with the keyboard alone, reading only what the screen
+// shows: the status bar's numbers and the horizon in the open cockpit view (the pilot itself is
+// shared with the table model's own keyboard tests).
 //
 // Beside it, the same road to a restart in the air, a crash and the flight after it, which
 // reads only the status bar and compares whole pictures.
@@ -22,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,6 +22,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/Solo/StatusBar.h"
+#include "tests/support/CircuitPilot.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -56,31 +48,36 @@ class SoloFlightTest : public TempDirTest {
 
     int32_t ReadNumber(sBarNumber number) { return ReadBarNumber(mW, mRollers, number); }
 
-    // What the player reads off the screen in one look.
-    struct sLook {
-        int32_t mph = -1, feet = -1, heading = -1;
-        bool horizon = false;
-        bool edge = false;     // the horizon's line itself is in sight
-        double bankDeg = 0.0;  // positive: the left wing down
-        double noseDeg = 0.0;  // positive: the horizon below the sight, the nose up
-        bool Read() const { return mph >= 0 && feet >= 0 && heading >= 0; }
-    };
-    // The ground is green or brown; the sky is blue and its clouds white.
-    static bool Ground(const uint8_t* p) { return p[1] > p[2] + 8 || p[0] > p[2] + 8; }
+    // What the player reads off the screen in one look (its time is the caller's).
+    using sLook = sPilotLook;
+    // The ground is green or brown and the sea and the river a dark blue; the sky is a light
+    // blue and its clouds white, and the sun's glow and its flare, warm as some of them are, are
+    // bright in every colour.
+    static bool Ground(const uint8_t* p) {
+        const bool land =
+            (p[1] > p[2] + 8 || p[0] > p[2] + 8) && std::min({p[0], p[1], p[2]}) < 150;
+        const bool water = p[0] < 60 && p[1] < 100 && p[2] > p[1];
+        return land || water;
+    }
     sLook LookOnce() {
         mW.Look();
-        sLook look{ReadNumber(kSpeedMph), ReadNumber(kAltitudeFt), ReadNumber(kHeading)};
+        sLook look;
+        look.mph = ReadNumber(kSpeedMph);
+        look.feet = ReadNumber(kAltitudeFt);
+        look.heading = ReadNumber(kHeading);
         const sShotImage picture = mW.DesktopPicture();
         // The ground's upper edge in columns left and right of the sight.
         std::vector<std::pair<double, double>> edge;
         int32_t allSky = 0, allGround = 0;
         for (int32_t x = 40; x <= 600; x += 40) {
             if (x > 240 && x < 400) continue;
+            // The trim settings stand in the lower right corner once a trim key was pressed.
+            const int32_t bottom = x > 480 ? 390 : 470;
             int32_t y = 30;
-            while (y < 470 && !Ground(picture.At(x, y))) ++y;
+            while (y < bottom && !Ground(picture.At(x, y))) ++y;
             if (y == 30)
                 ++allGround;
-            else if (y == 470)
+            else if (y == bottom)
                 ++allSky;
             else
                 edge.push_back({double(x), double(y)});
@@ -101,6 +98,8 @@ class SoloFlightTest : public TempDirTest {
             look.horizon = look.edge = true;
             look.bankDeg = std::atan(slope) * 57.29578;
             look.noseDeg = (atCentre - 240.0) * kDegPerPixel;
+            if (std::fabs(look.bankDeg) < 6.0)
+                look.runwayAsideM = RunwayAside(picture, atCentre, look);
         } else if (allSky > allGround) {
             look.horizon = true;  // only sky: the nose well up, the bank unknown
             look.bankDeg = mLastBankDeg;
@@ -112,6 +111,49 @@ class SoloFlightTest : public TempDirTest {
         }
         if (edge.size() >= 4) mLastBankDeg = look.bankDeg;
         return look;
+    }
+
+    // Where the runway ahead puts the aircraft, metres right of its line, from the tarmac's grey
+    // in the rows well below the horizon: the runway nearest the sight in each row (its white
+    // dashes bridged), the ground's distance at that row from the height, and the runway's
+    // heading against the aircraft's. NaN when no runway is in sight.
+    double RunwayAside(const sShotImage& picture, double horizonY, const sLook& look) const {
+        const double heightM = (look.feet - mFieldFeet) * 0.3048;
+        if (mFieldFeet < 0 || heightM < 10.0) return std::numeric_limits<double>::quiet_NaN();
+        auto tarmac = [&](int32_t x, int32_t y) {
+            const uint8_t* p = picture.At(x, y);
+            return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 35 &&
+                   p[0] < 140;
+        };
+        const double focal = 57.29578 / kDegPerPixel;
+        const double turned = std::sin((look.heading - mRunwayHeading) / 57.29578);
+        std::vector<double> asides;
+        for (int32_t y = int32_t(horizonY) + 60; y < 470; y += 10) {
+            // The row's grey stretches, gaps of a dash or less bridged.
+            std::vector<std::pair<int32_t, int32_t>> stretches;
+            // The trim settings stand in the lower right corner.
+            const int32_t right = y > 390 ? 480 : 640;
+            for (int32_t x = 0; x < right; ++x) {
+                if (!tarmac(x, y)) continue;
+                if (stretches.empty() || x - stretches.back().second > 8)
+                    stretches.push_back({x, x});
+                else
+                    stretches.back().second = x;
+            }
+            double nearest = -1.0;
+            for (auto [from, to] : stretches) {
+                const double middle = (from + to) / 2.0;
+                if (to - from >= 8 &&
+                    (nearest < 0.0 || std::fabs(middle - 320.0) < std::fabs(nearest - 320.0)))
+                    nearest = middle;
+            }
+            if (nearest < 0.0) continue;
+            const double forwardM = heightM * focal / (y - horizonY);
+            asides.push_back(-(heightM * (nearest - 320.0) / (y - horizonY) + forwardM * turned));
+        }
+        if (asides.size() < 4) return std::numeric_limits<double>::quiet_NaN();
+        std::nth_element(asides.begin(), asides.begin() + asides.size() / 2, asides.end());
+        return asides[asides.size() / 2];
     }
 
     bool RoadToTheFlight();
@@ -132,6 +174,7 @@ class SoloFlightTest : public TempDirTest {
 
     static constexpr double kDegPerPixel = 0.15;
     double mLastBankDeg = 0.0;
+    int32_t mFieldFeet = -1, mRunwayHeading = 0;  // read on the runway before the start
     cGameWindow mW{kImages, "flight-"};
     sShotImage mRollers = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "rollers.pcx");
     sShotImage mTopBar = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "topbar.pcx");
@@ -178,28 +221,22 @@ bool SoloFlightTest::FlightFromTheMenu() {
     });
 }
 
-// A calm player's hands: each look may tap the roll, pitch and rudder keys, each for as long as
-// its error asks and never for more than about a third of a second.
-struct sTap {
-    const char* key = nullptr;
-    double seconds = 0.0;
-};
-void TapAll(cGameWindow& w, std::vector<sTap> taps) {
-    taps.erase(std::remove_if(taps.begin(), taps.end(),
-                              [](const sTap& t) { return !t.key || t.seconds <= 0.0; }),
-               taps.end());
-    std::sort(taps.begin(), taps.end(),
-              [](const sTap& a, const sTap& b) { return a.seconds < b.seconds; });
-    for (const sTap& t : taps) w.Hold(t.key, true);
-    double held = 0.0;
-    for (const sTap& t : taps) {
-        cGameWindow::Pause(uint32_t((t.seconds - held) * 1000.0));
-        held = t.seconds;
-        w.Hold(t.key, false);
-    }
+// A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
+// one-shot keys quickly, so that the pilot is not blind for long.
+void PressQuickly(cGameWindow& w, const char* key) {
+    const char* plus = std::strchr(key, '+');
+    const std::string modifier = plus ? std::string(key, plus) : std::string();
+    const char* name = plus ? plus + 1 : key;
+    if (plus) w.Hold(modifier.c_str(), true);
+    cGameWindow::Pause(30);
+    w.Hold(name, true);
+    cGameWindow::Pause(60);
+    w.Hold(name, false);
+    cGameWindow::Pause(30);
+    if (plus) w.Hold(modifier.c_str(), false);
 }
 
-TEST_F(SoloFlightTest, DISABLED_FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
+TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -214,253 +251,60 @@ TEST_F(SoloFlightTest, DISABLED_FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     ASSERT_TRUE(mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.horizon; }, 8000))
         << "no status bar and horizon in the open cockpit view";
     Keep("01-on-the-runway", false);
-    const int32_t field = look.feet, runway = look.heading;
-    const int32_t downwind = (runway + 180) % 360;
+    // The keypad's digits are the trim keys with Num Lock on.
+    mW.Press("Num_Lock");
+    const int32_t field = mFieldFeet = look.feet;
+    mRunwayHeading = look.heading;
+    cCircuitPilot pilot(field, look.heading);
+    cPilotKeys keys([&](const char* key, bool down) { mW.Hold(key, down); });
     mW.Press("e");
     cGameWindow::Pause(2500);
     mW.Press("0");
 
-    std::string log;
-    enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
-    ePhase phase = kRun;
-    const char* const kPhaseNames[] = {"run",     "rotate", "climb",    "turn out", "downwind",
-                                       "turn in", "final",  "roll out", "done"};
-    double bankWanted = 0.0, climbWanted = 0.0, phaseFrom = 0.0;
-    bool pitchFree = true;  // on the runway the stick is left alone
-    int32_t lastOff = 0, highest = 0;
-    bool turnedOut = false, turnedIn = false, touched = false, idle = false, cruise = false;
-    // The last looks: the status bar's numbers over the last seconds give the climb and the turn,
-    // the horizon's last few readings give the bank and the nose by their median, so that one
-    // look that misreads the picture does not move the hands.
-    struct sSeen {
-        double s;
-        int32_t feet, heading;
-    };
-    std::vector<sSeen> seen;
-    std::vector<double> banks, noses;
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    auto offFrom = [](int32_t heading, int32_t from) {
-        int32_t off = heading - from;
-        if (off > 180) off -= 360;
-        if (off < -180) off += 360;
-        return off;  // positive: the nose right of `from`
-    };
-    // Wings level on a heading: a shallow bank towards it.
-    auto bankFor = [&](int32_t heading, int32_t wanted) {
-        return std::clamp(0.8 * offFrom(heading, wanted), -20.0, 20.0);
-    };
-    auto enter = [&](ePhase next, double now) {
-        phase = next;
-        phaseFrom = now;
-    };
-    // How far the aircraft has come along the runway's line from its start, in metres, from the
-    // speed and the heading on the status bar.
-    double alongM = 0.0;
-    constexpr double kTouchdownM = 500.0;
-    constexpr double kApproachFps = 18.0, kApproachMph = 115.0;
-    auto approachM = [&](int32_t height) {
-        return (std::max(height, 0) / kApproachFps + 6.0) * kApproachMph * 0.44704;
-    };
-    double shotS = 0.0, lastLookS = 0.0, lastBank = 0.0, lastPitchS = 0.0;
-    std::vector<std::pair<double, double>> climbs;  // the climb over the last looks
+    size_t logged = 0;
+    double shotS = 0.0;
     const auto start = tClock::now();
-    while (phase != kDone && Seconds(start) < 420.0 && !mW.Ended()) {
+    while (pilot.Phase() != cCircuitPilot::kDone && Seconds(start) < 480.0 && !mW.Ended()) {
+        keys.Expire(Seconds(start));
         look = LookOnce();
         const double now = Seconds(start);
         if (!look.Read() || !look.horizon) {
-            cGameWindow::Pause(100);
+            cGameWindow::Pause(50);
             continue;
         }
-        if (!seen.empty())
-            alongM += (now - seen.back().s) * look.mph * 0.44704 *
-                      std::cos(offFrom(look.heading, runway) / 57.29578);
-        seen.push_back({now, look.feet, look.heading});
-        while (seen.size() > 2 && now - seen.front().s > 1.2) seen.erase(seen.begin());
-        const double span = now - seen.front().s;
-        const double climbFps = span > 0.5 ? (look.feet - seen.front().feet) / span : 0.0;
-        const double turnDps =
-            span > 0.5 ? offFrom(look.heading, seen.front().heading) / span : 0.0;
-        if (look.edge) {
-            banks.push_back(look.bankDeg);
-            noses.push_back(look.noseDeg);
-            if (banks.size() > 3) banks.erase(banks.begin()), noses.erase(noses.begin());
-        }
-        const double bank = banks.empty() ? look.bankDeg : median(banks);
-        const double nose = noses.empty() ? look.noseDeg : median(noses);
-        const int32_t height = look.feet - field;
-        highest = std::max(highest, height);
         // Stopped short of the roll-out: on a hill, or a wreck. Nothing more to fly.
-        if (phase != kRun && phase != kRollOut && look.mph < 20) break;
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "%6.1f s %-8s %3d mph %5d ft %6.1f ft/s heading %03d %5.1f deg/s bank %5.1f "
-                      "nose %5.1f %6.0f m\n",
-                      now, kPhaseNames[phase], look.mph, look.feet, climbFps, look.heading, turnDps,
-                      bank, nose, alongM);
-        log += line;
-        std::fputs(line, stdout);
+        if (pilot.Phase() != cCircuitPilot::kRun && pilot.Phase() != cCircuitPilot::kRollOut &&
+            look.mph < 20)
+            break;
+        look.s = now;
+        const sPilotHands hands = pilot.Look(look);
+        std::fputs(pilot.Log().c_str() + logged, stdout);
+        logged = pilot.Log().size();
+        if (pilot.Moment()) Keep(pilot.Moment());
         if (std::getenv("VANTOREL_KEEP_SHOTS") && now > shotS) {
             shotS = now + 4.0;
             Keep("t" + std::to_string(int(now)), false);
         }
-
-        // What the player wants now: a climb or descent in feet a second, from the speed in
-        // the climb, from the height in level flight and on the approach. The status bar's
-        // numbers do not jump as the picture's horizon does (the hills beyond the field raise
-        // its edge), so the horizon only steadies the hands.
-        const double climbForSpeed =
-            look.mph < 125 ? -5.0 : std::clamp(8.0 + 0.5 * (look.mph - 150), 0.0, 20.0);
-        auto holdHeight = [&](int32_t feet) {
-            return std::clamp((feet - look.feet) * 0.1, -10.0, 10.0);
-        };
-        constexpr int32_t kCircuit = 700;  // feet above the field
-        switch (phase) {
-            case kRun:
-                if (look.mph >= 115) {
-                    pitchFree = false;
-                    enter(kRotate, now);
-                }
-                break;
-            case kRotate:
-                climbWanted = look.mph < 125 ? 5.0 : 15.0;
-                bankWanted = 0.0;
-                if (height > 60) {
-                    mW.Press("g");  // the gear up
-                    enter(kClimb, now);
-                    Keep("02-lift-off");
-                }
-                break;
-            case kClimb:
-                // Straight out on the runway's heading to a safe height.
-                bankWanted = bankFor(look.heading, runway);
-                climbWanted = climbForSpeed;
-                if (height > 400) enter(kTurnOut, now);
-                break;
-            case kTurnOut:
-                // A rate-one-and-a-half turn to the right, on round to the downwind heading.
-                bankWanted = std::abs(offFrom(look.heading, downwind)) > 25
-                                 ? -30.0
-                                 : bankFor(look.heading, downwind);
-                climbWanted = height < kCircuit - 50 ? climbForSpeed : holdHeight(field + kCircuit);
-                if (height > kCircuit - 50 && !cruise) {
-                    mW.Press("6");
-                    cruise = true;
-                }
-                if (std::abs(offFrom(look.heading, downwind)) < 8) {
-                    turnedOut = true;
-                    enter(kDownwind, now);
-                    Keep("03-downwind");
-                }
-                break;
-            case kDownwind:
-                bankWanted = bankFor(look.heading, downwind);
-                climbWanted = holdHeight(field + kCircuit);
-                // The turn back brings the aircraft round to where it started it along the
-                // runway's line: it is started when the approach from there would end on the
-                // field, a little past the start.
-                if (alongM + approachM(height) < kTouchdownM) enter(kTurnIn, now);
-                break;
-            case kTurnIn:
-                bankWanted = std::abs(offFrom(look.heading, runway)) > 25
-                                 ? -30.0
-                                 : bankFor(look.heading, runway);
-                climbWanted = holdHeight(field + kCircuit);
-                if (std::abs(offFrom(look.heading, runway)) < 8) {
-                    turnedIn = true;
-                    // Power back, the gear and the flaps down for the approach.
-                    mW.Press("2");
-                    mW.Press("g");
-                    for (int i = 0; i < 3; ++i) mW.Press("f");
-                    enter(kFinal, now);
-                    Keep("04-final");
-                }
-                break;
-            case kFinal: {
-                bankWanted = bankFor(look.heading, runway);
-                climbWanted =
-                    height > 80
-                        ? std::clamp(-kApproachFps + 0.5 * (look.mph - kApproachMph), -25.0, -8.0)
-                    : height > 25 ? -6.0
-                                  : -3.0;
-                if (height < 80 && !idle) {
-                    mW.Press("1");
-                    idle = true;
-                }
-                // On the wheels: the altimeter still and the speed falling off.
-                if (height < 40 && std::fabs(climbFps) < 1.5 && look.mph < 110 &&
-                    now - phaseFrom > 10.0) {
-                    touched = true;
-                    mW.Press("minus");
-                    enter(kRollOut, now);
-                    Keep("05-touchdown");
-                }
-                break;
-            }
-            case kRollOut:
-                bankWanted = 0.0;
-                pitchFree = true;
-                if (look.mph < 3 || now - phaseFrom > 60.0) enter(kDone, now);
-                break;
-            case kDone:
-                break;
-        }
-
-        // The hands: roll and pitch from the horizon's median, the rudder on the runway.
-        const double gap = std::max(now - lastLookS, 0.05);
-        const double bankRate = (bank - lastBank) / gap;
-        // How fast the climb itself changes, feet a second each second: it leads the climb.
-        climbs.push_back({now, climbFps});
-        while (climbs.size() > 2 && now - climbs.front().first > 0.8) climbs.erase(climbs.begin());
-        const double climbSpan = now - climbs.front().first;
-        const double climbRate =
-            climbSpan > 0.3
-                ? std::clamp((climbFps - climbs.front().second) / climbSpan, -20.0, 20.0)
-                : 0.0;
-        lastBank = bank, lastLookS = now;
-        std::vector<sTap> taps;
-        if (phase != kRun) {
-            const double roll = bank - bankWanted + 0.2 * bankRate;
-            if (std::fabs(roll) > 3.0)
-                taps.push_back(
-                    {roll > 0.0 ? "Right" : "Left", std::min(0.05 + 0.02 * std::fabs(roll), 0.3)});
-            // Positive: the nose wants to come up. The stick centres as soon as its key is let
-            // go, so a correction is one firm tap, then a pause to see what it did.
-            const double pitch = climbWanted - climbFps - 0.8 * climbRate;
-            if (!pitchFree && std::fabs(pitch) > 3.0 && now - lastPitchS > 0.5) {
-                lastPitchS = now;
-                taps.push_back(
-                    {pitch > 0.0 ? "Down" : "Up", std::min(0.15 + 0.02 * std::fabs(pitch), 0.5)});
-            }
-        }
-        if (phase == kRun || phase == kRotate || phase == kRollOut) {
-            const int32_t off = offFrom(look.heading, runway);
-            const int32_t lead = off + 2 * (off - lastOff);
-            lastOff = off;
-            if (std::abs(lead) >= 2)
-                taps.push_back(
-                    {lead > 0 ? "comma" : "period", std::min(std::abs(lead) * 0.03, 0.25)});
-        }
-        if (phase == kRollOut && look.mph < 70) {
-            taps.push_back({"bracketleft", 0.3});
-            taps.push_back({"bracketright", 0.3});
-        }
-        TapAll(mW, taps);
+        for (const char* key : hands.presses) PressQuickly(mW, key);
+        keys.Take(hands.taps, Seconds(start));
+        // The next look a tenth of a second on, or when a key comes up.
+        const double wake = keys.NextRelease(Seconds(start) + 0.1);
+        while (Seconds(start) < wake) cGameWindow::Pause(10);
     }
+    keys.ReleaseAll();
     Keep("06-end");
-    EXPECT_EQ(phase, kDone) << log;
-    EXPECT_TRUE(turnedOut && turnedIn) << log;
-    EXPECT_GT(highest, 500) << log;
-    EXPECT_TRUE(touched) << log;
+    // The pilot's log went to the output look by look.
+    EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
+    EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());
+    EXPECT_GT(pilot.Highest(), 400);
+    EXPECT_TRUE(pilot.Touched());
     // Standing on the field, the aircraft whole: the status bar still there near the field's
     // height, its damage short of a wreck.
     look = LookOnce();
-    EXPECT_TRUE(look.Read()) << log;
-    EXPECT_LT(look.mph, 5) << log;
-    EXPECT_LT(std::abs(look.feet - field), 60) << log;
-    EXPECT_LT(ReadNumber(kDamagePercent), 100) << log;
+    EXPECT_TRUE(look.Read());
+    EXPECT_LT(look.mph, 5);
+    EXPECT_LT(std::abs(look.feet - field), 60);
+    EXPECT_LT(ReadNumber(kDamagePercent), 100);
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 

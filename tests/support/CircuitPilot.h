@@ -1,0 +1,490 @@
+#pragma once
+// A calm player flying a circuit with the keys alone, reading only what the flight screen
+// shows: the status bar's speed, altitude and heading, and the horizon in the open cockpit
+// view. Each look gives the keys to tap and the keys to press once; the caller reads the screen
+// and works the keys, through the real window or through the input device of a test aircraft.
+//
+// The circuit: the engine by its key, full throttle, a take-off run held straight with the
+// rudder keys, a climb straight out on the runway's heading, a turn to the right onto the
+// reciprocal, a downwind leg as long as the way back needs, a second turn onto the runway's
+// heading, and an approach with the gear and flaps down to a touchdown on the field and a
+// roll-out on the brakes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+// What the player reads off the screen in one look.
+struct sPilotLook {
+    double s = 0.0;  // seconds since the throttle was opened
+    int32_t mph = -1, feet = -1, heading = -1;
+    bool horizon = false;  // the nose's place against the horizon is known
+    bool edge = false;     // the horizon's line itself is in sight
+    double bankDeg = 0.0;  // positive: the left wing down
+    double noseDeg = 0.0;  // positive: the horizon below the sight, the nose up
+    // Where a runway seen ahead puts the aircraft: metres right of its line; NaN when none is.
+    double runwayAsideM = std::numeric_limits<double>::quiet_NaN();
+    bool Read() const { return mph >= 0 && feet >= 0 && heading >= 0; }
+};
+
+// A key held for a while (the keys by their X names: "Left", "Down", "comma", ...).
+struct sPilotTap {
+    const char* key = nullptr;
+    double seconds = 0.0;
+};
+
+// What the hands do after one look: keys pressed once, in order, then keys held together,
+// each for its own time.
+struct sPilotHands {
+    std::vector<const char*> presses;
+    std::vector<sPilotTap> taps;
+};
+
+class cCircuitPilot {
+  public:
+    enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
+
+    // The field's height and the runway's heading, read on the runway before the start.
+    cCircuitPilot(int32_t fieldFeet, int32_t runwayHeading)
+        : mField(fieldFeet), mRunway(runwayHeading), mDownwind((runwayHeading + 180) % 360) {}
+
+    sPilotHands Look(const sPilotLook& look);
+
+    ePhase Phase() const { return mPhase; }
+    const char* PhaseName() const { return PhaseName(mPhase); }
+    static const char* PhaseName(ePhase phase) {
+        static const char* const kNames[] = {"run",      "rotate",   "climb",
+                                             "turn out", "downwind", "turn in",
+                                             "final",    "roll out", "done"};
+        return kNames[phase];
+    }
+    bool TurnedOut() const { return mTurnedOut; }
+    bool TurnedIn() const { return mTurnedIn; }
+    bool Touched() const { return mTouched; }
+    int32_t Highest() const { return mHighest; }  // feet above the field
+    // How far along the runway's line from the start, metres: now, and where the wheels met it.
+    double AlongM() const { return mAlongM; }
+    double AsideM() const { return mAsideM; }
+    double TouchdownM() const { return mTouchdownM; }
+    const std::string& Log() const { return mLog; }
+    // A short name for the moment a picture is worth keeping ("02-lift-off"), once each.
+    const char* Moment() const { return mMoment; }
+
+  private:
+    struct sSeen {
+        double s;
+        int32_t feet, heading;
+    };
+    static int32_t OffFrom(int32_t heading, int32_t from) {
+        int32_t off = heading - from;
+        if (off > 180) off -= 360;
+        if (off < -180) off += 360;
+        return off;  // positive: the nose right of `from`
+    }
+    // Wings level on a heading: a shallow bank towards it.
+    static double BankFor(int32_t heading, int32_t wanted) {
+        return std::clamp(0.8 * OffFrom(heading, wanted), -20.0, 20.0);
+    }
+    void Enter(ePhase next, double now, const char* moment = nullptr) {
+        mPhase = next;
+        mPhaseFrom = now;
+        mMoment = moment;
+    }
+    // The climb in feet a second over the last two seconds of looks: the altimeter counts whole
+    // metres, so a shorter span reads its steps rather than the climb.
+    double Climb() const;
+    // The turn in degrees a second over the last half second.
+    double Turn() const;
+
+    // The hands: how far ahead the rate of the bank and the nose is read, how long a tap is
+    // (at its least, and more for each degree of error, up to its most), the pause after it,
+    // and how much of the taps' work over time the trim takes over in one notch.
+    static constexpr double kRollLead = 0.3, kRollTap0 = 0.03, kRollTapPerDeg = 0.01,
+                            kRollTapMax = 0.2, kRollRest = 0.1;
+    static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.05, kPitchTapPerDeg = 0.015,
+                            kPitchTapMax = 0.25, kPitchRest = 0.25, kTrimDegS = 8.0;
+    static constexpr int32_t kTrimNotches = 10, kRotateTrimNotches = 4;
+    // How fast the nose of level flight is learnt, degrees for each foot a second of climb
+    // missed, each second.
+    static constexpr double kClimbLearn = 0.05;
+    static constexpr int32_t kCircuit = 600;  // feet above the field
+    static constexpr double kTouchdownM = 150.0;
+    static constexpr double kApproachFps = 10.0, kApproachMph = 120.0;
+
+    const int32_t mField, mRunway, mDownwind;
+    ePhase mPhase = kRun;
+    double mPhaseFrom = 0.0;
+    const char* mMoment = nullptr;
+    const char* mPower = nullptr;  // the throttle key last pressed on the approach
+    bool mPowerBack = false, mGearDown = false, mFlapsDown = false;
+    bool mTurnedOut = false, mTurnedIn = false, mTouched = false, mCruise = false;
+    int32_t mHighest = 0;
+    std::vector<sSeen> mSeen;
+    double mOnWheelsS = -1.0, mTouchdownM = 0.0;
+    double mAsideM = 0.0;  // how far right of the runway's line, metres
+    double mAlongM = 0.0;  // how far along the runway's line from the start, metres
+    // The horizon as last read, and how fast it moved.
+    struct sHorizon {
+        double s, bank, nose;
+    };
+    std::vector<sHorizon> mHorizons;
+    bool mHorizonRead = false, mHorizonFresh = false;
+    double mDoubtS = -1.0;  // since when the horizon's readings have been doubted
+    double mNextRollS = 0.0, mNextPitchS = 0.0, mNextRollTrimS = 0.0, mNextPitchTrimS = 0.0;
+    double mRollI = 0.0, mPitchI = 0.0;           // the taps' work over time, degree-seconds
+    int32_t mRollNotches = 0, mPitchNotches = 0;  // right wing down, nose up
+    double mNoseBase = 3.0;  // the nose of level flight, as the pilot has found it
+    double mLastLookS = 0.0, mBank = 0.0, mNose = 0.0, mBankRate = 0.0, mNoseRate = 0.0;
+    std::string mLog;
+};
+
+inline double cCircuitPilot::Climb() const {
+    // A least-squares line through the altimeter's readings.
+    double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
+    const double now = mSeen.back().s;
+    for (const sSeen& seen : mSeen) {
+        if (now - seen.s > 2.0) continue;
+        const double t = seen.s - now;
+        n += 1, st += t, sf += seen.feet, stt += t * t, stf += t * seen.feet;
+    }
+    const double spread = n * stt - st * st;
+    return n >= 3 && spread > 1e-6 ? (n * stf - st * sf) / spread : 0.0;
+}
+
+inline double cCircuitPilot::Turn() const {
+    const sSeen& last = mSeen.back();
+    for (auto it = mSeen.rbegin(); it != mSeen.rend(); ++it)
+        if (last.s - it->s >= 0.5) return OffFrom(last.heading, it->heading) / (last.s - it->s);
+    return 0.0;
+}
+
+inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
+    sPilotHands hands;
+    mMoment = nullptr;
+    const double now = look.s;
+    if (!mSeen.empty()) {
+        // Between two looks the aircraft flew the mean of their headings.
+        const sSeen& last = mSeen.back();
+        const double metres = (now - last.s) * look.mph * 0.44704;
+        const double off =
+            (OffFrom(look.heading, mRunway) + 0.5 * OffFrom(last.heading, look.heading)) / 57.29578;
+        mAlongM += metres * std::cos(off);
+        mAsideM += metres * std::sin(off);
+    }
+    mSeen.push_back({now, look.feet, look.heading});
+    while (now - mSeen.front().s > 2.5) mSeen.erase(mSeen.begin());
+    const double climbFps = Climb(), turnDps = Turn();
+    // The horizon: a reading that leaps far from the last one (a hill's edge taken for the
+    // horizon, a cloud) is not believed at once. How fast it moves is read over a quarter of a
+    // second or more: from one look to the next the picture's steps would pass for motion.
+    const double gap = std::max(now - mLastLookS, 0.03);
+    mHorizonFresh = false;
+    if (look.horizon) {
+        // A look with no edge in it (all sky, all ground) only says where the nose is when the
+        // nose was already on its way there.
+        const bool leap =
+            mHorizonRead && (std::fabs(look.noseDeg - mNose) > 12.0 + 40.0 * gap ||
+                             (look.edge && std::fabs(look.bankDeg - mBank) > 25.0 + 60.0 * gap));
+        // Doubted for half a second, the picture is right after all: the aircraft did move that
+        // far.
+        if (leap && mDoubtS < 0.0) mDoubtS = now;
+        mHorizonFresh = !leap || now - mDoubtS > 0.5;
+        if (mHorizonFresh) {
+            mDoubtS = -1.0;
+            mBank = look.bankDeg, mNose = look.noseDeg, mHorizonRead = true;
+            mHorizons.push_back({now, mBank, mNose});
+            while (mHorizons.size() > 2 && now - mHorizons[1].s >= 0.25)
+                mHorizons.erase(mHorizons.begin());
+            const sHorizon& first = mHorizons.front();
+            if (now - first.s >= 0.2) {
+                mBankRate = (mBank - first.bank) / (now - first.s);
+                mNoseRate = (mNose - first.nose) / (now - first.s);
+            }
+        }
+    }
+    mLastLookS = now;
+    const int32_t height = look.feet - mField;
+    mHighest = std::max(mHighest, height);
+    char line[220];
+    std::snprintf(line, sizeof line,
+                  "%6.1f s %-8s %3d mph %5d ft %6.1f ft/s heading %03d %5.1f deg/s bank %5.1f "
+                  "nose %5.1f %6.0f m %5.0f m\n",
+                  now, PhaseName(), look.mph, look.feet, climbFps, look.heading, turnDps, mBank,
+                  mNose, mAlongM, mAsideM);
+    mLog += line;
+
+    // What the player wants of the aircraft: a bank, a place of the nose against the horizon
+    // (from the climb the altimeter shows), and on the runway a heading held with the rudder.
+    double bankWanted = 0.0, noseWanted = 0.0;
+    bool stick = true, steer = false;
+    // The nose for a climb or descent, feet a second: a degree for each three feet a second
+    // more or less than the climb shown, around the nose that has been giving the climb asked
+    // for (learnt slowly, so that the gear, the flaps and the power find their own).
+    // The picture's horizon is the skyline, which the hills lift by a degree or more, so the
+    // nose's limits stand around that nose too.
+    auto noseFor = [&](double climbWanted, double below, double above) {
+        const double error = std::clamp(climbWanted - climbFps, -20.0, 20.0);
+        mNoseBase = std::clamp(mNoseBase + kClimbLearn * error * gap, -15.0, 15.0);
+        return std::clamp(mNoseBase + 0.3 * error, mNoseBase - below, mNoseBase + above);
+    };
+    auto holdHeight = [&](int32_t feet) {
+        return std::clamp((feet - look.feet) * 0.2, -15.0, 15.0);
+    };
+    // How far the approach from this height runs along the ground, and the way the turn onto
+    // it carries the aircraft back towards the field.
+    auto approachM = [&](int32_t h) {
+        return (std::max(h, 0) / kApproachFps + 10.0) * kApproachMph * 0.44704 + 800.0;
+    };
+    switch (mPhase) {
+        case kRun:
+            // The stick left alone: the tail comes up by itself.
+            stick = false;
+            steer = true;
+            if (look.mph >= 110) Enter(kRotate, now);
+            break;
+        case kRotate:
+            noseWanted = 9.0;
+            if (height > 60) {
+                hands.presses.push_back("g");  // the gear up
+                Enter(kClimb, now, "02-lift-off");
+            }
+            break;
+        case kClimb:
+            // Straight out on the runway's heading to a safe height, at about 160 mph.
+            bankWanted = BankFor(look.heading, mRunway);
+            noseWanted = std::clamp(8.0 + 0.3 * (look.mph - 160), 3.0, 14.0);
+            if (height > 400) Enter(kTurnOut, now);
+            break;
+        case kTurnOut:
+            // A turn to the right at 30 degrees of bank, on round to the downwind heading.
+            bankWanted = std::abs(OffFrom(look.heading, mDownwind)) > 25
+                             ? -30.0
+                             : BankFor(look.heading, mDownwind);
+            noseWanted = height < kCircuit - 50
+                             ? std::clamp(8.0 + 0.3 * (look.mph - 160), 3.0, 14.0)
+                             : noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
+            if (height > kCircuit - 50 && !mCruise) {
+                hands.presses.push_back("3");
+                mCruise = true;
+            }
+            if (std::abs(OffFrom(look.heading, mDownwind)) < 8) {
+                mTurnedOut = true;
+                Enter(kDownwind, now, "03-downwind");
+            }
+            break;
+        case kDownwind: {
+            // Abeam the runway by as much as the turn back at this speed and 30 degrees of bank
+            // carries the aircraft across: the turn then ends on the runway's line.
+            const double speedMs = look.mph * 0.44704;
+            const double besideM = 2.0 * speedMs * speedMs / (9.81 * std::tan(30.0 / 57.29578));
+            const int32_t correction =
+                int32_t(std::lround(std::clamp(0.02 * (mAsideM - besideM), -20.0, 20.0)));
+            bankWanted = BankFor(look.heading, (mDownwind + correction + 360) % 360);
+            noseWanted = noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
+            // The turn back brings the aircraft round to where it started it along the runway's
+            // line: it is started when the approach from there would end on the field, a little
+            // past the start.
+            if (mAlongM + approachM(height) < kTouchdownM) Enter(kTurnIn, now);
+            break;
+        }
+        case kTurnIn:
+            bankWanted = std::abs(OffFrom(look.heading, mRunway)) > 25
+                             ? -30.0
+                             : BankFor(look.heading, mRunway);
+            noseWanted = noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
+            if (!mPowerBack) {
+                hands.presses.push_back("2");
+                mPowerBack = true;
+            }
+            if (std::abs(OffFrom(look.heading, mRunway)) < 8) {
+                mTurnedIn = true;
+                Enter(kFinal, now, "04-final");
+            }
+            break;
+        case kFinal: {
+            // A runway in sight tells better than the reckoning where its line is.
+            if (std::isfinite(look.runwayAsideM) && height > 40)
+                mAsideM += 0.3 * (look.runwayAsideM - mAsideM);
+            // Onto the runway's line: a heading that closes on it, more steeply the further off.
+            bankWanted = BankFor(
+                look.heading,
+                (mRunway - int32_t(std::lround(std::clamp(0.05 * mAsideM, -25.0, 25.0))) + 360) %
+                    360);
+            // The gear and then the flaps down once slow enough for them.
+            if (!mGearDown && look.mph < 180) {
+                hands.presses.push_back("g");
+                mGearDown = true;
+            }
+            if (mGearDown && !mFlapsDown && look.mph < 160) {
+                for (const char* key : {"f", "f", "f", "f", "f"}) hands.presses.push_back(key);
+                mFlapsDown = true;
+            }
+            // Down the line to the touchdown point: the sink that reaches the ground there at
+            // the speed shown, then a flare over the runway.
+            const double toGoM = std::max(kTouchdownM - mAlongM, 200.0);
+            const double glide = -height / (toGoM / std::max(look.mph * 0.44704, 30.0));
+            const double sink = height > 40   ? std::clamp(glide, -25.0, -3.0)
+                                : height > 15 ? -5.0
+                                              : -2.0;
+            noseWanted = noseFor(sink, 10.0, height > 40 ? 5.0 : 9.0);
+            // Never slow enough to stall: the nose down and some power before that.
+            if (height > 40 && look.mph < kApproachMph - 10)
+                noseWanted = std::min(noseWanted, mNoseBase - 0.5 * (kApproachMph - 10 - look.mph));
+            // The power for the approach's speed: idle when fast, some when slow.
+            const char* power = look.mph > kApproachMph + 15 || height < 40 ? "1"
+                                : look.mph < kApproachMph - 10              ? "4"
+                                                                            : nullptr;
+            if (power && power != mPower) {
+                hands.presses.push_back(power);
+                mPower = power;
+            }
+            // On the wheels: low and the altimeter still for a second.
+            if (height < 10 && std::fabs(climbFps) < 2.0) {
+                if (mOnWheelsS < 0.0) mOnWheelsS = now;
+            } else {
+                mOnWheelsS = -1.0;
+            }
+            if (mOnWheelsS >= 0.0 && now - mOnWheelsS > 1.0) {
+                mTouched = true;
+                mTouchdownM = mAlongM;
+                hands.presses.push_back("minus");
+                Enter(kRollOut, now, "05-touchdown");
+            }
+            break;
+        }
+        case kRollOut:
+            steer = true;
+            // Held on the main wheels while fast, then the tail down.
+            noseWanted = look.mph > 90 ? 4.0 : 11.0;
+            if (look.mph < 3 || now - mPhaseFrom > 60.0) Enter(kDone, now);
+            break;
+        case kDone:
+            stick = false;
+            break;
+    }
+
+    // The hands, as on a steady stick: each look taps the keys the errors ask for, for as long
+    // as their size asks and never for more than a fifth of a second, then looks again.
+    // The hands wait while the picture is in doubt.
+    if (stick && mHorizonRead && mHorizonFresh) {
+        // A tap, then a pause to see what it did: a key held on makes the stick run on to its
+        // stop, and the nose with it.
+        const double roll = mBank - bankWanted + kRollLead * mBankRate;
+        if (std::fabs(roll) > 2.0 && now >= mNextRollS) {
+            const double hold = std::min(kRollTap0 + kRollTapPerDeg * std::fabs(roll), kRollTapMax);
+            hands.taps.push_back({roll > 0.0 ? "Right" : "Left", hold});
+            mNextRollS = now + hold + kRollRest;
+        }
+        // What the taps keep having to correct, the trim takes over: a notch at a time, a
+        // second apart at least; no more than a few notches on the rotation, where a trim wound
+        // right round would fight the stick all the way up the climb.
+        auto trim = [&](double& work, double error, int32_t& notches, int32_t most, double& nextS,
+                        const char* more, const char* less) {
+            work = std::clamp(work + error * gap, -3.0 * kTrimDegS, 3.0 * kTrimDegS);
+            if (std::fabs(work) <= kTrimDegS || now < nextS) return;
+            const int32_t step = work > 0.0 ? 1 : -1;
+            work -= step * kTrimDegS;
+            if (std::abs(notches + step) > most) return;
+            notches += step;
+            hands.presses.push_back(step > 0 ? more : less);
+            nextS = now + 1.0;
+        };
+        if (mPhase >= kRotate) {
+            trim(mRollI, mBank - bankWanted, mRollNotches, kTrimNotches, mNextRollTrimS,
+                 "Control_L+KP_6", "Control_L+KP_4");
+            trim(mPitchI, noseWanted - mNose, mPitchNotches,
+                 mPhase == kRotate ? kRotateTrimNotches : kTrimNotches, mNextPitchTrimS,
+                 "Control_L+KP_2", "Control_L+KP_8");
+        }
+        const double pitch = noseWanted - mNose - kPitchLead * mNoseRate;  // positive: nose up
+        if (std::fabs(pitch) > 1.0 && now >= mNextPitchS) {
+            const double hold =
+                std::min(kPitchTap0 + kPitchTapPerDeg * std::fabs(pitch), kPitchTapMax);
+            hands.taps.push_back({pitch > 0.0 ? "Down" : "Up", hold});
+            mNextPitchS = now + hold + kPitchRest;
+        }
+    }
+    // On the runway the rudder holds the heading; once flying, only a large swing is caught.
+    if (steer) {
+        const double off = OffFrom(look.heading, mRunway) + 1.0 * turnDps;
+        if (std::fabs(off) > 1.0)
+            hands.taps.push_back(
+                {off > 0.0 ? "comma" : "period", std::min(0.03 + 0.02 * std::fabs(off), 0.25)});
+    }
+    if (mPhase == kRollOut && look.mph < 100) {
+        hands.taps.push_back({"bracketleft", 0.3});
+        hands.taps.push_back({"bracketright", 0.3});
+    }
+    return hands;
+}
+
+// The pilot's keys on the keyboard: a key asked for again before its time is up stays down, as
+// a player holds a key while he watches the nose come round; its opposite comes up at once.
+class cPilotKeys {
+  public:
+    // Presses and lets go of a key by its X name.
+    using tKey = std::function<void(const char* key, bool down)>;
+    explicit cPilotKeys(tKey key) : mKey(std::move(key)) {}
+    ~cPilotKeys() { ReleaseAll(); }
+
+    // The taps of one look, at `now` seconds.
+    void Take(const std::vector<sPilotTap>& taps, double now) {
+        for (const sPilotTap& tap : taps) {
+            if (!tap.key || tap.seconds <= 0.0) continue;
+            const std::string key = tap.key;
+            if (const char* opposite = Opposite(key)) Release(opposite);
+            auto held = mHeld.find(key);
+            if (held == mHeld.end()) {
+                mKey(tap.key, true);
+                mHeld[key] = now + tap.seconds;
+            } else {
+                held->second = std::max(held->second, now + tap.seconds);
+            }
+        }
+    }
+    // Lets go of the keys whose time is up.
+    void Expire(double now) {
+        for (auto it = mHeld.begin(); it != mHeld.end();) {
+            if (it->second <= now) {
+                mKey(it->first.c_str(), false);
+                it = mHeld.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // When the next key comes up (or `latest`, whichever is sooner).
+    double NextRelease(double latest) const {
+        for (const auto& [key, until] : mHeld) latest = std::min(latest, until);
+        return latest;
+    }
+    void ReleaseAll() {
+        for (const auto& [key, until] : mHeld) mKey(key.c_str(), false);
+        mHeld.clear();
+    }
+
+  private:
+    static const char* Opposite(const std::string& key) {
+        static const char* const kPairs[][2] = {
+            {"Left", "Right"}, {"Up", "Down"}, {"comma", "period"}};
+        for (const auto& pair : kPairs) {
+            if (key == pair[0]) return pair[1];
+            if (key == pair[1]) return pair[0];
+        }
+        return nullptr;
+    }
+    void Release(const std::string& key) {
+        auto it = mHeld.find(key);
+        if (it == mHeld.end()) return;
+        mKey(key.c_str(), false);
+        mHeld.erase(it);
+    }
+
+    tKey mKey;
+    std::map<std::string, double> mHeld;
+};
