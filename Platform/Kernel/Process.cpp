@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <fstream>
+#include <utility>
 
 extern char** environ;
 
@@ -97,9 +97,13 @@ int StartWithParentDeathSignal(const std::string& program, std::vector<char*>& a
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (inputFd >= 0) dup2(inputFd, 0);
-        if (outputFd >= 0) dup2(outputFd, 1);
-        if (errorFd >= 0) dup2(errorFd, 2);
+        // A descriptor that already has its number keeps it over the exec.
+        for (auto [fd, target] : {std::pair{inputFd, 0}, {outputFd, 1}, {errorFd, 2}}) {
+            if (fd == target)
+                fcntl(fd, F_SETFD, 0);
+            else if (fd >= 0)
+                dup2(fd, target);
+        }
         execve(program.c_str(), argv.data(), environ);
         const int failed = errno;
         (void)!write(report[1], &failed, sizeof failed);
@@ -145,15 +149,12 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     int errorFd = -1;
     int outputFd = -1;
     if (!options.inheritStdio) {
-        inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (!options.errorFile.empty())
             errorFd =
                 open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (errorFd < 0) errorFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (!options.outputFile.empty())
             outputFd =
                 open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (outputFd < 0) outputFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
     auto closeFds = [&] {
         for (int fd : {inputFd, outputFd, errorFd})
@@ -161,6 +162,12 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     };
 
     if (options.parentDeathSignal != 0) {
+        // The forked child may only place descriptors: /dev/null is opened for it here.
+        if (!options.inheritStdio) {
+            inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (errorFd < 0) errorFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (outputFd < 0) outputFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        }
         const std::string program = FindProgram(args[0]);
         if (program.empty()) {
             closeFds();
@@ -178,13 +185,15 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     if (!options.inheritStdio) {
-        for (auto [fd, target] : {std::pair{inputFd, 0}, {outputFd, 1}, {errorFd, 2}}) {
-            if (fd >= 0)
-                posix_spawn_file_actions_adddup2(&actions, fd, target);
-            else
-                posix_spawn_file_actions_addopen(&actions, target, "/dev/null",
-                                                 target == 0 ? O_RDONLY : O_WRONLY, 0);
-        }
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (errorFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
     // The child starts with no signal blocked, whatever this thread holds back (the quit
     // signals, once they are taken by a watcher of their own).
