@@ -1,10 +1,10 @@
 // SimHost ended from outside, as a player's desktop ends it: a quit request (a session manager
-// at logout, Ctrl-C in the terminal, a closed terminal) or the display going away, at the main
-// menu, in flight and while the box of a failed start waits. Each run is the real program in
-// the run tree on a virtual X display of its own, reached through its window as a player
-// reaches it. What counts: a bounded end, the status, its line, and nothing of the program left
-// in its process group. Beside it, the harness's own promise: a test process killed outright
-// takes the program and the display it started with it.
+// at logout, Ctrl-C in the terminal, a closed terminal) or the display going away, as it
+// starts, at the main menu, in flight and while the box of a failed start waits. Each run is
+// the real program in the run tree on a virtual X display of its own, reached through its
+// window as a player reaches it. What counts: a bounded end, the status, its line, and nothing
+// of the program left in its process group. Beside it, the harness's own promise: a test
+// process killed outright takes the program and the display it started with it.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,6 +182,17 @@ class EndFromOutsideTest : public TempDirTest {
 
     std::unique_ptr<cGameWindow> mW;
 };
+
+// As soon as its window shows, while the plug-ins load behind the splash.
+TEST_F(EndFromOutsideTest, AsItStarts) {
+    for (eEnd end : {eEnd::kTerminate, eEnd::kDisplayLost}) {
+        SCOPED_TRACE(Name(end));
+        std::string error;
+        ASSERT_TRUE(Start(kGame, &error)) << error;
+        ASSERT_TRUE(mW->FindWindow(kLoadMs)) << mW->Errors();
+        End(end, end == eEnd::kDisplayLost ? 1 : 0);
+    }
+}
 
 TEST_F(EndFromOutsideTest, AtTheMainMenu) {
     for (eEnd end : {eEnd::kTerminate, eEnd::kHangUp, eEnd::kDisplayLost}) {
