@@ -129,6 +129,10 @@ struct sKernelStartOptions {
     // Without inheritStdio: standard output is written to this file (made anew, readable by
     // the user only) instead of /dev/null; when it cannot be made, /dev/null as before.
     std::filesystem::path outputFile;
+    // Non-zero: the process is sent this signal when the thread that started it ends, which
+    // the starter's death (a kill, a crash) always brings; a helper then never outlives the
+    // program that needs it. Start such a process from a thread that lives as long as it should.
+    int parentDeathSignal = 0;
 };
 
 // args[0] is the program (searched in PATH when it holds no '/'). Process id, or -1 with the

@@ -34,6 +34,7 @@
 #include "Platform/Strings.h"
 #include "Platform/Window.h"
 #include "SimHost/CommandWords.h"
+#include "SimHost/QuitSignals.h"
 #include "SimHost/FatalMessage.h"
 #include "SimHost/HostServices.h"
 #include "Source/Graph/gfx.h"  // the render modes
@@ -578,8 +579,13 @@ std::string cFrameFlow::FatalBodyText(int32_t bodyTextId) {
 }
 
 void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
+    // The box holds the main thread until its OK, so the quit message would wait for the
+    // player; the program ends after it anyway, with nothing loaded to save and the reason in
+    // the log already. A quit request meanwhile ends it at once, with the status it ends with.
+    quit_signals_box_up(1);
     win_message_box(nullptr, FatalBodyText(bodyTextId).c_str(), TextOf(titleTextId).c_str(),
                     MB_OK | MB_ICONERROR);
+    quit_signals_box_down();
 }
 
 void cFrameFlow::RunModalQuery(int32_t mode, int32_t titleTextId, int32_t bodyTextId,

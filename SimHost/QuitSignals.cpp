@@ -5,14 +5,55 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "Platform/Kernel.h"
 #include "Platform/Signals.h"
 #include "Platform/Window.h"
+#include "SimHost/CrashLog.h"
 
 namespace {
 
 constexpr int kNoBox = -1;
 std::atomic<int> box_exit_code{kNoBox};
+
+// Sanitizer builds run several times slower, and their shut-down with them.
+#if defined(VANTOREL_TSAN)
+constexpr uint32_t kOrderlyEndMs = 80000;
+#elif defined(VANTOREL_ASAN)
+constexpr uint32_t kOrderlyEndMs = 30000;
+#else
+constexpr uint32_t kOrderlyEndMs = 10000;
+#endif
+
+// Armed by the first request, disarmed by the removal on the way out.
+std::mutex deadline_lock;
+cKernelEvent* ended_in_order = nullptr;
+cKernelThread* deadline = nullptr;
+bool leaving = false;
+
+void end_at_deadline() {
+    if (ended_in_order->Wait(kOrderlyEndMs)) return;
+    const unsigned seconds = kOrderlyEndMs / 1000;
+    std::fprintf(stderr,
+                 "SimHost did not end in order within %u s of the quit request: it ends now.\n",
+                 seconds);
+    crash_log_print(
+        "SimHost did not end in order within %u s of the quit request: it ends now.\r\n", seconds);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void arm_deadline() {
+    std::lock_guard hold(deadline_lock);
+    if (deadline || leaving) return;
+    ended_in_order = new cKernelEvent(true);
+    deadline = new cKernelThread;
+    if (!deadline->Start("Quit Deadline", end_at_deadline)) {
+        delete deadline;
+        deadline = nullptr;
+    }
+}
 
 void post_quit() {
     const int code = box_exit_code.load();
@@ -21,6 +62,7 @@ void post_quit() {
         std::_Exit(code);
     }
     win_post_quit(0);
+    arm_deadline();
 }
 
 }  // namespace
@@ -31,6 +73,15 @@ bool quit_signals_install() {
 
 void quit_signals_remove() {
     signals_quit_remove_leaving();
+    std::lock_guard hold(deadline_lock);
+    leaving = true;
+    if (!deadline) return;
+    ended_in_order->Set();
+    deadline->Join();
+    delete deadline;
+    deadline = nullptr;
+    delete ended_in_order;
+    ended_in_order = nullptr;
 }
 
 void quit_signals_box_up(int exit_code) {

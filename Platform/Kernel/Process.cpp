@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 extern char** environ;
 
@@ -55,6 +58,81 @@ std::string_view WithoutExe(std::string_view name) {
     return name;
 }
 
+// The program's file: as named when the name holds a '/', else the first executable of that
+// name along PATH; empty when there is none. Found before a fork, where the child may not
+// allocate.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (;;) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        const std::string file =
+            (folder.empty() ? std::string(".") : std::string(folder)) + "/" + name;
+        if (access(file.c_str(), X_OK) == 0) return file;
+        if (colon == std::string_view::npos) return {};
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// A start with a rule between fork and exec that the spawn call has no attribute for: the
+// signal when the parent goes. Only async-signal-safe calls in the child; an exec that fails
+// sends its errno back through a pipe that the exec would have closed.
+int StartWithParentDeathSignal(const std::string& program, std::vector<char*>& argv,
+                               const sKernelStartOptions& options, int inputFd, int outputFd,
+                               int errorFd, std::string* error) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (error) *error = argv[0] + std::string(": ") + std::strerror(errno);
+        return -1;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, options.parentDeathSignal);
+        // The parent may have gone before the rule was in place: then nobody would send it.
+        if (getppid() != parent) _exit(127);
+        if (options.newProcessGroup) setpgid(0, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // A descriptor that already has its number keeps it over the exec.
+        for (auto [fd, target] : {std::pair{inputFd, 0}, {outputFd, 1}, {errorFd, 2}}) {
+            if (fd == target)
+                fcntl(fd, F_SETFD, 0);
+            else if (fd >= 0)
+                dup2(fd, target);
+        }
+        execve(program.c_str(), argv.data(), environ);
+        const int failed = errno;
+        (void)!write(report[1], &failed, sizeof failed);
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        if (error) *error = argv[0] + std::string(": ") + std::strerror(forkError);
+        return -1;
+    }
+    // Also from this side, so a signal to the group right after the start already finds it.
+    if (options.newProcessGroup) setpgid(pid, pid);
+    int failed = 0;
+    ssize_t got;
+    do {
+        got = read(report[0], &failed, sizeof failed);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == ssize_t(sizeof failed)) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (error) *error = argv[0] + std::string(": ") + std::strerror(failed);
+        return -1;
+    }
+    return pid;
+}
+
 }  // namespace
 
 int kernel_process_start(const std::vector<std::string>& args, const sKernelStartOptions& options,
@@ -67,10 +145,7 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
+    int inputFd = -1;
     int errorFd = -1;
     int outputFd = -1;
     if (!options.inheritStdio) {
@@ -80,6 +155,36 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
         if (!options.outputFile.empty())
             outputFd =
                 open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    auto closeFds = [&] {
+        for (int fd : {inputFd, outputFd, errorFd})
+            if (fd >= 0) close(fd);
+    };
+
+    if (options.parentDeathSignal != 0) {
+        // The forked child may only place descriptors: /dev/null is opened for it here.
+        if (!options.inheritStdio) {
+            inputFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (errorFd < 0) errorFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (outputFd < 0) outputFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        }
+        const std::string program = FindProgram(args[0]);
+        if (program.empty()) {
+            closeFds();
+            if (error) *error = args[0] + ": " + std::strerror(ENOENT);
+            return -1;
+        }
+        const int pid =
+            StartWithParentDeathSignal(program, argv, options, inputFd, outputFd, errorFd, error);
+        closeFds();
+        return pid;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    if (!options.inheritStdio) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         if (outputFd >= 0)
             posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
@@ -106,8 +211,7 @@ int kernel_process_start(const std::vector<std::string>& args, const sKernelStar
     int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (errorFd >= 0) close(errorFd);
-    if (outputFd >= 0) close(outputFd);
+    closeFds();
     if (result != 0) {
         if (error) *error = args[0] + ": " + std::strerror(result);
         return -1;

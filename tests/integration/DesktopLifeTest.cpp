@@ -89,9 +89,7 @@ class cOwnDisplay {
         const std::string command = "exec Xvfb -displayfd 3 -screen 0 " + std::to_string(width) +
                                     "x" + std::to_string(height) +
                                     "x24 -nolisten tcp -noreset 3>'" + numberFile.string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), error);
         if (mPid <= 0) return false;
         Within(30000, [&] {
             std::ifstream in(numberFile);

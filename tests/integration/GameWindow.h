@@ -51,6 +51,10 @@ class cGameWindow {
     }
 
     bool StartDisplay(std::string* error) { return mX.Start(800, 600, error); }
+    // The display goes away under the program, as the server's crash or a closed session would.
+    void KillDisplay() { mX.Kill(); }
+    int DisplayPid() const { return mX.ServerPid(); }
+    const std::string& DisplayName() const { return mX.Name(); }
 
     // SimHost with these arguments in the run tree `folder`, on this window's display, its
     // standard error appended to `stderrFile`; runtime files (and sanitizer reports) go to
@@ -64,9 +68,7 @@ class cGameWindow {
             "cd '" + folder.string() + "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
             "' XDG_RUNTIME_DIR='" + runtime.string() + "' " + mAudio + " " + mLogs->Assignments() +
             "exec ./SimHost " + arguments + " 2>>'" + stderrFile.string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), error);
         return mPid > 0;
     }
     int Pid() const { return mPid; }

@@ -82,4 +82,36 @@ TEST(QuitWhileLoadingTest, AQuitWhileAPluginIsSlowToStartLoadsNothingAfterIt) {
     }
 }
 
+// A plug-in that never comes back from its start holds the way out, which waits for loading to
+// end: the quit request is still answered within seconds, the program saying why it did not
+// end in order, with status 1.
+TEST(QuitWhileLoadingTest, AQuitThatCannotEndInOrderEndsTheProgramAfterAFewSeconds) {
+    cTempDir folder;
+    CopyStandInTree(STANDIN_TREE_SlowLoad, folder.Path());
+    folder.Write(kStandInConfigFile, std::string(kStandInGetPluginDelayMs) + "=600000\n");
+    cSimHostRun run(folder.Path(), "SDL_VIDEODRIVER=offscreen", "");
+    ASSERT_GT(run.Pid(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndMs);
+    while (!LogHas(folder.Path(), "Delay GetPlugin begins") &&
+           std::chrono::steady_clock::now() < deadline && !run.Wait(0)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(LogHas(folder.Path(), "Delay GetPlugin begins"));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(run.Wait(kEndMs)) << "still running after the signal";
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(9))
+        << "it gave the orderly way out its time";
+    const std::string line = "SimHost did not end in order within ";
+    bool said = false, logged = false;
+    for (const std::string& l : ReadLines(folder.Path() / kSimHostStderrFile))
+        said = said || l.find(line) != std::string::npos;
+    for (const std::string& l : ReadLines(folder.Path() / "SimHostException.log"))
+        logged = logged || l.find(line) != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(LogHas(folder.Path(), "Delay GetPlugin ends"));
+}
+
 }  // namespace

@@ -38,6 +38,17 @@ inline constexpr uint32_t kRunSlowdown = 3;
 #else
 inline constexpr uint32_t kRunSlowdown = 1;
 #endif
+// How the harness starts SimHost and the servers beside it: in a process group of its own (a
+// signal to the test's group does not reach it), and told to quit when the test process ends,
+// however it ends (a failed assertion, a kill, a time-out), so nothing started for a test
+// outlives it.
+inline sKernelStartOptions SimHostStartOptions() {
+    sKernelStartOptions options;
+    options.newProcessGroup = true;
+    options.parentDeathSignal = SIGTERM;
+    return options;
+}
+
 class cSimHostRun {
   public:
     // Runs SimHost in the folder with the given environment and arguments; its standard error
@@ -50,9 +61,7 @@ class cSimHostRun {
                               folder.string() + "' " + mLogs.Assignments() + environment +
                               " exec '" + SIMHOST_PATH "' " + arguments + " 2>>'" +
                               kSimHostStderrFile + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, nullptr);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), nullptr);
     }
     ~cSimHostRun() {
         if (mPid > 0 && !Wait(0)) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "Platform/Kernel.h"
@@ -35,6 +36,7 @@ bool cVirtualDisplay::Start() {
         std::string name = ":" + std::to_string(number);
         sKernelStartOptions options;
         options.newProcessGroup = true;
+        options.parentDeathSignal = SIGTERM;  // it ends with the test process, however that ends
         int server = kernel_process_start(
             {kXvfb, name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, options, nullptr);
         if (server <= 0) return false;

@@ -73,6 +73,18 @@ void cXDisplay::Stop() {
     if (!mFdFile.empty()) std::filesystem::remove(mFdFile);
 }
 
+void cXDisplay::Kill() {
+    if (mDisplay) XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
+    mWindow = 0;
+    if (mServerPid > 0) {
+        int code = 0;
+        kill(mServerPid, SIGKILL);
+        kernel_process_wait(mServerPid, 10000, &code);
+    }
+    mServerPid = -1;
+}
+
 bool cXDisplay::Start(int32_t width, int32_t height, std::string* error) {
     // The server picks a free display and writes its number to descriptor 3.
     mFdFile = (std::filesystem::temp_directory_path() /
@@ -84,6 +96,8 @@ bool cXDisplay::Start(int32_t width, int32_t height, std::string* error) {
                                 " -nolisten tcp -noreset 3>'" + mFdFile + "'";
     sKernelStartOptions options;
     options.newProcessGroup = true;
+    // The server ends with the test process however that ends, and the program on it with it.
+    options.parentDeathSignal = SIGTERM;
     mServerPid = kernel_process_start({"/bin/sh", "-c", command}, options, error);
     if (mServerPid <= 0) return false;
     const auto until = tClock::now() + std::chrono::seconds(30);

@@ -37,6 +37,10 @@ class cXDisplay {
     // What the window shows now; empty when it cannot be read.
     sShotImage Grab();
 
+    // The server killed outright, as its crash or the end of the session would.
+    void Kill();
+    int ServerPid() const { return mServerPid; }
+
   private:
     void Stop();
 

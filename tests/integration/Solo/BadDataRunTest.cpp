@@ -64,10 +64,8 @@ class BadDataRunTest : public TempDirTest {
                                     environment + " XDG_RUNTIME_DIR='" + mTemp.Path().string() +
                                     "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
                                     SIMHOST_PATH + "' 2>'" + Stderr().string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
         std::string error;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
         ASSERT_GT(mPid, 0) << error;
     }
     fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }

@@ -81,10 +81,8 @@ class NoticesRunTest : public TempDirTest {
             "cd '" + Tree().string() + "' && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR='" +
             mTemp.Path().string() + "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
             SIMHOST_PATH + "' >'" + Stdout().string() + "' 2>'" + Stderr().string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
         std::string error;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
         ASSERT_GT(mPid, 0) << error;
     }
     std::vector<std::string> LinesSaying(const fs::path& log, const std::string& text) const {

@@ -82,10 +82,8 @@ class ScreenSizeTest : public TempDirTest {
                                     "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() +
                                     "exec ./SimHost " + arguments + " 2>'" +
                                     (mTemp.Path() / kSimHostStderrFile).string() + "'";
-        sKernelStartOptions options;
-        options.newProcessGroup = true;
         std::string error;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, options, &error);
+        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
         ASSERT_GT(mPid, 0) << error;
     }
     std::string Errors() const {

@@ -1,0 +1,294 @@
+// SimHost ended from outside, as a player's desktop ends it: a quit request (a session manager
+// at logout, Ctrl-C in the terminal, a closed terminal) or the display going away, as it
+// starts, at the main menu, in flight and while the box of a failed start waits. Each run is
+// the real program in the run tree on a virtual X display of its own, reached through its
+// window as a player reaches it. What counts: a bounded end, the status, its line, and nothing
+// of the program left in its process group. Beside it, the harness's own promise: a test
+// process killed outright takes the program and the display it started with it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/StatusBar.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tClock = cGameWindow::tClock;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+const fs::path kImages = kGame / "Plugins" / "FrontEnd";
+// Only a run that hangs waits these out.
+constexpr uint32_t kLoadMs = 90000;
+constexpr uint32_t kFlightStartMs = 90000;
+// "Within a few seconds", with room for a loaded machine; the program's own last resort after
+// a quit request comes at 10 s and ends it with status 1, which fails these runs as well.
+constexpr uint32_t kEndMs = 10000;
+
+enum class eEnd { kTerminate, kInterrupt, kHangUp, kDisplayLost };
+
+const char* Name(eEnd end) {
+    switch (end) {
+        case eEnd::kTerminate:
+            return "SIGTERM";
+        case eEnd::kInterrupt:
+            return "SIGINT";
+        case eEnd::kHangUp:
+            return "SIGHUP";
+        case eEnd::kDisplayLost:
+            return "the display killed";
+    }
+    return "?";
+}
+
+int SignalOf(eEnd end) {
+    return end == eEnd::kInterrupt ? SIGINT : end == eEnd::kHangUp ? SIGHUP : SIGTERM;
+}
+
+template <typename tCheck>
+bool Within(uint32_t ms, tCheck check) {
+    const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
+    while (!check()) {
+        if (tClock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Parent and process group of a live process (not a zombie); false when it is gone.
+bool ProcessFacts(const std::string& pid, int* parent, int* group) {
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return false;
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    char state = 0;
+    if (std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, parent, group) != 3) return false;
+    return state != 'Z' && state != 'X';
+}
+
+// Whether a live process has `id` as its parent, or with `byGroup` as its process group.
+bool AnyOf(int id, bool byGroup) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] < '0' || name[0] > '9') continue;
+        int parent = 0, group = 0;
+        if (ProcessFacts(name, &parent, &group) && (byGroup ? group : parent) == id) return true;
+    }
+    return false;
+}
+
+bool GroupGone(int group) {
+    return Within(5000, [&] { return !AnyOf(group, true); });
+}
+
+// Ended, whoever's child it is now.
+bool Gone(int pid) {
+    return kernel_process_wait(pid, kEndMs * kRunSlowdown, nullptr);
+}
+
+// True once the process has its own handler for the signal.
+bool Catches(int pid, int signalNumber) {
+    return Within(30000, [&] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return (caught & (1ull << (signalNumber - 1))) != 0;
+        }
+        return false;
+    });
+}
+
+class EndFromOutsideTest : public TempDirTest {
+  protected:
+    // A new program on a new display, in `tree`.
+    bool Start(const fs::path& tree, std::string* error) {
+        mW = std::make_unique<cGameWindow>(kImages, "end-");
+        std::error_code ignored;
+        fs::remove(Stderr(), ignored);
+        return mW->StartDisplay(error) && mW->Start(tree, "", mTemp.Path(), Stderr(), error);
+    }
+    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
+
+    bool MainMenu() {
+        return mW->FindWindow(kLoadMs) && mW->WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs);
+    }
+    bool MenuShown(const char* strip, int32_t x, int32_t y, int32_t w) {
+        return DropMenuShown(*mW, strip, x, y, w);
+    }
+    // From the main menu to the Allied free flight in the P-51, the way the player goes.
+    bool Flight() {
+        cGameWindow& w = *mW;
+        if (!w.ClickUntil(135, 26, [&] { return MenuShown("SoloMainMenu.pcx", 27, 47, 217); }) ||
+            !w.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
+                return w.Shows("ff_alied.pcx", {{0, 0, 640, 300}});
+            }))
+            return false;
+        for (auto [barX, menuX] : {std::pair{95, 26}, {245, 176}}) {
+            if (!w.ClickUntil(barX, 26,
+                              [&] { return MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); }) ||
+                !w.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
+                              [&] { return !MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
+                return false;
+        }
+        const bool briefing = w.ClickUntil(
+            395, 26,
+            [&] {
+                return w.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
+            },
+            kFlightStartMs);
+        if (!briefing) return false;
+        const sShotImage brief = w.Reference("SoloBriefPanel.pcx");
+        return w.ClickUntil(112, 443, [&] {
+            return w.Difference(brief, {0, 0, 640, 60}) > 2 * cGameWindow::kMatch &&
+                   w.Difference(brief, {0, 420, 640, 60}) > 2 * cGameWindow::kMatch;
+        });
+    }
+
+    // Ends the program the given way and checks how it ended.
+    void End(eEnd end, int status) {
+        SCOPED_TRACE(Name(end));
+        cGameWindow& w = *mW;
+        const int pid = w.Pid();
+        const std::string display = w.DisplayName();
+        ASSERT_FALSE(w.Ended()) << "it ended before it was asked: " << w.Errors();
+        if (end == eEnd::kDisplayLost)
+            w.KillDisplay();
+        else
+            ASSERT_EQ(kill(pid, SignalOf(end)), 0);
+        ASSERT_TRUE(w.WaitEnd(kEndMs)) << "still running " << kEndMs << " ms later: " << w.Errors();
+        EXPECT_EQ(w.ExitCode(), status) << w.Errors();
+        if (end == eEnd::kDisplayLost) {
+            EXPECT_NE(w.Errors().find("The display " + display + " was lost: SimHost ends."),
+                      std::string::npos)
+                << w.Errors();
+        }
+        EXPECT_EQ(w.Errors().find("did not end in order"), std::string::npos) << w.Errors();
+        EXPECT_TRUE(GroupGone(pid)) << "a process of the program outlived it";
+    }
+
+    std::unique_ptr<cGameWindow> mW;
+};
+
+// As soon as its window shows, while the plug-ins load behind the splash.
+TEST_F(EndFromOutsideTest, AsItStarts) {
+    for (eEnd end : {eEnd::kTerminate, eEnd::kDisplayLost}) {
+        SCOPED_TRACE(Name(end));
+        std::string error;
+        ASSERT_TRUE(Start(kGame, &error)) << error;
+        ASSERT_TRUE(mW->FindWindow(kLoadMs)) << mW->Errors();
+        End(end, end == eEnd::kDisplayLost ? 1 : 0);
+    }
+}
+
+TEST_F(EndFromOutsideTest, AtTheMainMenu) {
+    for (eEnd end : {eEnd::kTerminate, eEnd::kHangUp, eEnd::kDisplayLost}) {
+        SCOPED_TRACE(Name(end));
+        std::string error;
+        ASSERT_TRUE(Start(kGame, &error)) << error;
+        ASSERT_TRUE(MainMenu()) << mW->Errors();
+        End(end, end == eEnd::kDisplayLost ? 1 : 0);
+    }
+}
+
+TEST_F(EndFromOutsideTest, InFlight) {
+    for (eEnd end : {eEnd::kTerminate, eEnd::kInterrupt, eEnd::kDisplayLost}) {
+        SCOPED_TRACE(Name(end));
+        std::string error;
+        ASSERT_TRUE(Start(kGame, &error)) << error;
+        ASSERT_TRUE(MainMenu()) << mW->Errors();
+        ASSERT_TRUE(Flight()) << "the road to the flight stopped\n" << mW->Errors();
+        cGameWindow::Pause(2000);  // flying, not just arrived
+        End(end, end == eEnd::kDisplayLost ? 1 : 0);
+    }
+}
+
+// Without a front end the start fails, and its box waits for the player's OK on the main
+// thread. A quit request does not wait for it: the program ends at once with the status of the
+// failed start, and the box's copy of the program with it.
+TEST_F(EndFromOutsideTest, WhileTheBoxOfAFailedStartWaits) {
+    const fs::path tree = mTemp.Path() / "tree";
+    fs::create_directories(tree / "Plugins");
+    for (const fs::directory_entry& entry : fs::directory_iterator(kGame)) {
+        const fs::path name = entry.path().filename();
+        if (name == "Plugins") {
+            for (const fs::directory_entry& plugin : fs::directory_iterator(entry.path()))
+                if (plugin.path().filename() != "FrontEnd")
+                    fs::copy(plugin.path(), tree / name / plugin.path().filename(),
+                             fs::copy_options::recursive);
+        } else if (entry.is_directory() || name == "COLS.FCD" || name == "COLS.FPI") {
+            fs::copy(entry.path(), tree / name, fs::copy_options::recursive);
+        }
+    }
+    fs::create_symlink(kGame / "SimHost", tree / "SimHost");
+    for (eEnd end : {eEnd::kTerminate, eEnd::kDisplayLost}) {
+        SCOPED_TRACE(Name(end));
+        std::string error;
+        ASSERT_TRUE(Start(tree, &error)) << error;
+        const bool boxUp = Within(kLoadMs, [&] {
+            return mW->Ended() ||
+                   (mW->Errors().find("no plug-in provides the front end") != std::string::npos &&
+                    AnyOf(mW->Pid(), false));
+        });
+        ASSERT_TRUE(boxUp && !mW->Ended()) << "no box came up: " << mW->Errors();
+        cGameWindow::Pause(500);
+        End(end, 1);
+    }
+}
+
+// The test process killed outright (a time-out, a developer's kill): no destructor of the
+// harness runs, and still neither the program nor its display outlives it.
+TEST_F(EndFromOutsideTest, ATestProcessKilledTakesItsProgramAndItsDisplayWithIt) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t test = fork();
+    ASSERT_GE(test, 0);
+    if (test == 0) {
+        close(pipeFds[0]);
+        cGameWindow w(kImages, "orphan-");
+        std::string error;
+        int pids[2] = {-1, -1};
+        if (w.StartDisplay(&error) && w.Start(kGame, "", mTemp.Path(), Stderr(), &error)) {
+            pids[0] = w.Pid();
+            pids[1] = w.DisplayPid();
+        }
+        (void)!write(pipeFds[1], pids, sizeof pids);
+        pause();
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    int pids[2] = {-1, -1};
+    const bool told = read(pipeFds[0], pids, sizeof pids) == ssize_t(sizeof pids);
+    close(pipeFds[0]);
+    const bool started = told && pids[0] > 0 && pids[1] > 0;
+    // Up far enough to take quit requests itself: a kill at the very start is the shell's.
+    const bool running = started && Catches(pids[0], SIGTERM);
+    kill(test, SIGKILL);
+    int ignored = 0;
+    kernel_process_wait(test, 10000, &ignored);
+    ASSERT_TRUE(started) << "the test process could not start the program";
+    EXPECT_TRUE(running) << "the program did not come up";
+    const bool programGone = Gone(pids[0]);
+    const bool displayGone = Gone(pids[1]);
+    // Nothing of it may be left for the next test, whatever was found.
+    if (!programGone) kill(-pids[0], SIGKILL);
+    if (!displayGone) kill(-pids[1], SIGKILL);
+    EXPECT_TRUE(programGone) << "the program outlived the test process";
+    EXPECT_TRUE(displayGone) << "the display outlived the test process";
+    EXPECT_TRUE(GroupGone(pids[0])) << "a process of the program outlived it";
+}
+
+}  // namespace
