@@ -399,3 +399,103 @@ TEST_F(MatchServerStrangers, AClientThatClearsItsWorldBetweenGamesGetsAllOfItAga
         EXPECT_EQ(world.owners.at(moved), otherId) << "the transfer made while it was not ready";
     }
 }
+
+namespace {
+// The size of the file the server logs to.
+size_t LogBytes(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folder / kServerStderrFile, error);
+    return error ? 0 : size_t(size);
+}
+}  // namespace
+
+TEST_F(MatchServerStrangers, AskingTheServerToWalkTheWorldHoldsUpNobody) {
+    // A host's world of 6000 objects; a stranger with a seat in the game asks, thousands of
+    // times, for all ids to be removed and for all its objects to be handed to itself: each
+    // of these 20-odd bytes made the server walk every object and log a line for each one it
+    // did not own. Unmended an honest player's request waited more than ten seconds behind
+    // them, and the log grew by tens of megabytes.
+    constexpr uint32_t kObjects = 6000;
+    constexpr int kAttacks = 4000;
+    cSessionClient host, honest, stranger;
+    uint32_t first = 0;
+    ASSERT_NE(Enter(host, "dogtag host", &first), 0u);
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(host, first + i));
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, 30000));
+    ASSERT_NE(Enter(honest, "dogtag honest"), 0u);
+    const uint32_t strangerId = Enter(stranger, "dogtag stranger");
+    ASSERT_NE(strangerId, 0u);
+    const size_t logBefore = LogBytes(mTemp.Path());
+
+    for (int i = 0; i < kAttacks; ++i) {
+        ASSERT_EQ(stranger.Send(sMsgObjectRemove{0, 0xFFFFFFFFu}), kDpPending);
+        ASSERT_TRUE(Hand(stranger, strangerId, strangerId));
+    }
+    // The honest player's requests are answered as ever meanwhile.
+    uint32_t slowest = 0;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t asked = kernel_tick_count();
+        ASSERT_EQ(honest.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(honest.WaitFor(kNetIDBlock, &reply, 30000)) << "request " << i;
+        slowest = std::max(slowest, kernel_tick_count() - asked);
+    }
+    EXPECT_LT(slowest, 3000u) << "an honest request waited " << slowest << " ms";
+    // Everything the stranger sent was handled once its own request is answered.
+    ASSERT_EQ(stranger.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(stranger.WaitFor(kNetIDBlock, &reply, 60000));
+    const size_t grown = LogBytes(mTemp.Path()) - logBefore;
+    EXPECT_LT(grown, size_t(2) << 20) << "the log grew by " << grown << " bytes";
+    // What was left out is counted when it leaves.
+    stranger.Close();
+    char leftOut[64];
+    std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out",
+                  strangerId);
+    EXPECT_TRUE(LogHolds(leftOut, 1));
+    // Nothing of the host's was taken.
+    cSessionClient late;
+    ASSERT_NE(Enter(late, "dogtag late"), 0u);
+    ASSERT_EQ(late.Send(sMsgReqGo{}), kDpPending);
+    ASSERT_TRUE(late.WaitFor(kGo, &reply, kWaitMs));
+    ASSERT_EQ(late.Send(sMsgPlayerReadyObjects{0xFF}), kDpPending);
+    sWorld world;
+    ASSERT_TRUE(world.ReadDump(late));
+    EXPECT_EQ(world.owners.size(), kObjects);
+}
+
+TEST_F(MatchServerStrangers, CheapMessagesByTheThousandLogABoundedShare) {
+    // "Not ready" costs a player 13 bytes and the server a log line of 50: sent 60,000 times
+    // it grew the log by about three megabytes, without end as long as it went on.
+    constexpr int kMessages = 60000;
+    cSessionClient host, chatty;
+    ASSERT_NE(Enter(host, "dogtag host"), 0u);
+    const uint32_t chattyId = Enter(chatty, "dogtag chatty");
+    ASSERT_NE(chattyId, 0u);
+    const size_t logBefore = LogBytes(mTemp.Path());
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_EQ(chatty.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(chatty.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(chatty.WaitFor(kNetIDBlock, &reply, 60000));
+    const size_t grown = LogBytes(mTemp.Path()) - logBefore;
+    EXPECT_LT(grown, size_t(1) << 20) << "the log grew by " << grown << " bytes";
+    char line[64];
+    std::snprintf(line, sizeof line, "HandlePlayerReadyPlayers - %08x", chattyId);
+    const size_t written = Count(mServer->Stderr(), line);
+    EXPECT_GE(written, 100u) << "the first lines are written as ever";
+    EXPECT_LT(written, size_t(kMessages) / 4);
+
+    // Its leave is logged, with the count of what was left out.
+    chatty.Close();
+    char left[64];
+    std::snprintf(left, sizeof left, "\"dogtag chatty\" (%08x) has left", chattyId);
+    ASSERT_TRUE(LogHolds(left, 1)) << mServer->Stderr();
+    const std::string log = mServer->Stderr();
+    char leftOut[64];
+    std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out", chattyId);
+    EXPECT_NE(log.find(leftOut), std::string::npos);
+    // The host's lines are its own: they are written as ever.
+    ASSERT_EQ(host.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
+    ASSERT_TRUE(LogHolds("HandlePlayerReadyPlayers - 00000002", 1)) << mServer->Stderr();
+}
