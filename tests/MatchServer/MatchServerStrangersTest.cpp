@@ -499,3 +499,36 @@ TEST_F(MatchServerStrangers, CheapMessagesByTheThousandLogABoundedShare) {
     ASSERT_EQ(host.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
     ASSERT_TRUE(LogHolds("HandlePlayerReadyPlayers - 00000002", 1)) << mServer->Stderr();
 }
+
+TEST_F(MatchServerStrangers, TheGameOptionsFileIsReplacedNeverWrittenThrough) {
+    // Someone who may write in the server's folder puts a link where the host's game options
+    // go, to a file of the operator's; the host's bytes went through it into that file.
+    const std::string log = mServer->Stderr();
+    const size_t at = log.find("Address: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string address = log.substr(at + 9, log.find('\n', at) - at - 9);
+    const std::filesystem::path folder = mTemp.Path();
+    const std::filesystem::path options = folder / ("gameopts." + address);
+    const std::filesystem::path precious = folder / "precious.txt";
+    std::ofstream(precious) << "the operator's own\n";
+    std::filesystem::create_symlink(precious, options);
+
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::vector<uint8_t> reply;
+    for (const uint8_t fill : {0x11, 0x22}) {
+        const std::vector<uint8_t> bytes(300, fill);
+        ASSERT_EQ(host.Send(sMsgRawConfigData{bytes}), kDpPending);
+        ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+        // The whole new record, in a file of its own.
+        EXPECT_FALSE(std::filesystem::is_symlink(options));
+        std::ifstream in(options, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written, std::string(bytes.begin(), bytes.end()));
+    }
+    std::ifstream in(precious);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "the operator's own\n");
+    EXPECT_FALSE(std::filesystem::exists(options.string() + ".new"));
+}
