@@ -439,6 +439,7 @@ void NetServer::Log(int32_t level, const char* format, ...) {
     if (sender != 0) {
         std::lock_guard<std::mutex> hold(mLogAllowanceLock);
         mLogAllowances[sender].credit.Spend(ServerTime(), written, mOutputLimits.log);
+        mAllPlayersLogCredit.Spend(ServerTime(), written, mOutputLimits.allPlayersLog);
     }
 }
 
@@ -454,7 +455,8 @@ bool NetServer::LogAllowed(uint32_t sender, uint32_t* leftOut) {
         allowance.leftOut == 0
             ? 1
             : std::min<int64_t>(kLogResumeBytes, int64_t(mOutputLimits.log.burstBytes));
-    if (allowance.credit.Left(ServerTime(), mOutputLimits.log) < least) {
+    if (allowance.credit.Left(ServerTime(), mOutputLimits.log) < least ||
+        mAllPlayersLogCredit.Left(ServerTime(), mOutputLimits.allPlayersLog) <= 0) {
         ++allowance.leftOut;
         return false;
     }

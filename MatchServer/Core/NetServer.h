@@ -133,6 +133,9 @@ inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
 // the player leaves, so a player sending cheap messages by the thousand cannot fill the disk
 // with the server's log.
 inline constexpr sByteRate kLogRate{8u << 10, 256u << 10};
+// What the messages of all players together may have it write: a player who leaves and joins
+// again, over and over, starts each time with a new allowance of its own, but not of this.
+inline constexpr sByteRate kAllPlayersLogRate{64u << 10, 1u << 20};
 // Once lines were left out, writing starts again only when this much was earned back, so the
 // count of what was left out comes every few seconds rather than between every two lines.
 inline constexpr int64_t kLogResumeBytes = 16 << 10;
@@ -146,6 +149,7 @@ struct sOutputLimits {
     sByteRate relay = kRelayRate;
     sByteRate dump = kDumpRate;
     sByteRate log = kLogRate;
+    sByteRate allPlayersLog = kAllPlayersLogRate;
 };
 // The caps whose refusals are logged once per player.
 enum eCapLogged : uint32_t {
@@ -528,6 +532,7 @@ class NetServer {
     };
     std::mutex mLogAllowanceLock;
     std::map<uint32_t, sLogAllowance> mLogAllowances;
+    cByteCredit mAllPlayersLogCredit;
     // The last objects removed, with their owners, oldest first: a client goes on changing the
     // AI stack of an occupant it has just removed (at every game's end), which is no error.
     std::mutex mRemovedLock;

@@ -465,36 +465,47 @@ TEST_F(MatchServerStrangers, AskingTheServerToWalkTheWorldHoldsUpNobody) {
 }
 
 TEST_F(MatchServerStrangers, CheapMessagesByTheThousandLogABoundedShare) {
-    // "Not ready" costs a player 13 bytes and the server a log line of 50: sent 60,000 times
-    // it grew the log by about three megabytes, without end as long as it went on.
-    constexpr int kMessages = 60000;
-    cSessionClient host, chatty;
+    // "Not ready" costs a player 13 bytes and the server a log line of 50: sent 30,000 times
+    // it grew the log by a megabyte and a half, without end as long as it went on. Players who
+    // leave and come back to go on with it get no more room all together.
+    constexpr int kMessages = 30000;
+    constexpr int kPlayers = 8;
+    cSessionClient host;
     ASSERT_NE(Enter(host, "dogtag host"), 0u);
-    const uint32_t chattyId = Enter(chatty, "dogtag chatty");
-    ASSERT_NE(chattyId, 0u);
     const size_t logBefore = LogBytes(mTemp.Path());
-    for (int i = 0; i < kMessages; ++i)
-        ASSERT_EQ(chatty.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
-    std::vector<uint8_t> reply;
-    ASSERT_EQ(chatty.Send(sMsgReqNetIDBlock{}), kDpPending);
-    ASSERT_TRUE(chatty.WaitFor(kNetIDBlock, &reply, 60000));
+    const uint32_t start = kernel_tick_count();
+    for (int p = 0; p < kPlayers; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p));
+        cSessionClient chatty;
+        const std::string name = "dogtag chatty " + std::to_string(p);
+        const uint32_t chattyId = Enter(chatty, name);
+        ASSERT_NE(chattyId, 0u);
+        for (int i = 0; i < kMessages; ++i)
+            ASSERT_EQ(chatty.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
+        std::vector<uint8_t> reply;
+        ASSERT_EQ(chatty.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(chatty.WaitFor(kNetIDBlock, &reply, 60000));
+        char line[64];
+        std::snprintf(line, sizeof line, "HandlePlayerReadyPlayers - %08x", chattyId);
+        const size_t written = Count(mServer->Stderr(), line);
+        if (p == 0) {
+            EXPECT_GE(written, 100u) << "the first lines are written as ever";
+        }
+        EXPECT_LT(written, size_t(kMessages) / 4);
+        // Its leave is logged, with the count of what was left out.
+        chatty.Close();
+        const std::string left = "\"" + name + "\" (";
+        ASSERT_TRUE(LogHolds(left, 1)) << mServer->Stderr();
+        char leftOut[64];
+        std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out",
+                      chattyId);
+        EXPECT_TRUE(LogHolds(leftOut, 1));
+    }
+    // All of them together: about a megabyte at once, then 64 KiB a second.
+    const size_t seconds = (kernel_tick_count() - start) / 1000 + 1;
+    const size_t bound = (size_t(1) << 20) + seconds * (64u << 10) + (256u << 10);
     const size_t grown = LogBytes(mTemp.Path()) - logBefore;
-    EXPECT_LT(grown, size_t(1) << 20) << "the log grew by " << grown << " bytes";
-    char line[64];
-    std::snprintf(line, sizeof line, "HandlePlayerReadyPlayers - %08x", chattyId);
-    const size_t written = Count(mServer->Stderr(), line);
-    EXPECT_GE(written, 100u) << "the first lines are written as ever";
-    EXPECT_LT(written, size_t(kMessages) / 4);
-
-    // Its leave is logged, with the count of what was left out.
-    chatty.Close();
-    char left[64];
-    std::snprintf(left, sizeof left, "\"dogtag chatty\" (%08x) has left", chattyId);
-    ASSERT_TRUE(LogHolds(left, 1)) << mServer->Stderr();
-    const std::string log = mServer->Stderr();
-    char leftOut[64];
-    std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out", chattyId);
-    EXPECT_NE(log.find(leftOut), std::string::npos);
+    EXPECT_LT(grown, bound) << "the log grew by " << grown << " bytes in " << seconds << " s";
     // The host's lines are its own: they are written as ever.
     ASSERT_EQ(host.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
     ASSERT_TRUE(LogHolds("HandlePlayerReadyPlayers - 00000002", 1)) << mServer->Stderr();
