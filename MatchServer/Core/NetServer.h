@@ -275,7 +275,8 @@ class NetServer {
     virtual bool DispatchMessage(cMessageBuffer& buffer, uint32_t sender, uint8_t* message,
                                  uint32_t length);
 
-    virtual void TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
+    // True when everybody was told that all players are in one state.
+    virtual bool TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
                                   bool notify);
     virtual uint32_t CreateGroupId();
     virtual void ReleaseGroupId(uint32_t netId);

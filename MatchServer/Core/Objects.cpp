@@ -86,8 +86,13 @@ void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, 
     if (mLogLevel >= 1) WriteLog(text);
 }
 
+namespace {
+// Set while the server hands a host's objects over itself: its walk is on nobody's account.
+thread_local bool tHostHandOver = false;
+}  // namespace
+
 void NetServer::ChargeWalk(uint32_t sender, size_t objects) {
-    if (objects == 0) return;
+    if (objects == 0 || tHostHandOver) return;
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return;
@@ -701,8 +706,11 @@ void NetServer::TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t 
     if (keptObject) kept.push_back(keptObject);
     std::vector<uint8_t> transfer(28 + 4 * kept.size());
     sByteWriter tw(transfer.data(), transfer.size());
-    if (uint32_t n = BuildTransferOwnership(tw, oldHost, newHost, {}, kept))
+    if (uint32_t n = BuildTransferOwnership(tw, oldHost, newHost, {}, kept)) {
+        tHostHandOver = true;
         HandleTransferOwnership(buffer, oldHost, transfer.data(), n);
+        tHostHandOver = false;
+    }
 
     int sent = 0;
     {

@@ -11,17 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "Platform/DirectPlay/Frame.h"
 #include "Platform/DirectPlay/Link.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -542,4 +545,45 @@ TEST_F(MatchServerStrangers, TheGameOptionsFileIsReplacedNeverWrittenThrough) {
     const std::string kept((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(kept, "the operator's own\n");
     EXPECT_FALSE(std::filesystem::exists(options.string() + ".new"));
+}
+
+TEST_F(MatchServerStrangers, AStateSaidOverAndOverGetsNobodyDropped) {
+    // Every player in state 3, and one saying "3" again and again: each time everybody was told
+    // that all are in state 3, sixteen bytes to each for its sixteen. Unmended the readers fell
+    // 32 MiB behind within seconds and were dropped, the host among them, which ended the game.
+    std::vector<std::unique_ptr<cRawPlayer>> readers;
+    for (int i = 0; i < 3; ++i) {
+        auto reader = std::make_unique<cRawPlayer>();
+        ASSERT_TRUE(
+            reader->Enter(mPort, mInstance, kPassword, "dogtag reader " + std::to_string(i)));
+        ASSERT_TRUE(reader->Send(BuildNetMessage(sMsgPlayerReadyPlayers{0xFF})));
+        ASSERT_TRUE(reader->Send(BuildNetMessage(sMsgRequestPlayerState{3})));
+        readers.push_back(std::move(reader));
+    }
+    cSessionClient talker;
+    const uint32_t talkerId = Enter(talker, "dogtag talker");
+    ASSERT_NE(talkerId, 0u);
+    ASSERT_EQ(talker.Send(sMsgReqGo{}), kDpPending);
+    std::atomic<bool> stop{false};
+    std::thread talk([&] {
+        const std::vector<uint8_t> message = BuildNetMessage(sMsgRequestPlayerState{3});
+        while (!stop.load()) talker.Send(message);
+    });
+    // The readers take about a third of a megabyte a second each, in turns.
+    size_t told = 0;
+    auto seen = [&](std::span<const uint8_t> message) {
+        told += NetMessageType(message) == kAllPlayersInState;
+    };
+    bool allIn = true;
+    for (int turn = 0; turn < 6 && allIn; ++turn)
+        for (auto& reader : readers) allIn = allIn && reader->Read(500, 1000 * 1000, seen);
+    stop.store(true);
+    talk.join();
+    const std::string log = mServer->Stderr();
+    EXPECT_TRUE(allIn) << "a reader was dropped";
+    EXPECT_GT(told, 0u);
+    EXPECT_EQ(log.find("does not read"), std::string::npos);
+    char refused[64];
+    std::snprintf(refused, sizeof refused, "%08x passes on more than", talkerId);
+    EXPECT_EQ(Count(log, refused), 1u);
 }
