@@ -150,18 +150,23 @@ bool NetServer::CheckConfigFile() {
 void NetServer::ReadConfig(FILE* file) {
     char line[kConfigLineChars + 2];
     int number = 0;
+    long bytes = 0;
     while (std::fgets(line, sizeof line, file)) {
         if (++number > kConfigMaxLines) {
             Log(0, "Config file has more than %d lines: the rest is ignored\n", kConfigMaxLines);
             break;
         }
         std::string text(line);
+        bytes += long(text.size());
         if (text.size() > kConfigLineChars && text.back() != '\n') {
             Log(0, "Config line %d is too long: skipped\n", number);
             int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            }
-            continue;
+            while (bytes <= kConfigMaxBytes && (c = std::fgetc(file)) != EOF && c != '\n') ++bytes;
+            if (bytes <= kConfigMaxBytes) continue;
+        }
+        if (bytes > kConfigMaxBytes) {
+            Log(0, "Config file is longer than %ld bytes: the rest is ignored\n", kConfigMaxBytes);
+            break;
         }
         while (!text.empty() && std::isspace(uint8_t(text.back()))) text.pop_back();
         size_t start = text.find_first_not_of(" \t");

@@ -77,6 +77,9 @@ inline constexpr size_t kConfigPathBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kConfigLineChars = 1024;
 // A configuration holds a few lines; a device or an endless file is read no further than this.
 inline constexpr int kConfigMaxLines = 4096;
+// Nor further than this many bytes: a line that never ends (a pipe fed without end) is thrown
+// away as it is read, and would otherwise hold the start for ever.
+inline constexpr long kConfigMaxBytes = 1L << 20;
 // Keys of the configuration file: where the score listener runs (127.0.0.1 and 6660 when not
 // given), so the database may live on another machine.
 inline constexpr const char* kConfigScoreHost = "SCORE HOST";
