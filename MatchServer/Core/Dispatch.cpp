@@ -90,6 +90,7 @@ bool NetServer::ReceiveFromPlayer(cMessageBuffer& buffer, uint32_t length, uint3
         cGuardHold hold(mPlayerMap.Guard());
         if (!hold.Ok() || mPlayerMap.Table().count(sender) == 0) return false;
     }
+    cLogAccount account(this, sender);
     return DispatchMessage(buffer, sender, message, length);
 }
 

@@ -2,11 +2,13 @@
 // console threads, console words and logging.
 #include "MatchServer/Core/NetServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "MatchServer/Core/LogText.h"
 #include "MatchServer/Scores/ScoreExchange.h"
@@ -148,18 +150,23 @@ bool NetServer::CheckConfigFile() {
 void NetServer::ReadConfig(FILE* file) {
     char line[kConfigLineChars + 2];
     int number = 0;
+    long bytes = 0;
     while (std::fgets(line, sizeof line, file)) {
         if (++number > kConfigMaxLines) {
             Log(0, "Config file has more than %d lines: the rest is ignored\n", kConfigMaxLines);
             break;
         }
         std::string text(line);
+        bytes += long(text.size());
         if (text.size() > kConfigLineChars && text.back() != '\n') {
             Log(0, "Config line %d is too long: skipped\n", number);
             int c;
-            while ((c = std::fgetc(file)) != EOF && c != '\n') {
-            }
-            continue;
+            while (bytes <= kConfigMaxBytes && (c = std::fgetc(file)) != EOF && c != '\n') ++bytes;
+            if (bytes <= kConfigMaxBytes) continue;
+        }
+        if (bytes > kConfigMaxBytes) {
+            Log(0, "Config file is longer than %ld bytes: the rest is ignored\n", kConfigMaxBytes);
+            break;
         }
         while (!text.empty() && std::isspace(uint8_t(text.back()))) text.pop_back();
         size_t start = text.find_first_not_of(" \t");
@@ -396,15 +403,86 @@ void NetServer::WriteLine(FILE* stream, const char* text) {
     std::fflush(stream);
 }
 
+namespace {
+// The server and the player whose received message this thread handles: lines logged meanwhile
+// are on that player's account.
+thread_local const NetServer* tLogServer = nullptr;
+thread_local uint32_t tLogSender = 0;
+}  // namespace
+
+NetServer::cLogAccount::cLogAccount(const NetServer* server, uint32_t sender)
+    : mServer(tLogServer), mSender(tLogSender) {
+    tLogServer = server;
+    tLogSender = sender;
+}
+
+NetServer::cLogAccount::~cLogAccount() {
+    tLogServer = mServer;
+    tLogSender = mSender;
+}
+
 void NetServer::Log(int32_t level, const char* format, ...) {
     if (level > mLogLevel) return;
+    const uint32_t sender = tLogServer == this ? tLogSender : 0;
+    uint32_t leftOut = 0;
+    if (sender != 0 && !LogAllowed(sender, &leftOut)) return;
     char text[kMaxLogLineBytes];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    size_t written = 0;
+    if (leftOut != 0) {
+        char note[96];
+        std::snprintf(note, sizeof note, "\t(%u log lines on the messages of %08x left out)\n",
+                      leftOut, sender);
+        WriteLog(note);
+        written += std::strlen(note);
+    }
+    WriteLog(text);
+    written += std::strlen(text);
+    if (sender != 0) {
+        std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+        mLogAllowances[sender].credit.Spend(ServerTime(), written, mOutputLimits.log);
+        mAllPlayersLogCredit.Spend(ServerTime(), written, mOutputLimits.allPlayersLog);
+    }
+}
+
+void NetServer::WriteLog(const char* text) {
     WriteLine(mErr, text);
     server_debug_out(text);
+}
+
+bool NetServer::LogAllowed(uint32_t sender, uint32_t* leftOut) {
+    std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+    sLogAllowance& allowance = mLogAllowances[sender];
+    const int64_t least =
+        allowance.leftOut == 0
+            ? 1
+            : std::min<int64_t>(kLogResumeBytes, int64_t(mOutputLimits.log.burstBytes));
+    if (allowance.credit.Left(ServerTime(), mOutputLimits.log) < least ||
+        mAllPlayersLogCredit.Left(ServerTime(), mOutputLimits.allPlayersLog) <= 0) {
+        ++allowance.leftOut;
+        return false;
+    }
+    *leftOut = std::exchange(allowance.leftOut, 0);
+    return true;
+}
+
+void NetServer::ForgetLogAllowance(uint32_t playerId) {
+    uint32_t leftOut = 0;
+    {
+        std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+        auto it = mLogAllowances.find(playerId);
+        if (it == mLogAllowances.end()) return;
+        leftOut = it->second.leftOut;
+        mLogAllowances.erase(it);
+    }
+    if (leftOut == 0 || mLogLevel < 0) return;
+    char note[96];
+    std::snprintf(note, sizeof note, "\t(%u log lines on the messages of %08x left out)\n", leftOut,
+                  playerId);
+    WriteLog(note);
 }
 
 void NetServer::Status(const char* format, ...) {

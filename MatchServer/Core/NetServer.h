@@ -77,6 +77,9 @@ inline constexpr size_t kConfigPathBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kConfigLineChars = 1024;
 // A configuration holds a few lines; a device or an endless file is read no further than this.
 inline constexpr int kConfigMaxLines = 4096;
+// Nor further than this many bytes: a line that never ends (a pipe fed without end) is thrown
+// away as it is read, and would otherwise hold the start for ever.
+inline constexpr long kConfigMaxBytes = 1L << 20;
 // Keys of the configuration file: where the score listener runs (127.0.0.1 and 6660 when not
 // given), so the database may live on another machine.
 inline constexpr const char* kConfigScoreHost = "SCORE HOST";
@@ -127,10 +130,29 @@ inline constexpr sByteRate kRelayRate{1u << 20, 16u << 20};
 // saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
 // rate, so asking for the world over and over costs the others no more.
 inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
+// What the messages of one player may have the server write to its log: 8 KiB a second on
+// average (a few hundred lines), up to 256 KiB at once (a host making its world). Past it their
+// lines are left out and counted, and the count is logged with the next line that fits and when
+// the player leaves, so a player sending cheap messages by the thousand cannot fill the disk
+// with the server's log.
+inline constexpr sByteRate kLogRate{8u << 10, 256u << 10};
+// What the messages of all players together may have it write: a player who leaves and joins
+// again, over and over, starts each time with a new allowance of its own, but not of this.
+inline constexpr sByteRate kAllPlayersLogRate{64u << 10, 1u << 20};
+// Once lines were left out, writing starts again only when this much was earned back, so the
+// count of what was left out comes every few seconds rather than between every two lines.
+inline constexpr int64_t kLogResumeBytes = 16 << 10;
+// What touching one object of another player costs the sender of a message that walks the
+// objects (a removal of a range of ids, a hand-over of all its objects): as much as having that
+// object sent, so a few bytes asking the server to walk the whole world cannot hold the receive
+// thread, and the others' messages behind it, for long.
+inline constexpr uint32_t kWalkedObjectBytes = NetMessageFixedBytes<sMsgObjectCreate>();
 // The rates the server keeps its players to; tests lower them.
 struct sOutputLimits {
     sByteRate relay = kRelayRate;
     sByteRate dump = kDumpRate;
+    sByteRate log = kLogRate;
+    sByteRate allPlayersLog = kAllPlayersLogRate;
 };
 // The caps whose refusals are logged once per player.
 enum eCapLogged : uint32_t {
@@ -256,7 +278,8 @@ class NetServer {
     virtual bool DispatchMessage(cMessageBuffer& buffer, uint32_t sender, uint8_t* message,
                                  uint32_t length);
 
-    virtual void TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
+    // True when everybody was told that all players are in one state.
+    virtual bool TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
                                   bool notify);
     virtual uint32_t CreateGroupId();
     virtual void ReleaseGroupId(uint32_t netId);
@@ -429,6 +452,29 @@ class NetServer {
     // Takes a relayed message's bytes from the sender's credit: false (nothing taken, the
     // refusal logged once) when it has not that much.
     bool TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes);
+    // While it lives, what this thread logs is on the account of the player whose message it
+    // handles.
+    class cLogAccount {
+      public:
+        cLogAccount(const NetServer* server, uint32_t sender);
+        ~cLogAccount();
+        cLogAccount(const cLogAccount&) = delete;
+        cLogAccount& operator=(const cLogAccount&) = delete;
+
+      private:
+        const NetServer* mServer;
+        uint32_t mSender;
+    };
+    // Writes a formatted log line to the error stream and the debugger, whatever its player's
+    // allowance.
+    void WriteLog(const char* text);
+    // Whether the line may be written on the account of the player whose message is handled
+    // (counted as left out when not); with the lines left out before it, to be said first.
+    bool LogAllowed(uint32_t sender, uint32_t* leftOut);
+    // Says how many lines of a leaving player were left out, and forgets its allowance.
+    void ForgetLogAllowance(uint32_t playerId);
+    // Charges the sender's relay credit for the objects of others its message walked.
+    void ChargeWalk(uint32_t sender, size_t objects);
     // Logs a player's refusal at a cap the first time only.
     void LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
@@ -482,6 +528,15 @@ class NetServer {
     // (player, cap) pairs already logged; the innermost lock of the server.
     std::mutex mCapLogLock;
     std::set<std::pair<uint32_t, uint32_t>> mCapsLogged;
+    // What each player's messages may still have logged, and the lines left out since the
+    // last one written; an innermost lock as well.
+    struct sLogAllowance {
+        cByteCredit credit;
+        uint32_t leftOut = 0;
+    };
+    std::mutex mLogAllowanceLock;
+    std::map<uint32_t, sLogAllowance> mLogAllowances;
+    cByteCredit mAllPlayersLogCredit;
     // The last objects removed, with their owners, oldest first: a client goes on changing the
     // AI stack of an occupant it has just removed (at every game's end), which is no error.
     std::mutex mRemovedLock;

@@ -82,7 +82,24 @@ void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, 
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Log(1, "%s", text);
+    // Once per player and cap: written whatever the player's log allowance.
+    if (mLogLevel >= 1) WriteLog(text);
+}
+
+namespace {
+// Set while the server hands a host's objects over itself: its walk is on nobody's account.
+thread_local bool tHostHandOver = false;
+}  // namespace
+
+void NetServer::ChargeWalk(uint32_t sender, size_t objects) {
+    if (objects == 0 || tHostHandOver) return;
+    cGuardHold hold(mPlayerMap.Guard());
+    auto it = mPlayerMap.Table().find(sender);
+    if (!hold.Ok() || it == mPlayerMap.Table().end()) return;
+    // Into a debt when there was not that much: the sender's next relayed messages are refused
+    // until it is paid back.
+    it->second->relayCredit.Spend(ServerTime(), uint64_t(objects) * kWalkedObjectBytes,
+                                  mOutputLimits.relay);
 }
 
 bool NetServer::HandleReqNetIDBlock(cMessageBuffer& b, uint32_t sender, uint8_t*, uint32_t) {
@@ -264,6 +281,7 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint
         int(remove.lastId));
     std::vector<std::unique_ptr<sObjectEntry>> removed;
     std::vector<uint32_t> removedIds;
+    size_t othersWalked = 0;
     {
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) {
@@ -281,6 +299,7 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint
             const uint32_t owner = entry.object->Header().ownerId;
             if (owner != sender) {
                 Log(1, "\tWarning: Object owned by %08x\n", owner);
+                ++othersWalked;
                 ++it;
                 continue;
             }
@@ -291,6 +310,7 @@ bool NetServer::HandleObjectRemoveMessage(cMessageBuffer&, uint32_t sender, uint
             it = table.erase(it);
         }
     }
+    ChargeWalk(sender, othersWalked);
     for (auto& entry : removed) FreeObjectEntry(std::move(entry));
     // The others hear of exactly the objects removed: never of ids the server does not know
     // or of another's objects, which a receiver would take off its world all the same.
@@ -562,6 +582,7 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
     for (uint32_t i = 0; i < transfer.keep.count; ++i) kept.insert(transfer.keep[i]);
     std::vector<uint32_t> moved;
     uint32_t refused = 0;
+    size_t othersWalked = 0;
     {
         // Objects go only to a player in the game: given to nobody they would outlive their
         // giver and reach every late joiner.
@@ -578,7 +599,11 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
         auto& table = mObjectMap.Table();
         auto give = [&](sObjectEntry& entry, uint32_t netId) {
             std::lock_guard<std::mutex> access(entry.access);
-            if (entry.object->Header().ownerId != sender || kept.count(netId)) return;
+            if (entry.object->Header().ownerId != sender) {
+                ++othersWalked;
+                return;
+            }
+            if (kept.count(netId)) return;
             const ptrdiff_t bytes = ptrdiff_t(EntryBytes(entry));
             // The receiver holds no more than it could have made itself.
             if (transfer.toPlayer != sender &&
@@ -599,6 +624,7 @@ bool NetServer::HandleTransferOwnership(cMessageBuffer& b, uint32_t sender, uint
             for (auto& [netId, entry] : table) give(*entry, netId);
         }
     }
+    ChargeWalk(sender, othersWalked);
     if (refused != 0)
         LogCapOnce(transfer.toPlayer, kCapHanded,
                    "\tError: %08x holds its most objects (%u, %zu bytes): %u handed by %08x "
@@ -680,8 +706,11 @@ void NetServer::TransferHost(cMessageBuffer& buffer, uint32_t oldHost, uint32_t 
     if (keptObject) kept.push_back(keptObject);
     std::vector<uint8_t> transfer(28 + 4 * kept.size());
     sByteWriter tw(transfer.data(), transfer.size());
-    if (uint32_t n = BuildTransferOwnership(tw, oldHost, newHost, {}, kept))
+    if (uint32_t n = BuildTransferOwnership(tw, oldHost, newHost, {}, kept)) {
+        tHostHandOver = true;
         HandleTransferOwnership(buffer, oldHost, transfer.data(), n);
+        tHostHandOver = false;
+    }
 
     int sent = 0;
     {

@@ -403,12 +403,15 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         std::lock_guard<std::mutex> hold(mCapLogLock);
         std::erase_if(mCapsLogged, [&](const auto& logged) { return logged.first == playerId; });
     }
+    ForgetLogAllowance(playerId);
     mPlayerLeft.store(true);
     SaveScores(*player);
     TrackPlayerState(buffer, *player, kNoPlayerState, false);
     Log(0, "\"%s\" (%08x) has left\n", LogText(player->Name()).c_str(), playerId);
     DestroyAllObjectsForPlayer(buffer, playerId);
     player.reset();
+    // Its own leave may have logged on a new allowance.
+    ForgetLogAllowance(playerId);
     if (empty || mHostPlayerId == playerId) {
         Status("all players left\n");
         Quit();

@@ -1,6 +1,11 @@
 // The game's set-up and pass-through traffic: map, game options, the joining switch, groups,
 // raw data, score changes and the occupant pool.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -83,11 +88,27 @@ bool NetServer::WriteGameOptions(const uint8_t* bytes, uint32_t length) {
     const std::filesystem::path file = mGameOptionsFolder.empty()
                                            ? std::filesystem::path(name)
                                            : std::filesystem::path(mGameOptionsFolder) / name;
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return false;
+    // Written beside it and renamed over it: a full disk or an end half way leaves the last
+    // whole file in place, and a link put where it goes is replaced rather than written through.
+    const std::string fresh = file.string() + ".new";
+    int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(fresh.c_str()) == 0)
+        fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
     Log(4, "Writing config info to \"%s\"\n", name.c_str());
-    bool ok = std::fwrite(bytes, 1, length, out) == length;
-    ok = std::fclose(out) == 0 && ok;
+    bool ok = true;
+    for (uint32_t done = 0; ok && done < length;) {
+        const ssize_t n = write(fd, bytes + done, length - done);
+        if (n > 0)
+            done += uint32_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(fresh.c_str(), file.c_str()) == 0;
+    if (!ok) unlink(fresh.c_str());
     return ok;
 }
 

@@ -110,12 +110,26 @@ bool NetServer::HandlePlayerRequestState(cMessageBuffer& b, uint32_t sender, uin
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-    TrackPlayerState(b, *it->second, request.state, true);
-    it->second->requestedState = request.state;
+    cServerPlayer& player = *it->second;
+    // Everybody told that all are in one state is told so on the sender's account: a player
+    // saying its state over and over, past its relay allowance, has its state kept but tells
+    // nobody, so it cannot flood the others with a message each for its sixteen bytes.
+    const bool mayTell = player.relayCredit.Left(ServerTime(), mOutputLimits.relay) > 0;
+    if (!mayTell)
+        LogCapOnce(sender, kCapRelayRate,
+                   "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
+                   "refused\n",
+                   sender, mOutputLimits.relay.bytesPerSecond, int(kRequestPlayerState));
+    if (TrackPlayerState(b, player, request.state, mayTell))
+        player.relayCredit.Spend(
+            ServerTime(),
+            uint64_t(NetMessageFixedBytes<sMsgAllPlayersInState>()) * mPlayerMap.Table().size(),
+            mOutputLimits.relay);
+    player.requestedState = request.state;
     return true;
 }
 
-void NetServer::TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
+bool NetServer::TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, int32_t newState,
                                  bool notify) {
     // The player count first: the PlayerMap guard is never taken under StateCountMap's.
     size_t players = 0;
@@ -127,7 +141,7 @@ void NetServer::TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, 
     int32_t sharedState = kNoPlayerState;
     {
         cGuardHold hold(mStateCountMap.Guard());
-        if (!hold.Ok()) return;
+        if (!hold.Ok()) return false;
         auto& table = mStateCountMap.Table();
         if (player.requestedState != kNoPlayerState) {
             auto it = table.find(player.requestedState);
@@ -142,4 +156,5 @@ void NetServer::TrackPlayerState(cMessageBuffer& buffer, cServerPlayer& player, 
     if (allInOne)
         RelayServerMessage(*this, buffer, 0, sMsgAllPlayersInState{sharedState},
                            kRelayReadyPlayers);
+    return allInOne;
 }

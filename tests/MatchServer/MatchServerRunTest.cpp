@@ -3,9 +3,19 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "MatchServer/ExitStatus.h"
 #include "Platform/DirectPlay/Link.h"
@@ -198,6 +208,44 @@ TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {
         ASSERT_TRUE(run.Wait(kWaitMs));
         EXPECT_EQ(run.ExitCode(), kExitListenFailed) << run.Stderr();
     }
+}
+
+TEST_F(MatchServerRun, AConfigWithoutEndIsReadNoFurtherThanItsBound) {
+    // A pipe fed without end, and without a line's end, as a shell's job gone wrong feeds it: the
+    // over-long line was thrown away as it came, for ever, and the server never started.
+    const std::filesystem::path fifo = mTemp.Path() / "endless.cfg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread feed([&] {
+        // A reader gone makes a write fail rather than end the test.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        int fd = -1;
+        while (!stop.load() && fd < 0) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) usleep(10000);
+        }
+        const std::vector<char> chunk(65536, 'x');
+        while (!stop.load() && fd >= 0) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, 50) > 0 && write(fd, chunk.data(), chunk.size()) < 0 && errno != EAGAIN)
+                break;
+        }
+        if (fd >= 0) close(fd);
+        const timespec none{0, 0};
+        sigtimedwait(&pipe, nullptr, &none);
+    });
+    auto run = Start({"-config", "endless.cfg"});
+    const bool listening = Listening(*run);
+    stop.store(true);
+    feed.join();
+    ASSERT_TRUE(listening) << run->Stderr();
+    EXPECT_NE(run->Stderr().find("Config file is longer than"), std::string::npos) << run->Stderr();
+    run->Write("quit\n");
+    ASSERT_TRUE(run->Wait(kWaitMs));
+    EXPECT_EQ(run->ExitCode(), 0);
 }
 
 TEST_F(MatchServerRun, ASecondCopyEndsTheFirstOfTheSameFileOnly) {

@@ -11,17 +11,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "Platform/DirectPlay/Frame.h"
 #include "Platform/DirectPlay/Link.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -398,4 +401,190 @@ TEST_F(MatchServerStrangers, AClientThatClearsItsWorldBetweenGamesGetsAllOfItAga
         ASSERT_EQ(world.owners.count(moved), 1u);
         EXPECT_EQ(world.owners.at(moved), otherId) << "the transfer made while it was not ready";
     }
+}
+
+namespace {
+// The size of the file the server logs to.
+size_t LogBytes(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folder / kServerStderrFile, error);
+    return error ? 0 : size_t(size);
+}
+}  // namespace
+
+TEST_F(MatchServerStrangers, AskingTheServerToWalkTheWorldHoldsUpNobody) {
+    // A host's world of 6000 objects; a stranger with a seat in the game asks, thousands of
+    // times, for all ids to be removed and for all its objects to be handed to itself: each
+    // of these 20-odd bytes made the server walk every object and log a line for each one it
+    // did not own. Unmended an honest player's request waited more than ten seconds behind
+    // them, and the log grew by tens of megabytes.
+    constexpr uint32_t kObjects = 6000;
+    constexpr int kAttacks = 4000;
+    cSessionClient host, honest, stranger;
+    uint32_t first = 0;
+    ASSERT_NE(Enter(host, "dogtag host", &first), 0u);
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(host, first + i));
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, 30000));
+    ASSERT_NE(Enter(honest, "dogtag honest"), 0u);
+    const uint32_t strangerId = Enter(stranger, "dogtag stranger");
+    ASSERT_NE(strangerId, 0u);
+    const size_t logBefore = LogBytes(mTemp.Path());
+
+    for (int i = 0; i < kAttacks; ++i) {
+        ASSERT_EQ(stranger.Send(sMsgObjectRemove{0, 0xFFFFFFFFu}), kDpPending);
+        ASSERT_TRUE(Hand(stranger, strangerId, strangerId));
+    }
+    // The honest player's requests are answered as ever meanwhile.
+    uint32_t slowest = 0;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t asked = kernel_tick_count();
+        ASSERT_EQ(honest.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(honest.WaitFor(kNetIDBlock, &reply, 30000)) << "request " << i;
+        slowest = std::max(slowest, kernel_tick_count() - asked);
+    }
+    EXPECT_LT(slowest, 3000u) << "an honest request waited " << slowest << " ms";
+    // Everything the stranger sent was handled once its own request is answered.
+    ASSERT_EQ(stranger.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(stranger.WaitFor(kNetIDBlock, &reply, 60000));
+    const size_t grown = LogBytes(mTemp.Path()) - logBefore;
+    EXPECT_LT(grown, size_t(2) << 20) << "the log grew by " << grown << " bytes";
+    // What was left out is counted when it leaves.
+    stranger.Close();
+    char leftOut[64];
+    std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out",
+                  strangerId);
+    EXPECT_TRUE(LogHolds(leftOut, 1));
+    // Nothing of the host's was taken.
+    cSessionClient late;
+    ASSERT_NE(Enter(late, "dogtag late"), 0u);
+    ASSERT_EQ(late.Send(sMsgReqGo{}), kDpPending);
+    ASSERT_TRUE(late.WaitFor(kGo, &reply, kWaitMs));
+    ASSERT_EQ(late.Send(sMsgPlayerReadyObjects{0xFF}), kDpPending);
+    sWorld world;
+    ASSERT_TRUE(world.ReadDump(late));
+    EXPECT_EQ(world.owners.size(), kObjects);
+}
+
+TEST_F(MatchServerStrangers, CheapMessagesByTheThousandLogABoundedShare) {
+    // "Not ready" costs a player 13 bytes and the server a log line of 50: sent 30,000 times
+    // it grew the log by a megabyte and a half, without end as long as it went on. Players who
+    // leave and come back to go on with it get no more room all together.
+    constexpr int kMessages = 30000;
+    constexpr int kPlayers = 8;
+    cSessionClient host;
+    ASSERT_NE(Enter(host, "dogtag host"), 0u);
+    const size_t logBefore = LogBytes(mTemp.Path());
+    const uint32_t start = kernel_tick_count();
+    for (int p = 0; p < kPlayers; ++p) {
+        SCOPED_TRACE("player " + std::to_string(p));
+        cSessionClient chatty;
+        const std::string name = "dogtag chatty " + std::to_string(p);
+        const uint32_t chattyId = Enter(chatty, name);
+        ASSERT_NE(chattyId, 0u);
+        for (int i = 0; i < kMessages; ++i)
+            ASSERT_EQ(chatty.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
+        std::vector<uint8_t> reply;
+        ASSERT_EQ(chatty.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(chatty.WaitFor(kNetIDBlock, &reply, 60000));
+        char line[64];
+        std::snprintf(line, sizeof line, "HandlePlayerReadyPlayers - %08x", chattyId);
+        const size_t written = Count(mServer->Stderr(), line);
+        if (p == 0) {
+            EXPECT_GE(written, 100u) << "the first lines are written as ever";
+        }
+        EXPECT_LT(written, size_t(kMessages) / 4);
+        // Its leave is logged, with the count of what was left out.
+        chatty.Close();
+        const std::string left = "\"" + name + "\" (";
+        ASSERT_TRUE(LogHolds(left, 1)) << mServer->Stderr();
+        char leftOut[64];
+        std::snprintf(leftOut, sizeof leftOut, "log lines on the messages of %08x left out",
+                      chattyId);
+        EXPECT_TRUE(LogHolds(leftOut, 1));
+    }
+    // All of them together: about a megabyte at once, then 64 KiB a second.
+    const size_t seconds = (kernel_tick_count() - start) / 1000 + 1;
+    const size_t bound = (size_t(1) << 20) + seconds * (64u << 10) + (256u << 10);
+    const size_t grown = LogBytes(mTemp.Path()) - logBefore;
+    EXPECT_LT(grown, bound) << "the log grew by " << grown << " bytes in " << seconds << " s";
+    // The host's lines are its own: they are written as ever.
+    ASSERT_EQ(host.Send(sMsgPlayerReadyPlayers{0}), kDpPending);
+    ASSERT_TRUE(LogHolds("HandlePlayerReadyPlayers - 00000002", 1)) << mServer->Stderr();
+}
+
+TEST_F(MatchServerStrangers, TheGameOptionsFileIsReplacedNeverWrittenThrough) {
+    // Someone who may write in the server's folder puts a link where the host's game options
+    // go, to a file of the operator's; the host's bytes went through it into that file.
+    const std::string log = mServer->Stderr();
+    const size_t at = log.find("Address: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string address = log.substr(at + 9, log.find('\n', at) - at - 9);
+    const std::filesystem::path folder = mTemp.Path();
+    const std::filesystem::path options = folder / ("gameopts." + address);
+    const std::filesystem::path precious = folder / "precious.txt";
+    std::ofstream(precious) << "the operator's own\n";
+    std::filesystem::create_symlink(precious, options);
+
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::vector<uint8_t> reply;
+    for (const uint8_t fill : {0x11, 0x22}) {
+        const std::vector<uint8_t> bytes(300, fill);
+        ASSERT_EQ(host.Send(sMsgRawConfigData{bytes}), kDpPending);
+        ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+        // The whole new record, in a file of its own.
+        EXPECT_FALSE(std::filesystem::is_symlink(options));
+        std::ifstream in(options, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written, std::string(bytes.begin(), bytes.end()));
+    }
+    std::ifstream in(precious);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, "the operator's own\n");
+    EXPECT_FALSE(std::filesystem::exists(options.string() + ".new"));
+}
+
+TEST_F(MatchServerStrangers, AStateSaidOverAndOverGetsNobodyDropped) {
+    // Every player in state 3, and one saying "3" again and again: each time everybody was told
+    // that all are in state 3, sixteen bytes to each for its sixteen. Unmended the readers fell
+    // 32 MiB behind within seconds and were dropped, the host among them, which ended the game.
+    std::vector<std::unique_ptr<cRawPlayer>> readers;
+    for (int i = 0; i < 3; ++i) {
+        auto reader = std::make_unique<cRawPlayer>();
+        ASSERT_TRUE(
+            reader->Enter(mPort, mInstance, kPassword, "dogtag reader " + std::to_string(i)));
+        ASSERT_TRUE(reader->Send(BuildNetMessage(sMsgPlayerReadyPlayers{0xFF})));
+        ASSERT_TRUE(reader->Send(BuildNetMessage(sMsgRequestPlayerState{3})));
+        readers.push_back(std::move(reader));
+    }
+    cSessionClient talker;
+    const uint32_t talkerId = Enter(talker, "dogtag talker");
+    ASSERT_NE(talkerId, 0u);
+    ASSERT_EQ(talker.Send(sMsgReqGo{}), kDpPending);
+    std::atomic<bool> stop{false};
+    std::thread talk([&] {
+        const std::vector<uint8_t> message = BuildNetMessage(sMsgRequestPlayerState{3});
+        while (!stop.load()) talker.Send(message);
+    });
+    // The readers take about a third of a megabyte a second each, in turns.
+    size_t told = 0;
+    auto seen = [&](std::span<const uint8_t> message) {
+        told += NetMessageType(message) == kAllPlayersInState;
+    };
+    bool allIn = true;
+    for (int turn = 0; turn < 6 && allIn; ++turn)
+        for (auto& reader : readers) allIn = allIn && reader->Read(500, 1000 * 1000, seen);
+    stop.store(true);
+    talk.join();
+    const std::string log = mServer->Stderr();
+    EXPECT_TRUE(allIn) << "a reader was dropped";
+    EXPECT_GT(told, 0u);
+    EXPECT_EQ(log.find("does not read"), std::string::npos);
+    // Refused past its allowance (a slow machine may not get the talker that far): logged once.
+    char refused[64];
+    std::snprintf(refused, sizeof refused, "%08x passes on more than", talkerId);
+    EXPECT_LE(Count(log, refused), 1u);
 }
