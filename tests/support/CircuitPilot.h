@@ -108,7 +108,7 @@ class cCircuitPilot {
                             kRollTapMax = 0.2, kRollRest = 0.1;
     static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.05, kPitchTapPerDeg = 0.015,
                             kPitchTapMax = 0.25, kPitchRest = 0.25, kTrimDegS = 8.0;
-    static constexpr int32_t kTrimNotches = 10, kRotateTrimNotches = 4;
+    static constexpr int32_t kTrimNotches = 10, kRotateTrimNotches = 5, kTakeOffTrimNotches = 2;
     // How fast the nose of level flight is learnt, degrees for each foot a second of climb
     // missed, each second.
     static constexpr double kClimbLearn = 0.05;
@@ -121,7 +121,7 @@ class cCircuitPilot {
     double mPhaseFrom = 0.0;
     const char* mMoment = nullptr;
     const char* mPower = nullptr;  // the throttle key last pressed on the approach
-    bool mPowerBack = false, mGearDown = false, mFlapsDown = false;
+    bool mTakeOffTrim = false, mPowerBack = false, mGearDown = false, mFlapsDown = false;
     bool mTurnedOut = false, mTurnedIn = false, mTouched = false, mCruise = false;
     int32_t mHighest = 0;
     std::vector<sSeen> mSeen;
@@ -242,9 +242,18 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
     };
     switch (mPhase) {
         case kRun:
-            // The stick left alone: the tail comes up by itself.
+            // The stick left alone: the tail comes up by itself. The trim set for the take-off
+            // first: a little nose up, a little right wing down against the engine's torque.
             stick = false;
             steer = true;
+            if (!mTakeOffTrim) {
+                mTakeOffTrim = true;
+                for (int32_t i = 0; i < kTakeOffTrimNotches; ++i) {
+                    hands.presses.push_back("Control_L+KP_2");
+                    hands.presses.push_back("Control_L+KP_6");
+                }
+                mPitchNotches = mRollNotches = kTakeOffTrimNotches;
+            }
             if (look.mph >= 110) Enter(kRotate, now);
             break;
         case kRotate:
@@ -258,7 +267,8 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
             // Straight out on the runway's heading to a safe height, at about 160 mph.
             bankWanted = BankFor(look.heading, mRunway);
             noseWanted = std::clamp(8.0 + 0.3 * (look.mph - 160), 3.0, 14.0);
-            if (height > 400) Enter(kTurnOut, now);
+            // The turn out at a safe height, and before the hills beyond the field's end.
+            if (height > 250 || mAlongM > 2000.0) Enter(kTurnOut, now);
             break;
         case kTurnOut:
             // A turn to the right at 30 degrees of bank, on round to the downwind heading.
