@@ -113,7 +113,8 @@ class cCircuitPilot {
     // missed, each second.
     static constexpr double kClimbLearn = 0.05;
     static constexpr int32_t kCircuit = 600;  // feet above the field
-    static constexpr double kTouchdownM = 150.0;
+    static constexpr int32_t kBrakeMph = 95;
+    static constexpr double kTouchdownM = 50.0;
     static constexpr double kApproachFps = 10.0, kApproachMph = 120.0;
 
     const int32_t mField, mRunway, mDownwind;
@@ -369,8 +370,9 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
         }
         case kRollOut:
             steer = true;
-            // Held on the main wheels while fast, then the tail down.
-            noseWanted = look.mph > 90 ? 4.0 : 11.0;
+            // Held on the main wheels while fast, then the tail down and the stick held back
+            // as the brakes go on.
+            noseWanted = look.mph > kBrakeMph ? 4.0 : 11.0;
             if (look.mph < 3 || now - mPhaseFrom > 60.0) Enter(kDone, now);
             break;
         case kDone:
@@ -420,13 +422,17 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
         }
     }
     // On the runway the rudder holds the heading; once flying, only a large swing is caught.
+    // The faster the aircraft rolls, the more the rudder does: shorter taps, or it swings from
+    // side to side into a ground loop.
     if (steer) {
         const double off = OffFrom(look.heading, mRunway) + 1.0 * turnDps;
+        const double scale = std::clamp(60.0 / std::max(look.mph, 1), 0.3, 1.0);
         if (std::fabs(off) > 1.0)
-            hands.taps.push_back(
-                {off > 0.0 ? "comma" : "period", std::min(0.03 + 0.02 * std::fabs(off), 0.25)});
+            hands.taps.push_back({off > 0.0 ? "comma" : "period",
+                                  std::min(0.03 + 0.02 * std::fabs(off), 0.25) * scale});
     }
-    if (mPhase == kRollOut && look.mph < 100) {
+    // The brakes once the tail is down: sooner would stand the aircraft on its nose.
+    if (mPhase == kRollOut && look.mph < kBrakeMph) {
         hands.taps.push_back({"bracketleft", 0.3});
         hands.taps.push_back({"bracketright", 0.3});
     }

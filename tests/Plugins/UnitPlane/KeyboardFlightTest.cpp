@@ -469,8 +469,10 @@ TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
     // Standing on the runway: on its line, past its start and short of its far end, 1,900 m on.
     const double aheadM = (s.position[0] - startNorthFt) * 0.3048;
     const double asideM = (s.position[1] - startEastFt) * 0.3048;
-    std::printf("stopped %.0f m along the runway, %.0f m aside (reckoned %.0f, %.0f)\n", aheadM,
-                asideM, pilot.AlongM(), pilot.AsideM());
+    std::printf(
+        "touched down %.0f m along, stopped %.0f m along the runway, %.0f m aside "
+        "(reckoned %.0f, %.0f)\n",
+        pilot.TouchdownM(), aheadM, asideM, pilot.AlongM(), pilot.AsideM());
     EXPECT_GT(aheadM, 0.0);
     EXPECT_LT(aheadM, 1900.0);
     EXPECT_LT(std::fabs(asideM), 40.0);
