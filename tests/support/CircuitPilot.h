@@ -108,7 +108,8 @@ class cCircuitPilot {
                             kRollTapMax = 0.2, kRollRest = 0.1;
     static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.05, kPitchTapPerDeg = 0.015,
                             kPitchTapMax = 0.25, kPitchRest = 0.25, kTrimDegS = 8.0;
-    static constexpr int32_t kTrimNotches = 10, kRotateTrimNotches = 5, kTakeOffTrimNotches = 2;
+    static constexpr int32_t kTrimNotches = 10, kPitchTrimNotches = 6, kRotateTrimNotches = 5,
+                             kTakeOffTrimNotches = 2;
     // How fast the nose of level flight is learnt, degrees for each foot a second of climb
     // missed, each second.
     static constexpr double kClimbLearn = 0.05;
@@ -122,7 +123,9 @@ class cCircuitPilot {
     double mPhaseFrom = 0.0;
     const char* mMoment = nullptr;
     const char* mPower = nullptr;  // the throttle key last pressed on the approach
-    bool mTakeOffTrim = false, mPowerBack = false, mGearDown = false, mFlapsDown = false;
+    bool mTakeOffTrim = false, mPowerBack = false, mGearDown = false;
+    int32_t mFlapNotches = 0;
+    double mNextFlapS = 0.0;
     bool mTurnedOut = false, mTurnedIn = false, mTouched = false, mCruise = false;
     int32_t mHighest = 0;
     std::vector<sSeen> mSeen;
@@ -331,9 +334,12 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
                 hands.presses.push_back("g");
                 mGearDown = true;
             }
-            if (mGearDown && !mFlapsDown && look.mph < 160) {
-                for (const char* key : {"f", "f", "f", "f", "f"}) hands.presses.push_back(key);
-                mFlapsDown = true;
+            // A notch at a time, a few seconds apart: all at once they lift the aircraft far
+            // above its line.
+            if (mGearDown && mFlapNotches < 5 && look.mph < 165 && now >= mNextFlapS) {
+                hands.presses.push_back("f");
+                ++mFlapNotches;
+                mNextFlapS = now + 2.5;
             }
             // Down the line to the touchdown point: the sink that reaches the ground there at
             // the speed shown, then a flare over the runway.
@@ -409,9 +415,13 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
         if (mPhase >= kRotate) {
             trim(mRollI, mBank - bankWanted, mRollNotches, kTrimNotches, mNextRollTrimS,
                  "Control_L+KP_6", "Control_L+KP_4");
-            trim(mPitchI, noseWanted - mNose, mPitchNotches,
-                 mPhase == kRotate ? kRotateTrimNotches : kTrimNotches, mNextPitchTrimS,
-                 "Control_L+KP_2", "Control_L+KP_8");
+            // The nose's trim takes only the small steady errors: a large one is a manoeuvre
+            // under way or a picture misread, and trimmed away it leaves the aircraft diving.
+            const double noseError = noseWanted - mNose;
+            if (std::fabs(noseError) < 5.0)
+                trim(mPitchI, noseError, mPitchNotches,
+                     mPhase == kRotate ? kRotateTrimNotches : kPitchTrimNotches, mNextPitchTrimS,
+                     "Control_L+KP_2", "Control_L+KP_8");
         }
         const double pitch = noseWanted - mNose - kPitchLead * mNoseRate;  // positive: nose up
         if (std::fabs(pitch) > 1.0 && now >= mNextPitchS) {
