@@ -143,6 +143,9 @@ TEST_F(MatchServerRun, InputAtItsEndIsLeftAloneWithoutSpinning) {
 }
 
 TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
+    // A sanitizer's runtime needs descriptors of its own to check a type (a thread's state as
+    // the thread ends): denied them by the strangers, it reports a bad object that is not there.
+    if (kSanitizedRun) GTEST_SKIP() << "the strangers starve the sanitizer's runtime";
     mPort = FreeLoopbackPort();
     cServerRun run(MATCH_SERVER, mTemp.Path(),
                    {"-nokill", "-port", std::to_string(mPort), "-pass", "Plover"},
