@@ -3,7 +3,6 @@
 // cannot write. Each run is the real program on the stand-in run tree, on a virtual X display
 // of the test's own where it needs one; what counts is what the player sees: the exit status
 // and how long it took, the processes left, the standard error and the log's lines.
-#include <dirent.h>
 #include <signal.h>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 
 #include "Platform/Kernel.h"
 #include "Platform/Window.h"
+#include "tests/integration/ProcessList.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/SpoiledRunTree.h"
 #include "tests/integration/StandIns/StandInsApi.h"
@@ -37,44 +37,6 @@ size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
-}
-
-// Parent and process group of a process, from the fields after its parenthesised name; false
-// when it is gone or a zombie.
-bool ProcessFacts(const std::string& pid, int* parent, int* group) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    char state = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, parent, group) != 3) return false;
-    return state != 'Z' && state != 'X';
-}
-
-// The live processes whose parent (or, with `byGroup`, whose process group) is `id`.
-std::vector<int> ProcessesOf(int id, bool byGroup) {
-    std::vector<int> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        int parent = 0, group = 0;
-        if (ProcessFacts(entry->d_name, &parent, &group) && (byGroup ? group : parent) == id)
-            found.push_back(std::atoi(entry->d_name));
-    }
-    closedir(proc);
-    return found;
-}
-
-template <typename tCheck>
-bool Within(uint32_t ms, tCheck check) {
-    const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
-    while (!check()) {
-        if (tClock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 // An X server of the test's own that the test never connects to, so that killing it harms

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/ProcessList.h"
 #include "tests/integration/Solo/StatusBar.h"
 #include "tests/support/TempDir.h"
 
@@ -57,41 +58,8 @@ int SignalOf(eEnd end) {
     return end == eEnd::kInterrupt ? SIGINT : end == eEnd::kHangUp ? SIGHUP : SIGTERM;
 }
 
-template <typename tCheck>
-bool Within(uint32_t ms, tCheck check) {
-    const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
-    while (!check()) {
-        if (tClock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// Parent and process group of a live process (not a zombie); false when it is gone.
-bool ProcessFacts(const std::string& pid, int* parent, int* group) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return false;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size()) return false;
-    char state = 0;
-    if (std::sscanf(line.c_str() + close + 2, "%c %d %d", &state, parent, group) != 3) return false;
-    return state != 'Z' && state != 'X';
-}
-
-// Whether a live process has `id` as its parent, or with `byGroup` as its process group.
-bool AnyOf(int id, bool byGroup) {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-        int parent = 0, group = 0;
-        if (ProcessFacts(name, &parent, &group) && (byGroup ? group : parent) == id) return true;
-    }
-    return false;
-}
-
 bool GroupGone(int group) {
-    return Within(5000, [&] { return !AnyOf(group, true); });
+    return Within(5000, [&] { return ProcessesOf(group, true).empty(); });
 }
 
 // Ended, whoever's child it is now.
@@ -241,7 +209,7 @@ TEST_F(EndFromOutsideTest, WhileTheBoxOfAFailedStartWaits) {
         const bool boxUp = Within(kLoadMs, [&] {
             return mW->Ended() ||
                    (mW->Errors().find("no plug-in provides the front end") != std::string::npos &&
-                    AnyOf(mW->Pid(), false));
+                    !ProcessesOf(mW->Pid(), false).empty());
         });
         ASSERT_TRUE(boxUp && !mW->Ended()) << "no box came up: " << mW->Errors();
         cGameWindow::Pause(500);
