@@ -1,9 +1,10 @@
 #pragma once
 // A session server that says what it is told, for the client's handshake: on the first
 // connection it reads the join request, sends a challenge, reads the proof (any proof) and then
-// writes its script's parts one after the other, pauseMs apart. Then it keeps the connection,
-// collecting what the client sends, until the client hangs up, Hangup is called or the object
-// goes. Plain blocking sockets on loopback, polled one at a time; every wait is bounded.
+// writes its script's parts one after the other, pauseMs apart. Without the challenge the parts
+// follow the join request at once, so the client's first frame is the script's. Then it keeps the
+// connection, collecting what the client sends, until the client hangs up, Hangup is called or the
+// object goes. Plain blocking sockets on loopback, polled one at a time; every wait is bounded.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,8 +23,10 @@
 
 class cHandshakeServer {
   public:
-    cHandshakeServer(std::vector<std::vector<uint8_t>> parts, uint32_t pauseMs = 0)
-        : mParts(std::move(parts)), mPauseMs(pauseMs) {
+    enum class eOpening { kChallenge, kScriptFirst };
+    cHandshakeServer(std::vector<std::vector<uint8_t>> parts, uint32_t pauseMs = 0,
+                     eOpening opening = eOpening::kChallenge)
+        : mParts(std::move(parts)), mPauseMs(pauseMs), mOpening(opening) {
         mListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
         at.sin_family = AF_INET;
@@ -110,8 +113,12 @@ class cHandshakeServer {
         sDpFrame frame;
         std::vector<uint8_t> challenge(kDpChallengeBytes, 0x5A);
         if (ReadFrame(fd, reader, &frame) && frame.kind == kDpFrameJoinRequest) {
-            WriteAll(fd, DpFrame(kDpFrameChallenge, challenge));
-            if (ReadFrame(fd, reader, &frame) && frame.kind == kDpFrameJoinProof) {
+            bool proved = mOpening == eOpening::kScriptFirst;
+            if (!proved) {
+                WriteAll(fd, DpFrame(kDpFrameChallenge, challenge));
+                proved = ReadFrame(fd, reader, &frame) && frame.kind == kDpFrameJoinProof;
+            }
+            if (proved) {
                 for (size_t i = 0; i < mParts.size() && !mStop.load(); ++i) {
                     if (i > 0 && mPauseMs > 0)
                         std::this_thread::sleep_for(std::chrono::milliseconds(mPauseMs));
@@ -134,6 +141,7 @@ class cHandshakeServer {
 
     std::vector<std::vector<uint8_t>> mParts;
     uint32_t mPauseMs;
+    eOpening mOpening;
     int mListen = -1;
     uint16_t mPort = 0;
     std::atomic<bool> mStop{false}, mHangup{false}, mClientGone{false}, mWritten{false};

@@ -1,6 +1,9 @@
 // libFuzzer harness over the session client's join: a loopback server answers the join request
 // with a challenge, takes any proof and then sends the input (the join answer and whatever comes
-// with it) in two parts a moment apart, cut where the first two bytes say. The client opens,
+// with it) in two parts a moment apart, cut where the first two bytes' low 15 bits say. With
+// their top bit set the server sends the input at once in place of the challenge, so a refusal
+// or garbage comes first. Inputs run up to a largest frame and more (the corpus holds one, which
+// sets libFuzzer's -max_len to match). The client opens,
 // hands out every message it was given, makes its player when the session stands, and closes.
 // Besides crashes, hangs and sanitizer reports it traps when a message is handed out torn or a
 // system message does not parse, when Open answers neither success nor an error, and when a
@@ -56,10 +59,13 @@ void Drain(cDpClient& client) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > 4096) return 0;
-    const size_t cut = std::min(size - 2, size_t(data[0]) | size_t(data[1]) << 8);
+    if (size < 2 || size > kDpFrameHeaderBytes + kDpMaxFrameBodyBytes + 8192) return 0;
+    const size_t word = size_t(data[0]) | size_t(data[1]) << 8;
+    const size_t cut = std::min(size - 2, word & 0x7FFF);
+    const auto opening = word & 0x8000 ? cHandshakeServer::eOpening::kScriptFirst
+                                       : cHandshakeServer::eOpening::kChallenge;
     const std::vector<uint8_t> first(data + 2, data + 2 + cut), second(data + 2 + cut, data + size);
-    cHandshakeServer server({first, second}, second.empty() ? 0 : 20);
+    cHandshakeServer server({first, second}, second.empty() ? 0 : 20, opening);
     cDpClient client;
     client.SetTiming(Quick());
     Require(client.InitializeConnection(server.Address()) == kDpOk);

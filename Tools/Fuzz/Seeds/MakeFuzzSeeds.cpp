@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "Platform/DirectPlay/Frame.h"
+#include "MatchServer/Core/NetServer.h"
+#include "Plugins/Network/NetCommon/NetMessages.h"
 #include "ScoreWire/ScoreStatements.h"
 #include "ScoreWire/SqlWire.h"
 #include "Tools/DataKit/FastFileWriter.h"
@@ -276,6 +278,13 @@ bool ServerConfigSeeds(const fs::path& folder) {
     bool ok = Whole(folder, "listener",
                     "# where the scores go\r\nSCORE HOST: 127.0.0.1\r\nscore port: 6661\r\n");
     ok &= Whole(folder, "other-programs", "; kept for others\nMOTD: welcome\n\n  Score Port :7\n");
+    // Past the reader's bounds: a line longer than a line may be, with the listener after it;
+    // a file longer than the reader reads, the listener named past its end.
+    ok &= Whole(folder, "long-line",
+                "MOTD: " + std::string(kConfigLineChars + 100, 'w') + "\nSCORE HOST: 127.0.0.2\n");
+    std::string large = "SCORE PORT: 6662\n";
+    while (large.size() <= size_t(kConfigMaxBytes)) large += "# " + std::string(60, '-') + "\n";
+    ok &= Whole(folder, "over-size", large + "SCORE HOST: 127.0.0.3\n");
     return ok;
 }
 
@@ -325,9 +334,10 @@ bool SqlRequestSeeds(const fs::path& folder) {
     return ok;
 }
 
-// Server answers well past the first hundred bytes, up to the harness's 4096: after the join
-// answer, a long message, a run of short ones, a long chat text, and a long message cut in the
-// middle by the harness's split. The first two bytes are where the harness splits the rest.
+// Server answers well past the first hundred bytes: after the join answer, a long message, a run
+// of short ones, a long chat text, a long message cut in the middle by the harness's split, and
+// the largest message (which also lifts the fuzzer's input length to the frame limit). The first
+// two bytes are where the harness splits the rest.
 bool DirectPlayClientSeeds(const fs::path& folder) {
     auto append = [](std::vector<uint8_t>* to, const std::vector<uint8_t>& frame) {
         to->insert(to->end(), frame.begin(), frame.end());
@@ -367,6 +377,176 @@ bool DirectPlayClientSeeds(const fs::path& folder) {
         append(&rest, DpFrameData(1, 5, Pattern(3900, 12)));
         ok &= seed("answer.long-split.bin", joined.size() + player.size() + 2000, rest);
     }
+    {
+        // The largest message the layer carries, and one byte more (refused at its length).
+        std::vector<uint8_t> rest = joined;
+        append(&rest, player);
+        append(&rest, DpFrameData(1, 5, std::vector<uint8_t>(kDpMaxMessageBytes, 'm')));
+        ok &= seed("answer.largest-message.bin", joined.size() + player.size() + 5000, rest);
+        rest.resize(joined.size() + player.size());
+        append(&rest, DpFrameData(1, 5, std::vector<uint8_t>(kDpMaxMessageBytes + 1, 'm')));
+        ok &= seed("answer.over-largest.bin", joined.size() + player.size() + 5000, rest);
+    }
+    // With the cut's top bit the server answers the join request with the input itself, not
+    // with a challenge: a refusal, or garbage, as the first frame.
+    constexpr size_t kNoChallenge = 0x8000;
+    ok &= seed("first.refusal.bin", kNoChallenge | 9,
+               DpFrameU32(kDpFrameJoinReply, uint32_t(kDpErrInvalidPassword)));
+    ok &= seed("first.garbage.bin", kNoChallenge | 3, Pattern(40, 13));
+    ok &= seed("first.answer.bin", kNoChallenge | 9, joined);
+    return ok;
+}
+
+// Strangers against the match server's session side: the harness's steps (an action in the low
+// four bits, the connection in the next two) with their arguments.
+bool MatchServerSessionSeeds(const fs::path& folder) {
+    enum : uint8_t {
+        kRaw,
+        kJoin,
+        kWrongProof,
+        kPlayer,
+        kMessage,
+        kChat,
+        kEnd,
+        kBye,
+        kHangup,
+        kPause,
+        kAnswer,
+        kSilent,
+        kEnumerate,
+        kFrame
+    };
+    struct sScript {
+        std::vector<uint8_t> bytes;
+        void Step(uint8_t action, uint8_t link = 0) {
+            bytes.push_back(uint8_t(action | link << 4));
+        }
+        void Word(size_t n) {
+            bytes.push_back(uint8_t(n));
+            bytes.push_back(uint8_t(n >> 8));
+        }
+        void Add(const std::vector<uint8_t>& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+        void Add(std::string_view b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+        void Player(std::string_view name, uint8_t link = 0) {
+            Step(kPlayer, link);
+            bytes.push_back(uint8_t(name.size()));
+            Add(name);
+        }
+        void Message(const std::vector<uint8_t>& m, uint8_t link = 0) {
+            Step(kMessage, link);
+            Word(m.size());
+            Add(m);
+        }
+        void Answer(std::string_view text) {
+            Step(kAnswer);
+            Word(text.size());
+            Add(text);
+        }
+    };
+    auto write = [&](const char* name, const sScript& s) {
+        return Whole(folder, name, std::string(s.bytes.begin(), s.bytes.end()));
+    };
+    std::array<int32_t, kCareerValues> career{};
+    for (size_t i = 0; i < career.size(); ++i) career[i] = int32_t(i + 1);
+    const std::vector<uint8_t> go = BuildNetMessage(sMsgReqGo{});
+    const std::vector<uint8_t> ready = BuildNetMessage(sMsgPlayerReadyPlayers{0xFF});
+    const std::vector<uint8_t> readyObjects = BuildNetMessage(sMsgPlayerReadyObjects{{0xFF}});
+    bool ok = true;
+    {
+        // A pilot with a career plays and leaves: its scores loaded and saved.
+        sScript s;
+        s.Answer(FormatScoresAnswer(career));
+        s.Step(kJoin);
+        s.Player("Kestrel");
+        s.Message(go);
+        s.Message(ready);
+        s.Message(readyObjects);
+        s.Message(BuildNetMessage(sMsgReqNetIDBlock{}));
+        s.Step(kPause);
+        s.bytes.push_back(20);
+        s.Step(kHangup);
+        s.Step(kPause);
+        s.bytes.push_back(20);
+        ok &= write("pilot-plays-and-leaves", s);
+    }
+    {
+        // Two players, chat, one ends its player and makes another on the same connection.
+        sScript s;
+        s.Step(kJoin, 0);
+        s.Player("Rook", 0);
+        s.Step(kJoin, 1);
+        s.Player("Wren", 1);
+        s.Step(kChat, 1);
+        s.Word(5);
+        s.Add(std::string_view("hello"));
+        s.Step(kEnd, 1);
+        s.bytes.push_back(3);
+        s.Player("Wren again", 1);
+        s.Step(kBye, 0);
+        ok &= write("players-come-and-go", s);
+    }
+    {
+        // Guesses on two connections beside an honest join; the listener away.
+        sScript s;
+        s.Step(kSilent);
+        s.Step(kWrongProof, 1);
+        s.Add(std::vector<uint8_t>(kDpChallengeBytes, 7));
+        s.Step(kWrongProof, 2);
+        s.Add(std::vector<uint8_t>(kDpChallengeBytes, 9));
+        s.Step(kJoin, 0);
+        s.Player("Lark", 0);
+        s.Step(kHangup, 0);
+        ok &= write("guesses-and-a-join", s);
+    }
+    {
+        // The listener's refusals and failures at join and at leave.
+        sScript s;
+        s.Answer("ERROR database");
+        s.Step(kJoin);
+        s.Player("Swift");
+        s.Answer("ERROR pilot exists");
+        s.Step(kHangup);
+        s.Step(kPause);
+        s.bytes.push_back(30);
+        ok &= write("listener-refuses", s);
+    }
+    {
+        // Frames torn, of unknown kinds, too long for a stranger, and a session asked for by
+        // the wrong application.
+        sScript s;
+        s.Step(kEnumerate);
+        const std::vector<uint8_t> enumerate = DpFrameGuid(kDpFrameEnumRequest, GUID{});
+        s.Step(kRaw, 1);
+        s.Word(enumerate.size());
+        s.Add(enumerate);
+        const std::vector<uint8_t> request = DpFrameGuid(kDpFrameJoinRequest, GUID{});
+        s.Step(kRaw, 2);
+        s.Word(3);
+        s.Add(std::vector<uint8_t>(request.begin(), request.begin() + 3));
+        s.Step(kRaw, 2);
+        s.Word(request.size() - 3);
+        s.Add(std::vector<uint8_t>(request.begin() + 3, request.end()));
+        s.Step(kFrame, 0);
+        s.bytes.push_back(99);
+        s.Word(4);
+        s.Add(std::string_view("what"));
+        s.Step(kRaw, 1);
+        s.Word(5);
+        s.Add(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F, kDpFrameCreatePlayer});
+        ok &= write("torn-and-odd-frames", s);
+    }
+    {
+        // A player's game message as large as a stranger's frame can never be, once admitted.
+        sScript s;
+        s.Step(kJoin);
+        s.Player("Heron");
+        s.Message(std::vector<uint8_t>(3000, 0x11));
+        s.Step(kFrame);
+        s.bytes.push_back(kDpFrameData);
+        s.Word(2);
+        s.Add(std::vector<uint8_t>{1, 2});
+        ok &= write("player-odd-messages", s);
+    }
     return ok;
 }
 
@@ -391,6 +571,7 @@ int main(int argc, char** argv) {
         {"ServerConfig", ServerConfigSeeds},
         {"SqlRequest", SqlRequestSeeds},
         {"DirectPlayClient", DirectPlayClientSeeds},
+        {"MatchServerSession", MatchServerSessionSeeds},
     };
     bool ok = true;
     for (const auto& s : kSeeds) {
