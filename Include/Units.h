@@ -18,6 +18,9 @@ inline constexpr double kRuPerRadian = 10430.374;
 inline constexpr double kWuPerFoot = 312.1152;
 inline constexpr int32_t kFxOne = 4096;
 inline constexpr int32_t kMsPerSecond = 1000;
+// A ground height the host answers outside these is no height: the terrain is not loaded there.
+inline constexpr int32_t kLowestGroundWu = -1000 * kWuPerMetre;
+inline constexpr int32_t kHighestGroundWu = 5000 * kWuPerMetre;
 inline constexpr float kMpsPerMph = 0.447f;
 // The host's own rounded forms of 1/182 and 65520 / 2 pi: results depend on these digits.
 inline constexpr double kDegreesPerAu = 0.0054945;

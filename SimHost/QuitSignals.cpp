@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Include/SanitizerSlowdown.h"
 #include "Platform/Kernel.h"
 #include "Platform/Signals.h"
 #include "Platform/Window.h"
@@ -17,14 +18,7 @@ namespace {
 constexpr int kNoBox = -1;
 std::atomic<int> box_exit_code{kNoBox};
 
-// Sanitizer builds run several times slower, and their shut-down with them.
-#if defined(VANTOREL_TSAN)
-constexpr uint32_t kOrderlyEndMs = 80000;
-#elif defined(VANTOREL_ASAN)
-constexpr uint32_t kOrderlyEndMs = 30000;
-#else
-constexpr uint32_t kOrderlyEndMs = 10000;
-#endif
+constexpr uint32_t kOrderlyEndMs = 10000 * kSanitizerSlowdown;
 
 // Armed by the first request, disarmed by the removal on the way out.
 std::mutex deadline_lock;

@@ -18,18 +18,26 @@
 
 namespace {
 
-std::atomic<bool> box_showing{false};
+// The forking thread's own: a child is a copy of the thread that forked, so only the copy made
+// for this thread's box takes the box's rules, never a process another thread starts meanwhile.
+thread_local bool box_showing = false;
 std::atomic<pid_t> box_parent{0};
 
 // Runs in the child of every fork (async-signal-safe calls only); acts only while a box shows.
 void box_copy_rules() {
-    if (!box_showing.load()) return;
+    if (!box_showing) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != box_parent.load()) _exit(1);  // the parent went before the rule was set
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &plain, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        // What the process was started to ignore (a hang-up under nohup) stays ignored.
+        struct sigaction current {};
+        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal_number, &plain, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -40,9 +48,9 @@ void show(cWinBackend* backend, const char* caption, const char* text, uint32_t 
     static std::once_flag rules;
     std::call_once(rules, [] { pthread_atfork(nullptr, nullptr, box_copy_rules); });
     box_parent.store(getpid());
-    box_showing.store(true);
+    box_showing = true;
     backend->MessageBox(caption, text, flags);
-    box_showing.store(false);
+    box_showing = false;
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kLowestGroundWu = -1024000;
-constexpr int32_t kHighestGroundWu = 5120000;
 constexpr int32_t kAirStartWu = 3072;
 constexpr int32_t kIgnitionRunning = 4;
 constexpr float kAirStartThrottle = 80.0f;  // percent: every table aircraft climbs on it

@@ -22,6 +22,7 @@
 #include <cstdio>
 #endif
 
+#include "Include/SanitizerSlowdown.h"
 #include "Platform/Kernel.h"
 #include "tests/support/SanitizerLogs.h"
 
@@ -29,15 +30,7 @@ inline constexpr const char* kSimHostStderrFile = "SimHost.stderr";
 // The sanitizer reports of a run: this prefix, the run's number, '.' and the reporting process.
 inline constexpr const char* kSimHostSanitizerLog = "SimHost.sanitizer";
 
-// Sanitizer builds run the program several times slower; the bounds on a whole run, which
-// only a run that hangs waits out, stretch with them.
-#if defined(VANTOREL_TSAN)
-inline constexpr uint32_t kRunSlowdown = 8;
-#elif defined(VANTOREL_ASAN)
-inline constexpr uint32_t kRunSlowdown = 3;
-#else
-inline constexpr uint32_t kRunSlowdown = 1;
-#endif
+inline constexpr uint32_t kRunSlowdown = kSanitizerSlowdown;
 // How the harness starts SimHost and the servers beside it: in a process group of its own (a
 // signal to the test's group does not reach it), and told to quit when the test process ends,
 // however it ends (a failed assertion, a kill, a time-out), so nothing started for a test

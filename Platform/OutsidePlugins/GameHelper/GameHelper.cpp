@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Include/PluginEntry.h"
+#include "Include/Units.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
 #include "Include/cIWorld.h"
@@ -15,15 +16,12 @@ VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
 
 namespace {
 
-constexpr int32_t kWuPerMetre = 1024;
 constexpr int32_t kMatrixOne = 4096;
 constexpr int32_t kShakeAu = 364;  // two degrees of pitch at full magnitude
 // The outside camera stays this far above the ground under it: behind a wreck on a slope, or an
 // aircraft low over a hillside, the place at the distance can lie inside the hill, and from
 // there no ground is drawn below the horizon.
 constexpr int32_t kCameraClearanceWu = 2 * kWuPerMetre;
-// A ground height beyond these is no height: the terrain is not loaded there.
-constexpr int32_t kLowestGroundWu = -1000 * kWuPerMetre, kHighestGroundWu = 5000 * kWuPerMetre;
 
 }  // namespace
 
@@ -137,8 +135,15 @@ void cGameHelper::Step() {
     mPosition = {at->x - back.x, at->y - back.y, at->z - back.z};
     const int32_t ground = mHost->GetTerrainHeight(mPosition.x, mPosition.z, 0);
     if (ground > kLowestGroundWu && ground < kHighestGroundWu &&
-        int64_t(mPosition.y) < int64_t(ground) + kCameraClearanceWu)
+        int64_t(mPosition.y) < int64_t(ground) + kCameraClearanceWu) {
         mPosition.y = ground + kCameraClearanceWu;
+        // Raised, it still looks at the aircraft: down the line from its new place.
+        const double dx = double(at->x) - mPosition.x, dy = double(at->y) - mPosition.y,
+                     dz = double(at->z) - mPosition.z;
+        mCameraAngles.pitch =
+            int32_t(std::lround(std::atan2(dy, std::hypot(dx, dz)) * kAuPerRadian)) + shake;
+        mHost->MatrixFromAngles(&mMatrix, &mCameraAngles);
+    }
     Draw();
 }
 

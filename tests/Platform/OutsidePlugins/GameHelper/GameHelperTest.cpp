@@ -116,8 +116,9 @@ TEST_F(GameHelperTest, OutsideViewStandsBehindAtTheDistance) {
 }
 
 // A wreck on a slope that rises behind it: the chase camera 20 m back would lie 5 m inside the
-// hill; it stands 2 m above the ground there instead, seeing the ground below the horizon. Where
-// the ground is lower than the place, or there is no height, the camera stays where it is.
+// hill; it stands 2 m above the ground there instead, seeing the ground below the horizon and
+// still looking at the wreck. Where the ground is lower than the place, or there is no height,
+// the camera stays where it is.
 TEST_F(GameHelperTest, OutsideViewStaysAboveTheGround) {
     helper.SetCameraDistance(20.0f);
     host.slope = true;
@@ -128,6 +129,11 @@ TEST_F(GameHelperTest, OutsideViewStaysAboveTheGround) {
     EXPECT_EQ(at->z, target.position.z - 20 * 1024);
     EXPECT_EQ(at->y, target.position.y + 5 * 1024 + 2 * 1024);
     EXPECT_EQ(host.viewer, *at);
+    // The view's forward axis (its matrix's third column) points at the wreck: 7 m down over
+    // 20 m ahead.
+    const double length = std::hypot(7.0, 20.0);
+    EXPECT_NEAR(host.viewerMatrix.r[7] / 4096.0, -7.0 / length, 0.002);
+    EXPECT_NEAR(host.viewerMatrix.r[8] / 4096.0, 20.0 / length, 0.002);
 
     host.slopeBase = target.position.y - 100 * 1024;  // the ground far below
     helper.Step();
