@@ -161,6 +161,11 @@ int32_t DPNetServer::Startup() {
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);
+    // All players' relays together are kept within what may wait for the readers, with room
+    // to spare for the server's own messages and the worlds it sends.
+    sOutputLimits output = OutputLimits();
+    output.readersHoldBytes = mLimits.maxTotalQueuedBytes / 4 * 3;
+    SetOutputLimits(output);
     // Password guessing shows in the log: counted, a line a minute per address at most.
     mSession->SetFailedJoinReport(
         [this](const std::string& address, uint32_t since, uint32_t total) {

@@ -174,7 +174,18 @@ inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
 inline constexpr uint32_t kDpFailedJoinFirstWaitMs = 250;
 inline constexpr uint32_t kDpFailedJoinMostWaitMs = 4000;
 inline constexpr uint32_t kDpFailedJoinForgetMs = 10 * 60 * 1000;
-inline constexpr size_t kDpFailedJoinAddresses = 4096;  // the most addresses remembered
+// The most addresses remembered, each until it has been quiet that long. None is pushed out to
+// make room: while the table is full, an address not in it counts as one that failed.
+inline constexpr size_t kDpFailedJoinAddresses = 8192;
+// Wrong passwords answered, all addresses together: this many a second, in bursts up to the
+// second figure. A proof from an address that failed before is checked only when its answer may
+// go out. One from an address not seen before is checked at once, so a player with the right
+// password gets in at once whoever guesses meanwhile; if wrong, its answer waits its turn (none
+// comes when the connection's join time runs out first). As an address stays in the table for
+// the forget time, at most the table's size of such proofs are checked in that time: with the
+// paced ones, fewer than twenty a second on average however many addresses guess.
+inline constexpr uint32_t kDpWrongAnswersPerSecond = 5;
+inline constexpr uint32_t kDpWrongAnswerBurst = 10;
 // The failed joins of an address are reported at most this often, with their count.
 inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
 

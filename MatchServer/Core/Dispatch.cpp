@@ -34,16 +34,43 @@ bool IsRelayedKind(uint8_t type) {
 }  // namespace
 
 bool NetServer::TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes) {
+    bool ownRefused = false;
     {
         cGuardHold hold(mPlayerMap.Guard());
         auto it = mPlayerMap.Table().find(sender);
         if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-        if (it->second->relayCredit.Take(ServerTime(), bytes, mOutputLimits.relay)) return true;
+        cServerPlayer& player = *it->second;
+        const uint32_t now = ServerTime();
+        ownRefused = player.relayCredit.Left(now, mOutputLimits.relay) < int64_t(bytes);
+        if (!ownRefused) {
+            // Everybody's messages reach the same readers: their sum is bounded as well, and
+            // its last part kept for the senders of little.
+            sByteRate all = mOutputLimits.allPlayersRelay;
+            const size_t readers = std::max<size_t>(mPlayerMap.Table().size(), 2) - 1;
+            all.burstBytes = uint32_t(
+                std::min<size_t>(all.burstBytes, mOutputLimits.readersHoldBytes / readers));
+            const bool light =
+                player.lightRelayCredit.Left(now, mOutputLimits.lightRelay) >= int64_t(bytes);
+            const int64_t kept =
+                light ? 0 : std::min<int64_t>(kRelayReserveBytes, int64_t(all.burstBytes) / 2);
+            if (mAllPlayersRelayCredit.Left(now, all) - kept >= int64_t(bytes)) {
+                player.relayCredit.Take(now, bytes, mOutputLimits.relay);
+                mAllPlayersRelayCredit.Take(now, bytes, all);
+                if (light) player.lightRelayCredit.Take(now, bytes, mOutputLimits.lightRelay);
+                return true;
+            }
+        }
     }
-    LogCapOnce(sender, kCapRelayRate,
-               "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
-               "refused\n",
-               sender, mOutputLimits.relay.bytesPerSecond, int(type));
+    if (ownRefused)
+        LogCapOnce(sender, kCapRelayRate,
+                   "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
+                   "refused\n",
+                   sender, mOutputLimits.relay.bytesPerSecond, int(type));
+    else
+        LogCapOnce(sender, kCapAllPlayersRelayRate,
+                   "\tError: all players together pass on more than %u bytes a second: %08x is "
+                   "refused the excess (type %d)\n",
+                   mOutputLimits.allPlayersRelay.bytesPerSecond, sender, int(type));
     return false;
 }
 

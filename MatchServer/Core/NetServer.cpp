@@ -261,6 +261,7 @@ int32_t NetServer::Shutdown() {
         mPlayerMap.Table().clear();
     }
     int32_t result = mStarted ? kServerOk : kServerNotStarted;
+    FlushLogCounts(true);
     mQuitEvent.Set();
     mHeartbeatThread.Join();
     mConsoleThread.Join();
@@ -283,6 +284,8 @@ bool NetServer::IsQuitting() {
 void NetServer::Idle() {
     // After players left, what their traffic took goes back to the system.
     if (mPlayerLeft.exchange(false)) kernel_release_free_memory();
+    // Lines left out are counted in the log even when nothing else comes to be logged.
+    FlushLogCounts(false);
 }
 
 void NetServer::Quit() {
@@ -421,9 +424,27 @@ NetServer::cLogAccount::~cLogAccount() {
     tLogSender = mSender;
 }
 
+namespace {
+// The note on a player's lines left out, as the whole log's allowance counts it.
+constexpr const char* kPlayerLeftOutNote = "\t(%u log lines on the messages of %08x left out)\n";
+
+// A kind of line as a count names it: its format on one line, cut short.
+std::string KindText(const char* format) {
+    constexpr size_t kKindChars = 48;
+    std::string text;
+    for (const char* c = format; *c && text.size() < kKindChars; ++c)
+        if (*c != '\t' && *c != '\n' && *c != '\r') text += *c;
+    return text;
+}
+}  // namespace
+
 void NetServer::Log(int32_t level, const char* format, ...) {
     if (level > mLogLevel) return;
     const uint32_t sender = tLogServer == this ? tLogSender : 0;
+    std::string counts;
+    const bool withinTotal = TotalLogAllowed(format, sender, &counts);
+    if (!counts.empty()) WriteSpent(counts.c_str());
+    if (!withinTotal) return;
     uint32_t leftOut = 0;
     if (sender != 0 && !LogAllowed(sender, &leftOut)) return;
     char text[kMaxLogLineBytes];
@@ -434,12 +455,11 @@ void NetServer::Log(int32_t level, const char* format, ...) {
     size_t written = 0;
     if (leftOut != 0) {
         char note[96];
-        std::snprintf(note, sizeof note, "\t(%u log lines on the messages of %08x left out)\n",
-                      leftOut, sender);
-        WriteLog(note);
+        std::snprintf(note, sizeof note, kPlayerLeftOutNote, leftOut, sender);
+        WriteSpent(note);
         written += std::strlen(note);
     }
-    WriteLog(text);
+    WriteSpent(text);
     written += std::strlen(text);
     if (sender != 0) {
         std::lock_guard<std::mutex> hold(mLogAllowanceLock);
@@ -451,6 +471,79 @@ void NetServer::Log(int32_t level, const char* format, ...) {
 void NetServer::WriteLog(const char* text) {
     WriteLine(mErr, text);
     server_debug_out(text);
+}
+
+void NetServer::WriteSpent(const char* text) {
+    WriteLog(text);
+    std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+    mTotalLogCredit.Spend(ServerTime(), std::strlen(text), mOutputLimits.totalLog);
+}
+
+bool NetServer::WriteWithinTotal(const char* kind, const char* text) {
+    std::string counts;
+    const bool allowed = TotalLogAllowed(kind, 0, &counts);
+    if (!counts.empty()) WriteSpent(counts.c_str());
+    if (allowed) WriteSpent(text);
+    return allowed;
+}
+
+bool NetServer::TotalLogAllowed(const char* kind, uint32_t sender, std::string* counts) {
+    std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+    const uint32_t now = ServerTime();
+    const sByteRate& rate = mOutputLimits.totalLog;
+    const int64_t least =
+        mLeftOut.lines == 0 ? 1 : std::min<int64_t>(kLogResumeBytes, int64_t(rate.burstBytes));
+    if (mTotalLogCredit.Left(now, rate) >= least) {
+        if (mLeftOut.lines != 0) *counts = TakeLeftOutCounts(now);
+        return true;
+    }
+    if (mLeftOut.lines == 0) mLeftOut.sinceMs = now;
+    ++mLeftOut.lines;
+    ++mLeftOut.kinds[kind];
+    // A player's line left out counts in its own note too.
+    if (sender != 0)
+        if (auto it = mLogAllowances.find(sender); it != mLogAllowances.end()) ++it->second.leftOut;
+    if (uint32_t(now - mLeftOut.sinceMs) >= kLogCountsEveryMs) *counts = TakeLeftOutCounts(now);
+    return false;
+}
+
+std::string NetServer::TakeLeftOutCounts(uint32_t nowMs) {
+    std::vector<std::pair<uint32_t, const char*>> kinds;
+    for (const auto& [kind, count] : mLeftOut.kinds) kinds.emplace_back(count, kind);
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : std::strcmp(a.second, b.second) < 0;
+    });
+    char head[96];
+    std::snprintf(head, sizeof head, "\t(%u log lines left out in %u s:", mLeftOut.lines,
+                  (uint32_t(nowMs - mLeftOut.sinceMs) + 999) / 1000);
+    std::string text = head;
+    uint32_t others = 0;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (i >= kLogCountedKinds) {
+            others += kinds[i].first;
+            continue;
+        }
+        text += (i == 0 ? " " : ", ") + std::to_string(kinds[i].first) + " \"" +
+                KindText(kinds[i].second) + "\"";
+    }
+    if (others != 0) text += ", " + std::to_string(others) + " of other kinds";
+    text += ")\n";
+    mLeftOut = sLeftOutLines{};
+    return text;
+}
+
+void NetServer::FlushLogCounts(bool now) {
+    std::string counts;
+    {
+        std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+        const uint32_t at = ServerTime();
+        const sByteRate& rate = mOutputLimits.totalLog;
+        const bool due = now || uint32_t(at - mLeftOut.sinceMs) >= kLogCountsEveryMs ||
+                         mTotalLogCredit.Left(at, rate) >=
+                             std::min<int64_t>(kLogResumeBytes, int64_t(rate.burstBytes));
+        if (mLeftOut.lines != 0 && due) counts = TakeLeftOutCounts(at);
+    }
+    if (!counts.empty()) WriteSpent(counts.c_str());
 }
 
 bool NetServer::LogAllowed(uint32_t sender, uint32_t* leftOut) {
@@ -480,9 +573,8 @@ void NetServer::ForgetLogAllowance(uint32_t playerId) {
     }
     if (leftOut == 0 || mLogLevel < 0) return;
     char note[96];
-    std::snprintf(note, sizeof note, "\t(%u log lines on the messages of %08x left out)\n", leftOut,
-                  playerId);
-    WriteLog(note);
+    std::snprintf(note, sizeof note, kPlayerLeftOutNote, leftOut, playerId);
+    WriteWithinTotal(kPlayerLeftOutNote, note);
 }
 
 void NetServer::Status(const char* format, ...) {

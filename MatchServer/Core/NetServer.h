@@ -126,19 +126,40 @@ inline constexpr uint32_t kRawDataBurstBytes = 512 * 1024;
 // no reader falls behind a fast sender and is dropped for it. A game of 20 small updates a
 // second per player uses a thousandth of it.
 inline constexpr sByteRate kRelayRate{1u << 20, 16u << 20};
+// What all players together may have the server pass on, counted as one reader gets it: a
+// reader that takes 1 MB a second falls no further behind than the burst however many send.
+// The burst is at most half of what may wait for one player, and each reader's share of what may
+// wait for them all (kReadersHoldBytes unless the transport says otherwise): a host makes its
+// whole world at once in a small game, in smaller bursts in a full one. Past it a message is
+// refused at its sender, as past the sender's own.
+inline constexpr sByteRate kAllPlayersRelayRate{768u << 10, 16u << 20};
+inline constexpr size_t kReadersHoldBytes = size_t(96) << 20;
+// The last of that allowance is kept for players that passed on little of late (at most the
+// light rate, in small bursts), so senders at their most leave room for everybody's updates.
+inline constexpr int64_t kRelayReserveBytes = 512 << 10;
+inline constexpr sByteRate kLightRelayRate{16u << 10, 64u << 10};
 // The whole object dumps one player may draw: 1 MiB of them a second on average, up to 32 MiB
 // saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
 // rate, so asking for the world over and over costs the others no more.
 inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
-// What the messages of one player may have the server write to its log: 8 KiB a second on
-// average (a few hundred lines), up to 256 KiB at once (a host making its world). Past it their
-// lines are left out and counted, and the count is logged with the next line that fits and when
-// the player leaves, so a player sending cheap messages by the thousand cannot fill the disk
-// with the server's log.
-inline constexpr sByteRate kLogRate{8u << 10, 256u << 10};
+// What the messages of one player may have the server write to its log: 512 bytes a second on
+// average (a dozen lines), up to 16 KiB at once (a host making its world). Past it their lines
+// are left out and counted, and the count is logged with the next line that fits and when the
+// player leaves, so a player sending cheap messages by the thousand cannot fill the disk with
+// the server's log.
+inline constexpr sByteRate kLogRate{512, 16u << 10};
 // What the messages of all players together may have it write: a player who leaves and joins
-// again, over and over, starts each time with a new allowance of its own, but not of this.
-inline constexpr sByteRate kAllPlayersLogRate{64u << 10, 1u << 20};
+// again, over and over, starts each time with a new allowance of its own, but not of this. Half
+// the whole log's, so the server's own lines (joins, leaves, failed joins) keep the rest.
+inline constexpr sByteRate kAllPlayersLogRate{1u << 10, 32u << 10};
+// What the whole log may grow by, whoever's doings it tells of: 2 KiB a second on average, up
+// to 64 KiB at once, so under 256 KiB in any minute. Past it lines are left out and counted by
+// their kind; the counts are logged once writing starts again, and at least once a minute
+// while it does not, so the operator still sees what happened and how much.
+inline constexpr sByteRate kTotalLogRate{2u << 10, 64u << 10};
+inline constexpr uint32_t kLogCountsEveryMs = 60 * 1000;
+// The kinds named one by one in a count of left-out lines; the rest are summed.
+inline constexpr size_t kLogCountedKinds = 6;
 // Once lines were left out, writing starts again only when this much was earned back, so the
 // count of what was left out comes every few seconds rather than between every two lines.
 inline constexpr int64_t kLogResumeBytes = 16 << 10;
@@ -153,6 +174,10 @@ struct sOutputLimits {
     sByteRate dump = kDumpRate;
     sByteRate log = kLogRate;
     sByteRate allPlayersLog = kAllPlayersLogRate;
+    sByteRate allPlayersRelay = kAllPlayersRelayRate;
+    size_t readersHoldBytes = kReadersHoldBytes;
+    sByteRate lightRelay = kLightRelayRate;
+    sByteRate totalLog = kTotalLogRate;
 };
 // The caps whose refusals are logged once per player.
 enum eCapLogged : uint32_t {
@@ -162,7 +187,8 @@ enum eCapLogged : uint32_t {
     kCapRawDataSize = 4,
     kCapRawDataRate = 5,
     kCapCustomData = 6,
-    kCapRelayRate = 7
+    kCapRelayRate = 7,
+    kCapAllPlayersRelayRate = 8
 };
 
 class cScoreSaveQueue;
@@ -468,6 +494,20 @@ class NetServer {
     // Writes a formatted log line to the error stream and the debugger, whatever its player's
     // allowance.
     void WriteLog(const char* text);
+    // WriteLog, with the bytes taken from the whole log's allowance.
+    void WriteSpent(const char* text);
+    // Writes a line of this kind (its format) when the whole log's allowance has room for it;
+    // false, the line counted as left out, when not.
+    bool WriteWithinTotal(const char* kind, const char* text);
+    // Whether a line of this kind may be written now, within the whole log's allowance; when
+    // not it is counted as left out (in the sender's own count too). counts gets the count of
+    // the lines left out when it is due: when writing starts again, or a minute after the
+    // first of them.
+    bool TotalLogAllowed(const char* kind, uint32_t sender, std::string* counts);
+    // Under mLogAllowanceLock: the lines left out as a log line; counting starts anew.
+    std::string TakeLeftOutCounts(uint32_t nowMs);
+    // Writes the count of lines left out when it is due (or at once).
+    void FlushLogCounts(bool now);
     // Whether the line may be written on the account of the player whose message is handled
     // (counted as left out when not); with the lines left out before it, to be said first.
     bool LogAllowed(uint32_t sender, uint32_t* leftOut);
@@ -537,6 +577,17 @@ class NetServer {
     std::mutex mLogAllowanceLock;
     std::map<uint32_t, sLogAllowance> mLogAllowances;
     cByteCredit mAllPlayersLogCredit;
+    // The whole log's allowance, and the lines left out past it by kind (their format: the
+    // program's own, so there are only so many).
+    cByteCredit mTotalLogCredit;
+    struct sLeftOutLines {
+        std::map<const char*, uint32_t> kinds;
+        uint32_t lines = 0;
+        uint32_t sinceMs = 0;  // the first of them
+    };
+    sLeftOutLines mLeftOut;
+    // What all players together may still have passed on; under the PlayerMap guard.
+    cByteCredit mAllPlayersRelayCredit;
     // The last objects removed, with their owners, oldest first: a client goes on changing the
     // AI stack of an occupant it has just removed (at every game's end), which is no error.
     std::mutex mRemovedLock;

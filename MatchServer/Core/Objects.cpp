@@ -82,8 +82,9 @@ void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, 
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    // Once per player and cap: written whatever the player's log allowance.
-    if (mLogLevel >= 1) WriteLog(text);
+    // Once per player and cap: written whatever the player's log allowance, within the whole
+    // log's.
+    if (mLogLevel >= 1) WriteWithinTotal(format, text);
 }
 
 namespace {

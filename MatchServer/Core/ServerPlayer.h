@@ -82,6 +82,9 @@ class cServerPlayer {
     // Players whose collisions the server delivered to this player's objects: the ones it may
     // give points to.
     std::set<uint32_t> hitBy;
+    // Whether it passed on little of late: it may then use the last of all players' relay
+    // allowance, which the heavy senders leave.
+    cByteCredit lightRelayCredit;
 
     // The object dump under way, sent in steps as the player reads it: the next net id to send.
     bool dumpUnderWay = false;

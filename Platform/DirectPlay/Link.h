@@ -69,6 +69,8 @@ struct sDpLink {
     // A join proof that waits for its address's pacing before it is checked.
     bool proofHeld = false;
     tDpDigest heldProof{};
+    // A wrong proof whose answer waits for its turn among all the wrong answers.
+    bool refusalHeld = false;
 };
 
 class cDpIoLoop {

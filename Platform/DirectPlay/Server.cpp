@@ -28,6 +28,9 @@ std::string PeerAddress(int fd) {
     return text;
 }
 
+// What the failed joins of the addresses the table had no room for are reported as.
+const std::string kOtherAddresses = "addresses not remembered";
+
 // The failed joins of one address.
 struct sFailedJoins {
     uint32_t total = 0;
@@ -57,6 +60,12 @@ struct cDpServer::sState {
     size_t unreadBytes = 0;
 
     std::map<std::string, sFailedJoins> failedJoins;
+    // The failures of addresses the full table had no room for, reported together.
+    sFailedJoins otherFailedJoins;
+    // Wrong answers that may still go out now, all addresses together (and when last counted).
+    uint32_t wrongAnswers = kDpWrongAnswerBurst;
+    uint32_t wrongAnswersAtMs = 0;
+    uint32_t wrongAnswerMilli = 0;  // thousandths of an answer earned beyond wrongAnswers
     struct sReport {
         std::string address;
         uint32_t since, total;
@@ -141,7 +150,7 @@ struct cDpServer::sState {
 
     void OnProof(sDpLink& l, const sDpFrame& f) {
         tDpDigest proof;
-        if (f.kind == kDpFrameKeepAlive) return;
+        if (f.kind == kDpFrameKeepAlive || l.refusalHeld) return;
         if (l.proofHeld || f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
             loop.Drop(l, kDpDropGarbage);
             return;
@@ -151,11 +160,39 @@ struct cDpServer::sState {
         CheckHeldProof(l, clock_ms());
     }
 
-    // Checks a held proof once its address's pacing lets it (called again every turn).
+    // Takes one of the wrong answers that may go out now; false when there is none.
+    bool TakeWrongAnswer(uint32_t nowMs) {
+        const uint64_t milli =
+            uint64_t(uint32_t(nowMs - wrongAnswersAtMs)) * kDpWrongAnswersPerSecond +
+            wrongAnswerMilli;
+        wrongAnswersAtMs = nowMs;
+        wrongAnswers =
+            uint32_t(std::min<uint64_t>(wrongAnswers + milli / 1000, kDpWrongAnswerBurst));
+        wrongAnswerMilli = wrongAnswers == kDpWrongAnswerBurst ? 0 : uint32_t(milli % 1000);
+        if (wrongAnswers == 0) return false;
+        --wrongAnswers;
+        return true;
+    }
+
+    // Checks a held proof once its address's pacing lets it, and answers a wrong one in its
+    // turn (called again every turn).
     void CheckHeldProof(sDpLink& l, uint32_t nowMs) {
-        if (!l.proofHeld || l.closeWhenSent || !open) return;
+        if (l.closeWhenSent || !open) return;
+        if (l.refusalHeld) {
+            if (TakeWrongAnswer(nowMs)) {
+                l.refusalHeld = false;
+                Refuse(l, kDpErrInvalidPassword);
+            }
+            return;
+        }
+        if (!l.proofHeld) return;
         auto failed = failedJoins.find(l.peer);
         if (failed != failedJoins.end() && int32_t(failed->second.checkFromMs - nowMs) > 0) return;
+        // An address that failed before (or any, while the table is full) has its proof
+        // checked only when a wrong answer may go out: what it learns comes at that pace.
+        const bool paced =
+            failed != failedJoins.end() || failedJoins.size() >= kDpFailedJoinAddresses;
+        if (paced && !TakeWrongAnswer(nowMs)) return;
         l.proofHeld = false;
         // The password is checked on every join, whatever the enumeration showed.
         tDpDigest expected = DpJoinProof(desc.password, l.challenge, desc.instance);
@@ -164,7 +201,10 @@ struct cDpServer::sState {
         l.heldProof.fill(0);
         if (!right) {
             JoinFailed(l.peer, nowMs);
-            return Refuse(l, kDpErrInvalidPassword);
+            if (paced) return Refuse(l, kDpErrInvalidPassword);
+            // Checked at once: its answer waits for its turn.
+            l.refusalHeld = true;
+            return CheckHeldProof(l, nowMs);
         }
         if (failed != failedJoins.end()) {
             if (failed->second.unreported != 0) Report(failed->first, failed->second, nowMs);
@@ -178,14 +218,13 @@ struct cDpServer::sState {
     }
 
     void JoinFailed(const std::string& address, uint32_t nowMs) {
-        if (!failedJoins.count(address) && failedJoins.size() >= kDpFailedJoinAddresses) {
-            // The longest quiet address makes room.
-            auto oldest = failedJoins.begin();
-            for (auto it = failedJoins.begin(); it != failedJoins.end(); ++it)
-                if (int32_t(it->second.lastMs - oldest->second.lastMs) < 0) oldest = it;
-            failedJoins.erase(oldest);
-        }
-        sFailedJoins& f = failedJoins[address];
+        auto known = failedJoins.find(address);
+        // No address is pushed out to make room: one that finds the table full is counted
+        // with the others the table had no room for, and paced like all of them.
+        sFailedJoins& f = known != failedJoins.end()                    ? known->second
+                          : failedJoins.size() < kDpFailedJoinAddresses ? failedJoins[address]
+                                                                        : otherFailedJoins;
+        const std::string& name = &f == &otherFailedJoins ? kOtherAddresses : address;
         if (f.total != 0 && uint32_t(nowMs - f.lastMs) >= kDpFailedJoinForgetMs) f = sFailedJoins{};
         ++f.total;
         ++f.unreported;
@@ -194,7 +233,7 @@ struct cDpServer::sState {
         f.checkFromMs = nowMs + std::min<uint32_t>(kDpFailedJoinFirstWaitMs << doublings,
                                                    kDpFailedJoinMostWaitMs);
         if (!f.reported || uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
-            Report(address, f, nowMs);
+            Report(name, f, nowMs);
     }
     void Report(const std::string& address, sFailedJoins& f, uint32_t nowMs) {
         reports.push_back({address, f.unreported, f.total});
@@ -206,6 +245,9 @@ struct cDpServer::sState {
     // Under the lock, once a turn: failures not reported within their minute are, once it has
     // passed; long quiet addresses are forgotten.
     void ReportFailedJoins(uint32_t nowMs) {
+        if (otherFailedJoins.unreported != 0 &&
+            uint32_t(nowMs - otherFailedJoins.reportedMs) >= kDpFailedJoinReportMs)
+            Report(kOtherAddresses, otherFailedJoins, nowMs);
         for (auto it = failedJoins.begin(); it != failedJoins.end();) {
             sFailedJoins& f = it->second;
             if (f.unreported != 0 && uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
@@ -370,6 +412,10 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->queue.clear();
     s->unreadBytes = 0;
     s->failedJoins.clear();
+    s->otherFailedJoins = sFailedJoins{};
+    s->wrongAnswers = kDpWrongAnswerBurst;
+    s->wrongAnswersAtMs = clock_ms();
+    s->wrongAnswerMilli = 0;
     s->reports.clear();
     if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);

@@ -577,21 +577,6 @@ TEST_F(Transport, OnePlayerFloodingRawDataGetsNobodyDropped) {
     EXPECT_NE(Err().find("faster than"), std::string::npos) << Err();
 }
 
-namespace {
-// A kObjectUpdate of the object's position with custom data of that size.
-std::vector<uint8_t> LargeUpdate(uint32_t netId, float x, size_t customBytes) {
-    cNetObject object;
-    object.SetPosition(x, 0, 0);
-    std::vector<uint8_t> custom(customBytes, 0x48);
-    object.SetCustomData(uint32_t(custom.size()), custom.data());
-    std::vector<uint8_t> bytes(customBytes + 256);
-    sByteWriter w(bytes.data(), bytes.size());
-    BuildObjectUpdate(w, kClientStamp, 0, netId, object, kNetFlagPosition | kNetFlagCustomData);
-    bytes.resize(w.Size());
-    return bytes;
-}
-}  // namespace
-
 TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
     DPNetServer& server = Make({});
     sDpLimits limits;

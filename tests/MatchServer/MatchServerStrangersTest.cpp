@@ -27,17 +27,12 @@
 #include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
+#include "tests/MatchServer/StrangersFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-constexpr uint32_t kWaitMs = 10000;
-const std::string kPassword = "plover";
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+constexpr uint32_t kWaitMs = kStrangersWaitMs;
+const std::string& kPassword = kStrangersPassword;
 
 // The most memory the process has held so far, in KiB (0 when unknown).
 long PeakKiB(int pid) {
@@ -47,95 +42,8 @@ long PeakKiB(int pid) {
     return 0;
 }
 
-// A stranger's connection from a loopback address of its own (127.0.0.x), speaking the join's
-// frames itself: a join request, the challenge, a proof made with the password it tries.
-class cJoinAttempt {
-  public:
-    cJoinAttempt(const std::string& from, uint16_t port) {
-        mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-        if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-            connect(mFd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-            DpCloseSocket(mFd);
-            mFd = -1;
-        }
-    }
-    ~cJoinAttempt() { DpCloseSocket(mFd); }
-    // Sends the proof for this password; false when the server did not get that far.
-    bool Prove(const GUID& instance, const std::string& password) {
-        sDpFrame f;
-        tDpDigest challenge;
-        return mFd >= 0 && DpWriteAll(mFd, DpFrameGuid(kDpFrameJoinRequest, instance), 2000) &&
-               DpReadFrame(mFd, mReader, &f, 5000) && f.kind == kDpFrameChallenge &&
-               DpParseDigest(f.body, &challenge) &&
-               DpWriteAll(mFd,
-                          DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)),
-                          2000);
-    }
-    // The join's answer once it came within ms; kDpErrGeneric when none did.
-    int32_t Answer(uint32_t ms) {
-        sDpFrame f;
-        uint32_t result;
-        while (DpReadFrame(mFd, mReader, &f, ms))
-            if (f.kind == kDpFrameJoinReply && DpParseU32(f.body, &result)) return int32_t(result);
-        return kDpErrGeneric;
-    }
-    int Fd() const { return mFd; }
-
-  private:
-    int mFd = -1;
-    cDpFrameReader mReader;
-};
-
-class MatchServerStrangers : public TempDirTest {
+class MatchServerStrangers : public cStrangersFixture {
   protected:
-    void SetUp() override {
-        mPort = FreeLoopbackPort();
-        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
-                                         kPassword};
-        mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
-        std::string instance, password;
-        ASSERT_TRUE(mServer->Address(&instance, &password, kWaitMs));
-        auto parsed = GuidFromHex32(instance);
-        ASSERT_TRUE(parsed.has_value());
-        mInstance = *parsed;
-        ASSERT_FALSE(mServer->WaitForLine("106 (Server Listening)", kWaitMs).empty());
-    }
-    void TearDown() override {
-        if (mServer) {
-            mServer->Write("quit\n");
-            mServer->Wait(kWaitMs);
-        }
-    }
-
-    // A player in the game with its id block: its game id, 0 on failure.
-    uint32_t Enter(cSessionClient& client, const std::string& name, uint32_t* firstId = nullptr) {
-        if (client.Join(mPort, mInstance, kPassword) != kDpOk || client.CreatePlayer(name) == 0)
-            return 0;
-        const uint32_t id = client.WaitForGameId();
-        if (id == 0 || !firstId) return id;
-        std::vector<uint8_t> reply;
-        sMsgNetIDBlock block;
-        if (client.Send(sMsgReqNetIDBlock{}) != kDpPending ||
-            !client.WaitFor(kNetIDBlock, &reply, kWaitMs) || !ParseNetMessage(reply, &block))
-            return 0;
-        *firstId = block.firstId;
-        return id;
-    }
-    static bool Create(cSessionClient& client, uint32_t netId, size_t customBytes = 0) {
-        std::vector<uint8_t> custom(customBytes, 0x5A);
-        sMsgObjectCreate create;
-        create.header.netId = netId;
-        create.header.factoryFirst.Data1 = 0x1234;  // any factory but none
-        create.customData = custom;
-        return client.Send(create) == kDpPending;
-    }
     static bool Hand(cSessionClient& client, uint32_t from, uint32_t to,
                      const std::vector<uint32_t>& netIds = {}) {
         std::vector<uint8_t> ids(netIds.size() * 4);
@@ -146,19 +54,6 @@ class MatchServerStrangers : public TempDirTest {
         transfer.transfer = sU32List{ids.data(), uint32_t(netIds.size())};
         return client.Send(transfer) == kDpPending;
     }
-    // Waits until the server's log holds the text this many times.
-    bool LogHolds(const std::string& text, size_t times, uint32_t ms = kWaitMs) {
-        const uint32_t start = kernel_tick_count();
-        while (Count(mServer->Stderr(), text) < times) {
-            if (kernel_tick_count() - start >= ms) return false;
-            kernel_sleep_ms(20);
-        }
-        return true;
-    }
-
-    uint16_t mPort = 0;
-    GUID mInstance{};
-    std::unique_ptr<cServerRun> mServer;
 };
 
 // What a client holds of the world: every object it was sent, with its owner. It throws it
@@ -242,7 +137,7 @@ TEST_F(MatchServerStrangers, PasswordGuessesAreSlowedAndCountedWhileHonestPlayer
     EXPECT_LT(perSecond, 2.0) << refused << " guesses answered in " << kAttackMs << " ms";
     // Counted in the log: the first failure at once, the rest within the minute's line.
     ASSERT_TRUE(LogHolds("Failed joins from 127.0.0.2: 1 ", 1));
-    EXPECT_EQ(Count(mServer->Stderr(), "Failed joins from 127.0.0.2"), 1u) << mServer->Stderr();
+    EXPECT_EQ(CountOf(mServer->Stderr(), "Failed joins from 127.0.0.2"), 1u) << mServer->Stderr();
     EXPECT_EQ(mServer->Stderr().find(kPassword), std::string::npos);
 
     // A player at a third address mistypes the password once, then gets in at the next try.
@@ -322,7 +217,7 @@ TEST_F(MatchServerStrangers, HandedObjectsGrownByTheirHolderStayWithinItsCap) {
     }
     char holds[64];
     std::snprintf(holds, sizeof holds, "%08x holds its most objects", holderId);
-    EXPECT_EQ(Count(mServer->Stderr(), holds), 1u) << "logged once\n" << mServer->Stderr();
+    EXPECT_EQ(CountOf(mServer->Stderr(), holds), 1u) << "logged once\n" << mServer->Stderr();
     // The host is still served.
     ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
     EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
@@ -403,15 +298,6 @@ TEST_F(MatchServerStrangers, AClientThatClearsItsWorldBetweenGamesGetsAllOfItAga
     }
 }
 
-namespace {
-// The size of the file the server logs to.
-size_t LogBytes(const std::filesystem::path& folder) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(folder / kServerStderrFile, error);
-    return error ? 0 : size_t(size);
-}
-}  // namespace
-
 TEST_F(MatchServerStrangers, AskingTheServerToWalkTheWorldHoldsUpNobody) {
     // A host's world of 6000 objects; a stranger with a seat in the game asks, thousands of
     // times, for all ids to be removed and for all its objects to be handed to itself: each
@@ -490,7 +376,7 @@ TEST_F(MatchServerStrangers, CheapMessagesByTheThousandLogABoundedShare) {
         ASSERT_TRUE(chatty.WaitFor(kNetIDBlock, &reply, 60000));
         char line[64];
         std::snprintf(line, sizeof line, "HandlePlayerReadyPlayers - %08x", chattyId);
-        const size_t written = Count(mServer->Stderr(), line);
+        const size_t written = CountOf(mServer->Stderr(), line);
         if (p == 0) {
             EXPECT_GE(written, 100u) << "the first lines are written as ever";
         }
@@ -586,5 +472,5 @@ TEST_F(MatchServerStrangers, AStateSaidOverAndOverGetsNobodyDropped) {
     // Refused past its allowance (a slow machine may not get the talker that far): logged once.
     char refused[64];
     std::snprintf(refused, sizeof refused, "%08x passes on more than", talkerId);
-    EXPECT_LE(Count(log, refused), 1u);
+    EXPECT_LE(CountOf(log, refused), 1u);
 }

@@ -455,7 +455,9 @@ TEST_F(HostileClientTest, HandingObjectsAwayMakesNoRoomAndNeverFillsTheReceiver)
     // What 4 was handed leaves its own room alone: its aircraft is still made.
     EXPECT_TRUE(server.Create(4, blocks[4], 200));
 
-    // 4 holds all it may: what the host hands it now is refused, and logged once.
+    // 4 holds all it may: what the host hands it now is refused, and logged once. (What all
+    // players may pass on together has come back meanwhile.)
+    clock_set_manual_ms(1000 + 30000);
     ASSERT_EQ(makeAll(2, blocks[2]), full);
     server.ClearSent();
     EXPECT_FALSE(handAll(2, 4));
@@ -642,31 +644,43 @@ TEST_F(HostileClientTest, EveryRelayedKindCountsInTheSendersBudget) {
     EXPECT_TRUE(server.Receive(3, Update(blocks[3], 3)));
 }
 
-TEST_F(HostileClientTest, AnUpdateFireHoseReachesNoReaderFasterThanTheBudget) {
+TEST_F(HostileClientTest, UpdateFireHosesTogetherReachNoReaderFasterThanTheSharedBudget) {
     ASSERT_TRUE(server.Create(2, blocks[2]));
     ASSERT_TRUE(server.Create(3, blocks[3], kMaxCustomDataBytes));
+    ASSERT_TRUE(server.Create(4, blocks[4], kMaxCustomDataBytes));
+    server.JoinActive(5);
     server.ClearSent();
-    // 3 sends 64 KiB updates at about 10 MB a second for 10 s; the host moves its aircraft 20
-    // times a second meanwhile.
-    const std::vector<uint8_t> hose = Update(blocks[3], 1, kMaxCustomDataBytes);
-    ASSERT_GT(hose.size(), kMaxCustomDataBytes);
+    // 3 and 4 each send 64 KiB updates at about 10 MB a second for 10 s, each alone within
+    // reach of its own budget; the host moves its aircraft 20 times a second meanwhile.
+    const std::vector<uint8_t> hoses[] = {Update(blocks[3], 1, kMaxCustomDataBytes),
+                                          Update(blocks[4], 1, kMaxCustomDataBytes)};
     uint32_t now = 1000, refused = 0, honest = 0;
     for (int tick = 0; tick < 1500; ++tick) {
         clock_set_manual_ms(now += 7);
-        refused += !server.Receive(3, hose);
+        refused += !server.Receive(3, hoses[0]);
+        refused += !server.Receive(4, hoses[1]);
         if (tick % 7 == 0) honest += server.Receive(2, Update(blocks[2], float(tick)));
     }
-    EXPECT_GT(refused, 1000u);
+    EXPECT_GT(refused, 2000u);
     EXPECT_EQ(honest, 215u) << "the host is never slowed";
-    const size_t budget = kRelayRate.burstBytes + size_t(kRelayRate.bytesPerSecond) * 11;
-    for (uint32_t id : {2u, 4u}) {
-        EXPECT_LE(BytesTo(id), budget) << id;
-        EXPECT_GE(BytesTo(id), size_t(kRelayRate.bytesPerSecond) * 9) << id;
+    // What the reader got from both together: the shared budget, not twice a sender's.
+    const sByteRate all = kAllPlayersRelayRate;
+    EXPECT_LE(BytesTo(5), all.burstBytes + size_t(all.bytesPerSecond) * 11);
+    EXPECT_GE(BytesTo(5), size_t(all.bytesPerSecond) * 9);
+    // Each hose had a share of it.
+    size_t fromHose[2] = {};
+    for (const auto& sent : server.SentTo(5)) {
+        sMsgObjectUpdate update;
+        if (sent.bytes.size() > kMaxCustomDataBytes && ParseNetMessage(sent.bytes, &update))
+            ++fromHose[update.netId == blocks[3] ? 0 : 1];
     }
+    EXPECT_GT(fromHose[0], 0u);
+    EXPECT_GT(fromHose[1], 0u);
     size_t fromHost = 0;
-    for (const auto& sent : server.SentTo(4))
+    for (const auto& sent : server.SentTo(5))
         fromHost += sent.bytes.size() < 1000 && sent.Type() == kObjectUpdate;
     EXPECT_EQ(fromHost, honest);
+    EXPECT_EQ(Count(server.Err(), "all players together pass on more than"), 2u) << server.Err();
 }
 
 TEST_F(HostileClientTest, WorldsDrawnOverAndOverGoOutAtTheDumpRate) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Clock.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "tests/MatchServer/Core/FakeServer.h"
 
@@ -234,6 +235,44 @@ TEST(ServerStatisticsTest, BundleCountsItselfAndEachFragment) {
     bundle.resize(writer.Size());
     server.Receive(2, bundle);
     EXPECT_EQ(server.Statistics()->Messages() - before, 4u);
+}
+
+TEST(ServerLogTest, TheWholeLogIsBoundedAndWhatWasLeftOutCountedByKind) {
+    clock_set_manual_ms(1000);
+    cFakeServer server;
+    sOutputLimits limits;
+    limits.totalLog = {10, 4000};
+    server.SetOutputLimits(limits);
+    const size_t before = server.Err().size();
+    // Lines on nobody's account (joins, failed joins): far more than the allowance at once.
+    for (int i = 0; i < 1000; ++i) server.Log(0, "Failed joins from 127.1.0.%d\n", i % 250);
+    for (int i = 0; i < 300; ++i) server.Log(0, "Player %08x dropped\n", i);
+    const std::string burst = server.Err().substr(before);
+    EXPECT_LE(burst.size(), 4000u + 64);
+    EXPECT_EQ(burst.find("left out"), std::string::npos) << "counted, not yet said";
+
+    // Within the minute nothing more is written while the allowance is spent...
+    clock_set_manual_ms(1000 + 30000);
+    server.Log(0, "Player %08x dropped\n", 1);
+    EXPECT_EQ(server.Err().size() - before, burst.size());
+    // ...and a minute after the first line left out the counts are written, by kind.
+    clock_set_manual_ms(1000 + 61000);
+    server.Log(0, "Player %08x dropped\n", 2);
+    const std::string counts = server.Err().substr(before + burst.size());
+    size_t failed = 1000;
+    for (size_t at = burst.find("Failed joins"); at != std::string::npos;
+         at = burst.find("Failed joins", at + 1))
+        --failed;
+    const std::string expected =
+        "\t(" + std::to_string(failed + 302) + " log lines left out in " +
+        "61 s: " + std::to_string(failed) +
+        " \"Failed joins from 127.1.0.%d\", 302 \"Player %08x dropped\")\n";
+    EXPECT_EQ(counts, expected);
+    // Once the allowance has come back, lines are written again.
+    clock_set_manual_ms(1000 + 700000);
+    server.Log(0, "Player %08x dropped\n", 3);
+    EXPECT_NE(server.Err().find("Player 00000003 dropped"), std::string::npos);
+    clock_use_real();
 }
 
 TEST(ServerLifeTest, StartAndShutDown) {

@@ -1,0 +1,150 @@
+#pragma once
+// The MatchServer program started with a password for tests that try it as strangers would over
+// real loopback sockets: a join attempt from a loopback address of the test's choosing, players
+// entered with their id blocks, objects made and handed, the log watched. Every wait is bounded.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/DirectPlay/Frame.h"
+#include "Platform/DirectPlay/Link.h"
+#include "Plugins/Network/NetCommon/GuidText.h"
+#include "Plugins/Network/NetCommon/NetObject.h"
+#include "tests/MatchServer/ServerRun.h"
+#include "tests/MatchServer/SessionClient.h"
+#include "tests/support/TempDir.h"
+
+inline constexpr uint32_t kStrangersWaitMs = 10000;
+inline const std::string kStrangersPassword = "plover";
+
+inline size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The size of the file the server logs to.
+inline size_t LogBytes(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folder / kServerStderrFile, error);
+    return error ? 0 : size_t(size);
+}
+
+// A stranger's connection from a loopback address of its own (127.x.y.z), speaking the join's
+// frames itself: a join request, the challenge, a proof made with the password it tries.
+class cJoinAttempt {
+  public:
+    cJoinAttempt(const std::string& from, uint16_t port) {
+        mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(mFd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+            DpCloseSocket(mFd);
+            mFd = -1;
+            return;
+        }
+        // Every read and write is then bounded by its time-out, also one after a keep-alive.
+        fcntl(mFd, F_SETFL, fcntl(mFd, F_GETFL) | O_NONBLOCK);
+    }
+    ~cJoinAttempt() { DpCloseSocket(mFd); }
+    cJoinAttempt(const cJoinAttempt&) = delete;
+    cJoinAttempt& operator=(const cJoinAttempt&) = delete;
+    // Sends the proof for this password; false when the server did not get that far.
+    bool Prove(const GUID& instance, const std::string& password) {
+        sDpFrame f;
+        tDpDigest challenge;
+        return mFd >= 0 && DpWriteAll(mFd, DpFrameGuid(kDpFrameJoinRequest, instance), 2000) &&
+               DpReadFrame(mFd, mReader, &f, 5000) && f.kind == kDpFrameChallenge &&
+               DpParseDigest(f.body, &challenge) &&
+               DpWriteAll(mFd,
+                          DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)),
+                          2000);
+    }
+    // The join's answer once it came within ms; kDpErrGeneric when none did.
+    int32_t Answer(uint32_t ms) {
+        sDpFrame f;
+        uint32_t result;
+        while (DpReadFrame(mFd, mReader, &f, ms))
+            if (f.kind == kDpFrameJoinReply && DpParseU32(f.body, &result)) return int32_t(result);
+        return kDpErrGeneric;
+    }
+    int Fd() const { return mFd; }
+
+  private:
+    int mFd = -1;
+    cDpFrameReader mReader;
+};
+
+class cStrangersFixture : public TempDirTest {
+  protected:
+    void SetUp() override {
+        mPort = FreeLoopbackPort();
+        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
+                                         kStrangersPassword};
+        mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
+        std::string instance, password;
+        ASSERT_TRUE(mServer->Address(&instance, &password, kStrangersWaitMs));
+        auto parsed = GuidFromHex32(instance);
+        ASSERT_TRUE(parsed.has_value());
+        mInstance = *parsed;
+        ASSERT_FALSE(mServer->WaitForLine("106 (Server Listening)", kStrangersWaitMs).empty());
+    }
+    void TearDown() override {
+        if (mServer) {
+            mServer->Write("quit\n");
+            mServer->Wait(kStrangersWaitMs);
+        }
+    }
+
+    // A player in the game with its id block: its game id, 0 on failure.
+    uint32_t Enter(cSessionClient& client, const std::string& name, uint32_t* firstId = nullptr) {
+        if (client.Join(mPort, mInstance, kStrangersPassword) != kDpOk ||
+            client.CreatePlayer(name) == 0)
+            return 0;
+        const uint32_t id = client.WaitForGameId();
+        if (id == 0 || !firstId) return id;
+        std::vector<uint8_t> reply;
+        sMsgNetIDBlock block;
+        if (client.Send(sMsgReqNetIDBlock{}) != kDpPending ||
+            !client.WaitFor(kNetIDBlock, &reply, kStrangersWaitMs) ||
+            !ParseNetMessage(reply, &block))
+            return 0;
+        *firstId = block.firstId;
+        return id;
+    }
+    static bool Create(cSessionClient& client, uint32_t netId, size_t customBytes = 0) {
+        std::vector<uint8_t> custom(customBytes, 0x5A);
+        sMsgObjectCreate create;
+        create.header.netId = netId;
+        create.header.factoryFirst.Data1 = 0x1234;  // any factory but none
+        create.customData = custom;
+        return client.Send(create) == kDpPending;
+    }
+    // Waits until the server's log holds the text this many times.
+    bool LogHolds(const std::string& text, size_t times, uint32_t ms = kStrangersWaitMs) {
+        const uint32_t start = kernel_tick_count();
+        while (CountOf(mServer->Stderr(), text) < times) {
+            if (kernel_tick_count() - start >= ms) return false;
+            kernel_sleep_ms(20);
+        }
+        return true;
+    }
+
+    uint16_t mPort = 0;
+    GUID mInstance{};
+    std::unique_ptr<cServerRun> mServer;
+};
