@@ -458,4 +458,9 @@ class cISimHost : public cIPlugin {
     // it, as the log said it) is shown over the pages for a while, as a picture that did not
     // load is. The log is not written again.
     virtual void ShowDataNotice(const char* line) = 0;
+    // A data file that cannot be used, named once for the run whoever finds it: "<file>:
+    // <problem>" on the standard error, the file written the player's way (relative to the run
+    // tree, forward slashes) whatever form it is given in; with onScreen the line is also among
+    // the notices. False when the file was named before: nothing is said again.
+    virtual bool ReportDataFile(const char* file, const char* problem, bool onScreen) = 0;
 };

@@ -31,9 +31,11 @@ bool paths_is_separator(char c);                // '\' or '/'
 // nowhere counts as outside, since creating through it would make a file wherever it points.
 bool paths_inside(const std::filesystem::path& folder, const std::filesystem::path& found);
 
-// A name as the player's system writes it, for messages: '/' between components, "." and
-// empty components dropped, a leading '\' or drive left off (such names live under the root
-// folder), and a whole path inside the working folder made relative to it.
+// A name as the player's system writes it, the one form every message uses: '/' between
+// components, "." and empty components dropped, the spelling on disk where the file or its
+// folder exists, and relative to the working folder (the run tree) when it lies inside it;
+// a name found nowhere keeps its own spelling, one elsewhere its whole path. Names with a
+// leading '\' or drive live under the root folder.
 std::string paths_display(std::string_view name);
 
 struct sPathsSplit {

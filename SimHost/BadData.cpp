@@ -1,25 +1,21 @@
 #include "SimHost/BadData.h"
 
-#include <cstdio>
 #include <mutex>
-#include <set>
 
-#include "Platform/Paths.h"
+#include "Source/FileIO/fileio.h"
 
 namespace {
 
 struct sNotice {
     std::string text;
-    uint32_t shownFromMs;
+    bool flightStarted = false;  // drawn over a flight since flightFromMs
+    uint32_t flightFromMs = 0;
+    bool flightDone = false;  // given way in flight; it stays on the pages
 };
 
 std::mutex& Lock() {
     static std::mutex lock;
     return lock;
-}
-std::set<std::string>& Reported() {
-    static std::set<std::string> files;
-    return files;
 }
 std::vector<sNotice>& Notices() {
     static std::vector<sNotice> notices;
@@ -28,42 +24,67 @@ std::vector<sNotice>& Notices() {
 
 constexpr size_t kMaxNotices = 6;
 
-// Under the lock.
-void Show(const std::string& line, uint32_t nowMs) {
+// Under the lock. A line shown again becomes the newest, but it does not come back over a
+// flight it gave way in.
+void Show(const std::string& line) {
     std::vector<sNotice>& notices = Notices();
-    std::erase_if(notices, [&line](const sNotice& notice) { return notice.text == line; });
+    sNotice notice{line};
+    for (auto it = notices.begin(); it != notices.end(); ++it) {
+        if (it->text != line) continue;
+        notice = *it;
+        notices.erase(it);
+        break;
+    }
     if (notices.size() == kMaxNotices) notices.erase(notices.begin());
-    notices.push_back({line, nowMs});
+    notices.push_back(notice);
+}
+
+void ShowReported(const std::string& line) {
+    bad_data_show(line);
 }
 
 }  // namespace
 
-bool bad_data_report(const std::string& file, const std::string& problem, bool onScreen,
-                     uint32_t nowMs) {
-    std::lock_guard hold(Lock());
-    if (!Reported().insert(file).second) return false;
-    const std::string line = paths_display(file) + ": " + problem;
-    std::fprintf(stderr, "SimHost: %s\n", line.c_str());
-    std::fflush(stderr);
-    if (onScreen) Show(line, nowMs);
-    return true;
+bool bad_data_report(const std::string& file, const std::string& problem, bool onScreen) {
+    return fileio_report_bad_path(file, problem, onScreen);
 }
 
-void bad_data_show(const std::string& line, uint32_t nowMs) {
+void bad_data_show(const std::string& line) {
     std::lock_guard hold(Lock());
-    Show(line, nowMs);
+    Show(line);
 }
 
-std::vector<std::string> bad_data_notices(uint32_t nowMs) {
+void bad_data_listen() {
+    fileio_set_report_listener(ShowReported);
+}
+
+std::vector<std::string> bad_data_notices(bool inFlight, uint32_t nowMs) {
     std::lock_guard hold(Lock());
     std::vector<std::string> shown;
-    (void)nowMs;
-    for (const sNotice& notice : Notices()) shown.push_back(notice.text);
+    for (sNotice& notice : Notices()) {
+        if (inFlight) {
+            if (notice.flightDone) continue;
+            if (!notice.flightStarted) {
+                notice.flightStarted = true;
+                notice.flightFromMs = nowMs;
+            }
+            if (nowMs - notice.flightFromMs >= kFlightNoticeMs) {
+                notice.flightDone = true;
+                continue;
+            }
+        }
+        shown.push_back(notice.text);
+    }
     return shown;
 }
 
-void bad_data_forget() {
+void bad_data_give_way() {
     std::lock_guard hold(Lock());
-    Reported().clear();
+    for (sNotice& notice : Notices()) notice.flightDone = true;
+}
+
+void bad_data_forget() {
+    fileio_forget_reports_for_tests();
+    std::lock_guard hold(Lock());
     Notices().clear();
 }

@@ -134,22 +134,28 @@ void cFrameFlow::PaintStep(cIFrontEnd* frontEnd) {
         mHost->SetRenderMode(kRender2D);
     }
     frontEnd->Draw();
-    DrawBadDataNotices();
+    DrawBadDataNotices(InFlight(frontEnd));
 }
 
-// Over the pages: which data file failed and why, for as long as the program runs. The notices
+bool cFrameFlow::InFlight(cIFrontEnd* frontEnd) const {
+    return mGame && !CoversScreen(frontEnd);
+}
+
+// Over the pages: which data file failed and why, for as long as the program runs; over a flight
+// only a few seconds, or until a key (bad_data_notices). The notices
 // stand in a band at the foot of the page's middle, between the buttons the pages keep in their
 // bottom corners, below the controls of their middle and everything they keep at the top (the
 // menu bars, the flight's status bar), so they hide no control. A notice wider than the band goes
 // on over the next lines, broken between words; each line stands on a black band, so a page's own
 // words under it do not mix with it.
-void cFrameFlow::DrawBadDataNotices() {
+void cFrameFlow::DrawBadDataNotices(bool inFlight) {
     constexpr int32_t kPageW = 640, kPageH = 480;
     constexpr int32_t kBandLeft = 194, kBandWidth = 252, kBandTop = 380, kBandBottom = 474;
+    constexpr int32_t kTallNoticeTop = 100;  // below the menu bars and the flight's status bar
     constexpr int32_t kLineHeight = 12, kMargin = 2;
     constexpr sColour kYellow{0, 255, 255, 255};
     constexpr sColour kBand{0, 0, 0, 255};
-    const std::vector<std::string> notices = bad_data_notices(clock_ms());
+    const std::vector<std::string> notices = bad_data_notices(inFlight, clock_ms());
     if (notices.empty()) return;
     // The pages stand in the middle of a larger screen.
     const int32_t pageX = std::max(0, (mHost->GetScreenWidth() - kPageW) / 2);
@@ -182,8 +188,9 @@ void cFrameFlow::DrawBadDataNotices() {
     }
     // Lines as far apart as the font is high, so no band covers the line above. The band grows
     // up from its foot no higher than its top, where the pages' middle controls begin: the
-    // newest notices are kept whole, the older ones left to the log; a single notice taller
-    // than the band keeps its first lines.
+    // newest notices are kept whole, the older ones left to the log. A single notice taller
+    // than the band goes on up over the middle, never over the bars at the top, so its reason
+    // is read whole; only one taller than that keeps its first lines.
     auto height = [&](const std::string& line) { return std::max(kLineHeight, size(line).y) + 1; };
     std::vector<std::string> lines;
     int32_t total = 0;
@@ -193,7 +200,7 @@ void cFrameFlow::DrawBadDataNotices() {
         if (total + needed > kBandBottom - kBandTop) {
             if (lines.empty()) {
                 for (const std::string& line : broken[n]) {
-                    if (total + height(line) > kBandBottom - kBandTop) break;
+                    if (total + height(line) > kBandBottom - kTallNoticeTop) break;
                     lines.push_back(line);
                     total += height(line);
                 }
@@ -471,6 +478,8 @@ void cFrameFlow::TypedKeyStep(int32_t key) {
 }
 
 bool cFrameFlow::KeyStep(int32_t key, cIFrontEnd* frontEnd) {
+    // The player has seen the notices over the flight: they give way to it.
+    if (InFlight(frontEnd)) bad_data_give_way();
     const bool ctrl = mHost->IsKeyDown(kKeyCtrl);
     // The load thread draws too while loading: the display mode stays as it is until then.
     const bool loading = mLoaded.loading.load(std::memory_order_acquire);

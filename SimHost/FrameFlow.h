@@ -93,7 +93,8 @@ class cFrameFlow {
     void NormalFrame();
     void ModalFrame();
     void PaintStep(cIFrontEnd* frontEnd);
-    void DrawBadDataNotices();
+    void DrawBadDataNotices(bool inFlight);
+    bool InFlight(cIFrontEnd* frontEnd) const;  // a game runs and no page covers it
     // The handlers of the front end's requests: false posts the fatal pair.
     bool StartFlight(bool* done);
     bool SetUpGame(cIFrontEnd* frontEnd);

@@ -83,7 +83,7 @@ void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
     } else {
         why = "it cannot be read (" + why + ")";
     }
-    bad_data_report(file, why, pageSized, clock_ms());
+    bad_data_report(file, why, pageSized);
 }
 
 }  // namespace
@@ -140,7 +140,12 @@ void SimHost::ClearSurfaceRect(sSurface* surface, int32_t x0, int32_t y0, int32_
 void SimHost::ShowDataNotice(const char* line) {
     // One line of the screen; a longer one would only run off it.
     constexpr size_t kNoticeChars = 200;
-    if (line && line[0]) bad_data_show(std::string(line, strnlen(line, kNoticeChars)), clock_ms());
+    if (line && line[0]) bad_data_show(std::string(line, strnlen(line, kNoticeChars)));
+}
+
+bool SimHost::ReportDataFile(const char* file, const char* problem, bool onScreen) {
+    if (!file || !file[0]) return false;
+    return bad_data_report(file, problem ? problem : "it cannot be used", onScreen);
 }
 
 void SimHost::LoadColours(const char* name, const char* folder) {

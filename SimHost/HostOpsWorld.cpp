@@ -120,7 +120,14 @@ sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags)
     if (shapes) shape = mWorldRoutines.loadShapeFile(shapes, name, flags);
     // Every shape asked for is named in a type's file: one found in neither folder is missing
     // from the data, and its occupant goes on undrawn.
-    if (!shape && (shapes || folder) && !nocase_equal(name, "nil"))
+    // A file that is there but did not load was named by the loader, with what is wrong with it.
+    auto holds = [name](sFolder* where) {
+        sFile* file = where ? sfopen(where, name, "rb") : nullptr;
+        if (file) sfclose(file);
+        return file != nullptr;
+    };
+    if (!shape && (shapes || folder) && !nocase_equal(name, "nil") && !holds(folder) &&
+        !holds(shapes))
         mWorldRoutines.reportMissingShape(shapes ? shapes : folder, name);
     return shape;
 }

@@ -12,6 +12,7 @@
 
 #include "Include/cICodedTextFile.h"
 #include "Include/cIEffectsService.h"
+#include "SimHost/BadData.h"
 #include "SimHost/EffectsCanvas.h"
 #include "SimHost/QuitSignals.h"
 #include "Include/cIFrontEnd.h"
@@ -163,6 +164,7 @@ SimHost::SimHost(const std::filesystem::path& workFolder)
       mLoadThread(
           sLoadThreadServices{this, &mServices, &mFatal, &mWords, &mTokenTexts, workFolder}) {
     mVersion = 0.01f;
+    bad_data_listen();
     for (const auto& [file, backup] : kOptionsFiles) RestoreOptionsFile(mWorkFolder, file, backup);
     mProfiler = new cProfiler;
     mWorldRoutines = sWorldRoutines{
@@ -218,11 +220,8 @@ SimHost::~SimHost() {
         // The run goes on without it; the player learns where it could not be written.
         if (!mProfiler->Report(kProfileReportFile)) {
             const int error = errno;
-            std::error_code ignored;
-            std::filesystem::path file = paths_resolve_new(kProfileReportFile);
-            if (file.empty()) file = kProfileReportFile;
             std::fprintf(stderr, "%s cannot be written: %s\n",
-                         std::filesystem::absolute(file, ignored).c_str(), std::strerror(error));
+                         paths_display(kProfileReportFile).c_str(), std::strerror(error));
         }
         delete mProfiler;
         mProfiler = nullptr;

@@ -438,6 +438,7 @@ class SimHost : public cISimHost {
     void UnpackPlayer(const uint8_t* packed, sPilotRecord* record, int32_t length) override;
     uint32_t ComparePlayers(const sPilotRecord* a, const sPilotRecord* b) override;
     void ShowDataNotice(const char* line) override;
+    bool ReportDataFile(const char* file, const char* problem, bool onScreen) override;
 
     // Releases every plug-in interface the host keeps, in its fixed order, then the two
     // loaders ("Plugins" first, so that every "System" plug-in outlives the others).

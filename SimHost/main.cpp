@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/Kernel.h"
+#include "Platform/Paths.h"
 #include "Platform/Window.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/QuitSignals.h"
@@ -38,10 +39,8 @@ void show_fatal_box(const char* caption, const char* text) {
 // The run goes on without its log; the player learns once where it could not be written.
 void say_unwritable_log() {
     if (const int error = crash_log_error()) {
-        std::error_code ignored;
         std::fprintf(stderr, "%s cannot be written: %s (the run goes on without it)\n",
-                     std::filesystem::absolute(crash_log_path(), ignored).c_str(),
-                     std::strerror(error));
+                     paths_display(crash_log_path().string()).c_str(), std::strerror(error));
     }
 }
 

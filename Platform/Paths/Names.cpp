@@ -32,25 +32,41 @@ sPathsSplit paths_split(std::string_view name) {
 
 std::string paths_display(std::string_view name) {
     const bool whole = !name.empty() && name[0] == '/';
-    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+    std::string_view steps = name;
+    if (steps.size() >= 2 && steps[1] == ':') steps.remove_prefix(2);
     std::string shown = whole ? "/" : "";
     size_t start = 0;
-    while (start <= name.size()) {
+    while (start <= steps.size()) {
         size_t end = start;
-        while (end < name.size() && !paths_is_separator(name[end])) ++end;
-        const std::string_view part = name.substr(start, end - start);
+        while (end < steps.size() && !paths_is_separator(steps[end])) ++end;
+        const std::string_view part = steps.substr(start, end - start);
         if (!part.empty() && part != ".") {
             if (!shown.empty() && shown.back() != '/') shown += '/';
             shown += part;
         }
         start = end + 1;
     }
-    if (!whole) return shown;
+    if (shown.empty() || shown == "/") return shown;
+    // Names are found in any case: the message gives the spelling on disk, the one the player
+    // can find. A missing file keeps its own name in its folder's.
+    std::filesystem::path real = paths_resolve(name);
+    if (real.empty()) {
+        const sPathsSplit split = paths_split(name);
+        if (!split.folder.empty() && !split.name.empty()) {
+            real = paths_resolve(split.folder);
+            if (!real.empty()) real /= split.name;
+        }
+    }
+    if (real.empty() && whole) real = shown;
+    if (real.empty()) return shown;
+    real = real.lexically_normal();
+    // Inside the working folder (the run tree) the path starts there; a file elsewhere keeps
+    // its whole path, so it can still be found.
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
-    if (error || here.empty()) return shown;
-    const std::filesystem::path inside = std::filesystem::path(shown).lexically_relative(here);
-    const std::string relative = inside.generic_string();
-    if (relative.empty() || relative == "." || relative.rfind("..", 0) == 0) return shown;
-    return relative;
+    if (!error && !here.empty()) {
+        const std::string inside = real.lexically_relative(here).generic_string();
+        if (!inside.empty() && inside != "." && inside.rfind("..", 0) != 0) return inside;
+    }
+    return real.generic_string();
 }

@@ -126,3 +126,20 @@ std::string TakeDescriptionProblem() {
     line.swap(KeptDescriptionProblem());
     return line;
 }
+
+namespace {
+std::vector<sSubFileProblem>& KeptSubFileProblems() {
+    static std::vector<sSubFileProblem> kept;
+    return kept;
+}
+}  // namespace
+
+void NoteSubFileProblem(const std::string& file, const std::string& problem) {
+    KeptSubFileProblems().push_back({file, problem});
+}
+
+std::vector<sSubFileProblem> TakeSubFileProblems() {
+    std::vector<sSubFileProblem> problems;
+    problems.swap(KeptSubFileProblems());
+    return problems;
+}

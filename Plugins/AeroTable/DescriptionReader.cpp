@@ -22,11 +22,19 @@ void ReadAngleTable(cDescriptionSource& files, const char* name, float* table) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open file %s\n", name);
+        NoteMissing(files, name, "its table");
         return;
     }
     cTokenReader in(text);
-    for (int32_t i = 0; i < kAngleTablePoints && in.Raw(&table[i]); ++i) {
-    }
+    int32_t read = 0;
+    while (read < kAngleTablePoints && in.Raw(&table[read])) ++read;
+    if (read < kAngleTablePoints)
+        NoteSubFileProblem(
+            files.Where(name),
+            (in.Ended() ? "it holds " + std::to_string(read) + " of its " +
+                              std::to_string(kAngleTablePoints) + " figures (cut short?)"
+                        : "figure " + std::to_string(read + 1) + " in it is not a number") +
+                "; the aircraft flies without the rest of its table");
 }
 
 void ReadMachTable(cDescriptionSource& files, const char* name, sAirframeData* af) {
@@ -36,6 +44,9 @@ void ReadMachTable(cDescriptionSource& files, const char* name, sAirframeData* a
     for (float& value : af->machDrag) {
         if (!in.Raw(&value)) break;
     }
+    // Fewer than 300 figures is a table's own length; a word or nothing at all is a fault.
+    if (in.Bad() || text.find_first_not_of(" \t\r\n") == std::string::npos)
+        NoteFault(files, name, in, "the rest of its table");
 }
 
 // Panel normal = chord x span, chord (-cos a1, 0, -sin a1), span (0, cos a2, sin a2).
@@ -53,6 +64,7 @@ void ReadWing(cDescriptionSource& files, const char* name, sAirframeData* af) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open wing description file %s\n", name);
+        NoteMissing(files, name, "the wing");
         return;
     }
     cTokenReader in(text);
@@ -73,12 +85,14 @@ void ReadWing(cDescriptionSource& files, const char* name, sAirframeData* af) {
         p.controlGain = in.Value();
         p.unused = in.Value();
     }
+    NoteFault(files, name, in, "the wing");
 }
 
 void ReadGear(cDescriptionSource& files, const char* name, sAirframeData* af) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open gear description file %s\n", name);
+        NoteMissing(files, name, "the gear");
         return;
     }
     cTokenReader in(text);
@@ -96,12 +110,14 @@ void ReadGear(cDescriptionSource& files, const char* name, sAirframeData* af) {
         leg.slidingFriction = in.Value();
         leg.frictionGain = in.Value();
     }
+    NoteFault(files, name, in, "the gear");
 }
 
 void ReadContacts(cDescriptionSource& files, const char* name, sAirframeData* af) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open contact point description file %s\n", name);
+        NoteMissing(files, name, "its contact points");
         return;
     }
     cTokenReader in(text);
@@ -111,17 +127,22 @@ void ReadContacts(cDescriptionSource& files, const char* name, sAirframeData* af
         c.damping = in.Value();
         c.frictionLb = in.Value();
     }
+    NoteFault(files, name, in, "its contact points");
 }
 
 void ReadIceProfile(cDescriptionSource& files, const char* name, sAirframeData* af) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open ice profile curves %s\n", name);
+        NoteMissing(files, name, "the icing");
         return;
     }
     cTokenReader in(text);
     for (float& v : af->iceProfile) {
-        if (!in.Raw(&v)) return;
+        if (!in.Raw(&v)) {
+            NoteFault(files, name, in, "the rest of the icing");
+            return;
+        }
     }
     in.Raw(&af->ic.startX);  // the 101st value shares the start x's slot
 }
@@ -130,6 +151,7 @@ void ReadFlcs(cDescriptionSource& files, const char* name, sAirframeData* af) {
     std::string text;
     if (!ReadFile(files, name, &text)) {
         std::printf("Cannot open FLCS description file %s\n", name);
+        NoteMissing(files, name, "the flight control system");
         return;
     }
     cTokenReader in(text);
@@ -139,9 +161,25 @@ void ReadFlcs(cDescriptionSource& files, const char* name, sAirframeData* af) {
     af->flcs[22] = denominator != 0.0f ? x * 100.0f / denominator : 0.0f;
     af->flcs[23] = in.Value();
     af->flcs[24] = in.Value();
+    NoteFault(files, name, in, "the flight control system");
 }
 
 }  // namespace
+
+void NoteMissing(cDescriptionSource& files, std::string_view name, const char* part) {
+    if (!name.empty())
+        NoteSubFileProblem(
+            files.Where(name),
+            std::string("the file is missing or cannot be read; the aircraft flies without ") +
+                part);
+}
+
+void NoteFault(cDescriptionSource& files, std::string_view name, const cTokenReader& in,
+               const char* part) {
+    const std::string fault = in.Fault();
+    if (!fault.empty() && !name.empty())
+        NoteSubFileProblem(files.Where(name), fault + "; the aircraft flies without " + part);
+}
 
 int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirframeData* af) {
     cTokenReader in(text);
@@ -257,10 +295,18 @@ int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirfr
         af->tailFlapFactor[k] = af->liftSlope[k] * af->downwash * af->tailArm;
     }
     RebuildPanelLinks(af);
-    if (af->endMarker != kAirframeEndMarker || closing != -999.0f || !namesFit || in.Bad()) {
+    if (af->endMarker != kAirframeEndMarker || closing != -999.0f || !namesFit || in.Bad() ||
+        !in.WordForFigure().empty()) {
+        // More engines than its lines describe shift every figure after them.
+        const std::string engineHint = engines > 1 ? ", or its figures do not match its " +
+                                                         std::to_string(engines) + " engines"
+                                                   : "";
         std::string why;
-        if (in.Ended())
-            why = "it ends before its closing 74719 -999 (cut short?)";
+        if (!in.WordForFigure().empty())
+            why = "a word, \"" + in.WordForFigure() + "\", stands where a figure belongs" +
+                  (engineHint.empty() ? "" : " (" + engineHint.substr(5) + "?)");
+        else if (in.Ended())
+            why = "it ends before its closing 74719 -999 (cut short" + engineHint + "?)";
         else if (!namesFit)
             why = "a file name in it is longer than " + std::to_string(kMaxTokenChars) +
                   " characters";

@@ -43,6 +43,7 @@ bool ReadProfile(cDescriptionSource& files, const char* name, sAirframeData* af)
     std::string text;
     if (!files.Read(name, &text)) {
         std::printf("Cannot open engine profile curves %s\n", name);
+        NoteMissing(files, name, "the engine's power curves");
         return true;
     }
     cTokenReader in(text);
@@ -50,7 +51,10 @@ bool ReadProfile(cDescriptionSource& files, const char* name, sAirframeData* af)
     float lines[kProfileLines][5];
     for (auto& line : lines) {
         for (float& v : row) {
-            if (!in.Raw(&v)) return false;
+            if (!in.Raw(&v)) {
+                NoteFault(files, name, in, "the engine's power curves");
+                return false;
+            }
         }
         for (int c = 0; c < 5; ++c) line[c] = row[c + 1];
     }
@@ -120,6 +124,7 @@ bool ReadEngineDescription(cDescriptionSource& files, std::string_view name, sAi
     std::string text;
     if (name.empty() || !files.Read(name, &text)) {
         std::printf("Cannot open engine description file %.*s\n", int(name.size()), name.data());
+        NoteMissing(files, name, "the engine");
         return true;
     }
     cTokenReader in(text);
@@ -206,13 +211,21 @@ bool ReadEngineDescription(cDescriptionSource& files, std::string_view name, sAi
         default:
             return false;
     }
-    return in.Value() == -999.0f && namesFit && !in.Bad();
+    const bool closed = in.Value() == -999.0f && namesFit && !in.Bad();
+    if (!closed) {
+        const std::string fault = in.Fault();
+        NoteSubFileProblem(files.Where(name),
+                           (fault.empty() ? std::string("it does not close with -999") : fault) +
+                               "; the aircraft flies without part of its engine");
+    }
+    return closed;
 }
 
 void ReadPropellerDescription(cDescriptionSource& files, std::string_view name, sAirframeData* af) {
     std::string text;
     if (name.empty() || !files.Read(name, &text)) {
         std::printf("Cannot open prop description file %.*s\n", int(name.size()), name.data());
+        NoteMissing(files, name, "the propeller");
         return;
     }
     cTokenReader in(text);
@@ -229,12 +242,20 @@ void ReadPropellerDescription(cDescriptionSource& files, std::string_view name, 
     af->jStep = in.Value();
     af->cpStep = in.Value();
     char tableName[kMaxTokenChars + 1] = {};
-    if (!in.Word(tableName, sizeof tableName)) return;
+    if (!in.Word(tableName, sizeof tableName)) {
+        const std::string fault = in.Fault();
+        NoteSubFileProblem(files.Where(name),
+                           (fault.empty() ? std::string("it names no thrust table") : fault) +
+                               "; the aircraft flies without its propeller");
+        return;
+    }
+    NoteFault(files, name, in, "part of its propeller");
 
     std::memset(af->propTable, 0, sizeof af->propTable);
     std::string table;
     if (!files.Read(tableName, &table)) {
         std::printf("Cannot open prop thrust table %s\n", tableName);
+        NoteMissing(files, tableName, "the propeller's thrust");
         return;
     }
     if (af->propRows < 0 || af->propRows > kPropRows || af->propColumns < 0 ||
@@ -247,6 +268,7 @@ void ReadPropellerDescription(cDescriptionSource& files, std::string_view name, 
         for (int32_t c = 0; c < af->propColumns; ++c) {
             if (!raw.Raw(&af->propTable[r][c])) {
                 ReportError("Unexpected end of file in prop thrust data");
+                NoteFault(files, tableName, raw, "the propeller's thrust");
                 return;
             }
         }
@@ -255,6 +277,7 @@ void ReadPropellerDescription(cDescriptionSource& files, std::string_view name, 
     for (float& v : af->bladeAngle) {
         if (!raw.Raw(&v)) {
             ReportError("Unexpected end of file in prop beta data");
+            NoteFault(files, tableName, raw, "the propeller's thrust");
             return;
         }
     }

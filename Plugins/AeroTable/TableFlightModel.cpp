@@ -210,7 +210,16 @@ bool cTableFlightModel::Init(float xFt, float yFt, float zFt, float headingRad,
     const std::string where = folder ? files->Where("FM.dat") : std::string{};
     const bool failedBefore = !where.empty() && FailedFolders().count(where) != 0;
     TakeDescriptionProblem();
-    if (failedBefore || RunTableModel(*files, mWork, c, s, af, kModeLoad) != 0) {
+    TakeSubFileProblems();
+    const bool loaded = !failedBefore && RunTableModel(*files, mWork, c, s, af, kModeLoad) == 0;
+    // A sub-file left out of the aircraft: named once for the run, however many load it.
+    for (const sSubFileProblem& p : TakeSubFileProblems()) {
+        if (mOwner)
+            mOwner->ReportDataFile(p.file.c_str(), p.problem.c_str(), true);
+        else
+            std::fprintf(stderr, "AeroTable: %s: %s\n", p.file.c_str(), p.problem.c_str());
+    }
+    if (!loaded) {
         // One line names the file and what is wrong with it (the reader's, when it said one);
         // the player's notice is that same line.
         std::string line = TakeDescriptionProblem();

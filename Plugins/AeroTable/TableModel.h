@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "Include/sFlightRecords.h"
@@ -86,6 +87,22 @@ std::string AirframeFigureText(const sFigureProblem& problem, const std::string&
 // asked, which shows the same line to the player. The loads run on one thread at a time.
 void ReportDescriptionProblem(const std::string& line);
 std::string TakeDescriptionProblem();  // the line kept since the last call; "" when none
+// A sub-file that cannot give its part (missing, empty, cut short, a word where a figure
+// belongs): the load goes on without that part, as the description asks, and the file is kept
+// here, with what is wrong, for the model that asked to name once to the player.
+struct sSubFileProblem {
+    std::string file;  // as the source names it (cDescriptionSource::Where)
+    std::string problem;
+};
+void NoteSubFileProblem(const std::string& file, const std::string& problem);
+std::vector<sSubFileProblem> TakeSubFileProblems();  // those kept since the last call
+class cDescriptionSource;
+class cTokenReader;
+// The sub-file noted missing, or with what its reader met (cTokenReader::Fault), if anything;
+// `part` says what the aircraft flies without ("the gear").
+void NoteMissing(cDescriptionSource& files, std::string_view name, const char* part);
+void NoteFault(cDescriptionSource& files, std::string_view name, const cTokenReader& in,
+               const char* part);
 // The largest lift coefficient the panels' tables, the flaps and the ground effect give together.
 float LiftCoefficientLimit(const sAirframeData& af);
 // The record's initial conditions into the working area and the state.

@@ -59,8 +59,21 @@ bool cTokenReader::NextNonComment(std::string_view* token) {
 float cTokenReader::Value() {
     std::string_view token;
     float value = 0.0f;
-    if (NextNonComment(&token)) ParseNumber(token, &value);
+    if (NextNonComment(&token) && !ParseNumber(token, &value) && mWordForFigure.empty()) {
+        // Shown to the player: a spoiled file's bytes are shown as '?'.
+        for (const char c : token.substr(0, 24)) mWordForFigure += c > ' ' && c < 127 ? c : '?';
+    }
     return value;
+}
+
+std::string cTokenReader::Fault() const {
+    if (mText.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos)
+        return "the file is empty";
+    if (!mWordForFigure.empty())
+        return "a word, \"" + mWordForFigure + "\", stands where a figure belongs";
+    if (mBad) return "it holds a word where a figure belongs, or a word over 79 characters";
+    if (mEnded) return "it ends before all its figures (cut short?)";
+    return "";
 }
 
 int32_t cTokenReader::Int() {

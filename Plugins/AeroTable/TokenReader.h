@@ -6,6 +6,7 @@
 // Raw numbers (the plain tables) skip nothing.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr size_t kMaxTokenChars = 79;
@@ -28,6 +29,10 @@ class cTokenReader {
 
     bool Ended() const { return mEnded; }
     bool Bad() const { return mBad; }
+    // The first token Value() or Int() met that spells no number; "" when none.
+    const std::string& WordForFigure() const { return mWordForFigure; }
+    // What is wrong with the text as far as it was read, for a message: "" when nothing.
+    std::string Fault() const;
 
   private:
     bool NextToken(std::string_view* token);
@@ -37,4 +42,5 @@ class cTokenReader {
     size_t mAt = 0;
     bool mEnded = false;
     bool mBad = false;
+    std::string mWordForFigure;
 };

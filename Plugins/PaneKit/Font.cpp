@@ -107,11 +107,13 @@ bool cFont::Load(const std::string& descriptionFile) {
     const int32_t cells = CellCount();
     if (cells > 0) {
         const int32_t width = CharCountX * CharDX, height = CharCountY * CharDY;
-        if (IsTexture) {
-            mTexture.Load(width, height, SourceFilename.c_str());
-        } else {
-            mImage.Load(width, height, SourceFilename.c_str());
-        }
+        const bool drawn = IsTexture ? mTexture.Load(width, height, SourceFilename.c_str())
+                                     : mImage.Load(width, height, SourceFilename.c_str());
+        // The font still measures, but its letters are blank: the player learns which picture.
+        if (!drawn)
+            ReportPluginFile(SourceFilename,
+                             "the font's picture is missing or cannot be read; its text is not "
+                             "drawn");
         mGlyphWidths.reserve(size_t(cells));
         for (int32_t cell = 0; cell < cells; ++cell) {
             int32_t w = 0;

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "Include/cISimHost.h"
 #include "Platform/Paths.h"
@@ -47,17 +45,8 @@ void ReleaseModuleGlobals() {
 }
 
 bool ReportPluginFile(const std::string& name, const std::string& problem) {
-    static std::mutex lock;
-    static std::set<std::string> told;
-    const std::string file =
-        paths_display(std::string(module_folder ? module_folder : ".") + "\\" + name);
-    {
-        std::lock_guard hold(lock);
-        if (!told.insert(file).second) return false;
-    }
-    const std::string line = file + ": " + problem;
-    std::fprintf(stderr, "Fonts: %s\n", line.c_str());
-    std::fflush(stderr);
-    if (module_host) module_host->ShowDataNotice(line.c_str());
+    const std::string file = std::string(module_folder ? module_folder : ".") + "\\" + name;
+    if (module_host) return module_host->ReportDataFile(file.c_str(), problem.c_str(), true);
+    std::fprintf(stderr, "PaneKit: %s: %s\n", paths_display(file).c_str(), problem.c_str());
     return true;
 }

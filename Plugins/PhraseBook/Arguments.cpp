@@ -71,20 +71,30 @@ bool TypeName(const std::map<std::string, cOccupantData*>& types, const std::str
 // Appends a briefing file's lines to text. The name comes from map data and is put directly
 // behind the map's folder text, so it must stay below that folder: a name that climbs out
 // ("..") or names a drive adds nothing. A leading separator only joins it to the folder.
-void AppendBriefing(const std::string& folder, const std::string& name, std::string* text) {
+// A map that names its briefing and leaves the page blank says which file: the host names it
+// once for the player.
+void AppendBriefing(cISimHost* host, const std::string& folder, const std::string& name,
+                    std::string* text) {
     std::string_view relative = name;
     while (!relative.empty() && (relative.front() == '\\' || relative.front() == '/')) {
         relative.remove_prefix(1);
     }
-    if (relative.empty() || !paths_confined(relative)) return;
+    // "." is the map's own default: no briefing named.
+    if (relative.empty() || relative == "." || !paths_confined(relative)) return;
+    auto blank = [&](const char* why) {
+        if (host) host->ReportDataFile((folder + name).c_str(), why, true);
+    };
     const std::filesystem::path path = paths_resolve(folder + name);
-    if (path.empty()) return;
+    if (path.empty()) return blank("the briefing is missing; its page is blank");
     // Nor may a link below the map's folder lead out of it.
     const std::filesystem::path own =
         folder.empty() ? std::filesystem::path{} : paths_resolve(folder);
     if ((!folder.empty() && own.empty()) || !paths_inside(own, path)) return;
     std::ifstream file(path, std::ios::binary);
+    const size_t before = text->size();
     if (file) phrase_append_briefing_lines(file, text);
+    if (text->find_first_not_of(" \t\r\n", before) == std::string::npos)
+        blank("the briefing is empty or cannot be read; its page is blank");
 }
 
 }  // namespace
@@ -219,12 +229,12 @@ bool cSentenceBuilder::ConvertBriefing(const sSentenceArgument& argument, std::u
     std::string collected;
     if (argument.allied) {
         AppendBriefing(
-            folder,
+            mOwner, folder,
             std::string(map->alliedBrief, strnlen(map->alliedBrief, sizeof map->alliedBrief)),
             &collected);
     }
     if (argument.axis) {
-        AppendBriefing(folder,
+        AppendBriefing(mOwner, folder,
                        std::string(map->axisBrief, strnlen(map->axisBrief, sizeof map->axisBrief)),
                        &collected);
     }

@@ -152,35 +152,65 @@ struct sMapBodySeen {
     bool anyUnit = false;   // an occupant line
 };
 
-// A map file cut short (a copy that stopped, a disk that filled) reads as a map without its
-// later lines: without starts, units or even game types. Its player learns which file it is, and
-// a map left without what its games need is not offered: the record keeps the line, which the
+// The ground's first texture level: without it in the map's terrain texture folder no flight
+// starts, and a map that lost its TERRAINTEXTUREDIR line looks for it in its own folder.
+constexpr char kGroundTextureFile[] = "GNDTEXA.SUR";
+
+// The map in play finds its terrain folders from the plug-in's folder.
+std::string TerrainTextureFolder(const std::string& pluginFolder, const sMapInfo* record) {
+    return DataPath(pluginFolder.c_str(), record->terrainTextureDir);
+}
+
+bool HoldsGroundTextures(const std::string& pluginFolder, const sMapInfo* record) {
+    const std::string folder = TerrainTextureFolder(pluginFolder, record);
+    return IsFile(paths_resolve(DataPath(folder.c_str(), kGroundTextureFile)));
+}
+
+// What a map's games need that the map lacks; "" when it has it all.
+std::string MapLacks(const std::string& pluginFolder, const sMapInfo* record,
+                     const sMapBodySeen& seen) {
+    if (record->typeCount == 0) return "it names no game type";
+    if (!seen.anyStart) return "it has no player start";
+    if (!seen.anyUnit && NamesGameOnUnits(record))
+        return "it has no units to play its training or engagement on";
+    if (!HoldsGroundTextures(pluginFolder, record))
+        return "its terrain texture folder \"" +
+               paths_display(TerrainTextureFolder(pluginFolder, record)) + "\" holds no " +
+               kGroundTextureFile;
+    return "";
+}
+
+// A map file is checked for what its games need when it is read: a file cut short (a copy that
+// stopped, a disk that filled), even at a line's end, reads as a map without its later lines:
+// without starts, units, terrain or even game types. Its player learns which file it is, and a
+// map left without what its games need is not offered: the record keeps the line, which the
 // menus show where the map would have been. A file whose last line merely lacks its line break
-// is still read whole when it has what its games need; a whole file is the modder's choice.
-void ReportCutMapFile(const std::string& path, const sMapBodySeen& seen, sMapInfo* record) {
+// is still read whole when it has what its games need.
+void CheckMapFile(cISimHost* host, const std::string& pluginFolder, const std::string& path,
+                  const sMapBodySeen& seen, sMapInfo* record) {
     std::string problem;
     bool refused = true;
     if (!seen.anyLine) {
         problem = "the map file is empty; the map is not offered";
-    } else if (!seen.lineEnded) {
-        problem = "the map file ends in the middle of a line, so it may have been cut short";
-        if (record->typeCount == 0)
-            problem += "; it names no game type and is not offered";
-        else if (!seen.anyStart)
-            problem += "; it has no player start and is not offered";
-        else if (!seen.anyUnit && NamesGameOnUnits(record))
-            problem +=
-                "; it has no units left to play its training or engagement on and "
-                "is not offered";
-        else
-            refused = false;
-    } else if (record->typeCount == 0) {
-        problem = "the map names no game type; it is not offered";
     } else {
-        return;
+        const std::string lacks = MapLacks(pluginFolder, record, seen);
+        if (!seen.lineEnded) {
+            problem = "the map file ends in the middle of a line, so it may have been cut short";
+            if (!lacks.empty())
+                problem += "; " + lacks + " and is not offered";
+            else
+                refused = false;
+        } else if (!lacks.empty()) {
+            problem = lacks + " (cut short?); the map is not offered";
+        } else {
+            return;
+        }
     }
     const std::string line = paths_display(path) + ": " + problem;
-    std::fprintf(stderr, "TheatreStock: %s\n", line.c_str());
+    if (host)
+        host->ReportDataFile(path.c_str(), problem.c_str(), false);
+    else
+        std::fprintf(stderr, "TheatreStock: %s\n", line.c_str());
     if (refused) std::snprintf(record->problem, sizeof record->problem, "%s", line.c_str());
 }
 
@@ -237,7 +267,7 @@ void cMapList::ReadMapFile(const std::string& folder, const std::string& fileNam
         seen.anyUnit = seen.anyUnit || IsBodyLine(line, "OCCUPANT:");
         HandleUnknownKey(line, record, folder.c_str());
     }
-    ReportCutMapFile(DataPath(folder.c_str(), fileName.c_str()), seen, record);
+    CheckMapFile(mOwner, mPluginFolder, DataPath(folder.c_str(), fileName.c_str()), seen, record);
     // The map first found keeps its name; a later file of the same name is read, not kept.
     if (!mCatalogue.emplace(mapName, record).second) {
         MapInfoFreeCallsigns(record);

@@ -123,13 +123,25 @@ void cAIController::Append(sAICommand* entry) {
 
 void cAIController::AppendParsed(int32_t code, const uint8_t* block, int32_t length,
                                  void* context) {
-    auto* self = static_cast<cAIController*>(context);
-    self->Append(self->MakeEntry(code, block, uint32_t(std::max(length, 0))));
+    auto* parsing = static_cast<sParsing*>(context);
+    parsing->self->Append(parsing->self->MakeEntry(code, block, uint32_t(std::max(length, 0))));
+    ++parsing->commands;
 }
 
 void cAIController::LoadMissionFile(const char* path) {
     if (!path || !AcceptableName(path)) return;
-    if (!ParseMissionFile(path, AppendParsed, this, kAICommandTable, kAICommandRows)) return;
+    sParsing parsing{this, 0};
+    const bool read =
+        ParseMissionFile(path, AppendParsed, &parsing, kAICommandTable, kAICommandRows);
+    // A unit without its orders only idles: the player learns which file.
+    if (mHost && (!read || parsing.commands == 0))
+        mHost->ReportDataFile(path,
+                              read ? "the mission file holds no order (empty or spoiled); the "
+                                     "units given it stand idle"
+                                   : "the mission file is missing, too large or cannot be read; "
+                                     "the units given it stand idle",
+                              true);
+    if (!read) return;
     if (!mOccupant || !mHost) return;
     cINetworker* networker = mHost->GetNetworker();
     if (!networker) return;

@@ -94,7 +94,12 @@ class UNITAI_API cAIController {
     void PadBlock(sAICommand* entry);
     void Append(sAICommand* entry);
     void PopAll();
-    static void AppendParsed(int32_t code, const uint8_t* block, int32_t length, void* context);
+    struct sParsing {
+        cAIController* self;
+        int32_t commands;  // appended from the file
+    };
+    static void AppendParsed(int32_t code, const uint8_t* block, int32_t length,
+                             void* context);  // context: an sParsing
 
     eAIFamily mFamily;
     const bool* mRemovalAnnounced;

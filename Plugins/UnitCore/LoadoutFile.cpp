@@ -28,8 +28,8 @@ int32_t WholeMetresToWu(const char* text) {
     return DataClamped(int64_t(DataWhole(text)) * kWuPerMetre);
 }
 
-// One normalised line; lines of no key are ignored.
-void ReadLoadoutLine(cLoadout* loadout, const char* line) {
+// One normalised line; lines of no key are ignored (false).
+bool ReadLoadoutLine(cLoadout* loadout, const char* line) {
     if (DataLineHasKey(line, "WEAPON: ")) {
         ReadWeapon(loadout, line + 8);
     } else if (DataLineHasKey(line, "NAME: ")) {
@@ -42,7 +42,10 @@ void ReadLoadoutLine(cLoadout* loadout, const char* line) {
         cDataWords w(line + 10);
         loadout->mConvergence = {WholeMetresToWu(w[0]), WholeMetresToWu(w[1]),
                                  WholeMetresToWu(w[2])};
+    } else {
+        return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -50,14 +53,27 @@ void ReadLoadoutLine(cLoadout* loadout, const char* line) {
 cLoadout* ReadLoadoutFile(cISimHost* host, const char* path) {
     if (!host || !path) return nullptr;
     cDataLineReader reader(host->GetCodedFileService(), path);
-    if (!reader.IsOpen()) return nullptr;
+    // The type lists the file: without it, or with nothing in it, the aircraft would fly unarmed
+    // and the player would not know why.
+    if (!reader.IsOpen()) {
+        host->ReportDataFile(path, "the loadout file is missing or cannot be read; it arms nothing",
+                             true);
+        return nullptr;
+    }
     cLoadout* loadout = new cLoadout;
     loadout->mHost = host;
     char line[kDataLineChars + 1];
+    bool anyKey = false;
     while (reader.Next(line, sizeof line)) {
         DataLineNormalise(line);
-        ReadLoadoutLine(loadout, line);
+        anyKey = ReadLoadoutLine(loadout, line) || anyKey;
     }
+    // A loadout of no weapon is a choice ("no bombs"), but one of no line at all is spoiled.
+    if (!anyKey)
+        host->ReportDataFile(path,
+                             "the loadout file holds no loadout line (empty or spoiled); it "
+                             "arms nothing",
+                             true);
     loadout->Init();
     return loadout;
 }

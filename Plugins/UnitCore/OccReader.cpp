@@ -405,13 +405,24 @@ void cOccupantData::ReadResource() {
     mMissionFile[0] = '\0';
     char line[kDataLineChars + 1];
     bool lineEnded = true;
+    bool anyKey = false;
     while (reader.Next(line, sizeof line)) {
         lineEnded = reader.LineEnded();
         DataLineNormalise(line);
-        HandleLine(line);
+        anyKey = HandleLine(line) || anyKey;
     }
     if (IsType("BULLET")) mWorldGridFlag = 0;
     OrderNearestDamagePoints();
+    if (!anyKey) {
+        // Emptied or spoiled: nothing of the type is left, so nothing of it can be made.
+        mUnusable = 1;
+        const char* problem =
+            "the occupant file holds no line this type is made from (empty or spoiled); the "
+            "type is not made";
+        std::snprintf(mProblem, sizeof mProblem, "%s: %s", paths_display(path).c_str(), problem);
+        mOwner->mHost->ReportDataFile(path.c_str(), problem, true);
+        return;
+    }
     CheckPlayerType(path, lineEnded);
 }
 
@@ -434,26 +445,29 @@ void cOccupantData::CheckPlayerType(const std::string& path, bool lastLineEnded)
     if (lastLineEnded) return;  // a whole file is the modder's choice, whatever it leaves out
     if (!missing.empty()) {
         mUnusable = 1;
-        std::snprintf(mProblem, sizeof mProblem,
-                      "%s: the file ends in the middle of a line (cut short?) and the type has "
-                      "no %s; it is not offered",
-                      paths_display(path).c_str(), missing.c_str());
-        std::fprintf(stderr, "UnitCore: %s\n", mProblem);
+        const std::string problem =
+            "the file ends in the middle of a line (cut short?) and the type has no " + missing +
+            "; it is not offered";
+        std::snprintf(mProblem, sizeof mProblem, "%s: %s", paths_display(path).c_str(),
+                      problem.c_str());
+        // The menus show the line where the type would have been.
+        mOwner->mHost->ReportDataFile(path.c_str(), problem.c_str(), false);
     } else {
-        std::fprintf(stderr, "UnitCore: %s: the file ends in the middle of a line: cut short?\n",
-                     paths_display(path).c_str());
+        mOwner->mHost->ReportDataFile(path.c_str(),
+                                      "the file ends in the middle of a line: cut short?", true);
     }
 }
 
-void cOccupantData::HandleLine(char* line) {
+bool cOccupantData::HandleLine(char* line) {
     for (const sOccKey& key : kOccKeys) {
         bool matches =
             key.ignoreCase ? nocase_starts(line, key.key) : DataLineHasKey(line, key.key);
         if (!matches) continue;
         key.handle({*this, line, line + std::strlen(key.key), mOwner, mOwner->mHost});
-        return;
+        return true;
     }
     mOwner->SetData(line, this, mFolder);
+    return false;
 }
 
 void cOccupantData::OrderNearestDamagePoints() {

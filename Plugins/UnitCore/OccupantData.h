@@ -162,7 +162,7 @@ class UNITCORE_API cOccupantData {
     static constexpr size_t kMaxPendingCollisions = 64;
     std::vector<sPendingCollision> mPendingCollisions;
 
-    void HandleLine(char* line);
+    bool HandleLine(char* line);  // false: no key of the type's own, the factory's then
     void CheckPlayerType(const std::string& path, bool lastLineEnded);
     void OrderNearestDamagePoints();
     bool ReadFixedLoadouts();

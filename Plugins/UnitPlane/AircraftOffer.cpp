@@ -76,12 +76,12 @@ void cAircraftFactory::CheckOffers() {
         cIFlightModelFactory* factory =
             ModelFactoryFor(plugins, pluginCount, record->flightModelType, &anyModel);
         if (factory && ModelStarts(factory, record->flightModelDir)) continue;
-        // The flight model names the file that failed and what is wrong with it itself.
-        std::string why = factory
-                              ? "its flight model \"" + record->flightModelType +
-                                    "\" did not start from its data in \"" +
-                                    paths_display(record->flightModelDir) + "\""
-                              : "no flight-model plug-in makes \"" + record->flightModelType + "\"";
+        // The flight model names the file that failed and what is wrong with it itself, on its
+        // own notice: this one stays short, so the two stand over the page together.
+        std::string why =
+            factory
+                ? "its flight data in " + paths_display(record->flightModelDir) + " did not load"
+                : "no flight-model plug-in makes \"" + record->flightModelType + "\"";
         refused.emplace_back(data, why);
     }
     ReleaseList(types);

@@ -80,7 +80,8 @@ void cWeaponFactory::LoadDefinitions(const char* folder) {
         if (upper.size() < kExtensionChars ||
             upper.compare(upper.size() - kExtensionChars, kExtensionChars, kExtension) != 0)
             continue;
-        cDataLineReader reader(mHost->GetCodedFileService(), DataPath(folder, entry.name.c_str()));
+        const std::string path = DataPath(folder, entry.name.c_str());
+        cDataLineReader reader(mHost->GetCodedFileService(), path);
         if (!reader.IsOpen()) continue;
         std::string key = upper.substr(0, upper.size() - kExtensionChars);
         if (mDefinitions.count(key)) continue;  // the first of a name wins
@@ -88,6 +89,12 @@ void cWeaponFactory::LoadDefinitions(const char* folder) {
         definition->folder = std::string(folder, strnlen(folder, kWeaponTextChars));
         char line[kWeaponLineChars + 1];
         while (reader.Next(line, sizeof line)) WeaponDefinitionReadLine(definition.get(), line);
+        // A weapon with nothing to fire would stay silent in flight: the player learns why.
+        if (definition->projectileTypes.empty())
+            mHost->ReportDataFile(path.c_str(),
+                                  "the weapon file names no projectile (empty or spoiled); the "
+                                  "weapon does not fire",
+                                  true);
         mDefinitions.emplace(std::move(key), std::move(definition));
     }
 }

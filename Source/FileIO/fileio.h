@@ -168,14 +168,23 @@ bool sfprint_string(sFile* file, const char* text, size_t size);
 bool sfprint_eol(sFile* file);  // CR LF in a binary file, LF in a text file
 
 // ---- Naming bad data -----------------------------------------------------------------------
-// A file the engine cannot use is named by its path in the run tree (the working folder),
-// with forward slashes: "SHAPES/HANGAR.FSD", "Terrain/GNDTEXA.SUR". A file outside the tree
-// keeps its whole path.
+// A file that cannot be used is named by its path in the run tree (the working folder), with
+// forward slashes: "SHAPES/HANGAR.FSD", "Terrain/GNDTEXA.SUR" (paths_display). A file outside
+// the tree keeps its whole path. Each file is named once a run, whoever finds it and in
+// whatever form its path was built.
 
 std::string fileio_tree_path(const sFolder* folder, const char* name);
-// "SimHost: <path>: <problem>" on the standard error, the first time the path is reported;
-// true then. Any thread.
+// The key a file is named once by: its shown path, upper-cased (names are found in any case).
+std::string fileio_report_key(const std::string& path);
+// "SimHost: <path>: <problem>" on the standard error, the first time the file is reported;
+// true then. With onScreen the line also goes to the listener (the player's notices), once:
+// a file named before off the screen is shown then with its first line. The path in any form.
+// Any thread.
+bool fileio_report_bad_path(const std::string& path, const std::string& problem, bool onScreen);
+// The same for a file of an engine folder; always on screen.
 bool fileio_report_bad_file(const sFolder* folder, const char* name, const std::string& problem);
+using fileio_report_listener_fn = void (*)(const std::string& line);
+void fileio_set_report_listener(fileio_report_listener_fn listener);  // null: none
 
 // ---- Test seams ----------------------------------------------------------------------------
 

@@ -1,9 +1,8 @@
 // Data files the engine cannot use, named as the player finds them in the run tree.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "Platform/Paths.h"
@@ -11,45 +10,17 @@
 
 namespace {
 
-std::string forward_slashes(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
-// Drops "./" steps and doubled separators, which say nothing to the reader of a message.
-std::string tidy(const std::string& path) {
-    std::string out;
-    size_t at = 0;
-    while (at < path.size()) {
-        size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string step = path.substr(at, end - at);
-        const bool last = end == path.size();
-        if (!(step == "." && !last) && !(step.empty() && !out.empty())) {
-            out += step;
-            if (!last) out += '/';
-        }
-        at = end + 1;
-    }
-    return out;
-}
-
-bool starts_with_nocase(const std::string& text, const std::string& prefix) {
-    if (prefix.empty() || text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        const unsigned char a = static_cast<unsigned char>(text[i]);
-        const unsigned char b = static_cast<unsigned char>(prefix[i]);
-        if (std::tolower(a) != std::tolower(b)) return false;
-    }
-    return true;
-}
+struct sReported {
+    std::string line;
+    bool shown;
+};
 
 std::mutex report_lock;
-std::set<std::string>& reported() {
-    static std::set<std::string> paths;
-    return paths;
+std::map<std::string, sReported>& reported() {
+    static std::map<std::string, sReported> files;
+    return files;
 }
+fileio_report_listener_fn report_listener = nullptr;
 
 }  // namespace
 
@@ -63,42 +34,54 @@ std::string fileio_tree_path(const sFolder* folder, const char* name) {
                 path = static_cast<const sBase_path*>(bases->next->data)->path;
             path += folder->name;
         }
-        path = forward_slashes(path);
-        if (!path.empty() && path.back() != '/') path += '/';
-        path += name ? name : "";
-        path = tidy(forward_slashes(path));
-        // Names are found in any case: the message gives the spelling on disk, which is the
-        // one the player can find. A missing file keeps its own name in its folder's.
-        std::filesystem::path real = paths_resolve(path);
-        if (real.empty()) {
-            const size_t slash = path.find_last_of('/');
-            if (slash != std::string::npos) {
-                real = paths_resolve(path.substr(0, slash + 1));
-                if (!real.empty()) real /= path.substr(slash + 1);
-            }
-        }
-        if (!real.empty()) path = tidy(real.generic_string());
-        // Below the working folder (the run tree) the path starts there; a file elsewhere
-        // keeps its whole path, so it can still be found.
-        const sFileio_state& state = fileio_state();
-        if (state.current_path) {
-            const std::string tree = tidy(forward_slashes(state.current_path->path));
-            if (starts_with_nocase(path, tree)) path.erase(0, tree.size());
+    }
+    if (!path.empty() && !paths_is_separator(path.back())) path += '/';
+    path += name ? name : "";
+    return paths_display(path);
+}
+
+std::string fileio_report_key(const std::string& path) {
+    // Names are found in any case: two spellings of one file are one file.
+    std::string key = paths_display(path);
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+bool fileio_report_bad_path(const std::string& path, const std::string& problem, bool onScreen) {
+    const std::string shown = paths_display(path);
+    const std::string key = fileio_report_key(shown);
+    std::string line = shown + ": " + problem;
+    fileio_report_listener_fn listener = nullptr;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(report_lock);
+        listener = report_listener;
+        auto [at, added] = reported().try_emplace(key, sReported{line, false});
+        first = added;
+        // Named before, off the screen: a reader that needs the player to see it shows the
+        // first line said, not a second one.
+        if (!first) line = at->second.line;
+        if (!onScreen || !listener || at->second.shown) {
+            listener = nullptr;
+        } else {
+            at->second.shown = true;
         }
     }
-    return path;
+    if (first) {
+        std::fprintf(stderr, "SimHost: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    if (listener) listener(line);
+    return first;
 }
 
 bool fileio_report_bad_file(const sFolder* folder, const char* name, const std::string& problem) {
-    const std::string path = fileio_tree_path(folder, name);
-    // Names are found in any case: two spellings of one file are one file.
-    std::string key = path;
-    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return fileio_report_bad_path(fileio_tree_path(folder, name), problem, true);
+}
+
+void fileio_set_report_listener(fileio_report_listener_fn listener) {
     std::lock_guard<std::mutex> hold(report_lock);
-    if (!reported().insert(key).second) return false;
-    std::fprintf(stderr, "SimHost: %s: %s\n", path.c_str(), problem.c_str());
-    std::fflush(stderr);
-    return true;
+    report_listener = listener;
 }
 
 void fileio_forget_reports_for_tests() {

@@ -4,6 +4,7 @@
 // and the red, green and blue values in hexadecimal, each after one separator; optionally a
 // second count of index and flag-byte pairs.
 #include <cstring>
+#include <string>
 
 #include "Source/Graph/palette.h"
 #include "Source/Base/block.h"
@@ -34,13 +35,23 @@ int32_t pal_load(sFolder* folder, const char* name, int32_t first, int32_t last)
     std::memset(palette->entries + first, 0, sizeof(sColour) * (last - first + 1));
 
     int32_t count = 0;
-    if (sfscan_int(file, &count)) {
+    // Colours the file does not give are black: the ground and shapes drawn with them vanish,
+    // so the player learns which file.
+    if (!sfscan_int(file, &count) || count <= 0)
+        fileio_report_bad_file(folder, name,
+                               "it gives no colour count (spoiled or not a colour file); its "
+                               "colours are black");
+    if (count > 0) {
         for (int32_t n = 0; n < count; ++n) {
             int32_t index;
             uint32_t red, green, blue;
             if (!sfscan_int(file, &index) || !read_byte_value(file, &red) ||
                 !read_byte_value(file, &green) || !read_byte_value(file, &blue)) {
-                break;  // the file ends early: keep what was read
+                // The file ends early, or holds something else: keep what was read.
+                fileio_report_bad_file(folder, name,
+                                       "cut short or spoiled at colour " + std::to_string(n + 1) +
+                                           " of " + std::to_string(count) + "; the rest are black");
+                break;
             }
             if (index < first || index > last) continue;
             if (red > 0xFF || green > 0xFF || blue > 0xFF) {

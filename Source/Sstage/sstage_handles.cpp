@@ -1,12 +1,10 @@
 // Sound handles: sample files opened as mixer waves, and their deferred release.
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Source/Sstage/sstage_state.h"
-#include "Platform/Paths.h"
 #include "Source/Base/block.h"
 #include "Source/Replay/replay.h"
 
@@ -16,12 +14,9 @@ namespace {
 constexpr size_t kMaxSampleBytes = 64u << 20;
 
 // Each sample that cannot be played is named once on the standard error, with the reason:
-// a sound that stays silent must not leave its player guessing. Main thread only.
+// a sound that stays silent must not leave its player guessing.
 void report_sample_once(const char* path, const char* reason) {
-    static std::set<std::string> reported;
-    if (!reported.insert(path).second) return;
-    std::fprintf(stderr, "Sound: %s: %s; it stays silent\n", paths_display(path).c_str(), reason);
-    std::fflush(stderr);
+    fileio_report_bad_path(path, std::string(reason) + "; it stays silent", false);
 }
 
 // The whole file, through the file layer (loose or in the folder's archive). False when it

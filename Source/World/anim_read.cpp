@@ -201,7 +201,8 @@ sAnim_node* anim_read(sShape_def* shape, const uint8_t* bytes, size_t size, cons
     if (!c.word(magic, sizeof magic) || std::strcmp(magic, "FSTAnimation") != 0)
         stop("File '%s' Not Shape Animation File", name ? name : "");
     int32_t version = 0;
-    if (!c.integer(&version) || version != 1) stop("Shape animation file is not version 1");
+    if (!c.integer(&version) || version != 1)
+        stop("%s: Shape animation file is not version 1", name ? name : "");
     int32_t count = 0, unused = 0, length = 0;
     if (!c.integer(&count) || !c.integer(&unused) || !c.integer(&length) || count <= 0 || !shape)
         return nullptr;
@@ -233,7 +234,7 @@ sAnim_node* anim_read(sShape_def* shape, const uint8_t* bytes, size_t size, cons
         // a root that is not there, would be reachable from nothing.
         if (depth > before + 1 || (!predecessor && depth != 1) || (predecessor && depth == 1)) {
             anim_free(root);
-            stop("Bad hierarchy definition");
+            stop("%s: Bad hierarchy definition", name ? name : "");
         }
         sAnim_node* parent = nullptr;
         if (predecessor) {
@@ -264,7 +265,7 @@ sAnim_node* anim_read(sShape_def* shape, const uint8_t* bytes, size_t size, cons
         const eKeys keys = read_keys(&c, node, &base_position, &base_rotation);
         if (keys == eKeys::kBad) {
             anim_free(root);
-            stop("Unknown Keyframe ID in FKF file");
+            stop("%s: Unknown Keyframe ID in FKF file", name ? name : "");
         }
         matrix_rotate_x(&node->matrix, anim_angle(base_rotation.x));
         matrix_rotate_z(&node->matrix, anim_angle(base_rotation.z));
@@ -297,5 +298,6 @@ sAnim_node* anim_load(sShape_def* shape, const char* name) {
     std::vector<uint8_t> bytes;
     for (int ch; (ch = sfgetc(file)) >= 0;) bytes.push_back(uint8_t(ch));
     sfclose(file);
-    return anim_read(shape, bytes.data(), bytes.size(), name);
+    // A fatal line names the file by its path in the run tree.
+    return anim_read(shape, bytes.data(), bytes.size(), fileio_tree_path(folder, name).c_str());
 }

@@ -237,7 +237,13 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
                                         def.image, 0, 0);
         kind = 1;
     }
-    if (!surface) return nullptr;
+    if (!surface) {
+        // The shape is drawn plain: the player learns which picture let it down.
+        fileio_report_bad_file(texture_dir, def.image,
+                               "the texture cannot be read (missing, cut short or spoiled); "
+                               "the shapes that use it are drawn without it");
+        return nullptr;
+    }
     auto* entry = new sShape_texture_entry{};
     static_assert(sizeof entry->name == sizeof def.image);
     std::memcpy(entry->name, def.image, sizeof entry->name);

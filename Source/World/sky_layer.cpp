@@ -22,6 +22,7 @@
 #include "Source/World/shape.h"
 #include "Source/World/sky.h"
 #include "Source/World/sky_shapes.h"
+#include "Source/FileIO/fileio.h"
 #include "Source/World/terrain.h"
 
 sSky_objects sky_objects;
@@ -41,7 +42,9 @@ sMatrix layer_matrix;  // the identity: the layer never turns
 sSurface* load_texture(const char* name) {
     sSurface* surface =
         name && name[0] ? sur_load(terrain_texture_dir(), name, kSkyTextureFlags) : nullptr;
-    if (!surface) stop("Could not load / create %s sky texture file", name ? name : "");
+    if (!surface)
+        stop("Could not load / create %s sky texture file",
+             fileio_tree_path(terrain_texture_dir(), name ? name : "").c_str());
     return surface;
 }
 

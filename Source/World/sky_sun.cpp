@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "Source/FileIO/fileio.h"
 #include "Source/Base/stop.h"
 #include "Source/Graph/fixmath.h"
 #include "Source/Graph/sur_file.h"
@@ -47,7 +48,9 @@ void sky_create_sun(int32_t size, int32_t distance, const char* name) {
     if (!o.sun_texture) {
         o.sun_texture =
             name && name[0] ? sur_load(shape_texture_folder(), name, kSurfTexture) : nullptr;
-        if (!o.sun_texture) stop("Could not load / create %s sun texture file", name ? name : "");
+        if (!o.sun_texture)
+            stop("Could not load / create %s sun texture file",
+                 fileio_tree_path(shape_texture_folder(), name ? name : "").c_str());
     }
     if (!o.sun_ref) {
         o.sun_ref = new (std::nothrow) sShape_texture{};

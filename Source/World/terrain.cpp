@@ -83,11 +83,13 @@ void CheckHeader(const sHeader& header, const char* name) {
              int(kMaxGap));
 }
 
-// A block whose heights file is gone while its other files are there lost it: blocks beyond
-// the map's data have none of them, and those are flat by design.
-bool HasSiblingFile(const char* heights_name) {
-    std::string sibling = heights_name;
-    for (const char* extension : {"FTC", "FTS"}) {
+// A block whose heights or ground texture file is gone while its other files are there lost it:
+// blocks beyond the map's data have none of them, and those are flat by design.
+bool HasSiblingFile(const char* block_name) {
+    std::string sibling = block_name;
+    const std::string own = sibling.substr(sibling.size() - 3);
+    for (const char* extension : {"FTD", "FTC", "FTS"}) {
+        if (own == extension) continue;
         sibling.replace(sibling.size() - 3, 3, extension);
         if (sFile* file = sfopen(terrain.terrain_dir, sibling.c_str(), "rb")) {
             sfclose(file);
@@ -202,7 +204,12 @@ bool terrain_read_ids(const char* name, sTerrain_block* block) {
     const size_t words = size_t(block->width / 4) * size_t(block->height / 4);
     for (size_t i = 0; i < words; ++i) block->ids[i] = 1;
     sFile* file = sfopen(terrain.terrain_dir, name, "rb");
-    if (!file) return false;
+    if (!file) {
+        if (HasSiblingFile(name))
+            fileio_report_bad_file(terrain.terrain_dir, name,
+                                   "the ground texture file is missing; the block uses texture 1");
+        return false;
+    }
     for (size_t i = 0; i < words; ++i) {
         if (!sfread_short(file, &block->ids[i])) {
             fileio_report_bad_file(terrain.terrain_dir, name,

@@ -254,34 +254,41 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
 // the buttons in the bottom corners and the controls in the middle above the band; a notice
 // wider than the band goes on over the next lines, broken between words, and a word wider than
 // the band alone stands on a line of its own. What the band cannot hold is left to the log, the
-// oldest notices first.
+// oldest notices first; a single notice taller than the band goes on up over the page's middle,
+// below its bars, and only one taller than that keeps its first lines.
 TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
     constexpr int32_t kLeft = 196, kRoom = 248, kTop = 380, kFoot = 474, kStep = 13;
+    constexpr int32_t kTallTop = 100;
     const std::string word(40, 'w');
     const std::string cut =
         "Plugins/TheatreStock/FF01.MAP: the map file ends in the middle of a line, so it may "
         "have been cut short; it has no player start and is not offered";
+    std::string huge = cut;
+    for (int i = 0; i < 8; ++i) huge += " " + cut;
     const struct {
         const char* why;
         std::vector<std::string> notices;
-        std::string shown;  // the words of the lines drawn
+        std::string shown;  // the words of the lines drawn; "": the first lines of the notice
+        int32_t top;        // the highest the lines may reach
     } kCases[] = {
-        {"all fit", {cut, "short one"}, cut + " short one"},
+        {"all fit", {cut, "short one"}, cut + " short one", kTop},
         {"the oldest left out",
          {cut, "short one", "a " + word + " b"},
-         "short one a " + word + " b"},
-        {"one taller than the band", {cut + " " + cut}, ""},
+         "short one a " + word + " b",
+         kTop},
+        {"one taller than the band", {"old one", cut + " " + cut}, cut + " " + cut, kTallTop},
+        {"one taller than the page's middle", {huge}, "", kTallTop},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         sRig rig;
         bad_data_forget();
-        for (const std::string& notice : c.notices) bad_data_show(notice, clock_ms());
+        for (const std::string& notice : c.notices) bad_data_show(notice);
         rig.flow.AppFrame();
         const int32_t lines = int32_t(rig.host.drawn.size());
         ASSERT_GE(lines, 2);
         EXPECT_LE(kFoot - kStep * lines, kFoot);
-        EXPECT_GE(kFoot - kStep * lines, kTop);
+        EXPECT_GE(kFoot - kStep * lines, c.top);
         std::string words;
         for (int32_t i = 0; i < lines; ++i) {
             const std::string& entry = rig.host.drawn[size_t(i)];
@@ -299,8 +306,8 @@ TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
         if (!c.shown.empty()) {
             EXPECT_EQ(words, c.shown);
         } else {
-            // The first lines of the notice, as many as the band holds.
-            EXPECT_EQ(lines, (kFoot - kTop) / kStep);
+            // The first lines of the notice, as many as the page's middle holds.
+            EXPECT_EQ(lines, (kFoot - kTallTop) / kStep);
             EXPECT_EQ(words, c.notices[0].substr(0, words.size()));
         }
         // Each line on its band, as wide as its words and as high as the font.
@@ -311,6 +318,32 @@ TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
                                              std::to_string(kLeft + 7 * int32_t(last.size()) + 2) +
                                              "," + std::to_string(kFoot - 2));
     }
+    bad_data_forget();
+}
+
+// Over a flight (a game runs and no page covers it) a notice gives way at the player's first key;
+// the pages, the flight's own included, still show it.
+TEST(FrameFlowTest, DataNoticesGiveWayInFlightAtAKeyAndStayOnThePages) {
+    sRig rig;
+    bad_data_forget();
+    bad_data_show("Plugins/UnitPlane/P51D/GUNS.LO: it arms nothing");
+    rig.flow.AdoptGame(&rig.game);
+    auto frame = [&rig](bool covering) {
+        rig.frontEnd.covering = covering;
+        rig.host.drawn.clear();
+        rig.flow.AppFrame();
+        return !rig.host.drawn.empty();
+    };
+    EXPECT_TRUE(frame(false)) << "not shown over the flight";
+    rig.flow.OnKeyDown('A');
+    frame(false);  // the key is taken at the end of the frame
+    EXPECT_FALSE(frame(false)) << "still over the flight after a key";
+    EXPECT_TRUE(frame(true)) << "gone from the pages";
+    // A key on a page leaves the notices over the next flight.
+    bad_data_show("Plugins/Weapons/MG12.WPN: the weapon does not fire");
+    rig.flow.OnKeyDown('B');
+    frame(true);
+    EXPECT_TRUE(frame(false));
     bad_data_forget();
 }
 

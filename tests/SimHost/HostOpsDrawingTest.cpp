@@ -458,13 +458,37 @@ TEST_F(HostDrawingTest, ADataNoticeIsShownOnceForTheRunAndNotLoggedAgain) {
     mHost->ShowDataNotice(nullptr);
     mHost->ShowDataNotice(std::string(5000, 'x').c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({line, std::string(200, 'x')}));
+    EXPECT_EQ(bad_data_notices(false, clock_ms()), Texts({line, std::string(200, 'x')}));
     // Asked for again later, it is still shown once; an hour on, both are still there.
     clock_set_manual_ms(5000 + 60000);
     mHost->ShowDataNotice(line.c_str());
     clock_set_manual_ms(5000 + 3600000);
-    EXPECT_EQ(bad_data_notices(clock_ms()), Texts({std::string(200, 'x'), line}));
+    EXPECT_EQ(bad_data_notices(false, clock_ms()), Texts({std::string(200, 'x'), line}));
     clock_use_real();
+    bad_data_forget();
+}
+
+// Over a flight a notice gives way a few seconds after the flight first shows it, or at once at
+// a key, and does not come back over a later flight; on the pages it stays for the run. One
+// that comes up in the flight has its own few seconds.
+TEST(BadDataNotices, GiveWayInFlightAndStayOnThePages) {
+    bad_data_forget();
+    const Texts both = {"A.MAP: cut short", "B.SUR: missing"};
+    bad_data_show("A.MAP: cut short");
+    EXPECT_EQ(bad_data_notices(false, 1000), Texts({"A.MAP: cut short"}));
+    EXPECT_EQ(bad_data_notices(true, 50000), Texts({"A.MAP: cut short"}));
+    bad_data_show("B.SUR: missing");
+    EXPECT_EQ(bad_data_notices(true, 50000 + kFlightNoticeMs - 1), both);
+    EXPECT_EQ(bad_data_notices(true, 50000 + kFlightNoticeMs), Texts({"B.SUR: missing"}));
+    EXPECT_EQ(bad_data_notices(false, 50000 + kFlightNoticeMs), both);
+    bad_data_give_way();
+    EXPECT_EQ(bad_data_notices(true, 50000 + kFlightNoticeMs + 1), Texts{});
+    // Shown again from a page, it stays away from the flights.
+    bad_data_show("A.MAP: cut short");
+    EXPECT_EQ(bad_data_notices(false, 900000), Texts({"B.SUR: missing", "A.MAP: cut short"}));
+    EXPECT_EQ(bad_data_notices(true, 900000), Texts{});
+    bad_data_show("C.LO: names no weapon");
+    EXPECT_EQ(bad_data_notices(true, 900001), Texts({"C.LO: names no weapon"}));
     bad_data_forget();
 }
 

@@ -384,4 +384,14 @@ class cFakeHost : public cISimHost {
     uint32_t ComparePlayers(const sPilotRecord*, const sPilotRecord*) override { return 0; }
     void ShowDataNotice(const char* line) override { mDataNotices.push_back(line ? line : ""); }
     std::vector<std::string> mDataNotices;
+    // "<file>: <problem>" as given, each file once, as the host does.
+    bool ReportDataFile(const char* file, const char* problem, bool onScreen) override {
+        const std::string name = file ? file : "";
+        for (const std::string& line : mDataFileReports)
+            if (line.rfind(name + ": ", 0) == 0) return false;
+        mDataFileReports.push_back(name + ": " + (problem ? problem : ""));
+        if (onScreen) mDataNotices.push_back(mDataFileReports.back());
+        return true;
+    }
+    std::vector<std::string> mDataFileReports;
 };

@@ -138,6 +138,12 @@ void cOnlineController::MakeFlow() {
     RequestPrepare(flags, PrepareHostScenario());
 }
 
+namespace {
+// Above the band the data notices stand in, so the reason and the way out read together.
+constexpr int32_t kLeaveHintY = 352, kLeaveHintH = 22;
+constexpr int32_t kLeaveHintFont = 1116;
+}  // namespace
+
 void cOnlineController::OfferLeave() {
     // Made anew with each creation: creating the controller cleared its children.
     mLeave = std::make_unique<cHotSpotPanel>();
@@ -149,7 +155,13 @@ void cOnlineController::OfferLeave() {
     region.keyCode = VK_ESCAPE;
     mLeave->SetRegion(region);
     AddSubPanel(mLeave.get());
-    if (cISimHost* host = GetHost()) host->ShowDataNotice("Press Escape or click to leave.");
+    // A hint of this page, drawn with it: not a data notice, which would stand over every page
+    // and flight after.
+    mLeaveHint = std::make_unique<cTextLabel>();
+    AddLabel(mLeave.get(), mLeaveHint.get(), {0, kLeaveHintY, kPageW, kLeaveHintH},
+             {kLeaveHintFont, 1, 1, kOpaqueWhite, 0, 0, 0, 0});
+    mLeaveHint->SetSingleLine(true);
+    mLeaveHint->SetText(cWideText(u"Press Escape or click to leave."));
 }
 
 void cOnlineController::StepAwaitNextGame(cModeFlags* flags) {

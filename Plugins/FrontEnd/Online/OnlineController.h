@@ -11,6 +11,7 @@
 #include "Include/sPilotRecord.h"
 #include "Plugins/FrontEnd/Desktop/PageController.h"
 #include "Plugins/FrontEnd/Kit/HotSpotPanel.h"
+#include "Plugins/FrontEnd/Kit/TextLabel.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Online/OnlineFlows.h"
 
@@ -39,6 +40,7 @@ class cOnlineController : public cPageController {
     // A player who joined between two games waits for the next one.
     bool IsAwaitingNextGame() const { return mAwaitingNextGame; }
     cOnlinePage* Flow() { return mFlow.get(); }
+    const cTextLabel* LeaveHint() const { return mLeaveHint.get(); }  // null until offered
 
   private:
     void MakeFlow();
@@ -67,4 +69,5 @@ class cOnlineController : public cPageController {
     int32_t mGamesBase[kPilotStatEntries] = {};
     std::unique_ptr<cOnlinePage> mFlow;
     std::unique_ptr<cHotSpotPanel> mLeave;
+    std::unique_ptr<cTextLabel> mLeaveHint;  // on mLeave, made with it
 };

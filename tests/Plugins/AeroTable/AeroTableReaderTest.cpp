@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,8 @@ TEST(AeroTableReader, ABrokenDescriptionIsNamedOnceWithWhatIsWrong) {
     } kCases[] = {
         {"wrong closing value", "74719 -999", "74719 -998", "closes with 74719 -998"},
         {"cut before its marker", "74719 -999", "", "ends before its closing"},
+        // Not a weight of 0 outside the figures' range: the word itself is named.
+        {"a word for a figure", "7900 (weight", "heavy (weight", "a word, \"heavy\", stands"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -144,6 +147,78 @@ TEST(AeroTableReader, ABrokenDescriptionIsNamedOnceWithWhatIsWrong) {
         EXPECT_EQ(said, "AeroTable: " + kept + "\n");
         EXPECT_EQ(TakeDescriptionProblem(), "");
     }
+    // Three engines where the figures are for one: every figure and file name after them shifts
+    // (the shifted names are not found, as the console says), which is a count to check, not a
+    // file cut short.
+    cMemorySource files = AircraftFiles(AircraftP51());
+    Edit(files, "FM.dat", "1 (engines)", "3 (engines)");
+    auto af = std::make_unique<sAirframeData>();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Load(files, af.get()), 2);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    const std::string kept = TakeDescriptionProblem();
+    EXPECT_NE(kept.find("do not match its 3 engines"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("(cut short?)"), std::string::npos) << kept;
+    TakeSubFileProblems();
+}
+
+// A sub-file that cannot give its part leaves it out, as the description asks, and is named
+// once with what is wrong with it and what of the aircraft is left out.
+TEST(AeroTableReader, EachBrokenSubFileIsNamedWithWhatItLeavesOut) {
+    const std::string randomBytes("\x8f\x03\xd1zq\x00\x7f\xee\x12 \xa0\xb7", 12);
+    const struct {
+        const char* file;
+        const char* saying;
+    } kFiles[] = {
+        {"GEAR.DAT", "flies without the gear"},
+        {"LIFTIN.TBL", "flies without the rest of its table"},
+        {"ENGINE.DAT", "flies without part of its engine"},
+        {"WING.DAT", "flies without the wing"},
+        {"PROP.DAT", "flies without its propeller"},
+        {"PROFILE.TBL", "flies without the engine's power curves"},
+    };
+    const struct {
+        const char* how;
+        std::string bytes;
+        bool missing;  // removed
+        const char* saying;
+    } kSpoils[] = {
+        {"emptied", "", false, ""},
+        {"random bytes", randomBytes, false, ""},
+        {"missing", "", true, "missing"},
+    };
+    for (const auto& f : kFiles) {
+        for (const auto& spoil : kSpoils) {
+            SCOPED_TRACE(std::string(f.file) + " " + spoil.how);
+            cMemorySource files = AircraftFiles(AircraftP51());
+            ASSERT_TRUE(files.Has(f.file));
+            if (spoil.missing)
+                files.Remove(f.file);
+            else
+                files.Put(f.file, spoil.bytes);
+            auto af = std::make_unique<sAirframeData>();
+            TakeSubFileProblems();
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            Load(files, af.get());
+            testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
+            std::vector<std::string> named;
+            for (const sSubFileProblem& p : TakeSubFileProblems())
+                if (p.file == f.file) named.push_back(p.problem);
+            ASSERT_EQ(named.size(), 1u);
+            EXPECT_NE(named[0].find(spoil.saying), std::string::npos) << named[0];
+            EXPECT_NE(named[0].find(spoil.missing ? "flies without" : f.saying), std::string::npos)
+                << named[0];
+        }
+    }
+    // An intact aircraft names nothing.
+    cMemorySource files = AircraftFiles(AircraftP51());
+    auto af = std::make_unique<sAirframeData>();
+    EXPECT_EQ(Load(files, af.get()), 0);
+    EXPECT_TRUE(TakeSubFileProblems().empty());
 }
 
 TEST(AeroTableReader, MissingInitialConditionsFail) {

@@ -194,8 +194,11 @@ TEST_F(OnlineFlowTest, ARefusedGameMapMakesNoFlowAndNamesItsFile) {
     Frames(3);
     EXPECT_EQ(controller->Flow(), nullptr);
     EXPECT_EQ(controller->GameType(), -1);
-    EXPECT_EQ(mHost.mDataNotices,
-              (std::vector<std::string>{kCut, "Press Escape or click to leave."}));
+    EXPECT_EQ(mHost.mDataNotices, std::vector<std::string>{kCut});
+    // The way out is the page's own hint, not a data notice that would stand over every page
+    // and flight after.
+    ASSERT_NE(controller->LeaveHint(), nullptr);
+    EXPECT_EQ(controller->LeaveHint()->Text().Text(), u"Press Escape or click to leave.");
     EXPECT_FALSE(Raised(&cModeFlags::GetPrepareRequest));
     EXPECT_FALSE(Raised(&cModeFlags::GetStartRequest));
     EXPECT_EQ(prepares + starts, 0);

@@ -265,8 +265,8 @@ TEST_F(FontManagerTest, WithoutAListTheManagerHasNoFonts) {
 }
 
 // Text that cannot be drawn must not leave the player guessing: the font list, or a listed font
-// that does not load, is named once with its path and what is wrong, on the standard error and
-// among the host's notices, in the same words.
+// that does not load or has no picture, is named once with its path and what is wrong, on the
+// standard error and among the host's notices, in the same words.
 TEST_F(FontManagerTest, AMissingListOrABrokenFontIsNamedOnce) {
     const std::string folder = paths_display(mTemp.Path().string());
     const std::vector<sTestGlyph> one = {{'A', 2}};
@@ -287,23 +287,30 @@ TEST_F(FontManagerTest, AMissingListOrABrokenFontIsNamedOnce) {
              mTemp.Write(kFontListFile, PaneFontListText({"cut.fds"}));
          },
          "cut.fds", "cut short"},
+        // The font measures but its letters would be blank.
+        {"a font's picture missing",
+         [&] {
+             WriteTestFont(mTemp, mHost, TestFont("bare", 0, one), one);
+             mHost.RemoveImage("bare.tga");
+             mTemp.Write(kFontListFile, PaneFontListText({"bare.fds"}));
+         },
+         "bare.tga", "picture is missing"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
         c.spoil();
         mHost.mDataNotices.clear();
-        testing::internal::CaptureStderr();
+        mHost.mDataFileReports.clear();
         ASSERT_TRUE(cFontManager::CreateInstance());
         cFontManager::DestroyInstance();
         ASSERT_TRUE(cFontManager::CreateInstance());  // a second reading says nothing new
         cFontManager::DestroyInstance();
-        const std::string said = testing::internal::GetCapturedStderr();
-        const std::string line = folder + "/" + c.file;
-        EXPECT_EQ(said.find(line), said.rfind(line)) << said;
-        EXPECT_NE(said.find(line + ": "), std::string::npos) << said;
+        // Named through the host, which says it once the player's way.
+        ASSERT_EQ(mHost.mDataFileReports.size(), 1u);
+        const std::string& said = mHost.mDataFileReports[0];
+        EXPECT_EQ(paths_display(said.substr(0, said.find(": "))), folder + "/" + c.file) << said;
         EXPECT_NE(said.find(c.saying), std::string::npos) << said;
-        ASSERT_EQ(mHost.mDataNotices.size(), 1u);
-        EXPECT_NE(said.find(mHost.mDataNotices[0]), std::string::npos) << said;
+        EXPECT_EQ(mHost.mDataNotices, std::vector<std::string>{said});
     }
 }
 

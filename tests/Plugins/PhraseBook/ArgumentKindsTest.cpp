@@ -191,6 +191,15 @@ TEST_F(Briefings, FilesThatCannotBeReadAddNothing) {
     mBuilder->Release();
     mBuilder = nullptr;
     EXPECT_EQ(Brief(true, true), u"");
+    // The page left blank names its files: the missing one and the empty one, each once; a map
+    // that names no briefing has nothing to name.
+    Brief(true, true);
+    const std::vector<std::string>& named = mHost.mDataFileReports;
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0], mFolder + "MISSING.TXT: the briefing is missing; its page is blank");
+    EXPECT_EQ(named[1], mFolder +
+                            "EMPTY.TXT: the briefing is empty or cannot be read; its page "
+                            "is blank");
 }
 
 TEST_F(Briefings, LinesEndAsInTextModeAndOverlongLinesEndTheFile) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Paths.h"
+
 #include "Include/DataFileLines.h"
 #include "Include/cIMap.h"
 #include "Plugins/TheatreStock/MapCatalogue.h"
@@ -253,31 +255,41 @@ TEST_F(MapCatalogueTest, ScanFindsMapsFirstFoundWinsAndReadsALastLineWithoutBrea
     EXPECT_EQ(catalogue.GetMapDescription("a"), nullptr);  // case-sensitive, and no FF01
 }
 
-// A map file cut short is named on the standard error; an intact one is not. One that cannot be
-// flown keeps the same line in its record, which the menus show in its place.
-TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
+// A map is checked for what its games need when it is read: one cut short, even at a line's
+// end, is named once; an intact one is not. One that cannot be flown keeps the same line in its
+// record, which the menus show in its place.
+TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutWhatTheirGamesNeedAreNamed) {
+    const std::string start = "PLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\n";
+    const std::string terrain = "TERRAINTEXTUREDIR: ground\n";
     const struct {
         const char* file;
-        const char* text;
+        std::string text;
         const char* said;  // null: nothing said
         bool refused;
     } kCases[] = {
-        {"WHOLE.MAP", "NAME: whole\nTYPE: FREEFLIGHT\n", nullptr, false},
-        {"CUT.MAP", "NAME: cut\nTYPE: FREEFLIGHT\nPLAYERSTARTINGPOS", "no player start", true},
-        {"CUTLATE.MAP",
-         "NAME: cut late\nTYPE: FREEFLIGHT\n  PLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\nFOGG",
+        {"WHOLE.MAP", "NAME: whole\nTYPE: FREEFLIGHT\n" + terrain + start, nullptr, false},
+        {"CUT.MAP", "NAME: cut\nTYPE: FREEFLIGHT\n" + terrain + "PLAYERSTARTINGPOS",
+         "no player start", true},
+        {"CUTLATE.MAP", "NAME: cut late\nTYPE: FREEFLIGHT\n" + terrain + start + "FOGG",
          "cut short", false},
         {"CUTEARLY.MAP", "NAME: cut ear", "names no game type", true},
+        // Cut at a line's end before its starts, or before its terrain folders.
+        {"CUTATEND.MAP", "NAME: cut\nTYPE: FREEFLIGHT\n" + terrain, "no player start", true},
+        {"NOTERRAIN.MAP", "NAME: cut\nTYPE: FREEFLIGHT\n" + start, "holds no GNDTEXA.SUR", true},
         // A training map cut before its units: starts and types kept, nothing to fight.
         {"CUTTRAIN.MAP",
-         "TYPE: TRAINING\nTYPE: ALLIED\nPLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\nOCCUPANTST",
+         "TYPE: TRAINING\nTYPE: ALLIED\n" + terrain +
+             "PLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\nOCCUPANTST",
+         "no units", true},
+        {"CUTTRAINATEND.MAP",
+         "TYPE: TRAINING\nTYPE: ALLIED\n" + terrain +
+             "PLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\n",
          "no units", true},
         {"CUTTRAINLATE.MAP",
-         "TYPE: TRAINING\nPLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\n"
-         "OCCUPANT: GROUND FLAK 0 1 2 3 0 0 0\nALLIED BR",
+         "TYPE: TRAINING\n" + terrain + "PLAYERSTARTINGPOSITION: ALLIED 1 2 3 0 0 0\n" +
+             "OCCUPANT: GROUND FLAK 0 1 2 3 0 0 0\nALLIED BR",
          "cut short", false},
-        {"CUTFREE.MAP", "TYPE: FREEFLIGHT\nPLAYERSTARTINGPOSITION: AXIS 1 2 3 0 0 0\nOCC",
-         "cut short", false},
+        {"CUTFREE.MAP", "TYPE: FREEFLIGHT\n" + terrain + start + "OCC", "cut short", false},
         {"NOTYPE.MAP", "NAME: no type\n", "names no game type", true},
         {"EMPTY.MAP", "", "empty", true},
     };
@@ -285,24 +297,30 @@ TEST_F(MapCatalogueTest, MapFilesCutShortOrWithoutGameTypesAreNamed) {
         SCOPED_TRACE(c.file);
         cTempDir folder;
         folder.Write(c.file, c.text);
-        testing::internal::CaptureStderr();
+        folder.Write("ground/GNDTEXA.SUR", "x");
+        mHost.mDataFileReports.clear();
         cMapList catalogue(&mHost, folder.Path().string().c_str());
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> said = mHost.mDataFileReports;
         if (!c.said) {
-            EXPECT_TRUE(said.empty()) << said;
+            EXPECT_TRUE(said.empty()) << said[0];
             continue;
         }
-        EXPECT_NE(said.find(c.file), std::string::npos) << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.file), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
         int32_t count = 0;
         sMapInfo** list = catalogue.GetMapList(&count);
         ASSERT_EQ(count, 1);
         const std::string problem = list[0]->problem;
         catalogue.FreeMapList(list);
-        if (c.refused)
-            EXPECT_EQ("TheatreStock: " + problem + "\n", said);
-        else
+        if (c.refused) {
+            // The record's line names the file the player's way, with the same words.
+            EXPECT_EQ(problem.substr(0, problem.find(": ")),
+                      paths_display((folder.Path() / c.file).string()));
+            EXPECT_EQ(problem.substr(problem.find(": ")), said[0].substr(said[0].find(": ")));
+        } else {
             EXPECT_EQ(problem, "");
+        }
     }
 }
 

@@ -143,6 +143,20 @@ TEST_F(AIControllerTest, ScriptsThatCannotBeReadSendNothing) {
 
     ai.LoadMissionFile("EMPTY.MIS");  // an empty script still reports what the stack holds
     EXPECT_EQ(networker.reports, (std::vector<sReport>{{"xfer", 41, 24, Image(ai)}}));
+    // The files that leave their units idle are named, each once; names refused unread are not.
+    const std::vector<std::string> named = host.mDataFileReports;
+    auto naming = [&named](const std::string& file) {
+        std::vector<std::string> lines;
+        for (const std::string& line : named)
+            if (line.rfind(file + ": ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    ASSERT_EQ(naming("EMPTY.MIS").size(), 1u);
+    EXPECT_NE(naming("EMPTY.MIS")[0].find("holds no order"), std::string::npos);
+    ASSERT_EQ(naming("NONE.MIS").size(), 1u);
+    EXPECT_NE(naming("NONE.MIS")[0].find("missing"), std::string::npos);
+    EXPECT_TRUE(naming("/etc/passwd").empty());
+    EXPECT_TRUE(naming("../Missions/NEXT.MIS").empty());
 }
 
 TEST_F(AIControllerTest, EveryPopIsReportedWhileTheOccupantIsAnnounced) {

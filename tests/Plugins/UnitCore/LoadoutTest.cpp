@@ -100,6 +100,37 @@ TEST_F(LoadoutTest, FileGivesPointsAndSettings) {
     EXPECT_EQ(ReadLoadoutFile(&mHost, (mTemp.Path() / "NONE.LO").c_str()), nullptr);
 }
 
+// A listed loadout that is missing, emptied or spoiled would leave the aircraft unarmed without
+// a word: it is named once; a loadout of no weapon ("no bombs") is a choice and is not.
+TEST_F(LoadoutTest, ALoadoutOfNothingIsNamedOnce) {
+    const struct {
+        const char* file;
+        const char* text;  // null: no such file
+        const char* saying;
+    } kCases[] = {
+        {"EMPTY.LO", "", "holds no loadout line"},
+        {"SPOILED.LO", "\x8f\x13zz 9\n\x01\x02", "holds no loadout line"},
+        {"GONE.LO", nullptr, "missing"},
+        {"BOMBNONE.LO", "NAME: BOMBNONE.LO\nDESCRIPTION: No bombs\nWFPM: 120\n", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        if (c.text) mTemp.Write(c.file, c.text);
+        mHost.mDataFileReports.clear();
+        const std::string path = (mTemp.Path() / c.file).string();
+        for (int read = 0; read < 2; ++read) {
+            std::unique_ptr<cLoadout> loadout(ReadLoadoutFile(&mHost, path.c_str()));
+        }
+        if (!c.saying) {
+            EXPECT_TRUE(mHost.mDataFileReports.empty());
+            continue;
+        }
+        ASSERT_EQ(mHost.mDataFileReports.size(), 1u);
+        EXPECT_EQ(mHost.mDataFileReports[0].rfind(path + ": ", 0), 0u);
+        EXPECT_NE(mHost.mDataFileReports[0].find(c.saying), std::string::npos);
+    }
+}
+
 TEST_F(LoadoutTest, NextPointComesRoundAndTheLastPointIsTheCallers) {
     std::unique_ptr<cLoadout> loadout = Loadout(3);
     ASSERT_NE(loadout, nullptr);

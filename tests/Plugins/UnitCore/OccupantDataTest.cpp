@@ -131,8 +131,9 @@ TEST_F(OccReaderTest, LinesAreNormalisedAndConverted) {
     }
 }
 
-// A player type whose file was cut short and so lost its name, picture or shape is named on the
-// standard error and marked unusable; a whole file, whatever it leaves out, is not.
+// A player type whose file was cut short and so lost its name, picture or shape is named and
+// marked unusable; a whole file, whatever it leaves out, is not. A file emptied or spoiled, which
+// holds no line of a type, makes nothing and is named too.
 TEST_F(OccReaderTest, PlayerTypesMissingWhatTheMenusShowAreUnusable) {
     const std::string whole =
         "NAME: P\nTYPE: PLAYER\nANIM SHAPE: BODY P 0 1 1 1 1\nMENUANIMATION: PMENU.PCX\n";
@@ -148,22 +149,29 @@ TEST_F(OccReaderTest, PlayerTypesMissingWhatTheMenusShowAreUnusable) {
         {"NOTPLAYER", "NAME: B\nTYPE: BUILDING\n", false, nullptr},
         {"WHOLEBARE", "NAME: P\nTYPE: PLAYER\n", false, nullptr},
         {"CUTBUILDING", "NAME: B\nTYPE: BUILD", false, "cut short"},
+        {"EMPTY", "", true, "holds no line"},
+        {"SPOILED", "\x8f\x13zz 9\n\x7f:\x02", true, "holds no line"},
     };
     for (const auto& c : kCases) mTemp.Write(std::string(c.type) + ".OCC", c.file);
     cTestFactory factory(&mHost, Root());
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.type);
-        testing::internal::CaptureStderr();
+        mHost.mDataFileReports.clear();
         cOccupantData* data = Read(factory, c.type);
-        const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->mUnusable != 0, c.unusable);
         if (!c.said) {
-            EXPECT_TRUE(said.empty()) << said;
+            EXPECT_TRUE(mHost.mDataFileReports.empty());
             continue;
         }
-        EXPECT_NE(said.find(std::string(c.type) + ".OCC"), std::string::npos) << said;
+        ASSERT_EQ(mHost.mDataFileReports.size(), 1u);
+        const std::string& said = mHost.mDataFileReports[0];
+        EXPECT_NE(said.find(std::string(c.type) + ".OCC: "), std::string::npos) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        // The menus show the refused type's line, the file named the player's way.
+        if (c.unusable) {
+            EXPECT_NE(std::string(data->mProblem).find(c.said), std::string::npos);
+        }
     }
 }
 

@@ -159,8 +159,8 @@ TEST_F(AircraftFactoryTest, ATypeWhoseFlightModelCannotStartIsNotOffered) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count, 4);
     for (const auto& t : kTypes) EXPECT_EQ(offered(t.type), t.offered) << t.type;
-    EXPECT_NE(said.find("Aircraft type NOFOLDER is not offered: its flight model \"FAKE\" "
-                        "did not start from its data in \"MISSING\""),
+    EXPECT_NE(said.find("Aircraft type NOFOLDER is not offered: its flight data in MISSING did "
+                        "not load"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("Aircraft type NOMODEL is not offered: no flight-model plug-in makes "

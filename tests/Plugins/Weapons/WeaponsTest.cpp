@@ -20,8 +20,16 @@ TEST_F(WeaponsTest, DefinitionFilesGiveTheirFields) {
          "ROUNDS: 4294967297\nRPM: -5\n"},
         {"Other/GUN.WPN", "ROUNDS: 1\n"},  // same name later in the listing: ignored
         {"Cut.WPN", "ROUNDS: 7\x01 99\nNOTES: X\n"},
+        {"EMPTY.WPN", ""},
         {"readme.txt", "ROUNDS: 5\n"},
     });
+    // A weapon with nothing to fire is named, once, with why it stays silent.
+    ASSERT_EQ(host.mDataFileReports.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string& line = host.mDataFileReports[i];
+        EXPECT_NE(line.find(i == 0 ? "Cut.WPN: " : "EMPTY.WPN: "), std::string::npos) << line;
+        EXPECT_NE(line.find("names no projectile"), std::string::npos) << line;
+    }
     sWeaponDefinition* gun = weapons->Find("GUN");
     ASSERT_NE(gun, nullptr);
     EXPECT_EQ(gun->name, "GUN");

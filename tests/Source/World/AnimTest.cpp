@@ -88,13 +88,15 @@ TEST_F(AnimTest, PathDotsBuildTheHierarchy) {
         std::string text;
         const char* message;
     } kStops[] = {
-        {"four dots after one", File(2, 10, Node("a") + Node("....b")), "Bad hierarchy definition"},
-        {"a second root", File(2, 10, Node("a") + Node("b")), "Bad hierarchy definition"},
-        {"a first node below nothing", File(1, 10, Node(".a")), "Bad hierarchy definition"},
+        {"four dots after one", File(2, 10, Node("a") + Node("....b")),
+         "T.FKF: Bad hierarchy definition"},
+        {"a second root", File(2, 10, Node("a") + Node("b")), "T.FKF: Bad hierarchy definition"},
+        {"a first node below nothing", File(1, 10, Node(".a")), "T.FKF: Bad hierarchy definition"},
         {"magic", "FSTanimation 1 1 0 10\n", "File 'T.FKF' Not Shape Animation File"},
-        {"version", "FSTAnimation 2 1 0 10\n", "Shape animation file is not version 1"},
-        {"key kind", File(1, 10, Node("a", "0 7 1 2 3")), "Unknown Keyframe ID in FKF file"},
-        {"cut short", File(1, 10, "a \"a\" 2 0 0 0 0 0 2 1 2"), "Unknown Keyframe ID in FKF file"},
+        {"version", "FSTAnimation 2 1 0 10\n", "T.FKF: Shape animation file is not version 1"},
+        {"key kind", File(1, 10, Node("a", "0 7 1 2 3")), "T.FKF: Unknown Keyframe ID in FKF file"},
+        {"cut short", File(1, 10, "a \"a\" 2 0 0 0 0 0 2 1 2"),
+         "T.FKF: Unknown Keyframe ID in FKF file"},
     };
     for (const auto& c : kStops) {
         const auto message = StopMessageOf([&] { Read(c.text); });

@@ -404,9 +404,14 @@ TEST_F(ShapeTest, AShapeTheWorldCanDoWithoutIsNamedOnceWhenDamaged) {
     const std::string said = testing::internal::GetCapturedStderr();
     expect_small(tree);
 
-    // "HANGAR.FSD" is tried as HANGAR.FSB first; the text form is the one found.
+    // "HANGAR.FSD" is tried as HANGAR.FSB first; the text form is the one found. The texture
+    // BADID's list names is not there either, and is named too.
     EXPECT_EQ(said, "SimHost: " + folder +
                         "HANGAR.FSD: cut short at byte 40 (a point expected); it is not drawn\n"
+                        "SimHost: " +
+                        folder +
+                        "BOXTEX.SUR: the texture cannot be read (missing, cut short or spoiled); "
+                        "the shapes that use it are drawn without it\n"
                         "SimHost: " +
                         folder + "BADID.FSD: Bad texture id (7) in BADID.FSD; it is not drawn\n");
 }

@@ -114,20 +114,27 @@ TEST_F(SkyLayerTest, CreateBuildsTheGridsAndRepeatFallsBackToMoreCells) {
     EXPECT_EQ(corner->local.x << base->shift, -1536000);
 }
 
+// The fatal line names the file by its path, its folder with it.
+bool NamesTheFile(const std::string& message, const std::string& end) {
+    const std::string start = "Could not load / create ";
+    return message.rfind(start, 0) == 0 && message.size() > start.size() + end.size() &&
+           message.compare(message.size() - end.size() - 1, end.size() + 1, "/" + end) == 0;
+}
+
 TEST_F(SkyLayerTest, MissingTexturesAndLongSkirtNamesStopWithTheirNames) {
     auto message = StopMessageOf([] { sky_create(0, 0, 0, 0, 1, "NOSUCH.SUR", 0, 0); });
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, "Could not load / create NOSUCH.SUR sky texture file");
+    EXPECT_TRUE(NamesTheFile(*message, "NOSUCH.SUR sky texture file")) << *message;
     // A skirt name from map data longer than the buffer is cut, never copied past it.
     const std::string longName(80, 'K');
     sky_set_skyabove(100 * kMetre, 2, longName.c_str(), 1);
     EXPECT_EQ(std::string(sky_objects.skirt_name), std::string(31, 'K'));
     message = StopMessageOf([] { sky_create(0, 0, 0, 0, 1, "CLOUDS.SUR", 0, 0); });
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, "Could not load / create " + std::string(31, 'K') + " sky texture file");
+    EXPECT_TRUE(NamesTheFile(*message, std::string(31, 'K') + " sky texture file")) << *message;
     message = StopMessageOf([] { sky_create_sun(0, 5120000, "NOSUN.SUR"); });
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, "Could not load / create NOSUN.SUR sun texture file");
+    EXPECT_TRUE(NamesTheFile(*message, "NOSUN.SUR sun texture file")) << *message;
 }
 
 TEST_F(SkyLayerTest, SkirtHangsFromTheEdgeAndGoesWhenTurnedOff) {

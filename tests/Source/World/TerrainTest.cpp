@@ -111,23 +111,27 @@ TEST_F(TerrainTest, DamagedBlocksAreNamedOnceAndBlocksBeyondTheDataAreNot) {
     Put("T003000.FTC", TerrainFtcBytes(std::vector<uint16_t>(32 * 32, 2)));  // its .FTD is gone
     Put("T004000.FTD", whole);
     Put("T004000.FTC", TerrainFtcBytes(std::vector<uint16_t>(10, 2)));
+    Put("T006000.FTD", whole);  // its .FTC is gone: the block would be drawn as texture 1
+    for (const char* name : {"T000000.FTC", "T001000.FTC", "T002000.FTC"})
+        Put(name, TerrainFtcBytes(std::vector<uint16_t>(32 * 32, 2)));
     terrain_setup();
     fileio_forget_reports_for_tests();
     testing::internal::CaptureStderr();
     for (int pass = 0; pass < 2; ++pass) {
-        for (int32_t bx = 0; bx <= 5; ++bx) terrain_load_block(bx, 0, 0, 0);  // 5: no files
+        for (int32_t bx = 0; bx <= 6; ++bx) terrain_load_block(bx, 0, 0, 0);  // 5: no files
     }
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string at = "SimHost: " + Folder();
-    EXPECT_EQ(said,
-              at +
-                  "T001000.FTD: cut short at byte 2128 (1000 of 16384 heights); the rest of the "
-                  "block is flat\n" +
-                  at + "T002000.FTD: cut short inside its 128-byte header; the block is flat\n" +
-                  at + "T003000.FTD: the terrain heights file is missing; the block is flat\n" +
-                  at +
-                  "T004000.FTC: cut short at byte 20 (10 of 1024 ground texture ids); the "
-                  "rest use texture 1\n");
+    EXPECT_EQ(
+        said,
+        at +
+            "T001000.FTD: cut short at byte 2128 (1000 of 16384 heights); the rest of the "
+            "block is flat\n" +
+            at + "T002000.FTD: cut short inside its 128-byte header; the block is flat\n" + at +
+            "T003000.FTD: the terrain heights file is missing; the block is flat\n" + at +
+            "T004000.FTC: cut short at byte 20 (10 of 1024 ground texture ids); the "
+            "rest use texture 1\n" +
+            at + "T006000.FTC: the ground texture file is missing; the block uses texture 1\n");
 }
 
 TEST_F(TerrainTest, SetUpTakesTheTileSizeOfTheOriginBlock) {

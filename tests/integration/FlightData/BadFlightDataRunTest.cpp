@@ -39,10 +39,12 @@ void CopyRunTree(const fs::path& to) {
     fs::create_symlink(SIMHOST_PATH, to / "SimHost");
 }
 
+enum class eSpoil { kCutInHalf, kDelete, kEmpty };
+
 struct sFlightCase {
     const char* name;
     const char* file;  // as the line names it, in the run tree
-    bool cut;          // cut to half its length; otherwise deleted
+    eSpoil spoil;
     std::vector<const char*> saying;
     bool flightGoesOn;
 };
@@ -81,10 +83,12 @@ class BadFlightDataRunTest : public TempDirTest {
             return false;
         return firstInSetupMenu(95, 26) && firstInSetupMenu(245, 176);
     }
-    // FLY sets the world up and shows the briefing; its own button then starts the flight.
+    // FLY sets the world up and shows the briefing; its own button then starts the flight. The
+    // file the set-up met is named over the briefing, in the band at the foot of its middle.
     bool FlyIntoTheFlight(cGameWindow& w) {
         auto briefing = [&] {
-            return w.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
+            return w.Shows("SoloBriefPanel.pcx",
+                           {{0, 0, 640, 60}, {0, 420, 190, 60}, {450, 420, 190, 60}});
         };
         if (!w.ClickUntil(395, 26, briefing, kFlightStartMs)) return false;
         const sShotImage brief = w.Reference("SoloBriefPanel.pcx");
@@ -99,25 +103,36 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
     const sFlightCase kCases[] = {
         {"a block of hills missing",
          "Terrain/T002002.FTD",
-         false,
+         eSpoil::kDelete,
          {"SimHost: Terrain/T002002.FTD: ", "missing", "the block is flat"},
          true},
         {"a block of hills cut short",
          "Terrain/T002002.FTD",
-         true,
+         eSpoil::kCutInHalf,
          {"SimHost: Terrain/T002002.FTD: cut short at byte ", "the rest of the block is flat"},
          true},
         {"the ground's texture cut short",
          "Terrain/GNDTEXA.SUR",
-         true,
+         eSpoil::kCutInHalf,
          {"Fatal Error: Error creating / loading ground texture: Terrain/GNDTEXA.SUR: cut short "
           "at byte "},
          false},
         {"a ground shape cut short",
          "Terrain/gs_001.fsd",
-         true,
+         eSpoil::kCutInHalf,
          {"Fatal Error: Shape Terrain/gs_001.fsd - cut short at byte "},
          false},
+        // The aircraft flies unarmed, or plain grey, and the player is told why.
+        {"the guns' loadout emptied",
+         "Plugins/UnitPlane/P51D/GUNS.LO",
+         eSpoil::kEmpty,
+         {"SimHost: Plugins/UnitPlane/P51D/GUNS.LO: ", "holds no loadout line", "arms nothing"},
+         true},
+        {"the aircraft's skin cut short",
+         "Plugins/UnitPlane/P51D/P51DSKIN.SUR",
+         eSpoil::kCutInHalf,
+         {"SimHost: Plugins/UnitPlane/P51D/P51DSKIN.SUR: ", "cannot be read", "drawn without it"},
+         true},
     };
     for (const sFlightCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +141,10 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
         CopyRunTree(Tree());
         const fs::path file = Tree() / c.file;
         ASSERT_TRUE(fs::exists(file)) << file;
-        if (c.cut)
+        if (c.spoil == eSpoil::kCutInHalf)
             CutInHalf(file);
+        else if (c.spoil == eSpoil::kEmpty)
+            Replace(file, "");
         else
             fs::remove(file);
 

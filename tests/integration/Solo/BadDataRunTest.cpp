@@ -225,6 +225,9 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
              CutWithin(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", "ANIM SHAPE: BODY");
          },
          2, "ff_alied.pcx", kAircraftPicture},
+        {"aircraft type file emptied",
+         [](const fs::path& t) { Replace(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", ""); },
+         2, "ff_alied.pcx", kAircraftPicture},
         {"flight model with no wing",
          [&aero](const fs::path& t) {
              // A record written by an earlier run would be read in place of the figures.

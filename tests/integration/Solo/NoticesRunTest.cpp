@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,26 @@ constexpr uint32_t kLoadMs = 90000;
 // The run tree's folders and colour files; the programs stay out.
 void CopyRunTree(const fs::path& to) {
     ::CopyRunTree(kGame, to);
+}
+
+// The first lines of a file, each whole with its line break.
+void CutToLines(const fs::path& file, size_t lines) {
+    const std::string text = ReadAll(file);
+    size_t at = std::string::npos;  // the line break before the next line
+    for (size_t n = 0; n < lines; ++n) {
+        at = text.find('\n', at + 1);
+        if (at == std::string::npos) break;
+    }
+    ASSERT_NE(at, std::string::npos) << file;
+    CutTo(file, at + 1);
+}
+
+// Bytes of no file format, the same on every run.
+std::string RandomBytes(size_t size) {
+    std::mt19937 random(96);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(random() & 0xFF);
+    return bytes;
 }
 
 // The flight data's closing marker spoiled; an earlier run's record would be read instead.
@@ -147,6 +168,30 @@ TEST_F(NoticesRunTest, EachBrokenFileIsNamedOnceByItsPathInTheRunTree) {
          SpoilFlightData,
          "Plugins/AeroTable/P51/FM.dat",
          {"Error in description file", "74719 -999"}},
+        // Cut at a line's end, before its starts: whole lines, but not a map to fly.
+        {"training map cut to its first ten lines",
+         [](const fs::path& t) { CutToLines(t / "Plugins" / "TheatreStock" / "EN01.MAP", 10); },
+         "Plugins/TheatreStock/EN01.MAP",
+         {"no player start", "not offered"}},
+        {"window manager's font picture deleted",
+         [](const fs::path& t) { fs::remove(t / "System" / "PaneSans.tga"); },
+         "System/PaneSans.tga",
+         {"missing"}},
+        {"a weapon's file emptied",
+         [](const fs::path& t) { Replace(t / "Plugins" / "Weapons" / "MG12.WPN", ""); },
+         "Plugins/Weapons/MG12.WPN",
+         {"names no projectile", "does not fire"}},
+        {"the gear's file in random bytes",
+         [](const fs::path& t) {
+             const fs::path gear = t / "Plugins" / "AeroTable" / "P51" / "GEAR.DAT";
+             Replace(gear, RandomBytes(fs::file_size(gear)));
+         },
+         "Plugins/AeroTable/P51/GEAR.DAT",
+         {"stands where a figure belongs", "without the gear"}},
+        {"a lift table emptied",
+         [](const fs::path& t) { Replace(t / "Plugins" / "AeroTable" / "P51" / "LIFTIN.TBL", ""); },
+         "Plugins/AeroTable/P51/LIFTIN.TBL",
+         {"0 of its 361 figures"}},
     };
     for (const sNamedCase& c : kCases) {
         SCOPED_TRACE(c.name);
