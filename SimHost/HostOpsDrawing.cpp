@@ -278,7 +278,8 @@ int32_t SimHost::VectorToAngles(const sVector* vector, sAspect* out) {
 namespace {
 
 // The top matrix turns a vector of any length: it is scaled to unit length for the turn and
-// back afterwards. A vector too short to have a direction stays as it is.
+// back afterwards. A vector too short to have a direction stays as it is; one longer than the
+// int32_t range turned onto an axis is held at the range's end.
 void TurnAnyLength(const sVector* in, sVector* out,
                    void (*turn)(const sVector* unit, sVector* turned)) {
     if (!in || !out) return;
@@ -292,7 +293,8 @@ void TurnAnyLength(const sVector* in, sVector* out,
     const sVector unit{int32_t(in->x * scale), int32_t(in->y * scale), int32_t(in->z * scale)};
     sVector turned{};
     turn(&unit, &turned);
-    *out = sVector{int32_t(turned.x / scale), int32_t(turned.y / scale), int32_t(turned.z / scale)};
+    *out = sVector{ToWholeUnits(turned.x / scale), ToWholeUnits(turned.y / scale),
+                   ToWholeUnits(turned.z / scale)};
 }
 
 }  // namespace

@@ -329,9 +329,14 @@ void cOccupant::CheckDamage() {
         }
     }
     if (mStates & kOccExploding) {
+        // Timed from the first frame that sees it, as the fire is, however it began (a hit, a
+        // type, a state set from outside): one begun later than its length after the clock's
+        // start would otherwise be over before its first frame drew it.
+        if (mExplosionStart == 0) mExplosionStart = now;
         int32_t length = mData ? mData->mExplosionTime : 10000;
         if (now - mExplosionStart > length) {
             mStates &= ~kOccExploding;
+            mExplosionStart = 0;
         } else if (!(mStates & kOccUndamageable)) {
             mHitPoints /= kExplosionDivisor;
         }

@@ -431,6 +431,51 @@ TEST_F(HostDrawingTest, ADirectionIsProjectedFromTheViewerThroughItsMatrix) {
     mHost->ProjectDirection(nullptr);
 }
 
+// The top matrix turns vectors of any length; one too long for the int32_t range once turned
+// onto an axis is held at the range's end, with its sign, in either direction of the turn.
+TEST_F(HostDrawingTest, VectorsNearTheLimitsTurnWithinTheRange) {
+    // An eighth of a turn about z: x and y go onto the y axis, and back onto x turned back.
+    const sMatrix eighth{{2896, -2896, 0, 2896, 2896, 0, 0, 0, 4096}, {0, 0, 0}};
+    mHost->PushMatrix(&eighth);
+    using Turn = void (SimHost::*)(const sVector*, sVector*);
+    const struct {
+        const char* why;
+        Turn turn;
+        sVector in;
+        sVector expected;
+    } kCases[] = {
+        {"largest onto y", &SimHost::RotateVector, {INT32_MAX, INT32_MAX, 0}, {0, INT32_MAX, 0}},
+        {"smallest onto y", &SimHost::RotateVector, {INT32_MIN, INT32_MIN, 0}, {0, INT32_MIN, 0}},
+        {"largest back onto x",
+         &SimHost::RotateVectorInverse,
+         {INT32_MAX, INT32_MAX, 0},
+         {INT32_MAX, 0, 0}},
+        {"smallest back onto x",
+         &SimHost::RotateVectorInverse,
+         {INT32_MIN, INT32_MIN, 0},
+         {INT32_MIN, 0, 0}},
+        {"no direction", &SimHost::RotateVector, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        sVector out{1, 1, 1};
+        (mHost.get()->*c.turn)(&c.in, &out);
+        EXPECT_EQ(out, c.expected);
+    }
+    // Within the range the length survives the round through unit length.
+    const sVector along{0, 0, INT32_MAX};
+    sVector out{};
+    mHost->RotateVector(&along, &out);
+    EXPECT_EQ(out.x, 0);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_EQ(out.z, INT32_MAX);
+    const sVector east{1000000, 0, 0};
+    mHost->RotateVector(&east, &out);
+    EXPECT_NEAR(out.x, 707107, 1000);
+    EXPECT_NEAR(out.y, 707107, 1000);
+    mHost->PopMatrix();
+}
+
 TEST_F(HostDrawingTest, TheDepthBufferAsksForABufferAndItsWidth) {
     sDisplay_mode* requested = engine_requested_mode();
     const uint32_t depthBits = kModeDepthWanted | kModeDepth16 | kModeDepth24 | kModeDepth32;

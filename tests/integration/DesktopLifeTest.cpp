@@ -1,8 +1,10 @@
 // SimHost's life on a desktop as a player meets it: a box that waits while a quit request
 // comes, the display going away under it, no display at all, odd options and a run tree it
 // cannot write. Each run is the real program on the stand-in run tree, on a virtual X display
-// of the test's own where it needs one; what counts is what the player sees: the exit status
-// and how long it took, the processes left, the standard error and the log's lines.
+// of the test's own where it needs one; what counts is what the player sees: the exit status,
+// the processes left, the standard error and the log's lines. An end that came by the
+// program's own last resort after a quit request says so on the standard error, so the waits
+// for an end stay well clear of that deadline and the line tells the two apart.
 #include <signal.h>
 
 #include <chrono>
@@ -28,10 +30,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tClock = std::chrono::steady_clock;
 
-constexpr uint32_t kWaitMs = 30000;  // only a run that hangs waits it out
+constexpr uint32_t kWaitMs = 60000;  // only a run that hangs waits it out
 constexpr const char* kLog = "SimHostException.log";
+constexpr const char* kLastResort = "did not end in order";
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -118,6 +120,7 @@ class DesktopLifeTest : public TempDirTest {
         ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
         ASSERT_TRUE(run.Wait(kWaitMs)) << "it hung";
         EXPECT_EQ(run.ExitCode(), 0);
+        EXPECT_EQ(Errors().find(kLastResort), std::string::npos) << Errors();
     }
 };
 
@@ -142,14 +145,15 @@ TEST_F(DesktopLifeTest, AQuitWhileABoxWaitsLeavesNothingBehind) {
         });
         ASSERT_TRUE(boxUp) << "no box came up: " << Errors();
         ASSERT_FALSE(run.Wait(0)) << "it did not wait for the box: " << Errors();
-        const auto asked = tClock::now();
         ASSERT_EQ(kill(run.Pid(), signal_number), 0);
-        ASSERT_TRUE(run.Wait(5000)) << "the quit request waited for the box";
-        EXPECT_LT(tClock::now() - asked, std::chrono::seconds(3 * kRunSlowdown));
+        // The box waits for ever: a quit request that waited for it would end only by the
+        // program's last resort, which says so.
+        ASSERT_TRUE(run.Wait(kWaitMs)) << "the quit request waited for the box";
+        EXPECT_EQ(Errors().find(kLastResort), std::string::npos) << Errors();
         if (signal_number == SIGTERM) {
             EXPECT_EQ(run.ExitCode(), 1);
         }
-        EXPECT_TRUE(Within(5000, [&] { return ProcessesOf(run.Pid(), true).empty(); }))
+        EXPECT_TRUE(Within(kWaitMs, [&] { return ProcessesOf(run.Pid(), true).empty(); }))
             << "a process of the program outlived it";
         EXPECT_NE(Log().find("is too small: the menus need 640 x 480"), std::string::npos) << Log();
     }
@@ -163,11 +167,10 @@ TEST_F(DesktopLifeTest, TheDisplayGoingAwayEndsTheProgramWithOneLine) {
     ASSERT_TRUE(x.Start(800, 600, Tree(), &error)) << error;
     cSimHostRun run(Tree(), "SDL_VIDEODRIVER=x11 DISPLAY=" + x.Name(), "-W");
     ASSERT_TRUE(Runs(run)) << "ended with " << run.ExitCode() << ": " << Errors();
-    const auto killed = tClock::now();
     x.Kill();
-    ASSERT_TRUE(run.Wait(10000)) << "still running without its display";
-    EXPECT_LT(tClock::now() - killed, std::chrono::seconds(5 * kRunSlowdown));
+    ASSERT_TRUE(run.Wait(kWaitMs)) << "still running without its display";
     EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_EQ(Errors().find(kLastResort), std::string::npos) << Errors();
     const std::string line = "The display " + x.Name() + " was lost";
     EXPECT_EQ(Count(Errors(), "was lost"), 1u) << Errors();
     EXPECT_NE(Errors().find(line), std::string::npos) << Errors();

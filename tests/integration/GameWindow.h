@@ -49,6 +49,13 @@ class cGameWindow {
     static void Pause(uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown));
     }
+    // The game's seconds since then. Its clock keeps to the wall clock, however slow the frames
+    // (each frame's step is the time that passed, up to a second): what the game does in a
+    // stretch of time is timed unstretched, unlike the bounds on waits, which slow builds
+    // stretch.
+    static double GameSeconds(tClock::time_point since) {
+        return std::chrono::duration<double>(tClock::now() - since).count();
+    }
 
     bool StartDisplay(std::string* error) { return mX.Start(800, 600, error); }
     // The display goes away under the program, as the server's crash or a closed session would.

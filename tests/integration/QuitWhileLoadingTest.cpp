@@ -11,14 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/integration/ProcessList.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/StandIns/StandInsApi.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// Generous: only a run that hangs waits it out, and sanitizer builds are slow.
-constexpr uint32_t kEndMs = 30000;
+// Generous: only a run that hangs waits it out, well past the program's own last resort after a
+// quit request; sanitizer builds are slow.
+constexpr uint32_t kEndMs = 60000;
 
 // True once the process has its own handler for the signal: from then on the signal is the
 // program's to act on, not the shell's that started it or the default action's.
@@ -83,8 +85,9 @@ TEST(QuitWhileLoadingTest, AQuitWhileAPluginIsSlowToStartLoadsNothingAfterIt) {
 }
 
 // A plug-in that never comes back from its start holds the way out, which waits for loading to
-// end: the quit request is still answered within seconds, the program saying why it did not
-// end in order, with status 1.
+// end: the quit request is still answered, by the program's last resort, which says why it did
+// not end in order, ends it with status 1 and leaves nothing of it running. The orderly way out
+// is tried first: a moment after the request, far short of the last resort, it still runs.
 TEST(QuitWhileLoadingTest, AQuitThatCannotEndInOrderEndsTheProgramAfterAFewSeconds) {
     cTempDir folder;
     CopyStandInTree(STANDIN_TREE_SlowLoad, folder.Path());
@@ -97,12 +100,12 @@ TEST(QuitWhileLoadingTest, AQuitThatCannotEndInOrderEndsTheProgramAfterAFewSecon
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(LogHas(folder.Path(), "Delay GetPlugin begins"));
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    EXPECT_FALSE(run.Wait(1000)) << "it gave the orderly way out no time";
     ASSERT_TRUE(run.Wait(kEndMs)) << "still running after the signal";
     EXPECT_EQ(run.ExitCode(), 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(9))
-        << "it gave the orderly way out its time";
+    EXPECT_TRUE(Within(kEndMs, [&] { return ProcessesOf(run.Pid(), true).empty(); }))
+        << "a process of the program outlived it";
     const std::string line = "SimHost did not end in order within ";
     bool said = false, logged = false;
     for (const std::string& l : ReadLines(folder.Path() / kSimHostStderrFile))

@@ -105,6 +105,27 @@ TEST_F(OccupantGraphicsTest, TheMarkerShowsBetweenItsDistancesToTheCockpitOnly) 
     }
 }
 
+// An explosion of this machine's occupant begun long after the clock's start (here 1000 s) is
+// drawn, and lasts its ten seconds from the first frame that sees it; a later one as long again.
+TEST_F(OccupantGraphicsTest, AnExplosionBegunLateIsDrawnAndLastsItsTime) {
+    cTestOccupant o(&host, Target(), 5);
+    o.mStates |= kOccUndamageable;  // alive throughout, so only the time ends the explosion
+    o.Update();                     // the first frame announces it to the network
+    for (int explosion = 1; explosion <= 2; ++explosion) {
+        SCOPED_TRACE(explosion);
+        o.SetState(kOccExploding, true);
+        o.Update();
+        EXPECT_EQ(Started("EXPLOSION"), 1) << "the effect starts with the first explosion";
+        clock_advance_ms(10000);
+        o.Update();
+        EXPECT_TRUE(o.GetState(kOccExploding));
+        clock_advance_ms(1);
+        o.Update();
+        EXPECT_FALSE(o.GetState(kOccExploding));
+        clock_advance_ms(60000);
+    }
+}
+
 TEST_F(OccupantGraphicsTest, StateEffectsStartOnceAndTheFireStops) {
     cTestOccupant o(&host, Target(), 5, 2);  // another machine's: only its states matter here
     o.mStates |= kOccHitGround | kOccHitOccupant | kOccDead | kOccExploding | kOccOnFire;

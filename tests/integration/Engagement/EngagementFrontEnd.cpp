@@ -122,6 +122,8 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
                 mSinceExplosionS >= kExplosionShotS) {
                 mExplosionSaved = true;
                 if (mVictim) Shot(kExplosionShotFile);
+                standin_log("FrontEnd explosion seen %.2f s and %d frames after it began",
+                            double(mSinceExplosionS), flown - mExplodedAt);
             }
         }
     }

@@ -1,7 +1,8 @@
 // The VB7 in the air: lifted to 800 m over the fields north of the airfield and started in
 // flight, it is held level at full throttle, rolled with full stick for three seconds, then
 // started afresh and held level on idle. The front end logs the speed, the bank and the engines as
-// the player's instruments would show them.
+// the player's instruments would show them. Every step lasts its game seconds, whatever the
+// frame rate.
 #include <cmath>
 
 #include "Include/InterfaceIds.h"
@@ -16,6 +17,9 @@ constexpr int32_t kWu = 1024;  // world units a metre
 constexpr int32_t kInputRoll = 0;
 constexpr int32_t kInputPitch = 1;  // push positive
 constexpr float kHoldS = 8.0f;
+// An air start holds its climbing power until the throttle lever moves from where the start
+// found it: the lever is closed only once the start has seen it open.
+constexpr float kLeverSeenS = 0.5f;
 constexpr float kDegPerRad = 57.29578f;
 
 class cBomberFrontEnd : public cFlightFrontEnd {
@@ -55,14 +59,20 @@ class cBomberFrontEnd : public cFlightFrontEnd {
             case 2:
                 if (mStepS < 3.0f) break;
                 standin_log("FrontEnd bomber rolled to %.0f degrees", double(roll));
-                SetInput(kInputThrottle, 1.0f);  // closed
-                Lift();                          // started afresh, as fast as the first time
+                Lift();  // started afresh, as fast as the first time
                 Next();
                 break;
             case 3:
                 Level(*s);
+                if (mStepS < kLeverSeenS) break;
+                SetInput(kInputThrottle, 1.0f);  // closed
+                Next();
+                break;
+            case 4:
+                Level(*s);
                 if (mStepS < kHoldS) break;
-                standin_log("FrontEnd bomber idle %.0f kt", double(s->tasKnots));
+                standin_log("FrontEnd bomber idle %.0f kt throttle %.0f %.0f", double(s->tasKnots),
+                            double(Throttle(0)), double(Throttle(1)));
                 return true;
         }
         return flown >= mFlightFrames;
@@ -78,16 +88,24 @@ class cBomberFrontEnd : public cFlightFrontEnd {
                  std::fmax(-1.0f, std::fmin(1.0f, 2.0f * (pitch - 0.03f) + 0.5f * s.pitchRate)));
     }
     const sFlightState* State() {
-        void* face = nullptr;
-        if (!mOccupant || !mOccupant->QueryInterface(IID_AircraftOccupant, &face) || !face)
-            return nullptr;
-        cIFlightModel* model = static_cast<cIAircraftOccupant*>(face)->GetFlightModel();
-        if (!model) return nullptr;
         sFlightControls* controls = nullptr;
         sFlightState* state = nullptr;
-        sAirframeData* airframe = nullptr;
-        model->GetBuffers(&controls, &state, &airframe);
+        Buffers(&controls, &state);
         return state;
+    }
+    // The engine's throttle (percent) as the model flies it; -1 without a model.
+    float Throttle(int engine) {
+        sFlightControls* controls = nullptr;
+        sFlightState* state = nullptr;
+        Buffers(&controls, &state);
+        return controls ? controls->throttle[engine] : -1.0f;
+    }
+    void Buffers(sFlightControls** controls, sFlightState** state) {
+        void* face = nullptr;
+        if (!mOccupant || !mOccupant->QueryInterface(IID_AircraftOccupant, &face) || !face) return;
+        cIFlightModel* model = static_cast<cIAircraftOccupant*>(face)->GetFlightModel();
+        sAirframeData* airframe = nullptr;
+        if (model) model->GetBuffers(controls, state, &airframe);
     }
     void Lift() {
         sVector at = *mOccupant->GetPosition();

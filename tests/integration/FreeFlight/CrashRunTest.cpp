@@ -106,11 +106,13 @@ TEST_F(CrashRunTest, TheBomberAnswersTheStickAndTheThrottle) {
     std::string text;
     const std::vector<std::string> log = Run(BOMBER_FRONTEND, "BomberFrontEnd", &text, kEndMs);
     float full = 0, rpm0 = 0, rpm1 = 0, bank = 0, rolled = 0, idle = 0;
+    float idleThrottle[2] = {-1, -1};
     for (const std::string& line : log) {
         std::sscanf(line.c_str(), "FrontEnd bomber full throttle %f kt rpm %f %f bank %f", &full,
                     &rpm0, &rpm1, &bank);
         std::sscanf(line.c_str(), "FrontEnd bomber rolled to %f degrees", &rolled);
-        std::sscanf(line.c_str(), "FrontEnd bomber idle %f kt", &idle);
+        std::sscanf(line.c_str(), "FrontEnd bomber idle %f kt throttle %f %f", &idle,
+                    &idleThrottle[0], &idleThrottle[1]);
     }
     EXPECT_GT(full, 150.0f) << text;
     EXPECT_LT(full, 260.0f) << text;
@@ -118,6 +120,10 @@ TEST_F(CrashRunTest, TheBomberAnswersTheStickAndTheThrottle) {
     EXPECT_GT(rpm1, 1000.0f) << text;
     EXPECT_GT(rolled, bank + 45.0f) << text;
     EXPECT_GT(idle, 0.0f) << text;
+    for (float throttle : idleThrottle) {
+        EXPECT_GE(throttle, 0.0f) << text;
+        EXPECT_LT(throttle, 1.0f) << "the engines were not at idle\n" << text;
+    }
     EXPECT_LT(idle, full - 20.0f) << text;
 }
 

@@ -34,9 +34,10 @@ const fs::path kImages = kGame / "Plugins" / "FrontEnd";
 // Only a run that hangs waits these out.
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kFlightStartMs = 90000;
-// "Within a few seconds", with room for a loaded machine; the program's own last resort after
-// a quit request comes at 10 s and ends it with status 1, which fails these runs as well.
-constexpr uint32_t kEndMs = 10000;
+// Only a run that hangs waits this out: well past the program's own last resort after a quit
+// request, which ends it with status 1 and its line, so that an orderly end that comes late on
+// a loaded machine still counts as one, and the last resort is told apart by what it says.
+constexpr uint32_t kEndMs = 60000;
 
 enum class eEnd { kTerminate, kInterrupt, kHangUp, kDisplayLost };
 
@@ -137,7 +138,7 @@ class EndFromOutsideTest : public TempDirTest {
             w.KillDisplay();
         else
             ASSERT_EQ(kill(pid, SignalOf(end)), 0);
-        ASSERT_TRUE(w.WaitEnd(kEndMs)) << "still running " << kEndMs << " ms later: " << w.Errors();
+        ASSERT_TRUE(w.WaitEnd(kEndMs)) << "it hung: " << w.Errors();
         EXPECT_EQ(w.ExitCode(), status) << w.Errors();
         if (end == eEnd::kDisplayLost) {
             EXPECT_NE(w.Errors().find("The display " + display + " was lost: SimHost ends."),

@@ -347,7 +347,7 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     // stalling nor diving, for more than a minute.
     int32_t lowest = look.feet, slowest = look.mph, fastest = look.mph;
     const auto handsOff = tClock::now();
-    while (Seconds(handsOff) < 65.0 && !mW.Ended()) {
+    while (cGameWindow::GameSeconds(handsOff) < 65.0 && !mW.Ended()) {
         cGameWindow::Pause(1000);
         if (!(look = LookOnce()).Read()) continue;
         lowest = std::min(lowest, look.feet);
