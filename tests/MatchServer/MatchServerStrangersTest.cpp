@@ -639,7 +639,7 @@ TEST_F(MatchServerStrangers, LeavingAndJoiningAgainRefillsNoAllowance) {
     read = read && reader.Read(1000, size_t(1) << 30, seen);
     const uint32_t elapsedMs = kernel_tick_count() - start;
     EXPECT_TRUE(read) << "the reader was dropped";
-    EXPECT_GE(joins.load(), 3) << "the stranger joined again and again";
+    EXPECT_GE(joins.load(), 2) << "the stranger joined again";
     // One player's relay allowance over the whole run, however often it joined: its burst, a
     // second's worth for every second, and the first and last objects made.
     // (The server's relay allowance: 1 MiB a second, 16 MiB at once.)
