@@ -455,6 +455,11 @@ size_t DPNetServer::QueuedBytes(uint32_t playerId) {
     return bytes + (Gathering() ? mGather.BytesFor(dpid) : 0);
 }
 
+std::string DPNetServer::PlayerAddress(uint32_t playerId) {
+    const uint32_t dpid = PlayerIdToDpid(playerId);
+    return mSession && dpid ? mSession->PlayerAddress(dpid) : std::string();
+}
+
 uint32_t DPNetServer::DpidToPlayerId(uint32_t dpid) {
     if (dpid == 0) return 0;
     cGuardHold hold(mNpidDpid.Guard());

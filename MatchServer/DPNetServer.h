@@ -63,6 +63,7 @@ class DPNetServer : public NetServer {
     uint32_t NextPlayerId() override;  // never 1: the server player's id in the session
     void ReleasePlayerId(uint32_t playerId) override;
     size_t QueuedBytes(uint32_t playerId) override;
+    std::string PlayerAddress(uint32_t playerId) override;
 
     uint32_t DpidToPlayerId(uint32_t dpid);      // 0 when none
     uint32_t PlayerIdToDpid(uint32_t playerId);  // 0 when none

@@ -188,6 +188,17 @@ inline constexpr uint32_t kDpWrongAnswersPerSecond = 5;
 inline constexpr uint32_t kDpWrongAnswerBurst = 10;
 // The failed joins of an address are reported at most this often, with their count.
 inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
+// Players made from one address after players from there ended (left, dropped or removed) are
+// paced: a few at once, then one each kDpRejoinEveryMs; the player waits meanwhile. A player
+// who lost its connection gets back in at once, and players joining beside the ones an address
+// already has (a household behind one router) are not held, while a stranger who leaves and
+// joins again in a loop gets no further than that.
+inline constexpr uint32_t kDpRejoinBurst = 8;
+inline constexpr uint32_t kDpRejoinEveryMs = 2000;
+// An address whose rejoins were all made and whose pacing has earned itself full again is
+// forgotten; so is one quiet this long since a player of it ended.
+inline constexpr uint32_t kDpRejoinForgetMs = 60 * 1000;
+inline constexpr size_t kDpRejoinAddresses = 4096;  // the most addresses remembered
 
 // ---- Client side ----
 class cDpClient {
@@ -324,6 +335,9 @@ class cDpServer {
     bool WaitForMessages(uint32_t timeoutMs);
     void WakeWaiter();
     int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
+    // The address (without its port) the player's connection comes from; "" when unknown. A
+    // player that ended a moment ago is still known.
+    std::string PlayerAddress(uint32_t id) const;
     // Waits until every message queued to a client, destroyed players' included, is on the
     // wire, or the time-out passed; true when nothing is left. Before Close, so last words
     // (a player's kick, a shut-down notice) are not cut off.

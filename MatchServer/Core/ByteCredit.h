@@ -44,6 +44,22 @@ class cByteCredit {
         mBytes -= int64_t(std::min<uint64_t>(bytes, INT32_MAX));
     }
 
+    // Empty from now on, earning back from nothing.
+    void Drain(uint32_t nowMs, const sByteRate& rate) {
+        Left(nowMs, rate);
+        mBytes = 0;
+        mMilli = 0;
+    }
+    // Milliseconds until it is full again (0: it is, or was never looked at).
+    uint32_t RefillMs(uint32_t nowMs, const sByteRate& rate) {
+        if (!mStarted) return 0;
+        const int64_t missing = int64_t(rate.burstBytes) - Left(nowMs, rate);
+        if (missing <= 0) return 0;
+        if (rate.bytesPerSecond == 0) return INT32_MAX;
+        return uint32_t(std::min<int64_t>(
+            (missing * 1000 + rate.bytesPerSecond - 1) / rate.bytesPerSecond, INT32_MAX));
+    }
+
   private:
     bool mStarted = false;
     int64_t mBytes = 0;

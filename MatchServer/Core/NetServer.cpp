@@ -577,6 +577,17 @@ void NetServer::ForgetLogAllowance(uint32_t playerId) {
     WriteWithinTotal(kPlayerLeftOutNote, note);
 }
 
+cByteCredit NetServer::LogCredit(uint32_t playerId) {
+    std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+    auto it = mLogAllowances.find(playerId);
+    return it == mLogAllowances.end() ? cByteCredit{} : it->second.credit;
+}
+
+void NetServer::SetLogCredit(uint32_t playerId, const cByteCredit& credit) {
+    std::lock_guard<std::mutex> hold(mLogAllowanceLock);
+    mLogAllowances[playerId].credit = credit;
+}
+
 void NetServer::Status(const char* format, ...) {
     char text[kMaxLogLineBytes];
     va_list args;

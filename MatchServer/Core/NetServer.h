@@ -32,6 +32,7 @@
 #include "Include/sGameOptions.h"
 #include "MatchServer/Core/ByteCredit.h"
 #include "MatchServer/Core/GuardedMap.h"
+#include "MatchServer/Core/KeptAllowances.h"
 #include "MatchServer/Core/MessageBuffer.h"
 #include "MatchServer/Core/MessageStats.h"
 #include "MatchServer/Core/ServerPlayer.h"
@@ -168,6 +169,11 @@ inline constexpr int64_t kLogResumeBytes = 16 << 10;
 // object sent, so a few bytes asking the server to walk the whole world cannot hold the receive
 // thread, and the others' messages behind it, for long.
 inline constexpr uint32_t kWalkedObjectBytes = NetMessageFixedBytes<sMsgObjectCreate>();
+// What telling everybody that all players are in one state may cost the player whose report
+// completed the set, counted as its relays are: on its own account, so a player deep in relay
+// debt still has the others told when it is the last to get ready, while one saying its state
+// over and over tells them at this rate at most.
+inline constexpr sByteRate kStateNoticeRate{16u << 10, 64u << 10};
 // The rates the server keeps its players to; tests lower them.
 struct sOutputLimits {
     sByteRate relay = kRelayRate;
@@ -178,6 +184,7 @@ struct sOutputLimits {
     size_t readersHoldBytes = kReadersHoldBytes;
     sByteRate lightRelay = kLightRelayRate;
     sByteRate totalLog = kTotalLogRate;
+    sByteRate stateNotices = kStateNoticeRate;
 };
 // The caps whose refusals are logged once per player.
 enum eCapLogged : uint32_t {
@@ -252,6 +259,9 @@ class NetServer {
     virtual uint32_t GetFirstPlayerId();  // lowest player id, 0 when none
     // Bytes waiting to be written to the player: the transport's (base: none ever wait).
     virtual size_t QueuedBytes(uint32_t playerId);
+    // The address the player's connection comes from, without its port: the transport's
+    // (base: "", unknown). What a player spent is kept by it when the player leaves.
+    virtual std::string PlayerAddress(uint32_t playerId);
     // The next step of every object dump under way whose player has room for it; true while
     // any of them goes on (its player ready for it). The transport's receive thread calls it
     // between messages, and often while it gives true.
@@ -513,6 +523,14 @@ class NetServer {
     bool LogAllowed(uint32_t sender, uint32_t* leftOut);
     // Says how many lines of a leaving player were left out, and forgets its allowance.
     void ForgetLogAllowance(uint32_t playerId);
+    // The player's log allowance as it stands (a full one when it logged nothing), and one to
+    // start a joining player with.
+    cByteCredit LogCredit(uint32_t playerId);
+    void SetLogCredit(uint32_t playerId, const cByteCredit& credit);
+    sAllowanceRates AllowanceRates() const;
+    // A joining player starts with what was kept for its address; a leaving one's are kept.
+    void TakeKeptAllowances(cServerPlayer& player);
+    void KeepAllowances(cServerPlayer& player, const cByteCredit& logCredit);
     // Charges the sender's relay credit for the objects of others its message walked.
     void ChargeWalk(uint32_t sender, size_t objects);
     // Logs a player's refusal at a cap the first time only.
@@ -588,6 +606,9 @@ class NetServer {
     sLeftOutLines mLeftOut;
     // What all players together may still have passed on; under the PlayerMap guard.
     cByteCredit mAllPlayersRelayCredit;
+    // What players who left had spent, by their address; an innermost lock.
+    std::mutex mKeptLock;
+    cKeptAllowances mKeptAllowances;
     // The last objects removed, with their owners, oldest first: a client goes on changing the
     // AI stack of an occupant it has just removed (at every game's end), which is no error.
     std::mutex mRemovedLock;

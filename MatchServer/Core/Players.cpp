@@ -59,6 +59,7 @@ bool NetServer::NameInGame(const std::string& name) {
 bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char* name) {
     std::unique_ptr<cServerPlayer> player = CreatePlayerRecord(playerId, name);
     if (!player) return false;
+    player->address = PlayerAddress(playerId);
     {
         cGuardHold hold(mPlayerMap.Guard());
         if (mJoinsInProgress.count(playerId)) return false;  // a second join of one id
@@ -79,7 +80,10 @@ bool NetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const char
         mJoinsInProgress.erase(playerId);
         leftMeanwhile = mLeftDuringJoin.erase(playerId) > 0;
         if (!leftMeanwhile) {
-            if (!mPlayerMap.Table().emplace(playerId, std::move(player)).second) return false;
+            if (mPlayerMap.Table().count(playerId)) return false;
+            // Leaving and joining again spends the same allowances as staying would have.
+            TakeKeptAllowances(*player);
+            mPlayerMap.Table().emplace(playerId, std::move(player));
             Log(0, "id=%08x\tname=%s\t(Player Joined)\n", playerId,
                 LogText(name ? name : "").c_str());
             if (mHostPlayerId == 0) mHostPlayerId = playerId;
@@ -223,6 +227,36 @@ bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId
 
 size_t NetServer::QueuedBytes(uint32_t) {
     return 0;
+}
+
+std::string NetServer::PlayerAddress(uint32_t) {
+    return "";
+}
+
+sAllowanceRates NetServer::AllowanceRates() const {
+    return {mOutputLimits.relay, mOutputLimits.dump,
+            sByteRate{kRawDataBytesPerSecond, kRawDataBurstBytes}, mOutputLimits.log,
+            mOutputLimits.stateNotices};
+}
+
+void NetServer::TakeKeptAllowances(cServerPlayer& player) {
+    sAllowances kept;
+    {
+        std::lock_guard<std::mutex> hold(mKeptLock);
+        kept = mKeptAllowances.Take(player.address, ServerTime(), AllowanceRates());
+    }
+    player.relayCredit = kept.relay;
+    player.dumpCredit = kept.dump;
+    player.rawDataCredit = kept.rawData;
+    player.stateNoticeCredit = kept.stateNotices;
+    SetLogCredit(player.Id(), kept.log);
+}
+
+void NetServer::KeepAllowances(cServerPlayer& player, const cByteCredit& logCredit) {
+    const sAllowances spent{player.relayCredit, player.dumpCredit, player.rawDataCredit, logCredit,
+                            player.stateNoticeCredit};
+    std::lock_guard<std::mutex> hold(mKeptLock);
+    mKeptAllowances.Keep(player.address, spent, ServerTime(), AllowanceRates());
 }
 
 // Starts the player's object dump from the first object (a dump under way starts again:
@@ -403,12 +437,14 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         std::lock_guard<std::mutex> hold(mCapLogLock);
         std::erase_if(mCapsLogged, [&](const auto& logged) { return logged.first == playerId; });
     }
+    const cByteCredit logCredit = LogCredit(playerId);
     ForgetLogAllowance(playerId);
     mPlayerLeft.store(true);
     SaveScores(*player);
     TrackPlayerState(buffer, *player, kNoPlayerState, false);
     Log(0, "\"%s\" (%08x) has left\n", LogText(player->Name()).c_str(), playerId);
     DestroyAllObjectsForPlayer(buffer, playerId);
+    KeepAllowances(*player, logCredit);
     player.reset();
     // Its own leave may have logged on a new allowance.
     ForgetLogAllowance(playerId);

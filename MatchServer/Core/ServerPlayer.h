@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Include/sPilotRecord.h"
@@ -102,6 +103,10 @@ class cServerPlayer {
     cByteCredit rawDataCredit;
     cByteCredit relayCredit;
     cByteCredit dumpCredit;
+    // What telling everybody that all are in one state may still cost it.
+    cByteCredit stateNoticeCredit;
+    // Where its connection comes from ("" unknown): what it spent is kept by it when it leaves.
+    std::string address;
 
   private:
     uint32_t mPlayerId;

@@ -111,20 +111,23 @@ bool NetServer::HandlePlayerRequestState(cMessageBuffer& b, uint32_t sender, uin
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
     cServerPlayer& player = *it->second;
-    // Everybody told that all are in one state is told so on the sender's account: a player
-    // saying its state over and over, past its relay allowance, has its state kept but tells
-    // nobody, so it cannot flood the others with a message each for its sixteen bytes.
-    const bool mayTell = player.relayCredit.Left(ServerTime(), mOutputLimits.relay) > 0;
+    // Everybody told that all are in one state is told so on the sender's account of such
+    // notices, kept apart from its relays: a player saying its state over and over has its
+    // state kept but, past that allowance, tells nobody, so it cannot flood the others with a
+    // message each for its sixteen bytes; a player in relay debt (what it sent before) still
+    // has everybody told when its report completes the set.
+    const bool mayTell =
+        player.stateNoticeCredit.Left(ServerTime(), mOutputLimits.stateNotices) > 0;
     if (!mayTell)
         LogCapOnce(sender, kCapRelayRate,
                    "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
                    "refused\n",
-                   sender, mOutputLimits.relay.bytesPerSecond, int(kRequestPlayerState));
+                   sender, mOutputLimits.stateNotices.bytesPerSecond, int(kRequestPlayerState));
     if (TrackPlayerState(b, player, request.state, mayTell))
-        player.relayCredit.Spend(
+        player.stateNoticeCredit.Spend(
             ServerTime(),
             uint64_t(NetMessageFixedBytes<sMsgAllPlayersInState>()) * mPlayerMap.Table().size(),
-            mOutputLimits.relay);
+            mOutputLimits.stateNotices);
     player.requestedState = request.state;
     return true;
 }

@@ -319,6 +319,7 @@ void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     link.drop = true;
     // What waited for it goes now, not when the socket closes at the end of the turn.
     std::deque<std::vector<uint8_t>>().swap(link.out);
+    mThrownAway += link.outBytes;
     mQueuedTotal -= std::min(mQueuedTotal, link.outBytes);
     link.outBytes = 0;
     link.outOffset = 0;
@@ -459,6 +460,7 @@ void cDpIoLoop::Run() {
     std::vector<sPolled> polled;
     std::vector<int> accepted;
     std::vector<int> closing;
+    bool giveBack = false;
     while (!mStop.load()) {
         {
             std::lock_guard guard(lock);
@@ -573,11 +575,14 @@ void cDpIoLoop::Run() {
                     ++it;
                 }
             }
+            giveBack = mThrownAway >= kDpGiveBackAfterBytes;
+            if (giveBack) mThrownAway = 0;
         }
         // No other thread holds these links any more: the closed handler forgot them.
         for (int fd : closing) DpCloseSocket(fd);
         closing.clear();
         if (mHandlers.turnDone) mHandlers.turnDone();
+        if (giveBack) kernel_release_free_memory();
     }
 }
 

@@ -33,6 +33,10 @@ enum class eDpLinkState { kFresh, kChallenged, kJoined };
 
 // Unread messages an owner holds before it stops reading its sockets.
 inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
+// Once this much that waited for dropped links was thrown away, the loop gives the freed
+// memory back to the system after its turn: the allocator keeps it otherwise, and a crowd of
+// peers that never read would leave the process at its peak long after they are gone.
+inline constexpr size_t kDpGiveBackAfterBytes = 1u << 20;
 
 struct sDpLink {
     int fd = -1;
@@ -71,6 +75,9 @@ struct sDpLink {
     tDpDigest heldProof{};
     // A wrong proof whose answer waits for its turn among all the wrong answers.
     bool refusalHeld = false;
+    // A player's creation that waits for its address's pacing of rejoins.
+    bool createHeld = false;
+    std::vector<uint8_t> heldCreate;
 };
 
 class cDpIoLoop {
@@ -206,6 +213,7 @@ class cDpIoLoop {
     std::condition_variable mClaimsSettled;
     std::list<std::unique_ptr<sDpLink>> mLinks;
     size_t mQueuedTotal = 0;  // every link's outBytes
+    size_t mThrownAway = 0;   // bytes of dropped links' queues, since memory was given back
     std::thread mThread;
 
     // Who reads the live links (under the lock). The loop reads them until a waiter asks

@@ -3,8 +3,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
+#include <span>
+#include <string>
 
 #include "Platform/DirectPlay.h"
 #include "Platform/DirectPlay/Link.h"
@@ -41,6 +44,24 @@ struct sFailedJoins {
     uint32_t reportedMs = 0;
 };
 
+// The pacing of the players made from one address after players from there ended.
+struct sRejoins {
+    uint32_t ended = 0;  // players that ended and were not yet followed by a new one
+    uint32_t tokens = kDpRejoinBurst;
+    uint32_t atMs = 0;  // tokens were counted up to then
+    uint32_t lastEndMs = 0;
+
+    void Refill(uint32_t nowMs) {
+        const uint32_t earned = uint32_t(nowMs - atMs) / kDpRejoinEveryMs;
+        tokens = uint32_t(std::min<uint64_t>(uint64_t(tokens) + earned, kDpRejoinBurst));
+        atMs += earned * kDpRejoinEveryMs;
+        if (tokens >= kDpRejoinBurst) atMs = nowMs;
+    }
+};
+// Addresses of the players that ended last, for the server application that asks a moment
+// after.
+constexpr size_t kEndedAddressesKept = 256;
+
 }  // namespace
 
 struct cDpServer::sState {
@@ -58,6 +79,9 @@ struct cDpServer::sState {
     std::deque<sDpQueued> queue;
 
     size_t unreadBytes = 0;
+
+    std::map<std::string, sRejoins> rejoins;
+    std::deque<std::pair<uint32_t, std::string>> endedAddresses;  // player id, address
 
     std::map<std::string, sFailedJoins> failedJoins;
     // The failures of addresses the full table had no room for, reported together.
@@ -95,6 +119,7 @@ struct cDpServer::sState {
         l.closeWhenSent = true;
     }
     void PlayerGone(uint32_t id, uint32_t reason) {
+        if (auto it = players.find(id); it != players.end()) PlayerEnded(id, it->second->peer);
         players.erase(id);
         for (auto& [group, members] : groups) members.erase(id);
         sDpSystemMessage m;
@@ -259,15 +284,81 @@ struct cDpServer::sState {
         }
     }
 
+    // ---- rejoins from one address, paced ----
+    void PlayerEnded(uint32_t id, const std::string& peer) {
+        endedAddresses.emplace_back(id, peer);
+        if (endedAddresses.size() > kEndedAddressesKept) endedAddresses.pop_front();
+        if (peer.empty()) return;
+        const uint32_t nowMs = clock_ms();
+        auto it = rejoins.find(peer);
+        if (it == rejoins.end()) {
+            if (rejoins.size() >= kDpRejoinAddresses) {
+                // The address quiet longest makes room.
+                auto oldest = rejoins.begin();
+                for (auto r = rejoins.begin(); r != rejoins.end(); ++r)
+                    if (int32_t(r->second.lastEndMs - oldest->second.lastEndMs) < 0) oldest = r;
+                rejoins.erase(oldest);
+            }
+            it = rejoins.emplace(peer, sRejoins{}).first;
+            it->second.atMs = nowMs;
+        }
+        // Bounded only so it cannot wrap: each counts for one paced player.
+        if (it->second.ended < kDpRejoinBurst * 1024) ++it->second.ended;
+        it->second.lastEndMs = nowMs;
+    }
+    // Whether a player may be made from the address now (and then it counts).
+    bool MayMakePlayer(const std::string& peer, uint32_t nowMs) {
+        auto it = rejoins.find(peer);
+        if (it == rejoins.end() || it->second.ended == 0) return true;
+        sRejoins& r = it->second;
+        r.Refill(nowMs);
+        if (r.tokens == 0) return false;
+        --r.tokens;
+        --r.ended;
+        return true;
+    }
+    // Once a second: addresses with nothing left to pace are forgotten.
+    void ForgetRejoins(uint32_t nowMs) {
+        for (auto it = rejoins.begin(); it != rejoins.end();) {
+            sRejoins& r = it->second;
+            r.Refill(nowMs);
+            const bool done = r.ended == 0 || uint32_t(nowMs - r.lastEndMs) >= kDpRejoinForgetMs;
+            it = r.tokens >= kDpRejoinBurst && done ? rejoins.erase(it) : std::next(it);
+        }
+    }
+    // Makes a creation held for its address's pacing once it lets it (called every turn).
+    void CheckHeldCreate(sDpLink& l, uint32_t nowMs) {
+        if (!l.createHeld || l.closeWhenSent || !open || !MayMakePlayer(l.peer, nowMs)) return;
+        l.createHeld = false;
+        std::vector<uint8_t> body = std::move(l.heldCreate);
+        l.heldCreate.clear();
+        MakePlayer(l, body);
+    }
+    void MakePlayer(sDpLink& l, std::span<const uint8_t> body) {
+        sDpSystemMessage m;
+        m.type = kDpSysCreatePlayer;
+        DpParseCreatePlayer(body, m.data, &m.text);
+        if (desc.maxPlayers && players.size() >= desc.maxPlayers) {
+            loop.Queue(l, DpFramePlayerCreated(kDpErrSessionFull, 0));
+            return;
+        }
+        l.playerId = m.playerId = NewId();
+        ++l.playersMade;
+        players[l.playerId] = &l;
+        l.admitted = true;
+        l.in.SetMaxBody(kDpMaxFrameBodyBytes);
+        // The answer goes out before anything the server application says to the new player,
+        // so the client knows its id first.
+        loop.Queue(l, DpFramePlayerCreated(kDpOk, l.playerId));
+        PushSystem(m);
+    }
+
     void OnJoined(sDpLink& l, const sDpFrame& f) {
         switch (f.kind) {
             case kDpFrameCreatePlayer: {
-                sDpSystemMessage m;
-                m.type = kDpSysCreatePlayer;
-                DpParseCreatePlayer(f.body, m.data, &m.text);
                 // One player at a time, and only a few in a connection's life: a peer that makes
                 // and ends players in a loop would fill the score database with names.
-                if (l.playerId != 0 || l.playersMade >= kDpMaxPlayersPerLink) {
+                if (l.playerId != 0 || l.createHeld || l.playersMade >= kDpMaxPlayersPerLink) {
                     loop.Queue(l, DpFramePlayerCreated(kDpErrGeneric, 0));
                     return;
                 }
@@ -275,15 +366,12 @@ struct cDpServer::sState {
                     loop.Queue(l, DpFramePlayerCreated(kDpErrSessionFull, 0));
                     return;
                 }
-                l.playerId = m.playerId = NewId();
-                ++l.playersMade;
-                players[l.playerId] = &l;
-                l.admitted = true;
-                l.in.SetMaxBody(kDpMaxFrameBodyBytes);
-                // The answer goes out before anything the server application says to the
-                // new player, so the client knows its id first.
-                loop.Queue(l, DpFramePlayerCreated(kDpOk, l.playerId));
-                PushSystem(m);
+                if (!MayMakePlayer(l.peer, clock_ms())) {
+                    l.createHeld = true;
+                    l.heldCreate.assign(f.body.begin(), f.body.end());
+                    return;
+                }
+                MakePlayer(l, f.body);
                 break;
             }
             case kDpFrameDestroyPlayer: {
@@ -380,7 +468,13 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
     uint32_t reportsCheckedMs = clock_ms();
-    handlers.tick = [s, reportsCheckedMs](sDpLink& l, uint32_t nowMs) mutable {
+    uint32_t rejoinsCheckedMs = reportsCheckedMs;
+    handlers.tick = [s, reportsCheckedMs, rejoinsCheckedMs](sDpLink& l, uint32_t nowMs) mutable {
+        s->CheckHeldCreate(l, nowMs);
+        if (uint32_t(nowMs - rejoinsCheckedMs) >= 1000) {
+            rejoinsCheckedMs = nowMs;
+            s->ForgetRejoins(nowMs);
+        }
         s->CheckHeldProof(l, nowMs);
         if (uint32_t(nowMs - reportsCheckedMs) >= 1000) {
             reportsCheckedMs = nowMs;
@@ -417,6 +511,8 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->wrongAnswersAtMs = clock_ms();
     s->wrongAnswerMilli = 0;
     s->reports.clear();
+    s->rejoins.clear();
+    s->endedAddresses.clear();
     if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);
         return kDpErrGeneric;
@@ -656,6 +752,14 @@ int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes
     if (count) *count = uint32_t(it->second->out.size());
     if (bytes) *bytes = uint32_t(it->second->outBytes);
     return kDpOk;
+}
+
+std::string cDpServer::PlayerAddress(uint32_t id) const {
+    std::lock_guard guard(mState->loop.lock);
+    if (auto it = mState->players.find(id); it != mState->players.end()) return it->second->peer;
+    for (auto it = mState->endedAddresses.rbegin(); it != mState->endedAddresses.rend(); ++it)
+        if (it->first == id) return it->second;
+    return "";
 }
 
 bool cDpServer::Flush(uint32_t timeoutMs) {

@@ -474,3 +474,176 @@ TEST_F(MatchServerStrangers, AStateSaidOverAndOverGetsNobodyDropped) {
     std::snprintf(refused, sizeof refused, "%08x passes on more than", talkerId);
     EXPECT_LE(CountOf(log, refused), 1u);
 }
+
+TEST_F(MatchServerStrangers, LeavingAndJoiningAgainRefillsNoAllowance) {
+    // A stranger loops: a new connection, a player that is not ready, an object with the most
+    // custom data, 256 updates of it (its whole relay burst), and it leaves. Each join began
+    // with full allowances: one reader was sent hundreds of megabytes a second.
+    constexpr uint32_t kLoopMs = 8000;
+    constexpr int kUpdates = 256;
+    cRawPlayer reader;
+    ASSERT_TRUE(reader.Enter(mPort, mInstance, kPassword, "dogtag reader"));
+    ASSERT_TRUE(reader.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
+    size_t relayed = 0;
+    auto seen = [&](std::span<const uint8_t> message) {
+        const uint8_t type = NetMessageType(message);
+        if (type == kObjectUpdate || type == kObjectCreate) relayed += message.size();
+    };
+    ASSERT_TRUE(reader.Read(300, size_t(1) << 30, seen));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> joins{0};
+    const uint32_t start = kernel_tick_count();
+    std::thread stranger([&] {
+        const std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x77);
+        cNetObject object;
+        object.SetCustomData(uint32_t(custom.size()), custom.data());
+        std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+        std::vector<uint8_t> reply;
+        for (int loop = 0; !stop.load(); ++loop) {
+            cSessionClient client;
+            uint32_t first = 0;
+            if (Enter(client, "dogtag stranger " + std::to_string(loop), &first) == 0) {
+                kernel_sleep_ms(20);
+                continue;
+            }
+            ++joins;
+            Create(client, first, custom.size());
+            sByteWriter w(bytes.data(), bytes.size());
+            BuildObjectUpdate(w, kClientStamp, 0, first, object, kNetFlagCustomData);
+            const std::vector<uint8_t> update(bytes.begin(), bytes.begin() + w.Size());
+            for (int i = 0; i < kUpdates && !stop.load(); ++i) client.Send(update);
+            // All of it was handled once its request is answered.
+            client.Send(sMsgReqNetIDBlock{});
+            client.WaitFor(kNetIDBlock, &reply, kWaitMs);
+        }
+    });
+    bool read = reader.Read(kLoopMs, size_t(1) << 30, seen);
+    stop.store(true);
+    stranger.join();
+    // What waited for the reader when the stranger stopped.
+    read = read && reader.Read(1000, size_t(1) << 30, seen);
+    const uint32_t elapsedMs = kernel_tick_count() - start;
+    EXPECT_TRUE(read) << "the reader was dropped";
+    EXPECT_GE(joins.load(), 2) << "the stranger joined again";
+    // One player's relay allowance over the whole run, however often it joined: its burst, a
+    // second's worth for every second, and the first and last objects made.
+    // (The server's relay allowance: 1 MiB a second, 16 MiB at once.)
+    const size_t bound = (size_t(16) << 20) + size_t((uint64_t(1) << 20) * elapsedMs / 1000) +
+                         2 * (kMaxCustomDataBytes + 1024);
+    EXPECT_LE(relayed, bound) << joins.load() << " joins in " << elapsedMs << " ms";
+}
+
+TEST_F(MatchServerStrangers, AllPlayersReadyIsToldWhenTheLastOneIsInRelayDebt) {
+    // Three players say "ready"; the last of them has just run into relay debt (it asked the
+    // server to walk a large world). Unmended none of them heard that all were ready, ever.
+    constexpr uint32_t kObjects = 4000;
+    constexpr int kWalks = 60;  // past its whole relay burst
+    cSessionClient players[3];
+    uint32_t first = 0;
+    ASSERT_NE(Enter(players[0], "dogtag host", &first), 0u);
+    ASSERT_NE(Enter(players[1], "dogtag wing"), 0u);
+    ASSERT_NE(Enter(players[2], "dogtag late"), 0u);
+    std::vector<uint8_t> reply;
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(players[0], first + i));
+    for (cSessionClient& p : players) {
+        ASSERT_EQ(p.Send(sMsgReqGo{}), kDpPending);
+        ASSERT_TRUE(p.WaitFor(kGo, &reply, kWaitMs));
+        ASSERT_EQ(p.Send(sMsgPlayerReadyPlayers{0xFF}), kDpPending);
+    }
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(players[i].Send(sMsgRequestPlayerState{3}), kDpPending);
+        ASSERT_EQ(players[i].Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(players[i].WaitFor(kNetIDBlock, &reply, 30000));
+    }
+    for (int i = 0; i < kWalks; ++i)
+        ASSERT_EQ(players[2].Send(sMsgObjectRemove{0, 0xFFFFFFFFu}), kDpPending);
+    ASSERT_EQ(players[2].Send(sMsgRequestPlayerState{3}), kDpPending);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("player " + std::to_string(i));
+        sMsgAllPlayersInState all;
+        ASSERT_TRUE(players[i].WaitFor(kAllPlayersInState, &reply, 30000)) << mServer->Stderr();
+        ASSERT_TRUE(ParseNetMessage(reply, &all));
+        EXPECT_EQ(all.state, 3);
+    }
+    // It was in debt indeed: what it passed on was refused.
+    EXPECT_NE(mServer->Stderr().find("passes on more than"), std::string::npos);
+}
+
+namespace {
+// The memory the process holds now, in KiB (0 when unknown).
+long ResidentKiB(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+}  // namespace
+
+TEST_F(MatchServerStrangers, MemoryGoesBackOnceReadersThatNeverReadAreGone) {
+    // Players that never read what they are sent, while another sends them its whole relay
+    // burst: what waits for them is held until they go. The server removes them (they sent it
+    // what it does not speak) and they close their connections a while later. Unmended the
+    // server kept most of what had waited for them once every one of them had closed.
+    constexpr int kNonReaders = 6;
+    constexpr int kUpdates = 240;  // 15 MiB for each of them
+    cSessionClient host, sender;
+    ASSERT_NE(Enter(host, "dogtag host"), 0u);
+    uint32_t first = 0;
+    ASSERT_NE(Enter(sender, "dogtag sender", &first), 0u);
+    std::vector<std::unique_ptr<cRawPlayer>> nonReaders;
+    for (int i = 0; i < kNonReaders; ++i) {
+        auto p = std::make_unique<cRawPlayer>();
+        ASSERT_TRUE(p->Enter(mPort, mInstance, kPassword, "dogtag mute " + std::to_string(i)));
+        ASSERT_TRUE(p->Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
+        nonReaders.push_back(std::move(p));
+    }
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(sender.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(sender.WaitFor(kNetIDBlock, &reply, kWaitMs));
+    const long before = ResidentKiB(mServer->Pid());
+    ASSERT_GT(before, 0);
+
+    const std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x42);
+    ASSERT_TRUE(Create(sender, first, custom.size()));
+    cNetObject object;
+    object.SetCustomData(uint32_t(custom.size()), custom.data());
+    std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+    sByteWriter w(bytes.data(), bytes.size());
+    ASSERT_TRUE(BuildObjectUpdate(w, kClientStamp, 0, first, object, kNetFlagCustomData));
+    const std::vector<uint8_t> update(bytes.begin(), bytes.begin() + w.Size());
+    for (int i = 0; i < kUpdates; ++i) {
+        ASSERT_EQ(sender.Send(update), kDpPending);
+        if (i % 32 == 31) {
+            ASSERT_EQ(sender.Send(sMsgReqNetIDBlock{}), kDpPending);
+            ASSERT_TRUE(sender.WaitFor(kNetIDBlock, &reply, 30000));
+        }
+    }
+    ASSERT_EQ(sender.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(sender.WaitFor(kNetIDBlock, &reply, 30000));
+    const long peak = ResidentKiB(mServer->Pid());
+
+    std::vector<uint8_t> unknown = BuildNetMessage(sMsgReqGo{});
+    unknown[1] = 0x7F;
+    for (auto& p : nonReaders) ASSERT_TRUE(p->Send(unknown));
+    ASSERT_TRUE(LogHolds("has left", kNonReaders)) << mServer->Stderr();
+    // Past the server's next tidying after the players left: they close only now.
+    kernel_sleep_ms(6000);
+    nonReaders.clear();
+    long after = ResidentKiB(mServer->Pid());
+    const uint32_t start = kernel_tick_count();
+    while (after > 2 * before && kernel_tick_count() - start < 3 * kWaitMs) {
+        kernel_sleep_ms(200);
+        after = ResidentKiB(mServer->Pid());
+    }
+    std::printf("server memory (KiB): %ld before, %ld with the readers behind, %ld once gone\n",
+                before, peak, after);
+    // A sanitizer keeps freed blocks for a while: no figure to check there.
+    if (!kSanitizedRun) {
+        EXPECT_GT(peak, before + 32 * 1024) << "what waited for them was held";
+        EXPECT_LE(after, 2 * before);
+    }
+    // The game goes on.
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+}
