@@ -71,8 +71,14 @@ void cLoadThread::Stop() {
 }
 
 void cLoadThread::Run() {
-    if (!mLoaded.codedFiles.load(std::memory_order_acquire))
-        mLoaded.codedFiles.store(new cCodedTextFile(), std::memory_order_release);
+    if (!mLoaded.codedFiles.load(std::memory_order_acquire)) {
+        auto* files = new cCodedTextFile();
+        // A map, type or loadout file that is a folder, a pipe or far too large is named.
+        files->SetRefusedReport([](const std::string& name, const std::string& why) {
+            bad_data_report(name, why, false, clock_ms());
+        });
+        mLoaded.codedFiles.store(files, std::memory_order_release);
+    }
     // The loader drives the progress meter, which the main thread's frames draw: engine work
     // inside the loader takes the engine lock operation by operation.
     auto* loader = new cPluginLoader("Plugins", mHost, mServices.workFolder, &mStop);

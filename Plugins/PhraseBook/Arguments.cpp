@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "Include/cINetPlayerRegistry.h"
@@ -27,6 +30,8 @@ constexpr int32_t kTextAllied = 480;
 constexpr int32_t kTextAxis = 481;
 constexpr int32_t kTextNoSide = 482;
 constexpr std::streamsize kBriefingLineChars = 32766;
+// A briefing is a page of text; a file far beyond it is no briefing.
+constexpr uint64_t kMaxBriefingFileBytes = uint64_t(1) << 20;
 
 struct sDamagePart {
     const char* code;
@@ -83,8 +88,17 @@ void AppendBriefing(const std::string& folder, const std::string& name, std::str
     const std::filesystem::path own =
         folder.empty() ? std::filesystem::path{} : paths_resolve(folder);
     if ((!folder.empty() && own.empty()) || !paths_inside(own, path)) return;
-    std::ifstream file(path, std::ios::binary);
-    if (file) phrase_append_briefing_lines(file, text);
+    // A folder or a named pipe in its place adds nothing: a pipe's read would wait for ever.
+    std::string bytes, why;
+    if (!paths_read_file(path, kMaxBriefingFileBytes, &bytes, &why)) {
+        static std::set<std::string> named;  // once, though the briefing is made again
+        const std::string shown = paths_display(folder + name);
+        if (!why.empty() && named.insert(shown).second)
+            std::fprintf(stderr, "PhraseBook: %s: %s\n", shown.c_str(), why.c_str());
+        return;
+    }
+    std::istringstream file(bytes);
+    phrase_append_briefing_lines(file, text);
 }
 
 }  // namespace
