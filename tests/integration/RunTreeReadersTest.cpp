@@ -28,12 +28,13 @@ const fs::path kHarnesses = FUZZ_REPLAY_DIR;
 constexpr uint32_t kRunMs = 120000;  // only a run that hangs waits this out
 
 struct sReader {
-    const char* file;     // in the run tree
-    const char* harness;  // <harness>FuzzReplay reads it
-    int mode;             // the harness's first byte, which picks the reader (and, for the
-                          // pictures, 0x80 a texture's form); -1: none
-    const char* placed;   // the name the harness gives the file; null: read from memory only
-    bool coded;           // the tree holds it in the coded text form; the harness takes it plain
+    const char* file;      // in the run tree
+    const char* harness;   // <harness>FuzzReplay reads it
+    int mode;              // the harness's first byte, which picks the reader (and, for the
+                           // pictures, 0x80 a texture's form); -1: none
+    const char* placed;    // the name the harness gives the file; null: read from memory only
+    bool coded;            // the tree holds it in the coded text form; the harness takes it plain
+    bool oddOnly = false;  // the harness reads it from a file of its own: the odd cases only
 };
 
 const sReader kReaders[] = {
@@ -48,6 +49,7 @@ const sReader kReaders[] = {
     {"COLS.FCD", "Graph", 4, "COLS.FCD", false},
     {"COLS.FPI", "Graph", 5, "COLS.FPI", false},
     {"Plugins/UnitPlane/P51D/P51D.FSD", "Shape", 0, nullptr, false},
+    {"Plugins/UnitPlane/P51D/P51D.FSD", "Shape", 2, "F.FSD", false, true},
     {"Plugins/UnitPlane/P51D/P51D.FTI", "Shape", 2, "F.FTI", false},
     {"Plugins/UnitPlane/P51D/PROP.FKF", "Anim", -1, nullptr, false},
     {"Terrain/T000000.FTD", "Terrain", 0, "Terrain/T000000.FTD", false},
@@ -162,7 +164,7 @@ TEST_F(RunTreeReadersTest, EachReaderAnswersEveryOddFileWithoutCrashOrHang) {
         // A reader's six cases run side by side.
         std::vector<std::pair<eSpoil, sRun>> runs;
         for (eSpoil spoil : kSpoils) {
-            if (IsOdd(spoil) && !r.placed) continue;
+            if (IsOdd(spoil) ? !r.placed : r.oddOnly) continue;
             runs.emplace_back(spoil, Start(r, spoil, i));
         }
         for (auto& [spoil, run] : runs) {
