@@ -2,9 +2,16 @@
 // Text files whose bytes are shifted by their position, on the host's stdio streams. A file
 // is coded when its first byte is 0; reads and writes on a plain file answer 0 (Gets falls
 // back to the plain line read).
+#include <cstdint>
 #include <cstdio>
 
 #include "Include/cIPlugin.h"
+
+// The most a file opened for reading through the service may hold: its readers take key/value
+// lines of at most 1000 characters (maps, types, loadouts, missions, texts), and the largest
+// such file holds a few thousand lines. Anything far beyond is no such file and is refused, as
+// is what is not a regular file (a folder, a named pipe).
+inline constexpr uint64_t kCodedTextMaxBytes = uint64_t(16) << 20;
 
 class cICodedTextFile : public cIPlugin {
   public:

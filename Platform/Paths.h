@@ -4,6 +4,8 @@
 // "X:..." (any drive) and names beginning with '\' live under the root folder; names
 // beginning with '/' are this system's own absolute paths; other names are relative to a
 // base folder (default: the working folder).
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,3 +59,17 @@ bool paths_list(const std::filesystem::path& folder, std::vector<sPathsEntry>* o
 // Each folder followed at once by its contents. Symbolic links to folders are listed but not
 // entered, and the depth is bounded, so a link loop cannot run on for ever.
 bool paths_list_recursive(const std::filesystem::path& folder, std::vector<sPathsEntry>* out);
+
+// Opens a file with a C open mode, refusing at once what is not a regular file: a folder, a
+// named pipe (whose open would wait for a writer for ever), a device, a symbolic-link loop;
+// and, for reading, a file longer than maxBytes (0: no bound), before any byte is read. Null,
+// with *why in words (for "<file>: <why>"), when refused or when it cannot be opened.
+FILE* paths_open_file(const std::filesystem::path& file, const char* mode, uint64_t maxBytes,
+                      std::string* why);
+// The whole of such a file, read once; false (and *why) when refused or unreadable.
+bool paths_read_file(const std::filesystem::path& file, uint64_t maxBytes, std::string* out,
+                     std::string* why = nullptr);
+// The reason paths_open_file would give for reading the file; empty when it would open.
+std::string paths_file_problem(const std::filesystem::path& file, uint64_t maxBytes = 0);
+// "123 bytes"; whole MiB for 10 MiB and more, and for an exact number of them.
+std::string paths_size_text(uint64_t bytes);

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Paths.h"
 #include "SimHost/HostFiles.h"
 
 namespace {
 
-constexpr size_t kLineBytes = 10000;   // the most one line read takes from the file
+constexpr size_t kLineBytes = 10000;   // the most one line Scanf reads
 constexpr size_t kEncodeBytes = 1024;  // text is encoded and written in pieces of this size
 
 // True when the stream's first byte can be read and is 0. The position is kept, and so is the
@@ -39,7 +40,22 @@ inline uint8_t Decode(uint8_t stored, long position) {
 
 FILE* cCodedTextFile::Open(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
-    if (mode[0] == 'r' || mode[0] == 'R') return host_file_open(name, "rb");
+    if (mode[0] == 'r' || mode[0] == 'R') {
+        std::string why;
+        FILE* stream = host_file_open(name, "rb", {}, kCodedTextMaxBytes, &why);
+        if (!stream) {
+            if (why.empty()) return nullptr;
+            if (mRefused)
+                mRefused(name, why);
+            else
+                std::fprintf(stderr, "%s: %s\n", paths_display(name).c_str(), why.c_str());
+            return nullptr;
+        }
+        const bool coded = IsCoded(stream);
+        std::lock_guard hold(mLock);
+        mReading[stream] = coded;
+        return stream;
+    }
     if (mode[0] == 'w' || mode[0] == 'W') {
         FILE* stream = host_file_open(name, "w+");
         if (stream) {
@@ -61,6 +77,15 @@ bool cCodedTextFile::Appending(FILE* stream) {
     return mAppending.count(stream) != 0;
 }
 
+bool cCodedTextFile::Coded(FILE* stream) {
+    {
+        std::lock_guard hold(mLock);
+        auto found = mReading.find(stream);
+        if (found != mReading.end()) return found->second;
+    }
+    return IsCoded(stream);
+}
+
 long cCodedTextFile::Tell(FILE* stream) {
     return stream ? std::ftell(stream) : -1;
 }
@@ -70,12 +95,13 @@ int cCodedTextFile::Close(FILE* stream) {
     {
         std::lock_guard hold(mLock);
         mAppending.erase(stream);
+        mReading.erase(stream);
     }
     return std::fclose(stream);
 }
 
 size_t cCodedTextFile::Read(void* buffer, size_t size, size_t count, FILE* stream) {
-    if (!buffer || !stream || std::feof(stream) || !IsCoded(stream)) return 0;
+    if (!buffer || !stream || std::feof(stream) || !Coded(stream)) return 0;
     const long position = std::ftell(stream);
     const size_t items = std::fread(buffer, size, count, stream);
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -85,32 +111,36 @@ size_t cCodedTextFile::Read(void* buffer, size_t size, size_t count, FILE* strea
 
 char* cCodedTextFile::Gets(char* buffer, int length, FILE* stream) {
     if (!buffer || !stream || length < 1) return nullptr;
-    if (!IsCoded(stream)) return std::fgets(buffer, length, stream);
+    if (!Coded(stream)) return std::fgets(buffer, length, stream);
     if (std::feof(stream)) {
         buffer[0] = '\0';
         return nullptr;
     }
+    // Byte by byte through the stream's own buffer: each byte of the file is read once, however
+    // short its lines.
     const long position = std::ftell(stream);
-    std::vector<uint8_t> raw(kLineBytes);
-    const size_t got = std::fread(raw.data(), 1, raw.size(), stream);
-    // Nothing left: the end is met here. The buffer keeps the last line for a reader that
-    // tests the end before using it; a reader looping on the result stops rather than take
-    // that line a second time.
-    if (got == 0) return nullptr;
-
-    const size_t limit = std::min(got, size_t(length - 1));
+    if (position < 0) return nullptr;
+    const size_t limit = size_t(length - 1);
     size_t stored = 0;
-    for (; stored < limit; ++stored) {
-        const uint8_t c = Decode(raw[stored], position + long(stored));
+    while (stored < limit) {
+        const int got = std::getc(stream);
+        if (got == EOF) {
+            // Nothing left: the end is met here. The buffer keeps the last line for a reader
+            // that tests the end before using it; a reader looping on the result stops rather
+            // than take that line a second time.
+            if (stored == 0) return nullptr;
+            // A last line without its end: the end is met at the next call.
+            std::clearerr(stream);
+            break;
+        }
+        const uint8_t c = Decode(uint8_t(got), position + long(stored));
         if (c == '\n' || c == '\v' || c == '\r' || c == '\0') {
             buffer[stored] = '\0';
-            std::fseek(stream, position + long(stored) + 1, SEEK_SET);
             return buffer;
         }
-        buffer[stored] = char(c);
+        buffer[stored++] = char(c);
     }
     buffer[stored] = '\0';
-    std::fseek(stream, position + long(stored), SEEK_SET);
     return buffer;
 }
 
@@ -136,12 +166,12 @@ int cCodedTextFile::WriteCoded(const char* text, size_t length, FILE* stream) {
 }
 
 int cCodedTextFile::Puts(const char* text, FILE* stream) {
-    if (!text || !stream || !IsCoded(stream)) return 0;
+    if (!text || !stream || !Coded(stream)) return 0;
     return WriteCoded(text, std::strlen(text), stream);
 }
 
 int cCodedTextFile::Printf(FILE* stream, const char* format, ...) {
-    if (!stream || !format || !IsCoded(stream)) return 0;
+    if (!stream || !format || !Coded(stream)) return 0;
     va_list args;
     va_start(args, format);
     va_list measure;
@@ -159,7 +189,7 @@ int cCodedTextFile::Printf(FILE* stream, const char* format, ...) {
 }
 
 int cCodedTextFile::Scanf(FILE* stream, const char* format, ...) {
-    if (!stream || !format || std::feof(stream) || !IsCoded(stream)) return 0;
+    if (!stream || !format || std::feof(stream) || !Coded(stream)) return 0;
     std::vector<char> line(kLineBytes);
     if (!Gets(line.data(), int(line.size()), stream)) return 0;
     va_list args;

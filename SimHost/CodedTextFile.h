@@ -4,14 +4,24 @@
 // byte at position k holds (plain byte + k) modulo 256. A file is coded when its first byte
 // can be read and is 0. Its only state is which streams append; one stream is used by one
 // thread at a time.
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "Include/cICodedTextFile.h"
 
 class cCodedTextFile : public cICodedTextFile {
   public:
+    // Told of a file refused for reading (not a regular file, or far too large), with the
+    // name as given and the reason; the host names it to the player. Without it the refusal
+    // is said on the standard error.
+    using tRefused = std::function<void(const std::string& name, const std::string& why)>;
+    void SetRefusedReport(tRefused report) { mRefused = std::move(report); }
+
     int32_t QueryInterface(const GUID& id, void** out) override {
         return Answer(id, out, {IID_CodedTextFile, IID_Plugin});
     }
@@ -33,8 +43,13 @@ class cCodedTextFile : public cICodedTextFile {
   private:
     int WriteCoded(const char* text, size_t length, FILE* stream);
     bool Appending(FILE* stream);
+    bool Coded(FILE* stream);
 
     // Streams opened for appending: their writes land at the end whatever the position says.
     std::mutex mLock;
     std::set<FILE*> mAppending;
+    // Streams opened for reading only, and whether each is coded: their first byte cannot
+    // change, so it is read once rather than at every line.
+    std::map<FILE*, bool> mReading;
+    tRefused mRefused;
 };

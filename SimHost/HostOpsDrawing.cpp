@@ -12,6 +12,8 @@
 #include "SimHost/BadData.h"
 #include "SimHost/SimHost.h"
 #include "Platform/Clock.h"
+#include "Platform/Paths.h"
+#include "Source/FileIO/fileio.h"
 #include "Source/Base/stop.h"
 #include "Source/Graph/image_io.h"
 #include "Source/Core/engine_lock.h"
@@ -78,6 +80,12 @@ void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
     }
     if (why.empty()) {
         sFile* probe = folder ? sfopen(folder, name, "rb") : nullptr;
+        const std::string refused = probe ? std::string() : fileio_last_refusal();
+        if (!refused.empty()) {
+            // The file layer named it with the reason already: here it is only shown.
+            if (pageSized) bad_data_show(paths_display(file) + ": " + refused, clock_ms());
+            return;
+        }
         why = probe ? "it is not a picture that can be read" : "the file is missing";
         if (probe) sfclose(probe);
     } else {

@@ -24,6 +24,8 @@
 #include "Include/sPilotRecord.h"
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/CommandWords.h"
+#include "Platform/Clock.h"
+#include "SimHost/BadData.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/FatalMessage.h"
 #include "SimHost/HostServices.h"
@@ -69,8 +71,14 @@ void cLoadThread::Stop() {
 }
 
 void cLoadThread::Run() {
-    if (!mLoaded.codedFiles.load(std::memory_order_acquire))
-        mLoaded.codedFiles.store(new cCodedTextFile(), std::memory_order_release);
+    if (!mLoaded.codedFiles.load(std::memory_order_acquire)) {
+        auto* files = new cCodedTextFile();
+        // A map, type or loadout file that is a folder, a pipe or far too large is named.
+        files->SetRefusedReport([](const std::string& name, const std::string& why) {
+            bad_data_report(name, why, false, clock_ms());
+        });
+        mLoaded.codedFiles.store(files, std::memory_order_release);
+    }
     // The loader drives the progress meter, which the main thread's frames draw: engine work
     // inside the loader takes the engine lock operation by operation.
     auto* loader = new cPluginLoader("Plugins", mHost, mServices.workFolder, &mStop);
@@ -79,10 +87,29 @@ void cLoadThread::Run() {
     JoinPlugins();
 }
 
+std::string cLoadThread::ModulesNotLoaded() {
+    std::vector<std::string> failures;
+    for (cIPluginLoader* tree :
+         {mLoaded.systemLoader, mLoaded.pluginsLoader.load(std::memory_order_acquire)}) {
+        if (auto* loader = dynamic_cast<cPluginLoader*>(tree)) {
+            const std::vector<std::string> more = loader->Failures();
+            failures.insert(failures.end(), more.begin(), more.end());
+        }
+    }
+    // A library missing from the tree fails every plug-in that links it: the box names a few.
+    constexpr size_t kNamed = 3;
+    std::string said;
+    for (size_t i = 0; i < failures.size() && i < kNamed; ++i) said += "; " + failures[i];
+    if (failures.size() > kNamed)
+        said += "; and " + std::to_string(failures.size() - kNamed) + " more module(s)";
+    return said;
+}
+
 void cLoadThread::LoadFailed(const char* what) {
-    debug_log("SimHost", "Loading failed: %s", what);
-    crash_log_print("Loading failed: %s\n", what);
-    mServices.fatal->NoteLoadFailure(what);
+    const std::string why = what + ModulesNotLoaded();
+    debug_log("SimHost", "Loading failed: %s", why.c_str());
+    crash_log_print("Loading failed: %s\n", why.c_str());
+    mServices.fatal->NoteLoadFailure(why);
     mHost->QuitWithMessage(kLoadFailedTitle, kLoadFailedText);
     mHost->ProfileEnd(kProfileName);
     mLoaded.loading.store(false, std::memory_order_release);
@@ -216,6 +243,9 @@ void cLoadThread::JoinPlugins() {
         networker = nullptr;
         mLoaded.networker.store(nullptr, std::memory_order_release);
         if (IsStopping()) return Stopped();
+        // A networker whose plug-in half loaded may fail for a module missing beside it.
+        const std::string modules = ModulesNotLoaded();
+        if (!modules.empty()) mServices.fatal->NoteLoadFailure(modules.substr(2));
         mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kLoadFailedText);
     } else if (own) {
         mLoaded.networker.store(networker, std::memory_order_release);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Platform/Kernel.h"
@@ -59,6 +60,9 @@ class cLoadThread {
     // A required plug-in missing or a creation failed: logged by name, the fatal pair posted
     // and loading ended, so the program never waits on the progress screen in silence.
     void LoadFailed(const char* what);
+    // "; <module>: <why>" for the modules of either tree that could not be loaded; empty when
+    // every one loaded.
+    std::string ModulesNotLoaded();
     // Loading ends here because quit was asked for: no message, the flag cleared.
     void Stopped();
     template <class tFactory, class tService>

@@ -5,10 +5,13 @@
 
 #include "Include/cISimHost.h"
 #include "Include/cIWindowManager.h"
+#include "Platform/Clock.h"
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
 #include "Include/PluginAnswer.h"
 #include "Platform/NoCase.h"
+#include "SimHost/BadData.h"
+#include "SimHost/CrashLog.h"
 
 namespace {
 
@@ -85,26 +88,39 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
     }
 
     std::filesystem::path file = paths_resolve(modulePath, mBase);
-    if (file.empty()) return false;
+    if (file.empty()) {
+        Failed(modulePath, "the module cannot be found (a broken or looping link?)");
+        return false;
+    }
     sKernelFileId id;
-    if (!kernel_module_file_id(file, &id)) return true;  // a FIFO or device is no module
+    if (!kernel_module_file_id(file, &id)) {
+        // A FIFO or device is no module; opening it to load would wait for ever.
+        Failed(modulePath, "the module is not a regular file");
+        return true;
+    }
     {
         std::lock_guard hold(mLock);
         // A second load of the same file would put its one plug-in object in the list twice.
         if (mLoadedFiles.count(id)) return true;
     }
-    sKernelModule* module = kernel_module_load(file, nullptr);
-    if (!module) return false;
+    std::string why;
+    sKernelModule* module = kernel_module_load(file, &why);
+    if (!module) {
+        Failed(modulePath, "the plug-in could not be loaded: " + why);
+        return false;
+    }
     auto getPlugin =
         reinterpret_cast<tGetPlugin>(kernel_module_symbol(module, "GetPlugin", nullptr));
     if (!getPlugin) {
         kernel_module_unload(module);
+        Failed(modulePath, "the module is no plug-in (it has no GetPlugin)");
         return true;
     }
     // No lock is held here: the plug-in may call back into the host and the loader.
     cIPlugin* plugin = getPlugin(mHost, folder);
     if (!plugin) {
         kernel_module_unload(module);
+        Failed(modulePath, "the plug-in refused to start");
         return false;
     }
 
@@ -116,6 +132,23 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
     mList.push_back(plugin);
     mNames.emplace(plugin->mName, plugin);
     return true;
+}
+
+void cPluginLoader::Failed(const std::string& modulePath, const std::string& why) {
+    // The path as the player finds it in the run tree; the loader's own words say what is
+    // missing (a library, a symbol).
+    const std::string path = paths_display(modulePath);
+    {
+        std::lock_guard hold(mLock);
+        mFailures.push_back(path + ": " + why);
+    }
+    if (bad_data_report(path, why, true, clock_ms()))
+        crash_log_print("%s: %s\n", path.c_str(), why.c_str());
+}
+
+std::vector<std::string> cPluginLoader::Failures() {
+    std::lock_guard hold(mLock);
+    return mFailures;
 }
 
 cIPlugin** cPluginLoader::GetList(int32_t* count) {

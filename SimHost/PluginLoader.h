@@ -7,7 +7,8 @@
 // and the module's folder text (for example "Plugins\FrontEnd"). Folders are read in the path
 // layer's order (case-insensitive names), so the load order is the same on every run. A module
 // that does not load, or whose GetPlugin refuses, ends the scan of its folder; a module without
-// GetPlugin is skipped.
+// GetPlugin is skipped. Each module that cannot be used is named once, with its path in the run
+// tree and the reason, on the standard error, in the crash log and among the notices.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -45,7 +46,11 @@ class cPluginLoader : public cIPluginLoader {
     void FreeList(cIPlugin** list) override;
     cIPlugin* FindByName(const char* name) override;
 
+    // Each module that could not be used, "<path in the run tree>: <why>", in the order met.
+    std::vector<std::string> Failures();
+
   private:
+    void Failed(const std::string& modulePath, const std::string& why);
     bool LoadModule(const char* folder, const std::string& fileName);
     void Progress(uint32_t message, uint32_t value, void* text);
     bool Stopping() const { return mStop && mStop->load(std::memory_order_acquire); }
@@ -58,6 +63,7 @@ class cPluginLoader : public cIPluginLoader {
     std::map<cIPlugin**, int32_t> mHandedOut;  // arrays from GetList and their lengths
     // A module is loaded once per loader, however many names or links reach its file.
     std::set<sKernelFileId> mLoadedFiles;
+    std::vector<std::string> mFailures;
     std::filesystem::path mBase;
     cISimHost* mHost;
     cIWindowManager* mWindowManager = nullptr;

@@ -16,17 +16,14 @@ namespace {
 const char* kEquals = "======================================================================";
 const char* kSlashes = "//////////////////////////////////////////////////////////////////////";
 
-// The whole file, or nothing when there is none.
+// The profile's own report: a line per measured name.
+constexpr uint64_t kMaxProfileBytes = uint64_t(16) << 20;
+
+// The whole file, or nothing when there is none (or it is no plain file).
 std::vector<char> ReadAll(const std::filesystem::path& path) {
-    std::vector<char> bytes;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    char block[4096];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    std::fclose(in);
-    return bytes;
+    std::string read;
+    paths_read_file(path, kMaxProfileBytes, &read);
+    return std::vector<char>(read.begin(), read.end());
 }
 
 }  // namespace

@@ -11,8 +11,18 @@ function(vantorel_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${VANTOREL_GAME_DIR}
-    BUILD_RPATH "$ORIGIN;$ORIGIN/lib"
     ENABLE_EXPORTS ON)
+  vantorel_run_tree_rpath(${name} ${VANTOREL_GAME_DIR})
+endfunction()
+
+# The run tree stands on its own: a module finds the tree's shared libraries by its own place
+# in the tree, never by the build folder's path, so a copied or moved tree loads only what it
+# holds. CMake's own build run paths (absolute) are left out.
+function(vantorel_run_tree_rpath name out)
+  file(RELATIVE_PATH lib ${out} ${VANTOREL_GAME_DIR}/lib)
+  set_target_properties(${name} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/${lib}")
 endfunction()
 
 # vantorel_plugin(<Name> [SYSTEM] [FOLDER <sub/folder>] SOURCES ... [LIBS ...])
@@ -34,8 +44,8 @@ function(vantorel_plugin name)
     PREFIX "" SUFFIX ".DLL"
     LIBRARY_OUTPUT_DIRECTORY ${out}
     CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    BUILD_RPATH "$ORIGIN;${VANTOREL_GAME_DIR}/lib")
+    VISIBILITY_INLINES_HIDDEN ON)
+  vantorel_run_tree_rpath(${name} ${out})
   target_compile_definitions(${name} PRIVATE VANTOREL_PLUGIN_NAME="${name}")
   # Static libraries linked in (platform layers, NetCommon) stay private to the module.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
@@ -51,4 +61,5 @@ function(vantorel_shared_library name)
     LIBRARY_OUTPUT_DIRECTORY ${VANTOREL_GAME_DIR}/lib
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  vantorel_run_tree_rpath(${name} ${VANTOREL_GAME_DIR}/lib)
 endfunction()

@@ -11,14 +11,8 @@ bool cFolderSource::Read(std::string_view name, std::string* out) {
     if (name.empty() || !paths_confined(name)) return false;
     const std::filesystem::path path = paths_resolve(name, mFolder);
     // A link in the aircraft's folder must not lead the read elsewhere.
-    if (path.empty() || paths_is_directory(path) || !paths_inside(mFolder, path)) return false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxDescriptionFileBytes) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    if (path.empty() || !paths_inside(mFolder, path)) return false;
+    return paths_read_file(path, kMaxDescriptionFileBytes, out);
 }
 
 bool cFolderSource::Write(std::string_view name, const void* bytes, size_t size) {

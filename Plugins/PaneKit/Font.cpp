@@ -64,8 +64,9 @@ bool cFont::IsValid() const {
            CellCount() > 0 && mMappedCells <= CellCount();
 }
 
-bool cFont::ReadTokenFile(const std::string& name, std::vector<std::string>* tokens) {
-    return ReadPluginTokenFile(name.c_str(), kFontFileLineLimit, tokens);
+bool cFont::ReadTokenFile(const std::string& name, std::vector<std::string>* tokens,
+                          std::string* why) {
+    return ReadPluginTokenFile(name.c_str(), kFontFileLineLimit, tokens, why);
 }
 
 bool cFont::Load(const std::string& descriptionFile) {
@@ -77,8 +78,10 @@ bool cFont::Load(const std::string& descriptionFile) {
         return false;
     };
     std::vector<std::string> tokens;
-    if (!ReadTokenFile(descriptionFile, &tokens))
-        return fail("the font description is missing or cannot be read");
+    std::string why;
+    if (!ReadTokenFile(descriptionFile, &tokens, &why))
+        return fail(why.empty() ? "the font description is missing or cannot be read"
+                                : "the font description cannot be read: " + why);
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
         for (const sFontKey& known : kFontKeys) {
             if (tokens[i] != known.key) continue;
@@ -94,8 +97,9 @@ bool cFont::Load(const std::string& descriptionFile) {
         return fail(
             "the font description lacks IdFont, SourceFilename or MapFilename (cut "
             "short?)");
-    if (!ReadTokenFile(MapFilename, &tokens))
-        return fail("its character map \"" + MapFilename + "\" is missing or cannot be read");
+    if (!ReadTokenFile(MapFilename, &tokens, &why))
+        return fail("its character map \"" + MapFilename + "\" " +
+                    (why.empty() ? "is missing or cannot be read" : "cannot be read: " + why));
     for (const std::string& token : tokens) {
         const int32_t code = TokenNumber(token);
         if (code == 0) continue;

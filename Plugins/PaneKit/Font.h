@@ -38,7 +38,8 @@ class cFont {
     // Besides the described keys, the grid must have at least one cell each way, stay within
     // kMaxImageSide pixels, and the map must not name more cells than the grid has.
     bool IsValid() const;
-    bool ReadTokenFile(const std::string& name, std::vector<std::string>* tokens);
+    bool ReadTokenFile(const std::string& name, std::vector<std::string>* tokens,
+                       std::string* why = nullptr);
     bool GetKeyColor(sColor* colour);
     bool FindGlyph(int32_t character, bool* found, int32_t* cell) const;
     bool GetCharWidth(int32_t character, int32_t* width) const;

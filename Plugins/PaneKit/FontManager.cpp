@@ -51,11 +51,12 @@ void cFontManager::GetFonts(std::vector<cFont*>* out) const {
 bool cFontManager::LoadFontList() {
     Clear();
     std::vector<std::string> tokens;
-    if (!ReadPluginTokenFile(kFontListFile, kFontListLineLimit, &tokens)) {
+    std::string why;
+    if (!ReadPluginTokenFile(kFontListFile, kFontListLineLimit, &tokens, &why)) {
         // Without it no text of this module can be drawn: the player is told which file.
-        ReportPluginFile(kFontListFile,
-                         "the font list is missing or cannot be read; no text "
-                         "can be drawn");
+        ReportPluginFile(kFontListFile, (why.empty() ? "the font list is missing or cannot be read"
+                                                     : "the font list cannot be read: " + why) +
+                                            "; no text can be drawn");
         Clear();
         return false;
     }

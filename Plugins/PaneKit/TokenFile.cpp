@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 
 #include "Platform/Paths.h"
@@ -11,8 +11,8 @@
 
 namespace {
 
-// Font files are a few kilobytes; reading stops here whatever the file says.
-constexpr std::streamsize kMaxTokenFileBytes = 1 << 20;
+// The font list, a description or a character map is a few hundred short lines at most.
+constexpr size_t kMaxTokenFileBytes = 1 << 20;
 
 }  // namespace
 
@@ -49,27 +49,27 @@ std::vector<std::string> SplitTokens(std::string_view text) {
     return tokens;
 }
 
-bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::string>* tokens) {
+bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::string>* tokens,
+                         std::string* why) {
     if (tokens) tokens->clear();
+    if (why) why->clear();
     const char* folder = GetPluginDir();
     if (!folder || !name || !name[0] || !paths_confined(name)) return false;
     const std::filesystem::path file = paths_resolve(std::string(folder) + "\\" + name);
-    if (file.empty() || paths_is_directory(file)) return false;
+    if (file.empty()) return false;
     // A link among the plug-in's files must not lead the read out of its folder.
     const std::filesystem::path own = paths_resolve(folder);
     if (own.empty() || !paths_inside(own, file)) return false;
-    std::ifstream in(file, std::ios::binary);
+    // A folder or a named pipe is refused at once: a pipe's read would wait for ever.
+    FILE* in = paths_open_file(file, "rb", kMaxTokenFileBytes, why);
     if (!in) return false;
-    // Read as far as the file goes: the buffer grows with what is read, not to the limit.
     std::string bytes;
     char piece[4096];
-    while (bytes.size() < size_t(kMaxTokenFileBytes)) {
-        const std::streamsize want = std::min<std::streamsize>(
-            sizeof piece, kMaxTokenFileBytes - std::streamsize(bytes.size()));
-        in.read(piece, want);
-        bytes.append(piece, size_t(in.gcount()));
-        if (in.gcount() < want) break;
+    for (size_t got; (got = std::fread(piece, 1, sizeof piece, in)) > 0;) {
+        bytes.append(piece, got);
+        if (bytes.size() > kMaxTokenFileBytes) break;  // grown since it was opened
     }
+    std::fclose(in);
     if (tokens) *tokens = SplitTokens(JoinTokenLines(bytes, lineLimit));
     return true;
 }

@@ -16,8 +16,10 @@ std::string JoinTokenLines(std::string_view bytes, size_t lineLimit);
 std::vector<std::string> SplitTokens(std::string_view text);
 
 // The tokens of a file of the plug-in folder (folder text, "\", name). False when the file
-// cannot be opened or the name would leave the folder.
-bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::string>* tokens);
+// cannot be opened or the name would leave the folder; *why then says why when it was there
+// but refused (not a regular file, far too large).
+bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::string>* tokens,
+                         std::string* why = nullptr);
 
 // The C library's decimal conversion: leading blanks, a sign, digits; 0 when there are none;
 // held to the int32 range.

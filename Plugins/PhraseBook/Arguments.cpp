@@ -1,7 +1,8 @@
 // How each kind of sentence argument becomes text.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "Include/cINetPlayerRegistry.h"
@@ -27,6 +28,8 @@ constexpr int32_t kTextAllied = 480;
 constexpr int32_t kTextAxis = 481;
 constexpr int32_t kTextNoSide = 482;
 constexpr std::streamsize kBriefingLineChars = 32766;
+// A briefing is a page of text; a file far beyond it is no briefing.
+constexpr uint64_t kMaxBriefingFileBytes = uint64_t(1) << 20;
 
 struct sDamagePart {
     const char* code;
@@ -90,9 +93,15 @@ void AppendBriefing(cISimHost* host, const std::string& folder, const std::strin
     const std::filesystem::path own =
         folder.empty() ? std::filesystem::path{} : paths_resolve(folder);
     if ((!folder.empty() && own.empty()) || !paths_inside(own, path)) return;
-    std::ifstream file(path, std::ios::binary);
+    // A folder or a named pipe in its place adds nothing: a pipe's read would wait for ever.
+    std::string bytes, why;
+    if (!paths_read_file(path, kMaxBriefingFileBytes, &bytes, &why)) {
+        const std::string said = why.empty() ? std::string("it cannot be read") : why;
+        return blank((said + "; its page is blank").c_str());
+    }
+    std::istringstream file(bytes);
     const size_t before = text->size();
-    if (file) phrase_append_briefing_lines(file, text);
+    phrase_append_briefing_lines(file, text);
     if (text->find_first_not_of(" \t\r\n", before) == std::string::npos)
         blank("the briefing is empty or cannot be read; its page is blank");
 }

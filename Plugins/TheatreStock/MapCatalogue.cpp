@@ -32,6 +32,26 @@ bool IsFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// The map a file name names ("FF01" for "ff01.map"); empty when it names none (also ".MAP").
+std::string MapNameOf(const std::string& fileName) {
+    std::string upper = fileName;
+    for (char& c : upper) c = DataUpper(c);
+    if (upper.size() <= kMapExtensionChars ||
+        upper.compare(upper.size() - kMapExtensionChars, kMapExtensionChars, kMapExtension) != 0)
+        return {};
+    return upper.substr(0, upper.size() - kMapExtensionChars);
+}
+
+// A map's file that is a folder, a named pipe or a loop of links: said, not left out in silence.
+void ReportNotAMapFile(const std::filesystem::path& where, const std::string& folder,
+                       const std::string& fileName) {
+    if (MapNameOf(fileName).empty()) return;
+    const std::string why = paths_file_problem(where / fileName, kCodedTextMaxBytes);
+    if (why.empty()) return;
+    std::fprintf(stderr, "TheatreStock: %s: %s; the map is not offered\n",
+                 paths_display(DataPath(folder.c_str(), fileName.c_str())).c_str(), why.c_str());
+}
+
 }  // namespace
 
 VANTOREL_EXPORT cIPlugin* GetPlugin(cISimHost* host, const char* pluginFolder) {
@@ -229,6 +249,7 @@ void cMapList::ScanFolder(const char* folder) {
     std::vector<sPathsEntry> entries;
     if (where.empty() || !paths_list(where, &entries)) return;
     for (const sPathsEntry& entry : entries) {
+        if (!IsFile(where / entry.name)) ReportNotAMapFile(where, folder, entry.name);
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))
                 ScanFolder(DataPath(folder, entry.name.c_str()).c_str());
@@ -240,14 +261,8 @@ void cMapList::ScanFolder(const char* folder) {
 }
 
 void cMapList::ReadMapFile(const std::string& folder, const std::string& fileName) {
-    std::string upper = fileName;
-    for (char& c : upper) c = DataUpper(c);
-    // A file named ".MAP" alone names no map.
-    if (upper.size() <= kMapExtensionChars ||
-        upper.compare(upper.size() - kMapExtensionChars, kMapExtensionChars, kMapExtension) != 0)
-        return;
-    const std::string mapName = upper.substr(0, upper.size() - kMapExtensionChars);
-    if (mapName.size() >= kMapTextBytes) return;
+    const std::string mapName = MapNameOf(fileName);
+    if (mapName.empty() || mapName.size() >= kMapTextBytes) return;
     cICodedTextFile* files = mOwner ? mOwner->GetCodedFileService() : nullptr;
     cDataLineReader reader(files, DataPath(folder.c_str(), fileName.c_str()));
     if (!reader.IsOpen()) return;

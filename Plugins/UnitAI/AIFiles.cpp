@@ -11,8 +11,9 @@ bool ReadAIFile(const char* name, size_t maxBytes, std::string* out, bool* more)
     out->clear();
     if (!name || !*name) return false;
     const std::filesystem::path file = paths_resolve(name, paths_root());
-    if (file.empty() || paths_is_directory(file)) return false;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (file.empty()) return false;
+    // Not a folder, nor a named pipe, whose read would wait for ever.
+    std::FILE* in = paths_open_file(file, "rb", 0, nullptr);
     if (!in) return false;
     char chunk[4096];
     bool over = false;

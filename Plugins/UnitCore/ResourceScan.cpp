@@ -1,5 +1,6 @@
 // The factory's two readers of its folder: the scan for ".OCC" files and the input-state
 // description files.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -52,18 +53,26 @@ void cOccupantFactory::ReadResources(const char* folder) {
     std::vector<sPathsEntry> entries;
     if (where.empty() || !paths_list(where, &entries)) return;
     for (const sPathsEntry& entry : entries) {
+        std::string upper = entry.name;
+        for (char& c : upper) c = DataUpper(c);
+        // Also a file named ".OCC" alone: it names no type.
+        const bool typeFile = upper.size() > kTypeExtensionChars &&
+                              upper.compare(upper.size() - kTypeExtensionChars, kTypeExtensionChars,
+                                            kTypeExtension) == 0;
+        if (typeFile && !IsFile(where / entry.name)) {
+            // A folder, a named pipe or a loop of links in a type's place: said, not silent.
+            const std::string why = paths_file_problem(where / entry.name, kCodedTextMaxBytes);
+            if (!why.empty())
+                std::fprintf(stderr, "UnitCore: %s: %s; the type is not offered\n",
+                             paths_display(DataPath(folder, entry.name.c_str())).c_str(),
+                             why.c_str());
+        }
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))
                 ReadResources(DataPath(folder, entry.name.c_str()).c_str());
             continue;
         }
-        if (!IsFile(where / entry.name)) continue;
-        std::string upper = entry.name;
-        for (char& c : upper) c = DataUpper(c);
-        if (upper.size() <= kTypeExtensionChars ||
-            upper.compare(upper.size() - kTypeExtensionChars, kTypeExtensionChars,
-                          kTypeExtension) != 0)
-            continue;  // also a file named ".OCC" alone: it names no type
+        if (!typeFile || !IsFile(where / entry.name)) continue;
         std::string typeName = upper.substr(0, upper.size() - kTypeExtensionChars);
         if (mTypeTable->Find(typeName.c_str()) != ContainerEnd()) continue;  // first one wins
         cOccupantData* data = new cOccupantData;

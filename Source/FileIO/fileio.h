@@ -116,8 +116,15 @@ int fileio_read_search_order(const char* folder);
 
 // The mode is a C open mode; its first letter among B, b, T, t decides the binary flag (binary
 // when there is none). The name must stay inside the folder (no ".." step, not absolute).
-// Null when the file is found nowhere.
+// Null when the file is found nowhere. A loose file that is not a regular file (a folder, a
+// named pipe, a device), or one to read far larger than its kind can be (fileio_size_bound), is
+// refused at once and named (fileio_report_bad_file).
 sFile* sfopen(sFolder* folder, const char* name, const char* mode);
+// Why the calling thread's last sfopen refused a file it found (already named); empty when it
+// refused none.
+std::string fileio_last_refusal();
+// The most bytes a data file of this name's kind (by its extension) may hold; 0: no bound.
+uint64_t fileio_size_bound(const char* name);
 // The name as a member of the archives of the folder's base paths, in order. Read modes only.
 sFile* sffopen(sFolder* folder, const char* name, const char* mode);
 // The archive record cached under this exact path text, or the archive opened, checked and

@@ -38,8 +38,9 @@ long stream_size(FILE* stream) {
 
 FILE* open_existing(const char* path_text) {
     std::filesystem::path found = paths_resolve(path_text);
-    if (found.empty() || paths_is_directory(found)) return nullptr;
-    return fopen(found.c_str(), "rb");
+    if (found.empty()) return nullptr;
+    // An archive that is a named pipe or a folder is passed over, as if absent.
+    return paths_open_file(found, "rb", 0, nullptr);
 }
 
 sList_node* archive_cache() {

@@ -10,6 +10,11 @@
 
 namespace {
 
+std::string& last_refusal() {
+    thread_local std::string why;
+    return why;
+}
+
 // The name comes from data: a link in it must not lead out of the folder it is opened in (the
 // folder part of `path`, which ends with the name; none: the working folder).
 bool stays_in_folder(const char* path, const char* name, const std::filesystem::path& found) {
@@ -20,13 +25,23 @@ bool stays_in_folder(const char* path, const char* name, const std::filesystem::
     return !resolved.empty() && paths_inside(resolved, found);
 }
 
-sFile* open_loose(const char* path, const char* name, const sOpen_mode& mode) {
+sFile* open_loose(const sFolder* folder, const char* path, const char* name,
+                  const sOpen_mode& mode) {
     std::filesystem::path found = paths_resolve(path);
     if (found.empty() && mode.creates) found = paths_resolve_new(path);
-    if (found.empty() || paths_is_directory(found)) return nullptr;
-    if (!stays_in_folder(path, name, found)) return nullptr;
-    FILE* stream = fopen(found.c_str(), mode.c_mode);
-    if (!stream) return nullptr;
+    if (found.empty() || !stays_in_folder(path, name, found)) return nullptr;
+    // A folder, a named pipe or a device where a data file belongs is refused at once and
+    // named: a pipe's open or read would wait for ever, and a folder is no file.
+    std::string why;
+    FILE* stream =
+        paths_open_file(found, mode.c_mode, mode.creates ? 0 : fileio_size_bound(name), &why);
+    if (!stream) {
+        if (!why.empty() && paths_exists(found)) {
+            fileio_report_bad_file(folder, name, why);
+            last_refusal() = why;
+        }
+        return nullptr;
+    }
     auto* file = static_cast<sFile*>(block_calloc(sizeof(sFile)));
     if (!file) {
         fclose(stream);
@@ -53,17 +68,22 @@ sFile* try_both(sFolder* folder, const char* path, const char* name, const sOpen
     bool fits = path[0] != '\0';
     if (archive_first) {
         if (sFile* file = fileio_open_member(folder, name, mode)) return file;
-        return fits ? open_loose(path, name, mode) : nullptr;
+        return fits ? open_loose(folder, path, name, mode) : nullptr;
     }
     if (fits) {
-        if (sFile* file = open_loose(path, name, mode)) return file;
+        if (sFile* file = open_loose(folder, path, name, mode)) return file;
     }
     return fileio_open_member(folder, name, mode);
 }
 
 }  // namespace
 
+std::string fileio_last_refusal() {
+    return last_refusal();
+}
+
 sFile* sfopen(sFolder* folder, const char* name, const char* mode) {
+    last_refusal().clear();
     cFileioLock hold(fileio_lock());
     if (!fileio_state().is_setup) {
         debug_log("FIOWARN", "sfopen called before fileio_setup");

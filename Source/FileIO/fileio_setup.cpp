@@ -196,8 +196,8 @@ int fileio_read_search_order(const char* folder) {
     path += "\\wfm";
     int flags = kFileioDefaultSearchFlags;
     std::filesystem::path found = paths_resolve(path);
-    if (!found.empty() && !paths_is_directory(found)) {
-        if (FILE* stream = fopen(found.c_str(), "r")) {
+    if (!found.empty()) {
+        if (FILE* stream = paths_open_file(found, "r", 0, nullptr)) {
             int first = fgetc(stream);
             if (first != EOF) flags = first - '0';
             fclose(stream);

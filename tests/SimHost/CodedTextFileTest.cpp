@@ -1,6 +1,10 @@
 // The coded text-file service: the coded form on disk, line reading with its end-of-file
 // rules, and plain files read through the same service.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -243,3 +247,61 @@ TEST_F(CodedTextFileTest, TheLineReaderSeesWhereALineEndedCodedOrPlain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes this process has had read for it so far.
+uint64_t BytesRead() {
+    FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io) return 0;
+    char line[128];
+    uint64_t bytes = 0;
+    while (std::fgets(line, sizeof line, io)) {
+        if (std::sscanf(line, "rchar: %llu", reinterpret_cast<unsigned long long*>(&bytes)) == 1)
+            break;
+    }
+    std::fclose(io);
+    return bytes;
+}
+
+}  // namespace
+
+// A coded file of many short lines is read once, however the lines fall: not a line's worth of
+// look-ahead again at every line.
+TEST_F(CodedTextFileTest, AFileOfShortLinesIsReadOnce) {
+    constexpr size_t kBytes = 1 << 18;
+    {
+        FILE* out = mFiles.Open(PathOf("lines.map").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(mFiles.Puts(std::string(kBytes, '\n').c_str(), out), int(kBytes));
+        mFiles.Close(out);
+    }
+    const uint64_t before = BytesRead();
+    ASSERT_NE(before, 0u) << "no reading count for this process";
+    size_t lines = 0;
+    {
+        cDataLineReader reader(&mFiles, PathOf("lines.map"));
+        ASSERT_TRUE(reader.IsOpen());
+        char line[kDataLineChars + 1];
+        while (reader.Next(line, sizeof line)) ++lines;
+    }
+    EXPECT_GT(lines, kBytes / 2);
+    EXPECT_LT(BytesRead() - before, 2 * kBytes);
+}
+
+TEST_F(CodedTextFileTest, WhatIsNoFileOrFarTooLargeIsRefusedAndSaidOnce) {
+    std::vector<std::string> said;
+    mFiles.SetRefusedReport([&said](const std::string& name, const std::string& why) {
+        said.push_back(name + ": " + why);
+    });
+    std::filesystem::create_directory(mTemp.Path() / "P51D.OCC");
+    ASSERT_EQ(::mkfifo(PathOf("FF01.MAP").c_str(), 0600), 0);
+    mTemp.Write("BIG.MAP", "");
+    ASSERT_EQ(::truncate(PathOf("BIG.MAP").c_str(), off_t(kCodedTextMaxBytes) + 1), 0);
+    for (const char* name : {"P51D.OCC", "FF01.MAP", "BIG.MAP", "missing.MAP"})
+        EXPECT_EQ(mFiles.Open(PathOf(name).c_str(), "r"), nullptr) << name;
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_NE(said[0].find("P51D.OCC: it is a folder"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("FF01.MAP: it is a named pipe"), std::string::npos) << said[1];
+    EXPECT_NE(said[2].find("BIG.MAP: it is 16 MiB, far more"), std::string::npos) << said[2];
+}

@@ -103,6 +103,27 @@ TEST_F(PluginLoaderTest, ALoadedModuleIsNotLoadedTwiceAndAFailureIsReported) {
     EXPECT_TRUE(loader.LoadDir("Plugins\\Missing"));
 }
 
+// Each module that cannot be used is named by its path in the tree with the loader's reason.
+TEST_F(PluginLoaderTest, EachModuleThatCannotBeUsedIsNamedWithItsReason) {
+    mTemp.Write("Plugins/Broken/B.dll", "not a library");
+    Place(mTemp, "Plugins/Quiet/Q.dll", kTestPluginNoEntry);
+    Place(mTemp, "Plugins/Refusing/M.dll", kTestPluginRefuse);
+    ASSERT_EQ(::mkfifo((mTemp.Path() / "Plugins/X.DLL").c_str(), 0600), 0);
+    cPluginLoader loader("Plugins", &mHost, mTemp.Path());
+    const std::vector<std::string> failures = loader.Failures();
+    const std::vector<std::string> expected = {
+        "Plugins/Broken/B.dll: the plug-in could not be loaded: ",
+        "Plugins/Quiet/Q.dll: the module is no plug-in",
+        "Plugins/Refusing/M.dll: the plug-in refused to start",
+        "Plugins/X.DLL: the module is not a regular file",
+    };
+    ASSERT_EQ(failures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(failures[i].rfind(expected[i], 0), 0u) << failures[i];
+    // The loader's own words follow: what it could not make of the file.
+    EXPECT_NE(failures[0].find("B.dll"), failures[0].rfind("B.dll")) << failures[0];
+}
+
 TEST_F(PluginLoaderTest, AModuleReachedUnderSeveralNamesLoadsOnceAndOnlyFilesAreLoaded) {
     Place(mTemp, "Plugins/A/One.dll", kTestPluginAnswer);
     const fs::path plugins = mTemp.Path() / "Plugins";

@@ -1,6 +1,8 @@
 // The plug-ins the build puts in the run tree load through the real loader and answer their
 // factory ids.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,4 +41,24 @@ TEST_F(RunTreePluginsTest, TextPluginsLoadAndAnswerTheirFactoryIds) {
         EXPECT_EQ(answer, plugin);
         EXPECT_EQ(plugin->QueryInterface(IID_Plugin, &answer), 1);
     }
+}
+
+// A plug-in finds the shared libraries it links in its own tree's lib/, by its place in the
+// tree: without them it is named with the library it lacks; with them it loads.
+TEST_F(RunTreePluginsTest, APlugInLinksTheLibrariesOfItsOwnTree) {
+    Place(UNITPLANE_MODULE, "UnitPlane");
+    // The folder is there, empty: the library loader remembers a folder it found missing.
+    fs::create_directory(mTemp.Path() / "lib");
+    {
+        cPluginLoader loader("Plugins", &mHost, mTemp.Path());
+        EXPECT_EQ(loader.FindByName("UnitPlane"), nullptr);
+        const std::vector<std::string> failures = loader.Failures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].rfind("Plugins/UnitPlane/UnitPlane.DLL: ", 0), 0u) << failures[0];
+        EXPECT_NE(failures[0].find("libUnit"), std::string::npos) << failures[0];
+    }
+    fs::copy(RUN_TREE_LIB, mTemp.Path() / "lib");
+    cPluginLoader loader("Plugins", &mHost, mTemp.Path());
+    EXPECT_NE(loader.FindByName("UnitPlane"), nullptr);
+    for (const std::string& failure : loader.Failures()) ADD_FAILURE() << failure;
 }

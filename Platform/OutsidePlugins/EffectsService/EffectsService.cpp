@@ -30,13 +30,13 @@ constexpr sColour kDarkColour{0, 0, 160, 255};
 // A particle slows by this fraction of its speed each second, so bursts spread and settle.
 constexpr double kDragPerS = 1.2;
 
+// The effects table is a few hundred short lines.
+constexpr uint64_t kMaxTableBytes = uint64_t(1) << 20;
+
 std::string ReadWhole(const std::filesystem::path& file, bool* found) {
-    std::ifstream in(file, std::ios::binary);
-    *found = bool(in);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    *found = paths_read_file(file, kMaxTableBytes, &text);
+    return text;
 }
 
 }  // namespace

@@ -25,18 +25,11 @@ constexpr uint16_t kSessionLatencyMs = 100;
 // Names come as the callers build them (Windows separators, any letter case).
 bool ReadFile(const char* name, std::vector<uint8_t>* bytes) {
     const std::filesystem::path path = paths_resolve(name);
-    if (path.empty()) return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(file) : -1;
-    ok = ok && size > 0 && size <= kMaxWaveBytes && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes->resize(size_t(size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    }
-    std::fclose(file);
-    return ok;
+    std::string read;
+    if (path.empty() || !paths_read_file(path, uint64_t(kMaxWaveBytes), &read) || read.empty())
+        return false;
+    bytes->assign(read.begin(), read.end());
+    return true;
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ std::filesystem::path Resolve(const char* name) {
     return paths_resolve(name, gOptionsFolder);
 }
 
+// An options file is a few dozen key/value lines.
+constexpr uint64_t kMaxOptionsFileBytes = uint64_t(1) << 20;
+
 bool ReadWhole(const std::filesystem::path& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return paths_read_file(path, kMaxOptionsFileBytes, out);
 }
 
 void MakeWritable(const std::filesystem::path& path) {

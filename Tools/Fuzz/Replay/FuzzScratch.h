@@ -1,6 +1,9 @@
 #pragma once
 // A temporary folder of the fuzz process's own, for harnesses whose readers take a file by name:
 // each input is written there and read back. Removed when the process ends normally.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +30,7 @@ class cScratch {
 
     const std::filesystem::path& Path() const { return mPath; }
     void Write(const std::string& name, const uint8_t* data, size_t size) const {
+        if (PlaceOdd(name, data, size)) return;
         std::ofstream out(mPath / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
@@ -40,6 +44,30 @@ class cScratch {
     }
 
   private:
+    // The check of the run tree's readers asks, through VANTOREL_FUZZ_PLACE="<kind>:<name>",
+    // for something other than a file of these bytes where the harness writes `name`: "folder",
+    // "fifo" (a named pipe), or "sparse" (the bytes, then a hole to a gigabyte).
+    bool PlaceOdd(const std::string& name, const uint8_t* data, size_t size) const {
+        const char* place = std::getenv("VANTOREL_FUZZ_PLACE");
+        if (!place) return false;
+        const std::string text = place;
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos || text.substr(colon + 1) != name) return false;
+        const std::string kind = text.substr(0, colon);
+        const std::filesystem::path file = mPath / name;
+        std::error_code ignored;
+        std::filesystem::remove_all(file, ignored);
+        std::filesystem::create_directories(file.parent_path(), ignored);
+        if (kind == "folder") return std::filesystem::create_directory(file, ignored);
+        if (kind == "fifo") return ::mkfifo(file.c_str(), 0600) == 0;
+        if (kind != "sparse") return false;
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        }
+        return ::truncate(file.c_str(), off_t(1) << 30) == 0;
+    }
+
     std::filesystem::path mPath;
 };
 

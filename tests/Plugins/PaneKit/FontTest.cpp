@@ -58,7 +58,7 @@ TEST(TokenFileTest, LinesAndTokens) {
 
 class TokenFileReadTest : public PaneTest {};
 
-TEST_F(TokenFileReadTest, AFileIsReadToItsEndOrToTheLimit) {
+TEST_F(TokenFileReadTest, AFileIsReadToItsEndAndOnePastTheLimitIsRefused) {
     // One-character lines: the tokens count the bytes read.
     const struct {
         const char* why;
@@ -68,7 +68,6 @@ TEST_F(TokenFileReadTest, AFileIsReadToItsEndOrToTheLimit) {
         {"a small file", 5, 5},
         {"a file that fills whole read pieces", 2048, 2048},
         {"one line past them", 2049, 2049},
-        {"a file past the limit: the rest is not read", 600000, (1u << 20) / 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -80,6 +79,15 @@ TEST_F(TokenFileReadTest, AFileIsReadToItsEndOrToTheLimit) {
         EXPECT_EQ(tokens.size(), c.tokens);
     }
     EXPECT_FALSE(ReadPluginTokenFile("missing.fdl", kFontListLineLimit, nullptr));
+    // A file past the limit is no font file: refused unread, with the reason.
+    std::string text;
+    for (size_t i = 0; i < 600000; ++i) text += "x\n";
+    mTemp.Write("t.fdl", text);
+    tTokens tokens;
+    std::string why;
+    EXPECT_FALSE(ReadPluginTokenFile("t.fdl", kFontListLineLimit, &tokens, &why));
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_NE(why.find("far more than such a file can hold"), std::string::npos) << why;
 }
 
 class FontTest : public PaneTest {

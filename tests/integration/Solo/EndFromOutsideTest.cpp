@@ -95,37 +95,7 @@ class EndFromOutsideTest : public TempDirTest {
     bool MainMenu() {
         return mW->FindWindow(kLoadMs) && mW->WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs);
     }
-    bool MenuShown(const char* strip, int32_t x, int32_t y, int32_t w) {
-        return DropMenuShown(*mW, strip, x, y, w);
-    }
-    // From the main menu to the Allied free flight in the P-51, the way the player goes.
-    bool Flight() {
-        cGameWindow& w = *mW;
-        if (!w.ClickUntil(135, 26, [&] { return MenuShown("SoloMainMenu.pcx", 27, 47, 217); }) ||
-            !w.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
-                return w.Shows("ff_alied.pcx", {{0, 0, 640, 300}});
-            }))
-            return false;
-        for (auto [barX, menuX] : {std::pair{95, 26}, {245, 176}}) {
-            if (!w.ClickUntil(barX, 26,
-                              [&] { return MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); }) ||
-                !w.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
-                              [&] { return !MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
-                return false;
-        }
-        const bool briefing = w.ClickUntil(
-            395, 26,
-            [&] {
-                return w.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
-            },
-            kFlightStartMs);
-        if (!briefing) return false;
-        const sShotImage brief = w.Reference("SoloBriefPanel.pcx");
-        return w.ClickUntil(112, 443, [&] {
-            return w.Difference(brief, {0, 0, 640, 60}) > 2 * cGameWindow::kMatch &&
-                   w.Difference(brief, {0, 420, 640, 60}) > 2 * cGameWindow::kMatch;
-        });
-    }
+    bool Flight() { return FlyAlliedFreeFlight(*mW, kFlightStartMs); }
 
     // Ends the program the given way and checks how it ended.
     void End(eEnd end, int status) {
