@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float kMphPerKnot = 1.1507794f;
-
 class GroundHandling : public KeyboardFlight {
   protected:
     // Away from x = 0, which the aircraft takes for a model that lost it: a swerve of a few

@@ -10,6 +10,8 @@
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
 #include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
 
+inline constexpr float kMphPerKnot = 1.1507794f;
+
 inline float Deg(float rad) {
     return SignedAngle(rad) * 57.29578f;
 }
