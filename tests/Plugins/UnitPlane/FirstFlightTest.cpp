@@ -13,15 +13,9 @@
 
 namespace {
 
-class FirstFlight : public KeyboardFlight {
+class FirstFlight : public KeyboardFlightAway {
   protected:
-    void SetUp() override {
-        startAwayWu = 2048000;
-        KeyboardFlight::SetUp();
-    }
-    float Mph() { return S().tasKnots * kMphPerKnot; }
     float Feet() { return S().position[2] - 5.2f; }
-    float Heading() { return Deg(S().headingRad); }
     void P(const char* what) {
         std::printf(
             "%-8s t=%5.1f mph=%5.1f ft=%6.0f vs=%5.0f pitch=%5.1f roll=%5.1f hdg=%6.1f el=%4d "

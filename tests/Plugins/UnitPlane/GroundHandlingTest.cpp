@@ -14,16 +14,8 @@
 
 namespace {
 
-class GroundHandling : public KeyboardFlight {
+class GroundHandling : public KeyboardFlightAway {
   protected:
-    // Away from x = 0, which the aircraft takes for a model that lost it: a swerve of a few
-    // metres would cross it.
-    void SetUp() override {
-        startAwayWu = 2048000;
-        KeyboardFlight::SetUp();
-    }
-    float Mph() { return S().tasKnots * kMphPerKnot; }
-    float Heading() { return Deg(S().headingRad); }
     // Degrees turned since a heading: negative to the left.
     float Turned(float from) { return Deg((Heading() - from) / 57.29578f); }
     // The engine started, the throttle at a key until the speed, then at another.

@@ -72,3 +72,15 @@ class KeyboardFlight : public AircraftTest {
     int32_t startAltitudeWu = 0;
     int32_t startAwayWu = 2048;  // world x and z
 };
+
+// Far from x = 0, which the aircraft takes for a model that lost it (a swerve of a few metres
+// on the ground would cross it); with its speed in mph and its heading in degrees.
+class KeyboardFlightAway : public KeyboardFlight {
+  protected:
+    void SetUp() override {
+        startAwayWu = 2048000;
+        KeyboardFlight::SetUp();
+    }
+    float Mph() { return S().tasKnots * kMphPerKnot; }
+    float Heading() { return Deg(S().headingRad); }
+};
