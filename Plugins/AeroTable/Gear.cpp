@@ -43,9 +43,10 @@ float FrictionLaw(float normal, float share, float s, float staticMu, float slid
 }
 
 void GearForces(const float* bodyForce, float yawMoment, float* force, float* moment,
-                const sAirframeData& af, sFlightState& s, sFlightControls& c) {
+                const sAirframeData& af, sFlightState& s, sFlightControls& c, float* drivenYaw) {
     const float rates[3] = {s.rollRate, s.pitchRate, s.yawRate};
     for (int i = 0; i < 3; ++i) force[i] = moment[i] = 0.0f;
+    if (drivenYaw) *drivenYaw = 0.0f;
     const float x0 = af.gear[0].attach[0] + af.gear[0].strut[0];
     const float d = af.gear[1].attach[0] + af.gear[1].strut[0] - x0;
     // Without a wheelbase there is no static share to carry.
@@ -54,6 +55,10 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
         shares[0] = (-1.0f - x0 / d) * bodyForce[1] - yawMoment / d;
         shares[1] = shares[2] = -(shares[0] + bodyForce[1]) / 2.0f;
     }
+    // A steered wheel behind the main wheels (a tail wheel) turns the other way from one ahead of
+    // them, so that the rudder turns the aircraft the same way on either, as the walking-pace
+    // steering does with its signed wheelbase.
+    const float sense = d > 0.0f ? -1.0f : 1.0f;
     for (int32_t leg = 1; leg < kGearLegs; ++leg) {
         if (s.gearExtension[leg] < 0.2f) BrakeOf(c, leg) = 200.0f;
     }
@@ -100,6 +105,7 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
                 const float factor =
                     rollingSpeed < 5.0f ? 1.0f : 25.0f / (rollingSpeed * rollingSpeed);
                 lateralSpeed -=
+                    sense *
                     std::sin(float(c.rudder) * g.steeringDeg * factor * 0.01f * 0.0174532925199f) *
                     rollingSpeed;
             } else if (c.noseSteering == 2) {
@@ -112,8 +118,11 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
             FrictionLaw(normal, shares[leg], lateralSpeed, staticMu, slidingMu, gain);
         const float brake = leg == 0 ? 0.0f : af.brakePerPercent * BrakeOf(c, leg);
         const float resistance = g.rollingFriction + brake;
-        const float roll = std::fabs(rollingSpeed) >= 1.0f ? -(resistance * Sign(rollingSpeed))
-                                                           : -(rollingSpeed * resistance);
+        auto rollingForce = [&](float r) {
+            return std::fabs(rollingSpeed) >= 1.0f ? -(r * Sign(rollingSpeed))
+                                                   : -(rollingSpeed * r);
+        };
+        const float roll = rollingForce(resistance);
         float legForce[3], legBody[3], arm[3];
         for (int i = 0; i < 3; ++i) {
             legForce[i] = normal * n[i] + side * lateral[i] + roll * rolling[i];
@@ -122,6 +131,20 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
         MatTVec(s.rotation, legForce, legBody);
         Cross(wheel, legBody, arm);
         for (int i = 0; i < 3; ++i) moment[i] -= arm[i];
+        if (drivenYaw) {
+            // The steerable wheel's whole yawing moment (it steers and keeps the tail behind the
+            // aircraft's path) and the brake's share of a main wheel's rolling force.
+            if (leg == 0) {
+                *drivenYaw -= arm[2];
+            } else {
+                const float braked = roll - rollingForce(g.rollingFriction);
+                float pull[3], pullBody[3];
+                for (int i = 0; i < 3; ++i) pull[i] = braked * rolling[i];
+                MatTVec(s.rotation, pull, pullBody);
+                Cross(wheel, pullBody, arm);
+                *drivenYaw -= arm[2];
+            }
+        }
     }
 }
 

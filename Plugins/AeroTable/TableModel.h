@@ -131,8 +131,11 @@ void RunPropeller(int32_t engine, float power, const sFlightControls& controls, 
 // ---- wing, gear, contacts, actuators (WingPanels.cpp, Gear.cpp)
 void WingPanels(float* forceModel, float* momentBody, const sAirframeData& af, sFlightState& state,
                 const sFlightControls& controls);
+// drivenYaw (when given) receives the part of the yawing moment that turns the aircraft, not
+// only resists a turn: the steerable wheel's and the brakes' pull.
 void GearForces(const float* bodyForce, float yawMoment, float* force, float* moment,
-                const sAirframeData& af, sFlightState& state, sFlightControls& controls);
+                const sAirframeData& af, sFlightState& state, sFlightControls& controls,
+                float* drivenYaw = nullptr);
 void ContactForces(float* force, float* moment, const sAirframeData& af, sFlightState& state,
                    const sFlightControls& controls);
 void GearActuator(sFlightControls& controls, sFlightState& state, const sAirframeData& af, float h);

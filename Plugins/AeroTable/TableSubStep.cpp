@@ -242,7 +242,8 @@ void SumForces(const sFlightControls& c, sFlightState& s, const sAirframeData& a
 void GroundStep(sFlightControls& c, sFlightState& s, const sAirframeData& af, sSubStep& k) {
     float bodyForce[3], gearForce[3], contactForce[3], contactMoment[3];
     MatTVec(s.rotation, k.force, bodyForce);
-    GearForces(bodyForce, k.yawSum, gearForce, k.gearMoment, af, s, c);
+    float driven = 0.0f;
+    GearForces(bodyForce, k.yawSum, gearForce, k.gearMoment, af, s, c, &driven);
     ContactForces(contactForce, contactMoment, af, s, c);
     for (int j = 0; j < 3; ++j) {
         k.force[j] += gearForce[j] + contactForce[j];
@@ -262,15 +263,15 @@ void GroundStep(sFlightControls& c, sFlightState& s, const sAirframeData& af, sS
         k.yawSum = (error - k.r) * af.izz;
     } else {
         s.steeredHeading = s.headingRad;
-        // The wheels and the skids on the ground hold against a turn, as friction does: their
-        // yawing moment slows a turning aircraft, never more than stops it within the sub-step,
-        // and never starts one. Without it nothing on the ground resisted a turn: a spin begun
-        // on one brake went on at full rate whatever the brakes or the rudder did.
-        const float wheels = k.gearMoment[2];
-        if (wheels * k.r < 0.0f) {
-            const float most = std::fabs(k.r) * af.izz / (2.0f * k.h);
-            k.yawSum += std::clamp(wheels, -most, most);
-        }
+        // The steerable wheel and the brakes yaw the aircraft: one brake turns it about its
+        // wheel, the rudder's tail wheel swings the tail and keeps it behind the aircraft's
+        // path. The main wheels' grip holds against a turn as friction does, never more than
+        // stops it within the sub-step and never starting one: ahead of the centre of gravity,
+        // with the tail up, it would wind the aircraft into a spin on the spot.
+        const float held = k.gearMoment[2] - driven;
+        const float most = std::fabs(k.r) * af.izz / (2.0f * k.h);
+        k.yawSum += driven;
+        if (held * k.r < 0.0f) k.yawSum += std::clamp(held, -most, most);
     }
 }
 

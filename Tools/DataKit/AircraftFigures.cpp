@@ -60,7 +60,9 @@ sAircraftFigures MakeP51() {
                  .rollingFriction = 20.0,
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
-                 .frictionGain = 500.0};
+                 // Its grip sideways: one brake swings the tail round it (a right angle in about
+                 // 15 s at a walking pace), yet it holds the aircraft straight under both brakes.
+                 .frictionGain = 300.0};
     s.gear[1] = {.stroke = 0.8,
                  .attach = {1.5, -4.75, -2.0},
                  .retractAxis = {1.0, 0.0, 0.0},
@@ -85,10 +87,11 @@ sAircraftFigures MakeP51() {
                  .staticMu = 0.8,
                  .slidingMu = 0.6,
                  .frictionGain = 3000.0};
-    // Full brakes pull 1500 lb whatever the wheels carry: about 0.17 g, a stop from 85 knots
-    // in under half a minute. Half as much again noses the aircraft over on its three points at
-    // landing speeds when the stick is left alone.
-    s.gearDrag = 0.015, s.brakeLbPerPercent = 7.5, s.gearTransitS = 5.0;
+    // Full brakes pull 1600 lb whatever the wheels carry: about 0.18 g, a stop from 60 mph at
+    // idle in about 17 s, and they hold the aircraft at a tenth of the throttle. Half as much
+    // again noses it over on its three points at landing speeds when the stick is left alone;
+    // a tenth more rolls it past 5 degrees.
+    s.gearDrag = 0.015, s.brakeLbPerPercent = 8.0, s.gearTransitS = 5.0;
     return s;
 }
 
