@@ -59,6 +59,9 @@ int option_hook(const char* text) {
 int word_hook(const char* word) {
     return the_host ? the_host->OnCommandWord(word) : 0;
 }
+int value_due_hook() {
+    return the_host && the_host->CommandValueDue() ? 1 : 0;
+}
 int after_setup_hook() {
     return the_host ? the_host->OnEngineSetup() : 0;
 }
@@ -138,6 +141,7 @@ int simhost_register() {
     app_hooks.title = "Vantorel";
     app_hooks.option_hook = option_hook;
     app_hooks.word_hook = word_hook;
+    app_hooks.value_due_hook = value_due_hook;
     app_hooks.after_setup_hook = after_setup_hook;
     app_hooks.after_graphics_hook = after_graphics_hook;
     app_hooks.idle_hook = idle_hook;
