@@ -366,6 +366,24 @@ int32_t cDPLAYCSNetworker::FailSession(int32_t dpResult) {
     return Fail(kDirectErrSession);
 }
 
+bool cDPLAYCSNetworker::RefusedForName(cDpClient& session) {
+    // Without a player the receive thread is never woken for these: they are read here.
+    std::vector<uint8_t> buffer(kDirectReceiveBufferBytes);
+    for (;;) {
+        uint32_t from = 0, to = 0, size = uint32_t(buffer.size());
+        const int32_t r = session.Receive(&from, &to, buffer.data(), &size);
+        if (r == kDpErrBufferTooSmall && size <= kDpMaxMessageBytes) {
+            buffer.resize(size);
+            continue;
+        }
+        if (r != kDpOk) return false;
+        sDpSystemMessage m;
+        if (from == kDpIdSystem && DpParseSystemMessage(std::span(buffer.data(), size), &m) &&
+            m.type == kDpSysChat && m.text == kJoinRefusedNameInGame)
+            return true;
+    }
+}
+
 int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playerId) {
     if (!mReady.load() || !IsInitialised()) return Fail(kNetErrNotInit);
     if (!record || !playerId) return Fail(kNetErrGeneric);
@@ -382,8 +400,10 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
     int32_t r = session->CreatePlayer(&id, name, &mReceiveEvent, data);
     if (!DpSucceeded(r)) {
         *playerId = 0;
-        // The link went while the player was being made: the server closed it on our join.
-        if (r == kDpErrConnectionLost) return Fail(kDirectErrClosedJoining);
+        // The link went while the player was being made: the server closed it on our join,
+        // with its reason among what it sent first when it gave one.
+        if (r == kDpErrConnectionLost)
+            return Fail(RefusedForName(*session) ? kDirectErrNameInGame : kDirectErrClosedJoining);
         return FailSession(r);
     }
     mDpPlayerId.store(id);

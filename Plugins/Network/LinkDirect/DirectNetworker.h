@@ -151,6 +151,8 @@ class cDPLAYCSNetworker : public cNetworker {
     int32_t FlushSendBundle(bool wait);
     int32_t Fail(int32_t code) { return cNetworker::Fail(code); }
     int32_t FailSession(int32_t dpResult);
+    // Whether the session's unread messages hold the server's refusal for the player's name.
+    bool RefusedForName(cDpClient& session);
     int32_t ReportedTextId(int32_t code);
 
     sDirectTokens mTokens;

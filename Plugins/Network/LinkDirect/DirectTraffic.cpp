@@ -331,12 +331,13 @@ void cDPLAYCSNetworker::HandleSystemMessage(const uint8_t* message, uint32_t siz
             }
             break;
         case kDpSysChat: {
-            if (m.toId == 0 || m.toId != own) break;
-            // The server's reason for the refusal that follows.
+            // The server's reason for the refusal that follows: on our link, whether or not
+            // the player's creation was answered first.
             if (m.text == kJoinRefusedNameInGame) {
                 mRefusal.store(eRefusal::kNameInGame);
                 break;
             }
+            if (m.toId == 0 || m.toId != own) break;
             uint32_t id = 0;
             const char* end = m.text.data() + m.text.size();
             auto [at, error] = std::from_chars(m.text.data(), end, id);

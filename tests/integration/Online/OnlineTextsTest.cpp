@@ -2,13 +2,15 @@
 // real server: a join the server refuses (a pilot of that name is already in the game), the
 // port of the game to host held by another program, and a password file that cannot be used.
 // Each run is SimHost unseen (offscreen) in its own copy of the run tree; what counts is the
-// box's text on its standard error, the same text in its log, and the exit status.
+// text of the box it shows, which its log holds as soon as the box is up. The box waits for
+// the player's OK; a quit request then ends the program.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,26 +85,29 @@ class OnlineTextsTest : public TempDirTest {
         mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
         ASSERT_GT(mPid, 0) << error;
     }
-    // The program ended by itself in time, with status 1; false (and a failure) otherwise.
-    bool EndsWithStatus1() {
-        int code = -1;
-        const bool ended = kernel_process_wait(mPid, kEndMs * kRunSlowdown, &code);
-        if (!ended) {
-            ADD_FAILURE() << "still running: " << Errors();
-            return false;
-        }
-        mPid = -1;
-        EXPECT_EQ(code, 1) << Errors();
-        return true;
-    }
     std::string Errors() const { return ReadAll(Tree() / kSimHostStderrFile); }
     std::string Log() const { return ReadAll(Tree() / "SimHostException.log"); }
-    // The player is told this, on the standard error (the box) and in the log.
+    // The player is shown this as the network error, nothing else (the box's text is in the
+    // log once it is up); then the program ends on a quit request.
     void Told(const std::string& text) {
-        EXPECT_NE(Errors().find("Vantorel Network Error: " + text), std::string::npos) << Errors();
-        EXPECT_NE(Log().find(text), std::string::npos) << Log();
-        EXPECT_EQ(Errors().find("Timeout error"), std::string::npos) << Errors();
-        EXPECT_EQ(Errors().find("Fatal initialization error"), std::string::npos) << Errors();
+        const std::string line = "Vantorel Network Error: " + text;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(uint64_t(kEndMs) * kRunSlowdown);
+        int code = -1;
+        bool ended = false;
+        while (Log().find(line) == std::string::npos && std::chrono::steady_clock::now() < until &&
+               !(ended = kernel_process_wait(mPid, 100, &code))) {
+        }
+        const std::string log = Log();
+        EXPECT_NE(log.find(line), std::string::npos) << log << Errors();
+        EXPECT_EQ(log.find("Timeout error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Fatal initialization error"), std::string::npos) << log;
+        if (!ended) {
+            ASSERT_EQ(kill(mPid, SIGTERM), 0);
+            ended = kernel_process_wait(mPid, 30000 * kRunSlowdown, &code);
+        }
+        ASSERT_TRUE(ended) << "it did not end on the quit request";
+        mPid = -1;
     }
 
     int mPid = -1;
@@ -131,7 +136,6 @@ TEST_F(OnlineTextsTest, AJoinRefusedForItsNameSaysWhy) {
         PasswordFile("game.pass", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_NO_FATAL_FAILURE(Start("NETWORKDPLAY +NETA 127.0.0.1 +NETP " + std::to_string(port) +
                                   " +NETPASSFILE " + file + " NAME:Kestrel"));
-    ASSERT_TRUE(EndsWithStatus1());
     Told("DPLAY error: A pilot of that name is already in the game.");
     EXPECT_NE(server.Stderr().find("(Name already in the game: join refused)"), std::string::npos)
         << server.Stderr();
@@ -157,7 +161,6 @@ TEST_F(OnlineTextsTest, APortInUseIsNamed) {
     MakeTree();
     ASSERT_NO_FATAL_FAILURE(
         Start("NETWORKDPLAY +SERVER +NETP " + std::to_string(port) + " NAME:Anna"));
-    ASSERT_TRUE(EndsWithStatus1());
     Told("DPLAY error: The port given with +NETP is in use by another program");
     EXPECT_NE(ReadAll(Tree() / "MatchServer.log").find("DPOpen returned"), std::string::npos);
 }
@@ -184,7 +187,6 @@ TEST_F(OnlineTextsTest, APasswordFileThatCannotBeUsedIsRefused) {
         fs::remove(Tree() / "SimHostException.log", ignored);
         ASSERT_NO_FATAL_FAILURE(
             Start("NETWORKDPLAY +NETA 127.0.0.1 +NETPASSFILE " + c.file + " NAME:Anna"));
-        ASSERT_TRUE(EndsWithStatus1());
         Told(c.text);
         EXPECT_EQ(Errors().find(kPassword), std::string::npos) << "the password was shown";
         EXPECT_EQ(Log().find(kPassword), std::string::npos) << "the password was logged";
