@@ -35,6 +35,10 @@ constexpr int32_t kTextDefaultPortInUse = 1048;
 constexpr int32_t kTextGivenPortInUse = 1049;
 constexpr int32_t kTextPasswordFile = 1050;
 constexpr int32_t kTextPasswordOpen = 1051;
+// How long a refusal's reason the receive thread has just taken is waited for, and how often
+// it is looked for meanwhile.
+constexpr uint32_t kRefusalWaitMs = 500;
+constexpr uint32_t kRefusalLookMs = 10;
 // MatchServer's exit status when its session could not be opened: the port is taken.
 constexpr int kServerExitPortInUse = 10;
 
@@ -367,18 +371,28 @@ int32_t cDPLAYCSNetworker::FailSession(int32_t dpResult) {
 }
 
 bool cDPLAYCSNetworker::RefusedForName(cDpClient& session) {
-    // Without a player the receive thread is never woken for these: they are read here.
+    // The receive thread reads the session as it waits and may have the reason already; what
+    // it has not read yet is read here. One it took a moment ago is told in a moment.
     std::vector<uint8_t> buffer(kDirectReceiveBufferBytes);
+    for (uint32_t waited = 0;; waited += kRefusalLookMs) {
+        if (mRefusal.load() == eRefusal::kNameInGame) return true;
+        if (UnreadRefusal(session, &buffer)) return true;
+        if (waited >= kRefusalWaitMs) return false;
+        kernel_sleep_ms(kRefusalLookMs);
+    }
+}
+
+bool cDPLAYCSNetworker::UnreadRefusal(cDpClient& session, std::vector<uint8_t>* buffer) {
     for (;;) {
-        uint32_t from = 0, to = 0, size = uint32_t(buffer.size());
-        const int32_t r = session.Receive(&from, &to, buffer.data(), &size);
+        uint32_t from = 0, to = 0, size = uint32_t(buffer->size());
+        const int32_t r = session.Receive(&from, &to, buffer->data(), &size);
         if (r == kDpErrBufferTooSmall && size <= kDpMaxMessageBytes) {
-            buffer.resize(size);
+            buffer->resize(size);
             continue;
         }
         if (r != kDpOk) return false;
         sDpSystemMessage m;
-        if (from == kDpIdSystem && DpParseSystemMessage(std::span(buffer.data(), size), &m) &&
+        if (from == kDpIdSystem && DpParseSystemMessage(std::span(buffer->data(), size), &m) &&
             m.type == kDpSysChat && m.text == kJoinRefusedNameInGame)
             return true;
     }

@@ -153,6 +153,7 @@ class cDPLAYCSNetworker : public cNetworker {
     int32_t FailSession(int32_t dpResult);
     // Whether the session's unread messages hold the server's refusal for the player's name.
     bool RefusedForName(cDpClient& session);
+    bool UnreadRefusal(cDpClient& session, std::vector<uint8_t>* buffer);
     int32_t ReportedTextId(int32_t code);
 
     sDirectTokens mTokens;
