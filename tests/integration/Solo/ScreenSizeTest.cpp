@@ -133,19 +133,30 @@ class ScreenSizeTest : public TempDirTest {
         if (keep && keep[0]) WriteShotPcx(shot, (fs::path(keep) / name).string());
     }
 
+    // SimHost with the arguments on a virtual display of this size.
+    void StartOnDisplay(int32_t width, int32_t height, const std::string& arguments) {
+        std::string error;
+        ASSERT_TRUE(mX.Start(width, height, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", arguments));
+    }
+    // Its window, at least this large, came in time.
+    bool WindowCame(int32_t minW, int32_t minH) {
+        const auto until =
+            tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
+        while (tClock::now() < until)
+            if (mX.FindWindow(minW, minH, 500)) return true;
+        return false;
+    }
+
     cXDisplay mX;
     int mPid = -1;
     cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
 };
 
 TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen) {
-    std::string error;
-    ASSERT_TRUE(mX.Start(kScreenW, kScreenH, &error)) << error;
-    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", "-R1"));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(kScreenW, kScreenH, "-R1"));
     const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
-    bool window = false;
-    while (!window && tClock::now() < until) window = mX.FindWindow(kScreenW, kScreenH, 500);
-    ASSERT_TRUE(window) << "no 1024 x 768 window";
+    ASSERT_TRUE(WindowCame(kScreenW, kScreenH)) << "no 1024 x 768 window";
     // The pointer on the pages, where the cursor may be drawn.
     mX.MoveTo(kLeft + kPageW - 40, kTop + kPageH - 40);
 
@@ -181,13 +192,9 @@ TEST_F(ScreenSizeTest, TheStartUpAndTheDesktopStandInTheMiddleOfA1024By768Screen
 // A window the user makes smaller or larger shows the whole picture, its shape kept: shrunk to
 // fit, or at the largest whole multiple that fits, black around it; never a corner of it.
 TEST_F(ScreenSizeTest, AResizedWindowShowsTheWholePictureItsShapeKept) {
-    std::string error;
-    ASSERT_TRUE(mX.Start(kScreenW, kScreenH, &error)) << error;
-    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", "-W"));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(kScreenW, kScreenH, "-W"));
     const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
-    bool window = false;
-    while (!window && tClock::now() < until) window = mX.FindWindow(kPageW, kPageH, 500);
-    ASSERT_TRUE(window) << "no window";
+    ASSERT_TRUE(WindowCame(kPageW, kPageH)) << "no window";
     mX.MoveTo(kPageW - 4, kPageH - 4);
     const sShotImage menu = ReadShotPcx(kGame / "Plugins" / "FrontEnd" / "mainmenu.pcx");
     const sWin_rect whole{0, 0, kPageW, kPageH};
@@ -229,16 +236,12 @@ TEST_F(ScreenSizeTest, AResizedWindowShowsTheWholePictureItsShapeKept) {
 
 // A size larger than the desktop is shown shrunk; the player is told so, once.
 TEST_F(ScreenSizeTest, ASizeLargerThanTheDesktopIsSaidOnce) {
-    std::string error;
-    ASSERT_TRUE(mX.Start(800, 600, &error)) << error;
-    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + mX.Name() + "'", "-R1"));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(800, 600, "-R1"));
     const std::string line =
         "The screen size 1024 x 768 is larger than the desktop (800 x 600): the picture is "
         "shrunk to fit.";
+    ASSERT_TRUE(WindowCame(800, 600)) << "no window: " << Errors();
     const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(kLoadMs) * kRunSlowdown);
-    bool window = false;
-    while (!window && tClock::now() < until) window = mX.FindWindow(800, 600, 500);
-    ASSERT_TRUE(window) << "no window: " << Errors();
     while (Errors().find(line) == std::string::npos && tClock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string errors = Errors();
