@@ -236,6 +236,8 @@ bool win_instance_claim(const char* className, sWin_instance* found) {
     if (found) *found = sWin_instance{};
     if (!className || !*className) return true;
     const std::string key = win_lower(className);
+    // A window of the class in this process is a copy that runs, whatever serves its name.
+    if (win_find_window(className)) return !win_activate_instance(className, found);
     if (auto held = Servers().find(key); held != Servers().end()) {
         held->second->claimed = true;
         return true;

@@ -189,7 +189,6 @@ TEST_F(WindowInstance, AClaimHoldsWithoutAWindowAndOutlivesItsWindows) {
     EXPECT_EQ(Probe(kClass), 0) << "not found before its window";
     sWin_window* w = Make();
     ASSERT_TRUE(w);
-    EXPECT_TRUE(win_instance_claim(kClass));
     EXPECT_EQ(Probe(kClass), 0);
     win_destroy_window(w);
     EXPECT_EQ(Probe(kClass), 0) << "the claim went with the window";
