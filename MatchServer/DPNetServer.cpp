@@ -495,6 +495,10 @@ bool DPNetServer::JoinPlayer(cMessageBuffer& buffer, uint32_t playerId, const ch
         if (!inGame) {
             uint32_t dpid = PlayerIdToDpid(playerId);
             ReleasePlayerId(playerId);
+            // The reason first: the player is told why rather than that nothing answered.
+            std::unique_ptr<cServerPlayer> refused = CreatePlayerRecord(0, name);
+            if (mSession && dpid && refused && NameInGame(refused->Name()))
+                mSession->SendChatMessage(kServerPlayerDpid, dpid, kJoinRefusedNameInGame);
             if (mSession && dpid) mSession->DestroyPlayer(dpid);
         }
         return false;

@@ -359,6 +359,13 @@ struct sWin_instance {
     std::string display;
 };
 bool win_activate_instance(const char* className, sWin_instance* found = nullptr);
+// Claims the class's name for this program at its start, before any window of it exists, in
+// one step that two copies started together cannot both take. True: this program holds it now
+// and answers searches from then until win_tidyup, windows or none (also when no socket could
+// be had at all: the start goes on as it would without). False: another running copy of this
+// user holds it; it was asked to come to the front as win_activate_instance asks, and found
+// says which.
+bool win_instance_claim(const char* className, sWin_instance* found = nullptr);
 
 // ---- Synthetic input (both backends; what the window system would deliver) -------------------
 // A key press or release on the active window: WM_KEYDOWN/WM_KEYUP (WM_SYS* with Alt held or

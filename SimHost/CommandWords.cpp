@@ -24,7 +24,8 @@ std::string normalise(const char* text) {
 }
 
 bool takes_value(const std::string& token) {
-    return token == "-NETA" || token == "-NETP" || token == "-NETG" || token == "-NETPASS";
+    return token == "-NETA" || token == "-NETP" || token == "-NETG" || token == "-NETPASS" ||
+           token == "-NETPASSFILE";
 }
 
 }  // namespace

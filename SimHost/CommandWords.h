@@ -5,8 +5,9 @@
 //
 // Tokens are the words upper-cased, with '+' and '/' turned into '-' ("+server" reaches the
 // networker as "-SERVER"). The word after a token that takes a value ("-NETA", "-NETP",
-// "-NETG", "-NETPASS") and the name after "NAME:" stay as typed: a password, a session id in
-// lower-case hex or a player name must reach the networker unchanged.
+// "-NETG", "-NETPASS", "-NETPASSFILE") and the name after "NAME:" stay as typed: a password, a
+// file's path, a session id in lower-case hex or a player name must reach the networker
+// unchanged.
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class cCommandWords {
     const std::string& NetworkerName() const { return mNetworkerName; }
     const char* PlayerName() const;  // null when none was given
     bool IsServer() const { return mServer; }
+    // The next word is the value of the token before it (whatever it begins with).
+    bool ValueDue() const { return mNextIsValue; }
     const std::vector<std::string>& Tokens() const { return mTokens; }
 
   private:

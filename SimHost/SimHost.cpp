@@ -40,6 +40,7 @@
 #include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
 #include "SimHost/Profiler.h"
+#include "Source/Graph/Drivers/screen.h"
 #include "Source/Graph/gfx.h"
 #include "Source/Graph/rdev.h"
 #include "Source/Input/devinput.h"
@@ -59,6 +60,9 @@ int option_hook(const char* text) {
 }
 int word_hook(const char* word) {
     return the_host ? the_host->OnCommandWord(word) : 0;
+}
+int value_due_hook() {
+    return the_host && the_host->CommandValueDue() ? 1 : 0;
 }
 int after_setup_hook() {
     return the_host ? the_host->OnEngineSetup() : 0;
@@ -92,15 +96,23 @@ void before_graphics_hook(sDisplay_mode* mode) {
     asked_height = mode->height;
 }
 
-// A size the display could not give (larger than the desktop): the game runs at the one it
-// got, and the player learns which, once.
+// A size the display could not give: the game runs at the one it got, and the player learns
+// which, once. A size it got that is larger than the desktop is shown shrunk (or its window
+// does not fit): that is said once too, rather than a picture smaller than asked for in silence.
 void SayScreenSizeTaken() {
     const int32_t width = gfx_state.width, height = gfx_state.height;
-    if (asked_width <= 0 || asked_height <= 0 || (asked_width == width && asked_height == height))
+    if (asked_width > 0 && asked_height > 0 && (asked_width != width || asked_height != height))
+        std::fprintf(stderr,
+                     "The screen size %d x %d is not available here: the game runs at %d x %d.\n",
+                     int(asked_width), int(asked_height), int(width), int(height));
+    const sScreen_desktop* desktop = screen_desktop();
+    if (!desktop || desktop->width <= 0 || desktop->height <= 0 ||
+        (width <= desktop->width && height <= desktop->height))
         return;
-    std::fprintf(stderr,
-                 "The screen size %d x %d is not available here: the game runs at %d x %d.\n",
-                 int(asked_width), int(asked_height), int(width), int(height));
+    std::fprintf(stderr, "The screen size %d x %d is larger than the desktop (%d x %d): %s.\n",
+                 int(width), int(height), int(desktop->width), int(desktop->height),
+                 (gfx_state.flags & kModeFullScreen) ? "the picture is shrunk to fit"
+                                                     : "the window does not fit on it");
 }
 
 // When the options file is missing, its backup takes its place. A missing backup is no error.
@@ -139,6 +151,7 @@ int simhost_register() {
     app_hooks.title = "Vantorel";
     app_hooks.option_hook = option_hook;
     app_hooks.word_hook = word_hook;
+    app_hooks.value_due_hook = value_due_hook;
     app_hooks.after_setup_hook = after_setup_hook;
     app_hooks.after_graphics_hook = after_graphics_hook;
     app_hooks.idle_hook = idle_hook;

@@ -52,6 +52,7 @@ class SimHost : public cISimHost {
     // Application and game flow.
     int32_t OnCommandOption(const char* text) override;
     int32_t OnCommandWord(const char* word) override;
+    bool CommandValueDue() const { return mWords.ValueDue(); }
     int32_t OnEngineSetup() override;
     void OnGraphicsSetup() override;
     int32_t OnGraphicsStart() override;

@@ -367,6 +367,9 @@ class NetServer {
     const std::string& AddressText() const { return mAddressText; }
 
   protected:
+    // True when a player of this name is in the game or joining it.
+    bool NameInGame(const std::string& name);
+
     // ---- handlers, in slot order: sender and the whole message with its length ----
     virtual bool HandleReqNetIDBlock(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
     virtual bool HandleReqTime(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n);
@@ -545,8 +548,6 @@ class NetServer {
     // not be sent it by their dump under way.
     bool RelayObjectMessage(uint32_t sender, uint32_t netId, const uint8_t* message,
                             uint32_t length);
-    // True when a player of this name is in the game or joining it.
-    bool NameInGame(const std::string& name);
     // Runs of consecutive removed ids, relayed as the client's kObjectRemove.
     void RelayRemovedRuns(uint32_t sender, const std::vector<uint32_t>& removedIds);
     // Relays the received bytes with the server bit set on the type byte.

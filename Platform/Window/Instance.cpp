@@ -5,6 +5,9 @@
 //
 // Only a running copy counts: a socket whose owner has gone (a forked copy of a dead process
 // still holding it) is passed over, and a new copy serves under the next of a few names instead.
+//
+// A program claims its name at its start, before any window: binding the name is the one step
+// two copies started together cannot both take, so the second always finds the first.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +17,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +36,10 @@ constexpr int kReplyWaitMs = 2000;
 constexpr size_t kReplyChars = 160;
 // Names a copy may serve under: the first one free, or held only by what a gone copy left.
 constexpr int kNameSlots = 4;
+// A copy that has bound its name but does not listen yet refuses connections for a moment: a
+// claim waits for it to answer this long before it goes on without one.
+constexpr int kClaimTries = 100;
+constexpr int kClaimPauseMs = 20;
 
 socklen_t AddressOf(const std::string& lowerName, int slot, sockaddr_un* address) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -80,15 +89,6 @@ int ConnectSlot(const std::string& lowerName, int slot) {
     return fd;
 }
 
-// The name of the slot is served by a copy of ours that still runs: its process, else 0.
-pid_t RunningOwner(const std::string& lowerName, int slot) {
-    int fd = ConnectSlot(lowerName, slot);
-    if (fd < 0) return 0;
-    const pid_t owner = PeerIsUs(fd) ? PeerProcess(fd) : 0;
-    close(fd);
-    return ProcessRuns(owner) ? owner : 0;
-}
-
 // The sockets a forked copy of this process must let go of (win_instance_close_inherited),
 // each kept as its descriptor + 1 so that the zeroed table is empty.
 constexpr int kInheritedSlots = 16;
@@ -129,6 +129,7 @@ void Close(sServer* server);
 
 struct sServer {
     std::string lowerName;
+    bool claimed = false;  // kept until the tidy-up, windows or none
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
     cKernelThread thread;
@@ -182,24 +183,43 @@ void Close(sServer* server) {
     }
 }
 
-// Binds the first of the names that is free or held only by what a gone copy left. false:
-// a running copy serves the name, or no socket could be had.
-bool BindFreeSlot(sServer* server) {
+enum class eBind { kBound, kTaken, kFailed };
+
+// Binds the first of the names that is free or held only by what a gone copy left. kTaken: a
+// running copy serves the name, or one is taking it this moment; kFailed: no socket.
+eBind BindFreeSlot(sServer* server) {
     for (int slot = 0; slot < kNameSlots; ++slot) {
         sockaddr_un address;
         socklen_t size = AddressOf(server->lowerName, slot, &address);
         server->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (server->listenFd < 0) return false;
+        if (server->listenFd < 0) return eBind::kFailed;
         if (bind(server->listenFd, reinterpret_cast<sockaddr*>(&address), size) == 0)
-            return listen(server->listenFd, 4) == 0;
+            return listen(server->listenFd, 4) == 0 ? eBind::kBound : eBind::kFailed;
         const int error = errno;
         close(server->listenFd);
         server->listenFd = -1;
-        // In use: by a running copy (ours answers nothing then) or by the leftovers of a gone
-        // one, which no one can take the name back from: the next name serves instead.
-        if (error != EADDRINUSE || RunningOwner(server->lowerName, slot)) return false;
+        if (error != EADDRINUSE) return eBind::kFailed;
+        // In use: by a running copy, by one that has bound it and is about to listen (it
+        // refuses until then), or by the leftovers of a gone one, which no one can take the
+        // name back from: only then does the next name serve instead.
+        const int probe = ConnectSlot(server->lowerName, slot);
+        if (probe < 0) return eBind::kTaken;
+        const pid_t owner = PeerIsUs(probe) ? PeerProcess(probe) : 0;
+        close(probe);
+        if (ProcessRuns(owner)) return eBind::kTaken;
     }
-    return false;
+    return eBind::kFailed;
+}
+
+// Serves the name from a thread of its own once bound; false when the thread cannot start.
+bool StartServing(std::unique_ptr<sServer> server) {
+    if (pipe2(server->stopPipe, O_CLOEXEC) != 0) return false;
+    for (int fd : {server->listenFd, server->stopPipe[0], server->stopPipe[1]}) KeepForChild(fd);
+    sServer* raw = server.get();
+    if (!server->thread.Start("Window instance", [raw] { Listen(raw); })) return false;
+    const std::string key = server->lowerName;
+    Servers().emplace(key, std::move(server));
+    return true;
 }
 
 }  // namespace
@@ -209,11 +229,37 @@ void win_instance_serve(const std::string& className) {
     if (Servers().count(key)) return;
     auto server = std::make_unique<sServer>();
     server->lowerName = key;
-    if (!BindFreeSlot(server.get()) || pipe2(server->stopPipe, O_CLOEXEC) != 0) return;
-    for (int fd : {server->listenFd, server->stopPipe[0], server->stopPipe[1]}) KeepForChild(fd);
-    sServer* raw = server.get();
-    if (!server->thread.Start("Window instance", [raw] { Listen(raw); })) return;
-    Servers().emplace(key, std::move(server));
+    if (BindFreeSlot(server.get()) == eBind::kBound) StartServing(std::move(server));
+}
+
+bool win_instance_claim(const char* className, sWin_instance* found) {
+    if (found) *found = sWin_instance{};
+    if (!className || !*className) return true;
+    const std::string key = win_lower(className);
+    // A window of the class in this process is a copy that runs, whatever serves its name.
+    if (win_find_window(className)) return !win_activate_instance(className, found);
+    if (auto held = Servers().find(key); held != Servers().end()) {
+        held->second->claimed = true;
+        return true;
+    }
+    for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+        if (win_activate_instance(className, found)) return false;
+        auto server = std::make_unique<sServer>();
+        server->lowerName = key;
+        server->claimed = true;
+        switch (BindFreeSlot(server.get())) {
+            case eBind::kBound:
+                StartServing(std::move(server));
+                return true;
+            case eBind::kFailed:
+                return true;  // no socket to be had: the start goes on unguarded
+            case eBind::kTaken:
+                // Another copy is taking the name this moment: asked again once it listens.
+                std::this_thread::sleep_for(std::chrono::milliseconds(kClaimPauseMs));
+                break;
+        }
+    }
+    return true;
 }
 
 void win_instance_close_inherited() {
@@ -225,7 +271,7 @@ void win_instance_close_inherited() {
 
 void win_instance_unserve(const std::string& className) {
     auto found = Servers().find(win_lower(className.c_str()));
-    if (found == Servers().end()) return;
+    if (found == Servers().end() || found->second->claimed) return;
     Close(found->second.get());
     Servers().erase(found);
 }

@@ -355,10 +355,13 @@ class cSdlBackend : public cWinBackend {
     }
 
     // Where a picture of width x height shows in the real window of outWidth x outHeight: all
-    // of it in a window, its shape kept at full screen.
+    // of it in a window of the program's size; at full screen, or in a window the user gave
+    // another size, its shape kept (a whole multiple where it fits, shrunk where it does not,
+    // black around it).
     static SDL_Rect Box(const sWin_window* window, int32_t width, int32_t height, int outWidth,
                         int outHeight) {
-        if (!window->fullscreen) return {0, 0, outWidth, outHeight};
+        if (!window->fullscreen && outWidth == Width(window) && outHeight == Height(window))
+            return {0, 0, outWidth, outHeight};
         const sWin_rect r = win_letterbox(width, height, outWidth, outHeight);
         return {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
@@ -370,10 +373,19 @@ class cSdlBackend : public cWinBackend {
         return {box.x, box.y, box.x + std::max(box.w, 1), box.y + std::max(box.h, 1)};
     }
 
-    // A position in the real window to client coordinates: the same at full screen, taken
-    // through the scaling there (a pointer over a bar is held at the picture's edge).
+    // The real window's size differs from the program's (full screen, or resized by the user).
+    static bool Scaled(sWin_window* window) {
+        if (window->fullscreen) return true;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(NativeOf(window)->window, &w, &h);
+        return w != Width(window) || h != Height(window);
+    }
+
+    // A position in the real window to client coordinates: the same in a window of the
+    // program's size, taken through the scaling otherwise (a pointer over a bar is held at the
+    // picture's edge).
     static void ToClient(sWin_window* window, int32_t* x, int32_t* y) {
-        if (!window || !window->fullscreen) return;
+        if (!window || !NativeOf(window) || !Scaled(window)) return;
         const sWin_rect box = Box(window);
         const int32_t cw = Width(window), ch = Height(window);
         *x = std::clamp(int32_t(int64_t(*x - box.left) * cw / (box.right - box.left)), 0, cw - 1);
@@ -570,17 +582,14 @@ class cSdlBackend : public cWinBackend {
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 int w = 0, h = 0;
                 SDL_GetWindowSize(NativeOf(window)->window, &w, &h);
-                if (window->fullscreen || we.data1 != w || we.data2 != h) {
-                    // The real window changed shape (full screen): the picture is placed anew.
-                    if (window->fullscreen && window->hasFrame) {
-                        window->frame.AllChanged();
-                        Present(window);
-                    }
-                    break;
+                // The real window changed shape: at full screen, or by the user's hand (the
+                // program's own sizes come through ApplyPlace and are its size already). The
+                // program keeps its size, which its drawing is made for; the picture is placed
+                // anew in the real window, its shape kept.
+                if (window->hasFrame && (window->fullscreen || (we.data1 == w && we.data2 == h))) {
+                    window->frame.AllChanged();
+                    Present(window);
                 }
-                const sWin_rect& r = window->rect;
-                if (we.data1 != r.right - r.left || we.data2 != r.bottom - r.top)
-                    Placed(window, r.left, r.top, we.data1, we.data2);
                 break;
             }
             case SDL_WINDOWEVENT_MINIMIZED:

@@ -197,6 +197,7 @@ void cAircraftOccupant::GroundContact() {
     const bool touching = s.wheelContact[0] || s.wheelContact[1] || s.wheelContact[2];
     const float before = mTouchdownSpeed;
     if (!touching) {
+        mHitPointsBeforeWater = 0;
         mTouchdownSpeed *= 0.5f;
         if (now - mGroundContactClock > kRoughContactMs) mRoughContact = false;
         return;
@@ -217,6 +218,7 @@ void cAircraftOccupant::GroundContact() {
                 mControls->gearLever[leg] = 0;
             }
             mLastGearPosition = 0.0f;
+            if (mHitPoints > 1) mHitPointsBeforeWater = mHitPoints;
             mHitPoints = 1;
         }
         mGroundContactClock = now;

@@ -222,6 +222,9 @@ class cAircraftOccupant : public cOccupant {
     float mStuck[3] = {};  // aileron, elevator, rudder
     float mVision = 1.0f;
     float mCrashCounted = 0.0f;
+    // The hit points the aircraft had when the water it touches took them to 1 (0: none): a
+    // crash into the sea is booked on them, as one into the ground is on the aircraft's own.
+    int32_t mHitPointsBeforeWater = 0;
     int32_t mDiveBrakesDirection = 1;
     uint32_t mDiveBrakesClock = 0;
     int32_t mBayDoorsDirection = 1;

@@ -177,7 +177,10 @@ void cAircraftOccupant::Hit(cIOccupant* attacker, int32_t sequence, uint32_t val
     if (attacker == static_cast<cIOccupant*>(this)) {
         if (player && mCrashCounted == 0.0f) {
             mCrashCounted = 1.0f;
-            if (maxHit > 0 && float(mHitPoints) / float(maxHit) > kCrashBookedAbove) {
+            // Water touched on the way in took the hit points first: the crash is judged on
+            // what the aircraft had before it, as a crash into the ground is.
+            const int32_t had = std::max(mHitPoints, mHitPointsBeforeWater);
+            if (maxHit > 0 && float(had) / float(maxHit) > kCrashBookedAbove) {
                 const int32_t points = mData ? mData->mPointValue : 0;
                 Tally(mUserID, kColumnCrashes, 1);
                 Tally(mUserID, kColumnOverall, -(3 * points) / 2);

@@ -267,7 +267,9 @@ int parse_command_line(const char* text) {
         const char* start = p;
         while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
         word.assign(start, p);
-        if (parse_option(word.c_str()) == 0) return 0;
+        const bool value =
+            app_hooks.value_due_hook && app_hooks.value_due_hook() && app_hooks.word_hook;
+        if ((value ? app_hooks.word_hook(word.c_str()) : parse_option(word.c_str())) == 0) return 0;
     }
     return 1;
 }

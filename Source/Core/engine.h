@@ -43,6 +43,9 @@ struct sAppHooks {
     void (*quitting_paint_hook)(sWin_window* window);
     int no_default_paint;
     sWin_window* app_window;  // a window of the application's own instead of ours, or null
+    // Non-zero when the word hook's last word takes the next word as its value: that word goes
+    // to the word hook whatever it begins with (a path "/home/...", a password "-x").
+    int (*value_due_hook)();
 };
 extern sAppHooks app_hooks;
 

@@ -118,7 +118,9 @@ void appwin_clear_buffers(uint32_t colour) {
 
 int appwin_activate_running() {
     sWin_instance other;
-    if (!win_activate_instance(app_hooks.title, &other)) return 0;
+    // The name is claimed here, at the start: a copy started a moment after this one finds
+    // it even while this one is still loading.
+    if (win_instance_claim(app_hooks.title, &other)) return 0;
     // Nothing opens in this copy: its user must learn why, and where the other one is.
     std::string where;
     if (other.processId > 0) where += " (process " + std::to_string(other.processId);

@@ -91,6 +91,7 @@ sAppHooks app_hooks = {
     nullptr,
     0,
     nullptr,
+    nullptr,
 };
 
 void app_hooks_clear_window_hooks() {

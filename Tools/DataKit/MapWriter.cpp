@@ -310,20 +310,22 @@ void AddBriefings(sDefaultMap* map, const std::string& stem, const std::string& 
         .Text("AXIS BRIEF: ", "\\" + map->briefings[1].fileName);
 }
 
+// The same map is flown alone (from the runway) and in a network free-for-all (in the air,
+// beside another pilot): the briefing says both.
 constexpr const char* kFreeFlightAllied =
     "OPEN SKY - ALLIED\n"
-    "Free flight over the coast. You start at the west end of the airfield's runways, facing "
-    "east along 1900 m of runway.\n"
-    "The hills lie ahead, the first of them less than 3 km from the start: climb out steadily "
-    "and turn before them, or come round over the sea behind you. No orders today: take off, "
-    "get to know your aircraft and fight whoever comes up to meet you.\n"
+    "Free flight over the coast. Alone, you start at the west end of the airfield's runways, "
+    "facing east along 1900 m of runway; in a network game, in the air near another pilot.\n"
+    "From the runway the hills lie ahead, the first of them less than 3 km away: climb out "
+    "steadily and turn before them, or come round over the sea behind you. No orders today: get "
+    "to know your aircraft and fight whoever comes up to meet you.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kFreeFlightAxis =
     "OPEN SKY - AXIS\n"
-    "Free flight over the coast. You start at the east end of the airfield's runways, facing "
-    "west along 1900 m of runway.\n"
-    "The sea lies ahead, the hills behind you. No orders today: take off, get to know your "
-    "aircraft and fight whoever comes up to meet you.\n"
+    "Free flight over the coast. Alone, you start at the east end of the airfield's runways, "
+    "facing west along 1900 m of runway; in a network game, in the air near another pilot.\n"
+    "From the runway the sea lies ahead, the hills behind you. No orders today: get to know "
+    "your aircraft and fight whoever comes up to meet you.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kEngagementAllied =
     "COAST CLASH - ALLIED\n"

@@ -141,9 +141,9 @@ bool TasksTab(cCanvas* c) {
     bool ok = SideStrip(c, 18, 12, 66, false, "PILOTS");
     ok = SideStrip(c, 522, 154, 91, true, "AIRCRAFT") && ok;
     ok = c->Text("TASKS", {280, 20, 220, 30}, 20, kFeInk) && ok;
-    return c->Text("Read the orders, then look at the map.", {280, 60, 220, 20}, 10, kFeInk,
-                   false) &&
-           ok;
+    // The map is no way on in every game (a free-for-all has no flights to order): the
+    // orders are what every game has.
+    return c->Text("Read your orders on the left.", {280, 60, 220, 20}, 10, kFeInk, false) && ok;
 }
 
 bool PilotReady(cCanvas* c) {

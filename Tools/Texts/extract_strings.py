@@ -23,6 +23,14 @@ FREE_TEXTS = {
     2001: "Hello %0, welcome to the squadron.",
     # A join the server hangs up on is told apart from the session layer's other failures.
     1045: "DPLAY error: The server closed the connection while joining.",
+    # What the player can act on: the server's reason for a refused join, a port taken by
+    # another program, a password file that cannot be used.
+    1046: "DPLAY error: A pilot of that name is already in the game. Join under another name (NAME:).",
+    1047: "DPLAY error: The server refused the join.",
+    1048: "DPLAY error: The game's port 28450 is in use by another program (an earlier server still running?). Choose another port with +NETP.",
+    1049: "DPLAY error: The port given with +NETP is in use by another program (an earlier server still running?). Choose another port.",
+    1050: "DPLAY error: The password file given with +NETPASSFILE cannot be read or holds no password.",
+    1051: "DPLAY error: Other users may read or change the password file given with +NETPASSFILE. Make it yours alone (chmod 600).",
 }
 
 # Texts whose listed wording misleads the player, with the wording that says what happens: the

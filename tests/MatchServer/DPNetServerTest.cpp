@@ -17,6 +17,7 @@
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
+#include "Plugins/Network/NetCommon/SessionIds.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
 
@@ -316,7 +317,9 @@ TEST_F(Transport, ASecondPlayerOfANameInTheGameIsSentAwayAtOnce) {
     ASSERT_EQ(second.Join(mServer->ListeningPort(), instance, password), kDpOk);
     // No game id for it: its session player goes, and its client hears so at once (on a busy
     // machine the refusal can even overtake the answer to the creation, which then reports 0).
-    bool destroyed = second.CreatePlayer("Kestrel") == 0u;
+    // The reason comes first, by chat, in place of the id.
+    const bool overtaken = second.CreatePlayer("Kestrel") == 0u;
+    bool destroyed = overtaken, toldWhy = false;
     std::vector<uint8_t> bytes;
     uint32_t from = 0;
     for (uint32_t start = kernel_tick_count(); !destroyed && kernel_tick_count() - start < 5000;) {
@@ -324,10 +327,14 @@ TEST_F(Transport, ASecondPlayerOfANameInTheGameIsSentAwayAtOnce) {
         if (!second.Next(&from, &bytes, 50) || from != kDpIdSystem ||
             !DpParseSystemMessage(bytes, &m))
             continue;
-        EXPECT_NE(m.type, kDpSysChat) << "an id was given";
+        if (m.type == kDpSysChat) {
+            EXPECT_EQ(m.text, kJoinRefusedNameInGame) << "an id was given";
+            toldWhy = true;
+        }
         destroyed = m.type == kDpSysDestroyPlayer;
     }
     EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(toldWhy || overtaken);
     EXPECT_NE(Err().find("(Name already in the game: join refused)"), std::string::npos) << Err();
     EXPECT_EQ(mServer->DpidToPlayerId(3), 0u) << "its id went with it";
 }

@@ -2,6 +2,7 @@
 // A bare game client on the session layer, for the transport's tests and the relay bench: it
 // joins a session on loopback, creates its player, learns its game id from the server's chat
 // and sends and receives whole game messages. Every wait is bounded.
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,7 +57,11 @@ class cSessionClient {
             if (!Next(&from, &bytes, 50)) continue;
             sDpSystemMessage m;
             if (from == kDpIdSystem && DpParseSystemMessage(bytes, &m) && m.type == kDpSysChat) {
-                mGameId = uint32_t(std::stoul(m.text));
+                // A refusal's reason is no id: none is given then.
+                uint32_t id = 0;
+                const char* end = m.text.data() + m.text.size();
+                auto [at, failed] = std::from_chars(m.text.data(), end, id);
+                mGameId = failed == std::errc() && at == end ? id : 0;
                 return mGameId;
             }
             mBacklog.push_back({from, bytes});

@@ -18,6 +18,9 @@ int word_hook(const char* word) {
 int option_hook(const char* text) {
     return words->OnCommandOption(text);
 }
+int value_due_hook() {
+    return words->ValueDue() ? 1 : 0;
+}
 
 class CommandWordsTest : public ::testing::Test {
   protected:
@@ -25,6 +28,7 @@ class CommandWordsTest : public ::testing::Test {
         mSaved = app_hooks;
         app_hooks.word_hook = word_hook;
         app_hooks.option_hook = option_hook;
+        app_hooks.value_due_hook = value_due_hook;
         words = &mWords;
         checkpoint_flag = false;
     }
@@ -65,6 +69,13 @@ TEST_F(CommandWordsTest, HostWordsAndTokens) {
          {"-NETPASS", "Secret+Pass/1", "-NETG", "0123abcd0123abcd0123abcd0123abcd", "-NETA",
           "NetworkHost"}},
         {"+NETP", "NETWORKSOLO", nullptr, false, {"-NETP"}},
+        // A value that begins as an option would is the value all the same: an absolute
+        // path, a password beginning with '-'.
+        {"+netpassfile /Home/Ann/Game.pass +NETPASS -Dash -W",
+         "NETWORKSOLO",
+         nullptr,
+         false,
+         {"-NETPASSFILE", "/Home/Ann/Game.pass", "-NETPASS", "-Dash"}},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.line);

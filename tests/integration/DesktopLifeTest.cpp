@@ -245,4 +245,28 @@ TEST_F(DesktopLifeTest, FilesThatCannotBeWrittenAreNamedOnce) {
     }
 }
 
+// Two starts back to back with one runtime folder: the second finds the first while that one is
+// still loading, says which, and ends; the first goes on to its menu. Either may be the one
+// that started first by the time the program runs.
+TEST_F(DesktopLifeTest, TheSecondOfTwoStartsBackToBackFindsTheFirst) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Forget();
+        std::error_code ignored;
+        fs::remove(Tree() / kStandInLogFile, ignored);
+        cSimHostRun a(Tree(), "SDL_VIDEODRIVER=offscreen", "-W");
+        cSimHostRun b(Tree(), "SDL_VIDEODRIVER=offscreen", "-W");
+        ASSERT_TRUE(Within(kWaitMs, [&] { return a.Wait(0) || b.Wait(0); }))
+            << "neither found the other: " << Errors();
+        cSimHostRun& second = a.Wait(0) ? a : b;
+        cSimHostRun& first = &second == &a ? b : a;
+        EXPECT_EQ(second.ExitCode(), 0);
+        EXPECT_EQ(Count(Errors(), "another copy is already running"), 1u) << Errors();
+        EXPECT_NE(Errors().find("(process " + std::to_string(first.Pid())), std::string::npos)
+            << Errors();
+        ASSERT_TRUE(Runs(first)) << "ended with " << first.ExitCode() << ": " << Errors();
+        ASSERT_NO_FATAL_FAILURE(Quit(first));
+    }
+}
+
 }  // namespace

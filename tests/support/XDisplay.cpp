@@ -190,6 +190,12 @@ void cXDisplay::Key(const char* keysym, bool down) {
     XSync(mDisplay, False);
 }
 
+void cXDisplay::Resize(int32_t width, int32_t height) {
+    if (!mDisplay || !mWindow || width < 1 || height < 1) return;
+    XResizeWindow(mDisplay, mWindow, unsigned(width), unsigned(height));
+    XSync(mDisplay, False);
+}
+
 sShotImage cXDisplay::Grab() {
     sShotImage shot;
     if (!mDisplay || !mWindow) return shot;

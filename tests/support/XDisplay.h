@@ -34,6 +34,9 @@ class cXDisplay {
     // A named key ("Escape", "Return", ...), pressed or released.
     void Key(const char* keysym, bool down);
 
+    // The window given another size, as the user's drag of its edge would.
+    void Resize(int32_t width, int32_t height);
+
     // What the window shows now; empty when it cannot be read.
     sShotImage Grab();
 

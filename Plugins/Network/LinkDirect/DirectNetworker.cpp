@@ -27,6 +27,20 @@ constexpr uint32_t kSystemOutOfMemory = kNetErrMemory;
 constexpr uint32_t kServerLookEveryMs = 100;
 // "DPLAY error: The server closed the connection while joining."
 constexpr int32_t kTextClosedWhileJoining = 1045;
+// The server's reasons for refusing a join, the port of the server started, the password
+// file: each says what happened and what to do.
+constexpr int32_t kTextNameInGame = 1046;
+constexpr int32_t kTextRefused = 1047;
+constexpr int32_t kTextDefaultPortInUse = 1048;
+constexpr int32_t kTextGivenPortInUse = 1049;
+constexpr int32_t kTextPasswordFile = 1050;
+constexpr int32_t kTextPasswordOpen = 1051;
+// How long a refusal's reason the receive thread has just taken is waited for, and how often
+// it is looked for meanwhile.
+constexpr uint32_t kRefusalWaitMs = 500;
+constexpr uint32_t kRefusalLookMs = 10;
+// MatchServer's exit status when its session could not be opened: the port is taken.
+constexpr int kServerExitPortInUse = 10;
 
 // The bytes of a record that are copied whole: the fixed part and its blob, never more than
 // a record buffer holds.
@@ -96,14 +110,19 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
         mDrainPaused.store(false);
     }
 
-    if (mTokens.bad) {
+    if (mTokens.passwordFile == sDirectTokens::ePasswordFile::kUnreadable) {
+        code = kDirectErrPasswordFile;
+    } else if (mTokens.passwordFile == sDirectTokens::ePasswordFile::kOpenToOthers) {
+        code = kDirectErrPasswordOpen;
+    } else if (mTokens.bad) {
         code = kNetErrInitErr;
     } else if (!StartReceiveThread()) {
         code = kSystemOutOfMemory;
     } else {
         GetLocalHostAddress(nullptr);
         // A quit meanwhile ends the start here, a failure like any other.
-        if (mTokens.launchServer && !LaunchServer()) code = kNetErrInitErr;
+        if (mTokens.launchServer && !LaunchServer())
+            code = mServerPortInUse ? int32_t(kDirectErrPortInUse) : int32_t(kNetErrInitErr);
         if (code == 0 && !CreateDPlayObjectAndInit()) code = kNetErrInitErr;
         // A server still starting (ours, or one started elsewhere) is given its time; one that
         // answers is joined at once.
@@ -162,6 +181,7 @@ bool cDPLAYCSNetworker::LaunchServer() {
     namespace fs = std::filesystem;
     // A fixed program beside our own, started directly: nothing found in the working folder
     // or through a shell is ever run.
+    mServerPortInUse = false;
     if (!mServerProgram.is_absolute() || !fs::is_regular_file(mServerProgram)) return false;
     // The game's password goes in a file of a folder only we may enter, never on the command
     // line, which every user of the machine reads; the server's status lines come back there.
@@ -211,6 +231,8 @@ bool cDPLAYCSNetworker::LaunchServer() {
         int code;
         if (kernel_process_wait(pid, 0, &code)) {
             mServerPid = -1;  // it ended without opening a session (its log says why)
+            // Another program (often a server of an earlier game) holds the port.
+            mServerPortInUse = code == kServerExitPortInUse;
             return false;
         }
         if (kernel_tick_count() - start >= mDirectTiming.launchAddressMs ||
@@ -348,6 +370,34 @@ int32_t cDPLAYCSNetworker::FailSession(int32_t dpResult) {
     return Fail(kDirectErrSession);
 }
 
+bool cDPLAYCSNetworker::RefusedForName(cDpClient& session) {
+    // The receive thread reads the session as it waits and may have the reason already; what
+    // it has not read yet is read here. One it took a moment ago is told in a moment.
+    std::vector<uint8_t> buffer(kDirectReceiveBufferBytes);
+    for (uint32_t waited = 0;; waited += kRefusalLookMs) {
+        if (mRefusal.load() == eRefusal::kNameInGame) return true;
+        if (UnreadRefusal(session, &buffer)) return true;
+        if (waited >= kRefusalWaitMs) return false;
+        kernel_sleep_ms(kRefusalLookMs);
+    }
+}
+
+bool cDPLAYCSNetworker::UnreadRefusal(cDpClient& session, std::vector<uint8_t>* buffer) {
+    for (;;) {
+        uint32_t from = 0, to = 0, size = uint32_t(buffer->size());
+        const int32_t r = session.Receive(&from, &to, buffer->data(), &size);
+        if (r == kDpErrBufferTooSmall && size <= kDpMaxMessageBytes) {
+            buffer->resize(size);
+            continue;
+        }
+        if (r != kDpOk) return false;
+        sDpSystemMessage m;
+        if (from == kDpIdSystem && DpParseSystemMessage(std::span(buffer->data(), size), &m) &&
+            m.type == kDpSysChat && m.text == kJoinRefusedNameInGame)
+            return true;
+    }
+}
+
 int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playerId) {
     if (!mReady.load() || !IsInitialised()) return Fail(kNetErrNotInit);
     if (!record || !playerId) return Fail(kNetErrGeneric);
@@ -359,12 +409,15 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
     std::snprintf(name, sizeof name, "%.*s", int(sizeof name - 1), record->name);
     const uint8_t data[kDpPlayerDataBytes] = {};  // a new player
     mPlayerCreated.Clear();
+    mRefusal.store(eRefusal::kNone);
     uint32_t id = 0;
     int32_t r = session->CreatePlayer(&id, name, &mReceiveEvent, data);
     if (!DpSucceeded(r)) {
         *playerId = 0;
-        // The link went while the player was being made: the server closed it on our join.
-        if (r == kDpErrConnectionLost) return Fail(kDirectErrClosedJoining);
+        // The link went while the player was being made: the server closed it on our join,
+        // with its reason among what it sent first when it gave one.
+        if (r == kDpErrConnectionLost)
+            return Fail(RefusedForName(*session) ? kDirectErrNameInGame : kDirectErrClosedJoining);
         return FailSession(r);
     }
     mDpPlayerId.store(id);
@@ -373,7 +426,17 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
     WaitOrQuit(mPlayerCreated, mDirectTiming.playerIdWaitMs);
     *playerId = mOwnId.load();
     // Without an id every object would go out with owner 0: that is a failure, not a join.
-    if (*playerId == 0) return Fail(kNetErrTimeout);
+    // A server that refused the join said so; its reason is the player's.
+    if (*playerId == 0) {
+        switch (mRefusal.load()) {
+            case eRefusal::kNameInGame:
+                return Fail(kDirectErrNameInGame);
+            case eRefusal::kOther:
+                return Fail(kDirectErrRefused);
+            default:
+                return Fail(kNetErrTimeout);
+        }
+    }
 
     if (!mStartupDone.load()) {
         int32_t code = GetObjectIDRange();
@@ -434,6 +497,16 @@ int32_t cDPLAYCSNetworker::ReportedTextId(int32_t code) {
             return 1044;
         case kDirectErrClosedJoining:
             return kTextClosedWhileJoining;
+        case kDirectErrNameInGame:
+            return kTextNameInGame;
+        case kDirectErrRefused:
+            return kTextRefused;
+        case kDirectErrPortInUse:
+            return mTokens.port == 0 ? kTextDefaultPortInUse : kTextGivenPortInUse;
+        case kDirectErrPasswordFile:
+            return kTextPasswordFile;
+        case kDirectErrPasswordOpen:
+            return kTextPasswordOpen;
         default:
             return code == 0 ? 0 : NetworkerErrorTextId(code);
     }

@@ -32,6 +32,11 @@ enum eDirectError : int32_t {
     kDirectErrNotFound = -4983,       // no session found
     kDirectErrBundle = -4982,         // the send bundle could not be taken in time
     kDirectErrClosedJoining = -4981,  // the server closed the connection while we joined
+    kDirectErrNameInGame = -4980,     // the server refused the join: the name is in the game
+    kDirectErrRefused = -4979,        // the server refused the join for a reason of its own
+    kDirectErrPortInUse = -4978,      // the server started could not open its port
+    kDirectErrPasswordFile = -4977,   // "-NETPASSFILE": the file cannot be read or is empty
+    kDirectErrPasswordOpen = -4976,   // "-NETPASSFILE": others may read or change the file
 };
 
 // The fixed waits of the networker, replaceable so tests run at once.
@@ -146,6 +151,9 @@ class cDPLAYCSNetworker : public cNetworker {
     int32_t FlushSendBundle(bool wait);
     int32_t Fail(int32_t code) { return cNetworker::Fail(code); }
     int32_t FailSession(int32_t dpResult);
+    // Whether the session's unread messages hold the server's refusal for the player's name.
+    bool RefusedForName(cDpClient& session);
+    bool UnreadRefusal(cDpClient& session, std::vector<uint8_t>* buffer);
     int32_t ReportedTextId(int32_t code);
 
     sDirectTokens mTokens;
@@ -183,6 +191,10 @@ class cDPLAYCSNetworker : public cNetworker {
     std::atomic<int32_t> mSessionFailure{0};          // the session layer's last failure
     std::atomic<uint32_t> mDpPlayerId{0};
     cNetSignal mPlayerCreated;
+    // Why the server removed our player before it gave us an id (its chat line says).
+    enum class eRefusal { kNone, kNameInGame, kOther };
+    std::atomic<eRefusal> mRefusal{eRefusal::kNone};
+    bool mServerPortInUse = false;  // the server LaunchServer started found its port taken
 };
 
 class cDPLAYCSNetworkerFactory : public cNetworkerFactory {

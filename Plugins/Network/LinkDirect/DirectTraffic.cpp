@@ -7,6 +7,7 @@
 #include "Include/sByteWriter.h"
 #include "Plugins/Network/LinkDirect/DirectNetworker.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/SessionIds.h"
 
 namespace {
 thread_local const cDPLAYCSNetworker* tReceiving = nullptr;
@@ -312,6 +313,10 @@ void cDPLAYCSNetworker::HandleSystemMessage(const uint8_t* message, uint32_t siz
                 QueueEvent(sDie{4, 0});  // removed by the server
                 mStop.store(true);
                 // A join the server refused: AddPlayer stops waiting for an id.
+                if (mOwnId.load() == 0) {
+                    eRefusal none = eRefusal::kNone;
+                    mRefusal.compare_exchange_strong(none, eRefusal::kOther);
+                }
                 mPlayerCreated.Set();
             }
             break;
@@ -326,6 +331,12 @@ void cDPLAYCSNetworker::HandleSystemMessage(const uint8_t* message, uint32_t siz
             }
             break;
         case kDpSysChat: {
+            // The server's reason for the refusal that follows: on our link, whether or not
+            // the player's creation was answered first.
+            if (m.text == kJoinRefusedNameInGame) {
+                mRefusal.store(eRefusal::kNameInGame);
+                break;
+            }
             if (m.toId == 0 || m.toId != own) break;
             uint32_t id = 0;
             const char* end = m.text.data() + m.text.size();

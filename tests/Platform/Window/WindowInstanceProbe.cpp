@@ -4,6 +4,10 @@
 // "--leave <class> <pid file>": opens a window of the class, forks a copy of itself that keeps
 // the process's sockets and sleeps (its process number written to the file), and ends at once,
 // as a program does whose forked leftovers outlive it.
+//
+// "--claim <class> <file>": claims the class's name as a program does at its start; when it got
+// it, holds it until the file exists (a minute at most) and exits 3; when another copy holds
+// it, exits 0 at once.
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,7 +44,14 @@ int Leave(const char* className, const char* pidFile) {
 
 }  // namespace
 
+int Claim(const char* className, const char* releaseFile) {
+    if (!win_instance_claim(className)) return 0;
+    for (int i = 0; i < 6000 && access(releaseFile, F_OK) != 0; ++i) usleep(10000);
+    return 3;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--claim") == 0) return Claim(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--leave") == 0) return Leave(argv[2], argv[3]);
     if (argc != 2) return 2;
     return win_activate_instance(argv[1]) ? 0 : 1;

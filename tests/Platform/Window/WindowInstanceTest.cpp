@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Platform/Kernel.h"
 #include "WindowFixture.h"
@@ -136,6 +138,60 @@ TEST_F(WindowInstance, ASocketLeftByAGoneProgramIsPassedOverAndTakenOver) {
     ASSERT_TRUE(w);
     EXPECT_EQ(Probe(kClass), 0) << "the new copy is not found";
     ASSERT_TRUE(PumpUntilActivated(w));
+}
+
+// Programs started together, each claiming the name at its start before it has any window:
+// exactly one gets it, and every other finds that one.
+TEST_F(WindowInstance, OfCopiesStartedTogetherOneClaimsTheNameAndTheOthersFindIt) {
+    constexpr int kCopies = 4;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The copy that gets the name holds it until this file is made.
+        const std::string release = (mTemp.Path() / ("release-" + std::to_string(round))).string();
+        std::vector<int> pids;
+        for (int i = 0; i < kCopies; ++i) {
+            std::string error;
+            const int pid = kernel_process_start(
+                {WINDOW_INSTANCE_PROBE, "--claim", kClass, release}, {}, &error);
+            ASSERT_GT(pid, 0) << error;
+            pids.push_back(pid);
+        }
+        // Those that found it end on their own; then the holder is let go.
+        int claimed = 0, found = 0;
+        std::vector<int> holding = pids;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (holding.size() > 1 && std::chrono::steady_clock::now() < until) {
+            std::erase_if(holding, [&](int pid) {
+                int code = -1;
+                if (!kernel_process_wait(pid, 0, &code)) return false;
+                found += code == 0;
+                claimed += code == 3;
+                return true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (FILE* made = std::fopen(release.c_str(), "w")) std::fclose(made);
+        for (int pid : holding) {
+            int code = -1;
+            ASSERT_TRUE(kernel_process_wait(pid, 20000, &code));
+            claimed += code == 3;
+        }
+        EXPECT_EQ(claimed, 1);
+        EXPECT_EQ(found, kCopies - 1);
+    }
+}
+
+// A claim made before any window is kept when the program's windows come and go.
+TEST_F(WindowInstance, AClaimHoldsWithoutAWindowAndOutlivesItsWindows) {
+    sWin_instance other;
+    ASSERT_TRUE(win_instance_claim(kClass, &other));
+    EXPECT_EQ(other.processId, 0);
+    EXPECT_EQ(Probe(kClass), 0) << "not found before its window";
+    sWin_window* w = Make();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Probe(kClass), 0);
+    win_destroy_window(w);
+    EXPECT_EQ(Probe(kClass), 0) << "the claim went with the window";
 }
 
 TEST_F(WindowInstance, OwnWindowIsFoundWithinTheProcess) {

@@ -47,6 +47,37 @@ TEST_F(AircraftDamageTest, ACrashIsBookedOnlyAboveTwoThirdsHealth) {
     }
 }
 
+// Into the sea: the water touched on the way in takes the hit points to 1 before the crash is
+// told, yet the crash is booked as one into a hill is, on what the aircraft had; an aircraft
+// already badly damaged still is not, and neither is one that left the water meanwhile.
+TEST_F(AircraftDamageTest, ACrashIntoTheSeaIsBookedAsOneIntoTheGround) {
+    const struct {
+        const char* why;
+        int32_t hitPoints;
+        bool leftTheWater;
+        int32_t crashes;
+    } kCases[] = {{"whole", 100, false, 1},
+                  {"badly damaged", 60, false, 0},
+                  {"touched the water, then flew on", 100, true, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        auto aircraft = ReadyAircraft();
+        aircraft->mHitPoints = c.hitPoints;
+        map.tileKind = 2;
+        aircraft->mState->wheelContact[0] = 1;
+        aircraft->GroundContact();
+        ASSERT_EQ(aircraft->mHitPoints, 1);
+        if (c.leftTheWater) {
+            aircraft->mState->wheelContact[0] = 0;
+            aircraft->GroundContact();
+        }
+        aircraft->mStates |= kOccHitGround | kOccOnWater;
+        aircraft->Hit(aircraft.get(), 0, 0, nullptr, 1);
+        EXPECT_EQ(Booked(*aircraft, 1, kCrashes), c.crashes);
+        EXPECT_EQ(aircraft->mHitPoints, 0);
+    }
+}
+
 TEST_F(AircraftDamageTest, DamagePointsLowerTheirPartsHealth) {
     auto aircraft = ReadyAircraft();
     const struct {

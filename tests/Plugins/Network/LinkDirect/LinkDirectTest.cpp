@@ -196,11 +196,73 @@ TEST(LinkDirectTokens, WordsAndTheirValues) {
     EXPECT_EQ(read({"-NETA", "host", nullptr}).address, "host");
 }
 
+// The password from a file only the user may read: its first line, as typed; a file others may
+// read or change, one that cannot be read or holds none, or an over-long password, refused.
+TEST(LinkDirectTokens, PasswordFromAFileOnlyTheUserMayRead) {
+    namespace fs = std::filesystem;
+    using eFault = sDirectTokens::ePasswordFile;
+    cTempDir temp;
+    constexpr fs::perms kOwn = fs::perms::owner_read | fs::perms::owner_write;
+    const struct {
+        const char* why;
+        std::string text;
+        fs::perms perms;
+        eFault fault;
+        bool bad;
+        const char* password;
+    } kCases[] = {
+        {"the user's alone", "MiXeD-pass\n", kOwn, eFault::kFine, false, "MiXeD-pass"},
+        {"read only, line ends of another system", "Secret\r\nsecond\n", fs::perms::owner_read,
+         eFault::kFine, false, "Secret"},
+        {"no line end", "Secret", kOwn, eFault::kFine, false, "Secret"},
+        {"the longest", std::string(31, 'p') + "\r\n", kOwn, eFault::kFine, false, nullptr},
+        {"too long", std::string(32, 'p') + "\n", kOwn, eFault::kFine, true, nullptr},
+        {"others may read", "Secret\n", kOwn | fs::perms::others_read, eFault::kOpenToOthers, false,
+         nullptr},
+        {"the group may change", "Secret\n", kOwn | fs::perms::group_write, eFault::kOpenToOthers,
+         false, nullptr},
+        {"empty", "", kOwn, eFault::kUnreadable, false, nullptr},
+        {"an empty first line", "\nSecret\n", kOwn, eFault::kUnreadable, false, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        const fs::path file = temp.Write("pass" + std::to_string(n++), c.text);
+        fs::permissions(file, c.perms, fs::perm_options::replace);
+        const std::string path = file.string();
+        const char* words[] = {"-NETPASS", "Other", "-NETPASSFILE", path.c_str()};
+        const sDirectTokens t = ReadDirectTokens(4, words);
+        EXPECT_EQ(t.passwordFile, c.fault);
+        EXPECT_EQ(t.bad, c.bad);
+        const bool usable = c.fault == eFault::kFine && !c.bad;
+        EXPECT_EQ(t.hasPassword, usable);
+        if (c.password) {
+            EXPECT_EQ(t.password, c.password);
+        }
+        if (!usable) {
+            EXPECT_TRUE(t.password.empty());
+        }
+    }
+    for (const std::string& path : {(temp.Path() / "none").string(), temp.Path().string()}) {
+        const char* words[] = {"-NETPASSFILE", path.c_str()};
+        EXPECT_EQ(ReadDirectTokens(2, words).passwordFile, eFault::kUnreadable) << path;
+    }
+}
+
 TEST(LinkDirectErrors, ResultNamesAndTextIds) {
     cDPLAYCSNetworker n;
     const struct {
         int32_t code, textId;
-    } kCases[] = {{-4985, 1041}, {-4984, 1042}, {-4983, 1043}, {-4982, 1044}, {-4995, 1014}};
+    } kCases[] = {{-4985, 1041},
+                  {-4984, 1042},
+                  {-4983, 1043},
+                  {-4982, 1044},
+                  {-4995, 1014},
+                  {kDirectErrNameInGame, 1046},
+                  {kDirectErrRefused, 1047},
+                  {kDirectErrPortInUse, 1048},
+                  {kDirectErrPasswordFile, 1050},
+                  {kDirectErrPasswordOpen, 1051}};
     for (const auto& c : kCases) {
         n.SetLastErrorCode(c.code);
         EXPECT_EQ(n.GetLastErrorTextId(), c.textId) << c.code;
@@ -677,6 +739,19 @@ TEST_F(LinkDirect, TheServerProgramIsStartedFromAFixedPath) {
     start = kernel_tick_count();
     EXPECT_EQ(Init(*silent, &sink, Words({"-SERVER"})), kNetErrInitErr);
     EXPECT_LT(kernel_tick_count() - start, kWaitMs);
+
+    // One that cannot open its port (its status for that) says the port is in use: the one
+    // given, or the default one.
+    const std::filesystem::path busyProgram = temp.Write("BusyServer", "#!/bin/sh\nexit 10\n");
+    std::filesystem::permissions(busyProgram, std::filesystem::perms::owner_all);
+    auto busy = Make();
+    busy->SetServerProgram(busyProgram);
+    EXPECT_EQ(Init(*busy, &sink, Words({"-SERVER"})), kDirectErrPortInUse);
+    EXPECT_EQ(busy->GetLastErrorTextId(), 1049);
+    auto busyDefault = Make();
+    busyDefault->SetServerProgram(busyProgram);
+    EXPECT_EQ(Init(*busyDefault, &sink, {"-SERVER"}), kDirectErrPortInUse);
+    EXPECT_EQ(busyDefault->GetLastErrorTextId(), 1048);
 
     auto missing = Make();
     missing->SetServerProgram(temp.Path() / "NoSuchServer");
