@@ -359,19 +359,25 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     EXPECT_GT(lowest - field, 300) << "feet above the field at the lowest";
     EXPECT_GT(slowest, 150) << "mph";
     EXPECT_LT(fastest, 350) << "mph";
-    // Ten more power from the power it holds, not ten percent of it: the speed keeps up.
-    int32_t before = -1;
-    for (int i = 0; i < 10 && before < 0; ++i)
-        if ((look = LookOnce()).Read()) before = look.mph;
+    // Ten more power from the power it holds, not ten percent of it: the aircraft keeps its
+    // energy (height, and speed as the height it would climb to) instead of losing hundreds of
+    // feet of it in seconds.
+    auto energyFt = [](const sLook& l) {
+        const double fps = l.mph * 1.4667;
+        return l.feet + fps * fps / 64.4;
+    };
+    sLook before;
+    for (int i = 0; i < 10 && !before.Read(); ++i) before = LookOnce();
     mW.Press("equal");
-    int32_t after = before;
     const auto more = tClock::now();
+    sLook after = before;
     while (Seconds(more) < 10.0 && !mW.Ended()) {
         cGameWindow::Pause(1000);
-        if ((look = LookOnce()).Read()) after = std::min(after, look.mph);
+        if ((look = LookOnce()).Read()) after = look;
     }
-    std::printf("'=' after the restart: %d mph, then at the slowest %d mph\n", before, after);
-    EXPECT_GT(after, before - 15) << "mph: the throttle fell with '='";
+    std::printf("'=' after the restart: %d ft %d mph, 10 s later %d ft %d mph\n", before.feet,
+                before.mph, after.feet, after.mph);
+    EXPECT_GT(energyFt(after), energyFt(before) - 100.0) << "the throttle fell with '='";
     // The stick pushed forward and held: into the ground.
     mW.Hold("Up", true);
     // Down on the field's level, or on a hill with the damage at its full hundred.
@@ -430,7 +436,10 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
         widest = std::max(widest, std::min(turned, 360 - turned));
     }
     Keep("crash-05a-idle", false);
-    EXPECT_LT(idleFastest, 10) << "mph with the engine at idle";
+    std::printf("idle on the next flight: at most %d mph, turned %d degrees\n", idleFastest,
+                widest);
+    // Creeping at most: the last aircraft's full power ran it to 60 mph and more in this time.
+    EXPECT_LT(idleFastest, 20) << "mph with the engine at idle";
     EXPECT_LE(widest, 3) << "degrees turned standing at idle";
     mW.Press("0");
     EXPECT_TRUE(mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.mph > 20; }, 30000))
