@@ -15,6 +15,7 @@ inline constexpr int32_t kAuPerDegree = 182;
 inline constexpr int32_t kAuPerTurn = 65520;  // 360 x 182: just under the 16-bit full turn
 inline constexpr int32_t kRuPerTurn = 65536;
 inline constexpr double kRuPerRadian = 10430.374;
+inline constexpr double kDegreesPerRadian = 57.29578;
 inline constexpr double kWuPerFoot = 312.1152;
 inline constexpr int32_t kFxOne = 4096;
 inline constexpr int32_t kMsPerSecond = 1000;

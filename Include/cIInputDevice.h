@@ -7,6 +7,9 @@
 #include "Include/cIPlugin.h"
 
 inline constexpr int kInputChannelCount = 15;
+// The throttle channel (2) reads 1 with the lever closed and -1 with it fully open: the lever's
+// percent is (1 - reading) times this.
+inline constexpr float kThrottlePercentPerUnit = 50.0f;
 
 // A running built-in effect.
 class cIInputEffect : public cIPlugin {
@@ -65,4 +68,8 @@ class cIInputDevice : public cIPlugin {
     VANTOREL_RESERVED_SLOT(22)
     VANTOREL_RESERVED_SLOT(23)
     virtual cIInputEffect* GetEffect(int32_t number) = 0;  // null: none; no reference added
+    // A flight begins: what the device keeps of the last one goes. Controls the device holds
+    // itself (keys standing in for a stick and a throttle lever) are centred, and its throttle
+    // lever set to this percent; an axis the player holds in the hand reads as it stands.
+    virtual void StartFlight(float throttlePercent) = 0;
 };

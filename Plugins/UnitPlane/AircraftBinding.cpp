@@ -54,6 +54,7 @@ cIFlightModel* cAircraftOccupant::FindFlightModel(const char* typeName) {
 
 void cAircraftOccupant::SetFlightModel(cIFlightModel* model) {
     mModelReady = false;
+    DropTrimSearch();  // its trims were for the model going
     if (model) model->AddRef();
     if (mFlightModel) {
         // A model whose Init filled only some buffers still gets them freed.
@@ -163,6 +164,7 @@ void cAircraftOccupant::PrepareBuffers() {
     mControls->leftBrake = 0.0f;
     mControls->rightBrake = 0.0f;
     if (mHeldThrottle >= 0.0f) TrimForAirStart();
+    mPlaceLever = true;
     mModelReady = true;
     mHost->UpdateTerrain(&mLastSeenPosition);
     mHost->MoveViewer(&mTransform, &mLastSeenPosition);

@@ -7,6 +7,7 @@
 
 #include "Include/cIFlightModel.h"
 #include "Include/cIFrontEnd.h"
+#include "Include/cIInputDevice.h"
 #include "Include/cIMap.h"
 #include "Include/cISimHost.h"
 #include "Platform/Clock.h"
@@ -106,18 +107,24 @@ void cAircraftOccupant::FlightModelStep() {
     mControls->elevator = surface(kHealthElevator, kInputPitch, mStuck[1]);
     mControls->rudder = surface(kHealthRudder, kInputRudder, mStuck[2]);
     if (mRoughContact) mControls->elevator -= 30;
-    // 7. Throttle axis: +1 is closed, -1 open.
+    // 7. Throttle axis: +1 is closed, -1 open. A model that has just started sets the levers;
+    // this frame's axis still reads the lever of before, so a held power takes its reading from
+    // the next.
+    const bool placing = mPlaceLever;
+    if (placing) PlaceLever();
     if (mThrottleFromAxis) {
         const float axis = Input(inputs, inputCount, kInputThrottle);
         if (mHeldThrottle >= 0.0f && !mHeldLeverRead) {
-            mHeldLever = axis;
-            mHeldLeverRead = true;
+            if (!placing) {
+                mHeldLever = axis;
+                mHeldLeverRead = true;
+            }
         } else if (mHeldThrottle >= 0.0f && std::fabs(axis - mHeldLever) > kLeverMoved) {
             mHeldThrottle = -1.0f;  // the player has the lever again
         }
         for (int e = 0; e < EngineCount(); ++e)
             mControls->throttle[e] =
-                (mHeldThrottle >= 0.0f ? mHeldThrottle : (1.0f - axis) * 50.0f) *
+                (mHeldThrottle >= 0.0f ? mHeldThrottle : (1.0f - axis) * kThrottlePercentPerUnit) *
                 mHealth[kHealthEngine1 + e];
     }
     // 8. Ground under the wheels.
@@ -135,6 +142,7 @@ void cAircraftOccupant::FlightModelStep() {
     if (mEngineStarting && mThrottleFromAxis) {
         for (float& throttle : mControls->throttle) throttle = 0.0f;
     }
+    StepTrimSearch();
     // 10-11.
     mFlightModel->Step(frameS, mControls, mState, mAirframe);
     ReadBack();
@@ -151,6 +159,24 @@ void cAircraftOccupant::FlightModelStep() {
     // 14.
     mLastSeenPosition = mPosition;
     mLastSeenRotation = mRotation;
+}
+
+// A flight starts with the controls where the start puts them, not where the last flight left
+// them: on the ground the lever closed, in the air the power the aircraft holds. That is the
+// air start's, or the one an aircraft it replaces handed over with its controls. The input
+// device's own lever and stick are set there too, so the next throttle key steps from it.
+void cAircraftOccupant::PlaceLever() {
+    mPlaceLever = false;
+    if (mHeldThrottle >= 0.0f) {
+        const float health = mHealth[kHealthEngine1];
+        if (health > 0.0f)
+            mHeldThrottle = std::clamp(mControls->throttle[0] / health, 0.0f, 100.0f);
+        mHeldLeverRead = false;
+    }
+    const float percent = mHeldThrottle >= 0.0f ? mHeldThrottle : 0.0f;
+    cIFrontEnd* frontEnd = mHost->GetFrontEnd();
+    if (cIInputDevice* device = frontEnd ? frontEnd->GetInputDevice() : nullptr)
+        device->StartFlight(percent);
 }
 
 void cAircraftOccupant::ReadBack() {

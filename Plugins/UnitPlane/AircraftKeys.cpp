@@ -240,8 +240,7 @@ struct sAircraftKeys {
     static void Restart(cAircraftOccupant& a, const sKeyContext& k) {
         if (k.shift && !k.ctrl) {
             a.mPlayNetSounds = !a.mPlayNetSounds;
-        } else if (k.ctrl && a.mHitPoints >= 2 && !(a.mStates & kOccDead) && a.OnGround() &&
-                   a.mVelocity.z < kRestartSpeedWu) {
+        } else if (k.ctrl && a.CanRestart()) {
             a.mRestartClock = clock_ms() ? clock_ms() : 1;
         }
     }
@@ -348,6 +347,23 @@ bool cAircraftOccupant::HandleKey(int32_t key) {
         }
     }
     return true;
+}
+
+bool cAircraftOccupant::CanRestart() {
+    return mHitPoints >= 2 && !(mStates & kOccDead) && OnGround() && mVelocity.z < kRestartSpeedWu;
+}
+
+// Stopped on the ground where it cannot fly on: on its belly (a main wheel not down) or
+// without an engine that can run. Only the restart key gets it back into the air.
+bool cAircraftOccupant::Stranded() {
+    if (!mState || mRestartClock || (mStates & kOccHardCrash) || !CanRestart())
+        return false;
+    const bool belly = mState->gearExtension[1] < kGearDownFraction ||
+                       mState->gearExtension[2] < kGearDownFraction;
+    bool engine = false;
+    for (int32_t e = 0; e < EngineCount(); ++e)
+        engine = engine || mHealth[kHealthEngine1 + e] > 0.0f;
+    return belly || !engine || !(mState->totalFuel > 0.0f);
 }
 
 bool cAircraftOccupant::OnGround() {

@@ -63,7 +63,6 @@ constexpr uint32_t kCallsignEveryMs = 45000;
 constexpr float kCollisionIntervalS = 0.33f;
 constexpr int32_t kCrashSpeedGearDown = -20480;
 constexpr int32_t kCrashSpeedGearUp = -2048;
-constexpr float kGearDownFraction = 0.9f;
 constexpr int32_t kCommandTurn = 22;
 constexpr double kPilotStartSpeedFps = 140.0;
 
@@ -177,6 +176,7 @@ void cAircraftOccupant::DefaultSounds() {
 }
 
 cAircraftOccupant::~cAircraftOccupant() {
+    DropTrimSearch();
     if (mFlightModel) {
         if (mControls || mState || mAirframe) mFlightModel->Free(&mControls, &mState, &mAirframe);
         mFlightModel->Release();

@@ -19,6 +19,7 @@
 #include "Plugins/UnitPlane/AircraftFace.h"
 #include "Plugins/UnitPlane/AircraftTypeData.h"
 
+class cAirStartTrim;
 class cAircraftPilot;
 class cAnimShape;
 class cIFlightModel;
@@ -34,6 +35,8 @@ inline constexpr int kAircraftEffects = 13;
 inline constexpr int kHealthFactors = 11;
 inline constexpr int kDamageClocks = 30;
 inline constexpr int kMarkers = 20;
+// A gear leg out at least this far (state gear extension) is down: it carries the aircraft.
+inline constexpr float kGearDownFraction = 0.9f;
 
 // Part indices (the order of the part names).
 enum eAircraftPart {
@@ -176,6 +179,8 @@ class cAircraftOccupant : public cOccupant {
     int32_t EngineCount() const;
     float PartPosition(int part) const;
     float GroundHeightUnder(const sVector& at);
+    bool CanRestart();  // what the restart key asks: whole, on the ground and standing
+    bool Stranded();    // standing on the ground unable to fly: the restart key is the way on
 
     sAircraftTypeData* mType;
     cIFlightModel* mFlightModel = nullptr;
@@ -204,6 +209,8 @@ class cAircraftOccupant : public cOccupant {
     float mHeldThrottle = -1.0f;
     float mHeldLever = 0.0f;
     bool mHeldLeverRead = false;
+    bool mPlaceLever = false;  // a model started: the next step sets the levers (PlaceLever)
+    cAirStartTrim* mTrimSearch = nullptr;  // owned; under way after an air start
     bool mExtractionAnswered = false;
     uint8_t mTargetClass = 1;
     int32_t mOverlayPageLeft = 6;
@@ -272,6 +279,9 @@ class cAircraftOccupant : public cOccupant {
     void DestroyEffects();
     void PrepareBuffers();
     void TrimForAirStart();
+    void StepTrimSearch();
+    void PlaceLever();
+    void DropTrimSearch();
     void WriteGroundRecords(int32_t groundWu);
     void RefreshCallsign();
     void KeepReplacement(cIOccupant* made);

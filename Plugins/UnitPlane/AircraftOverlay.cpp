@@ -735,6 +735,8 @@ void cCockpitOverlay::CountDowns() {
         const int64_t elapsedS = (int64_t(clock_ms()) - mA->mRestartClock) / 1000;
         std::snprintf(line, sizeof line, "TIME UNTIL RESTART: %d", int32_t(10 - elapsedS));
         Text(line, mW / 2 - 60, mH / 2, kRed);
+    } else if (mA->Stranded()) {
+        Text("YOUR AIRCRAFT CANNOT FLY. PRESS CTRL+R TO RESTART", mW / 2 - 170, mH / 2, kRed);
     }
 }
 

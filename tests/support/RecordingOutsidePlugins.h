@@ -139,6 +139,8 @@ class cRecordingInputDevice : public cFake<cIInputDevice> {
         effects.push_back("stop " + std::to_string(number));
     }
     cIInputEffect* GetEffect(int32_t) override { return nullptr; }
+    void StartFlight(float throttlePercent) override { flightStarts.push_back(throttlePercent); }
 
     std::vector<std::string> effects;
+    std::vector<float> flightStarts;  // the throttle of each flight start
 };

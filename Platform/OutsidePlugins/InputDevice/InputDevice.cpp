@@ -132,7 +132,21 @@ void cInputDevice::ReadKeyboard() {
     if (KeyDown(kKeyTrigger)) mChannels[kChannelTrigger] = 1.0f;
     StepKeyThrottle();
     // The axis reads 1 at idle and -1 at full power, as a joystick's throttle pushed forward.
-    if (!mJoystickThrottle) mChannels[kChannelThrottle] = 1.0f - float(mKeyThrottle) / 50.0f;
+    if (!mJoystickThrottle) mChannels[kChannelThrottle] = KeyThrottleReading();
+}
+
+float cInputDevice::KeyThrottleReading() const {
+    return 1.0f - float(mKeyThrottle) / kThrottlePercentPerUnit;
+}
+
+// The keyboard's stick, rudder and lever stay where the last flight left them until a new one
+// starts here: an aircraft that starts on the ground wants the lever closed, one placed in the
+// air the power it was placed with, so that the next throttle key steps from there.
+void cInputDevice::StartFlight(float throttlePercent) {
+    mKeyRoll = mKeyPitch = mKeyRudder = 0.0f;
+    const float percent = std::isfinite(throttlePercent) ? std::round(throttlePercent) : 0.0f;
+    mKeyThrottle = int32_t(std::clamp(percent, 0.0f, 100.0f));
+    if (!mJoystickThrottle) mChannels[kChannelThrottle] = KeyThrottleReading();
 }
 
 // A throttle key acts once when it goes down, as the aircraft's own keys do; with Shift or Ctrl

@@ -61,6 +61,7 @@ class cInputDevice : public cIInputDevice {
     void StartEffect(int32_t number) override { mRunningEffect = number; }
     void StopEffect(int32_t number) override;
     cIInputEffect* GetEffect(int32_t number) override;
+    void StartFlight(float throttlePercent) override;
 
     int32_t GetJoystick() const { return mJoystick; }
     int32_t GetEffectsPlayed() const { return mEffectsPlayed; }
@@ -72,6 +73,7 @@ class cInputDevice : public cIInputDevice {
     void ReadKeyboard();
     bool KeyDown(int32_t vk) const;
     void StepKeyThrottle();
+    float KeyThrottleReading() const;  // the throttle channel as the keyboard lever stands
 
     cISimHost* mHost;
     int32_t mJoystick = kNoJoystick;

@@ -289,6 +289,45 @@ TEST_F(AircraftOverlayTest, TheJumpCountDownRunsBelowZeroAloftAndLandingCancelsI
     EXPECT_EQ(a->mEjectClock, 0u);
 }
 
+// Standing on the ground unable to fly (on its belly, or without an engine or fuel), but whole
+// enough for the restart key: the overlay says to press it. Nothing while the aircraft can fly
+// on, moves, is aloft, or the key would be refused, and the count-down once it is pressed.
+TEST_F(AircraftOverlayTest, AnAircraftStrandedOnTheGroundIsToldOfTheRestartKey) {
+    const char* kHint = "text YOUR AIRCRAFT CANNOT FLY. PRESS CTRL+R TO RESTART @150,240 255,0,0";
+    const struct {
+        const char* name;
+        float gear, engine, fuel;
+        int32_t hitPoints, speedWu, heightWu;
+        bool restarting, shown;
+    } kCases[] = {
+        {"on its belly", 0.0f, 1.0f, 50.0f, 75, 0, 1024, false, true},
+        {"on its wheels", 1.0f, 1.0f, 50.0f, 75, 0, 1024, false, false},
+        {"engine destroyed", 1.0f, 0.0f, 50.0f, 75, 0, 1024, false, true},
+        {"no fuel", 1.0f, 1.0f, 0.0f, 75, 0, 1024, false, true},
+        {"still sliding", 0.0f, 1.0f, 50.0f, 75, 3072, 1024, false, false},
+        {"aloft", 0.0f, 1.0f, 50.0f, 75, 0, 102400, false, false},
+        {"too broken to restart", 0.0f, 1.0f, 50.0f, 1, 0, 1024, false, false},
+        {"restarting", 0.0f, 1.0f, 50.0f, 75, 0, 1024, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tAircraft a = Make({0, c.heightWu, 0});
+        sFlightState state{};
+        for (float& leg : state.gearExtension) leg = c.gear;
+        state.totalFuel = c.fuel;
+        a->mState = &state;
+        a->mHealth[kHealthEngine1] = c.engine;
+        a->mHitPoints = c.hitPoints;
+        a->mVelocity = {0, 0, c.speedWu};
+        a->mRestartClock = c.restarting ? clock_ms() + 1 : 0;
+        overlayHost.calls.clear();
+        a->PostDraw3D();
+        EXPECT_EQ(overlayHost.Has(kHint), c.shown);
+        EXPECT_EQ(!overlayHost.Matching("text TIME UNTIL RESTART").empty(), c.restarting);
+        a->mState = nullptr;
+    }
+}
+
 TEST_F(AircraftOverlayTest, OtherMachinesRecordsCannotReachOutsideTheRankTableOrTheirName) {
     struct cRanks : cFakeLocalUser {
         const char* const* GetRankNames(int32_t* count) override {

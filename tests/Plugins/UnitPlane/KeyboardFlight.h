@@ -26,6 +26,7 @@ class KeyboardFlight : public AircraftTest {
         record.flightModelDir = "P51";
         host.frameS = step;
         host.instancePlaying = false;
+        planeFrontEnd.device = &device;
         aircraft = MakeAircraft({startAwayWu, startAltitudeWu, startAwayWu});
     }
     void TearDown() override {

@@ -162,6 +162,89 @@ TEST_F(KeyboardFlight, TheEngineStartsAtTheThrottleThePlayerSet) {
     EXPECT_NEAR(aircraft->mControls->throttle[0], 30.0f, 0.01f);
 }
 
+// The input device outlives a flight; the next flight does not take over its keyboard lever or
+// stick. Left at full power, the stick over and the left brake held, the next aircraft on the
+// runway has its engine started at idle and stands still and straight.
+TEST_F(KeyboardFlight, TheNextFlightStartsWithTheLeverClosedAndTheStickCentred) {
+    Frame();
+    aircraft->HandleKey('E');
+    Hold({}, 3.0f, "engine", 1.0f);
+    Hold({'0'}, 0.1f, "full");
+    Hold({VK_OEM_4, VK_LEFT, VK_OEM_COMMA}, 7.0f, "left brake", 1.0f);
+    // Keys still held as the flight ends: they stay down into the next.
+    host.keysDown = {VK_LEFT, VK_OEM_COMMA};
+    Frame();
+    aircraft->SetFlightModel(nullptr);
+    aircraft.reset();
+    aircraft = MakeAircraft({2048, 0, 2048});
+    Frame();
+    host.keysDown.clear();
+    const float heading = Deg(S().headingRad);
+    aircraft->HandleKey('E');
+    float fastest = 0.0f;
+    for (int i = 0; i < 12 * 50; ++i) {
+        Frame();
+        fastest = std::max(fastest, S().tasKnots);
+    }
+    Print("next");
+    EXPECT_EQ(device.GetKeyThrottle(), 0);
+    EXPECT_EQ(aircraft->mControls->throttle[0], 0.0f);
+    EXPECT_GT(S().engineRpm[0], 0.0f) << "the engine runs";
+    EXPECT_LT(fastest, 15.0f) << "knots at idle";
+    EXPECT_LT(std::fabs(Deg((Deg(S().headingRad) - heading) / 57.29578f)), 2.0f) << "degrees";
+    EXPECT_EQ(aircraft->mControls->aileron, 0);
+    EXPECT_EQ(aircraft->mControls->rudder, 0);
+    EXPECT_EQ(aircraft->mControls->leftBrake, 0.0f);
+    EXPECT_EQ(aircraft->mControls->aileronTrim, 0);
+    EXPECT_EQ(aircraft->mControls->elevatorTrim, 0);
+}
+
+// Placed in the air the aircraft holds its climbing power; the throttle keys step from there,
+// not from the keyboard lever of before. An aircraft replacing one in the air holds the power
+// that one handed over instead.
+TEST_F(KeyboardFlightAloft, TheThrottleKeysStepFromThePowerHeldInTheAir) {
+    Frame();
+    EXPECT_EQ(aircraft->mControls->throttle[0], 80.0f);
+    Hold({}, 1.0f, "held");
+    EXPECT_EQ(aircraft->mControls->throttle[0], 80.0f);
+    Hold({VK_OEM_PLUS}, 0.1f, "ten more");
+    Hold({}, 0.1f, "let go");
+    EXPECT_EQ(aircraft->mControls->throttle[0], 90.0f);
+    Hold({VK_OEM_MINUS}, 0.1f, "ten less");
+    Hold({}, 0.1f, "let go");
+    Hold({VK_OEM_MINUS}, 0.1f, "ten less");
+    Hold({}, 0.1f, "let go");
+    EXPECT_EQ(aircraft->mControls->throttle[0], 70.0f);
+
+    Hold({'4'}, 0.1f, "forty");
+    tAircraft next = MakeAircraft(aircraft->mPosition);
+    next->mRotation = aircraft->mRotation;
+    aircraft->Replace(next.get());
+    aircraft->SetFlightModel(nullptr);
+    aircraft = std::move(next);
+    Hold({}, 1.0f, "replaced");
+    EXPECT_EQ(aircraft->mControls->throttle[0], 40.0f);
+    EXPECT_EQ(device.GetKeyThrottle(), 40);
+    Hold({VK_OEM_PLUS}, 0.1f, "ten more");
+    EXPECT_EQ(aircraft->mControls->throttle[0], 50.0f);
+}
+
+// The trims of an air start are searched a few model steps a frame, not in one long frame; they
+// are in place within a couple of seconds.
+TEST_F(KeyboardFlightAloft, TheAirStartTrimsArriveOverTheFirstFrames) {
+    Frame();
+    ASSERT_TRUE(aircraft->mTrimSearch);
+    int frames = 1;
+    while (aircraft->mTrimSearch && frames < 500) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_FALSE(aircraft->mTrimSearch);
+    EXPECT_GT(frames, 10) << "frames the search was spread over";
+    EXPECT_LT(frames * step, 3.0f) << "seconds until the trims are in";
+    EXPECT_NE(aircraft->mControls->elevatorTrim, 0) << "a trim was found";
+}
+
 // A pirouette on the spot: some power, the left brake and left rudder held a few seconds, then
 // power off. On both brakes the aircraft does not go on turning: it stops and stays still, the
 // wheels on the ground holding it.

@@ -133,7 +133,9 @@ class cPlaneFrontEnd : public cTestFrontEnd {
         *count = int32_t(inputs.size());
         *values = inputs.data();
     }
+    cIInputDevice* GetInputDevice() override { return device; }
     std::vector<float> inputs;
+    cIInputDevice* device = nullptr;
 };
 
 // A world whose radius query answers the occupants a test lists, and that makes the occupants

@@ -310,9 +310,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
 
 // A restart, a crash and the flight after it, as the player met them: the restart key on the
 // runway puts the aircraft in the air, where it flies on hands-off for a minute; pushed into the
-// ground, it is followed by its replacement on the runway; Escape and yes, and a new flight from
-// the menu, which has its aircraft on the runway, the ground under it and the status bar, as
-// the first had, and whose keys work.
+// ground, it is followed by its replacement on the runway, left at full power with a brake held;
+// Escape and yes, and a new flight from the menu, which has its aircraft on the runway, the
+// ground under it and the status bar, as the first had, whose engine starts at idle and whose
+// keys work. In the air '=' adds power to what the aircraft holds.
 TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
@@ -358,6 +359,25 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     EXPECT_GT(lowest - field, 300) << "feet above the field at the lowest";
     EXPECT_GT(slowest, 150) << "mph";
     EXPECT_LT(fastest, 350) << "mph";
+    // Ten more power from the power it holds, not ten percent of it: the aircraft keeps its
+    // energy (height, and speed as the height it would climb to) instead of losing hundreds of
+    // feet of it in seconds.
+    auto energyFt = [](const sLook& l) {
+        const double fps = l.mph * 1.4667;
+        return l.feet + fps * fps / 64.4;
+    };
+    sLook before;
+    for (int i = 0; i < 10 && !before.Read(); ++i) before = LookOnce();
+    mW.Press("equal");
+    const auto more = tClock::now();
+    sLook after = before;
+    while (Seconds(more) < 10.0 && !mW.Ended()) {
+        cGameWindow::Pause(1000);
+        if ((look = LookOnce()).Read()) after = look;
+    }
+    std::printf("'=' after the restart: %d ft %d mph, 10 s later %d ft %d mph\n", before.feet,
+                before.mph, after.feet, after.mph);
+    EXPECT_GT(energyFt(after), energyFt(before) - 100.0) << "the throttle fell with '='";
     // The stick pushed forward and held: into the ground.
     mW.Hold("Up", true);
     // Down on the field's level, or on a hill with the damage at its full hundred.
@@ -380,6 +400,14 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     }
     ASSERT_TRUE(replaced) << "no aircraft after the crash:\n" << mW.Errors();
     Keep("crash-04-replacement", false);
+    // On it the engine at full power and the left brake held for seconds, a pirouette.
+    mW.Press("e");
+    cGameWindow::Pause(2500);
+    mW.Press("0");
+    mW.Hold("bracketleft", true);
+    cGameWindow::Pause(7000);
+    mW.Hold("bracketleft", false);
+    Keep("crash-04a-pirouette");
 
     ASSERT_TRUE(LeaveFlight()) << "no main menu after the flight:\n" << mW.Errors();
     ASSERT_TRUE(FlightFromTheMenu()) << "no second flight:\n" << mW.Errors();
@@ -393,10 +421,26 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     // over a white lower half.
     EXPECT_LT(mW.Difference(firstStart, {0, 240, 640, 240}), 30.0);
     EXPECT_LT(mW.Difference(firstStart, {200, 150, 240, 200}), 30.0);
-    // The keys fly it: the engine by its key and full throttle move it down the runway, and
-    // the bar's speed follows; F1 is the cockpit, whose instruments cover the bar.
+    // The keys fly it: the engine by its key starts at idle, whatever the last aircraft's
+    // lever and brakes were, and the aircraft stands straight; then full throttle moves it down
+    // the runway, and the bar's speed follows; F1 is the cockpit, whose instruments cover the
+    // bar.
     mW.Press("e");
-    cGameWindow::Pause(2500);
+    int32_t idleFastest = 0, widest = 0;
+    const auto idle = tClock::now();
+    while (Seconds(idle) < 12.0 && !mW.Ended()) {
+        cGameWindow::Pause(500);
+        if (!(look = LookOnce()).Read()) continue;
+        const int32_t turned = std::abs(look.heading - startHeading);
+        idleFastest = std::max(idleFastest, look.mph);
+        widest = std::max(widest, std::min(turned, 360 - turned));
+    }
+    Keep("crash-05a-idle", false);
+    std::printf("idle on the next flight: at most %d mph, turned %d degrees\n", idleFastest,
+                widest);
+    // Creeping at most: the last aircraft's full power ran it to 60 mph and more in this time.
+    EXPECT_LT(idleFastest, 20) << "mph with the engine at idle";
+    EXPECT_LE(widest, 3) << "degrees turned standing at idle";
     mW.Press("0");
     EXPECT_TRUE(mW.WaitUntil([&] { return (look = LookOnce()).Read() && look.mph > 20; }, 30000))
         << "the aircraft did not roll, or the bar did not show it";

@@ -236,6 +236,38 @@ TEST_F(InputDeviceTest, NumberKeysSetTheThrottleWithoutAJoystickThrottleAxis) {
     EXPECT_FLOAT_EQ(values[2], -1.0f);  // the keys' full throttle
 }
 
+// A new flight puts the keyboard's lever where the aircraft starts and centres its stick and
+// rudder; the next key steps from there. Values from outside the lever's travel are held to it.
+TEST_F(InputDeviceTest, AFlightStartSetsTheKeyLeverAndCentresTheKeyStick) {
+    joy_script_set_count(0);
+    device.Activate(7);
+    host.Hold('0', true);
+    host.Hold(VK_LEFT, true);
+    host.Hold(VK_OEM_COMMA, true);
+    Frames(20);
+    host.Hold('0', false);
+    host.Hold(VK_LEFT, false);
+    host.Hold(VK_OEM_COMMA, false);
+    device.StartFlight(80.0f);
+    Frames(1);
+    EXPECT_EQ(device.GetKeyThrottle(), 80);
+    EXPECT_FLOAT_EQ(values[2], 1.0f - 80.0f / 50.0f);
+    EXPECT_FLOAT_EQ(values[0], 0.0f);
+    EXPECT_FLOAT_EQ(values[5], 0.0f);
+    host.Hold(VK_OEM_PLUS, true);
+    Frames(1);
+    host.Hold(VK_OEM_PLUS, false);
+    EXPECT_EQ(device.GetKeyThrottle(), 90);
+    const struct {
+        float given;
+        int32_t lever;
+    } kCases[] = {{0.0f, 0}, {39.6f, 40}, {-5.0f, 0}, {250.0f, 100}, {NAN, 0}, {INFINITY, 0}};
+    for (const auto& c : kCases) {
+        device.StartFlight(c.given);
+        EXPECT_EQ(device.GetKeyThrottle(), c.lever) << c.given;
+    }
+}
+
 TEST_F(InputDeviceTest, NoKeysWithoutAHost) {
     cInputDevice alone{nullptr};
     joy_script_set_count(0);
