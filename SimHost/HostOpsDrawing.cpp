@@ -11,7 +11,6 @@
 #include "Include/sLock_record.h"
 #include "SimHost/BadData.h"
 #include "SimHost/SimHost.h"
-#include "Platform/Clock.h"
 #include "Platform/Paths.h"
 #include "Source/FileIO/fileio.h"
 #include "Source/Base/stop.h"
@@ -83,7 +82,7 @@ void ReportPictureFailure(sFolder* folder, const char* name, bool pageSized) {
         const std::string refused = probe ? std::string() : fileio_last_refusal();
         if (!refused.empty()) {
             // The file layer named it with the reason already: here it is only shown.
-            if (pageSized) bad_data_show(paths_display(file) + ": " + refused, clock_ms());
+            if (pageSized) bad_data_show(paths_display(file) + ": " + refused);
             return;
         }
         why = probe ? "it is not a picture that can be read" : "the file is missing";

@@ -24,7 +24,6 @@
 #include "Include/sPilotRecord.h"
 #include "SimHost/CodedTextFile.h"
 #include "SimHost/CommandWords.h"
-#include "Platform/Clock.h"
 #include "SimHost/BadData.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/FatalMessage.h"
@@ -75,7 +74,7 @@ void cLoadThread::Run() {
         auto* files = new cCodedTextFile();
         // A map, type or loadout file that is a folder, a pipe or far too large is named.
         files->SetRefusedReport([](const std::string& name, const std::string& why) {
-            bad_data_report(name, why, false, clock_ms());
+            bad_data_report(name, why, false);
         });
         mLoaded.codedFiles.store(files, std::memory_order_release);
     }

@@ -5,7 +5,6 @@
 
 #include "Include/cISimHost.h"
 #include "Include/cIWindowManager.h"
-#include "Platform/Clock.h"
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
 #include "Include/PluginAnswer.h"
@@ -142,7 +141,7 @@ void cPluginLoader::Failed(const std::string& modulePath, const std::string& why
         std::lock_guard hold(mLock);
         mFailures.push_back(path + ": " + why);
     }
-    if (bad_data_report(path, why, true, clock_ms()))
+    if (bad_data_report(path, why, true))
         crash_log_print("%s: %s\n", path.c_str(), why.c_str());
 }
 
