@@ -43,13 +43,18 @@ std::string MapNameOf(const std::string& fileName) {
 }
 
 // A map's file that is a folder, a named pipe or a loop of links: said, not left out in silence.
-void ReportNotAMapFile(const std::filesystem::path& where, const std::string& folder,
-                       const std::string& fileName) {
+void ReportNotAMapFile(cISimHost* host, const std::filesystem::path& where,
+                       const std::string& folder, const std::string& fileName) {
     if (MapNameOf(fileName).empty()) return;
     const std::string why = paths_file_problem(where / fileName, kCodedTextMaxBytes);
     if (why.empty()) return;
-    std::fprintf(stderr, "TheatreStock: %s: %s; the map is not offered\n",
-                 paths_display(DataPath(folder.c_str(), fileName.c_str())).c_str(), why.c_str());
+    const std::string path = DataPath(folder.c_str(), fileName.c_str());
+    const std::string problem = why + "; the map is not offered";
+    if (host)
+        host->ReportDataFile(path.c_str(), problem.c_str(), false);
+    else
+        std::fprintf(stderr, "TheatreStock: %s: %s\n", paths_display(path).c_str(),
+                     problem.c_str());
 }
 
 }  // namespace
@@ -249,7 +254,7 @@ void cMapList::ScanFolder(const char* folder) {
     std::vector<sPathsEntry> entries;
     if (where.empty() || !paths_list(where, &entries)) return;
     for (const sPathsEntry& entry : entries) {
-        if (!IsFile(where / entry.name)) ReportNotAMapFile(where, folder, entry.name);
+        if (!IsFile(where / entry.name)) ReportNotAMapFile(mOwner, where, folder, entry.name);
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))
                 ScanFolder(DataPath(folder, entry.name.c_str()).c_str());

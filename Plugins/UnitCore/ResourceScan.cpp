@@ -62,10 +62,15 @@ void cOccupantFactory::ReadResources(const char* folder) {
         if (typeFile && !IsFile(where / entry.name)) {
             // A folder, a named pipe or a loop of links in a type's place: said, not silent.
             const std::string why = paths_file_problem(where / entry.name, kCodedTextMaxBytes);
-            if (!why.empty())
-                std::fprintf(stderr, "UnitCore: %s: %s; the type is not offered\n",
-                             paths_display(DataPath(folder, entry.name.c_str())).c_str(),
-                             why.c_str());
+            const std::string path = DataPath(folder, entry.name.c_str());
+            const std::string problem = why + "; the type is not offered";
+            if (why.empty()) {
+            } else if (mHost) {
+                mHost->ReportDataFile(path.c_str(), problem.c_str(), false);
+            } else {
+                std::fprintf(stderr, "UnitCore: %s: %s\n", paths_display(path).c_str(),
+                             problem.c_str());
+            }
         }
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))
