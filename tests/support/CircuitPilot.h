@@ -47,6 +47,9 @@ struct sPilotHands {
 
 class cCircuitPilot {
   public:
+    // The statute mile an hour in metres a second, standard gravity in metres a second squared,
+    // and degrees in a radian: the pilot's own reckoning, not the game's rounded digits.
+    static constexpr double kMpsPerMphExact = 0.44704, kGravityMs2 = 9.81, kDegPerRad = 57.29578;
     enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
 
     // The field's height and the runway's heading, read on the runway before the start.
@@ -101,6 +104,59 @@ class cCircuitPilot {
     // The turn in degrees a second over the last half second.
     double Turn() const;
 
+    // What one look has read, for the flying that follows it.
+    struct sReading {
+        const sPilotLook& look;
+        double now;
+        double gap;  // seconds since the last look
+        double climbFps, turnDps;
+        int32_t height;  // feet above the field
+    };
+    // What the player wants of the aircraft: a bank, a place of the nose against the horizon
+    // (from the climb the altimeter shows), and on the runway a heading held with the rudder.
+    struct sAim {
+        double bank = 0.0, nose = 0.0;
+        bool stick = true, steer = false;
+    };
+    // Where the aircraft is along and beside the runway's line, and the altimeter's and the
+    // compass's recent readings.
+    void Reckon(const sPilotLook& look);
+    void ReadHorizon(const sPilotLook& look, double gap);
+    void Note(const sReading& r);
+    sAim Aim(const sReading& r, sPilotHands& hands);
+    sAim AimRun(const sReading& r, sPilotHands& hands);
+    sAim AimRotate(const sReading& r, sPilotHands& hands);
+    sAim AimClimb(const sReading& r);
+    sAim AimTurnOut(const sReading& r, sPilotHands& hands);
+    sAim AimDownwind(const sReading& r);
+    sAim AimTurnIn(const sReading& r, sPilotHands& hands);
+    sAim AimFinal(const sReading& r, sPilotHands& hands);
+    sAim AimRollOut(const sReading& r);
+    double NoseFor(const sReading& r, double climbWanted, double below, double above);
+    // The climb that brings the aircraft to `feet`, feet a second.
+    static double HoldHeight(const sReading& r, int32_t feet) {
+        return std::clamp((feet - r.look.feet) * 0.2, -15.0, 15.0);
+    }
+    // The nose for the climb out at about its best climbing speed.
+    static double ClimbNose(int32_t mph) {
+        return std::clamp(8.0 + 0.3 * (mph - kClimbMph), 3.0, 14.0);
+    }
+    // The circuit's bank into a turn onto `wanted`, and wings level as the heading comes round.
+    static double TurnBank(int32_t heading, int32_t wanted) {
+        return std::abs(OffFrom(heading, wanted)) > kRollOutOfTurnDeg ? -kCircuitBankDeg
+                                                                      : BankFor(heading, wanted);
+    }
+    // How far the approach from this height runs along the ground, and the way the turn onto it
+    // carries the aircraft back towards the field.
+    static double ApproachM(int32_t height) {
+        return (std::max(height, 0) / kApproachFps + 10.0) * kApproachMph * kMpsPerMphExact + 800.0;
+    }
+    void Stick(const sReading& r, const sAim& aim, sPilotHands& hands);
+    void Trim(const sReading& r, double& work, double error, int32_t& notches, int32_t most,
+              double& nextS, const char* more, const char* less, sPilotHands& hands);
+    void Rudder(const sReading& r, sPilotHands& hands) const;
+    void Brakes(const sPilotLook& look, sPilotHands& hands) const;
+
     // The hands: how far ahead the rate of the bank and the nose is read, how long a tap is
     // (at its least, and more for each degree of error, up to its most), the pause after it,
     // and how much of the taps' work over time the trim takes over in one notch.
@@ -113,8 +169,33 @@ class cCircuitPilot {
     // How fast the nose of level flight is learnt, degrees for each foot a second of climb
     // missed, each second.
     static constexpr double kClimbLearn = 0.05;
+    static constexpr double kTrimPauseS = 1.0;
+    // How long the altimeter's and compass's readings are kept, and how long a leap of the
+    // horizon is doubted, seconds.
+    static constexpr double kSeenS = 2.5, kDoubtS = 0.5;
+    // The take-off: the speed to lift the nose at, the nose then, and the height to raise the
+    // gear at.
+    static constexpr int32_t kRotateMph = 110, kGearUpFeet = 60;
+    static constexpr double kRotateNoseDeg = 9.0;
+    // The climb out: its speed, and where the turn out begins (feet above the field, or metres
+    // along the runway's line).
+    static constexpr int32_t kClimbMph = 160, kTurnOutFeet = 250;
+    static constexpr double kTurnOutAlongM = 2000.0;
+    // The circuit: its height and bank, how near its height the power comes back, and when a
+    // turn is rolled out of and ended, degrees off the heading wanted.
     static constexpr int32_t kCircuit = 600;  // feet above the field
+    static constexpr int32_t kNearCircuitFeet = 50;
+    static constexpr double kCircuitBankDeg = 30.0;
+    static constexpr int32_t kRollOutOfTurnDeg = 25, kOnHeadingDeg = 8;
+    // The approach: the gear and the flaps by the speed, the flaps a notch at a time.
+    static constexpr int32_t kGearDownMph = 180, kFlapMph = 165, kFlapNotches = 5;
+    static constexpr double kFlapPauseS = 2.5;
+    // The landing: the flare's and the hold-off's heights, and the wheels on the ground when
+    // this low with the altimeter still for a while.
+    static constexpr int32_t kFlareFeet = 40, kHoldOffFeet = 15, kOnWheelsFeet = 10;
+    static constexpr double kOnWheelsS = 1.0;
     static constexpr int32_t kBrakeMph = 95;
+    static constexpr double kBrakeTapS = 0.3, kRollOutMostS = 60.0;
     static constexpr double kTouchdownM = 50.0;
     static constexpr double kApproachFps = 10.0, kApproachMph = 120.0;
 
@@ -170,283 +251,331 @@ inline double cCircuitPilot::Turn() const {
 inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
     sPilotHands hands;
     mMoment = nullptr;
+    Reckon(look);
+    // Never less than a few hundredths: two looks in one frame would make every rate leap.
+    const double gap = std::max(look.s - mLastLookS, 0.03);
+    ReadHorizon(look, gap);
+    mLastLookS = look.s;
+    const sReading reading{look, look.s, gap, Climb(), Turn(), look.feet - mField};
+    mHighest = std::max(mHighest, reading.height);
+    Note(reading);
+    const sAim aim = Aim(reading, hands);
+    if (aim.stick && mHorizonRead && mHorizonFresh) Stick(reading, aim, hands);
+    if (aim.steer) Rudder(reading, hands);
+    Brakes(look, hands);
+    return hands;
+}
+
+inline void cCircuitPilot::Reckon(const sPilotLook& look) {
     const double now = look.s;
     if (!mSeen.empty()) {
         // Between two looks the aircraft flew the mean of their headings.
         const sSeen& last = mSeen.back();
-        const double metres = (now - last.s) * look.mph * 0.44704;
+        const double metres = (now - last.s) * look.mph * kMpsPerMphExact;
         const double off =
-            (OffFrom(look.heading, mRunway) + 0.5 * OffFrom(last.heading, look.heading)) / 57.29578;
+            (OffFrom(look.heading, mRunway) + 0.5 * OffFrom(last.heading, look.heading)) /
+            kDegPerRad;
         mAlongM += metres * std::cos(off);
         mAsideM += metres * std::sin(off);
     }
     mSeen.push_back({now, look.feet, look.heading});
-    while (now - mSeen.front().s > 2.5) mSeen.erase(mSeen.begin());
-    const double climbFps = Climb(), turnDps = Turn();
-    // The horizon: a reading that leaps far from the last one (a hill's edge taken for the
-    // horizon, a cloud) is not believed at once. How fast it moves is read over a quarter of a
-    // second or more: from one look to the next the picture's steps would pass for motion.
-    const double gap = std::max(now - mLastLookS, 0.03);
+    while (now - mSeen.front().s > kSeenS) mSeen.erase(mSeen.begin());
+}
+
+inline void cCircuitPilot::ReadHorizon(const sPilotLook& look, double gap) {
+    // A reading that leaps far from the last one (a hill's edge taken for the horizon, a cloud)
+    // is not believed at once. How fast it moves is read over a quarter of a second or more:
+    // from one look to the next the picture's steps would pass for motion.
+    const double now = look.s;
     mHorizonFresh = false;
-    if (look.horizon) {
-        // A look with no edge in it (all sky, all ground) only says where the nose is when the
-        // nose was already on its way there.
-        const bool leap =
-            mHorizonRead && (std::fabs(look.noseDeg - mNose) > 12.0 + 40.0 * gap ||
-                             (look.edge && std::fabs(look.bankDeg - mBank) > 25.0 + 60.0 * gap));
-        // Doubted for half a second, the picture is right after all: the aircraft did move that
-        // far.
-        if (leap && mDoubtS < 0.0) mDoubtS = now;
-        mHorizonFresh = !leap || now - mDoubtS > 0.5;
-        if (mHorizonFresh) {
-            mDoubtS = -1.0;
-            mBank = look.bankDeg, mNose = look.noseDeg, mHorizonRead = true;
-            mHorizons.push_back({now, mBank, mNose});
-            while (mHorizons.size() > 2 && now - mHorizons[1].s >= 0.25)
-                mHorizons.erase(mHorizons.begin());
-            const sHorizon& first = mHorizons.front();
-            if (now - first.s >= 0.2) {
-                mBankRate = (mBank - first.bank) / (now - first.s);
-                mNoseRate = (mNose - first.nose) / (now - first.s);
-            }
-        }
+    if (!look.horizon) return;
+    // A look with no edge in it (all sky, all ground) only says where the nose is when the nose
+    // was already on its way there.
+    const bool leap =
+        mHorizonRead && (std::fabs(look.noseDeg - mNose) > 12.0 + 40.0 * gap ||
+                         (look.edge && std::fabs(look.bankDeg - mBank) > 25.0 + 60.0 * gap));
+    // Doubted for half a second, the picture is right after all: the aircraft did move that far.
+    if (leap && mDoubtS < 0.0) mDoubtS = now;
+    mHorizonFresh = !leap || now - mDoubtS > kDoubtS;
+    if (!mHorizonFresh) return;
+    mDoubtS = -1.0;
+    mBank = look.bankDeg, mNose = look.noseDeg, mHorizonRead = true;
+    mHorizons.push_back({now, mBank, mNose});
+    while (mHorizons.size() > 2 && now - mHorizons[1].s >= 0.25) mHorizons.erase(mHorizons.begin());
+    const sHorizon& first = mHorizons.front();
+    if (now - first.s >= 0.2) {
+        mBankRate = (mBank - first.bank) / (now - first.s);
+        mNoseRate = (mNose - first.nose) / (now - first.s);
     }
-    mLastLookS = now;
-    const int32_t height = look.feet - mField;
-    mHighest = std::max(mHighest, height);
+}
+
+inline void cCircuitPilot::Note(const sReading& r) {
     char line[220];
     std::snprintf(line, sizeof line,
                   "%6.1f s %-8s %3d mph %5d ft %6.1f ft/s heading %03d %5.1f deg/s bank %5.1f "
                   "nose %5.1f %6.0f m %5.0f m\n",
-                  now, PhaseName(), look.mph, look.feet, climbFps, look.heading, turnDps, mBank,
-                  mNose, mAlongM, mAsideM);
+                  r.now, PhaseName(), r.look.mph, r.look.feet, r.climbFps, r.look.heading,
+                  r.turnDps, mBank, mNose, mAlongM, mAsideM);
     mLog += line;
+}
 
-    // What the player wants of the aircraft: a bank, a place of the nose against the horizon
-    // (from the climb the altimeter shows), and on the runway a heading held with the rudder.
-    double bankWanted = 0.0, noseWanted = 0.0;
-    bool stick = true, steer = false;
-    // The nose for a climb or descent, feet a second: a degree for each three feet a second
-    // more or less than the climb shown, around the nose that has been giving the climb asked
-    // for (learnt slowly, so that the gear, the flaps and the power find their own).
-    // The picture's horizon is the skyline, which the hills lift by a degree or more, so the
-    // nose's limits stand around that nose too.
-    auto noseFor = [&](double climbWanted, double below, double above) {
-        const double error = std::clamp(climbWanted - climbFps, -20.0, 20.0);
-        mNoseBase = std::clamp(mNoseBase + kClimbLearn * error * gap, -15.0, 15.0);
-        return std::clamp(mNoseBase + 0.3 * error, mNoseBase - below, mNoseBase + above);
-    };
-    auto holdHeight = [&](int32_t feet) {
-        return std::clamp((feet - look.feet) * 0.2, -15.0, 15.0);
-    };
-    // How far the approach from this height runs along the ground, and the way the turn onto
-    // it carries the aircraft back towards the field.
-    auto approachM = [&](int32_t h) {
-        return (std::max(h, 0) / kApproachFps + 10.0) * kApproachMph * 0.44704 + 800.0;
-    };
+// The nose for a climb or descent, feet a second: a degree for each three feet a second more or
+// less than the climb shown, around the nose that has been giving the climb asked for (learnt
+// slowly, so that the gear, the flaps and the power find their own). The picture's horizon is
+// the skyline, which the hills lift by a degree or more, so the nose's limits stand around that
+// nose too.
+inline double cCircuitPilot::NoseFor(const sReading& r, double climbWanted, double below,
+                                     double above) {
+    const double error = std::clamp(climbWanted - r.climbFps, -20.0, 20.0);
+    mNoseBase = std::clamp(mNoseBase + kClimbLearn * error * r.gap, -15.0, 15.0);
+    return std::clamp(mNoseBase + 0.3 * error, mNoseBase - below, mNoseBase + above);
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::Aim(const sReading& r, sPilotHands& hands) {
     switch (mPhase) {
         case kRun:
-            // The stick left alone: the tail comes up by itself. The trim set for the take-off
-            // first: a little nose up, a little right wing down against the engine's torque.
-            stick = false;
-            steer = true;
-            if (!mTakeOffTrim) {
-                mTakeOffTrim = true;
-                for (int32_t i = 0; i < kTakeOffTrimNotches; ++i) {
-                    hands.presses.push_back("Control_L+KP_2");
-                    hands.presses.push_back("Control_L+KP_6");
-                }
-                mPitchNotches = mRollNotches = kTakeOffTrimNotches;
-            }
-            if (look.mph >= 110) Enter(kRotate, now);
-            break;
+            return AimRun(r, hands);
         case kRotate:
-            noseWanted = 9.0;
-            if (height > 60) {
-                hands.presses.push_back("g");  // the gear up
-                Enter(kClimb, now, "02-lift-off");
-            }
-            break;
+            return AimRotate(r, hands);
         case kClimb:
-            // Straight out on the runway's heading to a safe height, at about 160 mph.
-            bankWanted = BankFor(look.heading, mRunway);
-            noseWanted = std::clamp(8.0 + 0.3 * (look.mph - 160), 3.0, 14.0);
-            // The turn out at a safe height, and before the hills beyond the field's end.
-            if (height > 250 || mAlongM > 2000.0) Enter(kTurnOut, now);
-            break;
+            return AimClimb(r);
         case kTurnOut:
-            // A turn to the right at 30 degrees of bank, on round to the downwind heading.
-            bankWanted = std::abs(OffFrom(look.heading, mDownwind)) > 25
-                             ? -30.0
-                             : BankFor(look.heading, mDownwind);
-            noseWanted = height < kCircuit - 50
-                             ? std::clamp(8.0 + 0.3 * (look.mph - 160), 3.0, 14.0)
-                             : noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
-            if (height > kCircuit - 50 && !mCruise) {
-                hands.presses.push_back("3");
-                mCruise = true;
-            }
-            if (std::abs(OffFrom(look.heading, mDownwind)) < 8) {
-                mTurnedOut = true;
-                Enter(kDownwind, now, "03-downwind");
-            }
-            break;
-        case kDownwind: {
-            // Abeam the runway by as much as the turn back at this speed and 30 degrees of bank
-            // carries the aircraft across: the turn then ends on the runway's line.
-            const double speedMs = look.mph * 0.44704;
-            const double besideM = 2.0 * speedMs * speedMs / (9.81 * std::tan(30.0 / 57.29578));
-            const int32_t correction =
-                int32_t(std::lround(std::clamp(0.02 * (mAsideM - besideM), -20.0, 20.0)));
-            bankWanted = BankFor(look.heading, (mDownwind + correction + 360) % 360);
-            noseWanted = noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
-            // The turn back brings the aircraft round to where it started it along the runway's
-            // line: it is started when the approach from there would end on the field, a little
-            // past the start.
-            if (mAlongM + approachM(height) < kTouchdownM) Enter(kTurnIn, now);
-            break;
-        }
+            return AimTurnOut(r, hands);
+        case kDownwind:
+            return AimDownwind(r);
         case kTurnIn:
-            bankWanted = std::abs(OffFrom(look.heading, mRunway)) > 25
-                             ? -30.0
-                             : BankFor(look.heading, mRunway);
-            noseWanted = noseFor(holdHeight(mField + kCircuit), 8.0, 7.0);
-            if (!mPowerBack) {
-                hands.presses.push_back("2");
-                mPowerBack = true;
-            }
-            if (std::abs(OffFrom(look.heading, mRunway)) < 8) {
-                mTurnedIn = true;
-                Enter(kFinal, now, "04-final");
-            }
-            break;
-        case kFinal: {
-            // A runway in sight tells better than the reckoning where its line is.
-            if (std::isfinite(look.runwayAsideM) && height > 40)
-                mAsideM += 0.3 * (look.runwayAsideM - mAsideM);
-            // Onto the runway's line: a heading that closes on it, more steeply the further off.
-            bankWanted = BankFor(
-                look.heading,
-                (mRunway - int32_t(std::lround(std::clamp(0.05 * mAsideM, -25.0, 25.0))) + 360) %
-                    360);
-            // The gear and then the flaps down once slow enough for them.
-            if (!mGearDown && look.mph < 180) {
-                hands.presses.push_back("g");
-                mGearDown = true;
-            }
-            // A notch at a time, a few seconds apart: all at once they lift the aircraft far
-            // above its line.
-            if (mGearDown && mFlapNotches < 5 && look.mph < 165 && now >= mNextFlapS) {
-                hands.presses.push_back("f");
-                ++mFlapNotches;
-                mNextFlapS = now + 2.5;
-            }
-            // Down the line to the touchdown point: the sink that reaches the ground there at
-            // the speed shown, then a flare over the runway.
-            const double toGoM = std::max(kTouchdownM - mAlongM, 200.0);
-            const double glide = -height / (toGoM / std::max(look.mph * 0.44704, 30.0));
-            const double sink = height > 40   ? std::clamp(glide, -25.0, -3.0)
-                                : height > 15 ? -5.0
-                                              : -2.0;
-            noseWanted = noseFor(sink, 10.0, height > 40 ? 5.0 : 9.0);
-            // Never slow enough to stall: the nose down and some power before that.
-            if (height > 40 && look.mph < kApproachMph - 10)
-                noseWanted = std::min(noseWanted, mNoseBase - 0.5 * (kApproachMph - 10 - look.mph));
-            // The power for the approach's speed: idle when fast, some when slow.
-            const char* power = look.mph > kApproachMph + 15 || height < 40 ? "1"
-                                : look.mph < kApproachMph - 10              ? "4"
-                                                                            : nullptr;
-            if (power && power != mPower) {
-                hands.presses.push_back(power);
-                mPower = power;
-            }
-            // On the wheels: low and the altimeter still for a second.
-            if (height < 10 && std::fabs(climbFps) < 2.0) {
-                if (mOnWheelsS < 0.0) mOnWheelsS = now;
-            } else {
-                mOnWheelsS = -1.0;
-            }
-            if (mOnWheelsS >= 0.0 && now - mOnWheelsS > 1.0) {
-                mTouched = true;
-                mTouchdownM = mAlongM;
-                hands.presses.push_back("minus");
-                Enter(kRollOut, now, "05-touchdown");
-            }
-            break;
-        }
+            return AimTurnIn(r, hands);
+        case kFinal:
+            return AimFinal(r, hands);
         case kRollOut:
-            steer = true;
-            // Held on the main wheels while fast, then the tail down and the stick held back
-            // as the brakes go on.
-            noseWanted = look.mph > kBrakeMph ? 4.0 : 11.0;
-            if (look.mph < 3 || now - mPhaseFrom > 60.0) Enter(kDone, now);
-            break;
+            return AimRollOut(r);
         case kDone:
-            stick = false;
             break;
     }
+    sAim aim;
+    aim.stick = false;
+    return aim;
+}
 
-    // The hands, as on a steady stick: each look taps the keys the errors ask for, for as long
-    // as their size asks and never for more than a fifth of a second, then looks again.
-    // The hands wait while the picture is in doubt.
-    if (stick && mHorizonRead && mHorizonFresh) {
-        // A tap, then a pause to see what it did: a key held on makes the stick run on to its
-        // stop, and the nose with it.
-        const double roll = mBank - bankWanted + kRollLead * mBankRate;
-        if (std::fabs(roll) > 2.0 && now >= mNextRollS) {
-            const double hold = std::min(kRollTap0 + kRollTapPerDeg * std::fabs(roll), kRollTapMax);
-            hands.taps.push_back({roll > 0.0 ? "Right" : "Left", hold});
-            mNextRollS = now + hold + kRollRest;
+inline cCircuitPilot::sAim cCircuitPilot::AimRun(const sReading& r, sPilotHands& hands) {
+    // The stick left alone: the tail comes up by itself. The trim set for the take-off first: a
+    // little nose up, a little right wing down against the engine's torque.
+    sAim aim;
+    aim.stick = false;
+    aim.steer = true;
+    if (!mTakeOffTrim) {
+        mTakeOffTrim = true;
+        for (int32_t i = 0; i < kTakeOffTrimNotches; ++i) {
+            hands.presses.push_back("Control_L+KP_2");
+            hands.presses.push_back("Control_L+KP_6");
         }
-        // What the taps keep having to correct, the trim takes over: a notch at a time, a
-        // second apart at least; no more than a few notches on the rotation, where a trim wound
-        // right round would fight the stick all the way up the climb.
-        auto trim = [&](double& work, double error, int32_t& notches, int32_t most, double& nextS,
-                        const char* more, const char* less) {
-            work = std::clamp(work + error * gap, -3.0 * kTrimDegS, 3.0 * kTrimDegS);
-            if (std::fabs(work) <= kTrimDegS || now < nextS) return;
-            const int32_t step = work > 0.0 ? 1 : -1;
-            work -= step * kTrimDegS;
-            if (std::abs(notches + step) > most) return;
-            notches += step;
-            hands.presses.push_back(step > 0 ? more : less);
-            nextS = now + 1.0;
-        };
-        if (mPhase >= kRotate) {
-            trim(mRollI, mBank - bankWanted, mRollNotches, kTrimNotches, mNextRollTrimS,
-                 "Control_L+KP_6", "Control_L+KP_4");
-            // The nose's trim takes only the small steady errors: a large one is a manoeuvre
-            // under way or a picture misread, and trimmed away it leaves the aircraft diving.
-            const double noseError = noseWanted - mNose;
-            if (std::fabs(noseError) < 5.0)
-                trim(mPitchI, noseError, mPitchNotches,
-                     mPhase == kRotate ? kRotateTrimNotches : kPitchTrimNotches, mNextPitchTrimS,
-                     "Control_L+KP_2", "Control_L+KP_8");
-        }
-        const double pitch = noseWanted - mNose - kPitchLead * mNoseRate;  // positive: nose up
-        if (std::fabs(pitch) > 1.0 && now >= mNextPitchS) {
-            const double hold =
-                std::min(kPitchTap0 + kPitchTapPerDeg * std::fabs(pitch), kPitchTapMax);
-            hands.taps.push_back({pitch > 0.0 ? "Down" : "Up", hold});
-            mNextPitchS = now + hold + kPitchRest;
-        }
+        mPitchNotches = mRollNotches = kTakeOffTrimNotches;
     }
-    // On the runway the rudder holds the heading; once flying, only a large swing is caught.
-    // The faster the aircraft rolls, the more the rudder does: shorter taps, or it swings from
-    // side to side into a ground loop.
-    if (steer) {
-        const double off = OffFrom(look.heading, mRunway) + 1.0 * turnDps;
-        const double scale = std::clamp(60.0 / std::max(look.mph, 1), 0.3, 1.0);
-        if (std::fabs(off) > 1.0)
-            hands.taps.push_back({off > 0.0 ? "comma" : "period",
-                                  std::min(0.03 + 0.02 * std::fabs(off), 0.25) * scale});
+    if (r.look.mph >= kRotateMph) Enter(kRotate, r.now);
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimRotate(const sReading& r, sPilotHands& hands) {
+    sAim aim;
+    aim.nose = kRotateNoseDeg;
+    if (r.height > kGearUpFeet) {
+        hands.presses.push_back("g");  // the gear up
+        Enter(kClimb, r.now, "02-lift-off");
     }
-    // The brakes once the tail is down: sooner would stand the aircraft on its nose.
-    if (mPhase == kRollOut && look.mph < kBrakeMph) {
-        hands.taps.push_back({"bracketleft", 0.3});
-        hands.taps.push_back({"bracketright", 0.3});
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimClimb(const sReading& r) {
+    // Straight out on the runway's heading to a safe height.
+    sAim aim;
+    aim.bank = BankFor(r.look.heading, mRunway);
+    aim.nose = ClimbNose(r.look.mph);
+    // The turn out at a safe height, and before the hills beyond the field's end.
+    if (r.height > kTurnOutFeet || mAlongM > kTurnOutAlongM) Enter(kTurnOut, r.now);
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimTurnOut(const sReading& r, sPilotHands& hands) {
+    // A turn to the right at the circuit's bank, on round to the downwind heading.
+    sAim aim;
+    aim.bank = TurnBank(r.look.heading, mDownwind);
+    aim.nose = r.height < kCircuit - kNearCircuitFeet
+                   ? ClimbNose(r.look.mph)
+                   : NoseFor(r, HoldHeight(r, mField + kCircuit), 8.0, 7.0);
+    if (r.height > kCircuit - kNearCircuitFeet && !mCruise) {
+        hands.presses.push_back("3");
+        mCruise = true;
     }
-    return hands;
+    if (std::abs(OffFrom(r.look.heading, mDownwind)) < kOnHeadingDeg) {
+        mTurnedOut = true;
+        Enter(kDownwind, r.now, "03-downwind");
+    }
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimDownwind(const sReading& r) {
+    // Abeam the runway by as much as the turn back at this speed and the circuit's bank carries
+    // the aircraft across: the turn then ends on the runway's line.
+    sAim aim;
+    const double speedMs = r.look.mph * kMpsPerMphExact;
+    const double besideM =
+        2.0 * speedMs * speedMs / (kGravityMs2 * std::tan(kCircuitBankDeg / kDegPerRad));
+    const int32_t correction =
+        int32_t(std::lround(std::clamp(0.02 * (mAsideM - besideM), -20.0, 20.0)));
+    aim.bank = BankFor(r.look.heading, (mDownwind + correction + 360) % 360);
+    aim.nose = NoseFor(r, HoldHeight(r, mField + kCircuit), 8.0, 7.0);
+    // The turn back brings the aircraft round to where it started it along the runway's line:
+    // it is started when the approach from there would end on the field, a little past the
+    // start.
+    if (mAlongM + ApproachM(r.height) < kTouchdownM) Enter(kTurnIn, r.now);
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimTurnIn(const sReading& r, sPilotHands& hands) {
+    sAim aim;
+    aim.bank = TurnBank(r.look.heading, mRunway);
+    aim.nose = NoseFor(r, HoldHeight(r, mField + kCircuit), 8.0, 7.0);
+    if (!mPowerBack) {
+        hands.presses.push_back("2");
+        mPowerBack = true;
+    }
+    if (std::abs(OffFrom(r.look.heading, mRunway)) < kOnHeadingDeg) {
+        mTurnedIn = true;
+        Enter(kFinal, r.now, "04-final");
+    }
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimFinal(const sReading& r, sPilotHands& hands) {
+    const sPilotLook& look = r.look;
+    const int32_t height = r.height;
+    sAim aim;
+    // A runway in sight tells better than the reckoning where its line is.
+    if (std::isfinite(look.runwayAsideM) && height > kFlareFeet)
+        mAsideM += 0.3 * (look.runwayAsideM - mAsideM);
+    // Onto the runway's line: a heading that closes on it, more steeply the further off.
+    aim.bank = BankFor(
+        look.heading,
+        (mRunway - int32_t(std::lround(std::clamp(0.05 * mAsideM, -25.0, 25.0))) + 360) % 360);
+    // The gear and then the flaps down once slow enough for them.
+    if (!mGearDown && look.mph < kGearDownMph) {
+        hands.presses.push_back("g");
+        mGearDown = true;
+    }
+    // A notch at a time, a few seconds apart: all at once they lift the aircraft far above its
+    // line.
+    if (mGearDown && mFlapNotches < kFlapNotches && look.mph < kFlapMph && r.now >= mNextFlapS) {
+        hands.presses.push_back("f");
+        ++mFlapNotches;
+        mNextFlapS = r.now + kFlapPauseS;
+    }
+    // Down the line to the touchdown point: the sink that reaches the ground there at the speed
+    // shown, then a flare over the runway.
+    const double toGoM = std::max(kTouchdownM - mAlongM, 200.0);
+    const double glide = -height / (toGoM / std::max(look.mph * kMpsPerMphExact, 30.0));
+    const double sink = height > kFlareFeet     ? std::clamp(glide, -25.0, -3.0)
+                        : height > kHoldOffFeet ? -5.0
+                                                : -2.0;
+    aim.nose = NoseFor(r, sink, 10.0, height > kFlareFeet ? 5.0 : 9.0);
+    // Never slow enough to stall: the nose down and some power before that.
+    if (height > kFlareFeet && look.mph < kApproachMph - 10)
+        aim.nose = std::min(aim.nose, mNoseBase - 0.5 * (kApproachMph - 10 - look.mph));
+    // The power for the approach's speed: idle when fast, some when slow.
+    const char* power = look.mph > kApproachMph + 15 || height < kFlareFeet ? "1"
+                        : look.mph < kApproachMph - 10                      ? "4"
+                                                                            : nullptr;
+    if (power && power != mPower) {
+        hands.presses.push_back(power);
+        mPower = power;
+    }
+    // On the wheels: low and the altimeter still for a second.
+    if (height < kOnWheelsFeet && std::fabs(r.climbFps) < 2.0) {
+        if (mOnWheelsS < 0.0) mOnWheelsS = r.now;
+    } else {
+        mOnWheelsS = -1.0;
+    }
+    if (mOnWheelsS >= 0.0 && r.now - mOnWheelsS > kOnWheelsS) {
+        mTouched = true;
+        mTouchdownM = mAlongM;
+        hands.presses.push_back("minus");
+        Enter(kRollOut, r.now, "05-touchdown");
+    }
+    return aim;
+}
+
+inline cCircuitPilot::sAim cCircuitPilot::AimRollOut(const sReading& r) {
+    // Held on the main wheels while fast, then the tail down and the stick held back as the
+    // brakes go on.
+    sAim aim;
+    aim.steer = true;
+    aim.nose = r.look.mph > kBrakeMph ? 4.0 : 11.0;
+    if (r.look.mph < 3 || r.now - mPhaseFrom > kRollOutMostS) Enter(kDone, r.now);
+    return aim;
+}
+
+// The hands, as on a steady stick: each look taps the keys the errors ask for, for as long as
+// their size asks and never for more than a fifth of a second, then looks again.
+inline void cCircuitPilot::Stick(const sReading& r, const sAim& aim, sPilotHands& hands) {
+    const double now = r.now;
+    // A tap, then a pause to see what it did: a key held on makes the stick run on to its stop,
+    // and the nose with it.
+    const double roll = mBank - aim.bank + kRollLead * mBankRate;
+    if (std::fabs(roll) > 2.0 && now >= mNextRollS) {
+        const double hold = std::min(kRollTap0 + kRollTapPerDeg * std::fabs(roll), kRollTapMax);
+        hands.taps.push_back({roll > 0.0 ? "Right" : "Left", hold});
+        mNextRollS = now + hold + kRollRest;
+    }
+    if (mPhase >= kRotate) {
+        Trim(r, mRollI, mBank - aim.bank, mRollNotches, kTrimNotches, mNextRollTrimS,
+             "Control_L+KP_6", "Control_L+KP_4", hands);
+        // The nose's trim takes only the small steady errors: a large one is a manoeuvre under
+        // way or a picture misread, and trimmed away it leaves the aircraft diving.
+        const double noseError = aim.nose - mNose;
+        if (std::fabs(noseError) < 5.0)
+            Trim(r, mPitchI, noseError, mPitchNotches,
+                 mPhase == kRotate ? kRotateTrimNotches : kPitchTrimNotches, mNextPitchTrimS,
+                 "Control_L+KP_2", "Control_L+KP_8", hands);
+    }
+    const double pitch = aim.nose - mNose - kPitchLead * mNoseRate;  // positive: nose up
+    if (std::fabs(pitch) > 1.0 && now >= mNextPitchS) {
+        const double hold = std::min(kPitchTap0 + kPitchTapPerDeg * std::fabs(pitch), kPitchTapMax);
+        hands.taps.push_back({pitch > 0.0 ? "Down" : "Up", hold});
+        mNextPitchS = now + hold + kPitchRest;
+    }
+}
+
+// What the taps keep having to correct, the trim takes over: a notch at a time, a second apart at
+// least; no more than a few notches on the rotation, where a trim wound right round would fight
+// the stick all the way up the climb.
+inline void cCircuitPilot::Trim(const sReading& r, double& work, double error, int32_t& notches,
+                                int32_t most, double& nextS, const char* more, const char* less,
+                                sPilotHands& hands) {
+    work = std::clamp(work + error * r.gap, -3.0 * kTrimDegS, 3.0 * kTrimDegS);
+    if (std::fabs(work) <= kTrimDegS || r.now < nextS) return;
+    const int32_t step = work > 0.0 ? 1 : -1;
+    work -= step * kTrimDegS;
+    if (std::abs(notches + step) > most) return;
+    notches += step;
+    hands.presses.push_back(step > 0 ? more : less);
+    nextS = r.now + kTrimPauseS;
+}
+
+// On the runway the rudder holds the heading; once flying, only a large swing is caught. The
+// faster the aircraft rolls, the more the rudder does: shorter taps, or it swings from side to
+// side into a ground loop.
+inline void cCircuitPilot::Rudder(const sReading& r, sPilotHands& hands) const {
+    const double off = OffFrom(r.look.heading, mRunway) + 1.0 * r.turnDps;
+    const double scale = std::clamp(60.0 / std::max(r.look.mph, 1), 0.3, 1.0);
+    if (std::fabs(off) > 1.0)
+        hands.taps.push_back(
+            {off > 0.0 ? "comma" : "period", std::min(0.03 + 0.02 * std::fabs(off), 0.25) * scale});
+}
+
+// The brakes once the tail is down: sooner would stand the aircraft on its nose.
+inline void cCircuitPilot::Brakes(const sPilotLook& look, sPilotHands& hands) const {
+    if (mPhase != kRollOut || look.mph >= kBrakeMph) return;
+    hands.taps.push_back({"bracketleft", kBrakeTapS});
+    hands.taps.push_back({"bracketright", kBrakeTapS});
 }
 
 // The pilot's keys on the keyboard: a key asked for again before its time is up stays down, as
