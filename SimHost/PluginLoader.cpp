@@ -141,8 +141,7 @@ void cPluginLoader::Failed(const std::string& modulePath, const std::string& why
         std::lock_guard hold(mLock);
         mFailures.push_back(path + ": " + why);
     }
-    if (bad_data_report(path, why, true))
-        crash_log_print("%s: %s\n", path.c_str(), why.c_str());
+    if (bad_data_report(path, why, true)) crash_log_print("%s: %s\n", path.c_str(), why.c_str());
 }
 
 std::vector<std::string> cPluginLoader::Failures() {

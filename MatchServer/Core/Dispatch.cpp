@@ -62,10 +62,7 @@ bool NetServer::TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes) {
         }
     }
     if (ownRefused)
-        LogCapOnce(sender, kCapRelayRate,
-                   "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
-                   "refused\n",
-                   sender, mOutputLimits.relay.bytesPerSecond, int(type));
+        LogRelayRefused(sender, mOutputLimits.relay.bytesPerSecond, type);
     else
         LogCapOnce(sender, kCapAllPlayersRelayRate,
                    "\tError: all players together pass on more than %u bytes a second: %08x is "

@@ -539,6 +539,8 @@ class NetServer {
     // Logs a player's refusal at a cap the first time only.
     void LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
+    // Logs, the first time only, that a player passes on more than its allowance lets it.
+    void LogRelayRefused(uint32_t playerId, uint32_t bytesPerSecond, uint8_t type);
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);

@@ -87,6 +87,13 @@ void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, 
     if (mLogLevel >= 1) WriteWithinTotal(format, text);
 }
 
+void NetServer::LogRelayRefused(uint32_t playerId, uint32_t bytesPerSecond, uint8_t type) {
+    LogCapOnce(playerId, kCapRelayRate,
+               "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
+               "refused\n",
+               playerId, bytesPerSecond, int(type));
+}
+
 namespace {
 // Set while the server hands a host's objects over itself: its walk is on nobody's account.
 thread_local bool tHostHandOver = false;

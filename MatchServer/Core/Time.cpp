@@ -119,10 +119,7 @@ bool NetServer::HandlePlayerRequestState(cMessageBuffer& b, uint32_t sender, uin
     const bool mayTell =
         player.stateNoticeCredit.Left(ServerTime(), mOutputLimits.stateNotices) > 0;
     if (!mayTell)
-        LogCapOnce(sender, kCapRelayRate,
-                   "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
-                   "refused\n",
-                   sender, mOutputLimits.stateNotices.bytesPerSecond, int(kRequestPlayerState));
+        LogRelayRefused(sender, mOutputLimits.stateNotices.bytesPerSecond, kRequestPlayerState);
     if (TrackPlayerState(b, player, request.state, mayTell))
         player.stateNoticeCredit.Spend(
             ServerTime(),

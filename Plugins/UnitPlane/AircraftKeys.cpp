@@ -356,8 +356,7 @@ bool cAircraftOccupant::CanRestart() {
 // Stopped on the ground where it cannot fly on: on its belly (a main wheel not down) or
 // without an engine that can run. Only the restart key gets it back into the air.
 bool cAircraftOccupant::Stranded() {
-    if (!mState || mRestartClock || (mStates & kOccHardCrash) || !CanRestart())
-        return false;
+    if (!mState || mRestartClock || (mStates & kOccHardCrash) || !CanRestart()) return false;
     const bool belly = mState->gearExtension[1] < kGearDownFraction ||
                        mState->gearExtension[2] < kGearDownFraction;
     bool engine = false;

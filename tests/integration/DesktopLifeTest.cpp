@@ -240,8 +240,9 @@ TEST_F(DesktopLifeTest, FilesThatCannotBeWrittenAreNamedOnce) {
     cSimHostRun run(Tree(), "SDL_VIDEODRIVER=offscreen", "");
     ASSERT_TRUE(Runs(run)) << "ended with " << run.ExitCode() << ": " << Errors();
     ASSERT_NO_FATAL_FAILURE(Quit(run));
-    for (const fs::path& file : {Tree() / kLog, Tree() / "PROFILE.TXT"}) {
-        EXPECT_EQ(Count(Errors(), file.string() + " cannot be written"), 1u) << Errors();
+    // Named by their place in the run tree.
+    for (const char* file : {kLog, "PROFILE.TXT"}) {
+        EXPECT_EQ(Count(Errors(), std::string(file) + " cannot be written"), 1u) << Errors();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Plugins/TheatreStock/MapCatalogue.h"
 #include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
+#include "Tools/Fuzz/Replay/SayingHost.h"
 #include "tests/Plugins/TheatreStock/MapFakes.h"
 #include "tests/Plugins/TheatreStock/RecordingMapHost.h"
 
@@ -105,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         write("TILETYPE.DAT", data + 1, size - 1);
     }
 
-    cCodedMapHost codedHost;
-    cRecordingMapHost plainHost;
-    cRecordingMapHost& host = coded ? codedHost : plainHost;
+    fuzz::cSayingHost<cCodedMapHost> codedHost;
+    fuzz::cSayingHost<cRecordingMapHost> plainHost;
+    cRecordingMapHost& host = coded ? static_cast<cRecordingMapHost&>(codedHost) : plainHost;
     cMapTestWorld world;
     cMapTestWorldService service{&world};
     cMapTestNetworker networker;

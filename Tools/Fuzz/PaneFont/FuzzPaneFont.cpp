@@ -9,13 +9,14 @@
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Tools/DataKit/PaneFontWriter.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
+#include "Tools/Fuzz/Replay/SayingHost.h"
 #include "tests/Plugins/PaneKit/PaneHost.h"
 
 namespace {
 
 struct sPane {
     fuzz::cScratch scratch;
-    cPaneHost host;
+    fuzz::cSayingHost<cPaneHost> host;
     std::string list, description, map;
     sPane() {
         SetHost(&host);

@@ -16,6 +16,7 @@
 #include "Plugins/UnitCore/OccupantFactory.h"
 #include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
+#include "Tools/Fuzz/Replay/SayingHost.h"
 #include "tests/support/FakeHost.h"
 
 namespace {
@@ -62,7 +63,7 @@ void ReadLines(cFilesHost* host, const std::string& path, int capacity) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::cScratch scratch;
-    static cFilesHost host;
+    static fuzz::cSayingHost<cFilesHost> host;
     if (size == 0) return 0;
     const std::filesystem::path types = scratch.Path() / "types";
     std::error_code ignored;

@@ -67,10 +67,14 @@ function(standin_run_tree tree)
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${dir}/${top}/${target}/)
     endforeach()
   endforeach()
+  # The shared libraries the real plug-ins link, in the tree's own lib/ where they look.
+  list(APPEND commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}/lib
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:UnitCore> $<TARGET_FILE:UnitAI> ${dir}/lib/)
   add_custom_command(OUTPUT ${stamp}
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${system} ${plugins}
+    DEPENDS ${system} ${plugins} UnitCore UnitAI
     COMMENT "Stand-in run tree ${tree}"
     VERBATIM)
   add_custom_target(StandInTreeFiles_${tree} DEPENDS ${stamp})
