@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "Include/Units.h"
+
 // What the player reads off the screen in one look.
 struct sPilotLook {
     double s = 0.0;  // seconds since the throttle was opened
@@ -47,9 +49,9 @@ struct sPilotHands {
 
 class cCircuitPilot {
   public:
-    // The statute mile an hour in metres a second, standard gravity in metres a second squared,
-    // and degrees in a radian: the pilot's own reckoning, not the game's rounded digits.
-    static constexpr double kMpsPerMphExact = 0.44704, kGravityMs2 = 9.81, kDegPerRad = 57.29578;
+    // The statute mile an hour in metres a second and standard gravity in metres a second
+    // squared: the pilot's own reckoning, not the game's rounded digits.
+    static constexpr double kMpsPerMphExact = 0.44704, kGravityMs2 = 9.81;
     enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
 
     // The field's height and the runway's heading, read on the runway before the start.
@@ -274,7 +276,7 @@ inline void cCircuitPilot::Reckon(const sPilotLook& look) {
         const double metres = (now - last.s) * look.mph * kMpsPerMphExact;
         const double off =
             (OffFrom(look.heading, mRunway) + 0.5 * OffFrom(last.heading, look.heading)) /
-            kDegPerRad;
+            kDegreesPerRadian;
         mAlongM += metres * std::cos(off);
         mAsideM += metres * std::sin(off);
     }
@@ -419,7 +421,7 @@ inline cCircuitPilot::sAim cCircuitPilot::AimDownwind(const sReading& r) {
     sAim aim;
     const double speedMs = r.look.mph * kMpsPerMphExact;
     const double besideM =
-        2.0 * speedMs * speedMs / (kGravityMs2 * std::tan(kCircuitBankDeg / kDegPerRad));
+        2.0 * speedMs * speedMs / (kGravityMs2 * std::tan(kCircuitBankDeg / kDegreesPerRadian));
     const int32_t correction =
         int32_t(std::lround(std::clamp(0.02 * (mAsideM - besideM), -20.0, 20.0)));
     aim.bank = BankFor(r.look.heading, (mDownwind + correction + 360) % 360);

@@ -96,7 +96,7 @@ class SoloFlightTest : public TempDirTest {
             std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
             const double atCentre = levels[levels.size() / 2];
             look.horizon = look.edge = true;
-            look.bankDeg = std::atan(slope) * cCircuitPilot::kDegPerRad;
+            look.bankDeg = std::atan(slope) * kDegreesPerRadian;
             look.noseDeg = (atCentre - 240.0) * kDegPerPixel;
             if (std::fabs(look.bankDeg) < 6.0)
                 look.runwayAsideM = RunwayAside(picture, atCentre, look);
@@ -125,8 +125,8 @@ class SoloFlightTest : public TempDirTest {
             return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 35 &&
                    p[0] < 140;
         };
-        const double focal = cCircuitPilot::kDegPerRad / kDegPerPixel;
-        const double turned = std::sin((look.heading - mRunwayHeading) / cCircuitPilot::kDegPerRad);
+        const double focal = kDegreesPerRadian / kDegPerPixel;
+        const double turned = std::sin((look.heading - mRunwayHeading) / kDegreesPerRadian);
         std::vector<double> asides;
         for (int32_t y = int32_t(horizonY) + 60; y < 470; y += 10) {
             // The row's grey stretches, gaps of a dash or less bridged.
