@@ -29,7 +29,7 @@ class FirstFlight : public KeyboardFlightAway {
     void Fly(std::set<int32_t> keys, bool straight, bool level) {
         if (straight && t >= nextRudder) {
             nextRudder = t + 0.5f;
-            const float off = Deg((Heading() - runway) / 57.29578f);
+            const float off = DegreesOff(Heading(), runway);
             if (off < -2.0f) rudderUntil = t + 0.3f, rudderKey = VK_OEM_PERIOD;
             if (off > 2.0f) rudderUntil = t + 0.3f, rudderKey = VK_OEM_COMMA;
         }
@@ -103,7 +103,7 @@ TEST_F(FirstFlight, TheReadmesFirstFlightTakesOffClimbsAndTurnsBack) {
     EXPECT_GE(Feet(), 1000.0f) << "in 150 s";
     EXPECT_FALSE(aircraft->mControls->gearLever[0]) << "the gear up";
     EXPECT_LT(worstBank, 25.0f);
-    EXPECT_LT(std::fabs(Deg((Heading() - runway) / 57.29578f)), 90.0f);
+    EXPECT_LT(std::fabs(DegreesOff(Heading(), runway)), 90.0f);
 
     // 70 %, the nose level; a half-second of Left banks it, the nose kept up, until the
     // heading is the reciprocal.
@@ -112,13 +112,13 @@ TEST_F(FirstFlight, TheReadmesFirstFlightTakesOffClimbsAndTurnsBack) {
     bank = 30.0f;
     const float turnStart = t;
     float lowest = Feet();
-    while (t - turnStart < 90.0f && std::fabs(Deg((Heading() - runway) / 57.29578f)) < 170.0f) {
+    while (t - turnStart < 90.0f && std::fabs(DegreesOff(Heading(), runway)) < 170.0f) {
         Fly(t - turnStart < 0.5f ? std::set<int32_t>{VK_LEFT} : std::set<int32_t>{}, false,
             t - turnStart >= 0.5f);
         lowest = std::min(lowest, Feet());
     }
     P("turned");
-    EXPECT_GT(std::fabs(Deg((Heading() - runway) / 57.29578f)), 170.0f) << "in 90 s";
+    EXPECT_GT(std::fabs(DegreesOff(Heading(), runway)), 170.0f) << "in 90 s";
     EXPECT_GT(lowest, 600.0f) << "feet in the turn";
     EXPECT_FALSE(aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash));
 }

@@ -17,7 +17,7 @@ namespace {
 class GroundHandling : public KeyboardFlightAway {
   protected:
     // Degrees turned since a heading: negative to the left.
-    float Turned(float from) { return Deg((Heading() - from) / 57.29578f); }
+    float Turned(float from) { return DegreesOff(Heading(), from); }
     // The engine started, the throttle at a key until the speed, then at another.
     void RollTo(int32_t throttleKey, float mph, int32_t thenKey) {
         Frame();

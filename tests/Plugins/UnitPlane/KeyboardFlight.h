@@ -7,13 +7,18 @@
 #include <functional>
 #include <set>
 
+#include "Include/Units.h"
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
 #include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
 
 inline constexpr float kMphPerKnot = 1.1507794f;
 
 inline float Deg(float rad) {
-    return SignedAngle(rad) * 57.29578f;
+    return SignedAngle(rad) * float(kDegreesPerRadian);
+}
+// How far heading `to` lies from `from`, both in degrees: -180 to 180.
+inline float DegreesOff(float to, float from) {
+    return Deg((to - from) / float(kDegreesPerRadian));
 }
 
 class KeyboardFlight : public AircraftTest {

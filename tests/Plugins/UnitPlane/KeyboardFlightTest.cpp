@@ -91,8 +91,7 @@ struct sKeyPilot {
             pitchHoldS = std::min(0.04f + 0.012f * std::fabs(pitch), 0.2f);
         }
         if (steer) {
-            const float off =
-                Deg((Deg(s.headingRad) - headingDeg) / 57.29578f) + 1.0f * s.yawRate * 57.3f;
+            const float off = DegreesOff(Deg(s.headingRad), headingDeg) + 1.0f * s.yawRate * 57.3f;
             if (std::fabs(off) > 1.0f) {
                 // Heading grows clockwise: a positive error is the nose right of the runway.
                 rudderKey = off > 0.0f ? VK_OEM_COMMA : VK_OEM_PERIOD;
@@ -191,7 +190,7 @@ TEST_F(KeyboardFlight, TheNextFlightStartsWithTheLeverClosedAndTheStickCentred) 
     EXPECT_EQ(aircraft->mControls->throttle[0], 0.0f);
     EXPECT_GT(S().engineRpm[0], 0.0f) << "the engine runs";
     EXPECT_LT(fastest, 15.0f) << "knots at idle";
-    EXPECT_LT(std::fabs(Deg((Deg(S().headingRad) - heading) / 57.29578f)), 2.0f) << "degrees";
+    EXPECT_LT(std::fabs(DegreesOff(Deg(S().headingRad), heading)), 2.0f) << "degrees";
     EXPECT_EQ(aircraft->mControls->aileron, 0);
     EXPECT_EQ(aircraft->mControls->rudder, 0);
     EXPECT_EQ(aircraft->mControls->leftBrake, 0.0f);
@@ -263,7 +262,7 @@ TEST_F(KeyboardFlight, BothBrakesStopAPirouette) {
     const float stopped = Deg(S().headingRad);
     Hold({}, 5.0f, "still", 1.0f);
     EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 2.0f);
-    EXPECT_LT(std::fabs(Deg((Deg(S().headingRad) - stopped) / 57.29578f)), 2.0f) << "degrees";
+    EXPECT_LT(std::fabs(DegreesOff(Deg(S().headingRad), stopped)), 2.0f) << "degrees";
     EXPECT_GT(aircraft->mHitPoints, 0);
 }
 
@@ -295,8 +294,7 @@ TEST_P(KeyboardFlightFrames, TheTakeOffRunIsTheSameAtAnyFrameRate) {
         pilot.Look(s, t);
         host.keysDown = pilot.Keys(step);
         Frame();
-        worstOff =
-            std::max(worstOff, std::fabs(Deg((Deg(s.headingRad) - pilot.headingDeg) / 57.29578f)));
+        worstOff = std::max(worstOff, std::fabs(DegreesOff(Deg(s.headingRad), pilot.headingDeg)));
     }
     Print("flying speed");
     EXPECT_GE(s.tasKnots, 95.0f) << "in 60 s";
