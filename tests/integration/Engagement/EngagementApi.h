@@ -15,6 +15,6 @@ inline constexpr const char* kEndShotFile = "END.PCX";
 inline constexpr const char* kWakeShotFile = "WAKE.PCX";
 inline constexpr const char* kSmokeShotFile = "SMOKE.PCX";
 inline constexpr const char* kExplosionShotFile = "EXPLOSION.PCX";
-// Game frames flown before the player bails out, and in all (defaults 600 and 1500).
-inline constexpr const char* kEjectFrame = "EjectFrame";
-inline constexpr const char* kEngagementFrames = "EngagementFrames";
+// Game seconds flown before the player bails out, and in all (defaults 7 and 18).
+inline constexpr const char* kEjectSeconds = "EjectSeconds";
+inline constexpr const char* kEngagementSeconds = "EngagementSeconds";

@@ -25,16 +25,16 @@ namespace {
 
 constexpr int32_t kKeyRipcord = 'C';
 
-constexpr sFlightPlan kEngagementPlan{.type = kEngagementType,
-                                      .side = "AXIS",
-                                      .framesSetting = kEngagementFrames,
-                                      .frames = 1500,
-                                      .endShot = kEndShotFile};
+// The flight is timed on the game's clock (the base's frame count is not used).
+constexpr sFlightPlan kEngagementPlan{
+    .type = kEngagementType, .side = "AXIS", .endShot = kEndShotFile};
 
 class cEngagementFrontEnd : public cFlightFrontEnd {
   public:
     explicit cEngagementFrontEnd(cISimHost* host)
-        : cFlightFrontEnd(host, kEngagementPlan), mEjectFrame(standin_setting(kEjectFrame, 600)) {}
+        : cFlightFrontEnd(host, kEngagementPlan),
+          mEjectS(standin_setting(kEjectSeconds, 7)),
+          mFlightS(standin_setting(kEngagementSeconds, 18)) {}
 
   protected:
     const char* MapName() const override { return kEngagementMap; }
@@ -46,22 +46,27 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
 
     bool FlyFrame(int32_t flown) override {
         LookAtEffects(flown);
-        Watch(flown);
-        if (flown < mFlightFrames) return false;
+        const bool last = FlownSeconds() >= mFlightS;
+        Watch(flown, last);
+        if (!last) return false;
         LogShip("end");
         return true;
     }
 
   private:
-    // The frames of the camera's tour of the effects: to the destroyer, then to an aircraft
-    // that is hit, smokes and explodes, then back to the player.
-    static constexpr int32_t kToShip = 40, kWakeShot = 140, kHitVictim = 150, kSmokeShot = 210;
-    static constexpr int32_t kExplode = 215, kBack = 240;
-    // The explosion is saved a tenth of a second of game time after it began, and no sooner than
-    // the second frame (one to start it, one to draw it): the game runs by the clock, so on a slow
-    // machine a count of frames would come when the fireball has burnt out.
+    // The camera's tour of the effects, on the game's clock: to the destroyer, then to an
+    // aircraft that is hit, smokes and explodes, then back to the player once the explosion is
+    // saved. Each stop comes its time after the one before and no sooner than the second frame
+    // after it (one to start what it did, one to draw it), so that on a slow machine, where one
+    // frame is a third of a second, each is still drawn before the next.
+    enum eTourStop { kToShip, kWakeShot, kHitVictim, kSmokeShot, kExplode, kBack, kTourStops };
+    static constexpr double kTourAfterS[kTourStops] = {0.5, 1.0, 0.1, 0.7, 0.1, 0.3};
+    static constexpr int32_t kDrawnAfterFrames = 2;
+    // The explosion is saved a tenth of a second of game time after it began: timed by frames,
+    // a slow machine's picture would come when the fireball has burnt out.
     static constexpr float kExplosionShotS = 0.1f;
-    static constexpr int32_t kExplosionShotFrames = 2;
+    // The ripcord is pulled this long after the bail-out.
+    static constexpr double kRipcordAfterS = 0.15;
 
     cIGameHelper* Helper() {
         cIGame* game = mHost->GetGame();
@@ -90,7 +95,15 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         cIWorld* world = World();
         if (!world) return;
         cIOccupant* victim = mVictim ? world->FindOccupant(mVictim) : nullptr;
-        switch (flown) {
+        const bool due = mTourStop < kTourStops &&
+                         FlownSeconds() - mStopAtS >= kTourAfterS[mTourStop] &&
+                         flown >= mStopAtFrame + kDrawnAfterFrames &&
+                         (mTourStop != kBack || mExplosionSaved || !mVictim);
+        if (due) {
+            mStopAtS = FlownSeconds();
+            mStopAtFrame = flown;
+        }
+        switch (due ? mTourStop++ : kTourStops) {
             case kToShip:
                 Follow(mShip, 200.0f, {-4096, 12288, 0});  // 22 degrees down, 67 round
                 break;
@@ -118,8 +131,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         }
         if (mExplodedAt >= 0 && flown > mExplodedAt && !mExplosionSaved) {
             mSinceExplosionS += mHost->GetFrameSeconds();
-            if (flown >= mExplodedAt + kExplosionShotFrames &&
-                mSinceExplosionS >= kExplosionShotS) {
+            if (flown >= mExplodedAt + kDrawnAfterFrames && mSinceExplosionS >= kExplosionShotS) {
                 mExplosionSaved = true;
                 if (mVictim) Shot(kExplosionShotFile);
                 standin_log("FrontEnd explosion seen %.2f s and %d frames after it began",
@@ -149,16 +161,17 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
                                      uint32_t(mHost->GetLocalUserId()));
     }
     // Looks at the world every frame: the first flak shell, the bail-out, the open chute.
-    void Watch(int32_t flown) {
+    void Watch(int32_t flown, bool last) {
         cIWorld* world = World();
         if (!world) return;
-        // Out at the set frame, or sooner once the hands-off aircraft has sunk to half the
-        // height above the ground it started at: the game runs by the clock, so on a slow
-        // machine each frame is more flying, and a bail-out needs height under it. A refusal
+        // Out at the set time, or sooner once the hands-off aircraft has sunk to half the
+        // height above the ground it started at: a bail-out needs height under it. A refusal
         // may pass (a pilot blacked out by the pull of a dive comes round), so the bail-out is
         // tried again each frame until the pilot is out.
-        if (mEjectedAt < 0 && (flown >= mEjectFrame || Sunk()) && Eject()) mEjectedAt = flown;
-        if (mEjectedAt >= 0 && flown == mEjectedAt + 10) {
+        if (mEjectedAtS < 0 && (FlownSeconds() >= mEjectS || Sunk()) && Eject())
+            mEjectedAtS = FlownSeconds();
+        if (mEjectedAtS >= 0 && !mRipcordPulled && FlownSeconds() >= mEjectedAtS + kRipcordAfterS) {
+            mRipcordPulled = true;
             cIOccupant* player = mHost->GetPlayerOccupant();
             if (player && player != mOccupant) {
                 player->HandleKey(kKeyRipcord);
@@ -187,7 +200,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
             mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kFlakShotFile);
         }
         mMostShells = std::max(mMostShells, shells);
-        if (flown == mFlightFrames) standin_log("FrontEnd most shells %d", mMostShells);
+        if (last) standin_log("FrontEnd most shells %d", mMostShells);
         if (flown % 100 == 0) {
             cIOccupant* raider = world->FindOccupant(mRaider);
             const sVector* at = raider ? raider->GetPosition() : nullptr;
@@ -260,8 +273,12 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
         if (ids) world->FreeOccupantList(ids);
     }
 
-    const int32_t mEjectFrame;
-    int32_t mEjectedAt = -1;  // the frame of the bail-out
+    const double mEjectS, mFlightS;
+    double mEjectedAtS = -1.0;  // the game time of the bail-out
+    bool mRipcordPulled = false;
+    int mTourStop = 0;      // the next stop of the camera's tour
+    double mStopAtS = 0.0;  // the game time and frame of its last stop
+    int32_t mStopAtFrame = -kDrawnAfterFrames;
     bool mEjectRefused = false;
     int64_t mStartHeight = -1;  // the player's aircraft's above the ground, at its first look
     bool mFlakSeen = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ bool Logged(const std::vector<std::string>& log, const std::string& prefix, std:
     return false;
 }
 
-class EngagementTest : public TempDirTest {};
+// Run at the machine's own pace, and with each frame slowed to a third of a second, as on a
+// slow or loaded machine: what happens follows the game's clock, not the frame rate.
+class EngagementTest : public TempDirTest, public testing::WithParamInterface<int32_t> {};
 
 // The pixels of a region (x0, y0, x1, y1 inclusive) whose colour the test accepts.
 template <class tColour>
@@ -75,10 +78,14 @@ struct sEngagementRun {
     std::string logText, errors;
 };
 
-sEngagementRun RunEngagement(const fs::path& folder) {
+sEngagementRun RunEngagement(const fs::path& folder, int32_t drawDelayMs) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     LayOutRunTree(folder);
+    if (drawDelayMs > 0) {
+        std::ofstream(folder / kStandInConfigFile)
+            << kStandInDrawDelayMs << "=" << drawDelayMs << "\n";
+    }
     sEngagementRun out;
     {
         cSimHostRun run(folder, "SDL_VIDEODRIVER=offscreen", "");
@@ -92,14 +99,14 @@ sEngagementRun RunEngagement(const fs::path& folder) {
     return out;
 }
 
-TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
+TEST_P(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
     // One chute in ten fails by design (the person draws its fate when the chute is due), so a
     // run whose pulled chute stayed shut is flown again, up to three runs in all; a chute that
     // never opens still fails.
     const fs::path folder = mTemp.Path() / "run";
     sEngagementRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        run = RunEngagement(folder);
+        run = RunEngagement(folder, GetParam());
         if (!run.ended || Logged(run.log, "FrontEnd chute open at frame ", nullptr) ||
             !Logged(run.log, "FrontEnd ripcord pulled", nullptr))
             break;
@@ -154,5 +161,11 @@ TEST_F(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, EngagementTest, testing::Values(0, 300),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return info.param == 0 ? std::string("AtTheMachinesPace")
+                                                    : "At" + std::to_string(info.param) + "Ms";
+                         });
 
 }  // namespace

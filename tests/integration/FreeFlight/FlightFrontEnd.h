@@ -94,10 +94,11 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
                 // The aircraft takes keys once its first updates have bound its flight model.
                 if (mOccupant && mFlown == kEngineStartFrame && StartsEngine())
                     mOccupant->HandleKey(kKeyStartEngine);
+                mFlownS += double(mHost->GetFrameSeconds());
                 if (!FlyFrame(++mFlown)) break;
                 Log("end");
                 mHost->SaveScreenPCX(mHost->GetCurrentPath(0), mPlan.endShot);
-                standin_log("FrontEnd shot saved after %d game frames", mFlown);
+                standin_log("FrontEnd shot saved after %d game frames (%.1f s)", mFlown, mFlownS);
                 mEnd = true;
                 Next(eStage::kEnding);
                 break;
@@ -208,6 +209,10 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     virtual bool StartsEngine() const { return true; }
     virtual bool FlyFrame(int32_t flown) { return flown >= mFlightFrames; }
 
+    // The game's time since the flight began: each frame steps the game by the time it took,
+    // so what is timed by it happens alike on a fast machine and a slow one.
+    double FlownSeconds() const { return mFlownS; }
+
     // The stick, throttle and pedal values the aircraft reads (-1 .. 1).
     void SetInput(int32_t index, float value) {
         if (index >= 0 && index < kInputCount) mInputs[size_t(index)] = value;
@@ -302,6 +307,7 @@ class cFlightFrontEnd : public cStandIn<cFakeFrontEnd> {
     int32_t mFrames = 0;
     int32_t mStageFrame = 0;
     int32_t mFlown = 0;
+    double mFlownS = 0.0;
     bool mPrepare = false;
     bool mStart = false;
     bool mEnd = false;
