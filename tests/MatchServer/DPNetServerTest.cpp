@@ -149,6 +149,16 @@ class Transport : public TempDirTest {
         client.Send(sMsgReqNetIDBlock{});
         return client.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, block);
     }
+    // The client in the game's go with an object of its own of the type, at the first id of its
+    // block; false when the block or the object's creation failed.
+    static bool GoWithOwnObject(cSessionClient& client, const char* type, cNetObject* object) {
+        sMsgNetIDBlock block;
+        if (!IdBlock(client, &block)) return false;
+        client.Send(sMsgReqGo{});
+        object->Header().netId = block.firstId;
+        object->SetTypeName(type);
+        return DpSucceeded(client.Send(BuildNetMessage(ObjectCreateFrom(0, *object))));
+    }
     // Objects of the type, each with custom data of the size, created by the client from the
     // first id on.
     static void CreateObjects(cSessionClient& client, uint32_t firstId, uint32_t count,
@@ -608,14 +618,9 @@ class Floods : public Transport, public ::testing::WithParamInterface<sFloodCase
             *message = BuildNetMessage(sMsgRawData{0, 0, std::vector<uint8_t>(60000, 0x46)});
             return;
         }
-        sMsgNetIDBlock block;
-        ASSERT_TRUE(IdBlock(flooder, &block));
-        flooder.Send(sMsgReqGo{});
         cNetObject object;
-        object.Header().netId = block.firstId;
-        object.SetTypeName("HOSE");
-        ASSERT_TRUE(DpSucceeded(flooder.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
-        *message = LargeUpdate(block.firstId, 1, kMaxCustomDataBytes);
+        ASSERT_TRUE(GoWithOwnObject(flooder, "HOSE", &object));
+        *message = LargeUpdate(object.Header().netId, 1, kMaxCustomDataBytes);
     }
 };
 }  // namespace
@@ -687,13 +692,8 @@ TEST_F(Transport, WorldsDrawnOverAndOverComeAtTheDumpRate) {
         CreateObjects(host, hostBlock.firstId, kObjects, "WORLD", kMaxCustomDataBytes / 2));
     cSessionClient greedy;
     ASSERT_NE(Enter(greedy, "dogtag greedy"), 0u);
-    sMsgNetIDBlock block;
-    ASSERT_TRUE(IdBlock(greedy, &block));
-    greedy.Send(sMsgReqGo{});
     cNetObject own;
-    own.Header().netId = block.firstId;
-    own.SetTypeName("GREEDY");
-    greedy.Send(BuildNetMessage(ObjectCreateFrom(0, own)));
+    ASSERT_TRUE(GoWithOwnObject(greedy, "GREEDY", &own));
 
     // "Not ready", a move, "ready", over and over for 3 s, reading all it is sent.
     size_t dumped = 0;
