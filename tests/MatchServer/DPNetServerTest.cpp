@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -132,6 +133,44 @@ class Transport : public TempDirTest {
         if (client.Join(mServer->ListeningPort(), instance, password) != kDpOk) return 0;
         if (client.CreatePlayer(name) == 0) return 0;
         return client.WaitForGameId();
+    }
+    // Made with the caps given (what may wait for each player, the output's rates), started and
+    // open for players.
+    void OpenLimited(const sDpLimits* limits, const sOutputLimits* output) {
+        DPNetServer& server = Make({});
+        if (limits) server.SetSessionLimits(*limits);
+        if (output) server.SetOutputLimits(*output);
+        ASSERT_EQ(server.Startup(), kServerOk);
+        ASSERT_EQ(server.StartListening(), kServerOk);
+    }
+    // The client's block of net ids, asked for and waited for.
+    static bool IdBlock(cSessionClient& client, sMsgNetIDBlock* block) {
+        std::vector<uint8_t> reply;
+        client.Send(sMsgReqNetIDBlock{});
+        return client.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, block);
+    }
+    // The client in the game's go with an object of its own of the type, at the first id of its
+    // block; false when the block or the object's creation failed.
+    static bool GoWithOwnObject(cSessionClient& client, const char* type, cNetObject* object) {
+        sMsgNetIDBlock block;
+        if (!IdBlock(client, &block)) return false;
+        client.Send(sMsgReqGo{});
+        object->Header().netId = block.firstId;
+        object->SetTypeName(type);
+        return DpSucceeded(client.Send(BuildNetMessage(ObjectCreateFrom(0, *object))));
+    }
+    // Objects of the type, each with custom data of the size, created by the client from the
+    // first id on.
+    static void CreateObjects(cSessionClient& client, uint32_t firstId, uint32_t count,
+                              const char* type, size_t customBytes) {
+        const std::vector<uint8_t> custom(customBytes, 0x3C);
+        for (uint32_t i = 0; i < count; ++i) {
+            cNetObject object;
+            object.Header().netId = firstId + i;
+            object.SetTypeName(type);
+            object.SetCustomData(uint32_t(custom.size()), custom.data());
+            ASSERT_TRUE(DpSucceeded(client.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
+        }
     }
     template <class P>
     static bool Eventually(P pred, uint32_t ms = 20000) {
@@ -504,29 +543,20 @@ struct sSeen {
 }  // namespace
 
 TEST_F(Transport, ANewcomerReadingSlowlyIsSentTheWholeLargeWorld) {
-    DPNetServer& server = Make({});
     sDpLimits limits;
     limits.maxQueuedBytes = kSmallQueueBytes;
-    server.SetSessionLimits(limits);
-    ASSERT_EQ(server.Startup(), kServerOk);
-    ASSERT_EQ(server.StartListening(), kServerOk);
+    ASSERT_NO_FATAL_FAILURE(OpenLimited(&limits, nullptr));
+    DPNetServer& server = *mServer;
     cSessionClient host;
     ASSERT_EQ(Enter(host, "dogtag host"), 2u);
-    std::vector<uint8_t> reply;
     sMsgNetIDBlock block;
-    host.Send(sMsgReqNetIDBlock{});
-    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
+    ASSERT_TRUE(IdBlock(host, &block));
     // About 7.5 MB of objects, within the host's caps: many times what may wait for one player.
     constexpr uint32_t kObjects = 115;
-    std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x3C);
-    for (uint32_t i = 0; i < kObjects; ++i) {
-        cNetObject object;
-        object.Header().netId = block.firstId + i;
-        object.SetTypeName("BIG");
-        object.SetCustomData(uint32_t(custom.size()), custom.data());
-        ASSERT_TRUE(DpSucceeded(host.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        CreateObjects(host, block.firstId, kObjects, "BIG", kMaxCustomDataBytes));
     // Answered after every create before it.
+    std::vector<uint8_t> reply;
     host.Send(sMsgReqNetIDBlock{});
     ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply));
 
@@ -545,138 +575,125 @@ TEST_F(Transport, ANewcomerReadingSlowlyIsSentTheWholeLargeWorld) {
     EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
 }
 
-TEST_F(Transport, OnePlayerFloodingRawDataGetsNobodyDropped) {
-    DPNetServer& server = Make({});
-    sDpLimits limits;
-    limits.maxQueuedBytes = kSmallQueueBytes;
-    server.SetSessionLimits(limits);
-    ASSERT_EQ(server.Startup(), kServerOk);
-    ASSERT_EQ(server.StartListening(), kServerOk);
-    cSessionClient host;
-    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
-    host.Send(sMsgReqGo{});
-    std::vector<std::unique_ptr<cRawPlayer>> readers;
-    ASSERT_TRUE(JoinReaders(server, 2, false, &readers));
-    cSessionClient flooder;
-    ASSERT_NE(Enter(flooder, "dogtag flooder"), 0u);
-    flooder.Send(sMsgReqGo{});
-
-    // About 8 MB a second of 60 KB broadcasts while the readers take 0.8 MB a second.
-    std::atomic<bool> stop{false};
-    std::thread flood([&] {
-        std::vector<uint8_t> data(60000, 0x46);
-        const std::vector<uint8_t> message = BuildNetMessage(sMsgRawData{0, 0, data});
-        while (!stop.load()) {
-            flooder.Send(message);
-            kernel_sleep_ms(7);
-        }
-    });
-    std::vector<sSeen> seen(readers.size());
-    bool allIn = true;
-    for (int second = 0; second < 3 && allIn; ++second)
-        for (size_t i = 0; i < readers.size(); ++i)
-            allIn = allIn && readers[i]->Read(500, 800 * 1000, std::ref(seen[i]));
-    stop.store(true);
-    flood.join();
-    EXPECT_TRUE(allIn) << Err();
-    for (const sSeen& s : seen) EXPECT_GT(s.rawBytes, 0u);
-    EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
-    EXPECT_NE(Err().find("faster than"), std::string::npos) << Err();
+namespace {
+// One player floods the game while readers take 0.8 MB a second each, in turns long enough for
+// their keep-alives (a silent reader would be dropped anyway).
+enum class eFlood { kRawData, kObjectUpdates };
+struct sFloodCase {
+    const char* name;
+    eFlood flood;
+    const char* flooder;  // the flooding player's name
+    int readers;
+    bool readersTakeObjects;  // each reader asks for the world's objects
+    // The relay's rate where the case caps it, scaled down with the queues.
+    std::optional<sByteRate> relay;
+    uint32_t sendEveryMs;
+    uint32_t turnMs;         // a reader's turn at reading, in each of three rounds
+    size_t sSeen::*counted;  // what a reader is sent of the flood
+    const char* serverSays;  // on its standard error
+};
+void PrintTo(const sFloodCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(Transport, AnUpdateFireHoseIsRefusedAndItsReadersKept) {
-    DPNetServer& server = Make({});
+const sFloodCase kFloods[] = {
+    // About 8 MB a second of 60 KB broadcasts.
+    {"RawData", eFlood::kRawData, "dogtag flooder", 2, false, std::nullopt, 7, 500,
+     &sSeen::rawBytes, "faster than"},
+    // 64 KiB updates at about 8 MB a second. A burst of the relay fits in what may wait for a
+    // player, and its rate is below what each reader takes in its turns.
+    {"ObjectUpdates", eFlood::kObjectUpdates, "dogtag hose", 4, true,
+     sByteRate{128 * 1024, 256 * 1024}, 8, 250, &sSeen::updateBytes, "passes on more than"},
+};
+
+class Floods : public Transport, public ::testing::WithParamInterface<sFloodCase> {
+  protected:
+    // The flooder in the game, and the message it sends over and over: raw data to everyone,
+    // or large updates of an object of its own.
+    void EnterFlooder(cSessionClient& flooder, std::vector<uint8_t>* message) {
+        const sFloodCase& c = GetParam();
+        ASSERT_NE(Enter(flooder, c.flooder), 0u);
+        if (c.flood == eFlood::kRawData) {
+            flooder.Send(sMsgReqGo{});
+            *message = BuildNetMessage(sMsgRawData{0, 0, std::vector<uint8_t>(60000, 0x46)});
+            return;
+        }
+        cNetObject object;
+        ASSERT_TRUE(GoWithOwnObject(flooder, "HOSE", &object));
+        *message = LargeUpdate(object.Header().netId, 1, kMaxCustomDataBytes);
+    }
+};
+}  // namespace
+
+// Nobody is dropped for not reading, each reader still has some of the flood (no more than the
+// relay lets through, where its rate is capped), and the server says what it held back.
+TEST_P(Floods, NobodyIsDroppedAndTheServerSaysWhatItHeldBack) {
+    const sFloodCase& c = GetParam();
     sDpLimits limits;
     limits.maxQueuedBytes = kSmallQueueBytes;
-    server.SetSessionLimits(limits);
-    // The relay budget scaled down with the queues: a burst fits in what may wait for a player,
-    // and the rate is below what each reader takes in its turns.
     sOutputLimits output;
-    output.relay = {128 * 1024, 256 * 1024};
-    server.SetOutputLimits(output);
-    ASSERT_EQ(server.Startup(), kServerOk);
-    ASSERT_EQ(server.StartListening(), kServerOk);
+    if (c.relay) output.relay = *c.relay;
+    ASSERT_NO_FATAL_FAILURE(OpenLimited(&limits, c.relay ? &output : nullptr));
     cSessionClient host;
     ASSERT_EQ(Enter(host, "dogtag host"), 2u);
     host.Send(sMsgReqGo{});
     std::vector<std::unique_ptr<cRawPlayer>> readers;
-    ASSERT_TRUE(JoinReaders(server, 4, true, &readers));
-    cSessionClient hose;
-    ASSERT_NE(Enter(hose, "dogtag hose"), 0u);
-    std::vector<uint8_t> reply;
-    sMsgNetIDBlock block;
-    hose.Send(sMsgReqNetIDBlock{});
-    ASSERT_TRUE(hose.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
-    hose.Send(sMsgReqGo{});
-    cNetObject object;
-    object.Header().netId = block.firstId;
-    object.SetTypeName("HOSE");
-    ASSERT_TRUE(DpSucceeded(hose.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
+    ASSERT_TRUE(JoinReaders(*mServer, c.readers, c.readersTakeObjects, &readers));
+    cSessionClient flooder;
+    std::vector<uint8_t> message;
+    ASSERT_NO_FATAL_FAILURE(EnterFlooder(flooder, &message));
 
-    // 64 KiB updates at about 8 MB a second while each reader takes 0.8 MB a second.
     std::atomic<bool> stop{false};
     std::thread flood([&] {
-        const std::vector<uint8_t> update = LargeUpdate(block.firstId, 1, kMaxCustomDataBytes);
         while (!stop.load()) {
-            hose.Send(update);
-            kernel_sleep_ms(8);
+            flooder.Send(message);
+            kernel_sleep_ms(c.sendEveryMs);
         }
     });
     const uint32_t start = kernel_tick_count();
     std::vector<sSeen> seen(readers.size());
     bool allIn = true;
-    // Turns long enough for each reader's keep-alive: a silent reader would be dropped anyway.
     for (int turn = 0; turn < 3 && allIn; ++turn)
         for (size_t i = 0; i < readers.size(); ++i)
-            allIn = allIn && readers[i]->Read(250, 800 * 1000, std::ref(seen[i]));
+            allIn = allIn && readers[i]->Read(c.turnMs, 800 * 1000, std::ref(seen[i]));
     stop.store(true);
     flood.join();
-    // What each reader could still have had from it, read or not.
+    // What each reader could still have had through a capped relay, read or not.
     const double seconds = (kernel_tick_count() - start) / 1000.0 + 1;
-    const size_t most = output.relay.burstBytes + size_t(output.relay.bytesPerSecond * seconds);
     EXPECT_TRUE(allIn) << Err();
     for (const sSeen& s : seen) {
-        EXPECT_GT(s.updateBytes, 0u);
-        EXPECT_LE(s.updateBytes, most);
+        EXPECT_GT(s.*c.counted, 0u);
+        if (c.relay) {
+            EXPECT_LE(s.*c.counted,
+                      c.relay->burstBytes + size_t(c.relay->bytesPerSecond * seconds));
+        }
     }
     EXPECT_EQ(Err().find("does not read"), std::string::npos) << Err();
-    EXPECT_NE(Err().find("passes on more than"), std::string::npos) << Err();
+    EXPECT_NE(Err().find(c.serverSays), std::string::npos) << Err();
 }
 
+INSTANTIATE_TEST_SUITE_P(Transport, Floods, ::testing::ValuesIn(kFloods),
+                         [](const ::testing::TestParamInfo<sFloodCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(Transport, WorldsDrawnOverAndOverComeAtTheDumpRate) {
-    DPNetServer& server = Make({});
     sOutputLimits output;
     output.dump = {512 * 1024, 4u << 20};
-    server.SetOutputLimits(output);
-    ASSERT_EQ(server.Startup(), kServerOk);
-    ASSERT_EQ(server.StartListening(), kServerOk);
+    ASSERT_NO_FATAL_FAILURE(OpenLimited(nullptr, &output));
     cSessionClient host;
     ASSERT_EQ(Enter(host, "dogtag host"), 2u);
-    std::vector<uint8_t> reply;
     sMsgNetIDBlock hostBlock;
-    host.Send(sMsgReqNetIDBlock{});
-    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &hostBlock));
+    ASSERT_TRUE(IdBlock(host, &hostBlock));
     host.Send(sMsgReqGo{});
     // About 2 MB of world.
     constexpr uint32_t kObjects = 64;
-    std::vector<uint8_t> custom(kMaxCustomDataBytes / 2, 0x3C);
-    for (uint32_t i = 0; i < kObjects; ++i) {
-        cNetObject object;
-        object.Header().netId = hostBlock.firstId + i;
-        object.SetTypeName("WORLD");
-        object.SetCustomData(uint32_t(custom.size()), custom.data());
-        ASSERT_TRUE(DpSucceeded(host.Send(BuildNetMessage(ObjectCreateFrom(0, object)))));
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        CreateObjects(host, hostBlock.firstId, kObjects, "WORLD", kMaxCustomDataBytes / 2));
     cSessionClient greedy;
     ASSERT_NE(Enter(greedy, "dogtag greedy"), 0u);
-    sMsgNetIDBlock block;
-    greedy.Send(sMsgReqNetIDBlock{});
-    ASSERT_TRUE(greedy.WaitFor(kNetIDBlock, &reply) && ParseNetMessage(reply, &block));
-    greedy.Send(sMsgReqGo{});
     cNetObject own;
-    own.Header().netId = block.firstId;
-    own.SetTypeName("GREEDY");
-    greedy.Send(BuildNetMessage(ObjectCreateFrom(0, own)));
+    ASSERT_TRUE(GoWithOwnObject(greedy, "GREEDY", &own));
 
     // "Not ready", a move, "ready", over and over for 3 s, reading all it is sent.
     size_t dumped = 0;
@@ -702,6 +719,7 @@ TEST_F(Transport, WorldsDrawnOverAndOverComeAtTheDumpRate) {
     EXPECT_LE(dumped, output.dump.burstBytes + size_t(output.dump.bytesPerSecond * (seconds + 1)))
         << loops << " loops";
     // The host was kept up to date meanwhile: it still answers at once.
+    std::vector<uint8_t> reply;
     host.Send(sMsgReqNetIDBlock{});
     EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, 5000));
 }

@@ -19,8 +19,8 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/integration/SpoiledRunTree.h"
-#include "tests/integration/Solo/StatusBar.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -31,7 +31,6 @@ const fs::path kGame = VANTOREL_GAME_DIR;
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kFatalMs = 60000;
-constexpr double kMatch = cGameWindow::kMatch;
 
 // The run tree's folders and colour files; the programs stay out (SimHost is linked in).
 void CopyRunTree(const fs::path& to) {
@@ -62,40 +61,14 @@ class BadFlightDataRunTest : public TempDirTest {
     // The main menu's Allied free flight on FF01 in the P-51, as far as its setup page with
     // the map and the aircraft chosen.
     bool RoadToTheSetup(cGameWindow& w) {
-        auto menuShown = [&](const char* strip, int32_t x, int32_t y, int32_t width) {
-            return DropMenuShown(w, strip, x, y, width);
-        };
-        auto firstInSetupMenu = [&](int32_t barX, int32_t menuX) {
-            if (!w.ClickUntil(barX, 26,
-                              [&] { return menuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
-                return false;
-            return w.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
-                                [&] { return !menuShown("SoloSetupMenu.pcx", menuX, 47, 138); });
-        };
-        if (!w.FindWindow(kLoadMs)) return false;
-        w.Park();
-        if (!w.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) return false;
-        if (!w.ClickUntil(135, 26, [&] { return menuShown("SoloMainMenu.pcx", 27, 47, 217); }))
-            return false;
-        if (!w.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
-                return w.Shows("ff_alied.pcx", {{0, 0, 640, 300}});
-            }))
-            return false;
-        return firstInSetupMenu(95, 26) && firstInSetupMenu(245, 176);
+        return ReachMainMenu(w, kLoadMs) && SetUpAlliedFreeFlight(w);
     }
     // FLY sets the world up and shows the briefing; its own button then starts the flight. The
     // file the set-up met is named over the briefing, in the band at the foot of its middle.
     bool FlyIntoTheFlight(cGameWindow& w) {
-        auto briefing = [&] {
-            return w.Shows("SoloBriefPanel.pcx",
-                           {{0, 0, 640, 60}, {0, 420, 190, 60}, {450, 420, 190, 60}});
-        };
-        if (!w.ClickUntil(395, 26, briefing, kFlightStartMs)) return false;
-        const sShotImage brief = w.Reference("SoloBriefPanel.pcx");
-        return w.ClickUntil(112, 443, [&] {
-            return w.Difference(brief, {0, 0, 640, 60}) > 2 * kMatch &&
-                   w.Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
-        });
+        return FlyToBriefing(w, kFlightStartMs,
+                             {{0, 0, 640, 60}, {0, 420, 190, 60}, {450, 420, 190, 60}}) &&
+               FlyFromBriefing(w);
     }
 };
 

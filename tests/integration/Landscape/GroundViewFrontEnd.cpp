@@ -9,7 +9,7 @@
 #include "Include/cISimHost.h"
 #include "tests/integration/Landscape/LandscapeApi.h"
 #include "Tools/DataKit/TerrainWriter.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/StandIns/ViewFrontEnd.h"
 
 namespace {
 
@@ -22,60 +22,33 @@ constexpr int32_t kAngle = 182;
 constexpr double kPi = 3.14159265358979;  // angle units per degree
 constexpr int32_t kSunPitch = 182 * 40, kSunHeading = 182 * 60;
 
-class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
+class cGroundViewFrontEnd : public cViewFrontEnd {
   public:
-    explicit cGroundViewFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mShotFrame(standin_setting(kGroundViewShotFrame, 6)) {}
+    explicit cGroundViewFrontEnd(cISimHost* host) : cViewFrontEnd(host, kGroundViewShotFrame, 6) {}
 
-    bool HandleInput(int32_t) override { return true; }
-    bool Draw() override {
-        ++mFrames;
-        if (mFrames == 1 && !SetUp()) {
-            mHost->RequestQuit(1);
-            return true;
-        }
+  private:
+    void DrawFrame() override {
         mViewer.x += mStepX;
         mViewer.z += mStepZ;
         // The camera keeps its height over the ground under it, as a wreck or a pilot does.
         mViewer.y = mHost->GetTerrainHeight(mViewer.x, mViewer.z, 0) + mHeightWu;
-        mHost->MoveViewer(&mMatrix, &mViewer);
-        mHost->UpdateTerrain(&mViewer);
-        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
-        mHost->RenderView();
+        DrawTerrainView(mMatrix, mViewer, kSky);
         if (mFrames == mShotFrame) {
-            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kGroundViewShotFile);
-            standin_log("FrontEnd ground view saved after %d frames", mFrames);
+            SaveShot(kGroundViewShotFile, "ground view");
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
         }
-        mHost->FlipScreen();
-        return true;
     }
-    bool IsQueryDialogShown(bool* shown) override {
-        if (shown) *shown = false;
-        return true;
-    }
-
-  private:
-    bool SetUp() {
-        sFolder* folder = mHost->OpenFolder(kLandscapeFolder, mHost->GetCurrentPath(0), 0);
-        if (!folder) {
-            standin_log("FrontEnd terrain folder missing");
-            return false;
-        }
+    bool SetUp() override {
+        sFolder* folder = OpenTerrainFolder(kLandscapeFolder);
+        if (!folder) return false;
         mViewer = {kFieldWu + standin_setting(kGroundViewX, 0) * 1024, 0,
                    kFieldWu + standin_setting(kGroundViewZ, 0) * 1024};
         mHeightWu = int32_t(int64_t(standin_setting(kGroundViewHeight, 10000)) * 1024 / 100);
         mHost->SetViewDepth(kDepthWu);
         mHost->SetNearZ(standin_setting(kGroundViewNear, 500));
         mHost->SetFarZ(kDepthWu);
-        mHost->SetTerrainFolder(folder);
-        mHost->SetGroundShapeFolder(folder);
-        mHost->SetTextureFolder(folder);
-        mHost->SetupTerrain();
-        mHost->SetupGround(&mViewer);
+        SetUpTerrain(folder, &mViewer);
         mHost->SetFogColour(kFog);
         mHost->SetFog(1, kFog, kFogStartWu, kFogEndWu, 0);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
@@ -94,9 +67,6 @@ class cGroundViewFrontEnd : public cStandIn<cFakeFrontEnd> {
         return true;
     }
 
-    cISimHost* const mHost;
-    const int32_t mShotFrame;
-    int32_t mFrames = 0;
     int32_t mHeightWu = 0;
     int32_t mStepX = 0, mStepZ = 0;
     sMatrix mMatrix{};

@@ -11,7 +11,7 @@
 #include "Include/cISimHost.h"
 #include "tests/integration/Landscape/LandscapeApi.h"
 #include "Tools/DataKit/TerrainWriter.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/StandIns/ViewFrontEnd.h"
 
 namespace {
 
@@ -26,30 +26,19 @@ constexpr int32_t kPitchDown = -182 * 7;
 constexpr int32_t kViewDepthWu = 8000 * 1024;                    // past the coast
 constexpr int32_t kSunPitch = 182 * 40, kSunHeading = 182 * 60;  // 40 degrees up
 
-class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
+class cLandscapeFrontEnd : public cViewFrontEnd {
   public:
     explicit cLandscapeFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mShotFrame(standin_setting(kLandscapeShotFrame, 6)),
+        : cViewFrontEnd(host, kLandscapeShotFrame, 6),
           mLastFrame(mShotFrame + standin_setting(kLandscapeBenchFrames, 0)) {}
 
-    bool HandleInput(int32_t) override { return true; }
-    bool Draw() override {
-        ++mFrames;
-        if (mFrames == 1 && !SetUp()) {
-            mHost->RequestQuit(1);
-            return true;
-        }
+  private:
+    void DrawFrame() override {
         const auto start = Clock::now();
-        mHost->MoveViewer(&mMatrix, &mViewer);
-        mHost->UpdateTerrain(&mViewer);
-        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
-        mHost->RenderView();
+        DrawTerrainView(mMatrix, mViewer, kSky);
         if (mFrames > mShotFrame) mDrawTime += Clock::now() - start;
         if (mFrames == mShotFrame) {
-            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kLandscapeShotFile);
-            standin_log("FrontEnd landscape saved after %d frames", mFrames);
+            SaveShot(kLandscapeShotFile, "landscape");
             mTimed = Clock::now();
             mTimedCpuNs = ThreadCpuNs();
         }
@@ -68,26 +57,11 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
         }
-        mHost->FlipScreen();
-        return true;
     }
-    bool IsQueryDialogShown(bool* shown) override {
-        if (shown) *shown = false;
-        return true;
-    }
-
-  private:
-    bool SetUp() {
-        sFolder* folder = mHost->OpenFolder(kLandscapeFolder, mHost->GetCurrentPath(0), 0);
-        if (!folder) {
-            standin_log("FrontEnd terrain folder missing");
-            return false;
-        }
-        mHost->SetTerrainFolder(folder);
-        mHost->SetGroundShapeFolder(folder);
-        mHost->SetTextureFolder(folder);
-        mHost->SetupTerrain();
-        mHost->SetupGround(&mViewer);
+    bool SetUp() override {
+        sFolder* folder = OpenTerrainFolder(kLandscapeFolder);
+        if (!folder) return false;
+        SetUpTerrain(folder, &mViewer);
         mHost->SetViewDepth(kViewDepthWu);
         mHost->SetFarZ(kViewDepthWu);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
@@ -107,13 +81,10 @@ class cLandscapeFrontEnd : public cStandIn<cFakeFrontEnd> {
         return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
 
-    cISimHost* const mHost;
-    const int32_t mShotFrame;
     const int32_t mLastFrame;
     Clock::time_point mTimed{};
     int64_t mTimedCpuNs = 0;
     Clock::duration mDrawTime{};
-    int32_t mFrames = 0;
     sMatrix mMatrix{};
     sVector mViewer = kViewer;
 };

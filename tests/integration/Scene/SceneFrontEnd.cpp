@@ -9,7 +9,7 @@
 #include "Include/cISimHost.h"
 #include "Include/sProjected_vertex.h"
 #include "tests/integration/Scene/SceneApi.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/StandIns/ViewFrontEnd.h"
 
 namespace {
 
@@ -83,41 +83,23 @@ int32_t DrawScene(sView_element*, int32_t, int32_t) {
     return 1;
 }
 
-class cSceneFrontEnd : public cStandIn<cFakeFrontEnd> {
+class cSceneFrontEnd : public cViewFrontEnd {
   public:
-    explicit cSceneFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mShotFrame(standin_setting(kSceneShotFrame, 3)) {}
+    explicit cSceneFrontEnd(cISimHost* host) : cViewFrontEnd(host, kSceneShotFrame, 3) {}
 
-    bool HandleInput(int32_t) override { return true; }
-    bool Draw() override {
-        ++mFrames;
-        if (mFrames == 1 && !SetUp()) {
-            mHost->RequestQuit(1);
-            return true;
-        }
-        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
+  private:
+    void DrawFrame() override {
+        Fill(kSky);
         mHost->RenderView();
         mHost->DrawLine(20, 440, 620, 330, kLine);
         mHost->DrawText("OK", 540, 30, kText);
         if (mFrames == mShotFrame) {
-            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
-            standin_log("FrontEnd scene saved after %d frames", mFrames);
+            SaveShot(kSceneShotFile, "scene");
             mHost->RequestQuit(1);
         }
-        mHost->FlipScreen();
-        return true;
     }
-    // A query the host shows is answered at once: the dialog is never left up.
-    bool IsQueryDialogShown(bool* shown) override {
-        if (shown) *shown = false;
-        return true;
-    }
-
-  private:
     // The scene: its viewer, fog, texture, font and the element that draws the quads.
-    bool SetUp() {
+    bool SetUp() override {
         scene_host = mHost;
         sFolder* here = mHost->GetCurrentPath(0);
         scene_texture = mHost->LoadSurface(kSurfTexture, kTextureSide, kTextureSide, 0, 0, 256,
@@ -137,10 +119,6 @@ class cSceneFrontEnd : public cStandIn<cFakeFrontEnd> {
         standin_log("FrontEnd scene set up");
         return true;
     }
-
-    cISimHost* const mHost;
-    const int32_t mShotFrame;
-    int32_t mFrames = 0;  // the main thread's only
 };
 
 }  // namespace

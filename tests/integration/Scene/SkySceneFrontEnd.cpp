@@ -8,7 +8,7 @@
 #include "Include/cISimHost.h"
 #include "tests/integration/Scene/SceneApi.h"
 #include "Tools/DataKit/TerrainWriter.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/StandIns/ViewFrontEnd.h"
 
 namespace {
 
@@ -43,23 +43,16 @@ const sView kViews[] = {
 // The radar stands on the airfield ahead of the radar view.
 constexpr sVector kRadarAt{kField - 800 * kMetre, 40 * kMetre, kField};
 
-class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
+class cSkyFrontEnd : public cViewFrontEnd {
   public:
     explicit cSkyFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mShotFrame(standin_setting(kSceneShotFrame, 3)),
+        : cViewFrontEnd(host, kSceneShotFrame, 3),
           mRadarView(standin_setting(kSkySceneView, 0) == kSkyViewRadar),
           mAnimFrame(standin_setting(kSkySceneAnimFrame, 0)),
           mView(kViews[standin_setting(kSkySceneView, 0) % 4]) {}
 
-    bool HandleInput(int32_t) override { return true; }
-    bool Draw() override {
-        ++mFrames;
-        if (mFrames == 1 && !SetUp()) {
-            mHost->RequestQuit(1);
-            return true;
-        }
+  private:
+    void DrawFrame() override {
         mHost->MoveViewer(&mMatrix, &mViewer);
         mHost->UpdateTerrain(&mViewer);
         mHost->UpdateSky(&mViewer);
@@ -73,8 +66,7 @@ class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
         mHost->UpdateSkyBackground(&mViewer);
         mHost->RenderView();
         if (mFrames == mShotFrame) {
-            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
-            standin_log("FrontEnd sky saved after %d frames", mFrames);
+            SaveShot(kSceneShotFile, "sky");
             if (mRadar) {
                 mHost->RemoveElement(mRadarElement);
                 mHost->FreeShapeAnimation(mAnimation);
@@ -85,26 +77,11 @@ class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
         }
-        mHost->FlipScreen();
-        return true;
     }
-    bool IsQueryDialogShown(bool* shown) override {
-        if (shown) *shown = false;
-        return true;
-    }
-
-  private:
-    bool SetUp() {
-        sFolder* terrain = mHost->OpenFolder(kSceneTerrainFolder, mHost->GetCurrentPath(0), 0);
-        if (!terrain) {
-            standin_log("FrontEnd terrain folder missing");
-            return false;
-        }
-        mHost->SetTerrainFolder(terrain);
-        mHost->SetGroundShapeFolder(terrain);
-        mHost->SetTextureFolder(terrain);
-        mHost->SetupTerrain();
-        mHost->SetupGround(&mViewer);
+    bool SetUp() override {
+        sFolder* terrain = OpenTerrainFolder(kSceneTerrainFolder);
+        if (!terrain) return false;
+        SetUpTerrain(terrain, &mViewer);
         mHost->UpdateTerrain(&mViewer);
         mHost->SetViewDepth(kViewDepthWu);
         mHost->SetFarZ(kViewDepthWu);
@@ -135,8 +112,6 @@ class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
         return true;
     }
 
-    cISimHost* const mHost;
-    const int32_t mShotFrame;
     const bool mRadarView;
     const int32_t mAnimFrame;
     const sView mView;
@@ -144,7 +119,6 @@ class cSkyFrontEnd : public cStandIn<cFakeFrontEnd> {
     sAnim_node* mAnimation = nullptr;
     sView_element* mRadarElement = nullptr;
     sMatrix mRadarMatrix{};
-    int32_t mFrames = 0;
     sMatrix mMatrix{};
     sVector mViewer = mView.at;
 };

@@ -8,7 +8,7 @@
 #include "Include/cISimHost.h"
 #include "tests/integration/Scene/SceneApi.h"
 #include "Tools/DataKit/TerrainWriter.h"
-#include "tests/integration/StandIns/StandIn.h"
+#include "tests/integration/StandIns/ViewFrontEnd.h"
 
 namespace {
 
@@ -22,26 +22,18 @@ constexpr int32_t kViewDepthWu = 6000 * 1024;  // to the coarsest ring's edge
 constexpr int32_t kSunPitch = -182 * 40, kSunHeading = 182 * 60;
 constexpr int32_t kStepWu = 200 * 1024 / 30;  // 200 m/s at 30 frames a second
 
-class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
+class cTerrainFrontEnd : public cViewFrontEnd {
   public:
-    explicit cTerrainFrontEnd(cISimHost* host)
-        : cStandIn("FrontEnd", {IID_FrontEnd}),
-          mHost(host),
-          mShotFrame(standin_setting(kSceneShotFrame, 3)) {}
+    explicit cTerrainFrontEnd(cISimHost* host) : cViewFrontEnd(host, kSceneShotFrame, 3) {}
 
-    bool HandleInput(int32_t) override { return true; }
-    bool Draw() override {
-        ++mFrames;
-        if (mFrames == 1 && !SetUp()) {
-            mHost->RequestQuit(1);
-            return true;
-        }
+  private:
+    void DrawFrame() override {
         mViewer.z += kStepWu;
         mHost->MoveViewer(&mMatrix, &mViewer);
         mHost->UpdateTerrain(&mViewer);
         const sVector ahead{mViewer.x, mViewer.y - 20 * 1024, mViewer.z + 80 * 1024};
         if (mShape) mElement = mHost->PlaceShape(mShape, &ahead, &mShapeMatrix, mElement);
-        mHost->FillRect(0, 0, mHost->GetScreenWidth() - 1, mHost->GetScreenHeight() - 1, kSky);
+        Fill(kSky);
         mHost->RenderView();
         if (mFrames == mShotFrame) {
             for (const sSceneProbe& p : kSceneProbes) {
@@ -53,28 +45,15 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
             standin_log("FrontEnd shape element %s", mElement ? "placed" : "missing");
             mHost->RemoveElement(mElement);
             mElement = nullptr;
-            mHost->SaveScreenPCX(mHost->GetCurrentPath(0), kSceneShotFile);
-            standin_log("FrontEnd terrain saved after %d frames", mFrames);
+            SaveShot(kSceneShotFile, "terrain");
             mHost->FreeTerrain();
             mHost->RequestQuit(1);
         }
-        mHost->FlipScreen();
-        return true;
     }
-    bool IsQueryDialogShown(bool* shown) override {
-        if (shown) *shown = false;
-        return true;
-    }
-
-  private:
-    bool SetUp() {
-        sFolder* terrain = mHost->OpenFolder(kSceneTerrainFolder, mHost->GetCurrentPath(0), 0);
-        if (!terrain) {
-            standin_log("FrontEnd terrain folder missing");
-            return false;
-        }
-        mHost->SetTerrainFolder(terrain);
-        mHost->SetupTerrain();
+    bool SetUp() override {
+        sFolder* terrain = OpenTerrainFolder(kSceneTerrainFolder);
+        if (!terrain) return false;
+        SetUpTerrain(terrain, nullptr);
         mHost->SetViewDepth(kViewDepthWu);
         mHost->SetFarZ(kViewDepthWu);
         mHost->SetSunDirection(kSunPitch, kSunHeading);
@@ -87,9 +66,6 @@ class cTerrainFrontEnd : public cStandIn<cFakeFrontEnd> {
         return true;
     }
 
-    cISimHost* const mHost;
-    const int32_t mShotFrame;
-    int32_t mFrames = 0;
     sMatrix mMatrix{};
     sMatrix mShapeMatrix{};
     sShape_def* mShape = nullptr;

@@ -20,6 +20,7 @@
 #include "Platform/Kernel.h"
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
@@ -253,15 +254,10 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
         ASSERT_TRUE(w.StartDisplay(&error)) << error;
         ASSERT_TRUE(w.Start(tree, "", mTemp.Path(), Stderr(), &error)) << error;
         const sShotImage page = w.Reference(c.page);
-        const sScreenRegion entry = {27 + 8, 47 + 6 + 20 * c.gameEntry, 200, 20};
         ASSERT_TRUE(w.FindWindow(kLoadMs)) << "no window\n" << w.Errors();
         ASSERT_TRUE(w.WaitFor("mainmenu.pcx", {{0, 100, 640, 280}}, kLoadMs)) << w.Errors();
-        ASSERT_TRUE(w.ClickUntil(135, 26, [&] {
-            return !w.Shows("mainmenu.pcx", {{entry.x, entry.y, 150, 20}});
-        })) << "no game list";
-        ASSERT_TRUE(w.ClickUntil(entry.x + 100, entry.y + 10, [&] {
-            return w.Shows(c.page, {kPageMiddle});
-        })) << "no setup page";
+        ASSERT_TRUE(OpenGameList(w)) << "no game list";
+        ASSERT_TRUE(ChooseListedGame(w, c.gameEntry, c.page, kPageMiddle)) << "no setup page";
         // Nothing to choose, and the page says which file and why.
         const bool named = w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000);
         w.Keep(KeptShotsFolder(mTemp.Path()), c.name, false);

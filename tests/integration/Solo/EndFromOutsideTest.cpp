@@ -21,7 +21,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/ProcessList.h"
-#include "tests/integration/Solo/StatusBar.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -92,9 +92,7 @@ class EndFromOutsideTest : public TempDirTest {
     }
     fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
 
-    bool MainMenu() {
-        return mW->FindWindow(kLoadMs) && mW->WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs);
-    }
+    bool MainMenu() { return ReachMainMenu(*mW, kLoadMs); }
     bool Flight() { return FlyAlliedFreeFlight(*mW, kFlightStartMs); }
 
     // Ends the program the given way and checks how it ended.

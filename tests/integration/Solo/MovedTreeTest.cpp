@@ -14,7 +14,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/ProcessList.h"
-#include "tests/integration/Solo/StatusBar.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -64,8 +64,7 @@ TEST_F(MovedTreeTest, ACopyOfTheTreeNamesNothingOfTheBuildFolderAndFlies) {
     }
     std::string error;
     ASSERT_TRUE(Start(&error)) << error;
-    ASSERT_TRUE(mW->FindWindow(kLoadMs)) << mW->Errors();
-    ASSERT_TRUE(mW->WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) << mW->Errors();
+    ASSERT_TRUE(ReachMainMenu(*mW, kLoadMs)) << mW->Errors();
     ASSERT_TRUE(FlyAlliedFreeFlight(*mW, kFlightStartMs)) << "no flight\n" << mW->Errors();
     cGameWindow::Pause(2000);  // flying, not just arrived
     EXPECT_EQ(mW->Errors().find("could not be loaded"), std::string::npos) << mW->Errors();

@@ -21,6 +21,7 @@
 #include "Platform/Kernel.h"
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
@@ -267,14 +268,10 @@ TEST_F(NoticesWindowTest, ATrainingMapThatLostItsUnitsIsNamedOnItsSetupPageAndNo
     ASSERT_TRUE(StartWindow(&w)) << "no window\n" << w.Errors();
     const sShotImage page = w.Reference("tr_alied.pcx");
     constexpr int32_t kAlliedTraining = 3;
-    const sScreenRegion entry = {27 + 8, 47 + 6 + 20 * kAlliedTraining, 200, 20};
     ASSERT_TRUE(w.WaitFor("mainmenu.pcx", {{0, 100, 640, 280}}, kLoadMs)) << w.Errors();
-    ASSERT_TRUE(w.ClickUntil(135, 26, [&] {
-        return !w.Shows("mainmenu.pcx", {{entry.x, entry.y, 150, 20}});
-    })) << "no game list";
-    ASSERT_TRUE(w.ClickUntil(entry.x + 100, entry.y + 10, [&] {
-        return w.Shows("tr_alied.pcx", {kPageMiddle});
-    })) << "no setup page";
+    ASSERT_TRUE(OpenGameList(w)) << "no game list";
+    ASSERT_TRUE(ChooseListedGame(w, kAlliedTraining, "tr_alied.pcx", kPageMiddle))
+        << "no setup page";
     const bool named = w.WaitUntil([&] { return NoticePixels(w, page, kNoticeBand) >= 20; }, 8000);
     w.Keep(KeptShotsFolder(mTemp.Path()), "cut-training-map", false);
     EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();

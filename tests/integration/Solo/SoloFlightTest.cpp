@@ -22,6 +22,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/Solo/StatusBar.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/support/CircuitPilot.h"
 #include "tests/support/TempDir.h"
 
@@ -35,7 +36,6 @@ const fs::path kGame = VANTOREL_GAME_DIR;
 const fs::path kImages = kGame / "Plugins" / "FrontEnd";
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kFlightStartMs = 90000;
-constexpr double kMatch = cGameWindow::kMatch;
 
 double Seconds(tClock::time_point since) {
     return std::chrono::duration<double>(tClock::now() - since).count() / double(kRunSlowdown);
@@ -156,21 +156,13 @@ class SoloFlightTest : public TempDirTest {
         return asides[asides.size() / 2];
     }
 
-    bool RoadToTheFlight();
-    bool FlightFromTheMenu();
+    // From the start of the program to its main menu, and on into the flight.
+    bool RoadToTheFlight() { return ReachMainMenu(mW, kLoadMs) && FlightFromTheMenu(); }
+    // The main menu's Allied free flight on FF01 in the P-51, through its briefing into the
+    // world.
+    bool FlightFromTheMenu() { return FlyAlliedFreeFlight(mW, kFlightStartMs); }
     // Escape, the question, and yes: back to the main menu.
-    bool LeaveFlight() {
-        const sShotImage panel = mW.Reference("QueryDialogPanel.pcx");
-        auto question = [&] { return mW.Difference(panel, {135, 116, 28, 246}, 2, 2) < kMatch; };
-        bool asked = false;
-        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-            mW.Press("Escape");
-            asked = mW.WaitUntil(question, 8000);
-        }
-        if (!asked) return false;
-        mW.Press("Return");
-        return mW.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs);
-    }
+    bool LeaveFlight() { return ::LeaveFlight(mW, kLoadMs); }
 
     static constexpr double kDegPerPixel = 0.15;
     double mLastBankDeg = 0.0;
@@ -179,47 +171,6 @@ class SoloFlightTest : public TempDirTest {
     sShotImage mRollers = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "rollers.pcx");
     sShotImage mTopBar = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "topbar.pcx");
 };
-
-// From the start of the program to its main menu, and on into the flight.
-bool SoloFlightTest::RoadToTheFlight() {
-    if (!mW.FindWindow(kLoadMs)) return false;
-    mW.Park();
-    if (!mW.WaitFor("mainmenu.pcx", {{0, 0, 640, 380}}, kLoadMs)) return false;
-    return FlightFromTheMenu();
-}
-
-// The main menu's Allied free flight on FF01 in the P-51, through its briefing into the world.
-bool SoloFlightTest::FlightFromTheMenu() {
-    auto menuShown = [&](const char* strip, int32_t x, int32_t y, int32_t w) {
-        return DropMenuShown(mW, strip, x, y, w);
-    };
-    auto firstInSetupMenu = [&](int32_t barX, int32_t menuX) {
-        if (!mW.ClickUntil(barX, 26,
-                           [&] { return menuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
-            return false;
-        return mW.ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
-                             [&] { return !menuShown("SoloSetupMenu.pcx", menuX, 47, 138); });
-    };
-    if (!mW.ClickUntil(135, 26, [&] { return menuShown("SoloMainMenu.pcx", 27, 47, 217); }))
-        return false;
-    if (!mW.ClickUntil(135, 47 + 6 + 20 * 2 + 10, [&] {
-            return mW.Shows("ff_alied.pcx", {{0, 0, 640, 300}});
-        }))
-        return false;
-    if (!firstInSetupMenu(95, 26) || !firstInSetupMenu(245, 176)) return false;
-    if (!mW.ClickUntil(
-            395, 26,
-            [&] {
-                return mW.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
-            },
-            kFlightStartMs))
-        return false;
-    const sShotImage brief = mW.Reference("SoloBriefPanel.pcx");
-    return mW.ClickUntil(112, 443, [&] {
-        return mW.Difference(brief, {0, 0, 640, 60}) > 2 * kMatch &&
-               mW.Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
-    });
-}
 
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
 // one-shot keys quickly, so that the pilot is not blind for long.

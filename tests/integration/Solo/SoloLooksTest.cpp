@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -182,12 +183,7 @@ TEST_F(SoloLooksTest, HoveredWordsStayReadableAndEachScreenShowsWhatItShould) {
             << "the hovered entry's label is hidden";
 
         // Axis training, and its aircraft menu of two entries: no rule crosses the second.
-        if (!step(mW.ClickUntil(axisTraining.x + 100, axisTraining.y + 10,
-                                [&] {
-                                    return mW.Shows("tr_axis.pcx", {{0, 0, 640, 300}});
-                                }),
-                  "the Axis training setup page"))
-            return;
+        if (!step(ChooseListedGame(mW, 1, "tr_axis.pcx"), "the Axis training setup page")) return;
         if (!step(mW.ClickUntil(245, 26,
                                 [&] { return MenuShown("SoloSetupMenu.pcx", kSetupMenuX, 138); }),
                   "the aircraft menu"))
@@ -221,29 +217,14 @@ TEST_F(SoloLooksTest, HoveredWordsStayReadableAndEachScreenShowsWhatItShould) {
         }
 
         // FLY: through the start splash to the briefing, which has its text.
-        if (!step(
-                mW.ClickUntil(
-                    395, 26,
-                    [&] {
-                        return mW.Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
-                    },
-                    kFlightStartMs),
-                "the briefing"))
-            return;
+        if (!step(FlyToBriefing(mW, kFlightStartMs), "the briefing")) return;
         mW.Park();
         desktop = Desktop();
         Keep("07-briefing");
         EXPECT_GT(Strokes(desktop, kBriefingText), 200) << "the briefing has no text";
 
         // FLY on the briefing: the world shows, and the version box is gone from it.
-        const sShotImage brief = mW.Reference("SoloBriefPanel.pcx");
-        if (!step(mW.ClickUntil(112, 443,
-                                [&] {
-                                    return mW.Difference(brief, {0, 0, 640, 60}) > 2 * kMatch &&
-                                           mW.Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
-                                }),
-                  "the flight"))
-            return;
+        if (!step(FlyFromBriefing(mW), "the flight")) return;
         cGameWindow::Pause(1500);
         desktop = Desktop();
         Keep("08-flight");

@@ -29,6 +29,7 @@
 
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/Solo/StatusBar.h"
+#include "tests/integration/SoloRoad.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -181,7 +182,6 @@ class SoloRoadTest : public TempDirTest {
                     uint32_t timeoutMs = 8000) {
         return mW.ClickUntil(x, y, shown, timeoutMs);
     }
-    sShotImage Reference(const char* name) { return mW.Reference(name); }
 
     // Keeps the screen's picture under the name; `again` false keeps the frame just looked at.
     void Keep(const std::string& name, bool again = true) { mW.Keep(ShotFolder(), name, again); }
@@ -193,46 +193,14 @@ class SoloRoadTest : public TempDirTest {
     }
     std::string Errors() const { return mW.Errors(); }
 
-    // Whether a drop-down menu shows at (x, y): its strip's top and left edges are there.
-    bool MenuShown(const char* strip, int32_t x, int32_t y, int32_t w) {
-        return DropMenuShown(mW, strip, x, y, w);
-    }
-    // The main menu's game list entry, after opening the list (entries 20 pixels apart).
-    bool ChooseGame(int32_t entry, const char* setupImage) {
-        if (!ClickUntil(135, 26, [&] { return MenuShown("SoloMainMenu.pcx", 27, 47, 217); }))
-            return false;
-        return ClickUntil(135, 47 + 6 + 20 * entry + 10, [&] {
-            return Shows(setupImage, {{0, 0, 640, 300}});
-        });
-    }
-    // A setup menu's first entry, chosen through its bar button.
-    bool ChooseFirstInSetupMenu(int32_t barX, int32_t menuX) {
-        if (!ClickUntil(barX, 26, [&] { return MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); }))
-            return false;
-        return ClickUntil(menuX + 8 + 60, 47 + 6 + 10,
-                          [&] { return !MenuShown("SoloSetupMenu.pcx", menuX, 47, 138); });
-    }
     // FLY on the setup page, through the start splash to the briefing.
     bool FlyToBriefing() {
         bool splash = false;
-        const bool briefing = ClickUntil(
-            395, 26,
-            [&] {
-                if (!splash && Shows("FlySplashNA.pcx", {{0, 0, 640, 300}})) {
-                    splash = true;
-                    Keep("03-start-splash", false);
-                }
-                return Shows("SoloBriefPanel.pcx", {{0, 0, 640, 60}, {0, 420, 640, 60}});
-            },
-            kFlightStartMs);
-        return briefing;
-    }
-    // FLY on the briefing: the page goes and the world shows through.
-    bool FlyFromBriefing() {
-        const sShotImage brief = Reference("SoloBriefPanel.pcx");
-        return ClickUntil(112, 443, [&] {
-            return Difference(brief, {0, 0, 640, 60}) > 2 * kMatch &&
-                   Difference(brief, {0, 420, 640, 60}) > 2 * kMatch;
+        return ::FlyToBriefing(mW, kFlightStartMs, kBriefingBands, [&] {
+            if (!splash && Shows("FlySplashNA.pcx", {{0, 0, 640, 300}})) {
+                splash = true;
+                Keep("03-start-splash", false);
+            }
         });
     }
     // M in flight: the flight map covers the world, and goes again at the next M. Its panel's
@@ -249,18 +217,7 @@ class SoloRoadTest : public TempDirTest {
     }
     // Escape, the question, and yes: back to the main menu after the game has ended.
     bool LeaveFlight(const std::string& picture) {
-        const sShotImage panel = Reference("QueryDialogPanel.pcx");
-        // The panel's left margin, which neither its title, its text nor its buttons cover.
-        auto question = [&] { return Difference(panel, {135, 116, 28, 246}, 2, 2) < kMatch; };
-        bool asked = false;
-        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-            Press("Escape");
-            asked = WaitUntil(question, 8000);
-        }
-        if (!asked) return false;
-        Keep(picture);
-        Press("Return");
-        return WaitFor("mainmenu.pcx", {{0, 0, 640, 380}});
+        return ::LeaveFlight(mW, kScreenMs, [&] { Keep(picture); });
     }
 
     bool KeyboardFlight();
@@ -352,13 +309,15 @@ TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
         Keep("01-main-menu");
 
         // An Allied free flight on FF01 (the only Allied free flight) in the P-51.
-        if (!step(ChooseGame(2, "ff_alied.pcx"), "the Allied free-flight setup page")) return;
-        if (!step(ChooseFirstInSetupMenu(95, 26), "the scenario menu")) return;
-        if (!step(ChooseFirstInSetupMenu(245, 176), "the aircraft menu")) return;
+        if (!step(ChooseGame(mW, kAlliedFreeFlightEntry, kAlliedFreeFlightPage),
+                  "the Allied free-flight setup page"))
+            return;
+        if (!step(ChooseFirstInSetupMenu(mW, 95, 26), "the scenario menu")) return;
+        if (!step(ChooseFirstInSetupMenu(mW, 245, 176), "the aircraft menu")) return;
         Keep("02-setup-allied-free-flight");
         if (!step(FlyToBriefing(), "the briefing")) return;
         Keep("04-briefing");
-        if (!step(FlyFromBriefing(), "the flight")) return;
+        if (!step(FlyFromBriefing(mW), "the flight")) return;
         Pause(3000);
         Keep("05-flight");
         if (!step(KeyboardFlight(), "the keyboard flight")) return;
@@ -370,10 +329,10 @@ TEST_F(SoloRoadTest, FromTheDesktopThroughAFreeFlightAndATrainingFlightAndOut) {
         Keep("07-main-menu-again");
 
         // An Axis training flight.
-        if (!step(ChooseGame(1, "tr_axis.pcx"), "the Axis training setup page")) return;
+        if (!step(ChooseGame(mW, 1, "tr_axis.pcx"), "the Axis training setup page")) return;
         Keep("08-setup-axis-training");
         if (!step(FlyToBriefing(), "the training briefing")) return;
-        if (!step(FlyFromBriefing(), "the training flight")) return;
+        if (!step(FlyFromBriefing(mW), "the training flight")) return;
         Pause(2000);
         Keep("09-training-flight");
         if (!step(LeaveFlight("10-quit-question"), "the main menu after training")) return;
