@@ -46,8 +46,14 @@ class cGameWindow {
     cGameWindow(const cGameWindow&) = delete;
     cGameWindow& operator=(const cGameWindow&) = delete;
 
+    // A wait for the program to get somewhere: slow builds stretch it.
     static void Pause(uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown));
+    }
+    // The game's time passing (a key held in flight, an engine starting): its clock keeps to
+    // the wall clock in any build, so this is not stretched.
+    static void PassGameTime(uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     // The game's seconds since then. Its clock keeps to the wall clock, however slow the frames
     // (each frame's step is the time that passed, up to a second): what the game does in a

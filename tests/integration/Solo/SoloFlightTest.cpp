@@ -37,10 +37,6 @@ const fs::path kImages = kGame / "Plugins" / "FrontEnd";
 constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kFlightStartMs = 90000;
 
-double Seconds(tClock::time_point since) {
-    return std::chrono::duration<double>(tClock::now() - since).count() / double(kRunSlowdown);
-}
-
 class SoloFlightTest : public TempDirTest {
   protected:
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
@@ -173,17 +169,19 @@ class SoloFlightTest : public TempDirTest {
 };
 
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
-// one-shot keys quickly, so that the pilot is not blind for long.
+// one-shot keys, quickly so that the pilot is not blind for long. They act on the key's
+// message, which the window keeps for the next frame, so a press shorter than a frame counts
+// and slow builds need not stretch it.
 void PressQuickly(cGameWindow& w, const char* key) {
     const char* plus = std::strchr(key, '+');
     const std::string modifier = plus ? std::string(key, plus) : std::string();
     const char* name = plus ? plus + 1 : key;
     if (plus) w.Hold(modifier.c_str(), true);
-    cGameWindow::Pause(30);
+    cGameWindow::PassGameTime(30);
     w.Hold(name, true);
-    cGameWindow::Pause(60);
+    cGameWindow::PassGameTime(60);
     w.Hold(name, false);
-    cGameWindow::Pause(30);
+    cGameWindow::PassGameTime(30);
     if (plus) w.Hold(modifier.c_str(), false);
 }
 
@@ -209,18 +207,20 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     cCircuitPilot pilot(field, look.heading);
     cPilotKeys keys([&](const char* key, bool down) { mW.Hold(key, down); });
     mW.Press("e");
-    cGameWindow::Pause(2500);
+    cGameWindow::PassGameTime(2500);
     mW.Press("0");
 
     size_t logged = 0;
     double shotS = 0.0;
+    // The pilot keeps the game's time: its keys are held for what the game flies meanwhile.
     const auto start = tClock::now();
-    while (pilot.Phase() != cCircuitPilot::kDone && Seconds(start) < 480.0 && !mW.Ended()) {
-        keys.Expire(Seconds(start));
+    const auto flown = [start] { return cGameWindow::GameSeconds(start); };
+    while (pilot.Phase() != cCircuitPilot::kDone && flown() < 480.0 && !mW.Ended()) {
+        keys.Expire(flown());
         look = LookOnce();
-        const double now = Seconds(start);
+        const double now = flown();
         if (!look.Read() || !look.horizon) {
-            cGameWindow::Pause(50);
+            cGameWindow::PassGameTime(50);
             continue;
         }
         // Stopped short of the roll-out: on a hill, or a wreck. Nothing more to fly.
@@ -237,10 +237,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
             Keep("t" + std::to_string(int(now)), false);
         }
         for (const char* key : hands.presses) PressQuickly(mW, key);
-        keys.Take(hands.taps, Seconds(start));
+        keys.Take(hands.taps, flown());
         // The next look a tenth of a second on, or when a key comes up.
-        const double wake = keys.NextRelease(Seconds(start) + 0.1);
-        while (Seconds(start) < wake) cGameWindow::Pause(10);
+        const double wake = keys.NextRelease(flown() + 0.1);
+        while (flown() < wake) cGameWindow::PassGameTime(10);
     }
     keys.ReleaseAll();
     Keep("06-end");
@@ -300,7 +300,7 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     int32_t lowest = look.feet, slowest = look.mph, fastest = look.mph;
     const auto handsOff = tClock::now();
     while (cGameWindow::GameSeconds(handsOff) < 65.0 && !mW.Ended()) {
-        cGameWindow::Pause(1000);
+        cGameWindow::PassGameTime(1000);
         if (!(look = LookOnce()).Read()) continue;
         lowest = std::min(lowest, look.feet);
         slowest = std::min(slowest, look.mph);
@@ -322,8 +322,8 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     mW.Press("equal");
     const auto more = tClock::now();
     sLook after = before;
-    while (Seconds(more) < 10.0 && !mW.Ended()) {
-        cGameWindow::Pause(1000);
+    while (cGameWindow::GameSeconds(more) < 10.0 && !mW.Ended()) {
+        cGameWindow::PassGameTime(1000);
         if ((look = LookOnce()).Read()) after = look;
     }
     std::printf("'=' after the restart: %d ft %d mph, 10 s later %d ft %d mph\n", before.feet,
@@ -353,10 +353,10 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     Keep("crash-04-replacement", false);
     // On it the engine at full power and the left brake held for seconds, a pirouette.
     mW.Press("e");
-    cGameWindow::Pause(2500);
+    cGameWindow::PassGameTime(2500);
     mW.Press("0");
     mW.Hold("bracketleft", true);
-    cGameWindow::Pause(7000);
+    cGameWindow::PassGameTime(7000);
     mW.Hold("bracketleft", false);
     Keep("crash-04a-pirouette");
 
@@ -379,8 +379,8 @@ TEST_F(SoloFlightTest, ARestartFliesOnAndTheFlightAfterACrashHasItsAircraft) {
     mW.Press("e");
     int32_t idleFastest = 0, widest = 0;
     const auto idle = tClock::now();
-    while (Seconds(idle) < 12.0 && !mW.Ended()) {
-        cGameWindow::Pause(500);
+    while (cGameWindow::GameSeconds(idle) < 12.0 && !mW.Ended()) {
+        cGameWindow::PassGameTime(500);
         if (!(look = LookOnce()).Read()) continue;
         const int32_t turned = std::abs(look.heading - startHeading);
         idleFastest = std::max(idleFastest, look.mph);
