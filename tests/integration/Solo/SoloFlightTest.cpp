@@ -171,17 +171,18 @@ class SoloFlightTest : public TempDirTest {
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
 // one-shot keys, quickly so that the pilot is not blind for long. They act on the key's
 // message, which the window keeps for the next frame, so a press shorter than a frame counts
-// and slow builds need not stretch it.
-void PressQuickly(cGameWindow& w, const char* key) {
+// and slow builds need not stretch it. `pass` lets the game's time go by, and lets go meanwhile
+// of the held keys whose time is up: a tap must not run on while a notch is pressed.
+void PressQuickly(cGameWindow& w, const char* key, const std::function<void(uint32_t)>& pass) {
     const char* plus = std::strchr(key, '+');
     const std::string modifier = plus ? std::string(key, plus) : std::string();
     const char* name = plus ? plus + 1 : key;
     if (plus) w.Hold(modifier.c_str(), true);
-    cGameWindow::PassGameTime(30);
+    pass(30);
     w.Hold(name, true);
-    cGameWindow::PassGameTime(60);
+    pass(60);
     w.Hold(name, false);
-    cGameWindow::PassGameTime(30);
+    pass(30);
     if (plus) w.Hold(modifier.c_str(), false);
 }
 
@@ -215,6 +216,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     // The pilot keeps the game's time: its keys are held for what the game flies meanwhile.
     const auto start = tClock::now();
     const auto flown = [start] { return cGameWindow::GameSeconds(start); };
+    const auto passing = [&](uint32_t ms) {
+        cGameWindow::PassGameTime(ms);
+        keys.Expire(flown());
+    };
     while (pilot.Phase() != cCircuitPilot::kDone && flown() < 480.0 && !mW.Ended()) {
         keys.Expire(flown());
         look = LookOnce();
@@ -236,7 +241,7 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
             shotS = now + 4.0;
             Keep("t" + std::to_string(int(now)), false);
         }
-        for (const char* key : hands.presses) PressQuickly(mW, key);
+        for (const char* key : hands.presses) PressQuickly(mW, key, passing);
         keys.Take(hands.taps, flown());
         // The next look a tenth of a second on, or when a key comes up.
         const double wake = keys.NextRelease(flown() + 0.1);
