@@ -222,8 +222,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     };
     while (pilot.Phase() != cCircuitPilot::kDone && flown() < 480.0 && !mW.Ended()) {
         keys.Expire(flown());
-        look = LookOnce();
+        // The look is timed when its picture is taken: reading it takes a while, longer in
+        // slow builds, and the rates the pilot reckons must not carry that in.
         const double now = flown();
+        look = LookOnce();
         if (!look.Read() || !look.horizon) {
             cGameWindow::PassGameTime(50);
             continue;
