@@ -161,10 +161,12 @@ class cCircuitPilot {
 
     // The hands: how far ahead the rate of the bank and the nose is read, how long a tap is
     // (at its least, and more for each degree of error, up to its most), the pause after it,
-    // and how much of the taps' work over time the trim takes over in one notch.
-    static constexpr double kRollLead = 0.3, kRollTap0 = 0.03, kRollTapPerDeg = 0.01,
+    // and how much of the taps' work over time the trim takes over in one notch. The keys are
+    // read once a frame, so the shortest tap spans a slow machine's frame or more (at 20 frames
+    // a second a shorter one is seen for a whole frame or not at all, and the nose swings).
+    static constexpr double kRollLead = 0.3, kRollTap0 = 0.06, kRollTapPerDeg = 0.01,
                             kRollTapMax = 0.2, kRollRest = 0.1;
-    static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.05, kPitchTapPerDeg = 0.015,
+    static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.08, kPitchTapPerDeg = 0.015,
                             kPitchTapMax = 0.25, kPitchRest = 0.25, kTrimDegS = 8.0;
     static constexpr int32_t kTrimNotches = 10, kPitchTrimNotches = 6, kRotateTrimNotches = 5,
                              kTakeOffTrimNotches = 2;
