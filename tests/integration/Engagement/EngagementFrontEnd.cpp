@@ -64,7 +64,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     static constexpr int32_t kDrawnAfterFrames = 2;
     // The explosion is saved a tenth of a second of game time after it began: timed by frames,
     // a slow machine's picture would come when the fireball has burnt out.
-    static constexpr float kExplosionShotS = 0.1f;
+    static constexpr double kExplosionShotS = 0.1;
     // The ripcord is pulled this long after the bail-out.
     static constexpr double kRipcordAfterS = 0.15;
 
@@ -121,6 +121,7 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
             case kExplode:
                 if (victim) victim->SetState(kOccExploding, true);
                 mExplodedAt = flown;
+                mExplodedAtS = FlownSeconds();
                 break;
             case kBack:
                 if (cIOccupant* player = mHost->GetPlayerOccupant())
@@ -129,13 +130,13 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
             default:
                 break;
         }
-        if (mExplodedAt >= 0 && flown > mExplodedAt && !mExplosionSaved) {
-            mSinceExplosionS += mHost->GetFrameSeconds();
-            if (flown >= mExplodedAt + kDrawnAfterFrames && mSinceExplosionS >= kExplosionShotS) {
+        if (mExplodedAt >= 0 && !mExplosionSaved) {
+            const double since = FlownSeconds() - mExplodedAtS;
+            if (flown >= mExplodedAt + kDrawnAfterFrames && since >= kExplosionShotS) {
                 mExplosionSaved = true;
                 if (mVictim) Shot(kExplosionShotFile);
-                standin_log("FrontEnd explosion seen %.2f s and %d frames after it began",
-                            double(mSinceExplosionS), flown - mExplodedAt);
+                standin_log("FrontEnd explosion seen %.2f s and %d frames after it began", since,
+                            flown - mExplodedAt);
             }
         }
     }
@@ -288,8 +289,8 @@ class cEngagementFrontEnd : public cFlightFrontEnd {
     uint32_t mShip = 0;             // the destroyer
     sAspect mSavedAngles{0, 0, 0};  // the game's view angles, before the camera's tour
     bool mAnglesSaved = false;
-    int32_t mExplodedAt = -1;       // the frame the victim was made to explode
-    float mSinceExplosionS = 0.0f;  // game time since then
+    int32_t mExplodedAt = -1;   // the frame the victim was made to explode
+    double mExplodedAtS = 0.0;  // and the game time
     bool mExplosionSaved = false;
     uint32_t mVictim = 0;  // the aircraft that smokes and explodes for the pictures
 };
