@@ -72,6 +72,9 @@ class cCircuitPilot {
     bool TurnedIn() const { return mTurnedIn; }
     bool Touched() const { return mTouched; }
     int32_t Highest() const { return mHighest; }  // feet above the field
+    // The lowest from reaching the circuit's height to the approach, feet above the field (the
+    // circuit's own height when never reached).
+    int32_t LowestInCircuit() const { return mLowestInCircuit; }
     // How far along the runway's line from the start, metres: now, and where the wheels met it.
     double AlongM() const { return mAlongM; }
     double AsideM() const { return mAsideM; }
@@ -156,27 +159,44 @@ class cCircuitPilot {
     void Stick(const sReading& r, const sAim& aim, sPilotHands& hands);
     void Trim(const sReading& r, double& work, double error, int32_t& notches, int32_t most,
               double& nextS, const char* more, const char* less, sPilotHands& hands);
-    void Rudder(const sReading& r, sPilotHands& hands) const;
+    void Rudder(const sReading& r, sPilotHands& hands);
     void Brakes(const sPilotLook& look, sPilotHands& hands) const;
 
     // The hands: how far ahead the rate of the bank and the nose is read, how long a tap is
     // (at its least, and more for each degree of error, up to its most), the pause after it,
     // and how much of the taps' work over time the trim takes over in one notch. The keys are
     // read once a frame, so the shortest tap spans a slow machine's frame or more (at 20 frames
-    // a second a shorter one is seen for a whole frame or not at all, and the nose swings).
+    // a second a shorter one is seen for a whole frame or not at all, and the nose swings). The
+    // pause after a pitch tap outlasts what a slow machine's picture lags behind the aircraft:
+    // tapped again before the last tap shows, the nose swings up and down on the runway and in
+    // the turns.
     static constexpr double kRollLead = 0.3, kRollTap0 = 0.06, kRollTapPerDeg = 0.01,
                             kRollTapMax = 0.2, kRollRest = 0.1;
     static constexpr double kPitchLead = 0.3, kPitchTap0 = 0.08, kPitchTapPerDeg = 0.015,
-                            kPitchTapMax = 0.25, kPitchRest = 0.25, kTrimDegS = 8.0;
+                            kPitchTapMax = 0.2, kPitchRest = 0.45, kTrimDegS = 8.0;
+    // A pitch tap after others the same way on a large error, each this much longer than the
+    // last, up to the longest: the stick held back longer while the nose does not come, as the
+    // pull a steep turn needs.
+    static constexpr double kPitchRunErrorDeg = 5.0, kPitchRunGrowth = 0.3, kPitchRunTapMax = 0.5;
+    // The nose's trim takes the errors smaller than this, and the larger ones up to the second
+    // figure while the nose stands still (degrees a second below the third): the pull a turn
+    // needs, which taps at the pace above cannot hold.
+    static constexpr double kTrimNoseDeg = 5.0, kTrimSteadyNoseDeg = 10.0, kSteadyNoseDegS = 3.0;
+    // The rudder on the runway: how far ahead the turn is read, and the pause after a tap.
+    static constexpr double kRudderLead = 1.0, kRudderRest = 0.1;
     static constexpr int32_t kTrimNotches = 10, kPitchTrimNotches = 6, kRotateTrimNotches = 5,
                              kTakeOffTrimNotches = 2;
     // How fast the nose of level flight is learnt, degrees for each foot a second of climb
     // missed, each second.
     static constexpr double kClimbLearn = 0.05;
+    // How much higher the nose stands in a bank, degrees for each g the bank adds.
+    static constexpr double kTurnNoseDeg = 20.0;
     static constexpr double kTrimPauseS = 1.0;
     // How long the altimeter's and compass's readings are kept, and how long a leap of the
     // horizon is doubted, seconds.
     static constexpr double kSeenS = 2.5, kDoubtS = 0.5;
+    // How long the horizon's readings are kept for the rate of the bank and the nose, seconds.
+    static constexpr double kHorizonRateS = 0.6;
     // The take-off: the speed to lift the nose at, the nose then, and the height to raise the
     // gear at.
     static constexpr int32_t kRotateMph = 110, kGearUpFeet = 60;
@@ -189,6 +209,7 @@ class cCircuitPilot {
     // turn is rolled out of and ended, degrees off the heading wanted.
     static constexpr int32_t kCircuit = 600;  // feet above the field
     static constexpr int32_t kNearCircuitFeet = 50;
+    static constexpr double kLevelOffLeadS = 4.0;
     static constexpr double kCircuitBankDeg = 30.0;
     static constexpr int32_t kRollOutOfTurnDeg = 25, kOnHeadingDeg = 8;
     // The approach: the gear and the flaps by the speed, the flaps a notch at a time.
@@ -212,7 +233,7 @@ class cCircuitPilot {
     int32_t mFlapNotches = 0;
     double mNextFlapS = 0.0;
     bool mTurnedOut = false, mTurnedIn = false, mTouched = false, mCruise = false;
-    int32_t mHighest = 0;
+    int32_t mHighest = 0, mLowestInCircuit = kCircuit;
     std::vector<sSeen> mSeen;
     double mOnWheelsS = -1.0, mTouchdownM = 0.0;
     double mAsideM = 0.0;  // how far right of the runway's line, metres
@@ -224,6 +245,8 @@ class cCircuitPilot {
     std::vector<sHorizon> mHorizons;
     bool mHorizonRead = false, mHorizonFresh = false;
     double mDoubtS = -1.0;  // since when the horizon's readings have been doubted
+    double mNextRudderS = 0.0;
+    int32_t mPitchRun = 0;  // taps the same way on a large error: nose up, or down if negative
     double mNextRollS = 0.0, mNextPitchS = 0.0, mNextRollTrimS = 0.0, mNextPitchTrimS = 0.0;
     double mRollI = 0.0, mPitchI = 0.0;           // the taps' work over time, degree-seconds
     int32_t mRollNotches = 0, mPitchNotches = 0;  // right wing down, nose up
@@ -262,6 +285,7 @@ inline sPilotHands cCircuitPilot::Look(const sPilotLook& look) {
     mLastLookS = look.s;
     const sReading reading{look, look.s, gap, Climb(), Turn(), look.feet - mField};
     mHighest = std::max(mHighest, reading.height);
+    if (mCruise && mPhase < kFinal) mLowestInCircuit = std::min(mLowestInCircuit, reading.height);
     Note(reading);
     const sAim aim = Aim(reading, hands);
     if (aim.stick && mHorizonRead && mHorizonFresh) Stick(reading, aim, hands);
@@ -288,8 +312,9 @@ inline void cCircuitPilot::Reckon(const sPilotLook& look) {
 
 inline void cCircuitPilot::ReadHorizon(const sPilotLook& look, double gap) {
     // A reading that leaps far from the last one (a hill's edge taken for the horizon, a cloud)
-    // is not believed at once. How fast it moves is read over a quarter of a second or more:
-    // from one look to the next the picture's steps would pass for motion.
+    // is not believed at once. How fast it moves is read as the line through the readings of the
+    // last part of a second: from one look to the next the picture's steps, and the skyline's
+    // hills sliding past in a turn, would pass for motion.
     const double now = look.s;
     mHorizonFresh = false;
     if (!look.horizon) return;
@@ -305,12 +330,19 @@ inline void cCircuitPilot::ReadHorizon(const sPilotLook& look, double gap) {
     mDoubtS = -1.0;
     mBank = look.bankDeg, mNose = look.noseDeg, mHorizonRead = true;
     mHorizons.push_back({now, mBank, mNose});
-    while (mHorizons.size() > 2 && now - mHorizons[1].s >= 0.25) mHorizons.erase(mHorizons.begin());
-    const sHorizon& first = mHorizons.front();
-    if (now - first.s >= 0.2) {
-        mBankRate = (mBank - first.bank) / (now - first.s);
-        mNoseRate = (mNose - first.nose) / (now - first.s);
+    while (mHorizons.size() > 2 && now - mHorizons[1].s >= kHorizonRateS)
+        mHorizons.erase(mHorizons.begin());
+    if (now - mHorizons.front().s < 0.2) return;
+    // A least-squares line through the readings, as for the climb.
+    double n = 0, st = 0, stt = 0, sBank = 0, stBank = 0, sNose = 0, stNose = 0;
+    for (const sHorizon& h : mHorizons) {
+        const double t = h.s - now;
+        n += 1, st += t, stt += t * t;
+        sBank += h.bank, stBank += t * h.bank, sNose += h.nose, stNose += t * h.nose;
     }
+    const double spread = n * stt - st * st;
+    mBankRate = (n * stBank - st * sBank) / spread;
+    mNoseRate = (n * stNose - st * sNose) / spread;
 }
 
 inline void cCircuitPilot::Note(const sReading& r) {
@@ -332,7 +364,10 @@ inline double cCircuitPilot::NoseFor(const sReading& r, double climbWanted, doub
                                      double above) {
     const double error = std::clamp(climbWanted - r.climbFps, -20.0, 20.0);
     mNoseBase = std::clamp(mNoseBase + kClimbLearn * error * r.gap, -15.0, 15.0);
-    return std::clamp(mNoseBase + 0.3 * error, mNoseBase - below, mNoseBase + above);
+    // In a bank the wing must lift more than the weight, and the nose stands higher for it.
+    const double load = 1.0 / std::cos(std::min(std::fabs(mBank), 60.0) / kDegreesPerRadian);
+    return std::clamp(mNoseBase + 0.3 * error, mNoseBase - below, mNoseBase + above) +
+           kTurnNoseDeg * (load - 1.0);
 }
 
 inline cCircuitPilot::sAim cCircuitPilot::Aim(const sReading& r, sPilotHands& hands) {
@@ -403,9 +438,12 @@ inline cCircuitPilot::sAim cCircuitPilot::AimTurnOut(const sReading& r, sPilotHa
     // A turn to the right at the circuit's bank, on round to the downwind heading.
     sAim aim;
     aim.bank = TurnBank(r.look.heading, mDownwind);
-    aim.nose = r.height < kCircuit - kNearCircuitFeet
-                   ? ClimbNose(r.look.mph)
-                   : NoseFor(r, HoldHeight(r, mField + kCircuit), 8.0, 7.0);
+    // Levelled off the time of a few seconds' climb early: the climb carries the aircraft on,
+    // and far above the circuit's height it dives back through it in the turn.
+    const double levelFrom =
+        kCircuit - kNearCircuitFeet - kLevelOffLeadS * std::max(r.climbFps, 0.0);
+    aim.nose = r.height < levelFrom ? ClimbNose(r.look.mph)
+                                    : NoseFor(r, HoldHeight(r, mField + kCircuit), 8.0, 7.0);
     if (r.height > kCircuit - kNearCircuitFeet && !mCruise) {
         hands.presses.push_back("3");
         mCruise = true;
@@ -518,7 +556,8 @@ inline cCircuitPilot::sAim cCircuitPilot::AimRollOut(const sReading& r) {
 }
 
 // The hands, as on a steady stick: each look taps the keys the errors ask for, for as long as
-// their size asks and never for more than a fifth of a second, then looks again.
+// their size asks and no more than a fifth of a second (the nose's longer while it does not
+// come), then looks again.
 inline void cCircuitPilot::Stick(const sReading& r, const sAim& aim, sPilotHands& hands) {
     const double now = r.now;
     // A tap, then a pause to see what it did: a key held on makes the stick run on to its stop,
@@ -532,20 +571,27 @@ inline void cCircuitPilot::Stick(const sReading& r, const sAim& aim, sPilotHands
     if (mPhase >= kRotate) {
         Trim(r, mRollI, mBank - aim.bank, mRollNotches, kTrimNotches, mNextRollTrimS,
              "Control_L+KP_6", "Control_L+KP_4", hands);
-        // The nose's trim takes only the small steady errors: a large one is a manoeuvre under
-        // way or a picture misread, and trimmed away it leaves the aircraft diving.
+        // The nose's trim takes only the steady errors: a large one that moves is a manoeuvre
+        // under way, and one past the steady limit a picture misread; trimmed away, either
+        // leaves the aircraft diving.
         const double noseError = aim.nose - mNose;
-        if (std::fabs(noseError) < 5.0)
+        if (std::fabs(noseError) < kTrimNoseDeg ||
+            (std::fabs(noseError) < kTrimSteadyNoseDeg && std::fabs(mNoseRate) < kSteadyNoseDegS))
             Trim(r, mPitchI, noseError, mPitchNotches,
                  mPhase == kRotate ? kRotateTrimNotches : kPitchTrimNotches, mNextPitchTrimS,
                  "Control_L+KP_2", "Control_L+KP_8", hands);
     }
     const double pitch = aim.nose - mNose - kPitchLead * mNoseRate;  // positive: nose up
-    if (std::fabs(pitch) > 1.0 && now >= mNextPitchS) {
-        const double hold = std::min(kPitchTap0 + kPitchTapPerDeg * std::fabs(pitch), kPitchTapMax);
-        hands.taps.push_back({pitch > 0.0 ? "Down" : "Up", hold});
-        mNextPitchS = now + hold + kPitchRest;
-    }
+    if (now < mNextPitchS) return;
+    const bool large = std::fabs(pitch) > kPitchRunErrorDeg;
+    if (!large || (pitch > 0.0) != (mPitchRun > 0)) mPitchRun = 0;
+    if (std::fabs(pitch) <= 1.0) return;
+    const double tap = std::min(kPitchTap0 + kPitchTapPerDeg * std::fabs(pitch), kPitchTapMax);
+    const double hold =
+        std::min(tap * (1.0 + kPitchRunGrowth * std::abs(mPitchRun)), kPitchRunTapMax);
+    hands.taps.push_back({pitch > 0.0 ? "Down" : "Up", hold});
+    mNextPitchS = now + hold + kPitchRest;
+    if (large) mPitchRun += pitch > 0.0 ? 1 : -1;
 }
 
 // What the taps keep having to correct, the trim takes over: a notch at a time, a second apart at
@@ -566,13 +612,16 @@ inline void cCircuitPilot::Trim(const sReading& r, double& work, double error, i
 
 // On the runway the rudder holds the heading; once flying, only a large swing is caught. The
 // faster the aircraft rolls, the more the rudder does: shorter taps, or it swings from side to
-// side into a ground loop.
-inline void cCircuitPilot::Rudder(const sReading& r, sPilotHands& hands) const {
-    const double off = OffFrom(r.look.heading, mRunway) + 1.0 * r.turnDps;
+// side into a ground loop. A pause after each tap, as after the stick's, lets a slow picture show
+// what it did.
+inline void cCircuitPilot::Rudder(const sReading& r, sPilotHands& hands) {
+    const double off = OffFrom(r.look.heading, mRunway) + kRudderLead * r.turnDps;
     const double scale = std::clamp(60.0 / std::max(r.look.mph, 1), 0.3, 1.0);
-    if (std::fabs(off) > 1.0)
-        hands.taps.push_back(
-            {off > 0.0 ? "comma" : "period", std::min(0.03 + 0.02 * std::fabs(off), 0.25) * scale});
+    if (std::fabs(off) > 1.0 && r.now >= mNextRudderS) {
+        const double hold = std::min(0.03 + 0.02 * std::fabs(off), 0.25) * scale;
+        hands.taps.push_back({off > 0.0 ? "comma" : "period", hold});
+        mNextRudderS = r.now + hold + kRudderRest;
+    }
 }
 
 // The brakes once the tail is down: sooner would stand the aircraft on its nose.

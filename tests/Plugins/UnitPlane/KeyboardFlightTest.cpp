@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -394,9 +396,29 @@ TEST_F(KeyboardFlight, TakesOffClimbsTurnsAndLandsOnTheKeys) {
 }
 
 // The circuit pilot of the whole-program flight, reading what the status bar and the horizon
-// show, on the keys at the pace of looks through a window: take-off, circuit and landing.
-TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
-    step = 0.04f;
+// show, on the keys at the pace of looks through a window: take-off, circuit and landing. At 25
+// frames a second with the picture up to date, and on a slow machine (or a sanitizer build) at
+// 10 frames a second with a picture 0.15 s behind the aircraft, where a pilot that taps again
+// before it sees its last tap swings the nose up and down.
+struct sCircuitPace {
+    const char* name;
+    float frameS;
+    double pictureLagS;
+};
+void PrintTo(const sCircuitPace& pace, std::ostream* out) {
+    *out << pace.name;
+}
+
+class KeyboardFlightPace : public KeyboardFlight,
+                           public ::testing::WithParamInterface<sCircuitPace> {
+  protected:
+    void SetUp() override {
+        step = GetParam().frameS;
+        KeyboardFlight::SetUp();
+    }
+};
+
+TEST_P(KeyboardFlightPace, TheCircuitPilotFliesACircuitByTheStatusBar) {
     host.frameS = step;
     // Away from x = 0, which the aircraft takes for a model that lost it.
     aircraft->SetFlightModel(nullptr);
@@ -449,8 +471,14 @@ TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
         else
             held.erase(vk(key));
     });
+    // What the screen showed a while ago, timed as the pilot sees it.
+    std::deque<sPilotLook> shown;
     while (pilot.Phase() != cCircuitPilot::kDone && t - start < 420.0f) {
-        const sPilotLook look = see(t - start);
+        shown.push_back(see(t - start));
+        while (shown.size() > 1 && shown[1].s <= t - start - GetParam().pictureLagS)
+            shown.pop_front();
+        sPilotLook look = shown.front();
+        look.s = t - start;
         if (pilot.Phase() != cCircuitPilot::kRun && pilot.Phase() != cCircuitPilot::kRollOut &&
             look.mph < 20)
             break;
@@ -484,6 +512,10 @@ TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
     EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
     EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());
     EXPECT_GT(pilot.Highest(), 500);
+    // Round the circuit near its height: a pilot that cannot hold the nose up in the turns sinks
+    // hundreds of feet in them, and on the real program's hills stalls or flies into the ground.
+    std::printf("lowest in the circuit %d ft above the field\n", pilot.LowestInCircuit());
+    EXPECT_GT(pilot.LowestInCircuit(), 400);
     EXPECT_TRUE(pilot.Touched());
     EXPECT_LT(s.tasKnots, 5.0f);
     // Standing on the runway: on its line, past its start and short of its far end, 1,900 m on.
@@ -500,6 +532,11 @@ TEST_F(KeyboardFlight, TheCircuitPilotFliesACircuitByTheStatusBar) {
     EXPECT_FALSE(aircraft->GetState(kOccDead | kOccHardCrash | kOccHitGround));
     if (HasFailure()) std::printf("%s", log.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, KeyboardFlightPace,
+                         ::testing::Values(sCircuitPace{"FullPace", 0.04f, 0.0},
+                                           sCircuitPace{"SlowMachine", 0.1f, 0.15}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Placed in the air, as a free-for-all round, a replacement or the restart key places it: the
 // engine running at cruise power, the gear up and the aircraft trimmed, so that it flies on

@@ -93,7 +93,9 @@ class SoloFlightTest : public TempDirTest {
             const double atCentre = levels[levels.size() / 2];
             look.horizon = look.edge = true;
             look.bankDeg = std::atan(slope) * kDegreesPerRadian;
-            look.noseDeg = (atCentre - 240.0) * kDegPerPixel;
+            // The nose's angle is the sight's distance from the line, across it: in a bank the
+            // distance straight down the picture is longer.
+            look.noseDeg = (atCentre - 240.0) * kDegPerPixel * std::cos(std::atan(slope));
             if (std::fabs(look.bankDeg) < 6.0)
                 look.runwayAsideM = RunwayAside(picture, atCentre, look);
         } else if (allSky > allGround) {
@@ -169,18 +171,22 @@ class SoloFlightTest : public TempDirTest {
 };
 
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
-// one-shot keys, quickly so that the pilot is not blind for long. They act on the key's
-// message, which the window keeps for the next frame, so a press shorter than a frame counts
-// and slow builds need not stretch it. `pass` lets the game's time go by, and lets go meanwhile
-// of the held keys whose time is up: a tap must not run on while a notch is pressed.
+// one-shot keys, quickly so that the pilot is not blind for long. The aircraft's own keys (the
+// trim, the gear, the flaps) act on the key's message, which the window keeps for the next
+// frame, so a press shorter than a frame counts. The throttle's digits are read as the key's
+// state once a frame: they are held across the longest frame of a slow build, or a press that
+// comes and goes between two frames is never seen and the engine stays at full power. `pass`
+// lets the game's time go by, and lets go meanwhile of the held keys whose time is up: a tap
+// must not run on while a notch is pressed.
 void PressQuickly(cGameWindow& w, const char* key, const std::function<void(uint32_t)>& pass) {
+    constexpr uint32_t kMessageKeyMs = 60, kStateKeyMs = 200;
     const char* plus = std::strchr(key, '+');
     const std::string modifier = plus ? std::string(key, plus) : std::string();
     const char* name = plus ? plus + 1 : key;
     if (plus) w.Hold(modifier.c_str(), true);
     pass(30);
     w.Hold(name, true);
-    pass(60);
+    pass(plus ? kMessageKeyMs : kStateKeyMs);
     w.Hold(name, false);
     pass(30);
     if (plus) w.Hold(modifier.c_str(), false);
@@ -243,7 +249,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
             shotS = now + 4.0;
             Keep("t" + std::to_string(int(now)), false);
         }
-        for (const char* key : hands.presses) PressQuickly(mW, key, passing);
+        for (const char* key : hands.presses) {
+            std::printf("%8.1f s pressed %s\n", flown(), key);
+            PressQuickly(mW, key, passing);
+        }
         keys.Take(hands.taps, flown());
         // The next look a tenth of a second on, or when a key comes up.
         const double wake = keys.NextRelease(flown() + 0.1);
@@ -255,6 +264,7 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
     EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());
     EXPECT_GT(pilot.Highest(), 400);
+    std::printf("lowest in the circuit %d ft above the field\n", pilot.LowestInCircuit());
     EXPECT_TRUE(pilot.Touched());
     // Standing on the field, the aircraft whole: the status bar still there near the field's
     // height, its damage short of a wreck.
