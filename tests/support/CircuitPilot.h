@@ -103,6 +103,11 @@ class cCircuitPilot {
         mPhaseFrom = now;
         mMoment = moment;
     }
+    // The slope of the least-squares line through the readings of the last `span` seconds, a
+    // second, from `least` readings on (0 with fewer).
+    template <class tReading, class tValue>
+    static double Slope(const std::vector<tReading>& readings, double span, int32_t least,
+                        tValue value);
     // The climb in feet a second over the last two seconds of looks: the altimeter counts whole
     // metres, so a shorter span reads its steps rather than the climb.
     double Climb() const;
@@ -255,17 +260,22 @@ class cCircuitPilot {
     std::string mLog;
 };
 
-inline double cCircuitPilot::Climb() const {
-    // A least-squares line through the altimeter's readings.
-    double n = 0, st = 0, sf = 0, stt = 0, stf = 0;
-    const double now = mSeen.back().s;
-    for (const sSeen& seen : mSeen) {
-        if (now - seen.s > 2.0) continue;
-        const double t = seen.s - now;
-        n += 1, st += t, sf += seen.feet, stt += t * t, stf += t * seen.feet;
+template <class tReading, class tValue>
+double cCircuitPilot::Slope(const std::vector<tReading>& readings, double span, int32_t least,
+                            tValue value) {
+    double n = 0, st = 0, sv = 0, stt = 0, stv = 0;
+    const double now = readings.back().s;
+    for (const tReading& reading : readings) {
+        if (now - reading.s > span) continue;
+        const double t = reading.s - now, v = value(reading);
+        n += 1, st += t, sv += v, stt += t * t, stv += t * v;
     }
     const double spread = n * stt - st * st;
-    return n >= 3 && spread > 1e-6 ? (n * stf - st * sf) / spread : 0.0;
+    return n >= least && spread > 1e-6 ? (n * stv - st * sv) / spread : 0.0;
+}
+
+inline double cCircuitPilot::Climb() const {
+    return Slope(mSeen, 2.0, 3, [](const sSeen& seen) { return double(seen.feet); });
 }
 
 inline double cCircuitPilot::Turn() const {
@@ -333,16 +343,10 @@ inline void cCircuitPilot::ReadHorizon(const sPilotLook& look, double gap) {
     while (mHorizons.size() > 2 && now - mHorizons[1].s >= kHorizonRateS)
         mHorizons.erase(mHorizons.begin());
     if (now - mHorizons.front().s < 0.2) return;
-    // A least-squares line through the readings, as for the climb.
-    double n = 0, st = 0, stt = 0, sBank = 0, stBank = 0, sNose = 0, stNose = 0;
-    for (const sHorizon& h : mHorizons) {
-        const double t = h.s - now;
-        n += 1, st += t, stt += t * t;
-        sBank += h.bank, stBank += t * h.bank, sNose += h.nose, stNose += t * h.nose;
-    }
-    const double spread = n * stt - st * st;
-    mBankRate = (n * stBank - st * sBank) / spread;
-    mNoseRate = (n * stNose - st * sNose) / spread;
+    // Through every reading kept, the one just before the span among them.
+    constexpr double kAll = std::numeric_limits<double>::max();
+    mBankRate = Slope(mHorizons, kAll, 2, [](const sHorizon& h) { return h.bank; });
+    mNoseRate = Slope(mHorizons, kAll, 2, [](const sHorizon& h) { return h.nose; });
 }
 
 inline void cCircuitPilot::Note(const sReading& r) {

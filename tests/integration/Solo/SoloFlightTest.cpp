@@ -92,10 +92,11 @@ class SoloFlightTest : public TempDirTest {
             std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
             const double atCentre = levels[levels.size() / 2];
             look.horizon = look.edge = true;
-            look.bankDeg = std::atan(slope) * kDegreesPerRadian;
+            const double tilt = std::atan(slope);
+            look.bankDeg = tilt * kDegreesPerRadian;
             // The nose's angle is the sight's distance from the line, across it: in a bank the
             // distance straight down the picture is longer.
-            look.noseDeg = (atCentre - 240.0) * kDegPerPixel * std::cos(std::atan(slope));
+            look.noseDeg = (atCentre - 240.0) * kDegPerPixel * std::cos(tilt);
             if (std::fabs(look.bankDeg) < 6.0)
                 look.runwayAsideM = RunwayAside(picture, atCentre, look);
         } else if (allSky > allGround) {
@@ -171,11 +172,11 @@ class SoloFlightTest : public TempDirTest {
 };
 
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
-// one-shot keys, quickly so that the pilot is not blind for long. The aircraft's own keys (the
-// trim, the gear, the flaps) act on the key's message, which the window keeps for the next
-// frame, so a press shorter than a frame counts. The throttle's digits are read as the key's
-// state once a frame: they are held across the longest frame of a slow build, or a press that
-// comes and goes between two frames is never seen and the engine stays at full power. `pass`
+// one-shot keys, quickly so that the pilot is not blind for long. A trim notch acts on the key's
+// message, which the window keeps for the next frame, so a press shorter than a frame counts.
+// A key without a modifier is held across the longest frame of a slow build: the throttle's
+// digits among them are read as the key's state once a frame, and a press that comes and goes
+// between two frames is never seen (the engine stays at full power). `pass`
 // lets the game's time go by, and lets go meanwhile of the held keys whose time is up: a tap
 // must not run on while a notch is pressed.
 void PressQuickly(cGameWindow& w, const char* key, const std::function<void(uint32_t)>& pass) {
