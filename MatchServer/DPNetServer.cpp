@@ -290,8 +290,11 @@ void DPNetServer::ReceiveThread() {
     for (;;) {
         if (mStopEvent.Wait(0)) break;
         ReceiveMessages();
-        // Object dumps go on between the messages, as fast as their players read them.
-        const uint32_t waitMs = ContinueDumps(*mReceive) ? kDumpPollMs : kReceiveWaitMs;
+        // Object dumps go on between the messages, as fast as their players read them, and
+        // relayed messages that wait for their turn go when it comes.
+        const bool dumping = ContinueDumps(*mReceive);
+        const bool waiting = ContinueHeldRelays();
+        const uint32_t waitMs = dumping || waiting ? kDumpPollMs : kReceiveWaitMs;
         // Nothing waits: this thread reads the players' sockets itself until something comes,
         // so a message reaches its handler without another thread woken to hand it over.
         if (!mStopEvent.Wait(0) && mSession->WaitForMessages(waitMs)) continue;
@@ -453,6 +456,17 @@ size_t DPNetServer::QueuedBytes(uint32_t playerId) {
     if (!mSession || dpid == 0 || mSession->GetMessageQueue(dpid, nullptr, &bytes) != kDpOk)
         return 0;
     return bytes + (Gathering() ? mGather.BytesFor(dpid) : 0);
+}
+
+void DPNetServer::HoldReading(uint32_t playerId, bool hold) {
+    const uint32_t dpid = PlayerIdToDpid(playerId);
+    if (mSession && dpid) mSession->HoldReading(dpid, hold);
+}
+
+bool DPNetServer::TellPlayer(uint32_t playerId, const std::string& text) {
+    const uint32_t dpid = PlayerIdToDpid(playerId);
+    return mSession && dpid &&
+           DpSucceeded(mSession->SendChatMessage(kServerPlayerDpid, dpid, text));
 }
 
 std::string DPNetServer::PlayerAddress(uint32_t playerId) {

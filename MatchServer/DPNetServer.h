@@ -30,7 +30,7 @@ inline constexpr size_t kReceiveBatchBytes = 256 * 1024;
 // wakes it at once).
 inline constexpr uint32_t kReceiveWaitMs = 1000;
 // While an object dump goes on, the receive thread looks this often whether its player has
-// read the last step.
+// read the last step (and, while relayed messages wait, whether their turn came).
 inline constexpr uint32_t kDumpPollMs = 5;
 inline constexpr size_t kSessionPasswordBytes = 32;  // 31 characters and a zero
 inline constexpr size_t kRandomPasswordChars = 16;   // from 36 symbols: about 82 bits
@@ -64,6 +64,9 @@ class DPNetServer : public NetServer {
     void ReleasePlayerId(uint32_t playerId) override;
     size_t QueuedBytes(uint32_t playerId) override;
     std::string PlayerAddress(uint32_t playerId) override;
+    void HoldReading(uint32_t playerId, bool hold) override;
+    // By a chat line from the server player.
+    bool TellPlayer(uint32_t playerId, const std::string& text) override;
 
     uint32_t DpidToPlayerId(uint32_t dpid);      // 0 when none
     uint32_t PlayerIdToDpid(uint32_t playerId);  // 0 when none

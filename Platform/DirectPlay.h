@@ -335,6 +335,9 @@ class cDpServer {
     bool WaitForMessages(uint32_t timeoutMs);
     void WakeWaiter();
     int32_t GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes);
+    // Stops reading a player's connection, or reads it again: what it sends meanwhile waits at
+    // its end (its sending slows down), and its silence does not count as a lost link.
+    int32_t HoldReading(uint32_t id, bool hold);
     // The address (without its port) the player's connection comes from; "" when unknown. A
     // player that ended a moment ago is still known.
     std::string PlayerAddress(uint32_t id) const;

@@ -120,25 +120,40 @@ inline constexpr size_t kMaxHandedIdsPerPlayer = 65536;
 inline constexpr uint32_t kMaxRawDataBytes = 64 * 1024;
 inline constexpr uint32_t kRawDataBytesPerSecond = 128 * 1024;
 inline constexpr uint32_t kRawDataBurstBytes = 512 * 1024;
+inline constexpr sByteRate kRawDataRate{kRawDataBytesPerSecond, kRawDataBurstBytes};
 // What one player may have the server pass on, of every kind together (objects made, moved and
 // removed, collisions, AI stack changes, player changes, alarms, groups, raw data and chat),
 // counted by the bytes each receiver gets from it: on average 1 MiB a second, in bursts up to
-// 16 MiB (a host making all the objects it may hold at once). A sender over it is refused, so
-// no reader falls behind a fast sender and is dropped for it. A game of 20 small updates a
-// second per player uses a thousandth of it.
+// 16 MiB (a host making all the objects it may hold at once). Past it a sender's messages wait
+// their turn, so no reader falls behind a fast sender and is dropped for it. A game of 20 small
+// updates a second per player uses a thousandth of it.
 inline constexpr sByteRate kRelayRate{1u << 20, 16u << 20};
 // What all players together may have the server pass on, counted as one reader gets it: a
 // reader that takes 1 MB a second falls no further behind than the burst however many send.
 // The burst is at most half of what may wait for one player, and each reader's share of what may
 // wait for them all (kReadersHoldBytes unless the transport says otherwise): a host makes its
-// whole world at once in a small game, in smaller bursts in a full one. Past it a message is
-// refused at its sender, as past the sender's own.
+// whole world at once in a small game, in smaller bursts in a full one.
 inline constexpr sByteRate kAllPlayersRelayRate{768u << 10, 16u << 20};
 inline constexpr size_t kReadersHoldBytes = size_t(96) << 20;
-// The last of that allowance is kept for players that passed on little of late (at most the
-// light rate, in small bursts), so senders at their most leave room for everybody's updates.
+// It is shared fairly. Each player's fair part is an equal share of its rate, with an equal share
+// of its last kRelayReserveBytes as a burst: within its part a player's messages pass while the
+// allowance has room, and only they may use that last part. Beyond its part a player may use
+// what nobody else waits for; when several wait, the one served least since it began waiting
+// goes first. So any number of senders at their most leave every other player its part.
 inline constexpr int64_t kRelayReserveBytes = 512 << 10;
-inline constexpr sByteRate kLightRelayRate{16u << 10, 64u << 10};
+// A message that finds no room waits its turn: a creation, removal, hand-over or any other
+// change is never lost, and the sender's later messages wait behind it so their order holds.
+// Only an object update (which the owner's next one replaces) is refused then, and the sender
+// is told, at most once every kRefusalNoticeEveryMs with the count since the last telling.
+inline constexpr uint32_t kRefusalNoticeEveryMs = 1000;
+// Past this much waiting for one player (or for all of them together), the server stops reading
+// that player's connection until what waits has gone down to half: its sending slows down
+// rather than filling the server's memory.
+inline constexpr size_t kHeldReadingPauseBytes = size_t(2) << 20;
+inline constexpr size_t kAllHeldReadingPauseBytes = size_t(32) << 20;
+// Waiting messages handled at one go, by their bytes, so the others' messages and the object
+// dumps are not held up behind a long queue (the rest go at the next look, a few ms later).
+inline constexpr size_t kHeldServeStepBytes = size_t(1) << 20;
 // The whole object dumps one player may draw: 1 MiB of them a second on average, up to 32 MiB
 // saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
 // rate, so asking for the world over and over costs the others no more.
@@ -182,7 +197,6 @@ struct sOutputLimits {
     sByteRate allPlayersLog = kAllPlayersLogRate;
     sByteRate allPlayersRelay = kAllPlayersRelayRate;
     size_t readersHoldBytes = kReadersHoldBytes;
-    sByteRate lightRelay = kLightRelayRate;
     sByteRate totalLog = kTotalLogRate;
     sByteRate stateNotices = kStateNoticeRate;
 };
@@ -262,6 +276,16 @@ class NetServer {
     // The address the player's connection comes from, without its port: the transport's
     // (base: "", unknown). What a player spent is kept by it when the player leaves.
     virtual std::string PlayerAddress(uint32_t playerId);
+    // Stops reading what the player sends, or reads it again: the transport's (base: nothing,
+    // what it sends keeps coming). Called while its messages wait for their turn in numbers.
+    virtual void HoldReading(uint32_t playerId, bool hold);
+    // A line of text for the player itself, outside the game's messages: the transport's
+    // (base: none sent, false).
+    virtual bool TellPlayer(uint32_t playerId, const std::string& text);
+    // Relayed messages that wait for their turn go on when it comes, and refusals due to be told
+    // are told; true while any of that goes on. The transport's receive thread calls it between
+    // messages, and every few milliseconds while it gives true.
+    bool ContinueHeldRelays();
     // The next step of every object dump under way whose player has room for it; true while
     // any of them goes on (its player ready for it). The transport's receive thread calls it
     // between messages, and often while it gives true.
@@ -488,9 +512,40 @@ class NetServer {
     // Takes bytes from the sender's raw data credit: false (nothing taken) when it has not
     // that much.
     bool TakeRawDataCredit(uint32_t sender, uint32_t bytes);
-    // Takes a relayed message's bytes from the sender's credit: false (nothing taken, the
-    // refusal logged once) when it has not that much.
-    bool TakeRelayCredit(uint32_t sender, uint8_t type, uint32_t bytes);
+    // Whether the sender's raw data credit has that much now (nothing taken).
+    bool RawDataWithinRate(uint32_t sender, uint32_t bytes);
+    // What becomes of a relayed message when it comes: it passes now (its bytes taken from
+    // the allowances), waits its turn (copied into the sender's queue) or is refused (an
+    // update that finds no room; the sender is told).
+    enum class eRelayAdmit { kPass, kWait, kRefuse };
+    eRelayAdmit AdmitRelay(uint32_t sender, uint8_t type, const uint8_t* m, uint32_t n);
+    // Under the PlayerMap guard. The rates of all players' relay allowance and of each player's
+    // fair part of it, and the part kept for players within theirs.
+    struct sSharedRelay {
+        sByteRate all;
+        sByteRate share;
+        int64_t kept;
+    };
+    sSharedRelay SharedRelay();
+    // Under the PlayerMap guard: takes the message's bytes when the allowances let it pass now,
+    // beyond the player's fair part only when mayExceedShare. Why it may not otherwise.
+    enum class eRelayRoom { kTaken, kOwn, kShared };
+    eRelayRoom TakeRelayRoom(cServerPlayer& player, uint32_t bytes, bool mayExceedShare);
+    // Under the PlayerMap guard: another player's queue waits for the shared allowance (not for
+    // its own), so the player may not go past its fair part.
+    bool OthersWaitForShare(const cServerPlayer& player);
+    // Under the PlayerMap guard: the message joins the end of the player's queue.
+    void HoldRelay(cServerPlayer& player, const uint8_t* m, uint32_t n);
+    // Under the PlayerMap guard: the next waiting message whose turn came, taken out of its
+    // queue with its bytes taken from the allowances; false when none may go now.
+    bool NextHeldRelay(uint32_t* sender, std::vector<uint8_t>* message);
+    // Players whose reading is to be held or read again, as their queues stand now.
+    void UpdateHeldReading(std::vector<std::pair<uint32_t, bool>>* changes);
+    void ApplyHeldReading(const std::vector<std::pair<uint32_t, bool>>& changes);
+    // Under the PlayerMap guard: an update refused; told in the next notice.
+    void NoteRefusal(cServerPlayer& player, uint8_t type, const uint8_t* m, uint32_t n);
+    // Tells the players the refusals that are due (all of them when now is set).
+    void TellRefusals(bool now);
     // While it lives, what this thread logs is on the account of the player whose message it
     // handles.
     class cLogAccount {
@@ -609,6 +664,17 @@ class NetServer {
     sLeftOutLines mLeftOut;
     // What all players together may still have passed on; under the PlayerMap guard.
     cByteCredit mAllPlayersRelayCredit;
+    // Players with messages waiting and players with refusals untold (hints: counted again
+    // under the PlayerMap guard when they are served and told), and the bytes served beyond their
+    // fair parts to the player served last: one that begins to wait starts from it, so time
+    // spent not waiting earns no head start. Under the PlayerMap guard.
+    std::atomic<uint32_t> mHeldPlayers{0};
+    std::atomic<uint32_t> mRefusalsUntold{0};
+    uint64_t mServedBeyondShare = 0;
+    // The buffer for the waiting messages handled, and the lock of the thread that handles them
+    // (the receive thread).
+    std::mutex mHeldServeLock;
+    cMessageBuffer mHeldBuffer{kDumpBufferBytes};
     // What players who left had spent, by their address; an innermost lock.
     std::mutex mKeptLock;
     cKeptAllowances mKeptAllowances;

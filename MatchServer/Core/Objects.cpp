@@ -89,8 +89,8 @@ void NetServer::LogCapOnce(uint32_t playerId, uint32_t cap, const char* format, 
 
 void NetServer::LogRelayRefused(uint32_t playerId, uint32_t bytesPerSecond, uint8_t type) {
     LogCapOnce(playerId, kCapRelayRate,
-               "\tError: %08x passes on more than %u bytes a second (type %d): the excess is "
-               "refused\n",
+               "\tError: %08x passes on more than %u bytes a second (type %d): the excess "
+               "waits its turn or, where a later message replaces it, is refused\n",
                playerId, bytesPerSecond, int(type));
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,9 +84,22 @@ class cServerPlayer {
     // Players whose collisions the server delivered to this player's objects: the ones it may
     // give points to.
     std::set<uint32_t> hitBy;
-    // Whether it passed on little of late: it may then use the last of all players' relay
-    // allowance, which the heavy senders leave.
-    cByteCredit lightRelayCredit;
+    // Its fair part of all players' relay allowance.
+    cByteCredit shareCredit;
+    // Its relayed messages that wait for their turn, oldest first (whole messages, copied), and
+    // their bytes; whether its reading is held meanwhile; the bytes served to it beyond its fair
+    // part while it waited (NetServer orders the waiting players by it).
+    std::deque<std::vector<uint8_t>> held;
+    size_t heldBytes = 0;
+    bool readingHeld = false;
+    uint64_t servedBeyondShare = 0;
+    // Its updates refused since it was last told, the last of them (type and net id), and when
+    // it was last told.
+    uint32_t refusedUntold = 0;
+    uint8_t refusedType = 0;
+    uint32_t refusedNetId = 0;
+    bool toldBefore = false;
+    uint32_t toldMs = 0;
 
     // The object dump under way, sent in steps as the player reads it: the next net id to send.
     bool dumpUnderWay = false;

@@ -252,8 +252,7 @@ bool NetServer::TakeRawDataCredit(uint32_t sender, uint32_t bytes) {
     cGuardHold hold(mPlayerMap.Guard());
     auto it = mPlayerMap.Table().find(sender);
     if (!hold.Ok() || it == mPlayerMap.Table().end()) return false;
-    return it->second->rawDataCredit.Take(ServerTime(), bytes,
-                                          sByteRate{kRawDataBytesPerSecond, kRawDataBurstBytes});
+    return it->second->rawDataCredit.Take(ServerTime(), bytes, kRawDataRate);
 }
 
 bool NetServer::HandleAssignScore(cMessageBuffer&, uint32_t sender, uint8_t* m, uint32_t n) {

@@ -314,6 +314,14 @@ bool cDpIoLoop::Send(std::unique_lock<std::mutex>& held, sDpLink& link,
     return Settle(link, frame, written);
 }
 
+void cDpIoLoop::HoldReading(sDpLink& link, bool hold) {
+    if (link.readingHeld == hold) return;
+    link.readingHeld = hold;
+    // The loop and a waiter poll again, with the link or without it.
+    Wake();
+    WakeWaiter();
+}
+
 void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     if (link.drop) return;
     link.drop = true;
@@ -476,9 +484,10 @@ void cDpIoLoop::Run() {
             const bool reads = LoopReadsThisTurn(clock_ms());
             for (auto& link : mLinks) {
                 const bool read = !link->drop && (link->lingering || reads);
-                short events = (full && !link->lingering) || !read ? 0 : POLLIN;
+                const bool held = (full || link->readingHeld) && !link->lingering;
+                short events = held || !read ? 0 : POLLIN;
                 // Silence we chose is not the peer's.
-                if (full && !link->lingering) link->lastHeardMs = clock_ms();
+                if (held) link->lastHeardMs = clock_ms();
                 if (!link->out.empty() && !link->writing) events |= POLLOUT;
                 // A socket polled for nothing still reports a hang-up, which is the waiter's to
                 // read: it is left out rather than spun on.
@@ -651,7 +660,7 @@ bool cDpIoLoop::ReadWhileWaiting(uint32_t timeoutMs, const std::function<bool()>
     mWaiterLinks.clear();
     mWaiterPolls.push_back({mWaiterWake, POLLIN, 0});
     for (auto& link : mLinks) {
-        if (link->drop || link->lingering || link->fd < 0) continue;
+        if (link->drop || link->lingering || link->fd < 0 || link->readingHeld) continue;
         link->waiterPolls = true;
         mWaiterLinks.push_back(link.get());
         mWaiterPolls.push_back({link->fd, POLLIN, 0});

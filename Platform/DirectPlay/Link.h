@@ -58,6 +58,9 @@ struct sDpLink {
     // connection while our last words are on their way. No handler sees the link again.
     bool lingering = false;
     bool drop = false;  // set by a handler: closed once the handlers return
+    // The owner holds the peer's messages back for a while (cDpIoLoop::HoldReading): its socket
+    // is not read, so what it sends waits at its end, and that silence is ours, not the peer's.
+    bool readingHeld = false;
     // A sender holds the link's socket and writes to it outside the lock (cDpIoLoop::Claim):
     // nobody else writes to it, and it is neither closed nor freed, until the sender settles.
     bool writing = false;
@@ -157,6 +160,8 @@ class cDpIoLoop {
     bool Send(std::unique_lock<std::mutex>& held, sDpLink& link, std::span<const uint8_t> frame);
     // Closes the link at the end of this turn; the closed handler is called with the reason.
     void Drop(sDpLink& link, uint32_t reason);
+    // Under the lock: stops reading the link's socket, or reads it again.
+    void HoldReading(sDpLink& link, bool hold);
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
     // True while some link still has bytes to write or is lingering.
     bool Busy() const;

@@ -754,6 +754,14 @@ int32_t cDpServer::GetMessageQueue(uint32_t to, uint32_t* count, uint32_t* bytes
     return kDpOk;
 }
 
+int32_t cDpServer::HoldReading(uint32_t id, bool hold) {
+    std::lock_guard guard(mState->loop.lock);
+    auto it = mState->players.find(id);
+    if (it == mState->players.end()) return kDpErrInvalidPlayer;
+    mState->loop.HoldReading(*it->second, hold);
+    return kDpOk;
+}
+
 std::string cDpServer::PlayerAddress(uint32_t id) const {
     std::lock_guard guard(mState->loop.lock);
     if (auto it = mState->players.find(id); it != mState->players.end()) return it->second->peer;

@@ -7,6 +7,7 @@
 #include "Include/sByteWriter.h"
 #include "Plugins/Network/LinkDirect/DirectNetworker.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/RelayRefusal.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
 namespace {
@@ -338,6 +339,19 @@ void cDPLAYCSNetworker::HandleSystemMessage(const uint8_t* message, uint32_t siz
                 break;
             }
             if (m.toId == 0 || m.toId != own) break;
+            // Messages of ours the server would not pass on: the game goes on, and the player
+            // (or whoever reads the log) learns why the others did not see them.
+            uint32_t count = 0, netId = 0;
+            uint8_t type = 0;
+            if (ParseRelayRefusal(m.text, &count, &type, &netId)) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "The server refused to pass on %u message(s) of ours, the last of "
+                              "type %u for object %u: the game's relay allowance was used up",
+                              count, unsigned(type), netId);
+                QueueLog(line);
+                break;
+            }
             uint32_t id = 0;
             const char* end = m.text.data() + m.text.size();
             auto [at, error] = std::from_chars(m.text.data(), end, id);

@@ -47,6 +47,18 @@ class cFakeServer : public NetServer {
         auto it = mUnread.find(playerId);
         return it == mUnread.end() ? 0 : it->second;
     }
+    bool TellPlayer(uint32_t playerId, const std::string& text) override {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mTold.push_back({playerId, text});
+        return true;
+    }
+    void HoldReading(uint32_t playerId, bool hold) override {
+        std::lock_guard<std::mutex> guard(mSentLock);
+        if (hold)
+            mReadingHeld.insert(playerId);
+        else
+            mReadingHeld.erase(playerId);
+    }
     std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId,
                                                       const char* name) override {
         auto player = std::make_unique<cServerPlayer>(this, playerId);
@@ -67,6 +79,7 @@ class cFakeServer : public NetServer {
         const bool handled = ReceiveFromPlayer(mBuffer, uint32_t(bytes.size()), sender);
         // As the transport does once the messages that came are handled.
         ContinueDumps(mBuffer);
+        ContinueHeldRelays();
         return handled;
     }
     template <class M>
@@ -121,6 +134,18 @@ class cFakeServer : public NetServer {
     void ClearSent() {
         std::lock_guard<std::mutex> hold(mSentLock);
         mSent.clear();
+    }
+    // The lines the player was told outside the game's messages.
+    std::vector<std::string> ToldTo(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        std::vector<std::string> out;
+        for (const auto& [to, text] : mTold)
+            if (to == id) out.push_back(text);
+        return out;
+    }
+    bool ReadingHeld(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        return mReadingHeld.count(id) != 0;
     }
     void FailSendsTo(uint32_t id) { mFailSends.insert(id); }
     // What is sent to the player waits for it until CatchUp, as it would for a slow reader.
@@ -189,6 +214,8 @@ class cFakeServer : public NetServer {
     FILE* mErrFile;
     std::mutex mSentLock;
     std::vector<sSentMessage> mSent;
+    std::vector<std::pair<uint32_t, std::string>> mTold;
+    std::set<uint32_t> mReadingHeld;
     std::set<uint32_t> mFailSends;
     std::map<uint32_t, size_t> mUnread;
     std::map<uint32_t, size_t> mMostUnread;

@@ -10,6 +10,7 @@
 
 #include "Platform/Clock.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
+#include "Plugins/Network/NetCommon/RelayRefusal.h"
 #include "tests/MatchServer/Core/FakeServer.h"
 
 namespace {
@@ -600,7 +601,9 @@ TEST_F(HostileClientTest, EveryRelayedKindCountsInTheSendersBudget) {
     }
     server.ClearSent();
 
-    // Over it, every kind it would have the server pass on or keep is refused, whole.
+    // Its last update was refused (an update is replaced by the owner's next one), and 3 was
+    // told. Over it, every kind it would have the server pass on or keep waits its turn, whole
+    // and in order: an update too, behind what it sent before.
     std::vector<uint8_t> chat(40, 0x41);
     sMsgObjectCollision shot;
     shot.netId1 = blocks[3];
@@ -626,22 +629,35 @@ TEST_F(HostileClientTest, EveryRelayedKindCountsInTheSendersBudget) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
-        EXPECT_FALSE(server.Receive(3, c.bytes));
+        EXPECT_TRUE(server.Receive(3, c.bytes));
     }
     EXPECT_TRUE(server.Sent().empty());
-    EXPECT_EQ(server.OwnerOf(blocks[3] + 2), 0u) << "not made";
-    EXPECT_EQ(server.OwnerOf(blocks[3] + 1), 3u) << "not removed";
-    EXPECT_EQ(server.StackOf(blocks[3]).second, 0u) << "not pushed";
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 2), 0u) << "not made yet";
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 1), 3u) << "not removed yet";
+    EXPECT_EQ(server.StackOf(blocks[3]).second, 0u) << "not pushed yet";
     EXPECT_EQ(Count(server.Err(), "passes on more than"), 1u);
+    const std::vector<std::string> told = server.ToldTo(3);
+    ASSERT_EQ(told.size(), 1u);
+    uint32_t count = 0, netId = 0;
+    uint8_t type = 0;
+    ASSERT_TRUE(ParseRelayRefusal(told[0], &count, &type, &netId)) << told[0];
+    EXPECT_EQ(type, kObjectUpdate);
+    EXPECT_EQ(netId, blocks[3]);
 
     // Its own requests still go through, and so does what the others send.
     EXPECT_NE(server.IdBlock(3), 0u);
     server.ClearSent();
     EXPECT_TRUE(server.Receive(2, Update(blocks[2], 1)));
     EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kObjectUpdate});
-    // The credit comes back with time.
+    // The credit comes back with time: what waited goes first, in the order it came.
+    server.ClearSent();
     clock_set_manual_ms(1000 + 2000);
     EXPECT_TRUE(server.Receive(3, Update(blocks[3], 3)));
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 2), 3u) << "made";
+    EXPECT_EQ(server.OwnerOf(blocks[3] + 1), 0u) << "removed";
+    EXPECT_EQ(server.StackOf(blocks[3]).second, uint32_t(chat.size())) << "pushed";
+    EXPECT_EQ(server.TypesTo(2), (std::vector<uint8_t>{kObjectCreate, kObjectUpdate, kObjectRemove,
+                                                       kObjectCollision, kRawData, kObjectUpdate}));
 }
 
 TEST_F(HostileClientTest, UpdateFireHosesTogetherReachNoReaderFasterThanTheSharedBudget) {
