@@ -150,12 +150,13 @@ TEST_P(MatchServerHonestHost, EveryObjectItMakesReachesTheReaderBesideStrangersA
             [&] { return seen.All(); });
     });
     ASSERT_TRUE(StartStrangers(c.strangers));
-    kernel_sleep_ms(1000);  // the strangers' bursts are in
+    kernel_sleep_ms(200);  // the strangers are under way
 
+    // As a game makes them: a frame's worth at a time, four frames a second.
     for (uint32_t i = 0; i < c.objects; ++i) {
         ASSERT_TRUE(Create(host, first + i, c.customBytes));
         ASSERT_EQ(host.Send(LargeUpdate(first + i, float(i), 16)), kDpPending);
-        kernel_sleep_ms(10);
+        if (i % 25 == 24) kernel_sleep_ms(250);
     }
     reading.join();
     StopStrangers();
