@@ -15,6 +15,7 @@
 #include "Plugins/Network/LinkDirect/DirectNetworker.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
+#include "Plugins/Network/NetCommon/RelayRefusal.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/Plugins/Network/Networker/RecordingSink.h"
@@ -600,6 +601,31 @@ TEST_F(LinkDirect, RemovalsByTheServer) {
         EXPECT_EQ(sink.foreignCalls.load(), 0);
         n->Shutdown();
     }
+}
+
+TEST_F(LinkDirect, MessagesTheServerRefusedToPassOnAreLogged) {
+    // The server's line says how many of our messages it would not pass on; the game goes on,
+    // and the line is no player id.
+    cThreadCheckingSink sink;
+    uint32_t id = 0;
+    auto n = Joined(&sink, &id);
+    ASSERT_NE(id, 0u);
+    ASSERT_EQ(
+        mServer.SendChat(mServer.Players().back(), RelayRefusalText(12, kObjectUpdate, 10001)),
+        kDpPending);
+    auto refusalLogged = [&] {
+        for (const std::string& call : sink.calls)
+            if (call.rfind("LogText ", 0) == 0 &&
+                call.find("refused to pass on 12") != std::string::npos &&
+                call.find("object 10001") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Frames(*n, refusalLogged));
+    EXPECT_FALSE(n->Stopped());
+    EXPECT_EQ(n->OwnPlayerId(), id);
+    EXPECT_EQ(sink.foreignCalls.load(), 0);
+    n->Shutdown();
 }
 
 TEST_F(LinkDirect, ALostServerIsRepairedOnceItIsBack) {
