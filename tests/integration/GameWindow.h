@@ -78,6 +78,7 @@ class cGameWindow {
         mStderr = stderrFile;
         mEnded = false;  // a window may start the program again after its end
         mExitCode = -1;
+        mX.ForgetWindow();
         mLogs.emplace(runtime, kSimHostSanitizerLog);
         const std::string command =
             "cd '" + folder.string() + "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +

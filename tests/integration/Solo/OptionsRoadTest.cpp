@@ -64,6 +64,7 @@ class OptionsRoadTest : public TempDirTest {
 
 TEST_F(OptionsRoadTest, EachPageOpensKeepsItsChangeAndTheScreenFollowsAtTheNextStart) {
     CopyRunTree(kGame, Tree());
+    fs::create_symlink(SIMHOST_PATH, Tree() / "SimHost");
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(StartGame());
