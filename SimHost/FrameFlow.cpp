@@ -146,8 +146,8 @@ bool cFrameFlow::InFlight(cIFrontEnd* frontEnd) const {
 // stand in a band at the foot of the page's middle, between the buttons the pages keep in their
 // bottom corners, below the controls of their middle and everything they keep at the top (the
 // menu bars, the flight's status bar), so they hide no control. A notice wider than the band goes
-// on over the next lines, broken between words; each line stands on a black band, so a page's own
-// words under it do not mix with it.
+// on over the next lines, broken between words (a word wider than the band, such as a long path,
+// within it); each line stands on a black band, so a page's own words under it do not mix with it.
 void cFrameFlow::DrawBadDataNotices(bool inFlight) {
     constexpr int32_t kPageW = 640, kPageH = 480;
     constexpr int32_t kBandLeft = 194, kBandWidth = 252, kBandTop = 380, kBandBottom = 474;
@@ -166,6 +166,22 @@ void cFrameFlow::DrawBadDataNotices(bool inFlight) {
         mHost->GetTextSize(text.c_str(), &extent.x, &extent.y);
         return extent;
     };
+    // A word wider than the band (a long path) is cut into pieces that fit, after a folder's
+    // separator where there is one, so that it never runs off the page.
+    auto pieces = [&](const std::string& word) {
+        std::vector<std::string> out;
+        std::string rest = word;
+        while (size(rest).x > room && rest.size() > 1) {
+            size_t fits = 1;
+            while (fits < rest.size() && size(rest.substr(0, fits + 1)).x <= room) ++fits;
+            const size_t slash = rest.find_last_of("/\\", fits - 1);
+            const size_t cut = slash != std::string::npos && slash > 0 ? slash + 1 : fits;
+            out.push_back(rest.substr(0, cut));
+            rest.erase(0, cut);
+        }
+        out.push_back(rest);
+        return out;
+    };
     // Each notice broken into the band's lines.
     std::vector<std::vector<std::string>> broken;
     for (const std::string& notice : notices) {
@@ -175,11 +191,16 @@ void cFrameFlow::DrawBadDataNotices(bool inFlight) {
         while (at < notice.size()) {
             const size_t blank = notice.find(' ', at);
             const size_t end = blank == std::string::npos ? notice.size() : blank;
-            std::string longer = line.empty() ? notice.substr(at, end - at)
-                                              : line + " " + notice.substr(at, end - at);
+            std::vector<std::string> word = pieces(notice.substr(at, end - at));
+            for (size_t i = 0; i + 1 < word.size(); ++i) {
+                if (!line.empty()) lines.push_back(line);
+                line.clear();
+                lines.push_back(word[i]);
+            }
+            std::string longer = line.empty() ? word.back() : line + " " + word.back();
             if (!line.empty() && size(longer).x > room) {
                 lines.push_back(line);
-                longer = notice.substr(at, end - at);
+                longer = word.back();
             }
             line = std::move(longer);
             at = end + 1;

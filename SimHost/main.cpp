@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Include/PlayerSettings.h"
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
 #include "Platform/Window.h"
@@ -14,6 +15,7 @@
 #include "SimHost/SimHost.h"
 #include "Source/Core/engine.h"
 #include "Source/Base/stop.h"
+#include "Source/Sstage/sstage.h"
 
 namespace {
 
@@ -69,6 +71,21 @@ bool enter_run_tree() {
     return !error;
 }
 
+// The player's settings from the options pages (the working folder's file, when there is one):
+// the sound's volume, and the screen's options put before the command line's words, which
+// still decide.
+std::string with_player_settings(const std::string& line) {
+    constexpr uint64_t kMaxSettingsBytes = 64 * 1024;
+    std::string text;
+    const std::filesystem::path file = paths_resolve(kPlayerSettingsFile);
+    if (file.empty() || !paths_read_file(file, kMaxSettingsBytes, &text)) return line;
+    const sPlayerSettings settings = ReadPlayerSettingsText(text);
+    sstage_set_master_volume(float(settings.soundVolume) / 100.0f);
+    const std::string words = PlayerSettingsStartWords(settings);
+    if (words.empty()) return line;
+    return line.empty() ? words : words + " " + line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +105,7 @@ int main(int argc, char** argv) {
     stop_set_message_box_routine(show_fatal_box);
     win_set_display_lost_routine(display_lost);
 
-    std::string line = command_line(argc, argv);
+    std::string line = with_player_settings(command_line(argc, argv));
     int exit_code = engine_run_program(simhost_register, line.c_str(), SW_SHOWNORMAL);
 
     quit_signals_remove();

@@ -149,7 +149,6 @@ void cCockpitOverlay::Draw() {
     mX0 = mW / 2 - 320;
     mHost->SelectFont("8pt");
     Blackout();
-    StatusBar();
     Scoreboard();
     Brakes();
     Gunsight();
@@ -158,6 +157,9 @@ void cCockpitOverlay::Draw() {
     Loadout();
     TargetMarker();
     MarkedArrows();
+    // After the markers and arrows: a target high on the screen, or an arrow at its top edge,
+    // would otherwise be drawn over the bar's digits.
+    StatusBar();
     Damage();
     Trim();
     RemainingTargets();

@@ -96,6 +96,10 @@ int32_t sstage_play_inst(int32_t instance);
 int sstage_update_inst(int32_t instance, const sVector* position, const sVector* velocity,
                        const sVector* orientation);      // each may be null; recorded
 void sstage_set_volume(int32_t instance, float volume);  // outside 0.0..1.0: ignored
+// The player's volume, scaling every instance's on its way to the mixer; outside 0.0..1.0:
+// ignored. Any thread before the engine starts; the main thread afterwards.
+void sstage_set_master_volume(float volume);
+float sstage_master_volume();
 int sstage_set_frequency(int32_t instance, int32_t hz);  // 11025..44100; at the next update
 bool sstage_inst_alive(int32_t instance);
 // Near and far in world units; whole metres are kept. Recorded.

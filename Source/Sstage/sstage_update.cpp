@@ -13,8 +13,11 @@ sQmix_vector mixer_axes(const sSstage_vector& v) {
     return {v.x, v.z, v.y};
 }
 
+// The player's volume for every sound, 0.0..1.0; kept across set-ups for the whole run.
+float master_volume = 1.0f;
+
 int32_t mixer_volume(float effective) {
-    return int32_t(effective * 32767.0f);
+    return int32_t(effective * master_volume * 32767.0f);
 }
 
 // Every instance in a list, copied first: starting, stopping and destroying change the lists.
@@ -27,6 +30,14 @@ int snapshot(sList_node* list, sSstage_instance** out) {
 }
 
 }  // namespace
+
+void sstage_set_master_volume(float volume) {
+    if (volume >= 0.0f && volume <= 1.0f) master_volume = volume;
+}
+
+float sstage_master_volume() {
+    return master_volume;
+}
 
 void sstage_derive(sSstage_instance* in) {
     const sSstage_state& s = sstage_state();

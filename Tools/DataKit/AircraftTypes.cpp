@@ -6,6 +6,7 @@
 #include "Tools/DataKit/AircraftParts.h"
 #include "Tools/DataKit/CockpitShapes.h"
 #include "Tools/DataKit/CraftShapes.h"
+#include "Tools/DataKit/MisWriter.h"
 #include "Tools/DataKit/TypeSounds.h"
 
 #include <array>
@@ -109,7 +110,14 @@ sAircraftTypeFiles Fighter(const std::string& type, const std::string& side,
     o.Text("PILOT OCCUPANT: ", "HUMAN HUMAN");
     o.Spawn(Replacement(type));
     o.Text("INPUT: ", type + "\\" + kAircraftInputFile);  // below the plug-in's folder
-    if (!mission.empty()) o.Text("MISSION FILE: ", mission);
+    // The occupant joins the name to the type's folder, so the script lies beside the type.
+    if (!mission.empty()) {
+        o.Text("MISSION FILE: ", mission);
+        for (const sSampleMission& sample : DefaultMissions()) {
+            if (sample.fileName == mission)
+                t.partFiles.emplace_back(mission, sample.script.Contents());
+        }
+    }
     for (int g = 1; g <= gunPairs * 2; ++g) {
         const double x = (g % 2 ? -1.0 : 1.0) * (160 + 35 * ((g - 1) / 2)) / 100.0;
         Point(o, {.name = "GUN" + std::to_string(g),
@@ -185,8 +193,7 @@ std::vector<sAircraftTypeFiles> DefaultAircraftTypes() {
     zelt.gunKinds = {kGunInc, kGunHE, kGunAP, kGunBall, kGunMix};
     std::vector<sAircraftTypeFiles> types = {
         Fighter("P51D", "ALLIED", "P51", 11.3, 3, "", {1.45, -1.58, 0.46}, p51),
-        Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "Plugins\\TheatreStock\\Missions\\PATROL1.MIS",
-                {1.8, -1.52, 0.37}, zelt),
+        Fighter("ZELT", "AXIS", "ZELT", 10.5, 2, "PATROL1.MIS", {1.8, -1.52, 0.37}, zelt),
         Bomber()};
     for (sAircraftTypeFiles& type : types) {
         AddMenuPicture(&type);

@@ -253,13 +253,17 @@ TEST(FrameFlowTest, ANormalFrameRunsItsPartsInOrderAndRoutesTheKey) {
 // Data notices stand in a band at the foot of the page's middle, clear of the bars at the top,
 // the buttons in the bottom corners and the controls in the middle above the band; a notice
 // wider than the band goes on over the next lines, broken between words, and a word wider than
-// the band alone stands on a line of its own. What the band cannot hold is left to the log, the
-// oldest notices first; a single notice taller than the band goes on up over the page's middle,
-// below its bars, and only one taller than that keeps its first lines.
+// the band (a long path) is cut to fit, after a folder's separator where it has one. What the band
+// cannot hold is left to the log, the oldest notices first; a single notice taller than the band
+// goes on up over the page's middle, below its bars, and only one taller than that keeps its first
+// lines.
 TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
     constexpr int32_t kLeft = 196, kRoom = 248, kTop = 380, kFoot = 474, kStep = 13;
     constexpr int32_t kTallTop = 100;
     const std::string word(40, 'w');
+    const std::string path =
+        "Plugins/UnitPlane/ZELT/PLUGINS/THEATRESTOCK/MISSIONS/PATROL1.MIS: the mission file is "
+        "missing";
     const std::string cut =
         "Plugins/TheatreStock/FF01.MAP: the map file ends in the middle of a line, so it may "
         "have been cut short; it has no player start and is not offered";
@@ -274,7 +278,12 @@ TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
         {"all fit", {cut, "short one"}, cut + " short one", kTop},
         {"the oldest left out",
          {cut, "short one", "a " + word + " b"},
-         "short one a " + word + " b",
+         "short one a " + word.substr(0, kRoom / 7) + " " + word.substr(kRoom / 7) + " b",
+         kTop},
+        {"a long path cut after its folders",
+         {path},
+         "Plugins/UnitPlane/ZELT/PLUGINS/ THEATRESTOCK/MISSIONS/PATROL1.MIS: the mission file is "
+         "missing",
          kTop},
         {"one taller than the band", {"old one", cut + " " + cut}, cut + " " + cut, kTallTop},
         {"one taller than the page's middle", {huge}, "", kTallTop},
@@ -298,9 +307,8 @@ TEST(FrameFlowTest, DataNoticesStandInTheBandAtThePagesFootBrokenBetweenWords) {
             // One below the other, the last ending at the band's foot.
             EXPECT_EQ(place,
                       std::to_string(kLeft) + "," + std::to_string(kFoot - kStep * (lines - i)));
-            if (text.find(' ') != std::string::npos) {
-                EXPECT_LE(int32_t(text.size()) * 7, kRoom);
-            }
+            // Every line within the band, however long its words.
+            EXPECT_LE(int32_t(text.size()) * 7, kRoom);
             words += (words.empty() ? "" : " ") + text;
         }
         if (!c.shown.empty()) {

@@ -76,6 +76,9 @@ class cGameWindow {
                const std::filesystem::path& runtime, const std::filesystem::path& stderrFile,
                std::string* error) {
         mStderr = stderrFile;
+        mEnded = false;  // a window may start the program again after its end
+        mExitCode = -1;
+        mX.ForgetWindow();
         mLogs.emplace(runtime, kSimHostSanitizerLog);
         const std::string command =
             "cd '" + folder.string() + "' && unset SDL_VIDEODRIVER && DISPLAY='" + mX.Name() +
@@ -126,6 +129,9 @@ class cGameWindow {
     }
 
     sShotImage Reference(const char* name) const { return ReadShotPcx(mImages / name); }
+    // The size of the window FindWindow found.
+    int32_t WindowW() const { return mX.WindowW(); }
+    int32_t WindowH() const { return mX.WindowH(); }
 
     // The window's picture, with the desktop's place in it.
     const sShotImage& Look() {

@@ -25,6 +25,8 @@ class cXDisplay {
     // Waits for a mapped top-level window at least minW x minH, raises it and gives it the
     // keyboard focus (as a window manager would on a click); false when none came in time.
     bool FindWindow(int32_t minW, int32_t minH, uint32_t timeoutMs);
+    // The window found is let go: the next FindWindow looks again (a program started anew).
+    void ForgetWindow() { mWindow = 0; }
     int32_t WindowW() const { return mWinW; }
     int32_t WindowH() const { return mWinH; }
 

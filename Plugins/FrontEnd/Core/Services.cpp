@@ -11,6 +11,7 @@
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
+#include "Plugins/FrontEnd/Model/PlayerSettingsFile.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Platform/VirtualKeys.h"
@@ -102,6 +103,10 @@ void cFrontEndServices::Start() {
     }
     std::fill(std::begin(mInputValues), std::end(mInputValues), 0.0f);
     for (int32_t i = 0; i < kInputCount; ++i) mInputMap[i] = i;
+    // What the player chose on the options pages in an earlier run.
+    const sPlayerSettings settings = LoadPlayerSettings();
+    mKeyAxisOn = settings.keyboardRudder;
+    mMusicPercent = settings.musicVolume;
     host->StartSound();
     host->SetAutoFlip(true);
     host->SetSoundFolder(folder.Handle());
@@ -133,11 +138,21 @@ void cFrontEndServices::StartMusic() {
             mMusic = host->LoadSound(kMusicFile.name);
             if (mMusic) {
                 mMusicInstance =
-                    host->MakeSoundInstance(mMusic, 1, 0, kMusicVolume, &mMusicPosition, 9, -1);
+                    host->MakeSoundInstance(mMusic, 1, 0, MusicVolume(), &mMusicPosition, 9, -1);
             }
         }
     }
     mMusicStart = false;
+}
+
+float cFrontEndServices::MusicVolume() const {
+    return kMusicVolume * float(std::clamp(mMusicPercent, 0, 100)) / 100.0f;
+}
+
+void cFrontEndServices::SetMusicPercent(int32_t percent) {
+    mMusicPercent = std::clamp(percent, 0, 100);
+    cISimHost* host = GetHost();
+    if (host && mMusic && mMusicInstance) host->SetSoundVolume(mMusicInstance, MusicVolume());
 }
 
 void cFrontEndServices::StopMusic() {

@@ -73,6 +73,11 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     int32_t ChatSide() const { return mChatSide; }
     void SetChatSide(int32_t side) { mChatSide = side; }
     bool IsKeyboardAxisOn() const { return mKeyAxisOn; }
+    // The options pages' switch: the keyboard rudder on or off from now on.
+    void SetKeyboardAxisOn(bool on) { mKeyAxisOn = on; }
+    // The menus' music at this percent of its level, at once when it plays.
+    void SetMusicPercent(int32_t percent);
+    float MusicVolume() const;
     float KeyboardAxis() const { return mKeyAxis; }
     bool IsFirstUsePending() const { return mFirstUse; }
 
@@ -100,6 +105,7 @@ class cFrontEndServices : public cSingleton<cFrontEndServices> {
     char mInputNames[kInputCount * kInputNameWidth] = {};
     sFont* mFonts[3] = {};
     float mKeyAxis = 0.0f;
+    int32_t mMusicPercent = 100;
     bool mKeyAxisOn = false;
     uint32_t mLastAxisStepMs = 0;
     bool mChatLogVisible = true;

@@ -22,6 +22,7 @@ void cSoloController::DeletePages() {
     mSetup.reset();
     mExitPage.reset();
     mFlight.reset();
+    mOptions.reset();
 }
 
 bool cSoloController::IsCoveringScreen() const {
@@ -43,11 +44,12 @@ bool cSoloController::OnCreate() {
     mSetup = std::make_unique<cSoloSetupPage>();
     mExitPage = std::make_unique<cSoloExitPage>();
     mFlight = std::make_unique<cSoloFlightPage>();
+    mOptions = std::make_unique<cSoloOptionsPage>();
     const bool result = cPanel::OnCreate();
     mCreatedOnce = true;
-    for (cPanel* page :
-         {static_cast<cPanel*>(mMainMenu.get()), static_cast<cPanel*>(mSetup.get()),
-          static_cast<cPanel*>(mExitPage.get()), static_cast<cPanel*>(mFlight.get())}) {
+    for (cPanel* page : {static_cast<cPanel*>(mMainMenu.get()), static_cast<cPanel*>(mSetup.get()),
+                         static_cast<cPanel*>(mExitPage.get()), static_cast<cPanel*>(mFlight.get()),
+                         static_cast<cPanel*>(mOptions.get())}) {
         AddClosedPage(this, page);
     }
     mMainMenu->SetShowRequest(true);
@@ -77,6 +79,12 @@ void cSoloController::StepMainMenu() {
         mSide = mMainMenu->mSide;
         mMode = mMainMenu->mMode;
         OpenSetup();
+    }
+    if (mMainMenu->mOptionsChosen) {
+        mMainMenu->mOptionsChosen = false;
+        mMainMenu->SetShowRequest(false);
+        mOptions->mKind = mMainMenu->mOptionsPage;
+        mOptions->SetShowRequest(true);
     }
     if (mMainMenu->mExitChosen) {
         mMainMenu->mExitChosen = false;
@@ -148,13 +156,21 @@ void cSoloController::StepFlightPage(cModeFlags* flags) {
     }
 }
 
+void cSoloController::StepOptionsPage() {
+    if (!IsUp(mOptions.get()) || !mOptions->mBackChosen) return;
+    mOptions->mBackChosen = false;
+    mOptions->SetShowRequest(false);
+    mMainMenu->SetShowRequest(true);
+}
+
 bool cSoloController::OnProcess() {
     cPanel::OnProcess();
     cModeFlags* flags = cModeFlags::Instance();
-    if (!flags || !mMainMenu || !mSetup || !mExitPage || !mFlight) return true;
+    if (!flags || !mMainMenu || !mSetup || !mExitPage || !mFlight || !mOptions) return true;
     StepMainMenu();
     StepSetup(flags);
     StepExitPage();
     StepFlightPage(flags);
+    StepOptionsPage();
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The solo front end: one full-screen panel owning the four pages of a single-player game (the
-// main menu, the setup page, the exit confirmation and the flight page) and switching between
-// them. It carries the player's side and mode from page to page, raises the prepare and user
-// requests for the host and waits, frame by frame, until the host has carried them out.
+// The solo front end: one full-screen panel owning the pages of a single-player game (the main
+// menu, the setup page, the exit confirmation, the flight page and the options pages) and
+// switching between them. It carries the player's side and mode from page to page, raises the
+// prepare and user requests for the host and waits, frame by frame, until the host has carried them
+// out.
 #include <memory>
 
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
@@ -34,6 +35,7 @@ class cSoloController : public cPageController {
     cSoloSetupPage* SetupPage() { return mSetup.get(); }
     cSoloExitPage* ExitPage() { return mExitPage.get(); }
     cSoloFlightPage* FlightPage() { return mFlight.get(); }
+    cSoloOptionsPage* OptionsPage() { return mOptions.get(); }
 
   private:
     void DeletePages();
@@ -42,6 +44,7 @@ class cSoloController : public cPageController {
     void StepSetup(cModeFlags* flags);
     void StepExitPage();
     void StepFlightPage(cModeFlags* flags);
+    void StepOptionsPage();
 
     bool mCreatedOnce = false;
     bool mExitRequested = false;
@@ -56,4 +59,5 @@ class cSoloController : public cPageController {
     std::unique_ptr<cSoloSetupPage> mSetup;
     std::unique_ptr<cSoloExitPage> mExitPage;
     std::unique_ptr<cSoloFlightPage> mFlight;
+    std::unique_ptr<cSoloOptionsPage> mOptions;
 };

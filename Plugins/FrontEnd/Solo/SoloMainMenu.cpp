@@ -1,5 +1,7 @@
 #include "Plugins/FrontEnd/Solo/SoloMainMenu.h"
 
+#include <iterator>
+
 #include "Plugins/FrontEnd/Solo/SoloKit.h"
 
 namespace {
@@ -15,18 +17,6 @@ constexpr sGameEntry kGameEntries[] = {
     {"AXIS TRAINING", 371, 1, 1},
     {"ALLIED FREE FLIGHT", 372, 0, 0},
     {"ALLIED TRAINING", 373, 0, 1},
-};
-
-struct sOptionsEntry {
-    const char* key;
-    int32_t textId;
-};
-// Listed, but they open nothing: the settings they name are made elsewhere.
-constexpr sOptionsEntry kOptionsEntries[] = {
-    {"CONTROLS", 380},
-    {"GRAPHICS", 381},
-    {"SOUND", 382},
-    {"AIRCRAFT CONTROLS", 383},
 };
 
 }  // namespace
@@ -70,8 +60,8 @@ bool cSoloMainMenu::OnCreate() {
     for (const sGameEntry& entry : kGameEntries)
         mGameList->AddEntry(entry.key, TextOf(entry.textId));
     result = PlaceDropMenu(this, mGameList.get(), 27, 47) && result;
-    for (const sOptionsEntry& entry : kOptionsEntries)
-        mOptionsList->AddEntry(entry.key, TextOf(entry.textId));
+    for (size_t page = 0; page < std::size(kOptionsEntryKeys); ++page)
+        mOptionsList->AddEntry(kOptionsEntryKeys[page], TextOf(kOptionsTitleTexts[page]));
     result = PlaceDropMenu(this, mOptionsList.get(), 256, 47) && result;
     mJustCreated = true;
     return result;
@@ -98,8 +88,13 @@ bool cSoloMainMenu::OnProcess() {
     bool clicked = true;
     std::string key;
     while (mGameList && mGameList->TakeClickedEntry(&clicked, &key) && clicked) ChooseGame(key);
-    // The options entries have no effect: taking their clicks only clears them.
-    while (mOptionsList && mOptionsList->TakeClickedEntry(&clicked, &key) && clicked) continue;
+    while (mOptionsList && mOptionsList->TakeClickedEntry(&clicked, &key) && clicked) {
+        for (size_t page = 0; page < std::size(kOptionsEntryKeys); ++page) {
+            if (key != kOptionsEntryKeys[page]) continue;
+            mOptionsPage = int32_t(page);
+            mOptionsChosen = true;
+        }
+    }
     if (mExitButton && mExitButton->ClickCount() != 0) {
         mExitButton->ResetClickCount();
         mExitChosen = true;

@@ -1,11 +1,13 @@
 #pragma once
 // The solo front end's main menu: a bar of three buttons painted into the page image, a game
 // list (free flight or training for either side) and an options list. Choosing a game entry
-// gives the controller a side and a mode; the exit button asks it for the exit confirmation.
+// gives the controller a side and a mode; an options entry asks it for that options page; the
+// exit button asks it for the exit confirmation.
 #include <memory>
 
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Solo/DropMenu.h"
+#include "Plugins/FrontEnd/Solo/SoloOptionsPage.h"
 
 inline constexpr sDataFile kMainMenuFile = {"", "mainmenu.pcx", 640, 480};
 
@@ -20,7 +22,9 @@ class cSoloMainMenu : public cPanel {
     // Read and cleared by the controller.
     bool mStartChosen = false;
     bool mExitChosen = false;
-    int32_t mSide = -1;  // -1 until a game entry is chosen; 0 Allied, 1 Axis
+    bool mOptionsChosen = false;              // an options entry was chosen
+    int32_t mOptionsPage = kOptionsControls;  // which (eOptionsPage)
+    int32_t mSide = -1;                       // -1 until a game entry is chosen; 0 Allied, 1 Axis
     int32_t mMode = -1;  // -1 until a game entry is chosen; 0 free flight, 1 training
 
     cClickButton* GameButton() { return mGameButton.get(); }

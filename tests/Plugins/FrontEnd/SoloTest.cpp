@@ -2,7 +2,9 @@
 // the host's game flow carrying the four requests out after each front-end update, and a game
 // whose state the test sets. From the main menu through setup, splash, briefing and flight to
 // the debriefing or the training result, and back, again and again.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +12,17 @@
 #include "Include/cIGame.h"
 #include "Include/sMapInfo.h"
 #include "Include/sPilotRecord.h"
+#include "Platform/Joystick.h"
+#include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Desktop/Desktop.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
 #include "Plugins/FrontEnd/Model/OccupantCatalog.h"
+#include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+#include "Plugins/FrontEnd/Solo/KeyTable.h"
 #include "Plugins/FrontEnd/Solo/SoloController.h"
 #include "Plugins/Network/LinkRoster/NetPlayerRegistry.h"
 #include "Plugins/UnitCore/OccupantData.h"
@@ -348,18 +354,95 @@ TEST_F(SoloTest, AListOpensByAClickAndHoveringTheOtherBarButtonSwitchesLists) {
     Frame();
     ASSERT_TRUE(menu->OptionsList()->IsCreated());
     EXPECT_EQ(menu->OptionsList()->EntryText(3).Text(), u"AIRCRAFT CONTROLS");
-    // An options entry only closes the lists.
-    ClickWidget(menu->OptionsList()->EntryButton(1));
-    Frame();
-    EXPECT_FALSE(menu->GameList()->GetDefaultShown());
-    EXPECT_FALSE(menu->OptionsList()->GetDefaultShown());
-    EXPECT_TRUE(menu->IsCreated());
-    EXPECT_FALSE(Page()->IsCreated());
     // A click beside the bar closes an open list.
     ClickWidget(menu->GameButton());
     EXPECT_TRUE(menu->GameList()->GetDefaultShown());
     Click(320, 400);
     EXPECT_FALSE(menu->GameList()->GetDefaultShown());
+}
+
+// Each options entry opens its page in the menu's place; what the player changes there is kept in
+// the settings file at once and takes effect where it can; BACK returns to the main menu, whose
+// lists are closed again.
+TEST_F(SoloTest, EachOptionsEntryOpensItsPageWhoseChangesAreKept) {
+    SetOptionsFolder(mTemp.Path());
+    joy_use_provider(JOY_PROVIDER_SCRIPTED);  // no joystick
+    Start();
+    auto open = [&](int32_t entry) {
+        ClickWidget(Menu()->OptionsButton());
+        Frame();
+        ClickWidget(Menu()->OptionsList()->EntryButton(entry));
+        Frames(2);
+        ASSERT_TRUE(Controller()->OptionsPage()->IsCreated());
+        EXPECT_FALSE(Menu()->IsCreated());
+        EXPECT_TRUE(Controller()->IsCoveringScreen());
+    };
+    auto back = [&] {
+        ClickWidget(Controller()->OptionsPage()->BackButton());
+        Frames(2);
+        EXPECT_FALSE(Controller()->OptionsPage()->IsCreated());
+        ASSERT_TRUE(Menu()->IsCreated());
+        EXPECT_FALSE(Menu()->OptionsList()->GetDefaultShown());
+    };
+    auto file = [&] { return ReadPlayerSettingsText(mTemp.Read(kPlayerSettingsFile)); };
+    auto has = [&](const std::u16string& text) {
+        const std::vector<std::u16string> lines = Controller()->OptionsPage()->Lines();
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    cSoloOptionsPage* page = Controller()->OptionsPage();
+
+    // The keys, every row of the table.
+    open(0);
+    EXPECT_TRUE(has(u"CONTROLS"));
+    EXPECT_TRUE(has(u"Ctrl+keypad 8/2, 4/6, 1/3"));
+    EXPECT_TRUE(has(u", ."));  // the README's `,` `.` without its quotes
+    EXPECT_EQ(page->Lines().size(), 1 + 2 * std::size(kFlightKeys));
+    back();
+
+    // The screen for the next start: the next size, then full screen off.
+    open(1);
+    EXPECT_TRUE(has(u"SCREEN SIZE: 640 x 480"));
+    ClickWidget(page->RowButton(0, 0));
+    EXPECT_TRUE(has(u"SCREEN SIZE: 800 x 600"));
+    EXPECT_EQ(file().screenWidth, 800);
+    ClickWidget(page->RowButton(1, 0));
+    EXPECT_FALSE(file().fullScreen);
+    EXPECT_EQ(file().screenHeight, 600);
+    back();
+
+    // The volumes, each within 0 to 100; the music's at once.
+    open(2);
+    ClickWidget(page->RowButton(0, 1));  // already at the top
+    ClickWidget(page->RowButton(1, 0));
+    ClickWidget(page->RowButton(1, 0));
+    EXPECT_TRUE(has(u"MUSIC VOLUME: 80 %"));
+    EXPECT_EQ(file().soundVolume, 100);
+    EXPECT_EQ(file().musicVolume, 80);
+    EXPECT_FLOAT_EQ(cFrontEndServices::Instance()->MusicVolume(), 0.3f * 0.8f);
+    EXPECT_TRUE(file().screenWidth == 800 && !file().fullScreen);  // the other pages' settings kept
+    back();
+
+    // No joystick: the keyboard flies; its rudder switched on at once.
+    open(3);
+    EXPECT_TRUE(has(u"NO JOYSTICK FOUND: THE KEYBOARD FLIES THE AIRCRAFT"));
+    EXPECT_FALSE(cFrontEndServices::Instance()->IsKeyboardAxisOn());
+    ClickWidget(page->RowButton(0, 0));
+    EXPECT_TRUE(cFrontEndServices::Instance()->IsKeyboardAxisOn());
+    EXPECT_TRUE(file().keyboardRudder);
+    back();
+
+    // A joystick found is named.
+    sJoy_caps caps = {};
+    caps.axis_max[0] = caps.axis_max[1] = caps.axis_max[2] = 65535;
+    caps.buttons = 4;
+    joy_script_set_count(1);
+    joy_script_set_caps(0, caps);
+    open(3);
+    EXPECT_TRUE(has(u"JOYSTICK 1: 3 AXES, 4 BUTTONS FLIES THE AIRCRAFT"));
+    EXPECT_TRUE(has(u"KEYBOARD RUDDER: ON"));
+    back();
+    joy_use_provider(JOY_PROVIDER_AUTO);
+    SetOptionsFolder({});
 }
 
 // The test host loads no picture, so every page here is one whose picture failed: the pages show

@@ -81,10 +81,11 @@ class cDrawingHost : public cPlaneHost {
     void FreeSurface(sSurface* s) override { real->FreeSurface(s); }
     // Every occupant projects to the same point on the screen.
     void ProjectDirection(sView_point* point) override {
-        point->screen_x = 4 * 400;
-        point->screen_y = 4 * 150;
+        point->screen_x = 4 * projectedX;
+        point->screen_y = 4 * projectedY;
         point->clip_flags = 0;
     }
+    int32_t projectedX = 400, projectedY = 150;
 };
 
 class AircraftOverlayImageTest : public AircraftTest {
@@ -189,6 +190,46 @@ TEST_F(AircraftOverlayImageTest, TheOverlayMatchesItsGoldenImage) {
     EXPECT_LE(double(off), kOffShare * 640 * 480) << off << " pixels differ";
     // Something was drawn: the bar's background at its left end.
     EXPECT_NE(image.At(2, 10)[0] + image.At(2, 10)[1] + image.At(2, 10)[2], 0);
+}
+
+// A target high on the screen, its marker of every style over the status bar's speed digits:
+// the bar reads as it does without a target.
+TEST_F(AircraftOverlayImageTest, TheTargetMarkerLeavesTheStatusBarReadable) {
+    constexpr int32_t kBarH = 21;
+    tAircraft a = MakeAircraft({0, 1024 * 300, 0});
+    a->mHost = &drawing;
+    drawing.player = a.get();
+    a->mVelocity = {0, 0, 100 * 1024};
+    tAircraft target = MakeAircraft({0, 1024 * 320, 200 * 1024}, false);
+    target->mNetID = 99;
+    target->mHost = &drawing;
+    drawing.planeWorlds.world.occupants[99] = target.get();
+    auto bar = [this] {
+        sShotImage image = Screen();
+        image.rgb.resize(size_t(640) * kBarH * 3);
+        return image.rgb;
+    };
+    a->PostDraw3D();
+    const std::vector<uint8_t> clear = bar();
+    drawing.projectedX = 45;  // the speed's digits
+    drawing.projectedY = 12;
+    for (int32_t style = 0; style <= 6; ++style) {
+        SCOPED_TRACE(style);
+        a->mOverlayPageLeft = style;
+        a->mTargetID = 99;
+        a->PostDraw3D();
+        EXPECT_TRUE(bar() == clear);
+    }
+    // The marker itself is drawn, below the bar.
+    const sShotImage image = Screen();
+    bool marked = false;
+    for (int32_t y = kBarH; y < 60 && !marked; ++y) {
+        for (int32_t x = 0; x < 100 && !marked; ++x) {
+            const uint8_t* p = image.At(x, y);
+            marked = p[0] > 200 && p[1] > 200 && p[2] < 60;  // the yellow of the default page
+        }
+    }
+    EXPECT_TRUE(marked);
 }
 
 }  // namespace

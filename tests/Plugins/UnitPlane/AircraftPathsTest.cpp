@@ -1,5 +1,7 @@
 // The aircraft among the others: update paths, callsigns, collisions, targets, the view hat,
 // weapon groups, doors, parts, ejection and the hand-over to a replacement.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "Include/cIGameHelper.h"
@@ -10,6 +12,8 @@
 #include "Plugins/UnitCore/List.h"
 #include "Plugins/UnitCore/Loadout.h"
 #include "Plugins/UnitPlane/AircraftTables.h"
+#include "Tools/DataKit/AircraftTypes.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Plugins/UnitPlane/UnitPlaneFakes.h"
 
 namespace {
@@ -85,6 +89,54 @@ TEST_F(AircraftPathsTest, EachUpdatePathForOwnerPlayerAndCopy) {
     out->Update();
     EXPECT_EQ(out->mCallsignClock, 0);
     EXPECT_EQ(out->Pilot(), nullptr);
+}
+
+// The default data's aircraft types as written: a type that names its own orders hands them to a
+// computer-flown aircraft, which flies them (the Axis fighter's patrol comes in from the hills
+// towards the airfield); the file is found, so nothing is reported.
+TEST_F(AircraftPathsTest, ADefaultTypesOwnOrdersAreFoundAndFlown) {
+    SetAircraftPilotMaker(nullptr);  // the AI library's pilot
+    // The plug-ins' folders are named from the working folder, as the program runs in its tree.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(mTemp.Path());
+    for (const sAircraftTypeFiles& files : DefaultAircraftTypes()) {
+        SCOPED_TRACE(files.typeName);
+        ASSERT_TRUE(SaveAircraftType(files, "UnitPlane"));
+        factories.push_back(
+            std::make_unique<cTestFactory>(&host, "UnitPlane\\" + files.typeName, "AIRCRAFT"));
+        cOccupantData* type = factories.back()->GetOccupantData(files.typeName.c_str());
+        ASSERT_NE(type, nullptr);
+        type->ReadResource();
+        // Facing away from the patrol's first way point, east of it and as high.
+        const double fieldWu = kTerrainKitFieldM * 1024.0;
+        const sVector start = {int32_t(fieldWu + 6000 * 1024), 1500 * 1024,
+                               int32_t(fieldWu + 6000 * 1024)};
+        tAircraft ai(new cAircraftOccupant(&host, type, &record),
+                     [](cAircraftOccupant* a) { delete a; });
+        ai->mNetID = 70;
+        ai->mUserID = ai->mLocalUserID = host.localUserId;
+        ai->mCreated = true;
+        ai->mPosition = ai->mLastSeenPosition = start;
+        const bool ordered = type->mMissionFile[0] != '\0';
+        auto distanceM = [&] {
+            const double dx = ai->mLastSeenPosition.x / 1024.0 - (kTerrainKitFieldM + 3000.0);
+            const double dz = ai->mLastSeenPosition.z / 1024.0 - (kTerrainKitFieldM + 3000.0);
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        const double before = distanceM();
+        ai->mFrameSeconds = 0.05f;
+        for (int frame = 0; frame < 60 * 20; ++frame) ai->UpdateAsAI();
+        ASSERT_NE(ai->Pilot(), nullptr);
+        if (files.typeName == "ZELT") {
+            EXPECT_TRUE(ordered);
+        }
+        if (!ordered) continue;
+        EXPECT_LT(distanceM(), before - 2000.0);
+        for (const std::string& report : host.mDataFileReports)
+            EXPECT_EQ(report.find(".MIS"), std::string::npos) << report;
+    }
+    SetAircraftPilotMaker(cRecordingPilot::Make);
+    std::filesystem::current_path(working);
 }
 
 TEST_F(AircraftPathsTest, ThePlayersCallsignIsRefreshedEvery45Seconds) {

@@ -193,6 +193,21 @@ TEST_F(SstageTest, FrequencyAndVolumeChangesAreCheckedAndApplied) {
     EXPECT_FALSE(sstage_inst_alive(in));
 }
 
+// The player's volume scales every sound on its way to the mixer, the instances' own volumes
+// untouched; a value out of range leaves it.
+TEST_F(SstageTest, ThePlayersVolumeScalesWhatTheMixerPlays) {
+    mTemp.Write("wavs/click.wav", ConstantWave(1000, 10));
+    int32_t in = PlayFlat(sstage_open_file("click.wav"), 5);
+    sstage_set_master_volume(0.5f);
+    sstage_set_master_volume(1.5f);
+    sstage_set_master_volume(-1.0f);
+    EXPECT_FLOAT_EQ(sstage_master_volume(), 0.5f);
+    sstage_update_replay();
+    EXPECT_FLOAT_EQ(sstage_instance(in)->volume, 1.0f);
+    EXPECT_EQ(Mix(1)[0], Heard(1000, 0.5f));
+    sstage_set_master_volume(1.0f);
+}
+
 TEST_F(SstageTest, MakingKeepsVolumeAndLoopsInTheMixersRange) {
     int32_t tone = Tone();
     int32_t loud = sstage_make_inst(tone, SSTAGE_FLAT, 0, 4.0f, nullptr, 5, 100000);

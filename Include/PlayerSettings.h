@@ -1,0 +1,105 @@
+#pragma once
+// The player's own settings, chosen on the front end's options pages and kept between runs in
+// the text file "useropts.txt" of the working folder, one "KEY: value" line each, in the line
+// form of the other options files. The front end reads and writes it; SimHost reads the screen's
+// size, the full-screen switch and the sound volume from it when it starts, before its command
+// line, which has the last word. A line that names no key, or a value out of range, leaves the
+// default: the file is the player's to edit.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kPlayerSettingsFile = "useropts.txt";
+
+struct sScreenSize {
+    int32_t width, height;
+};
+// The sizes the graphics page offers, the first the default: those of SimHost's "-R" options
+// that the pages fit in.
+inline constexpr sScreenSize kOfferedScreenSizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+
+struct sPlayerSettings {
+    int32_t screenWidth = 640;
+    int32_t screenHeight = 480;
+    bool fullScreen = true;
+    int32_t soundVolume = 100;    // percent of every sound the mixer plays
+    int32_t musicVolume = 100;    // percent of the menus' music level
+    bool keyboardRudder = false;  // ',' and '.' move the rudder axis from the start
+};
+
+inline constexpr std::string_view kSettingScreenWidth = "SCREEN WIDTH: ";
+inline constexpr std::string_view kSettingScreenHeight = "SCREEN HEIGHT: ";
+inline constexpr std::string_view kSettingFullScreen = "FULL SCREEN: ";
+inline constexpr std::string_view kSettingSoundVolume = "SOUND VOLUME: ";
+inline constexpr std::string_view kSettingMusicVolume = "MUSIC VOLUME: ";
+inline constexpr std::string_view kSettingKeyboardRudder = "KEYBOARD RUDDER: ";
+
+// The settings of the file's text; keys are compared without regard to case.
+inline sPlayerSettings ReadPlayerSettingsText(std::string_view text) {
+    sPlayerSettings s;
+    auto number = [](std::string_view value, int32_t low, int32_t high, int32_t* out) {
+        const std::string digits(value.substr(0, 16));
+        char* end = nullptr;
+        const long n = std::strtol(digits.c_str(), &end, 10);
+        if (end != digits.c_str() && n >= low && n <= high) *out = int32_t(n);
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(at, std::min<size_t>(end - at, 999)));
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        for (char& c : line) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        auto value = [&line](std::string_view key, std::string_view* rest) {
+            if (line.compare(0, key.size(), key) != 0) return false;
+            *rest = std::string_view(line).substr(key.size());
+            return true;
+        };
+        std::string_view rest;
+        int32_t flag = -1;
+        if (value(kSettingScreenWidth, &rest)) {
+            number(rest, 640, 4096, &s.screenWidth);
+        } else if (value(kSettingScreenHeight, &rest)) {
+            number(rest, 480, 4096, &s.screenHeight);
+        } else if (value(kSettingFullScreen, &rest)) {
+            number(rest, 0, 1, &flag);
+            if (flag >= 0) s.fullScreen = flag == 1;
+        } else if (value(kSettingSoundVolume, &rest)) {
+            number(rest, 0, 100, &s.soundVolume);
+        } else if (value(kSettingMusicVolume, &rest)) {
+            number(rest, 0, 100, &s.musicVolume);
+        } else if (value(kSettingKeyboardRudder, &rest)) {
+            number(rest, 0, 1, &flag);
+            if (flag >= 0) s.keyboardRudder = flag == 1;
+        }
+    }
+    return s;
+}
+
+inline std::string PlayerSettingsText(const sPlayerSettings& s) {
+    std::string text;
+    auto line = [&text](std::string_view key, int32_t value) {
+        text.append(key).append(std::to_string(value)).append("\r\n");
+    };
+    line(kSettingScreenWidth, s.screenWidth);
+    line(kSettingScreenHeight, s.screenHeight);
+    line(kSettingFullScreen, s.fullScreen ? 1 : 0);
+    line(kSettingSoundVolume, s.soundVolume);
+    line(kSettingMusicVolume, s.musicVolume);
+    line(kSettingKeyboardRudder, s.keyboardRudder ? 1 : 0);
+    return text;
+}
+
+// SimHost's options that start the screen as the settings ask: put before the command line's own
+// words, so that an "-R" or "-W" typed there still decides.
+inline std::string PlayerSettingsStartWords(const sPlayerSettings& s) {
+    std::string words;
+    if (s.screenWidth != kOfferedScreenSizes[0].width ||
+        s.screenHeight != kOfferedScreenSizes[0].height)
+        words += "-RX" + std::to_string(s.screenWidth) + "x" + std::to_string(s.screenHeight);
+    if (!s.fullScreen) words += words.empty() ? "-W" : " -W";
+    return words;
+}

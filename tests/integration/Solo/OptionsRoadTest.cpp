@@ -1,0 +1,100 @@
+// The options pages in the real program, driven through its window on a copy of the run tree:
+// each entry of the main menu's options list opens its page and BACK returns to the menu; on
+// each page that has settings one is changed with a click and is found at once in the player's
+// settings file; and the screen set on the graphics page (full screen off) is the one the next
+// start shows.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Include/PlayerSettings.h"
+#include "Plugins/FrontEnd/Solo/SoloOptionsPage.h"
+#include "tests/integration/GameWindow.h"
+#include "tests/integration/SoloRoad.h"
+#include "tests/integration/SpoiledRunTree.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGame = VANTOREL_GAME_DIR;
+const fs::path kImages = kGame / "Plugins" / "FrontEnd";
+constexpr uint32_t kLoadMs = 90000;  // only a run that hangs waits it out
+constexpr uint32_t kChangeMs = 8000;
+constexpr int32_t kDisplayW = 800;  // the virtual display's width
+
+class OptionsRoadTest : public TempDirTest {
+  protected:
+    fs::path Tree() const { return mTemp.Path() / "tree"; }
+    bool StartGame() {
+        std::string error;
+        const bool started =
+            mW.Start(Tree(), "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error);
+        if (!started) ADD_FAILURE() << error;
+        return started;
+    }
+    sPlayerSettings Settings() const {
+        return ReadPlayerSettingsText(ReadAll(Tree() / kPlayerSettingsFile));
+    }
+    bool MenuShows() { return mW.Shows("mainmenu.pcx", {{0, 0, 640, 380}}); }
+    // The options list opened by its bar button, and its entry chosen: the menu goes.
+    bool OpenPage(int32_t entry) {
+        auto listed = [&] { return DropMenuShown(mW, "SoloMainMenu.pcx", 256, 47, 217); };
+        return mW.ClickUntil(364, 26, listed) &&
+               mW.ClickUntil(256 + 108, 47 + 6 + 20 * entry + 10, [&] { return !MenuShows(); });
+    }
+    bool Back() {
+        return mW.ClickUntil(kOptionsBackX + kOptionsBackW / 2, kOptionsBackY + kOptionsBackH / 2,
+                             [&] { return MenuShows(); });
+    }
+    // One click on a settings row's button, and the file changed as `changed` says.
+    bool Change(int32_t row, int32_t x,
+                const std::function<bool(const sPlayerSettings&)>& changed) {
+        mW.Click(x, kOptionsRowTop + kOptionsRowStep * row + kOptionsRowH / 2);
+        mW.Park();
+        return mW.WaitUntil([&] { return changed(Settings()); }, kChangeMs);
+    }
+
+    cGameWindow mW{kImages, "options-"};
+};
+
+TEST_F(OptionsRoadTest, EachPageOpensKeepsItsChangeAndTheScreenFollowsAtTheNextStart) {
+    CopyRunTree(kGame, Tree());
+    fs::create_symlink(SIMHOST_PATH, Tree() / "SimHost");
+    std::string error;
+    ASSERT_TRUE(mW.StartDisplay(&error)) << error;
+    ASSERT_TRUE(StartGame());
+    ASSERT_TRUE(ReachMainMenu(mW, kLoadMs)) << mW.Errors();
+    EXPECT_EQ(mW.WindowW(), kDisplayW);  // full screen at first
+
+    const int32_t change = kOptionsChangeX + kOptionsButtonW;
+    ASSERT_TRUE(OpenPage(kOptionsControls)) << "controls";
+    ASSERT_TRUE(Back()) << "back from the controls";
+    ASSERT_TRUE(OpenPage(kOptionsGraphics)) << "graphics";
+    EXPECT_TRUE(Change(1, change, [](const sPlayerSettings& s) { return !s.fullScreen; }));
+    ASSERT_TRUE(Back()) << "back from the graphics";
+    ASSERT_TRUE(OpenPage(kOptionsSound)) << "sound";
+    EXPECT_TRUE(Change(1, kOptionsMinusX + kOptionsButtonW / 2,
+                       [](const sPlayerSettings& s) { return s.musicVolume < 100; }));
+    ASSERT_TRUE(Back()) << "back from the sound";
+    ASSERT_TRUE(OpenPage(kOptionsAircraftControls)) << "aircraft controls";
+    EXPECT_TRUE(Change(0, change, [](const sPlayerSettings& s) { return s.keyboardRudder; }));
+    ASSERT_TRUE(Back()) << "back from the aircraft controls";
+    // Ended at once, as a crash would end it: what was set is kept all the same.
+    mW.Kill();
+    EXPECT_FALSE(Settings().fullScreen);
+    EXPECT_TRUE(Settings().keyboardRudder);
+
+    // The next start comes up in a window of the game's own size.
+    ASSERT_TRUE(StartGame());
+    ASSERT_TRUE(ReachMainMenu(mW, kLoadMs)) << mW.Errors();
+    EXPECT_EQ(mW.WindowW(), 640);
+    EXPECT_EQ(mW.WindowH(), 480);
+    mW.Kill();
+}
+
+}  // namespace
