@@ -103,7 +103,10 @@ void kernel_yield();
 struct sKernelModule;
 
 // RTLD_NOW | RTLD_LOCAL. Null on failure, with the loader's reason in *error when given; a
-// file that is not a regular file (a FIFO would block the loader) is refused.
+// file that is not a regular file (a FIFO would block the loader) is refused, and so is a file,
+// or a library it needs from its own run path, cut short inside what the loader would map
+// (touching the missing part would end the process). When libraries it needs are nowhere to be
+// found the reason names each of them. Paths in the reason are whole paths.
 sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error);
 // What a module file is, whatever name or link reaches it: the device and the file number.
 // False when the file is missing or not a regular file (links are followed).

@@ -20,6 +20,30 @@ bool IsModuleName(const std::string& name) {
     return name.size() > 3 && nocase_equal(name.c_str() + name.size() - 4, ".DLL");
 }
 
+// The system loader's words give whole paths, some through a run path ("../../lib"): each is
+// put in the one form every message uses, relative to the run tree with forward slashes.
+std::string ReadablePaths(const std::string& text) {
+    std::string shown;
+    size_t at = 0;
+    while (at < text.size()) {
+        const bool starts =
+            text[at] == '/' && (at == 0 || text[at - 1] == ' ' || text[at - 1] == '(');
+        if (!starts) {
+            shown += text[at++];
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != ')' &&
+               text[end] != ';' &&
+               !(text[end] == ':' && (end + 1 == text.size() || text[end + 1] == ' ')))
+            ++end;
+        shown += paths_display(
+            std::filesystem::path(text.substr(at, end - at)).lexically_normal().string());
+        at = end;
+    }
+    return shown;
+}
+
 }  // namespace
 
 cPluginLoader::cPluginLoader(const char* folder, cISimHost* host, const std::filesystem::path& base,
@@ -80,7 +104,7 @@ bool cPluginLoader::LoadDir(const char* folder) {
 bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) {
     const std::string modulePath = std::string(folder) + "\\" + fileName;
     if (mWindowManager) {
-        std::snprintf(mLabel, sizeof mLabel, "Loading %s...\n", modulePath.c_str());
+        std::snprintf(mLabel, sizeof mLabel, "Loading %s...\n", paths_display(modulePath).c_str());
         Progress(WINMSG_SETLABEL, 0, mLabel);
         Progress(WINMSG_STEPPROGRESS, 4, nullptr);
         kernel_sleep_ms(0);  // lets the main thread draw the meter
@@ -105,7 +129,7 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
     std::string why;
     sKernelModule* module = kernel_module_load(file, &why);
     if (!module) {
-        Failed(modulePath, "the plug-in could not be loaded: " + why);
+        Failed(modulePath, "the plug-in could not be loaded: " + ReadablePaths(why));
         return false;
     }
     auto getPlugin =

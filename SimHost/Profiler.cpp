@@ -19,11 +19,18 @@ const char* kSlashes = "////////////////////////////////////////////////////////
 // The profile's own report: a line per measured name.
 constexpr uint64_t kMaxProfileBytes = uint64_t(16) << 20;
 
-// The whole file, or nothing when there is none (or it is no plain file).
-std::vector<char> ReadAll(const std::filesystem::path& path) {
-    std::string read;
-    paths_read_file(path, kMaxProfileBytes, &read);
-    return std::vector<char>(read.begin(), read.end());
+// Reports that could not be carried into the new file keep their text under these names.
+constexpr int kMaxKeptAside = 1000;
+
+// A free "<file>.<n>.BAK"; empty when all are taken.
+std::filesystem::path KeptAsideName(const char* fileName, std::string* shown) {
+    for (int n = 1; n <= kMaxKeptAside; ++n) {
+        const std::string name = std::string(fileName) + "." + std::to_string(n) + ".BAK";
+        if (!paths_resolve(name).empty()) continue;
+        *shown = name;
+        return paths_resolve_new(name);
+    }
+    return {};
 }
 
 }  // namespace
@@ -51,7 +58,8 @@ int32_t cProfiler::Time(const char* name) {
     return Find(name).totalMs;
 }
 
-bool cProfiler::Report(const char* fileName) {
+bool cProfiler::Report(const char* fileName, std::string* keptAside) {
+    if (keptAside) keptAside->clear();
     if (!fileName || !fileName[0]) return true;
     std::lock_guard hold(mLock);
     std::filesystem::path path = paths_resolve_new(fileName);
@@ -63,7 +71,12 @@ bool cProfiler::Report(const char* fileName) {
 
     // The new report and the earlier ones go to the ".BAK" file first and replace the report
     // file only once all of it is written: a failed write leaves the earlier reports alone.
-    std::vector<char> earlier = ReadAll(path);
+    std::string earlier;
+    std::string unreadable;
+    if (paths_exists(path) && !paths_read_file(path, kMaxProfileBytes, &earlier, &unreadable) &&
+        unreadable.empty()) {
+        unreadable = "it cannot be read";
+    }
     // A last line with no line feed is a torn write: it is not carried into the new file.
     while (!earlier.empty() && earlier.back() != '\n') earlier.pop_back();
     FILE* out = std::fopen(temporary.c_str(), "wt");
@@ -93,7 +106,20 @@ bool cProfiler::Report(const char* fileName) {
     bool written = std::fflush(out) == 0 && !std::ferror(out);
     written = std::fclose(out) == 0 && written;
     std::error_code renameError;
-    if (written) std::filesystem::rename(temporary, path, renameError);
+    if (written && !unreadable.empty()) {
+        // What could not be read is not replaced: it moves aside whole, and stays there.
+        std::string keptName;
+        const std::filesystem::path kept = KeptAsideName(fileName, &keptName);
+        if (kept.empty())
+            renameError = std::make_error_code(std::errc::file_exists);
+        else
+            std::filesystem::rename(path, kept, renameError);
+        if (!renameError && keptAside) {
+            *keptAside = paths_display(fileName) + " could not be carried into the new report (" +
+                         unreadable + "): it was kept as " + paths_display(keptName);
+        }
+    }
+    if (written && !renameError) std::filesystem::rename(temporary, path, renameError);
     if (!written || renameError) {
         const int error = renameError ? renameError.value() : errno ? errno : EIO;
         std::error_code ignored;

@@ -15,8 +15,10 @@ class cProfiler {
     void End(const char* name);      // a name never begun is added with no calls and no time
     int32_t Time(const char* name);  // total milliseconds; a name never begun is added, 0
     // Writes the report above the reports already in the file. When the new file cannot be
-    // written the old one is left as it was, and the answer is false with errno set.
-    bool Report(const char* fileName);
+    // written the old one is left as it was, and the answer is false with errno set. An old
+    // file that cannot be read whole is never replaced: it is kept aside, under a name no later
+    // report takes, and *keptAside says so in words ("<file> ... kept as <name>").
+    bool Report(const char* fileName, std::string* keptAside = nullptr);
 
   private:
     struct sSection {

@@ -231,11 +231,13 @@ SimHost::~SimHost() {
     }
     if (mProfiler) {
         // The run goes on without it; the player learns where it could not be written.
-        if (!mProfiler->Report(kProfileReportFile)) {
+        std::string keptAside;
+        if (!mProfiler->Report(kProfileReportFile, &keptAside)) {
             const int error = errno;
             std::fprintf(stderr, "%s cannot be written: %s\n",
                          paths_display(kProfileReportFile).c_str(), std::strerror(error));
         }
+        if (!keptAside.empty()) std::fprintf(stderr, "%s\n", keptAside.c_str());
         delete mProfiler;
         mProfiler = nullptr;
     }

@@ -1,4 +1,5 @@
 #include "Platform/Kernel.h"
+#include "Platform/Kernel/ModuleFile.h"
 #include "Platform/NoCase.h"
 
 #include <dlfcn.h>
@@ -62,10 +63,20 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
         if (error) *error = "not a regular file";
         return nullptr;
     }
+    // A file cut inside what the loader maps would end the process at the first touch.
+    if (std::string problem = kernel_module_file_problem(path); !problem.empty()) {
+        if (error) *error = problem;
+        return nullptr;
+    }
     if (kDeferUnload) CloseDeferred();
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) SetError(error, "module could not be loaded");
+    if (!handle) {
+        SetError(error, "module could not be loaded");
+        // The loader's words name only the first library it did not find.
+        if (std::string missing = kernel_module_missing_libraries(path); !missing.empty() && error)
+            *error = missing;
+    }
     if (handle && kDeferUnload) {
         std::lock_guard hold(Deferred().lock);
         ++Deferred().loaded[handle];

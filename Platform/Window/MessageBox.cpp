@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -54,6 +55,33 @@ void show(cWinBackend* backend, const char* caption, const char* text, uint32_t 
 }
 
 }  // namespace
+
+std::string win_box_lines(std::string_view text, size_t columns) {
+    if (columns == 0) columns = 1;
+    std::string out;
+    while (!text.empty()) {
+        const size_t lineEnd = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, lineEnd);
+        while (line.size() > columns) {
+            size_t cut = line.rfind(' ', columns);
+            if (cut == std::string_view::npos || cut == 0) {
+                // A path reads best broken behind one of its separators.
+                cut = line.substr(0, columns).rfind('/');
+                cut = cut == std::string_view::npos ? columns : cut + 1;
+            }
+            std::string_view piece = line.substr(0, cut);
+            while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+            out.append(piece);
+            out += '\n';
+            line.remove_prefix(cut);
+            while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        }
+        out.append(line);
+        if (lineEnd < text.size()) out += '\n';
+        text.remove_prefix(std::min(lineEnd + 1, text.size()));
+    }
+    return out;
+}
 
 int32_t win_message_box(sWin_window*, const char* text, const char* caption, uint32_t flags) {
     if (!text) text = "";

@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kMaxEventsPerPump = 512;  // the rest waits for the next pump
 
+// SDL's box is as wide as its longest line and is centred on the screen, so a longer line
+// runs off both edges. Its font is the window system's and cannot be measured here: lines are
+// held to the characters of a font wider than any box font met, with a margin on each side,
+// and to a length that still reads as one line.
+constexpr int kBoxCharPx = 10;
+constexpr size_t kMinBoxColumns = 30;
+constexpr size_t kMaxBoxColumns = 100;
+
 struct sNative {
     SDL_Window* window = nullptr;
     // Only where the window system gives no surface to draw into (some compositors): then a
@@ -338,7 +346,12 @@ class cSdlBackend : public cWinBackend {
         uint32_t kind = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
                         : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
                                                      : SDL_MESSAGEBOX_WARNING;
-        SDL_ShowSimpleMessageBox(kind, caption, text, nullptr);
+        SDL_Rect screen{};
+        size_t columns = kMaxBoxColumns;
+        if (SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0)
+            columns =
+                std::clamp(size_t(screen.w) * 4 / 5 / kBoxCharPx, kMinBoxColumns, kMaxBoxColumns);
+        SDL_ShowSimpleMessageBox(kind, caption, win_box_lines(text, columns).c_str(), nullptr);
     }
 
   private:

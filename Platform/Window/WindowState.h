@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -156,3 +157,10 @@ void win_instance_stop_all();
 // In a forked copy of the process only (async-signal-safe): closes its copies of the serving
 // sockets, so that the copy never answers for this process or holds its names.
 void win_instance_close_inherited();
+
+// A box's text broken into lines of at most `columns` characters, so that a box the window
+// system sizes to its longest line stays on the screen: each line is broken at its last blank
+// that fits, a run with no blank (a long path) behind its last '/' that fits, or else where the
+// room ends. Line breaks already in
+// the text stay.
+std::string win_box_lines(std::string_view text, size_t columns);

@@ -5,6 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,6 +71,24 @@ TEST_F(KernelModuleFiles, FailuresCarryTheReason) {
         EXPECT_EQ(kernel_module_load(c.file, &error), nullptr);
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(kernel_module_load(c.file, nullptr), nullptr) << "the reason is optional";
+    }
+}
+
+// An interrupted copy: the loader would map the file all the same, and the first touch of the
+// part that is not there would end the process. It is refused by name instead, wherever the cut
+// falls: inside what is mapped, or only in the tables at the file's end.
+TEST_F(KernelModuleFiles, AModuleCutShortIsRefusedByNameBeforeItIsMapped) {
+    std::ifstream in(KERNEL_TEST_MODULE, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4096u);
+    for (size_t keep : {bytes.size() / 2, bytes.size() - 1, size_t(100)}) {
+        SCOPED_TRACE(keep);
+        const std::filesystem::path cut = mTemp.Write("Cut.DLL", bytes.substr(0, keep));
+        std::string error;
+        EXPECT_EQ(kernel_module_load(cut, &error), nullptr);
+        EXPECT_NE(error.find(cut.string() + ": cut short (" + std::to_string(keep) + " bytes of"),
+                  std::string::npos)
+            << error;
     }
 }
 

@@ -234,9 +234,10 @@ TEST_F(PluginLoaderTest, DrivesTheProgressMeterWhenTheHostHasAWindowManager) {
 
     cPluginLoader loader("Plugins", &host, mTemp.Path());
 
+    // The path in the one form every message uses: forward slashes, as found in the tree.
     const std::vector<std::string> expected = {
-        "wm.Open progress meter",  "wm.progress meter 7 0 Loading Plugins\\A.dll...\n",
-        "wm.progress meter 6 4",   "wm.progress meter 7 0 Loading Plugins\\Sub\\B.DLL...\n",
+        "wm.Open progress meter",  "wm.progress meter 7 0 Loading Plugins/A.dll...\n",
+        "wm.progress meter 6 4",   "wm.progress meter 7 0 Loading Plugins/Sub/B.DLL...\n",
         "wm.progress meter 6 4",   "wm.progress meter 5 100",
         "wm.Close progress meter",
     };

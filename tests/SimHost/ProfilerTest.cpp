@@ -99,4 +99,36 @@ TEST_F(ProfilerTest, AReportThatCannotBeWrittenLeavesTheEarlierOnes) {
     EXPECT_EQ(mTemp.Read("PROFILE.TXT"), "earlier reports\n");
 }
 
+// A report file too large to carry below the new report is not replaced: it is kept aside
+// whole, under a name a later report does not take, and the answer says where.
+TEST_F(ProfilerTest, AnEarlierFileThatCannotBeReadWholeIsKeptAsideAndSaid) {
+    namespace fs = std::filesystem;
+    const std::string head = "a long run's reports\n";
+    const uintmax_t size = uintmax_t(17) << 20;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        mTemp.Write("PROFILE.TXT", head);
+        fs::resize_file(mTemp.Path() / "PROFILE.TXT", size);
+        mProfiler.Begin("newest");
+        std::string said;
+        ASSERT_TRUE(mProfiler.Report(File().c_str(), &said));
+
+        const fs::path kept = mTemp.Path() / ("PROFILE.TXT." + std::to_string(round) + ".BAK");
+        ASSERT_TRUE(fs::exists(kept)) << said;
+        EXPECT_EQ(fs::file_size(kept), size);
+        EXPECT_EQ(mTemp.Read(kept.filename().string()).substr(0, head.size()), head);
+        EXPECT_NE(said.find("PROFILE.TXT"), std::string::npos) << said;
+        EXPECT_NE(said.find(kept.filename().string()), std::string::npos) << said;
+        // The new file holds the newest report alone.
+        const std::string report = mTemp.Read("PROFILE.TXT");
+        EXPECT_NE(report.find("newest"), std::string::npos);
+        EXPECT_EQ(report.find(head), std::string::npos);
+    }
+    // A file it could read says nothing.
+    std::string said = "stale";
+    ASSERT_TRUE(mProfiler.Report(File().c_str(), &said));
+    EXPECT_EQ(said, "");
+    EXPECT_TRUE(fs::exists(mTemp.Path() / "PROFILE.TXT.1.BAK")) << "the first kept file stays";
+}
+
 }  // namespace

@@ -130,8 +130,8 @@ TEST_F(StandInChainTest, FullChainLoadsRunsFramesAndShutsDownInOrder) {
     std::vector<std::string> meter = {"WindowManager OpenWindow progress meter"};
     for (const char* module : kPluginsModules) {
         meter.push_back(std::string("WindowManager SendWindowMessage progress meter SETLABEL "
-                                    "Loading Plugins\\") +
-                        module + "\\" + module + ".DLL...\\n");
+                                    "Loading Plugins/") +
+                        module + "/" + module + ".DLL...\\n");
         meter.push_back("WindowManager SendWindowMessage progress meter STEPPROGRESS 4");
     }
     meter.push_back("WindowManager SendWindowMessage progress meter SETPROGRESS 100");

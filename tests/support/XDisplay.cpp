@@ -1,6 +1,7 @@
 #include "tests/support/XDisplay.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
@@ -160,6 +161,51 @@ bool cXDisplay::FindWindow(int32_t minW, int32_t minH, uint32_t timeoutMs) {
         Pause(100);
     }
     return false;
+}
+
+bool cXDisplay::FindTitled(const std::string& title, uint32_t timeoutMs, sPlace* place) {
+    if (!mDisplay) return false;
+    const auto until = tClock::now() + std::chrono::milliseconds(timeoutMs);
+    const Window root = DefaultRootWindow(mDisplay);
+    while (tClock::now() < until) {
+        Window rootBack = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (XQueryTree(mDisplay, root, &rootBack, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes a;
+                if (!XGetWindowAttributes(mDisplay, children[i], &a) || a.map_state != IsViewable)
+                    continue;
+                // The title may be set as UTF-8 text, which XFetchName does not hand back.
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* name = nullptr;
+                if (XGetWindowProperty(mDisplay, children[i], XA_WM_NAME, 0, 256, False,
+                                       AnyPropertyType, &type, &format, &items, &after,
+                                       &name) == Success &&
+                    name) {
+                    found =
+                        format == 8 && title == std::string(reinterpret_cast<char*>(name), items);
+                    XFree(name);
+                }
+                if (found) *place = {a.x, a.y, a.width, a.height};
+            }
+            if (children) XFree(children);
+        }
+        if (found) return true;
+        Pause(100);
+    }
+    return false;
+}
+
+int32_t cXDisplay::ScreenW() const {
+    return mDisplay ? DisplayWidth(mDisplay, DefaultScreen(mDisplay)) : 0;
+}
+
+int32_t cXDisplay::ScreenH() const {
+    return mDisplay ? DisplayHeight(mDisplay, DefaultScreen(mDisplay)) : 0;
 }
 
 void cXDisplay::MoveTo(int32_t x, int32_t y) {

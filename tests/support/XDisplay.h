@@ -30,6 +30,15 @@ class cXDisplay {
     int32_t WindowW() const { return mWinW; }
     int32_t WindowH() const { return mWinH; }
 
+    // Where a mapped top-level window of that title lies on the screen (a message box, which
+    // the window system sizes and places itself); false when none came in time.
+    struct sPlace {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+    };
+    bool FindTitled(const std::string& title, uint32_t timeoutMs, sPlace* place);
+    int32_t ScreenW() const;
+    int32_t ScreenH() const;
+
     // Pointer and keys, in window coordinates; each call is flushed to the server.
     void MoveTo(int32_t x, int32_t y);
     void Button(int32_t button, bool down);

@@ -1,4 +1,5 @@
 // Windows: creation, procedures, placement, activation, showing and painting.
+#include "Platform/Window/WindowState.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -277,6 +278,33 @@ TEST(WindowMessageBox, WritesCaptionAndTextToStderrAndAnswersOk) {
               IDOK);
     EXPECT_EQ(win_message_box(nullptr, nullptr, nullptr, MB_OK), IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal Error: No Message\n: \n");
+}
+
+// A box sized to its longest line stays on the screen when every line is held to the columns
+// that fit: broken at the last blank, a path with none broken where the room ends.
+TEST(WindowMessageBox, LinesAreHeldToTheColumnsThatFit) {
+    const struct {
+        const char* text;
+        size_t columns;
+        const char* shown;
+    } kCases[] = {
+        {"short line", 20, "short line"},
+        {"exactly ten", 11, "exactly ten"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"first\n\nsecond line here\n", 8, "first\n\nsecond\nline\nhere\n"},
+        {"a Plugins/UnitPlane/UnitPlane.DLL b", 10, "a\nPlugins/\nUnitPlane/\nUnitPlane.\nDLL b"},
+        {"spaces   between", 8, "spaces\nbetween"},
+        {"", 5, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text);
+        const std::string shown = win_box_lines(c.text, c.columns);
+        EXPECT_EQ(shown, c.shown);
+        size_t start = 0;
+        for (size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, c.columns);
+        EXPECT_LE(shown.size() - start, c.columns);
+    }
 }
 
 }  // namespace

@@ -275,4 +275,126 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
     }
 }
 
+// A module the loader cannot take: an interrupted copy cut inside what the system maps, a
+// library folder gone, a module of random bytes. Each is named with its path in the run tree and
+// the reason, never ends the program by a fault, and every library missing is named, not only
+// the first the system stops at.
+struct sModuleCase {
+    const char* name;
+    std::function<void(const fs::path& tree)> spoil;
+    const char* file;                 // a line naming it comes
+    std::vector<const char*> saying;  // on the standard error
+    bool fatal;  // the game cannot start: SimHost ends by itself with its failure status
+};
+
+TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder) {
+    const sModuleCase kCases[] = {
+        {"shared library cut short",
+         [](const fs::path& t) { CutTo(t / "lib" / "libUnitCore.so", 200000); },
+         "lib/libUnitCore.so",
+         {"Plugins/UnitPlane/UnitPlane.DLL: the plug-in could not be loaded: lib/libUnitCore.so: "
+          "cut short (200000 bytes of the "},
+         true},
+        {"plug-in cut short",
+         [](const fs::path& t) {
+             CutTo(t / "Plugins" / "UnitStructure" / "UnitStructure.DLL", 60000);
+         },
+         "UnitStructure.DLL",
+         {"Plugins/UnitStructure/UnitStructure.DLL: the plug-in could not be loaded: "
+          "Plugins/UnitStructure/UnitStructure.DLL: cut short (60000 bytes of the "},
+         false},
+        {"library folder deleted",
+         [](const fs::path& t) { fs::remove_all(t / "lib"); },
+         "UnitPlane.DLL",
+         {"Plugins/UnitPlane/UnitPlane.DLL: the plug-in could not be loaded: libUnitCore.so and "
+          "libUnitAI.so are missing (looked for in Plugins/UnitPlane and lib)",
+          "Plugins/FrontEnd/FrontEnd.DLL: the plug-in could not be loaded: libUnitCore.so is "
+          "missing"},
+         true},
+        {"text bank of random bytes",
+         [](const fs::path& t) {
+             std::mt19937 random(7);
+             std::string noise(3000, '\0');
+             for (char& c : noise) c = char(random());
+             Replace(t / "Plugins" / "TextBank" / "TextBank.DLL", noise);
+         },
+         "TextBank.DLL",
+         {"Plugins/TextBank/TextBank.DLL: the plug-in could not be loaded: "
+          "Plugins/TextBank/TextBank.DLL: invalid ELF header"},
+         true},
+    };
+    const fs::path tree = mTemp.Path() / "tree";
+    for (const sModuleCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree);
+        fs::remove(Stderr());
+        CopyRunTree(kGame, tree);
+        c.spoil(tree);
+        ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
+        ASSERT_TRUE(WaitForLine(c.file)) << ReadAll(Stderr());
+        if (c.fatal) {
+            int code = -1;
+            ASSERT_TRUE(kernel_process_wait(mPid, 60000 * kRunSlowdown, &code)) << "it hung";
+            mPid = -1;
+            EXPECT_EQ(code, 1) << ReadAll(Stderr());
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_NO_FATAL_FAILURE(Quit());
+        }
+        const std::string said = ReadAll(Stderr());
+        for (const char* words : c.saying) EXPECT_NE(said.find(words), std::string::npos) << said;
+        // One form for every path: relative to the run tree, with nothing of the way the
+        // system found it.
+        EXPECT_EQ(said.find(tree.string()), std::string::npos) << said;
+        EXPECT_EQ(said.find("../"), std::string::npos) << said;
+    }
+}
+
+// The box that says why the game could not start is as wide as its longest line: that line,
+// naming the modules that did not load, is broken so that the box stays on the screen.
+TEST_F(BadDataRunTest, TheFatalBoxStaysWithinTheScreen) {
+    cXDisplay x;
+    std::string error;
+    ASSERT_TRUE(x.Start(640, 480, &error)) << error;
+    CopyRunTree(kGame, mTemp.Path() / "tree");
+    fs::remove_all(mTemp.Path() / "tree" / "lib");
+    ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
+    cXDisplay::sPlace box;
+    ASSERT_TRUE(x.FindTitled("Vantorel Network Error", 60000 * kRunSlowdown, &box))
+        << "no box\n"
+        << ReadAll(Stderr());
+    EXPECT_GE(box.x, 0) << box.w << " wide";
+    EXPECT_LE(box.x + box.w, x.ScreenW()) << box.w << " wide";
+    EXPECT_GE(box.y, 0) << box.h << " high";
+    EXPECT_LE(box.y + box.h, x.ScreenH()) << box.h << " high";
+    // The reason it gives is whole on the standard error, one line as ever.
+    EXPECT_NE(ReadAll(Stderr()).find("(no plug-in provides the front end; "), std::string::npos);
+    ASSERT_EQ(kill(mPid, SIGTERM), 0);
+    int code = -1;
+    ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";
+    mPid = -1;
+}
+
+// A profile report too large to carry below the new one is kept aside whole, and said.
+TEST_F(BadDataRunTest, AProfileReportTooLargeToCarryIsKeptAsideAndSaid) {
+    const fs::path tree = mTemp.Path() / "tree";
+    CopyRunTree(kGame, tree);
+    const std::string head = "reports of many runs\n";
+    Replace(tree / "PROFILE.TXT", head);
+    const uintmax_t size = uintmax_t(17) << 20;
+    fs::resize_file(tree / "PROFILE.TXT", size);
+    ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    const fs::path kept = tree / "PROFILE.TXT.1.BAK";
+    ASSERT_TRUE(fs::exists(kept)) << ReadAll(Stderr());
+    EXPECT_EQ(fs::file_size(kept), size);
+    EXPECT_EQ(ReadAll(kept).substr(0, head.size()), head);
+    EXPECT_NE(ReadAll(tree / "PROFILE.TXT").find("RESULTS ( "), std::string::npos);
+    const std::vector<std::string> lines = LinesNaming("PROFILE.TXT.1.BAK");
+    ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
+    EXPECT_NE(lines[0].find("PROFILE.TXT could not be carried"), std::string::npos) << lines[0];
+}
+
 }  // namespace

@@ -1,0 +1,332 @@
+// Module files looked at before the system loader maps them. The loader maps each loadable
+// segment straight from the file: a file cut inside one (an interrupted copy) maps all the same,
+// and the first touch of the missing part ends the process with a bus error. So each module, and
+// each library it needs from its own run path, is read here first with bounded reads, and a file
+// whose headers reach past its end is refused by name. The same reading names every library the
+// module needs that is nowhere to be found, where the loader's words name only the first.
+#include "Platform/Kernel/ModuleFile.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxDepth = 8;                    // libraries needed by libraries, one inside another
+constexpr uint64_t kMaxDynamicBytes = 1 << 20;  // a dynamic section is a few hundred bytes
+constexpr size_t kMaxNameBytes = 4096;
+
+// The end of [offset, offset + bytes), saturating instead of wrapping.
+uint64_t EndOf(uint64_t offset, uint64_t bytes) {
+    return bytes > UINT64_MAX - offset ? UINT64_MAX : offset + bytes;
+}
+
+class cFile {
+  public:
+    explicit cFile(const fs::path& path) {
+        // Not blocking: a named pipe in a library's place must not hold the open.
+        mFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info {};
+        if (mFd >= 0 && ::fstat(mFd, &info) == 0 && S_ISREG(info.st_mode)) {
+            mRegular = true;
+            mSize = uint64_t(info.st_size);
+        }
+    }
+    ~cFile() {
+        if (mFd >= 0) ::close(mFd);
+    }
+    cFile(const cFile&) = delete;
+    cFile& operator=(const cFile&) = delete;
+
+    bool Opened() const { return mFd >= 0; }
+    bool Regular() const { return mRegular; }
+    uint64_t Size() const { return mSize; }
+    // Exactly `bytes` at `offset`, all inside the file.
+    bool Read(uint64_t offset, void* out, size_t bytes) const {
+        if (EndOf(offset, bytes) > mSize) return false;
+        auto* to = static_cast<char*>(out);
+        while (bytes > 0) {
+            const ssize_t got = ::pread(mFd, to, bytes, off_t(offset));
+            if (got <= 0) return false;
+            to += got;
+            offset += uint64_t(got);
+            bytes -= size_t(got);
+        }
+        return true;
+    }
+
+  private:
+    int mFd = -1;
+    bool mRegular = false;
+    uint64_t mSize = 0;
+};
+
+struct sModule {
+    std::string problem;  // why it cannot be mapped; empty when it can, as far as seen here
+    std::vector<std::string> needed;
+    std::vector<fs::path> runPath;  // "$ORIGIN" made the module's folder
+};
+
+// A whole path, with "." and ".." worked out and no separator at its end, so it reads as the
+// player would write it.
+fs::path Plain(const fs::path& path) {
+    std::error_code error;
+    fs::path whole = fs::absolute(path, error);
+    if (error) whole = path;
+    whole = whole.lexically_normal();
+    if (!whole.has_filename() && whole.has_parent_path() && whole != whole.root_path())
+        whole = whole.parent_path();
+    return whole;
+}
+
+std::vector<fs::path> RunPath(const std::string& text, const fs::path& origin) {
+    std::vector<fs::path> folders;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(':', start);
+        if (end == std::string::npos) end = text.size();
+        std::string folder = text.substr(start, end - start);
+        for (const char* word : {"${ORIGIN}", "$ORIGIN"}) {
+            for (size_t at = folder.find(word); at != std::string::npos; at = folder.find(word))
+                folder.replace(at, std::string_view(word).size(), origin.string());
+        }
+        // Other tokens ($LIB, $PLATFORM) stand for the system's folders, not ours.
+        if (!folder.empty() && folder.find('$') == std::string::npos)
+            folders.push_back(Plain(folder));
+        start = end + 1;
+    }
+    return folders;
+}
+
+// The file offset of a virtual address, through the loadable segment that holds it.
+bool OffsetOf(const std::vector<Elf64_Phdr>& headers, uint64_t address, uint64_t* offset) {
+    for (const Elf64_Phdr& h : headers) {
+        if (h.p_type == PT_LOAD && address >= h.p_vaddr && address - h.p_vaddr < h.p_filesz) {
+            *offset = h.p_offset + (address - h.p_vaddr);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string StringAt(const cFile& file, uint64_t table, uint64_t tableBytes, uint64_t at) {
+    std::string text;
+    if (at >= tableBytes) return text;
+    const uint64_t room = std::min<uint64_t>(tableBytes - at, kMaxNameBytes);
+    std::string buffer(size_t(room), '\0');
+    const uint64_t start = EndOf(table, at);
+    const uint64_t readable = start < file.Size() ? std::min(room, file.Size() - start) : 0;
+    if (readable == 0 || !file.Read(start, buffer.data(), size_t(readable))) return text;
+    buffer.resize(size_t(readable));
+    const size_t end = buffer.find('\0');
+    if (end == std::string::npos) return text;  // unterminated: no name
+    return buffer.substr(0, end);
+}
+
+std::string Bytes(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// What the file's headers say, checked against its size. Only this machine's own kind of
+// module is read; any other the system loader refuses by itself, before it maps anything.
+sModule Inspect(const fs::path& path) {
+    sModule module;
+    cFile file(path);
+    if (!file.Opened()) return module;  // the loader gives the reason
+    if (!file.Regular()) {
+        module.problem = "not a regular file";
+        return module;
+    }
+    unsigned char ident[EI_NIDENT] = {};
+    if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 ||
+        ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB) {
+        return module;
+    }
+    Elf64_Ehdr header{};
+    if (!file.Read(0, &header, sizeof header)) {
+        module.problem = "cut short (" + Bytes(file.Size()) + ", less than its first header)";
+        return module;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) return module;
+
+    uint64_t needs = EndOf(header.e_phoff, uint64_t(header.e_phnum) * sizeof(Elf64_Phdr));
+    if (header.e_shoff != 0)
+        needs = std::max(
+            needs, EndOf(header.e_shoff, uint64_t(header.e_shnum) * uint64_t(header.e_shentsize)));
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    const bool tableRead = needs <= file.Size() && file.Read(header.e_phoff, segments.data(),
+                                                             segments.size() * sizeof(Elf64_Phdr));
+    if (tableRead) {
+        for (const Elf64_Phdr& s : segments) {
+            if (s.p_type == PT_LOAD || s.p_type == PT_DYNAMIC)
+                needs = std::max(needs, EndOf(s.p_offset, s.p_filesz));
+        }
+    }
+    if (needs > file.Size() || !tableRead) {
+        module.problem = "cut short (" + Bytes(file.Size()) + " of the " +
+                         (needs == UINT64_MAX ? std::string("more") : std::to_string(needs)) +
+                         " its headers describe)";
+        return module;
+    }
+
+    // The names it needs and where it looks for them.
+    std::vector<Elf64_Dyn> entries;
+    for (const Elf64_Phdr& s : segments) {
+        if (s.p_type != PT_DYNAMIC) continue;
+        entries.resize(size_t(std::min(s.p_filesz, kMaxDynamicBytes) / sizeof(Elf64_Dyn)));
+        if (!file.Read(s.p_offset, entries.data(), entries.size() * sizeof(Elf64_Dyn)))
+            entries.clear();
+        break;
+    }
+    uint64_t tableAddress = 0, tableBytes = 0;
+    std::vector<uint64_t> neededAt;
+    uint64_t runPathAt = UINT64_MAX, rPathAt = UINT64_MAX;
+    for (const Elf64_Dyn& entry : entries) {
+        if (entry.d_tag == DT_NULL) break;
+        switch (entry.d_tag) {
+            case DT_NEEDED:
+                neededAt.push_back(entry.d_un.d_val);
+                break;
+            case DT_STRTAB:
+                tableAddress = entry.d_un.d_ptr;
+                break;
+            case DT_STRSZ:
+                tableBytes = entry.d_un.d_val;
+                break;
+            case DT_RUNPATH:
+                runPathAt = entry.d_un.d_val;
+                break;
+            case DT_RPATH:
+                rPathAt = entry.d_un.d_val;
+                break;
+            default:
+                break;
+        }
+    }
+    uint64_t table = 0;
+    if (!OffsetOf(segments, tableAddress, &table)) return module;
+    for (uint64_t at : neededAt) {
+        std::string name = StringAt(file, table, tableBytes, at);
+        if (!name.empty()) module.needed.push_back(std::move(name));
+    }
+    // A run path replaces the older form when both are there, as for the system loader.
+    const uint64_t pathAt = runPathAt != UINT64_MAX ? runPathAt : rPathAt;
+    if (pathAt != UINT64_MAX)
+        module.runPath =
+            RunPath(StringAt(file, table, tableBytes, pathAt), Plain(path).parent_path());
+    return module;
+}
+
+bool LoadedAlready(const std::string& name) {
+    struct sSearch {
+        const std::string* name;
+        bool found = false;
+    } search{&name};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<sSearch*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            if (fs::path(info->dlpi_name).filename() == *s->name) s->found = true;
+            return s->found ? 1 : 0;
+        },
+        &search);
+    return search.found;
+}
+
+// A library the system provides: already in the process, or in the library path or one of the
+// system's own library folders.
+bool SystemHas(const std::string& name) {
+    if (LoadedAlready(name)) return true;
+    std::vector<fs::path> folders;
+    if (const char* list = std::getenv("LD_LIBRARY_PATH")) {
+        for (const fs::path& folder : RunPath(list, {})) folders.push_back(folder);
+    }
+    for (const char* folder : {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64",
+                               "/usr/lib64", "/lib", "/usr/lib", "/usr/local/lib"}) {
+        folders.emplace_back(folder);
+    }
+    std::error_code error;
+    for (const fs::path& folder : folders) {
+        if (fs::exists(folder / name, error)) return true;
+    }
+    return false;
+}
+
+std::string ListOf(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+struct sWalk {
+    std::set<fs::path> seen;
+    std::string problem;
+    std::vector<std::string> missing;  // each clause: "<names> is/are missing (looked for in ...)"
+};
+
+void Walk(const fs::path& file, int depth, sWalk* walk) {
+    if (depth > kMaxDepth || !walk->problem.empty() || !walk->seen.insert(Plain(file)).second)
+        return;
+    const sModule module = Inspect(file);
+    if (!module.problem.empty()) {
+        walk->problem = Plain(file).string() + ": " + module.problem;
+        return;
+    }
+    std::vector<std::string> missing;
+    for (const std::string& name : module.needed) {
+        fs::path found;
+        std::error_code error;
+        if (name.find('/') != std::string::npos) {
+            if (fs::exists(name, error)) found = name;
+        } else {
+            for (const fs::path& folder : module.runPath) {
+                if (fs::exists(folder / name, error)) {
+                    found = folder / name;
+                    break;
+                }
+            }
+        }
+        if (!found.empty()) {
+            Walk(found, depth + 1, walk);
+            if (!walk->problem.empty()) return;
+        } else if (name.find('/') != std::string::npos || !SystemHas(name)) {
+            missing.push_back(name);
+        }
+    }
+    if (missing.empty()) return;
+    std::string clause = ListOf(missing) + (missing.size() == 1 ? " is" : " are") + " missing";
+    std::vector<std::string> folders;
+    for (const fs::path& folder : module.runPath) folders.push_back(folder.string());
+    if (!folders.empty()) clause += " (looked for in " + ListOf(folders) + ")";
+    walk->missing.push_back(clause);
+}
+
+}  // namespace
+
+std::string kernel_module_file_problem(const fs::path& file) {
+    sWalk walk;
+    Walk(file, 0, &walk);
+    return walk.problem;
+}
+
+std::string kernel_module_missing_libraries(const fs::path& file) {
+    sWalk walk;
+    Walk(file, 0, &walk);
+    std::string text;
+    for (const std::string& clause : walk.missing) text += (text.empty() ? "" : "; ") + clause;
+    return text;
+}

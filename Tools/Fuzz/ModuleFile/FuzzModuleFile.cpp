@@ -1,0 +1,33 @@
+// The module-file check: the bytes become a module file beside a library folder of the same
+// bytes, which its run path may lead to, and both readings run over them. Nothing is loaded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Platform/Kernel/ModuleFile.h"
+
+namespace {
+
+void WriteFile(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        if (size > 0) std::fwrite(data, 1, size, out);
+        std::fclose(out);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::current_path(error) / "module";
+    fs::create_directories(folder / "lib", error);
+    WriteFile(folder / "Fuzz.DLL", data, size);
+    // A library by the name the seeds need, so the walk goes on into it.
+    WriteFile(folder / "lib" / "libX.so", data, size);
+    kernel_module_file_problem(folder / "Fuzz.DLL");
+    kernel_module_missing_libraries(folder / "Fuzz.DLL");
+    return 0;
+}
