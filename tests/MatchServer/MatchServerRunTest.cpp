@@ -184,6 +184,54 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     EXPECT_EQ(run.ExitCode(), kExitOk) << run.Stderr();
 }
 
+TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
+    // An empty file opened a game with no password while the log said "Game password set."; a
+    // named pipe held the start for ever; a file every user may read was taken.
+    namespace fs = std::filesystem;
+    constexpr fs::perms kOwn = fs::perms::owner_read | fs::perms::owner_write;
+    const struct {
+        const char* name;
+        const char* text;  // null: a named pipe
+        fs::perms perms;
+        const char* why;  // null: accepted
+    } kCases[] = {
+        {"empty.pass", "", kOwn, "its first line is empty"},
+        {"newline.pass", "\n", kOwn, "its first line is empty"},
+        {"pipe.pass", nullptr, kOwn, "named pipe"},
+        {"open.pass", "Secret\n", kOwn | fs::perms::group_read | fs::perms::others_read,
+         "others may read or change it"},
+        {"good.pass", "Secret\n", kOwn, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = mTemp.Path() / c.name;
+        if (c.text)
+            std::ofstream(file) << c.text;
+        else
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        fs::permissions(file, c.perms, fs::perm_options::replace);
+        auto run = Start({"-passfile", file.string()});
+        if (!c.why) {
+            ASSERT_TRUE(Listening(*run)) << run->Stderr();
+            const std::vector<std::string> lines = run->Lines();
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1].substr(7 + 32), " Secret");
+            run->Write("quit\n");
+            ASSERT_TRUE(run->Wait(kWaitMs));
+            EXPECT_EQ(run->ExitCode(), kExitOk);
+            continue;
+        }
+        ASSERT_TRUE(run->Wait(kWaitMs)) << "the start goes on: " << run->Stderr();
+        EXPECT_EQ(run->ExitCode(), kExitPasswordFile) << run->Stderr();
+        EXPECT_TRUE(run->WaitForLine("105", 0).empty()) << "no session was opened";
+        const std::string log = run->Stderr();
+        EXPECT_NE(log.find("Password file '" + file.string() + "' refused: "), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(log.find("Game password set"), std::string::npos) << log;
+    }
+}
+
 TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {
     {
         auto run = Start({"-config", "missing.cfg"});
