@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MatchServer/Core/LogText.h"
+#include "Platform/Paths.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
 
@@ -89,11 +90,17 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             server_debug_line("Using random password.\n");
         } else if (Is(a, "-passfile")) {
             // (Before "-pass", which it begins with.) The password's first line from a file, so
-            // it is not on the command line where every user of the machine reads it. Without
-            // it the session stays closed.
-            mRandomPasswordFailed = !ReadPasswordFile(value, mPassword, sizeof mPassword);
-            server_debug_line(mRandomPasswordFailed ? "The password file could not be read.\n"
-                                                    : "Game password set.\n");
+            // it is not on the command line where every user of the machine reads it. A file
+            // that cannot serve refuses the start, whatever else is given.
+            std::string why;
+            if (!ReadPasswordFile(value, mPassword, sizeof mPassword, &why)) {
+                mPasswordFileRefused = true;
+                Log(0, "Password file '%s' refused: %s\n", LogText(value ? value : "").c_str(),
+                    why.c_str());
+            } else {
+                mRandomPasswordFailed = false;
+                server_debug_line("Game password set.\n");
+            }
             ++i;
         } else if (Is(a, "-pass")) {
             std::snprintf(mPassword, sizeof mPassword, "%s", value ? value : "");
@@ -104,18 +111,18 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
     }
 }
 
-bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size) {
-    if (!path || !out || size == 0) return false;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    // One line is read, however long the file: the rest of an over-long line is cut as
-    // "-pass" cuts it.
+bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size, std::string* why) {
+    std::string reason;
+    if (!why) why = &reason;
+    if (!path || !path[0]) {
+        *why = "no file named";
+        return false;
+    }
+    if (!out || size == 0) return false;
     std::string line;
-    for (int c; (c = std::fgetc(file)) != EOF && c != '\n' && line.size() < 4096;) line += char(c);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (paths_read_password_file(path, size - 1, &line, why) != ePasswordFileFault::kFine)
+        return false;
+    // An over-long line is cut as "-pass" cuts it.
     std::snprintf(out, size, "%s", line.c_str());
     line.assign(line.size(), '\0');
     return true;
@@ -157,7 +164,7 @@ int32_t DPNetServer::Startup() {
     mReceive = std::make_unique<cMessageBuffer>(kReceiveBufferBytes);
     mReceiveSize = kReceiveBufferBytes;
     if (!mNpidDpid.Guard().Init("NPIDDPID Guard")) return fail();
-    if (mRandomPasswordFailed) return fail();
+    if (mRandomPasswordFailed || mPasswordFileRefused) return fail();
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);

@@ -8,8 +8,9 @@
 //
 // Options of its own, after NetServer's: "-port" (0: the layer's default port), "-randpass"
 // (a random password, handed out only on the "VTADDR" status line), "-pass" (at most 31
-// characters) and "-passfile" (the password is the first line of that file; the later of the
-// three wins). The password is never logged.
+// characters) and "-passfile" (the password is the first line of that file, which must be a
+// plain file of this user's that nobody else may read; the later of the three wins, and a file
+// that cannot serve refuses the start). The password is never logged.
 // "-sendbudget" (MiB, at least 1) bounds what may wait to be written to all players together.
 #include <atomic>
 #include <cstdint>
@@ -82,9 +83,13 @@ class DPNetServer : public NetServer {
     // Before Startup; "-sendbudget" sets the total of these.
     void SetSessionLimits(const sDpLimits& limits) { mLimits = limits; }
     const sDpLimits& SessionLimits() const { return mLimits; }
-    // The first line of the file, cut to size - 1 characters, into out; false (out unchanged)
-    // when the file cannot be read.
-    static bool ReadPasswordFile(const char* path, char* out, size_t size);
+    // The first line of a password file, cut to size - 1 characters, into out; false (out
+    // unchanged, *why saying why) when the file cannot serve: missing, no plain file, empty,
+    // or open to other users.
+    static bool ReadPasswordFile(const char* path, char* out, size_t size,
+                                 std::string* why = nullptr);
+    // A "-passfile" was refused (its reason logged): the program ends before it starts.
+    bool PasswordFileRefused() const { return mPasswordFileRefused; }
     // A fresh random password of kRandomPasswordChars upper-case letters and digits; false
     // when the system's secure source failed.
     static bool MakeRandomPassword(char* out, size_t size);
@@ -109,6 +114,7 @@ class DPNetServer : public NetServer {
     uint16_t mPort = 0;
     char mPassword[kSessionPasswordBytes] = {};
     bool mRandomPasswordFailed = false;  // then the session is not opened at all
+    bool mPasswordFileRefused = false;
     std::unique_ptr<cDpServer> mSession;
     sDpTiming mTiming;
     sDpLimits mLimits;

@@ -14,6 +14,7 @@ enum eServerExitStatus : int {
     kExitStartFailed = 4,      // address, guards or threads
     kExitTransportFailed = 5,  // the session layer could not start
     kExitConfigMissing = 6,    // "-config" named a file that cannot be opened or is no file
+    kExitPasswordFile = 7,     // "-passfile" named a file that cannot serve
     kExitListenFailed = 10,    // the session could not be opened (a port in use)
     kExitOtherFailure = 11,    // any other failure result
 };

@@ -69,10 +69,11 @@ int main(int argc, char** argv) {
         signals_quit_remove_leaving();
         return kExitNoServer;
     }
-    if (server->ConfigFileMissing()) {
+    if (server->ConfigFileMissing() || server->PasswordFileRefused()) {
+        const int status = server->ConfigFileMissing() ? kExitConfigMissing : kExitPasswordFile;
         server.reset();
         signals_quit_remove_leaving();
-        return kExitConfigMissing;
+        return status;
     }
 
     server_debug_line("Initializing network module...\n");

@@ -98,7 +98,12 @@ struct sTenConfig {
     std::string port;
     std::string vtaddr;
 };
-bool online_read_config(const std::filesystem::path& file, sTenConfig* out);
+// False when the file is missing, is no plain file (a named pipe, a folder, a device), is
+// larger than kTenConfigMaxBytes or holds a bad player id; *why (may be null) says the first
+// three in words.
+inline constexpr uint64_t kTenConfigMaxBytes = 64 * 1024;
+bool online_read_config(const std::filesystem::path& file, sTenConfig* out,
+                        std::string* why = nullptr);
 
 // The scriptable service for tests. While one exists the library answers from it, starting
 // afresh (no routines, no arena, nothing due); its destructor gives the library back to the

@@ -73,3 +73,17 @@ bool paths_read_file(const std::filesystem::path& file, uint64_t maxBytes, std::
 std::string paths_file_problem(const std::filesystem::path& file, uint64_t maxBytes = 0);
 // "123 bytes"; whole MiB for 10 MiB and more, and for an exact number of them.
 std::string paths_size_text(uint64_t bytes);
+
+// What keeps a password file's password from being used.
+enum class ePasswordFileFault {
+    kFine,
+    kUnreadable,    // missing, not a plain file (a named pipe, a folder, a device), unreadable
+    kEmpty,         // its first line is empty
+    kOpenToOthers,  // not this user's, or others may read or change it
+};
+// The password in a file: its first line (a carriage return before the line end dropped), cut
+// to maxChars + 1 characters so that the caller tells one too long. The file is opened as
+// paths_open_file opens it and must belong to this user with no access for anybody else. On a
+// fault *line is empty and *why says it in words (for "<file>: <why>").
+ePasswordFileFault paths_read_password_file(const std::filesystem::path& file, size_t maxChars,
+                                            std::string* line, std::string* why = nullptr);

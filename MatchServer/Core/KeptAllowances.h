@@ -5,6 +5,10 @@
 // when it is full, the record kept longest is pushed out, and until what was pushed out would
 // have refilled, a player from an address without a record starts with empty allowances (its
 // address may be the one pushed out), never with full ones.
+//
+// Times are the server's milliseconds, which wrap every 49.7 days: only differences from a
+// moment kept are taken, never the order of two times far apart, and Tidy (called often, at
+// every heartbeat) lets go of what is over before a wrap could make it look current again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +47,7 @@ class cKeptAllowances {
     void Keep(const std::string& address, sAllowances spent, uint32_t nowMs,
               const sAllowanceRates& rates) {
         if (address.empty() || RefillMs(spent, nowMs, rates) == 0) return;
+        EndPushedOutWhenOver(nowMs);
         if (mCount >= mMost) Purge(nowMs, rates);
         if (mCount >= mMost) PushOutOldest(nowMs, rates);
         mKept[address].push_back({spent, nowMs});
@@ -61,7 +66,8 @@ class cKeptAllowances {
             return taken;
         }
         sAllowances fresh;
-        if (mPushedOut && int32_t(mPushedOutUntilMs - nowMs) > 0) {
+        EndPushedOutWhenOver(nowMs);
+        if (mPushedOut) {
             fresh.relay.Drain(nowMs, rates.relay);
             fresh.dump.Drain(nowMs, rates.dump);
             fresh.rawData.Drain(nowMs, rates.rawData);
@@ -69,6 +75,12 @@ class cKeptAllowances {
             fresh.stateNotices.Drain(nowMs, rates.stateNotices);
         }
         return fresh;
+    }
+
+    // Drops the records that have refilled and ends the time of empty starts once it is over.
+    void Tidy(uint32_t nowMs, const sAllowanceRates& rates) {
+        EndPushedOutWhenOver(nowMs);
+        Purge(nowMs, rates);
     }
 
     size_t Count() const { return mCount; }
@@ -99,23 +111,33 @@ class cKeptAllowances {
         size_t at = 0;
         for (auto it = mKept.begin(); it != mKept.end(); ++it)
             for (size_t i = 0; i < it->second.size(); ++i)
-                if (oldest == mKept.end() ||
-                    int32_t(it->second[i].keptMs - oldest->second[at].keptMs) < 0) {
+                if (oldest == mKept.end() || uint32_t(nowMs - it->second[i].keptMs) >
+                                                 uint32_t(nowMs - oldest->second[at].keptMs)) {
                     oldest = it;
                     at = i;
                 }
         if (oldest == mKept.end()) return;
-        const uint32_t until = nowMs + RefillMs(oldest->second[at].allowances, nowMs, rates);
-        if (!mPushedOut || int32_t(until - mPushedOutUntilMs) > 0) mPushedOutUntilMs = until;
+        const uint32_t refill = RefillMs(oldest->second[at].allowances, nowMs, rates);
+        EndPushedOutWhenOver(nowMs);
+        // From now on, as long as the longer of what is left of the last one and this one.
+        const uint32_t left = mPushedOut ? mPushedOutForMs - (nowMs - mPushedOutAtMs) : 0;
+        mPushedOutAtMs = nowMs;
+        mPushedOutForMs = std::max(left, refill);
         mPushedOut = true;
         oldest->second.erase(oldest->second.begin() + std::ptrdiff_t(at));
         if (oldest->second.empty()) mKept.erase(oldest);
         --mCount;
     }
 
+    // Whether the time of empty starts that began at mPushedOutAtMs is over; then it ends.
+    void EndPushedOutWhenOver(uint32_t nowMs) {
+        if (mPushedOut && uint32_t(nowMs - mPushedOutAtMs) >= mPushedOutForMs) mPushedOut = false;
+    }
+
     size_t mMost;
     std::map<std::string, std::vector<sRecord>> mKept;
     size_t mCount = 0;
     bool mPushedOut = false;
-    uint32_t mPushedOutUntilMs = 0;
+    uint32_t mPushedOutAtMs = 0;
+    uint32_t mPushedOutForMs = 0;
 };

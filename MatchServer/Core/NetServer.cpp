@@ -286,6 +286,9 @@ void NetServer::Idle() {
     if (mPlayerLeft.exchange(false)) kernel_release_free_memory();
     // Lines left out are counted in the log even when nothing else comes to be logged.
     FlushLogCounts(false);
+    // Kept allowances that have refilled go, long before the clock could wrap onto them.
+    std::lock_guard<std::mutex> hold(mKeptLock);
+    mKeptAllowances.Tidy(ServerTime(), AllowanceRates());
 }
 
 void NetServer::Quit() {

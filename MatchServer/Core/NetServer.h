@@ -158,6 +158,10 @@ inline constexpr size_t kHeldServeStepBytes = size_t(1) << 20;
 // saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
 // rate, so asking for the world over and over costs the others no more.
 inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
+// The whole dumps all players together may draw: 2 MiB a second on average, up to 32 MiB at once
+// (a game's worth of newcomers each sent a world of a megabyte), so players joining from address
+// after address, each with an allowance of its own, still cost the server no more than that.
+inline constexpr sByteRate kAllPlayersDumpRate{2u << 20, 32u << 20};
 // What the messages of one player may have the server write to its log: 512 bytes a second on
 // average (a dozen lines), up to 16 KiB at once (a host making its world). Past it their lines
 // are left out and counted, and the count is logged with the next line that fits and when the
@@ -193,6 +197,7 @@ inline constexpr sByteRate kStateNoticeRate{16u << 10, 64u << 10};
 struct sOutputLimits {
     sByteRate relay = kRelayRate;
     sByteRate dump = kDumpRate;
+    sByteRate allPlayersDump = kAllPlayersDumpRate;
     sByteRate log = kLogRate;
     sByteRate allPlayersLog = kAllPlayersLogRate;
     sByteRate allPlayersRelay = kAllPlayersRelayRate;
@@ -662,8 +667,10 @@ class NetServer {
         uint32_t sinceMs = 0;  // the first of them
     };
     sLeftOutLines mLeftOut;
-    // What all players together may still have passed on; under the PlayerMap guard.
+    // What all players together may still have passed on, and drawn of dumps; under the
+    // PlayerMap guard.
     cByteCredit mAllPlayersRelayCredit;
+    cByteCredit mAllPlayersDumpCredit;
     // Players with messages waiting and players with refusals untold (hints: counted again
     // under the PlayerMap guard when they are served and told), and the bytes served beyond their
     // fair parts to the player served last: one that begins to wait starts from it, so time

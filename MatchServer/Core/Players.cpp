@@ -219,8 +219,10 @@ bool NetServer::DumpAllPlayersToClient(cMessageBuffer& buffer, uint32_t playerId
             }
     }
     // Counted with its object dumps: a player drawing lists over and over slows its own worlds.
-    if (auto it = mPlayerMap.Table().find(playerId); it != mPlayerMap.Table().end())
+    if (auto it = mPlayerMap.Table().find(playerId); it != mPlayerMap.Table().end()) {
         it->second->dumpCredit.Spend(ServerTime(), sent, mOutputLimits.dump);
+        mAllPlayersDumpCredit.Spend(ServerTime(), sent, mOutputLimits.allPlayersDump);
+    }
     SendServerMessage(*this, buffer, playerId, sMsgLastPlayerSent{});
     return true;
 }
@@ -299,16 +301,24 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         return true;
     };
     // A step sends no more than the player's dump credit holds: what it draws beyond the
-    // credit's saving goes out at the credit's rate, however often it asks for the world.
-    const int64_t credit = player.dumpCredit.Left(ServerTime(), mOutputLimits.dump);
+    // credit's saving goes out at the credit's rate, however often it asks for the world. All
+    // players' dumps together are held to a credit of their own the same way, so newcomers from
+    // ever new addresses cannot draw worlds without end.
+    const uint32_t now = ServerTime();
+    const int64_t credit = std::min(player.dumpCredit.Left(now, mOutputLimits.dump),
+                                    mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump));
     const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
     size_t sent = 0;
     struct sCharge {
         NetServer& server;
         cByteCredit& credit;
+        cByteCredit& all;
         const size_t& sent;
-        ~sCharge() { credit.Spend(server.ServerTime(), sent, server.OutputLimits().dump); }
-    } charge{*this, player.dumpCredit, sent};
+        ~sCharge() {
+            credit.Spend(server.ServerTime(), sent, server.OutputLimits().dump);
+            all.Spend(server.ServerTime(), sent, server.OutputLimits().allPlayersDump);
+        }
+    } charge{*this, player.dumpCredit, mAllPlayersDumpCredit, sent};
     auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
     if (spent()) return false;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);

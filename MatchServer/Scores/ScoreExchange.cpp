@@ -64,6 +64,16 @@ eSaveResult Write(cSqlListenerClient* client, std::string_view name, tConstCaree
     return *otherWay ? eSaveResult::kRetry : Outcome(answered, answer, statement, log);
 }
 
+// Values of a game played from an empty career added to a career: every count summed, the
+// rank (a standing, not a count) the higher of the two.
+void AddCareer(int32_t* into, const int32_t* game) {
+    for (const sStatColumn* column : ExchangedStatColumns()) {
+        const int i = column->index;
+        into[i] = i == kStatRank ? std::max(into[i], game[i])
+                                 : int32_t(uint32_t(into[i]) + uint32_t(game[i]));
+    }
+}
+
 // The game's values added to the pilot's row: every count summed, the rank the higher.
 eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCareerTable game,
                   const tScoreLog& log) {
@@ -79,12 +89,7 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
     }
     int32_t merged[kCareerValues] = {};
     ParseScoresAnswer(answer.data(), answer.size(), tCareerTable(merged));
-    for (const sStatColumn* column : ExchangedStatColumns()) {
-        const int i = column->index;
-        // The rank is a standing, not a count: the higher of the two is kept.
-        merged[i] = i == kStatRank ? std::max(merged[i], game[size_t(i)])
-                                   : int32_t(uint32_t(merged[i]) + uint32_t(game[size_t(i)]));
-    }
+    AddCareer(merged, game.data());
     bool gone = false;
     return Write(client, name, tConstCareerTable(merged), false, &gone, log);
 }
@@ -155,16 +160,65 @@ eSaveResult SavePilotScores(cSqlListenerClient* client, std::string_view name, e
 
 // ---- the queue -----------------------------------------------------------------------------
 
-cScoreSaveQueue::cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log, sScoreRetry retry)
-    : mClient(client), mLog(std::move(log)), mRetry(retry), mThread([this] { Run(); }) {}
+cScoreSaveQueue::cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log, sScoreRetry retry,
+                                 sNewRowRate newRows)
+    : mClient(client),
+      mLog(std::move(log)),
+      mRetry(retry),
+      mNewRows(newRows),
+      mRowsLeft(newRows.burst),
+      mRowsAt(tClock::now()),
+      mThread([this] { Run(); }) {}
 
 cScoreSaveQueue::~cScoreSaveQueue() {
+    std::list<std::shared_ptr<sLoad>> loads;
     {
         std::lock_guard<std::mutex> hold(mLock);
         mStopping = true;
+        for (auto& load : mLoads) load->abandoned = true;
+        loads.swap(mLoads);
     }
     mChanged.notify_all();
+    // Each ends within the client's time-outs.
+    for (auto& load : loads)
+        if (load->thread.joinable()) load->thread.join();
     mThread.join();
+}
+
+void cScoreSaveQueue::Combine(sSave& older, sSave&& newer) {
+    if (newer.row == eCareerRow::kUnknown) {
+        // Played from empty without the older values: both games count.
+        AddCareer(older.career, newer.career);
+        return;
+    }
+    older = std::move(newer);
+}
+
+void cScoreSaveQueue::EarnRows(tClock::time_point now) {
+    const double ms = std::chrono::duration<double, std::milli>(now - mRowsAt).count();
+    mRowsAt = now;
+    if (ms > 0 && mNewRows.everyMs > 0)
+        mRowsLeft = std::min<double>(mNewRows.burst, mRowsLeft + ms / mNewRows.everyMs);
+}
+
+std::deque<cScoreSaveQueue::sSave>::iterator cScoreSaveQueue::NextAllowed(tClock::time_point now) {
+    EarnRows(now);
+    return std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& save) {
+        return save.row == eCareerRow::kFound || mRowsLeft >= 1;
+    });
+}
+
+void cScoreSaveQueue::NoteAnswered(bool inTime) {
+    if (inTime == !mListenerSlow) return;
+    mListenerSlow = !inTime;
+    if (mListenerSlow)
+        Say(mLog, 0,
+            "The score listener keeps joining pilots waiting (more than " +
+                std::to_string(kScoreLoadWaitMs) +
+                " ms): they play from an empty career, which is added to their rows when they "
+                "leave\n");
+    else
+        Say(mLog, 0, "The score listener answers in time again\n");
 }
 
 void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career) {
@@ -175,7 +229,7 @@ void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTa
         auto same = std::find_if(mQueue.begin(), mQueue.end(),
                                  [&](const sSave& waiting) { return waiting.name == name; });
         if (same != mQueue.end()) {
-            *same = std::move(save);
+            Combine(*same, std::move(save));
         } else {
             if (mQueue.size() >= kMaxWaitingSaves) {
                 GiveUp(mQueue.front(), "too many saves wait for the listener");
@@ -196,34 +250,86 @@ void cScoreSaveQueue::GiveUp(const sSave& save, const char* why) {
             LogText(statement) + "\n");
 }
 
-bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row) {
-    sSave waiting;
-    bool taken = false;
-    {
-        std::unique_lock<std::mutex> hold(mLock);
-        // A try of this pilot's save under way is waited for (bounded by the client's
-        // time-outs); one still waiting after it is this pilot's to carry.
-        mChanged.wait(hold, [&] { return !(mBusy && mRunning == name); });
-        auto same = std::find_if(mQueue.begin(), mQueue.end(),
-                                 [&](const sSave& save) { return save.name == name; });
-        if (same != mQueue.end()) {
-            waiting = std::move(*same);
-            mQueue.erase(same);
-            taken = true;
+bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row,
+                           uint32_t waitMs) {
+    if (!mClient || IsNonScoringPilot(name))
+        return LoadPilotScores(mClient, name, career, row, mLog);
+    const tClock::time_point deadline = tClock::now() + std::chrono::milliseconds(waitMs);
+    std::unique_lock<std::mutex> hold(mLock);
+    // Loads that ended are joined here, so their threads never pile up.
+    for (auto it = mLoads.begin(); it != mLoads.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            it = mLoads.erase(it);
+        } else {
+            ++it;
         }
     }
-    if (taken) {
-        // The listener may be back: saved now, the career is read fresh below.
-        if (Try(waiting) == eSaveResult::kRetry) {
-            Say(mLog, 0,
-                "Scores of \"" + LogText(waiting.name) +
-                    "\" still wait to be saved: the pilot plays on with them\n");
-            std::memcpy(career.data(), waiting.career, sizeof waiting.career);
-            *row = waiting.row;
-            return true;
-        }
+    auto late = [&] {
+        NoteAnswered(false);
+        *row = eCareerRow::kUnknown;
+        return true;
+    };
+    // A save of this pilot under way, or about to be tried, is waited for as long as the join
+    // may wait, so the career is then read fresh.
+    auto waiting = [&] {
+        return std::find_if(mQueue.begin(), mQueue.end(),
+                            [&](const sSave& save) { return save.name == name; });
+    };
+    mChanged.wait_until(hold, deadline, [&] {
+        if (mBusy && mRunning == name) return false;
+        auto same = waiting();
+        return same == mQueue.end() || mBackingOff ||
+               !(same->row == eCareerRow::kFound || mRowsLeft >= 1);
+    });
+    // One still under way: if it fails it waits again in the queue, and this game's values,
+    // played from empty, are added to it.
+    if (mBusy && mRunning == name) return late();
+    if (auto same = waiting(); same != mQueue.end()) {
+        // Not made yet: the pilot plays on with those values, saved at its next leave.
+        Say(mLog, 0,
+            "Scores of \"" + LogText(same->name) +
+                "\" still wait to be saved: the pilot plays on with them\n");
+        std::memcpy(career.data(), same->career, sizeof same->career);
+        *row = same->row;
+        mQueue.erase(same);
+        mChanged.notify_all();
+        return true;
     }
-    return LoadPilotScores(mClient, name, career, row, mLog);
+    if (mLoads.size() >= kMaxScoreLoads) return late();
+
+    auto load = std::make_shared<sLoad>();
+    load->name = std::string(name);
+    std::memcpy(load->career, career.data(), sizeof load->career);
+    // Its lines are dropped once the join stopped waiting: one line says the listener is slow.
+    tScoreLog log = [this, load](int level, const char* text) {
+        bool abandoned;
+        {
+            std::lock_guard<std::mutex> lines(mLock);
+            abandoned = load->abandoned;
+        }
+        if (!abandoned && mLog) mLog(level, text);
+    };
+    load->thread = std::thread([this, load, log] {
+        int32_t values[kCareerValues];
+        std::memcpy(values, load->career, sizeof values);
+        eCareerRow found = eCareerRow::kUnknown;
+        LoadPilotScores(mClient, load->name, tCareerTable(values), &found, log);
+        std::lock_guard<std::mutex> done(mLock);
+        std::memcpy(load->career, values, sizeof values);
+        load->row = found;
+        load->done = true;
+        mChanged.notify_all();
+    });
+    mLoads.push_back(load);
+    if (!mChanged.wait_until(hold, deadline, [&] { return load->done; })) {
+        load->abandoned = true;
+        return late();
+    }
+    NoteAnswered(true);
+    std::memcpy(career.data(), load->career, sizeof load->career);
+    *row = load->row;
+    return true;
 }
 
 bool cScoreSaveQueue::Flush(uint32_t ms) {
@@ -242,7 +348,6 @@ eSaveResult cScoreSaveQueue::Try(const sSave& save) {
 }
 
 void cScoreSaveQueue::Run() {
-    using tClock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> hold(mLock);
     uint32_t waitMs = mRetry.firstMs;
     tClock::time_point nextTry = tClock::now();
@@ -276,8 +381,23 @@ void cScoreSaveQueue::Run() {
             mChanged.wait_until(hold, nextTry);
             continue;
         }
-        sSave save = std::move(mQueue.front());
-        mQueue.pop_front();
+        auto next = NextAllowed(now);
+        if (next == mQueue.end()) {
+            // Only new pilots wait, past the rows' allowance.
+            if (mStopping) {
+                for (const sSave& save : mQueue) GiveUp(save, "too many new pilots");
+                mQueue.clear();
+                mChanged.notify_all();
+                return;
+            }
+            const double msToRow = (1 - mRowsLeft) * mNewRows.everyMs;
+            mChanged.wait_until(hold, now + std::chrono::milliseconds(int64_t(msToRow) + 1));
+            continue;
+        }
+        sSave save = std::move(*next);
+        mQueue.erase(next);
+        const bool newRow = save.row != eCareerRow::kFound;
+        if (newRow) mRowsLeft -= 1;
         mBusy = true;
         mRunning = save.name;
         hold.unlock();
@@ -286,13 +406,21 @@ void cScoreSaveQueue::Run() {
         mBusy = false;
         mRunning.clear();
         if (roundLeft > 0) --roundLeft;
+        mBackingOff = result == eSaveResult::kRetry;
         if (result == eSaveResult::kRetry) {
+            if (newRow) mRowsLeft += 1;  // no row was made
             // Kept, behind the others: one that cannot be made does not hold the rest up. A
-            // newer save of the pilot given meanwhile replaces it.
+            // newer save of the pilot given meanwhile replaces it, or is added to it.
             auto same = std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& waiting) {
                 return waiting.name == save.name;
             });
-            if (same == mQueue.end()) mQueue.push_back(std::move(save));
+            if (same == mQueue.end()) {
+                mQueue.push_back(std::move(save));
+            } else {
+                sSave newer = std::move(*same);
+                Combine(save, std::move(newer));
+                *same = std::move(save);
+            }
             nextTry = tClock::now() + std::chrono::milliseconds(waitMs);
             waitMs = std::min(waitMs * 2, mRetry.longestMs);
         } else {

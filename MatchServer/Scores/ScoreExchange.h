@@ -6,10 +6,13 @@
 // Nothing the listener is told to keep may be lost: a save the listener does not answer is
 // kept and tried again until it does; a pilot that joined while the listener was away plays
 // from an empty career, and what it earns is added to its row when it leaves.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -59,6 +62,23 @@ struct sScoreRetry {
 // Saves kept waiting at most; beyond, the oldest is given up (its values logged).
 inline constexpr size_t kMaxWaitingSaves = 4096;
 
+// The longest a join waits for the pilot's career: well under what a client waits for its
+// player (5 s), so a listener that is slow or gone never keeps anybody out of the game. A
+// career that has not come by then is played from empty and added to the pilot's row at its
+// leave, as when the listener is away.
+inline constexpr uint32_t kScoreLoadWaitMs = 2000;
+// Loads under way at most; a join beyond them does not ask the listener (it is not answering).
+inline constexpr size_t kMaxScoreLoads = 32;
+
+// New pilots' rows the listener is asked to make, for all players together: a whole game of
+// newcomers at once, then one every 15 s (under 6,000 a day), so strangers joining under new
+// names from many addresses cannot fill the database. The saves of new pilots beyond it wait
+// their turn in the queue (a pilot who comes back meanwhile takes its values back).
+struct sNewRowRate {
+    uint32_t burst = 64;
+    uint32_t everyMs = 15000;
+};
+
 // Saves on a thread of their own, so a slow listener never holds the thread that removes a
 // player (the receive thread among them). Saves run in the order given; one the listener does
 // not take stays first and is tried again (sScoreRetry) until it does. A pilot who comes back
@@ -66,7 +86,8 @@ inline constexpr size_t kMaxWaitingSaves = 4096;
 // it), so it never loads the values of the game before.
 class cScoreSaveQueue {
   public:
-    cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log, sScoreRetry retry = {});
+    cScoreSaveQueue(cSqlListenerClient* client, tScoreLog log, sScoreRetry retry = {},
+                    sNewRowRate newRows = {});
     // Tries the saves still waiting until a round takes none of them or shutdownMs passed;
     // what is left is logged with its values, never dropped silently.
     ~cScoreSaveQueue();
@@ -74,24 +95,46 @@ class cScoreSaveQueue {
     cScoreSaveQueue& operator=(const cScoreSaveQueue&) = delete;
 
     // Takes a copy of the values; returns at once. Replaces a save of the same name still
-    // waiting (the newer values are the pilot's).
+    // waiting (the newer values are the pilot's), or, when the newer values were played from
+    // an empty career (kUnknown), adds them to it.
     void Save(std::string_view name, eCareerRow row, tConstCareerTable career);
-    // The pilot's career at join: its waiting save's when it has one that still cannot be
-    // made, else LoadPilotScores.
-    bool Load(std::string_view name, tCareerTable career, eCareerRow* row);
+    // The pilot's career at join: its waiting save's when it has one, else LoadPilotScores.
+    // Waits at most waitMs: past it the career is left as it is and *row is kUnknown (the
+    // listener's late answer is dropped), and that the listener keeps pilots waiting is
+    // logged once, until it answers in time again.
+    bool Load(std::string_view name, tCareerTable career, eCareerRow* row,
+              uint32_t waitMs = kScoreLoadWaitMs);
     // Waits until every save given so far is taken, or ms passed; true when none waits.
     bool Flush(uint32_t ms);
     size_t Waiting() const;
 
   private:
+    using tClock = std::chrono::steady_clock;
     struct sSave {
         std::string name;
         eCareerRow row;
         int32_t career[kCareerValues];
     };
+    // A load on a thread of its own, so the join waits no longer than it may.
+    struct sLoad {
+        std::string name;
+        int32_t career[kCareerValues];
+        eCareerRow row = eCareerRow::kUnknown;
+        bool done = false;
+        bool abandoned = false;  // the join stopped waiting: its answer goes nowhere
+        std::thread thread;
+    };
     void Run();
     eSaveResult Try(const sSave& save);
     void GiveUp(const sSave& save, const char* why);
+    // A newer save of the pilot given while an older one waits: see Save.
+    static void Combine(sSave& older, sSave&& newer);
+    // Under mLock: the first save that may be tried now (one that may make a row only while
+    // the new rows' allowance has one), or the queue's end.
+    std::deque<sSave>::iterator NextAllowed(tClock::time_point now);
+    void EarnRows(tClock::time_point now);
+    // Under mLock: whether the listener answers in time; said in the log when that changes.
+    void NoteAnswered(bool inTime);
 
     cSqlListenerClient* mClient;
     tScoreLog mLog;
@@ -102,5 +145,11 @@ class cScoreSaveQueue {
     std::string mRunning;  // name whose save is under way (taken out of the queue)
     bool mBusy = false;
     bool mStopping = false;
+    bool mBackingOff = false;  // the last try failed: the next waits its time
+    sNewRowRate mNewRows;
+    double mRowsLeft;  // new rows that may be made now
+    tClock::time_point mRowsAt;
+    std::list<std::shared_ptr<sLoad>> mLoads;  // under way or not yet joined
+    bool mListenerSlow = false;
     std::thread mThread;
 };

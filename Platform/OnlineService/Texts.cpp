@@ -3,9 +3,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "Platform/OnlineService.h"
+#include "Platform/Paths.h"
 
 namespace {
 constexpr char kQuote = '\'';
@@ -104,10 +105,13 @@ std::vector<uint8_t> online_service_packet(uint16_t command, std::string_view te
     return out;
 }
 
-bool online_read_config(const std::filesystem::path& file, sTenConfig* out) {
+bool online_read_config(const std::filesystem::path& file, sTenConfig* out, std::string* why) {
     if (!out) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    // Opened as any data file: a named pipe put there would hold the start for ever, and a
+    // huge file is no configuration.
+    std::string text;
+    if (!paths_read_file(file, kTenConfigMaxBytes, &text, why)) return false;
+    std::istringstream in(text);
     sTenConfig c;
     std::string line;
     while (std::getline(in, line)) {

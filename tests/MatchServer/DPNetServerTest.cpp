@@ -235,6 +235,11 @@ TEST_F(Transport, PasswordsReachOnlyTheAddressLine) {
     std::ofstream(crlf) << "Dos\r\n";
     const std::string longFile = (mTemp.Path() / "long.pass").string();
     std::ofstream(longFile) << longWord;
+    // Each the operator's alone, as a password file must be.
+    for (const std::string& file : {filed, crlf, longFile})
+        std::filesystem::permissions(
+            file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace);
     const struct {
         const char* why;
         std::vector<std::string> args;

@@ -3,8 +3,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <thread>
 
@@ -182,6 +186,113 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     run.Write("quit\n");
     ASSERT_TRUE(run.Wait(kWaitMs));
     EXPECT_EQ(run.ExitCode(), kExitOk) << run.Stderr();
+}
+
+TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
+    // An empty file opened a game with no password while the log said "Game password set."; a
+    // named pipe held the start for ever; a file every user may read was taken.
+    namespace fs = std::filesystem;
+    constexpr fs::perms kOwn = fs::perms::owner_read | fs::perms::owner_write;
+    const struct {
+        const char* name;
+        const char* text;  // null: a named pipe
+        fs::perms perms;
+        const char* why;  // null: accepted
+    } kCases[] = {
+        {"empty.pass", "", kOwn, "its first line is empty"},
+        {"newline.pass", "\n", kOwn, "its first line is empty"},
+        {"pipe.pass", nullptr, kOwn, "named pipe"},
+        {"open.pass", "Secret\n", kOwn | fs::perms::group_read | fs::perms::others_read,
+         "others may read or change it"},
+        {"good.pass", "Secret\n", kOwn, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = mTemp.Path() / c.name;
+        if (c.text)
+            std::ofstream(file) << c.text;
+        else
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        fs::permissions(file, c.perms, fs::perm_options::replace);
+        auto run = Start({"-passfile", file.string()});
+        if (!c.why) {
+            ASSERT_TRUE(Listening(*run)) << run->Stderr();
+            const std::vector<std::string> lines = run->Lines();
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1].substr(7 + 32), " Secret");
+            run->Write("quit\n");
+            ASSERT_TRUE(run->Wait(kWaitMs));
+            EXPECT_EQ(run->ExitCode(), kExitOk);
+            continue;
+        }
+        ASSERT_TRUE(run->Wait(kWaitMs)) << "the start goes on: " << run->Stderr();
+        EXPECT_EQ(run->ExitCode(), kExitPasswordFile) << run->Stderr();
+        EXPECT_TRUE(run->WaitForLine("105", 0).empty()) << "no session was opened";
+        const std::string log = run->Stderr();
+        EXPECT_NE(log.find("Password file '" + file.string() + "' refused: "), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_EQ(log.find("Game password set"), std::string::npos) << log;
+    }
+}
+
+TEST_F(MatchServerRun, JoinsDoNotWaitOnAScoreListenerThatNeverAnswers) {
+    // A score listener that takes every connection and never answers (hung, or behind a
+    // firewall): the server waited its whole reply time before it made the player, as long as a
+    // client waits for it, so every join failed.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 64), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    std::atomic<bool> stop{false};
+    std::vector<int> taken;
+    std::thread silent([&] {
+        while (!stop.load()) {
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 50) == 1) {
+                const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0) taken.push_back(fd);
+            }
+        }
+    });
+    mTemp.Write("scores.cfg",
+                "SCORE HOST: 127.0.0.1\nSCORE PORT: " + std::to_string(ntohs(at.sin_port)) + "\n");
+    auto run = Start({"-config", "scores.cfg"});
+    std::string instanceText, password;
+    ASSERT_TRUE(run->Address(&instanceText, &password, kWaitMs)) << run->Stderr();
+    ASSERT_TRUE(Listening(*run)) << run->Stderr();
+    const std::optional<GUID> instance = GuidFromHex32(instanceText);
+    ASSERT_TRUE(instance);
+
+    // Each gets in well within the 5 s a client waits for its player.
+    cSessionClient pilots[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t start = kernel_tick_count();
+        ASSERT_EQ(pilots[i].Join(mPort, *instance, password), kDpOk);
+        ASSERT_NE(pilots[i].CreatePlayer("Pilot " + std::to_string(i)), 0u);
+        EXPECT_NE(pilots[i].WaitForGameId(5000), 0u) << run->Stderr();
+        EXPECT_LT(kernel_tick_count() - start, 3500u);
+    }
+    const std::string log = run->Stderr();
+    size_t said = 0;
+    for (size_t p = log.find("score listener keeps joining pilots waiting"); p != std::string::npos;
+         p = log.find("score listener keeps joining pilots waiting", p + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << log;
+
+    // Gone at the end, so the saves fail at once rather than waiting for answers.
+    stop.store(true);
+    silent.join();
+    for (int fd : taken) close(fd);
+    close(listener);
+    run->Write("quit\n");
+    EXPECT_TRUE(run->Wait(kWaitMs)) << run->Stderr();
 }
 
 TEST_F(MatchServerRun, FailuresHaveTheirOwnStatus) {

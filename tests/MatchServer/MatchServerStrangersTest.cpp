@@ -476,18 +476,20 @@ TEST_F(MatchServerStrangers, AStateSaidOverAndOverGetsNobodyDropped) {
 }
 
 TEST_F(MatchServerStrangers, LeavingAndJoiningAgainRefillsNoAllowance) {
-    // A stranger loops: a new connection, a player that is not ready, an object with the most
-    // custom data, 256 updates of it (its whole relay burst), and it leaves. Each join began
-    // with full allowances: one reader was sent hundreds of megabytes a second.
+    // A stranger loops: a new connection, a player, raw data to everybody until its raw data
+    // allowance is spent, and it leaves. Each join began with full allowances: one reader was
+    // sent hundreds of megabytes a second. Raw data has no allowance shared by all players, so
+    // only what is kept of the leaving player's holds the stranger to one allowance.
     constexpr uint32_t kLoopMs = 8000;
-    constexpr int kUpdates = 256;
+    // The server's: messages of at most 64 KiB, 128 KiB a second, 512 KiB at once.
+    constexpr size_t kMessageBytes = 64 * 1024;
+    constexpr size_t kRawDataBytesPerSecond = 128 * 1024;
+    constexpr size_t kRawDataBurstBytes = 512 * 1024;
     cRawPlayer reader;
     ASSERT_TRUE(reader.Enter(mPort, mInstance, kPassword, "dogtag reader"));
-    ASSERT_TRUE(reader.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
     size_t relayed = 0;
     auto seen = [&](std::span<const uint8_t> message) {
-        const uint8_t type = NetMessageType(message);
-        if (type == kObjectUpdate || type == kObjectCreate) relayed += message.size();
+        if (NetMessageType(message) == kRawData) relayed += message.size();
     };
     ASSERT_TRUE(reader.Read(300, size_t(1) << 30, seen));
 
@@ -495,24 +497,17 @@ TEST_F(MatchServerStrangers, LeavingAndJoiningAgainRefillsNoAllowance) {
     std::atomic<int> joins{0};
     const uint32_t start = kernel_tick_count();
     std::thread stranger([&] {
-        const std::vector<uint8_t> custom(kMaxCustomDataBytes, 0x77);
-        cNetObject object;
-        object.SetCustomData(uint32_t(custom.size()), custom.data());
-        std::vector<uint8_t> bytes(kMaxCustomDataBytes + 1024);
+        const std::vector<uint8_t> data(kMessageBytes, 0x77);
         std::vector<uint8_t> reply;
         for (int loop = 0; !stop.load(); ++loop) {
             cSessionClient client;
-            uint32_t first = 0;
-            if (Enter(client, "dogtag stranger " + std::to_string(loop), &first) == 0) {
+            if (Enter(client, "dogtag stranger " + std::to_string(loop)) == 0) {
                 kernel_sleep_ms(20);
                 continue;
             }
             ++joins;
-            Create(client, first, custom.size());
-            sByteWriter w(bytes.data(), bytes.size());
-            BuildObjectUpdate(w, kClientStamp, 0, first, object, kNetFlagCustomData);
-            const std::vector<uint8_t> update(bytes.begin(), bytes.begin() + w.Size());
-            for (int i = 0; i < kUpdates && !stop.load(); ++i) client.Send(update);
+            // Past the most it may have saved up (512 KiB): the rest is refused.
+            for (int i = 0; i < 16 && !stop.load(); ++i) client.Send(sMsgRawData{0, 0, data});
             // All of it was handled once its request is answered.
             client.Send(sMsgReqNetIDBlock{});
             client.WaitFor(kNetIDBlock, &reply, kWaitMs);
@@ -525,13 +520,71 @@ TEST_F(MatchServerStrangers, LeavingAndJoiningAgainRefillsNoAllowance) {
     read = read && reader.Read(1000, size_t(1) << 30, seen);
     const uint32_t elapsedMs = kernel_tick_count() - start;
     EXPECT_TRUE(read) << "the reader was dropped";
-    EXPECT_GE(joins.load(), 2) << "the stranger joined again";
-    // One player's relay allowance over the whole run, however often it joined: its burst, a
-    // second's worth for every second, and the first and last objects made.
-    // (The server's relay allowance: 1 MiB a second, 16 MiB at once.)
-    const size_t bound = (size_t(16) << 20) + size_t((uint64_t(1) << 20) * elapsedMs / 1000) +
-                         2 * (kMaxCustomDataBytes + 1024);
+    EXPECT_GE(joins.load(), 3) << "the stranger joined again";
+    // One player's raw data allowance over the whole run, however often it joined: its burst
+    // and a second's worth for every second, and a message over.
+    const size_t bound = kRawDataBurstBytes +
+                         size_t(uint64_t(kRawDataBytesPerSecond) * elapsedMs / 1000) +
+                         kMessageBytes + 1024;
     EXPECT_LE(relayed, bound) << joins.load() << " joins in " << elapsedMs << " ms";
+}
+
+TEST_F(MatchServerStrangers, WorldsDrawnFromManyAddressesAreBoundedTogether) {
+    // Strangers join from address after address, each new one with allowances of its own, and
+    // each draws the whole world and leaves: the server sent worlds at 47 MiB a second.
+    constexpr uint32_t kObjects = 256;
+    constexpr size_t kCustomBytes = 16 * 1024;  // a world of 4 MiB
+    constexpr uint32_t kDrawMs = 10000;
+    constexpr int kStrangers = 4;
+    cSessionClient host;
+    uint32_t first = 0;
+    ASSERT_NE(Enter(host, "dogtag host", &first), 0u);
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(host, first + i, kCustomBytes));
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+
+    std::atomic<size_t> drawn{0};
+    std::atomic<int> joins{0}, worlds{0};
+    const uint32_t start = kernel_tick_count();
+    std::vector<std::thread> strangers;
+    for (int t = 0; t < kStrangers; ++t)
+        strangers.emplace_back([&, t] {
+            for (int n = 0; kernel_tick_count() - start < kDrawMs; ++n) {
+                // 127.(20 + t).y.z: an address no player came from before.
+                const std::string from = "127." + std::to_string(20 + t) + "." +
+                                         std::to_string(n / 250) + "." +
+                                         std::to_string(n % 250 + 1);
+                cRawPlayer stranger;
+                if (!stranger.Enter(mPort, mInstance, kPassword,
+                                    "dogtag " + std::to_string(t) + " " + std::to_string(n), from))
+                    continue;
+                ++joins;
+                if (!stranger.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF}))) continue;
+                bool whole = false;
+                const uint32_t left = kDrawMs - std::min(kDrawMs, kernel_tick_count() - start);
+                stranger.Read(
+                    left, size_t(1) << 30,
+                    [&](std::span<const uint8_t> message) {
+                        drawn += message.size();
+                        whole = whole || NetMessageType(message) == kLastObjectSent;
+                    },
+                    [&] { return whole; });
+                worlds += whole;
+            }
+        });
+    for (std::thread& t : strangers) t.join();
+    const uint32_t elapsedMs = kernel_tick_count() - start;
+    // All players' dumps: 32 MiB at once and 2 MiB a second, and what each stranger had been
+    // sent of its last step (a dump step: at most 256 KiB).
+    const size_t bound = (size_t(32) << 20) + size_t((uint64_t(2) << 20) * elapsedMs / 1000) +
+                         kStrangers * (size_t(256) << 10) + (size_t(1) << 20);
+    EXPECT_GE(joins.load(), 2 * kStrangers);
+    EXPECT_LE(drawn.load(), bound)
+        << joins.load() << " joins, " << worlds.load() << " whole worlds in " << elapsedMs << " ms";
+    // The game goes on: the host is still there.
+    ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
+    EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
 }
 
 TEST_F(MatchServerStrangers, AllPlayersReadyIsToldWhenTheLastOneIsInRelayDebt) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "Platform/DirectPlay/Frame.h"
@@ -34,10 +37,12 @@ class cRawPlayer {
   public:
     ~cRawPlayer() { DpCloseSocket(mFd); }
 
-    // In the game and active; false when any step failed.
+    // In the game and active; false when any step failed. From a loopback address of the
+    // test's choosing (127.x.y.z) when one is given, so that each player may come from an
+    // address of its own.
     bool Enter(uint16_t port, const GUID& instance, const std::string& password,
-               const std::string& name) {
-        mFd = DpConnect("127.0.0.1", port, 2000);
+               const std::string& name, const std::string& from = "") {
+        mFd = from.empty() ? DpConnect("127.0.0.1", port, 2000) : ConnectFrom(from, port);
         if (mFd < 0) return false;
         // A small window, so what the player has not read waits at the server, not in the
         // system's buffers.
@@ -126,6 +131,25 @@ class cRawPlayer {
     int Fd() const { return mFd; }
 
   private:
+    static int ConnectFrom(const std::string& from, uint16_t port) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        if (fd < 0 || inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+            inet_pton(AF_INET, "127.0.0.1", &server.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+            DpCloseSocket(fd);
+            return -1;
+        }
+        // As the layer's own connections: every read and write bounded by its time-out.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd;
+    }
+
     int mFd = -1;
     uint32_t mDpid = 0;
     cDpFrameReader mReader;

@@ -2,8 +2,10 @@
 // program, with real game clients joining and leaving on loopback.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "ChildProcess.h"
 #include "ScoreWire/SqlWire.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
+#include "MatchServer/Scores/ScoreExchange.h"
+#include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/support/TempDir.h"
@@ -136,14 +140,16 @@ TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
 }
 
 TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
-    // A stranger joins on a new connection under a new name, leaves at once and does it again:
-    // every leave wrote the new pilot's row, sixty-odd a second. Joins from one address after
-    // its players left are paced, so the rows come slower than one a second.
-    constexpr uint32_t kChurnMs = 10000;
+    // Strangers join from address after address under new names and leave at once: every
+    // leave wrote the new pilot's row, 142 a second. New pilots' rows are made for all players
+    // together at a bounded rate; the saves past it wait their turn.
+    constexpr uint32_t kChurnMs = 30000;
+    constexpr int kStrangers = 4;
+    const sNewRowRate rows;
     ASSERT_NO_FATAL_FAILURE(StartBoth());
     cServerRun& server = *mServer;
     const std::filesystem::path& file = mFile;
-    // The game goes on while the stranger comes and goes; its pilot is not saved meanwhile.
+    // The game goes on while the strangers come and go; its pilot is not saved meanwhile.
     cSessionClient anchor;
     ASSERT_TRUE(Enter(anchor, "dogtag anchor"));
 
@@ -158,23 +164,39 @@ TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
         ASSERT_TRUE(Enter(back, "Returning"));
     }
 
-    int joins = 0;
+    // Until the strangers got in twice as often as rows may be made at once.
+    std::atomic<int> joins{0};
     const uint32_t start = kernel_tick_count();
-    while (kernel_tick_count() - start < kChurnMs) {
-        cSessionClient churn;
-        if (Enter(churn, "Churn " + std::to_string(joins))) ++joins;
-    }
+    std::vector<std::thread> strangers;
+    for (int t = 0; t < kStrangers; ++t)
+        strangers.emplace_back([&, t] {
+            for (int n = 0;
+                 kernel_tick_count() - start < kChurnMs && joins.load() < 2 * int(rows.burst) + 40;
+                 ++n) {
+                // 127.(30 + t).y.z: an address no player came from before.
+                const std::string from = "127." + std::to_string(30 + t) + "." +
+                                         std::to_string(n / 250) + "." +
+                                         std::to_string(n % 250 + 1);
+                cRawPlayer churn;
+                if (churn.Enter(mPort, mInstance, mPassword,
+                                "Churn " + std::to_string(t) + " " + std::to_string(n), from))
+                    ++joins;
+            }
+        });
+    for (std::thread& t : strangers) t.join();
+    // The saves the rows' allowance lets through are made at once.
+    kernel_sleep_ms(2000);
     const uint32_t elapsedMs = kernel_tick_count() - start;
-    // Every pilot that got in is saved once it left.
-    ASSERT_TRUE(Eventually([&] { return AllRows(file) == joins + 1; }, 30000))
-        << joins << " joins, " << AllRows(file) << " rows\n"
-        << server.Stderr();
-    // A few at once, then one each pacing interval: below one a second.
-    const int most = int(kDpRejoinBurst) + 1 + int(elapsedMs / kDpRejoinEveryMs) + 1;
-    EXPECT_LE(joins, most) << "in " << elapsedMs << " ms";
-    EXPECT_LT((joins - int(kDpRejoinBurst)) * 1000, int(elapsedMs));
+    const int made = AllRows(file);
+    // "Returning", the burst, and one every interval since.
+    const int most = 1 + int(rows.burst) + int(elapsedMs / rows.everyMs) + 1;
+    EXPECT_GT(joins.load(), most) << "the strangers got in as often as rows may be made";
+    EXPECT_LE(made, most) << joins.load() << " joins in " << elapsedMs << " ms\n"
+                          << server.Stderr();
 
     server.Write("quit\n");
     ASSERT_TRUE(server.Wait(kWaitMs));
+    // What still waited at the end is given up (logged with its values), not written.
+    EXPECT_LE(AllRows(file), most + 2);
     EXPECT_EQ(mListener.Stop(), 0);
 }

@@ -1,50 +1,24 @@
 #include "Plugins/Network/LinkDirect/DirectTokens.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
+#include "Platform/Paths.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 
 sDirectTokens::ePasswordFile ReadPasswordFile(const char* path, std::string* password) {
     using eFault = sDirectTokens::ePasswordFile;
     password->clear();
-    const int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1;
-    if (fd < 0) return eFault::kUnreadable;
-    struct stat st {};
-    eFault fault = eFault::kFine;
-    // Checked on the file opened, so a file swapped meanwhile is not the one judged.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        fault = eFault::kUnreadable;
-    else if (st.st_uid != getuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        fault = eFault::kOpenToOthers;
-    // One line, never more than a password and its line end could need.
-    char buffer[kMaxSessionPasswordChars + 3];
-    ssize_t got = 0;
-    while (fault == eFault::kFine && got < ssize_t(sizeof buffer)) {
-        const ssize_t n = read(fd, buffer + got, sizeof buffer - size_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fault = eFault::kUnreadable;
-        if (n <= 0) break;
-        got += n;
+    if (!path) return eFault::kUnreadable;
+    switch (paths_read_password_file(path, kMaxSessionPasswordChars, password)) {
+        case ePasswordFileFault::kFine:
+            return eFault::kFine;
+        case ePasswordFileFault::kOpenToOthers:
+            return eFault::kOpenToOthers;
+        default:
+            return eFault::kUnreadable;  // a game without one is not meant
     }
-    close(fd);
-    if (fault == eFault::kFine) {
-        std::string_view text(buffer, size_t(got));
-        text = text.substr(0, text.find('\n'));
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        password->assign(text);
-        if (password->empty()) fault = eFault::kUnreadable;  // a game without one is not meant
-    }
-    // Whatever was read of it goes no further than the password kept.
-    volatile char* wipe = buffer;
-    for (size_t i = 0; i < sizeof buffer; ++i) wipe[i] = 0;
-    return fault;
 }
 
 sDirectTokens ReadDirectTokens(int32_t wordCount, const char* const* words) {

@@ -74,4 +74,44 @@ TEST(KeptAllowancesTest, WhatALeavingPlayerSpentWaitsForItsAddressUntilEarnedBac
     EXPECT_EQ(kept.Take("10.0.0.3", 13000, rates).relay.Left(13000, kRate), 4500);
 }
 
+TEST(KeptAllowancesTest, EmptyStartsAfterAPushOutEndAcrossTheClockWrap) {
+    // One record is pushed out at t0 (full again 4000 ms later): until then a new address
+    // starts empty, afterwards full, wherever t0 lies on the 32-bit clock and however long
+    // after it the next player comes. Unmended, from 24.9 days on every newcomer started empty
+    // for another 24.9 days.
+    const sAllowanceRates rates{kRate, kRate, kRate, kRate, kRate};
+    const uint32_t kStarts[] = {0, 0xFFFFF000, 0x7FFFF000};  // the first wraps far later
+    const struct {
+        uint64_t after;  // ms after the push-out
+        int64_t left;    // what a newcomer's relay allowance holds
+        bool idle;       // the server's idle loop tidied meanwhile, every 10 minutes
+    } kLooks[] = {
+        {3000, 0, false},
+        {4000, 5000, false},
+        {uint64_t(1) << 31, 5000, false},
+        {(uint64_t(1) << 31) + 6000, 5000, false},
+        {3000000000u, 5000, false},
+        {4294000000u, 5000, false},
+        // A whole turn of the clock and more: only a record let go of is safe from it.
+        {(uint64_t(1) << 32) + 1000, 5000, true},
+    };
+    for (uint32_t t0 : kStarts)
+        for (const auto& look : kLooks) {
+            SCOPED_TRACE(testing::Message()
+                         << "pushed out at " << t0 << ", looked " << look.after << " ms later");
+            cKeptAllowances kept(1);
+            sAllowances spent;
+            spent.relay.Spend(t0 - 1000, 5000, kRate);
+            kept.Keep("10.0.0.1", spent, t0 - 1000, rates);
+            spent = sAllowances{};
+            spent.relay.Spend(t0, 5000, kRate);
+            kept.Keep("10.0.0.2", spent, t0, rates);  // pushes 10.0.0.1 out: full at t0 + 4000
+            if (look.idle)
+                for (uint64_t ms = 600000; ms < look.after; ms += 600000)
+                    kept.Tidy(t0 + uint32_t(ms), rates);
+            const uint32_t now = t0 + uint32_t(look.after);
+            EXPECT_EQ(kept.Take("10.0.0.3", now, rates).relay.Left(now, kRate), look.left);
+        }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MatchServer/Scores/ScoreExchange.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
@@ -269,4 +270,55 @@ TEST_F(ScoreExchangeTest, APilotBackBeforeItsSaveIsMadeCarriesItsCareer) {
     EXPECT_EQ(row, eCareerRow::kFound);
     EXPECT_EQ(career[0], 6);
     EXPECT_EQ(queue.Waiting(), 0u) << "the pilot carries it now";
+}
+
+TEST_F(ScoreExchangeTest, AJoinWaitsNoLongerThanItMayAndALateAnswerChangesNothing) {
+    // A listener that answers after a second: two joins in a row stop waiting after 200 ms, the
+    // second without another line; their answers, when they come, go nowhere. A third answered
+    // in time says the listener is back. The first pilot's game, played from empty, is added to
+    // its row when it leaves.
+    sScriptedReply late = ReplyWith(std::string("~9\x7F\0", 4));
+    late.pauseMs = 1000;
+    mListener.Script(late);
+    mListener.Script(late);
+    mListener.Script(ReplyWith(std::string("~5\x7F\0", 4)));
+    mListener.Script(ReplyWith(std::string("~9\x7F\0", 4)));  // the leave's look at the row
+    mListener.Script(ReplyWith(std::string("OK\0", 3)));
+    const std::string slow = "0 The score listener keeps joining pilots waiting";
+    auto count = [&](const std::string& start) {
+        std::lock_guard<std::mutex> hold(mLogLock);
+        return std::count_if(mLines.begin(), mLines.end(),
+                             [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    {
+        cScoreSaveQueue queue(mClient, Log());
+        for (const char* name : {"Baron", "Count"}) {
+            SCOPED_TRACE(name);
+            eCareerRow row = eCareerRow::kNone;
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(queue.Load(name, mCareer, &row, 200));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+            EXPECT_EQ(row, eCareerRow::kUnknown);
+            EXPECT_EQ(mCareer[0], 3);
+        }
+        EXPECT_EQ(count(slow), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(mCareer[0], 3) << "a late answer lands nowhere";
+
+        std::array<int32_t, kCareerValues> other{};
+        eCareerRow row = eCareerRow::kNone;
+        ASSERT_TRUE(queue.Load("Other", other, &row, 2000));
+        EXPECT_EQ(row, eCareerRow::kFound);
+        EXPECT_EQ(other[0], 5);
+        EXPECT_EQ(count("0 The score listener answers in time again"), 1);
+        EXPECT_EQ(count("0 Got scores back"), 1) << "the late loads say nothing";
+
+        queue.Save("Baron", eCareerRow::kUnknown, mCareer);
+        ASSERT_TRUE(queue.Flush(5000));
+    }
+    const auto statements = mListener.Statements();
+    ASSERT_EQ(statements.size(), 5u);
+    EXPECT_EQ(statements[4].rfind("UPDATE", 0), 0u);
+    EXPECT_NE(statements[4].find("AIRKILLS = 12"), std::string::npos) << statements[4];
+    EXPECT_EQ(count(slow), 1);
 }
