@@ -137,8 +137,8 @@ TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
 
 TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
     // A stranger joins on a new connection under a new name, leaves at once and does it again:
-    // every leave wrote the new pilot's row, sixty-odd a second. Joins from one address after
-    // its players left are paced, so the rows come slower than one a second.
+    // every leave wrote the new pilot's row, sixty-odd a second. Players are made at a pace for
+    // all addresses together, so past a game's worth the rows come one a second.
     constexpr uint32_t kChurnMs = 10000;
     ASSERT_NO_FATAL_FAILURE(StartBoth());
     cServerRun& server = *mServer;
@@ -169,10 +169,9 @@ TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
     ASSERT_TRUE(Eventually([&] { return AllRows(file) == joins + 1; }, 30000))
         << joins << " joins, " << AllRows(file) << " rows\n"
         << server.Stderr();
-    // A few at once, then one each pacing interval: below one a second.
-    const int most = int(kDpRejoinBurst) + 1 + int(elapsedMs / kDpRejoinEveryMs) + 1;
+    // A game's worth at once (less the three before), then one each pacing interval.
+    const int most = int(kDpJoinBurst) + int(elapsedMs / kDpJoinEveryMs) + 1;
     EXPECT_LE(joins, most) << "in " << elapsedMs << " ms";
-    EXPECT_LT((joins - int(kDpRejoinBurst)) * 1000, int(elapsedMs));
 
     server.Write("quit\n");
     ASSERT_TRUE(server.Wait(kWaitMs));
