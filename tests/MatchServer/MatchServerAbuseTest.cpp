@@ -2,6 +2,8 @@
 // as shipped: several players sending at their most beside readers that keep up, guessing from
 // thousands of addresses beside an honest join, and the log's growth under mixed abuse. Each
 // runs for tens of seconds; every wait is bounded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -302,17 +304,29 @@ TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
                 char from[32];
                 const size_t a = n % 2500;
                 std::snprintf(from, sizeof from, "127.2.%d.%zu", t * 10 + int(a / 250), a % 250 + 1);
-                cJoinAttempt silent(from, port);
-                if (silent.Fd() >= 0) {
-                    open.push_back(dup(silent.Fd()));
+                // Connected without waiting for each handshake, as a flood does.
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                sockaddr_in local{}, server{};
+                local.sin_family = server.sin_family = AF_INET;
+                inet_pton(AF_INET, from, &local.sin_addr);
+                server.sin_port = htons(port);
+                inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+                if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                    (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 ||
+                     errno == EINPROGRESS)) {
+                    open.push_back(fd);
                     ++connected;
+                } else if (fd >= 0) {
+                    close(fd);
                 }
                 if (n % 32 == 0 || open.size() > 2000) {
                     std::deque<int> kept;
                     for (int fd : open) {
                         uint8_t byte;
                         const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-                        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+                        if (got == 0 ||
+                            (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK &&
+                             errno != ENOTCONN) ||
                             kept.size() >= 2000)
                             close(fd);
                         else

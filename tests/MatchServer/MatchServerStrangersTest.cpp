@@ -110,7 +110,7 @@ TEST_F(MatchServerStrangers, PasswordGuessesAreSlowedAndCountedWhileHonestPlayer
     // Meanwhile an honest player at another address gets in at once.
     cSessionClient honest;
     const uint32_t before = kernel_tick_count();
-    ASSERT_NE(Enter(honest, "Anna"), 0u);
+    ASSERT_NE(Enter(honest, "Anna"), 0u) << mServer->Stderr();
     EXPECT_LT(kernel_tick_count() - before, 5000u);
 
     const uint32_t start = kernel_tick_count();
