@@ -78,8 +78,8 @@ void cDpProofPacing::Failed(const std::string& address, uint32_t nowMs) {
     ++f.unreported;
     f.lastMs = nowMs;
     const uint32_t doublings = std::min<uint32_t>(f.total - 1, 16);
-    f.checkFromMs = nowMs + std::min<uint32_t>(kDpFailedJoinFirstWaitMs << doublings,
-                                               kDpFailedJoinMostWaitMs);
+    f.checkFromMs =
+        nowMs + std::min<uint32_t>(kDpFailedJoinFirstWaitMs << doublings, kDpFailedJoinMostWaitMs);
     if (!f.reported || uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
         Report(name, f, nowMs);
 }

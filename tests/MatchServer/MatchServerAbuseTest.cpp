@@ -136,7 +136,8 @@ struct sGuesser {
             if (answer == kDpErrInvalidPassword) ++answers;
             if (answer == kDpOk) found.store(true);
             uint8_t byte;
-            if (answer == kDpErrGeneric && recv(open[i]->Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0)
+            if (answer == kDpErrGeneric &&
+                recv(open[i]->Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0)
                 waiting.push_back(std::move(open[i]));
         }
         open.swap(waiting);
@@ -303,7 +304,8 @@ TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
                     kernel_sleep_ms(1);
                 char from[32];
                 const size_t a = n % 2500;
-                std::snprintf(from, sizeof from, "127.2.%d.%zu", t * 10 + int(a / 250), a % 250 + 1);
+                std::snprintf(from, sizeof from, "127.2.%d.%zu", t * 10 + int(a / 250),
+                              a % 250 + 1);
                 // Connected without waiting for each handshake, as a flood does.
                 const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                 sockaddr_in local{}, server{};
@@ -345,10 +347,9 @@ TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
         honest.push_back(std::make_unique<cSessionClient>());
         const uint32_t asked = kernel_tick_count();
         // (No early return: the flood's threads are stopped below.)
-        const bool in =
-            honest.back()->Join(port, instance, kStrangersPassword) == kDpOk &&
-            honest.back()->CreatePlayer("dogtag honest " + std::to_string(i)) != 0 &&
-            honest.back()->WaitForGameId(kStrangersWaitMs) != 0;
+        const bool in = honest.back()->Join(port, instance, kStrangersPassword) == kDpOk &&
+                        honest.back()->CreatePlayer("dogtag honest " + std::to_string(i)) != 0 &&
+                        honest.back()->WaitForGameId(kStrangersWaitMs) != 0;
         EXPECT_TRUE(in);
         EXPECT_LT(kernel_tick_count() - asked, 5000u);
         kernel_sleep_ms(1000);

@@ -696,8 +696,8 @@ TEST_F(MatchServerStrangers, PlayersAreMadeAtAPaceForAllAddressesTogether) {
         making.emplace_back([&, i] {
             // The server's word comes at least every few seconds while the creation waits.
             const int before = in[size_t(i)]->WaitNotices();
-            results[size_t(i)] = in[size_t(i)]->MakePlayer("dogtag stray " + std::to_string(i),
-                                                           kWaitMs);
+            results[size_t(i)] =
+                in[size_t(i)]->MakePlayer("dogtag stray " + std::to_string(i), kWaitMs);
             madeMs[size_t(i)] = kernel_tick_count() - start;
             notices[size_t(i)] = in[size_t(i)]->WaitNotices() - before;
             in[size_t(i)].reset();  // the player leaves at once

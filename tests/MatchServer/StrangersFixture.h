@@ -179,8 +179,8 @@ class cStrangersFixture : public TempDirTest {
         if (!LogHolds(kLine, before + 1)) return false;
         const std::string log = mServer->Stderr();
         return std::sscanf(log.c_str() + log.rfind(kLine),
-                           "Session: %llu password checks, %llu players made, %llu", &counts->checks,
-                           &counts->made, &counts->closed) == 3;
+                           "Session: %llu password checks, %llu players made, %llu",
+                           &counts->checks, &counts->made, &counts->closed) == 3;
     }
 
     uint16_t mPort = 0;

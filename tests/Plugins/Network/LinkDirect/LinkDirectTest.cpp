@@ -355,8 +355,8 @@ TEST_F(LinkDirect, AFullGameIsSaidToBeFull) {
     ASSERT_EQ(game.Open(desc, cDpServer::kDpAnyPort), kDpOk);
     cKernelEvent serverEvent{false};
     ASSERT_EQ(game.CreateServerPlayer(&serverEvent), kDpOk);
-    const std::vector<std::string> words = {"-NETA", "127.0.0.1", "-NETP",
-                                            std::to_string(game.Port()), "-NETPASS", "Plover"};
+    const std::vector<std::string> words = {
+        "-NETA", "127.0.0.1", "-NETP", std::to_string(game.Port()), "-NETPASS", "Plover"};
     cRecordingSink sink;
     auto late = Make();
     ASSERT_EQ(Init(*late, &sink, words), 0);
