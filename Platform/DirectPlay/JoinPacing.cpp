@@ -51,7 +51,8 @@ void cDpJoinPacing::Forget(sDpLink& link) {
     --mHeldCount;
     if (it->second.empty()) {
         mHeld.erase(it);
-        mTurns.erase(std::find(mTurns.begin(), mTurns.end(), link.peer));
+        auto turn = std::find(mTurns.begin(), mTurns.end(), link.peer);
+        if (turn != mTurns.end()) mTurns.erase(turn);
     }
 }
 

@@ -260,12 +260,16 @@ TEST_F(MatchServerAbuse, TheLogGrowsByLessThanAQuarterMegabyteAMinuteUnderMixedA
 
     EXPECT_LT(grown, size_t(256) << 10) << "the log grew by " << grown << " bytes in a minute";
     EXPECT_GT(guesser.proofs.load(), 2000u);
-    // What was left out is counted, by kind, once writing starts again.
-    ASSERT_TRUE(LogHolds("log lines left out in", 1, 40000)) << mServer->Stderr();
+    // What was left out is counted, by kind, once writing starts again. The whole log's
+    // allowance (64 KiB at once, 2 KiB a second) need not run out: the guesses are checked, and
+    // their failures logged, a few a second only.
+    if (grown >= (size_t(64) << 10) + 60 * (size_t(2) << 10)) {
+        ASSERT_TRUE(LogHolds("log lines left out in", 1, 40000)) << mServer->Stderr();
+    }
+    std::printf("The log grew by %zu bytes in the minute\n", grown);
     const std::string log = mServer->Stderr();
     EXPECT_NE(log.find("Failed joins from"), std::string::npos);
     EXPECT_NE(log.find("Update for unknown object"), std::string::npos);
-    std::printf("The log grew by %zu bytes in the minute\n", grown);
 }
 
 class MatchServerDescriptors : public TempDirTest {};
