@@ -165,13 +165,13 @@ int32_t DPNetServer::Startup() {
     mReceiveSize = kReceiveBufferBytes;
     if (!mNpidDpid.Guard().Init("NPIDDPID Guard")) return fail();
     if (mRandomPasswordFailed || mPasswordFileRefused) return fail();
+    // Every descriptor the system lets us have: a crowd of strangers must not keep players out.
+    server_debug_line("Open files: at most %zu.\n", DpRaiseDescriptorLimit());
     mSession = std::make_unique<cDpServer>();
     mSession->SetTiming(mTiming);
     mSession->SetLimits(mLimits);
-    // All players' relays together are kept within what may wait for the readers, with room
-    // to spare for the server's own messages and the worlds it sends.
     sOutputLimits output = OutputLimits();
-    output.readersHoldBytes = mLimits.maxTotalQueuedBytes / 4 * 3;
+    output.readersHoldBytes = ReadersHoldBytes(mLimits.maxTotalQueuedBytes);
     SetOutputLimits(output);
     // Password guessing shows in the log: counted, a line a minute per address at most.
     mSession->SetFailedJoinReport(
@@ -289,6 +289,18 @@ void DPNetServer::CloseSession() {
 
 uint16_t DPNetServer::ListeningPort() const {
     return mSession ? mSession->Port() : 0;
+}
+
+void DPNetServer::PrintStatistics() {
+    NetServer::PrintStatistics();
+    if (!mSession) return;
+    const cDpServer::sCounts counts = mSession->Counts();
+    std::fprintf(ErrorStream(),
+                 "Session: %llu password checks, %llu players made, %llu waiting connections "
+                 "closed for newer ones\n",
+                 (unsigned long long)counts.proofChecks, (unsigned long long)counts.playersMade,
+                 (unsigned long long)counts.unjoinedClosed);
+    std::fflush(ErrorStream());
 }
 
 // ---- receiving ---------------------------------------------------------------------------------

@@ -41,6 +41,16 @@ inline constexpr const char* kSessionName = "VT Server";
 // session interface (reliable protocol, no preserved order, optimised latency).
 inline constexpr uint32_t kSessionFlags = 0xF240;
 
+// All players' relays together are kept within three quarters of what may wait for them all,
+// with room to spare for the server's own messages and the worlds it sends.
+constexpr size_t ReadersHoldBytes(size_t waitingForAll) {
+    return waitingForAll / 4 * 3;
+}
+static_assert(ReadersHoldBytes(sDpLimits{}.maxTotalQueuedBytes) == kReadersHoldBytes);
+// A sender's burst, and all senders' together, are at most half of what may wait for one player.
+static_assert(2 * size_t(kRelayRate.burstBytes) <= sDpLimits{}.maxQueuedBytes);
+static_assert(2 * size_t(kAllPlayersRelayRate.burstBytes) <= sDpLimits{}.maxQueuedBytes);
+
 class DPNetServer : public NetServer {
   public:
     DPNetServer(int argc, const char* const* argv);
@@ -59,6 +69,9 @@ class DPNetServer : public NetServer {
     std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId, const char* name) override;
     void SetAcceptingPlayers(bool accepting) override;
     void ParseParameters(int argc, const char* const* argv) override;
+    // The game's statistics, then the session's: passwords checked, players made and
+    // connections closed to make room, since the session opened.
+    void PrintStatistics() override;
     uint32_t CreateGroupId() override;  // 0 when the session's group could not be made
     void ReleaseGroupId(uint32_t netId) override;
     uint32_t NextPlayerId() override;  // never 1: the server player's id in the session

@@ -43,6 +43,7 @@ enum eDpResult : int32_t {
     kDpErrTimeout = -2018,
     kDpErrJoinDisabled = -2019,
     kDpErrUnavailable = -2020,
+    kDpErrBusy = -2021,  // too many joins wait: try again later
 };
 inline bool DpSucceeded(int32_t result) {
     return result >= 0;
@@ -126,6 +127,7 @@ enum eDpDropReason : uint32_t {
     kDpDropQueueFull = 4,    // more waiting to be written to it than the bound: it does not read
     kDpDropJoinTimeout = 5,  // no player made in time after connecting
     kDpDropRemoved = 6,      // destroyed by the server
+    kDpDropCrowded = 7,      // not joined yet, and the oldest of too many such connections
 };
 const char* DpDropReasonText(uint32_t reason);  // "unknown reason" for a value not listed
 
@@ -167,38 +169,42 @@ struct sDpLimits {
 };
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
-// Failed joins (wrong passwords) from one address are paced: after each, the next proof from
-// that address waits before it is checked, twice as long each time up to the most, so
-// guessing goes at a few a minute while a player who mistyped gets in at the next try. A
-// join that gets in, or a quiet address, starts again at the first wait.
+// Password checks, all addresses together: this many a second on average, in bursts up to the
+// second figure (a whole game joining at once). A proof waits unchecked for its turn, oldest
+// first, at most kDpHeldProofsPerAddress of one address (a newer one closes its oldest), and is
+// told every kDpWaitNoticeMs that it waits; the join time still ends its wait.
+inline constexpr uint32_t kDpProofChecksPerSecond = 5;
+inline constexpr uint32_t kDpProofCheckBurst = 32;
+inline constexpr size_t kDpHeldProofsPerAddress = 4;
+// Beyond that, each wrong password makes the next proof of its address wait before it is
+// checked, twice as long each time up to the most; a right one, or a quiet address, starts
+// again at the first wait.
 inline constexpr uint32_t kDpFailedJoinFirstWaitMs = 250;
 inline constexpr uint32_t kDpFailedJoinMostWaitMs = 4000;
 inline constexpr uint32_t kDpFailedJoinForgetMs = 10 * 60 * 1000;
-// The most addresses remembered, each until it has been quiet that long. None is pushed out to
-// make room: while the table is full, an address not in it counts as one that failed.
+// The most addresses remembered, each until it has been quiet that long; none is pushed out.
 inline constexpr size_t kDpFailedJoinAddresses = 8192;
-// Wrong passwords answered, all addresses together: this many a second, in bursts up to the
-// second figure. A proof from an address that failed before is checked only when its answer may
-// go out. One from an address not seen before is checked at once, so a player with the right
-// password gets in at once whoever guesses meanwhile; if wrong, its answer waits its turn (none
-// comes when the connection's join time runs out first). As an address stays in the table for
-// the forget time, at most the table's size of such proofs are checked in that time: with the
-// paced ones, fewer than twenty a second on average however many addresses guess.
-inline constexpr uint32_t kDpWrongAnswersPerSecond = 5;
-inline constexpr uint32_t kDpWrongAnswerBurst = 10;
 // The failed joins of an address are reported at most this often, with their count.
 inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
-// Players made from one address after players from there ended (left, dropped or removed) are
-// paced: a few at once, then one each kDpRejoinEveryMs; the player waits meanwhile. A player
-// who lost its connection gets back in at once, and players joining beside the ones an address
-// already has (a household behind one router) are not held, while a stranger who leaves and
-// joins again in a loop gets no further than that.
-inline constexpr uint32_t kDpRejoinBurst = 8;
-inline constexpr uint32_t kDpRejoinEveryMs = 2000;
-// An address whose rejoins were all made and whose pacing has earned itself full again is
-// forgotten; so is one quiet this long since a player of it ended.
-inline constexpr uint32_t kDpRejoinForgetMs = 60 * 1000;
-inline constexpr size_t kDpRejoinAddresses = 4096;  // the most addresses remembered
+// Players made, all addresses together: a whole game at once, then one each kDpJoinEveryMs. A
+// creation waits for its turn meanwhile (the addresses take turns, each its oldest first) and
+// is told every kDpWaitNoticeMs that it waits. At most kDpHeldJoins wait, kDpHeldJoinsPerAddress
+// of one address; past that a creation is refused as busy.
+inline constexpr uint32_t kDpJoinBurst = 32;
+inline constexpr uint32_t kDpJoinEveryMs = 1000;
+inline constexpr size_t kDpHeldJoins = 256;
+inline constexpr size_t kDpHeldJoinsPerAddress = 32;
+inline constexpr uint32_t kDpWaitNoticeMs = 2000;
+// Connections that have not given the password yet: at most kDpMaxUnjoined (half the
+// descriptors the process may open, when that is fewer), kDpUnjoinedPerAddress of one address;
+// past either, and whenever the system has no descriptor for a new connection, the oldest of
+// them is closed, so a newcomer always gets in.
+inline constexpr size_t kDpMaxUnjoined = 512;
+inline constexpr size_t kDpUnjoinedPerAddress = 16;
+static_assert(kDpHeldProofsPerAddress <= kDpUnjoinedPerAddress);
+// Raises the process's soft limit of open descriptors to its hard limit; the limit now (0 when
+// unknown).
+size_t DpRaiseDescriptorLimit();
 
 // ---- Client side ----
 class cDpClient {
@@ -213,8 +219,9 @@ class cDpClient {
     // The server's address from a compound address: an INet element (host name or dotted
     // address) and an optional INetPort (u32). Only the TCP/IP provider is known.
     int32_t InitializeConnection(std::span<const uint8_t> address);
-    // Calls back once per session of application that can be joined (a password-protected one
-    // only when a password is given), then once with timedOut true. The callback's false ends
+    // Calls back once per session of application open for joining, full ones included
+    // (currentPlayers tells; a password-protected one only when a password is given), then once
+    // with timedOut true. The callback's false ends
     // the enumeration. A server that cannot be reached lists no sessions: that is no error.
     using tEnumCallback = std::function<bool(const sDpSessionDesc* session, bool timedOut)>;
     int32_t EnumSessions(const GUID& application, const std::string& password,
@@ -341,6 +348,13 @@ class cDpServer {
     // The address (without its port) the player's connection comes from; "" when unknown. A
     // player that ended a moment ago is still known.
     std::string PlayerAddress(uint32_t id) const;
+    // What the session did since it opened, for the operator's statistics.
+    struct sCounts {
+        uint64_t proofChecks = 0;     // passwords checked
+        uint64_t playersMade = 0;     // players created
+        uint64_t unjoinedClosed = 0;  // connections closed to make room for newer ones
+    };
+    sCounts Counts() const;
     // Waits until every message queued to a client, destroyed players' included, is on the
     // wire, or the time-out passed; true when nothing is left. Before Close, so last words
     // (a player's kick, a shut-down notice) are not cut off.

@@ -104,94 +104,55 @@ inline constexpr uint32_t kDumpAgainAfterMs = 2000;
 inline constexpr size_t kMaxAlarms = 256;
 inline constexpr uint32_t kMaxGameOptionsBytes = 4096;
 inline constexpr size_t kMaxGroups = 1024;
-// What one player may make the server hand out and keep. Generous: a host running a whole
-// theatre of computer-run occupants stays far below them. Beyond them a request is refused as
-// the server refuses any other (logged once per player).
+// What one player may make the server hand out and keep (refused beyond, logged once).
 inline constexpr uint32_t kMaxIdBlocksPerPlayer = 256;  // 2,560,000 ids: about a tenth of them
 inline constexpr uint32_t kMaxObjectsPerPlayer = 16384;
 // Object headers, custom data and AI stack copies of one player's objects together.
 inline constexpr size_t kMaxObjectBytesPerPlayer = size_t(8) << 20;
 // Ids of objects handed to a player that it may create again after removing them.
 inline constexpr size_t kMaxHandedIdsPerPlayer = 65536;
-// Raw data one player may have the server pass on to the others: messages of at most
-// kMaxRawDataBytes of data, and kRawDataBytesPerSecond of them on average with bursts up to
-// kRawDataBurstBytes, so each receiver gets no more than that from one sender. Chat lines,
-// roster and occupant messages are a few hundred bytes each.
+// Raw data one player may have passed on: the most in one message, then a rate and a burst.
 inline constexpr uint32_t kMaxRawDataBytes = 64 * 1024;
 inline constexpr uint32_t kRawDataBytesPerSecond = 128 * 1024;
 inline constexpr uint32_t kRawDataBurstBytes = 512 * 1024;
 inline constexpr sByteRate kRawDataRate{kRawDataBytesPerSecond, kRawDataBurstBytes};
-// What one player may have the server pass on, of every kind together (objects made, moved and
-// removed, collisions, AI stack changes, player changes, alarms, groups, raw data and chat),
-// counted by the bytes each receiver gets from it: on average 1 MiB a second, in bursts up to
-// 16 MiB (a host making all the objects it may hold at once). Past it a sender's messages wait
-// their turn, so no reader falls behind a fast sender and is dropped for it. A game of 20 small
-// updates a second per player uses a thousandth of it.
+// What one player may have passed on of every kind together, by the bytes each receiver gets;
+// past it the sender's messages wait their turn.
 inline constexpr sByteRate kRelayRate{1u << 20, 16u << 20};
-// What all players together may have the server pass on, counted as one reader gets it: a
-// reader that takes 1 MB a second falls no further behind than the burst however many send.
-// The burst is at most half of what may wait for one player, and each reader's share of what may
-// wait for them all (kReadersHoldBytes unless the transport says otherwise): a host makes its
-// whole world at once in a small game, in smaller bursts in a full one.
+// What all players together may have passed on, as one reader gets it; each reader's share of
+// what may wait for them all (kReadersHoldBytes unless the transport says otherwise).
 inline constexpr sByteRate kAllPlayersRelayRate{768u << 10, 16u << 20};
 inline constexpr size_t kReadersHoldBytes = size_t(96) << 20;
-// It is shared fairly. Each player's fair part is an equal share of its rate, with an equal share
-// of its last kRelayReserveBytes as a burst: within its part a player's messages pass while the
-// allowance has room, and only they may use that last part. Beyond its part a player may use
-// what nobody else waits for; when several wait, the one served least since it began waiting
-// goes first. So any number of senders at their most leave every other player its part.
+// Shared in equal fair parts; the last of it only for messages within their sender's part.
 inline constexpr int64_t kRelayReserveBytes = 512 << 10;
-// A message that finds no room waits its turn: a creation, removal, hand-over or any other
-// change is never lost, and the sender's later messages wait behind it so their order holds.
-// Only an object update (which the owner's next one replaces) is refused then, and the sender
-// is told, at most once every kRefusalNoticeEveryMs with the count since the last telling.
+// Only an update that finds no room is refused; its sender is told at most this often.
 inline constexpr uint32_t kRefusalNoticeEveryMs = 1000;
-// Past this much waiting for one player (or for all of them together), the server stops reading
-// that player's connection until what waits has gone down to half: its sending slows down
-// rather than filling the server's memory.
+// Past this much waiting for one player (or all together) its connection is not read until
+// half of it went.
 inline constexpr size_t kHeldReadingPauseBytes = size_t(2) << 20;
 inline constexpr size_t kAllHeldReadingPauseBytes = size_t(32) << 20;
-// Waiting messages handled at one go, by their bytes, so the others' messages and the object
-// dumps are not held up behind a long queue (the rest go at the next look, a few ms later).
+// Waiting messages handled at one go, so the others' messages and the dumps are not held up.
 inline constexpr size_t kHeldServeStepBytes = size_t(1) << 20;
-// The whole object dumps one player may draw: 1 MiB of them a second on average, up to 32 MiB
-// saved (a newcomer's first world goes out as fast as it reads). Past it a dump goes on at that
-// rate, so asking for the world over and over costs the others no more.
+// The whole object dumps one player may draw; past it a dump goes on at that rate.
 inline constexpr sByteRate kDumpRate{1u << 20, 32u << 20};
-// The whole dumps all players together may draw: 2 MiB a second on average, up to 32 MiB at once
-// (a game's worth of newcomers each sent a world of a megabyte), so players joining from address
-// after address, each with an allowance of its own, still cost the server no more than that.
+// The whole dumps all players together may draw, however many addresses they come from.
 inline constexpr sByteRate kAllPlayersDumpRate{2u << 20, 32u << 20};
-// What the messages of one player may have the server write to its log: 512 bytes a second on
-// average (a dozen lines), up to 16 KiB at once (a host making its world). Past it their lines
-// are left out and counted, and the count is logged with the next line that fits and when the
-// player leaves, so a player sending cheap messages by the thousand cannot fill the disk with
-// the server's log.
+// What the messages of one player may have written to the log (the rest left out and counted).
 inline constexpr sByteRate kLogRate{512, 16u << 10};
-// What the messages of all players together may have it write: a player who leaves and joins
-// again, over and over, starts each time with a new allowance of its own, but not of this. Half
-// the whole log's, so the server's own lines (joins, leaves, failed joins) keep the rest.
+// What the messages of all players together may have written: half the whole log's.
 inline constexpr sByteRate kAllPlayersLogRate{1u << 10, 32u << 10};
-// What the whole log may grow by, whoever's doings it tells of: 2 KiB a second on average, up
-// to 64 KiB at once, so under 256 KiB in any minute. Past it lines are left out and counted by
-// their kind; the counts are logged once writing starts again, and at least once a minute
-// while it does not, so the operator still sees what happened and how much.
+// What the whole log may grow by; the counts of lines left out are logged at least this often.
 inline constexpr sByteRate kTotalLogRate{2u << 10, 64u << 10};
+static_assert(2 * kAllPlayersLogRate.bytesPerSecond == kTotalLogRate.bytesPerSecond &&
+              2 * kAllPlayersLogRate.burstBytes == kTotalLogRate.burstBytes);
 inline constexpr uint32_t kLogCountsEveryMs = 60 * 1000;
 // The kinds named one by one in a count of left-out lines; the rest are summed.
 inline constexpr size_t kLogCountedKinds = 6;
-// Once lines were left out, writing starts again only when this much was earned back, so the
-// count of what was left out comes every few seconds rather than between every two lines.
+// Once lines were left out, writing starts again only when this much was earned back.
 inline constexpr int64_t kLogResumeBytes = 16 << 10;
-// What touching one object of another player costs the sender of a message that walks the
-// objects (a removal of a range of ids, a hand-over of all its objects): as much as having that
-// object sent, so a few bytes asking the server to walk the whole world cannot hold the receive
-// thread, and the others' messages behind it, for long.
+// What each object of another player that a message makes the server walk costs its sender.
 inline constexpr uint32_t kWalkedObjectBytes = NetMessageFixedBytes<sMsgObjectCreate>();
-// What telling everybody that all players are in one state may cost the player whose report
-// completed the set, counted as its relays are: on its own account, so a player deep in relay
-// debt still has the others told when it is the last to get ready, while one saying its state
-// over and over tells them at this rate at most.
+// What telling everybody that all players are in one state costs the player who completed it.
 inline constexpr sByteRate kStateNoticeRate{16u << 10, 64u << 10};
 // The rates the server keeps its players to; tests lower them.
 struct sOutputLimits {
@@ -371,6 +332,7 @@ class NetServer {
     void SendPing(cMessageBuffer& buffer, cServerPlayer& player);
     // Standard output and error of the server (tests give files of their own). Before Startup.
     void SetStreams(FILE* out, FILE* err);
+    FILE* ErrorStream() const { return mErr; }
     // The console thread reads this file descriptor (standard input by default). Before Startup.
     void SetConsoleInput(int fd) { mConsoleFd = fd; }
     // Where "gameopts.<address>" is written (the working folder by default).

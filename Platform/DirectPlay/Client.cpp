@@ -26,6 +26,7 @@ struct cDpClient::sState {
     std::condition_variable answered;
     bool createPending = false;
     bool createAnswered = false;
+    uint32_t createNotices = 0;  // the server told that the creation waits
     int32_t createResult = 0;
     uint32_t createdId = 0;
 
@@ -71,6 +72,12 @@ struct cDpClient::sState {
             case kDpFramePlayerCreated:
                 if (createPending) {
                     DpParsePlayerCreated(f.body, &createResult, &createdId);
+                    if (createResult == kDpPending) {
+                        // It waits for its turn: the answer is waited for anew.
+                        ++createNotices;
+                        answered.notify_all();
+                        break;
+                    }
                     // Ours from this frame on: the server's first words to the player may be
                     // handed out before the creating thread has the lock back.
                     if (createResult == kDpOk) playerId = createdId;
@@ -190,7 +197,6 @@ int32_t cDpClient::EnumSessions(const GUID& application, const std::string& pass
     for (const sDpSessionDesc& s : sessions) {
         if (!(s.application == application)) continue;
         if (s.flags & kDpSessionJoinDisabled) continue;
-        if (s.maxPlayers && s.currentPlayers >= s.maxPlayers) continue;
         if ((s.flags & kDpSessionPasswordRequired) && password.empty()) continue;
         if (!callback(&s, false)) return kDpOk;
     }
@@ -229,9 +235,13 @@ int32_t cDpClient::Open(const GUID& instance, const std::string& password) {
         return kDpErrGeneric;
     }
     tDpDigest proof = DpJoinProof(password, challenge, instance);
-    if (!DpWriteAll(fd, DpFrame(kDpFrameJoinProof, proof), t.replyMs) ||
-        !DpReadFrame(fd, reader, &f, t.replyMs) || f.kind != kDpFrameJoinReply ||
-        !DpParseU32(f.body, &result)) {
+    bool answered = DpWriteAll(fd, DpFrame(kDpFrameJoinProof, proof), t.replyMs);
+    // While the server tells that the proof waits for its check, the answer is waited for anew.
+    do {
+        answered = answered && DpReadFrame(fd, reader, &f, t.replyMs) &&
+                   f.kind == kDpFrameJoinReply && DpParseU32(f.body, &result);
+    } while (answered && int32_t(result) == kDpPending);
+    if (!answered) {
         DpCloseSocket(fd);
         return kDpErrConnectionLost;
     }
@@ -322,8 +332,14 @@ int32_t cDpClient::CreatePlayer(uint32_t* id, const std::string& name, cKernelEv
     s->createPending = true;
     s->createAnswered = false;
     s->loop.Queue(*s->link, DpFrameCreatePlayer(data ? data : noData, name));
-    bool got = s->answered.wait_for(guard, std::chrono::milliseconds(s->timing.replyMs),
-                                    [s] { return s->createAnswered; });
+    bool got = false;
+    for (uint32_t notices = s->createNotices;;) {
+        got = s->answered.wait_for(guard, std::chrono::milliseconds(s->timing.replyMs), [&] {
+            return s->createAnswered || s->createNotices != notices;
+        });
+        if (!got || s->createAnswered) break;
+        notices = s->createNotices;
+    }
     s->createPending = false;
     if (!got) return kDpErrTimeout;
     if (s->createResult != kDpOk) return s->createResult;

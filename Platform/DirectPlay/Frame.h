@@ -19,9 +19,9 @@ enum eDpFrameKind : uint8_t {
     kDpFrameJoinRequest = 3,    // GUID instance
     kDpFrameChallenge = 4,      // 32 random bytes
     kDpFrameJoinProof = 5,      // 32 bytes: the keyed hash of challenge and instance
-    kDpFrameJoinReply = 6,      // i32 result
+    kDpFrameJoinReply = 6,      // i32 result (kDpPending: the proof waits; the answer follows)
     kDpFrameCreatePlayer = 7,   // 8 bytes of data, u8 name length, name
-    kDpFramePlayerCreated = 8,  // i32 result, u32 id
+    kDpFramePlayerCreated = 8,  // i32 result (kDpPending: it waits; the answer follows), u32 id
     kDpFrameDestroyPlayer = 9,  // u32 id
     kDpFrameData = 10,          // u32 from, u32 to, the message
     kDpFrameChat = 11,          // u32 from, u32 to, u16 text length, text

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -515,10 +516,14 @@ void cDpIoLoop::Run() {
                     accepted.push_back(fd);
                 }
                 // The connections already in are served meanwhile; the new one waits in the
-                // listen queue until a descriptor is free again.
+                // listen queue until a descriptor is free again: at the end of this turn when
+                // the owner closes a link for it, else after a pause.
                 if (OutOfDescriptors(errno)) {
-                    mAcceptPaused = true;
-                    mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+                    std::lock_guard guard(lock);
+                    if (!mHandlers.noDescriptor || !mHandlers.noDescriptor()) {
+                        mAcceptPaused = true;
+                        mAcceptAgainMs = clock_ms() + kAcceptBackOffMs;
+                    }
                 }
             }
         }
@@ -574,6 +579,7 @@ void cDpIoLoop::Run() {
                 }
                 if (mHandlers.tick && !link->drop && !link->lingering) mHandlers.tick(*link, now);
             }
+            if (mHandlers.turn) mHandlers.turn(now);
             for (auto it = mLinks.begin(); it != mLinks.end();) {
                 // A claimed link is closed once its sender has settled (which wakes us), one in
                 // a waiter's poll once the waiter let go of it (likewise).
@@ -727,6 +733,17 @@ void cDpReceiveSignal::TurnDone(cDpIoLoop& loop) {
     if (!mPending.exchange(false)) return;
     if (cKernelEvent* event = mEvent.load()) event->Set();
     loop.WakeWaiter();
+}
+
+size_t DpRaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : size_t(limit.rlim_cur);
 }
 
 uint32_t DpLocalHostAddress(char* text, size_t size) {

@@ -73,14 +73,13 @@ struct sDpLink {
     std::array<uint8_t, kDpChallengeBytes> challenge{};
     // The peer's address (without its port): failed joins are paced per address.
     std::string peer;
-    // A join proof that waits for its address's pacing before it is checked.
+    // A join proof that waits for its check (cDpProofPacing).
     bool proofHeld = false;
     tDpDigest heldProof{};
-    // A wrong proof whose answer waits for its turn among all the wrong answers.
-    bool refusalHeld = false;
-    // A player's creation that waits for its address's pacing of rejoins.
+    // A player's creation that waits for its turn (cDpJoinPacing).
     bool createHeld = false;
     std::vector<uint8_t> heldCreate;
+    uint32_t noticeMs = 0;  // when it was last told that it waits
 };
 
 class cDpIoLoop {
@@ -98,6 +97,11 @@ class cDpIoLoop {
         std::function<void()> turnDone;
         // Once a turn for every live link, under the lock, after its timers (may be empty).
         std::function<void(sDpLink&, uint32_t nowMs)> tick;
+        // Once a turn, under the lock, after the links' ticks (may be empty).
+        std::function<void(uint32_t nowMs)> turn;
+        // The system has no descriptor for a new connection: true when the owner dropped a link
+        // to make room, so accepting goes on next turn rather than pausing (may be empty).
+        std::function<bool()> noDescriptor;
     };
 
     ~cDpIoLoop();

@@ -30,6 +30,7 @@ constexpr sResultRow kRows[] = {
     {kDpErrTimeout, "DPERR_TIMEOUT", "The operation could not be completed in time."},
     {kDpErrJoinDisabled, "DPERR_JOINDISABLED", "The session does not accept new players."},
     {kDpErrUnavailable, "DPERR_UNAVAILABLE", "The server could not be reached."},
+    {kDpErrBusy, "DPERR_BUSY", "Too many joins wait at the server; try again shortly."},
 };
 
 const sResultRow* Find(int32_t code) {

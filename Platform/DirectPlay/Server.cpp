@@ -10,8 +10,10 @@
 #include <string>
 
 #include "Platform/DirectPlay.h"
-#include "Platform/DirectPlay/Link.h"
 #include "Platform/Clock.h"
+#include "Platform/DirectPlay/JoinPacing.h"
+#include "Platform/DirectPlay/Link.h"
+#include "Platform/DirectPlay/ProofPacing.h"
 #include "Platform/DirectPlay/Queue.h"
 #include "Platform/Kernel.h"
 
@@ -31,36 +33,14 @@ std::string PeerAddress(int fd) {
     return text;
 }
 
-// What the failed joins of the addresses the table had no room for are reported as.
-const std::string kOtherAddresses = "addresses not remembered";
-
-// The failed joins of one address.
-struct sFailedJoins {
-    uint32_t total = 0;
-    uint32_t unreported = 0;
-    uint32_t lastMs = 0;       // the last failure
-    uint32_t checkFromMs = 0;  // no proof of the address is checked before
-    bool reported = false;
-    uint32_t reportedMs = 0;
-};
-
-// The pacing of the players made from one address after players from there ended.
-struct sRejoins {
-    uint32_t ended = 0;  // players that ended and were not yet followed by a new one
-    uint32_t tokens = kDpRejoinBurst;
-    uint32_t atMs = 0;  // tokens were counted up to then
-    uint32_t lastEndMs = 0;
-
-    void Refill(uint32_t nowMs) {
-        const uint32_t earned = uint32_t(nowMs - atMs) / kDpRejoinEveryMs;
-        tokens = uint32_t(std::min<uint64_t>(uint64_t(tokens) + earned, kDpRejoinBurst));
-        atMs += earned * kDpRejoinEveryMs;
-        if (tokens >= kDpRejoinBurst) atMs = nowMs;
-    }
-};
 // Addresses of the players that ended last, for the server application that asks a moment
 // after.
 constexpr size_t kEndedAddressesKept = 256;
+
+// A connection that has not given the password yet.
+bool Unjoined(const sDpLink& l) {
+    return l.state != eDpLinkState::kJoined && !l.drop && !l.lingering && !l.closeWhenSent;
+}
 
 }  // namespace
 
@@ -79,22 +59,13 @@ struct cDpServer::sState {
     std::deque<sDpQueued> queue;
 
     size_t unreadBytes = 0;
-
-    std::map<std::string, sRejoins> rejoins;
     std::deque<std::pair<uint32_t, std::string>> endedAddresses;  // player id, address
 
-    std::map<std::string, sFailedJoins> failedJoins;
-    // The failures of addresses the full table had no room for, reported together.
-    sFailedJoins otherFailedJoins;
-    // Wrong answers that may still go out now, all addresses together (and when last counted).
-    uint32_t wrongAnswers = kDpWrongAnswerBurst;
-    uint32_t wrongAnswersAtMs = 0;
-    uint32_t wrongAnswerMilli = 0;  // thousandths of an answer earned beyond wrongAnswers
-    struct sReport {
-        std::string address;
-        uint32_t since, total;
-    };
-    std::vector<sReport> reports;  // delivered without the lock, after the turn
+    cDpProofPacing proofs;
+    cDpJoinPacing joins;
+    size_t maxUnjoined = kDpMaxUnjoined;
+    uint64_t unjoinedClosed = 0;
+    // Failed joins to report: delivered without the lock, after the turn.
     std::atomic<bool> haveReports{false};
     tFailedJoinReport report;
 
@@ -119,7 +90,10 @@ struct cDpServer::sState {
         l.closeWhenSent = true;
     }
     void PlayerGone(uint32_t id, uint32_t reason) {
-        if (auto it = players.find(id); it != players.end()) PlayerEnded(id, it->second->peer);
+        if (auto it = players.find(id); it != players.end()) {
+            endedAddresses.emplace_back(id, it->second->peer);
+            if (endedAddresses.size() > kEndedAddressesKept) endedAddresses.pop_front();
+        }
         players.erase(id);
         for (auto& [group, members] : groups) members.erase(id);
         sDpSystemMessage m;
@@ -134,6 +108,50 @@ struct cDpServer::sState {
         l.admitted = false;
         l.admitSinceMs = clock_ms();
         l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
+    }
+
+    // ---- connections that have not joined yet ----
+    // The one to close for room: the oldest that has no proof waiting, else the proof that
+    // waited least (the ones about to be checked keep their turn). Only of this address when
+    // given; never the newcomer.
+    sDpLink* OldestUnjoined(const std::string* address, const sDpLink* newcomer) {
+        sDpLink* newestHeld = nullptr;
+        for (auto& link : loop.Links()) {
+            sDpLink& l = *link;
+            if (&l == newcomer || !Unjoined(l) || (address && l.peer != *address)) continue;
+            if (!l.proofHeld) return &l;
+            newestHeld = &l;
+        }
+        return newestHeld;
+    }
+    void CloseUnjoined(sDpLink& l) {
+        ++unjoinedClosed;
+        loop.Drop(l, kDpDropCrowded);
+    }
+    // A new connection: the oldest not joined make way past the caps.
+    void Accepted(sDpLink& l) {
+        l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
+        l.peer = PeerAddress(l.fd);
+        size_t all = 0, mine = 0;
+        for (auto& link : loop.Links()) {
+            if (!Unjoined(*link)) continue;
+            ++all;
+            mine += link->peer == l.peer;
+        }
+        if (mine > kDpUnjoinedPerAddress) {
+            if (sDpLink* oldest = OldestUnjoined(&l.peer, &l)) {
+                CloseUnjoined(*oldest);
+                --all;
+            }
+        }
+        if (all > maxUnjoined)
+            if (sDpLink* oldest = OldestUnjoined(nullptr, &l)) CloseUnjoined(*oldest);
+    }
+    bool NoDescriptor() {
+        sDpLink* oldest = OldestUnjoined(nullptr, nullptr);
+        if (!oldest) return false;
+        CloseUnjoined(*oldest);
+        return true;
     }
 
     void OnFrame(sDpLink& l, const sDpFrame& f) {
@@ -175,66 +193,50 @@ struct cDpServer::sState {
 
     void OnProof(sDpLink& l, const sDpFrame& f) {
         tDpDigest proof;
-        if (f.kind == kDpFrameKeepAlive || l.refusalHeld) return;
+        if (f.kind == kDpFrameKeepAlive) return;
         if (l.proofHeld || f.kind != kDpFrameJoinProof || !DpParseDigest(f.body, &proof)) {
             loop.Drop(l, kDpDropGarbage);
             return;
         }
         l.heldProof = proof;
-        l.proofHeld = true;
-        CheckHeldProof(l, clock_ms());
+        if (sDpLink* crowded = proofs.Hold(l)) CloseUnjoined(*crowded);
+        const uint32_t nowMs = clock_ms();
+        CheckProofs(nowMs);
+        if (l.proofHeld) Notice(l, kDpFrameJoinReply, nowMs);
     }
 
-    // Takes one of the wrong answers that may go out now; false when there is none.
-    bool TakeWrongAnswer(uint32_t nowMs) {
-        const uint64_t milli =
-            uint64_t(uint32_t(nowMs - wrongAnswersAtMs)) * kDpWrongAnswersPerSecond +
-            wrongAnswerMilli;
-        wrongAnswersAtMs = nowMs;
-        wrongAnswers =
-            uint32_t(std::min<uint64_t>(wrongAnswers + milli / 1000, kDpWrongAnswerBurst));
-        wrongAnswerMilli = wrongAnswers == kDpWrongAnswerBurst ? 0 : uint32_t(milli % 1000);
-        if (wrongAnswers == 0) return false;
-        --wrongAnswers;
-        return true;
+    // Tells a waiting proof or creation that it waits, so its client goes on waiting.
+    void Notice(sDpLink& l, uint8_t kind, uint32_t nowMs) {
+        l.noticeMs = nowMs;
+        loop.Queue(l, kind == kDpFrameJoinReply ? DpFrameU32(kDpFrameJoinReply, kDpPending)
+                                                : DpFramePlayerCreated(kDpPending, 0));
     }
-
-    // Checks a held proof once its address's pacing lets it, and answers a wrong one in its
-    // turn (called again every turn).
-    void CheckHeldProof(sDpLink& l, uint32_t nowMs) {
-        if (l.closeWhenSent || !open) return;
-        if (l.refusalHeld) {
-            if (TakeWrongAnswer(nowMs)) {
-                l.refusalHeld = false;
-                Refuse(l, kDpErrInvalidPassword);
-            }
-            return;
+    // Under the lock, once a turn and for every link: a wait's notice when one is due.
+    void TickWaits(sDpLink& l, uint32_t nowMs) {
+        if (uint32_t(nowMs - l.noticeMs) < kDpWaitNoticeMs || l.closeWhenSent) return;
+        if (l.proofHeld) Notice(l, kDpFrameJoinReply, nowMs);
+        if (l.createHeld) {
+            Notice(l, kDpFramePlayerCreated, nowMs);
+            // It has the password and waits its turn: not a stranger to time out.
+            l.admitSinceMs = nowMs;
         }
-        if (!l.proofHeld) return;
-        auto failed = failedJoins.find(l.peer);
-        if (failed != failedJoins.end() && int32_t(failed->second.checkFromMs - nowMs) > 0) return;
-        // An address that failed before (or any, while the table is full) has its proof
-        // checked only when a wrong answer may go out: what it learns comes at that pace.
-        const bool paced =
-            failed != failedJoins.end() || failedJoins.size() >= kDpFailedJoinAddresses;
-        if (paced && !TakeWrongAnswer(nowMs)) return;
-        l.proofHeld = false;
+    }
+
+    // Checks the waiting proofs whose turn it is.
+    void CheckProofs(uint32_t nowMs) {
+        while (sDpLink* l = proofs.Next(nowMs)) CheckProof(*l, nowMs);
+    }
+    void CheckProof(sDpLink& l, uint32_t nowMs) {
         // The password is checked on every join, whatever the enumeration showed.
         tDpDigest expected = DpJoinProof(desc.password, l.challenge, desc.instance);
         l.challenge.fill(0);
         const bool right = DpDigestsEqual(l.heldProof, expected);
         l.heldProof.fill(0);
         if (!right) {
-            JoinFailed(l.peer, nowMs);
-            if (paced) return Refuse(l, kDpErrInvalidPassword);
-            // Checked at once: its answer waits for its turn.
-            l.refusalHeld = true;
-            return CheckHeldProof(l, nowMs);
+            proofs.Failed(l.peer, nowMs);
+            return Refuse(l, kDpErrInvalidPassword);
         }
-        if (failed != failedJoins.end()) {
-            if (failed->second.unreported != 0) Report(failed->first, failed->second, nowMs);
-            failedJoins.erase(failed);
-        }
+        proofs.Passed(l.peer, nowMs);
         if (desc.flags & kDpSessionJoinDisabled) return Refuse(l, kDpErrJoinDisabled);
         if (desc.maxPlayers && players.size() >= desc.maxPlayers)
             return Refuse(l, kDpErrSessionFull);
@@ -242,97 +244,13 @@ struct cDpServer::sState {
         loop.Queue(l, DpFrameU32(kDpFrameJoinReply, uint32_t(kDpOk)));
     }
 
-    void JoinFailed(const std::string& address, uint32_t nowMs) {
-        auto known = failedJoins.find(address);
-        // No address is pushed out to make room: one that finds the table full is counted
-        // with the others the table had no room for, and paced like all of them.
-        sFailedJoins& f = known != failedJoins.end()                    ? known->second
-                          : failedJoins.size() < kDpFailedJoinAddresses ? failedJoins[address]
-                                                                        : otherFailedJoins;
-        const std::string& name = &f == &otherFailedJoins ? kOtherAddresses : address;
-        if (f.total != 0 && uint32_t(nowMs - f.lastMs) >= kDpFailedJoinForgetMs) f = sFailedJoins{};
-        ++f.total;
-        ++f.unreported;
-        f.lastMs = nowMs;
-        const uint32_t doublings = std::min<uint32_t>(f.total - 1, 16);
-        f.checkFromMs = nowMs + std::min<uint32_t>(kDpFailedJoinFirstWaitMs << doublings,
-                                                   kDpFailedJoinMostWaitMs);
-        if (!f.reported || uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
-            Report(name, f, nowMs);
-    }
-    void Report(const std::string& address, sFailedJoins& f, uint32_t nowMs) {
-        reports.push_back({address, f.unreported, f.total});
-        haveReports.store(true);
-        f.unreported = 0;
-        f.reported = true;
-        f.reportedMs = nowMs;
-    }
-    // Under the lock, once a turn: failures not reported within their minute are, once it has
-    // passed; long quiet addresses are forgotten.
-    void ReportFailedJoins(uint32_t nowMs) {
-        if (otherFailedJoins.unreported != 0 &&
-            uint32_t(nowMs - otherFailedJoins.reportedMs) >= kDpFailedJoinReportMs)
-            Report(kOtherAddresses, otherFailedJoins, nowMs);
-        for (auto it = failedJoins.begin(); it != failedJoins.end();) {
-            sFailedJoins& f = it->second;
-            if (f.unreported != 0 && uint32_t(nowMs - f.reportedMs) >= kDpFailedJoinReportMs)
-                Report(it->first, f, nowMs);
-            if (f.unreported == 0 && uint32_t(nowMs - f.lastMs) >= kDpFailedJoinForgetMs)
-                it = failedJoins.erase(it);
-            else
-                ++it;
+    // Makes the waiting creations whose turn it is.
+    void MakeWaitingPlayers(uint32_t nowMs) {
+        while (sDpLink* l = joins.Next(nowMs)) {
+            std::vector<uint8_t> body = std::move(l->heldCreate);
+            l->heldCreate.clear();
+            MakePlayer(*l, body);
         }
-    }
-
-    // ---- rejoins from one address, paced ----
-    void PlayerEnded(uint32_t id, const std::string& peer) {
-        endedAddresses.emplace_back(id, peer);
-        if (endedAddresses.size() > kEndedAddressesKept) endedAddresses.pop_front();
-        if (peer.empty()) return;
-        const uint32_t nowMs = clock_ms();
-        auto it = rejoins.find(peer);
-        if (it == rejoins.end()) {
-            if (rejoins.size() >= kDpRejoinAddresses) {
-                // The address quiet longest makes room.
-                auto oldest = rejoins.begin();
-                for (auto r = rejoins.begin(); r != rejoins.end(); ++r)
-                    if (int32_t(r->second.lastEndMs - oldest->second.lastEndMs) < 0) oldest = r;
-                rejoins.erase(oldest);
-            }
-            it = rejoins.emplace(peer, sRejoins{}).first;
-            it->second.atMs = nowMs;
-        }
-        // Bounded only so it cannot wrap: each counts for one paced player.
-        if (it->second.ended < kDpRejoinBurst * 1024) ++it->second.ended;
-        it->second.lastEndMs = nowMs;
-    }
-    // Whether a player may be made from the address now (and then it counts).
-    bool MayMakePlayer(const std::string& peer, uint32_t nowMs) {
-        auto it = rejoins.find(peer);
-        if (it == rejoins.end() || it->second.ended == 0) return true;
-        sRejoins& r = it->second;
-        r.Refill(nowMs);
-        if (r.tokens == 0) return false;
-        --r.tokens;
-        --r.ended;
-        return true;
-    }
-    // Once a second: addresses with nothing left to pace are forgotten.
-    void ForgetRejoins(uint32_t nowMs) {
-        for (auto it = rejoins.begin(); it != rejoins.end();) {
-            sRejoins& r = it->second;
-            r.Refill(nowMs);
-            const bool done = r.ended == 0 || uint32_t(nowMs - r.lastEndMs) >= kDpRejoinForgetMs;
-            it = r.tokens >= kDpRejoinBurst && done ? rejoins.erase(it) : std::next(it);
-        }
-    }
-    // Makes a creation held for its address's pacing once it lets it (called every turn).
-    void CheckHeldCreate(sDpLink& l, uint32_t nowMs) {
-        if (!l.createHeld || l.closeWhenSent || !open || !MayMakePlayer(l.peer, nowMs)) return;
-        l.createHeld = false;
-        std::vector<uint8_t> body = std::move(l.heldCreate);
-        l.heldCreate.clear();
-        MakePlayer(l, body);
     }
     void MakePlayer(sDpLink& l, std::span<const uint8_t> body) {
         sDpSystemMessage m;
@@ -366,12 +284,16 @@ struct cDpServer::sState {
                     loop.Queue(l, DpFramePlayerCreated(kDpErrSessionFull, 0));
                     return;
                 }
-                if (!MayMakePlayer(l.peer, clock_ms())) {
-                    l.createHeld = true;
+                const uint32_t nowMs = clock_ms();
+                if (joins.TakeNow(nowMs)) {
+                    MakePlayer(l, f.body);
+                } else if (joins.Hold(l)) {
                     l.heldCreate.assign(f.body.begin(), f.body.end());
-                    return;
+                    l.admitSinceMs = nowMs;
+                    Notice(l, kDpFramePlayerCreated, nowMs);
+                } else {
+                    loop.Queue(l, DpFramePlayerCreated(kDpErrBusy, 0));
                 }
-                MakePlayer(l, f.body);
                 break;
             }
             case kDpFrameDestroyPlayer: {
@@ -414,6 +336,8 @@ struct cDpServer::sState {
     }
 
     void OnClosed(sDpLink& l, uint32_t reason) {
+        proofs.Forget(l);
+        joins.Forget(l);
         if (l.playerId != 0) {
             uint32_t id = l.playerId;
             l.playerId = 0;
@@ -460,40 +384,38 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     }
     cDpIoLoop::sHandlers handlers;
     // Until it has a player a connection is a stranger: only the join's small frames.
-    handlers.accepted = [](sDpLink& l) {
-        l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
-        l.peer = PeerAddress(l.fd);
-    };
+    handlers.accepted = [s](sDpLink& l) { s->Accepted(l); };
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
-    uint32_t reportsCheckedMs = clock_ms();
-    uint32_t rejoinsCheckedMs = reportsCheckedMs;
-    handlers.tick = [s, reportsCheckedMs, rejoinsCheckedMs](sDpLink& l, uint32_t nowMs) mutable {
-        s->CheckHeldCreate(l, nowMs);
-        if (uint32_t(nowMs - rejoinsCheckedMs) >= 1000) {
-            rejoinsCheckedMs = nowMs;
-            s->ForgetRejoins(nowMs);
+    handlers.noDescriptor = [s] { return s->NoDescriptor(); };
+    handlers.tick = [s](sDpLink& l, uint32_t nowMs) { s->TickWaits(l, nowMs); };
+    uint32_t tidiedMs = clock_ms();
+    handlers.turn = [s, tidiedMs](uint32_t nowMs) mutable {
+        s->CheckProofs(nowMs);
+        s->MakeWaitingPlayers(nowMs);
+        if (uint32_t(nowMs - tidiedMs) >= 1000) {
+            tidiedMs = nowMs;
+            s->proofs.Tidy(nowMs);
         }
-        s->CheckHeldProof(l, nowMs);
-        if (uint32_t(nowMs - reportsCheckedMs) >= 1000) {
-            reportsCheckedMs = nowMs;
-            s->ReportFailedJoins(nowMs);
-        }
+        if (s->proofs.HasReports()) s->haveReports.store(true);
     };
     handlers.turnDone = [s] {
         s->signal.TurnDone(s->loop);
         if (!s->haveReports.exchange(false)) return;
-        std::vector<sState::sReport> reports;
+        std::vector<cDpProofPacing::sReport> reports;
         tFailedJoinReport report;
         {
             std::lock_guard guard(s->loop.lock);
-            reports.swap(s->reports);
+            reports = s->proofs.TakeReports();
             report = s->report;
         }
         if (report)
-            for (const sState::sReport& r : reports) report(r.address, r.since, r.total);
+            for (const cDpProofPacing::sReport& r : reports) report(r.address, r.since, r.total);
     };
+    // Half of what the process may open at most for strangers; the rest for the players, the
+    // score database and the log.
+    const size_t descriptors = DpRaiseDescriptorLimit();
     std::lock_guard guard(s->loop.lock);
     s->desc = desc;
     s->desc.instance = instance;
@@ -505,13 +427,10 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->groups.clear();
     s->queue.clear();
     s->unreadBytes = 0;
-    s->failedJoins.clear();
-    s->otherFailedJoins = sFailedJoins{};
-    s->wrongAnswers = kDpWrongAnswerBurst;
-    s->wrongAnswersAtMs = clock_ms();
-    s->wrongAnswerMilli = 0;
-    s->reports.clear();
-    s->rejoins.clear();
+    s->proofs.Reset(clock_ms());
+    s->joins.Reset(clock_ms());
+    s->maxUnjoined = descriptors == 0 ? kDpMaxUnjoined : std::min(kDpMaxUnjoined, descriptors / 2);
+    s->unjoinedClosed = 0;
     s->endedAddresses.clear();
     if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);
@@ -768,6 +687,11 @@ std::string cDpServer::PlayerAddress(uint32_t id) const {
     for (auto it = mState->endedAddresses.rbegin(); it != mState->endedAddresses.rend(); ++it)
         if (it->first == id) return it->second;
     return "";
+}
+
+cDpServer::sCounts cDpServer::Counts() const {
+    std::lock_guard guard(mState->loop.lock);
+    return {mState->proofs.Checks(), mState->joins.Made(), mState->unjoinedClosed};
 }
 
 bool cDpServer::Flush(uint32_t timeoutMs) {

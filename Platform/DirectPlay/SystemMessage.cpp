@@ -97,6 +97,8 @@ const char* DpDropReasonText(uint32_t reason) {
             return "no player made in time";
         case kDpDropRemoved:
             return "removed by the server";
+        case kDpDropCrowded:
+            return "the oldest of too many connections not joined yet";
         default:
             return "unknown reason";
     }

@@ -2,13 +2,18 @@
 // as shipped: several players sending at their most beside readers that keep up, guessing from
 // thousands of addresses beside an honest join, and the log's growth under mixed abuse. Each
 // runs for tens of seconds; every wait is bounded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -87,11 +92,15 @@ class MatchServerAbuse : public cStrangersFixture {
 
 // Guesses the password from many loopback addresses (127.1.x.y), one proof a connection, as
 // fast as the server takes them, keeping a bounded number of connections open: the oldest is
-// given up (closed by the guesser, which learns nothing by it). Counts the wrong answers.
+// given up (closed by the guesser, which learns nothing by it). The right password is among the
+// guesses (the rightAt-th, when given). Counts the answers.
 struct sGuesser {
     std::atomic<bool> stop{false};
     std::atomic<size_t> proofs{0};
     std::atomic<size_t> answers{0};
+    std::atomic<bool> found{false};
+    std::string right;
+    size_t rightAt = 0;
 
     void Run(uint16_t port, const GUID& instance, int addresses) {
         constexpr size_t kMostOpen = 400;
@@ -101,7 +110,9 @@ struct sGuesser {
             char from[32];
             std::snprintf(from, sizeof from, "127.1.%d.%d", i / 256, i % 256);
             auto attempt = std::make_unique<cJoinAttempt>(from, port);
-            if (attempt->Prove(instance, "guess" + std::to_string(n))) {
+            const std::string guess =
+                !right.empty() && n == rightAt ? right : "guess" + std::to_string(n);
+            if (attempt->Prove(instance, guess)) {
                 ++proofs;
                 open.push_back(std::move(attempt));
             }
@@ -109,7 +120,8 @@ struct sGuesser {
             while (open.size() > kMostOpen) open.pop_front();
         }
     }
-    // Takes the answers that came, and forgets the connections the server closed.
+    // Takes the answers that came, and forgets the connections the server closed; the ones
+    // told that their proof waits go on waiting.
     void Collect(std::deque<std::unique_ptr<cJoinAttempt>>& open) {
         std::vector<pollfd> polls;
         for (const auto& a : open) polls.push_back({a->Fd(), POLLIN, 0});
@@ -120,7 +132,13 @@ struct sGuesser {
                 waiting.push_back(std::move(open[i]));
                 continue;
             }
-            if (open[i]->Answer(10) == kDpErrInvalidPassword) ++answers;
+            const int32_t answer = open[i]->Answer(0);
+            if (answer == kDpErrInvalidPassword) ++answers;
+            if (answer == kDpOk) found.store(true);
+            uint8_t byte;
+            if (answer == kDpErrGeneric &&
+                recv(open[i]->Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 0)
+                waiting.push_back(std::move(open[i]));
         }
         open.swap(waiting);
     }
@@ -140,11 +158,17 @@ TEST_F(MatchServerAbuse, ThreeSendersAtTheirMostDropNoReaderTakingAMegabyteASeco
     EXPECT_NE(mServer->Stderr().find("all players together pass on more than"), std::string::npos);
 }
 
-TEST_F(MatchServerAbuse, GuessesFromThousandsOfAddressesAreAnsweredSlowlyAndTheRightOneAtOnce) {
-    // Unmended 1,300 to 2,200 wrong guesses a second were answered.
+TEST_F(MatchServerAbuse, GuessesFromThousandsOfAddressesAreCheckedSlowlyAndAPlayerStillGetsIn) {
+    // The right password is the 2,000th guess. Unmended a proof from an address never seen was
+    // checked at once, and a right one let in at once: hundreds of checks a second, and the
+    // guesser had the password within seconds.
     constexpr int kAddresses = 5000;
     constexpr uint32_t kAttackMs = 15000;
+    sSessionCounts before, after;
+    ASSERT_TRUE(SessionCounts(&before));
     sGuesser guesser;
+    guesser.right = kStrangersPassword;
+    guesser.rightAt = 2000;
     const uint32_t start = kernel_tick_count();
     std::thread attack([&] { guesser.Run(mPort, mInstance, kAddresses); });
     // Once every address has guessed, an honest player joins from an address of its own.
@@ -159,21 +183,26 @@ TEST_F(MatchServerAbuse, GuessesFromThousandsOfAddressesAreAnsweredSlowlyAndTheR
     while (kernel_tick_count() - start < kAttackMs) kernel_sleep_ms(50);
     guesser.stop.store(true);
     attack.join();
+    ASSERT_TRUE(SessionCounts(&after));
     const double seconds = (kernel_tick_count() - start) / 1000.0;
 
     EXPECT_GE(guesser.proofs.load(), size_t(kAddresses));
     EXPECT_EQ(joined, kDpOk);
     EXPECT_LT(answeredMs, 5000u) << "the right password was answered after " << answeredMs << " ms";
-    const double perSecond = double(guesser.answers.load()) / seconds;
-    EXPECT_LT(perSecond, 20.0) << guesser.answers.load() << " wrong answers to "
-                               << guesser.proofs.load() << " guesses in " << seconds << " s";
+    // Checks, counted by the server: its burst, then fewer than 20 a second.
+    const unsigned long long checks = after.checks - before.checks;
+    EXPECT_LT(double(checks), double(kDpProofCheckBurst) + 20.0 * seconds)
+        << checks << " password checks of " << guesser.proofs.load() << " guesses in " << seconds
+        << " s";
+    EXPECT_LT(double(guesser.answers.load()), 20.0 * seconds);
     ASSERT_TRUE(created);
     EXPECT_NE(honest.WaitForGameId(kStrangersWaitMs), 0u);
     EXPECT_TRUE(LogHolds("Failed joins from ", 1));
     std::printf(
-        "%zu guesses and %zu wrong answers in %.1f s; the right password answered in "
-        "%u ms\n",
-        guesser.proofs.load(), guesser.answers.load(), seconds, answeredMs);
+        "%zu guesses, %llu checks and %zu wrong answers in %.1f s (the right guess %s); the "
+        "honest player's password answered in %u ms\n",
+        guesser.proofs.load(), checks, guesser.answers.load(), seconds,
+        guesser.found.load() ? "checked" : "never checked", answeredMs);
 }
 
 TEST_F(MatchServerAbuse, TheLogGrowsByLessThanAQuarterMegabyteAMinuteUnderMixedAbuse) {
@@ -231,12 +260,135 @@ TEST_F(MatchServerAbuse, TheLogGrowsByLessThanAQuarterMegabyteAMinuteUnderMixedA
 
     EXPECT_LT(grown, size_t(256) << 10) << "the log grew by " << grown << " bytes in a minute";
     EXPECT_GT(guesser.proofs.load(), 2000u);
-    // What was left out is counted, by kind, once writing starts again.
-    ASSERT_TRUE(LogHolds("log lines left out in", 1, 40000)) << mServer->Stderr();
+    // What was left out is counted, by kind, once writing starts again. The whole log's
+    // allowance (64 KiB at once, 2 KiB a second) need not run out: the guesses are checked, and
+    // their failures logged, a few a second only.
+    if (grown >= (size_t(64) << 10) + 60 * (size_t(2) << 10)) {
+        ASSERT_TRUE(LogHolds("log lines left out in", 1, 40000)) << mServer->Stderr();
+    }
+    std::printf("The log grew by %zu bytes in the minute\n", grown);
     const std::string log = mServer->Stderr();
     EXPECT_NE(log.find("Failed joins from"), std::string::npos);
     EXPECT_NE(log.find("Update for unknown object"), std::string::npos);
-    std::printf("The log grew by %zu bytes in the minute\n", grown);
+}
+
+class MatchServerDescriptors : public TempDirTest {};
+
+TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
+    // The server may open 1,024 descriptors; strangers from thousands of addresses (127.2.x.y)
+    // connect about 1,100 times a second and never say a word. Unmended the server sat at its
+    // limit with their connections and every honest join timed out.
+    if (kSanitizedRun) GTEST_SKIP() << "the strangers starve the sanitizer's runtime";
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+    own.rlim_cur = own.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GE(own.rlim_cur, 8192u) << "the flood needs descriptors of its own";
+    const uint16_t port = FreeLoopbackPort();
+    cServerRun server(MATCH_SERVER, mTemp.Path(),
+                      {"-nokill", "-port", std::to_string(port), "-pass", kStrangersPassword},
+                      "ulimit -n 1024 && ");
+    std::string instanceText, password;
+    ASSERT_TRUE(server.Address(&instanceText, &password, kStrangersWaitMs)) << server.Stderr();
+    ASSERT_FALSE(server.WaitForLine("106", kStrangersWaitMs).empty());
+    const GUID instance = *GuidFromHex32(instanceText);
+
+    constexpr int kFlooders = 4;
+    constexpr uint32_t kEachPerSecond = 275;
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> connected{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < kFlooders; ++t)
+        flood.emplace_back([&, t] {
+            std::deque<int> open;
+            const uint32_t start = kernel_tick_count();
+            for (size_t n = 0; !stop.load(); ++n) {
+                // At the pace given; the connections the server closed are let go.
+                while (!stop.load() && n * 1000 / kEachPerSecond > kernel_tick_count() - start)
+                    kernel_sleep_ms(1);
+                char from[32];
+                const size_t a = n % 2500;
+                std::snprintf(from, sizeof from, "127.2.%d.%zu", t * 10 + int(a / 250),
+                              a % 250 + 1);
+                // Connected without waiting for each handshake, as a flood does.
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                sockaddr_in local{}, server{};
+                local.sin_family = server.sin_family = AF_INET;
+                inet_pton(AF_INET, from, &local.sin_addr);
+                server.sin_port = htons(port);
+                inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+                if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                    (connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 ||
+                     errno == EINPROGRESS)) {
+                    open.push_back(fd);
+                    ++connected;
+                } else if (fd >= 0) {
+                    close(fd);
+                }
+                if (n % 32 == 0 || open.size() > 2000) {
+                    std::deque<int> kept;
+                    for (int fd : open) {
+                        uint8_t byte;
+                        const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+                        if (got == 0 ||
+                            (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK &&
+                             errno != ENOTCONN) ||
+                            kept.size() >= 2000)
+                            close(fd);
+                        else
+                            kept.push_back(fd);
+                    }
+                    open.swap(kept);
+                }
+            }
+            for (int fd : open) close(fd);
+        });
+    kernel_sleep_ms(3000);
+    // The players stay (the first is the game's host: the game ends when it leaves).
+    std::vector<std::unique_ptr<cSessionClient>> honest;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("honest join " + std::to_string(i));
+        honest.push_back(std::make_unique<cSessionClient>());
+        const uint32_t asked = kernel_tick_count();
+        // (No early return: the flood's threads are stopped below.)
+        const bool in = honest.back()->Join(port, instance, kStrangersPassword) == kDpOk &&
+                        honest.back()->CreatePlayer("dogtag honest " + std::to_string(i)) != 0 &&
+                        honest.back()->WaitForGameId(kStrangersWaitMs) != 0;
+        EXPECT_TRUE(in);
+        EXPECT_LT(kernel_tick_count() - asked, 5000u);
+        kernel_sleep_ms(1000);
+    }
+    stop.store(true);
+    for (std::thread& t : flood) t.join();
+    EXPECT_GT(connected.load(), 5000u) << "the flood came";
+    server.Write("stats\n");
+    kernel_sleep_ms(500);
+    const std::string log = server.Stderr();
+    const size_t at = log.rfind("Session: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::printf("%zu silent connections; %s", connected.load(),
+                log.substr(at, log.find('\n', at) - at + 1).c_str());
+    server.Write("quit\n");
+    server.Wait(kStrangersWaitMs);
+}
+
+TEST_F(MatchServerDescriptors, AtItsStartTheServerTakesEveryDescriptorItMay) {
+    // Started with a soft limit of 1,024 under a higher hard one, it raises the soft one.
+    const uint16_t port = FreeLoopbackPort();
+    cServerRun server(MATCH_SERVER, mTemp.Path(),
+                      {"-nokill", "-port", std::to_string(port), "-pass", kStrangersPassword},
+                      "ulimit -S -n 1024 && ");
+    ASSERT_FALSE(server.WaitForLine("106", kStrangersWaitMs).empty()) << server.Stderr();
+    std::ifstream limits("/proc/" + std::to_string(server.Pid()) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && line.rfind("Max open files", 0) != 0) {
+    }
+    unsigned long soft = 0, hard = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "Max open files %lu %lu", &soft, &hard), 2) << line;
+    EXPECT_GT(hard, 1024u) << "the test's own hard limit is too low to tell";
+    EXPECT_EQ(soft, hard);
+    server.Write("quit\n");
+    server.Wait(kStrangersWaitMs);
 }
 
 }  // namespace

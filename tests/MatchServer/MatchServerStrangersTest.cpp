@@ -110,7 +110,7 @@ TEST_F(MatchServerStrangers, PasswordGuessesAreSlowedAndCountedWhileHonestPlayer
     // Meanwhile an honest player at another address gets in at once.
     cSessionClient honest;
     const uint32_t before = kernel_tick_count();
-    ASSERT_NE(Enter(honest, "Anna"), 0u);
+    ASSERT_NE(Enter(honest, "Anna"), 0u) << mServer->Stderr();
     EXPECT_LT(kernel_tick_count() - before, 5000u);
 
     const uint32_t start = kernel_tick_count();
@@ -699,4 +699,78 @@ TEST_F(MatchServerStrangers, MemoryGoesBackOnceReadersThatNeverReadAreGone) {
     // The game goes on.
     ASSERT_EQ(host.Send(sMsgReqNetIDBlock{}), kDpPending);
     EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
+}
+
+TEST_F(MatchServerStrangers, TwelvePlayersBehindOneAddressJoinAgainTogether) {
+    // Twelve players behind one router (all of them from 127.0.0.1) play, leave, and join again
+    // at once. Unmended the joins of an address whose players had ended were held beyond the
+    // client's wait for its player: the eleventh failed without a reason.
+    constexpr int kPlayers = 12;
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<cSessionClient>> clients;
+        for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<cSessionClient>());
+        std::vector<uint32_t> ids(kPlayers, 0);
+        std::vector<std::thread> joining;
+        for (int i = 0; i < kPlayers; ++i)
+            joining.emplace_back([&, i] {
+                ids[size_t(i)] = Enter(*clients[size_t(i)], "dogtag wing " + std::to_string(i));
+            });
+        for (std::thread& t : joining) t.join();
+        for (int i = 0; i < kPlayers; ++i) EXPECT_NE(ids[size_t(i)], 0u) << "player " << i;
+        for (auto& c : clients) c->Close();
+        ASSERT_TRUE(LogHolds("has left", size_t(kPlayers) * size_t(round + 1)))
+            << mServer->Stderr();
+    }
+}
+
+TEST_F(MatchServerStrangers, PlayersAreMadeAtAPaceForAllAddressesTogether) {
+    // A stranger with the password brings forty connections in, each from an address of its own
+    // (127.4.0.x), and makes a player on each at once; each player leaves as soon as it is made.
+    // Unmended every one was made at once: from fresh addresses players were made without any
+    // bound (142 a second), each a row in the pilots' table.
+    constexpr int kAddresses = 40;
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::vector<std::unique_ptr<cJoinAttempt>> in;
+    for (int i = 0; i < kAddresses; ++i) {
+        in.push_back(std::make_unique<cJoinAttempt>("127.4.0." + std::to_string(i + 1), mPort));
+        ASSERT_TRUE(in.back()->Prove(mInstance, kPassword));
+    }
+    for (auto& attempt : in) ASSERT_EQ(attempt->Answer(kWaitMs), kDpOk);
+    std::vector<int32_t> results(kAddresses, kDpErrGeneric);
+    std::vector<uint32_t> madeMs(kAddresses, 0);
+    std::vector<int> notices(kAddresses, 0);
+    std::vector<std::thread> making;
+    const uint32_t start = kernel_tick_count();
+    for (int i = 0; i < kAddresses; ++i)
+        making.emplace_back([&, i] {
+            // The server's word comes at least every few seconds while the creation waits.
+            const int before = in[size_t(i)]->WaitNotices();
+            results[size_t(i)] =
+                in[size_t(i)]->MakePlayer("dogtag stray " + std::to_string(i), kWaitMs);
+            madeMs[size_t(i)] = kernel_tick_count() - start;
+            notices[size_t(i)] = in[size_t(i)]->WaitNotices() - before;
+            in[size_t(i)].reset();  // the player leaves at once
+        });
+    for (std::thread& t : making) t.join();
+    int atOnce = 0, told = 0;
+    uint32_t last = 0;
+    for (int i = 0; i < kAddresses; ++i) {
+        EXPECT_EQ(results[size_t(i)], kDpOk) << "player " << i;
+        atOnce += madeMs[size_t(i)] < 500;
+        last = std::max(last, madeMs[size_t(i)]);
+    }
+    sSessionCounts counts;
+    ASSERT_TRUE(SessionCounts(&counts));
+    for (int i = 0; i < kAddresses; ++i) told += notices[size_t(i)] > 0;
+    // A whole game's worth at once (the host took one), then one a second: the rest waited,
+    // were told so, and were not given up.
+    EXPECT_LE(atOnce, int(kDpJoinBurst) + 2);
+    EXPECT_GE(last, uint32_t(kAddresses - int(kDpJoinBurst) - 2) * kDpJoinEveryMs - 500);
+    EXPECT_GE(told, kAddresses - atOnce);
+    EXPECT_EQ(counts.made, unsigned(kAddresses + 1));
+    std::printf("%d of %d players made at once, the last after %u ms\n", atOnce, kAddresses, last);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,19 +75,42 @@ class cJoinAttempt {
                           DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)),
                           2000);
     }
-    // The join's answer once it came within ms; kDpErrGeneric when none did.
+    // The join's answer once it came within ms (told meanwhile that the proof waits, when
+    // the server said so); kDpErrGeneric when none did.
     int32_t Answer(uint32_t ms) {
         sDpFrame f;
         uint32_t result;
-        while (DpReadFrame(mFd, mReader, &f, ms))
-            if (f.kind == kDpFrameJoinReply && DpParseU32(f.body, &result)) return int32_t(result);
+        while (DpReadFrame(mFd, mReader, &f, ms)) {
+            if (f.kind != kDpFrameJoinReply || !DpParseU32(f.body, &result)) continue;
+            if (int32_t(result) != kDpPending) return int32_t(result);
+            ++mWaitNotices;
+        }
         return kDpErrGeneric;
     }
+    // After a right proof's answer: makes a player, waiting each time at most ms for a word
+    // from the server. The answer's result; kDpErrGeneric when none came.
+    int32_t MakePlayer(const std::string& name, uint32_t ms) {
+        const uint8_t data[kDpPlayerDataBytes] = {};
+        if (!DpWriteAll(mFd, DpFrameCreatePlayer(data, name), 2000)) return kDpErrGeneric;
+        sDpFrame f;
+        int32_t result;
+        uint32_t id;
+        while (DpReadFrame(mFd, mReader, &f, ms)) {
+            if (f.kind != kDpFramePlayerCreated || !DpParsePlayerCreated(f.body, &result, &id))
+                continue;
+            if (result != kDpPending) return result;
+            ++mWaitNotices;
+        }
+        return kDpErrGeneric;
+    }
+    // The times the server told that the proof or the creation waits.
+    int WaitNotices() const { return mWaitNotices; }
     int Fd() const { return mFd; }
 
   private:
     int mFd = -1;
     cDpFrameReader mReader;
+    int mWaitNotices = 0;
 };
 
 class cStrangersFixture : public TempDirTest {
@@ -142,6 +166,21 @@ class cStrangersFixture : public TempDirTest {
             kernel_sleep_ms(20);
         }
         return true;
+    }
+
+    // The session's counts from the server's statistics, asked for on its console now.
+    struct sSessionCounts {
+        unsigned long long checks = 0, made = 0, closed = 0;
+    };
+    bool SessionCounts(sSessionCounts* counts) {
+        const std::string kLine = "Session: ";
+        const size_t before = CountOf(mServer->Stderr(), kLine);
+        mServer->Write("stats\n");
+        if (!LogHolds(kLine, before + 1)) return false;
+        const std::string log = mServer->Stderr();
+        return std::sscanf(log.c_str() + log.rfind(kLine),
+                           "Session: %llu password checks, %llu players made, %llu",
+                           &counts->checks, &counts->made, &counts->closed) == 3;
     }
 
     uint16_t mPort = 0;

@@ -2,6 +2,7 @@
 // program, with real game clients joining and leaving on loopback.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ScoreWire/SqlWire.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "MatchServer/Scores/ScoreExchange.h"
+#include "Platform/DirectPlay.h"
 #include "tests/MatchServer/RawPlayer.h"
 #include "tests/MatchServer/ServerRun.h"
 #include "tests/MatchServer/SessionClient.h"
@@ -141,9 +143,9 @@ TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
 
 TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
     // Strangers join from address after address under new names and leave at once: every
-    // leave wrote the new pilot's row, 142 a second. New pilots' rows are made for all players
-    // together at a bounded rate; the saves past it wait their turn.
-    constexpr uint32_t kChurnMs = 30000;
+    // leave wrote the new pilot's row, 142 a second. Players are made at a pace for all
+    // addresses together, and new pilots' rows at a bounded rate; the saves past it wait their turn.
+    constexpr uint32_t kChurnMs = 10000;
     constexpr int kStrangers = 4;
     const sNewRowRate rows;
     ASSERT_NO_FATAL_FAILURE(StartBoth());
@@ -164,7 +166,7 @@ TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
         ASSERT_TRUE(Enter(back, "Returning"));
     }
 
-    // Until the strangers got in twice as often as rows may be made at once.
+    // For a while, or until the strangers got in twice as often as rows may be made at once.
     std::atomic<int> joins{0};
     const uint32_t start = kernel_tick_count();
     std::vector<std::thread> strangers;
@@ -188,9 +190,12 @@ TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
     kernel_sleep_ms(2000);
     const uint32_t elapsedMs = kernel_tick_count() - start;
     const int made = AllRows(file);
-    // "Returning", the burst, and one every interval since.
-    const int most = 1 + int(rows.burst) + int(elapsedMs / rows.everyMs) + 1;
-    EXPECT_GT(joins.load(), most) << "the strangers got in as often as rows may be made";
+    // "Returning", then a game's worth of players at once and one each pacing interval, and no
+    // more rows than the rows' own allowance lets through.
+    const int madePlayers = int(kDpJoinBurst) + int(elapsedMs / kDpJoinEveryMs) + 1;
+    const int rowsLetThrough = int(rows.burst) + int(elapsedMs / rows.everyMs) + 1;
+    const int most = 1 + std::min(madePlayers, rowsLetThrough);
+    EXPECT_LE(joins.load(), madePlayers) << "in " << elapsedMs << " ms";
     EXPECT_LE(made, most) << joins.load() << " joins in " << elapsedMs << " ms\n"
                           << server.Stderr();
 

@@ -35,6 +35,7 @@ constexpr int32_t kTextDefaultPortInUse = 1048;
 constexpr int32_t kTextGivenPortInUse = 1049;
 constexpr int32_t kTextPasswordFile = 1050;
 constexpr int32_t kTextPasswordOpen = 1051;
+constexpr int32_t kTextGameFull = 1052;
 // How long a refusal's reason the receive thread has just taken is waited for, and how often
 // it is looked for meanwhile.
 constexpr uint32_t kRefusalWaitMs = 500;
@@ -325,15 +326,20 @@ int32_t cDPLAYCSNetworker::Connect() {
     std::shared_ptr<cDpClient> session = Session();
     if (!session) return kDirectErrNoSession;
     const std::string password = mTokens.hasPassword ? mTokens.password : std::string();
-    bool found = false;
-    for (int round = 0; round < kConnectRounds && !found; ++round) {
-        for (int n = 0; n < kEnumerationsPerRound && !found; ++n) {
+    bool found = false, full = false;
+    for (int round = 0; round < kConnectRounds && !found && !full; ++round) {
+        for (int n = 0; n < kEnumerationsPerRound && !found && !full; ++n) {
             // A repair on the receive thread gives way to Shutdown, a start to a quit.
             if (mKillEvent.Wait(0) || Quitting()) break;
             int32_t r = session->EnumSessions(
                 kGameApplicationGuid, password, [&](const sDpSessionDesc* s, bool timedOut) {
                     if (timedOut || found) return false;
                     if (mTokens.hasSession && !(s->instance == mTokens.session)) return true;
+                    // A full game is the player's answer, unless another one has room.
+                    if (s->maxPlayers && s->currentPlayers >= s->maxPlayers) {
+                        full = true;
+                        return true;
+                    }
                     mFoundSession = s->instance;
                     found = true;
                     return false;
@@ -344,19 +350,20 @@ int32_t cDPLAYCSNetworker::Connect() {
                 return kDirectErrSession;
             }
         }
-        if (!found && round + 1 < kConnectRounds && !mKillEvent.Wait(0) &&
+        if (!found && !full && round + 1 < kConnectRounds && !mKillEvent.Wait(0) &&
             !Sleep(mDirectTiming.roundPauseMs))
             break;
     }
     if (!found) {
         session->Close();
-        return kDirectErrNotFound;
+        return full ? kDirectErrGameFull : kDirectErrNotFound;
     }
     int32_t r = session->Open(mFoundSession, password);
     if (!DpSucceeded(r)) {
         session->Close();
         // A server that hangs up on the join (a goodbye with its answer) is named as such.
         if (r == kDpErrConnectionLost) return kDirectErrClosedJoining;
+        if (r == kDpErrSessionFull) return kDirectErrGameFull;
         mSessionFailure.store(r);
         return kDirectErrSession;
     }
@@ -418,6 +425,7 @@ int32_t cDPLAYCSNetworker::AddPlayer(const sPilotRecord* record, uint32_t* playe
         // with its reason among what it sent first when it gave one.
         if (r == kDpErrConnectionLost)
             return Fail(RefusedForName(*session) ? kDirectErrNameInGame : kDirectErrClosedJoining);
+        if (r == kDpErrSessionFull) return Fail(kDirectErrGameFull);
         return FailSession(r);
     }
     mDpPlayerId.store(id);
@@ -507,6 +515,8 @@ int32_t cDPLAYCSNetworker::ReportedTextId(int32_t code) {
             return kTextPasswordFile;
         case kDirectErrPasswordOpen:
             return kTextPasswordOpen;
+        case kDirectErrGameFull:
+            return kTextGameFull;
         default:
             return code == 0 ? 0 : NetworkerErrorTextId(code);
     }

@@ -37,6 +37,7 @@ enum eDirectError : int32_t {
     kDirectErrPortInUse = -4978,      // the server started could not open its port
     kDirectErrPasswordFile = -4977,   // "-NETPASSFILE": the file cannot be read or is empty
     kDirectErrPasswordOpen = -4976,   // "-NETPASSFILE": others may read or change the file
+    kDirectErrGameFull = -4975,       // the game has its most players
 };
 
 // The fixed waits of the networker, replaceable so tests run at once.

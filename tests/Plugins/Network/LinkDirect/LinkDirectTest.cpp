@@ -16,6 +16,7 @@
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/NetObject.h"
 #include "Plugins/Network/NetCommon/RelayRefusal.h"
+#include "Plugins/Network/NetCommon/SessionIds.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/Plugins/Network/Networker/RecordingSink.h"
@@ -263,7 +264,8 @@ TEST(LinkDirectErrors, ResultNamesAndTextIds) {
                   {kDirectErrRefused, 1047},
                   {kDirectErrPortInUse, 1048},
                   {kDirectErrPasswordFile, 1050},
-                  {kDirectErrPasswordOpen, 1051}};
+                  {kDirectErrPasswordOpen, 1051},
+                  {kDirectErrGameFull, 1052}};
     for (const auto& c : kCases) {
         n.SetLastErrorCode(c.code);
         EXPECT_EQ(n.GetLastErrorTextId(), c.textId) << c.code;
@@ -340,6 +342,57 @@ TEST_F(LinkDirect, InitFailsClearly) {
         auto n = Make();
         EXPECT_EQ(Init(*n, &sink, {"-NETPASS", std::string(32, 'p')}), kNetErrInitErr);
     }
+}
+
+TEST_F(LinkDirect, AFullGameIsSaidToBeFull) {
+    // A game of one seat. Unmended a player looking for it was told that no session was found,
+    // and one that found it before the seat went was given the session layer's error.
+    cDpServer game;
+    sDpSessionDesc desc;
+    desc.application = kGameApplicationGuid;
+    desc.name = "VT Server";
+    desc.password = "Plover";
+    desc.maxPlayers = 1;
+    ASSERT_EQ(game.Open(desc, cDpServer::kDpAnyPort), kDpOk);
+    cKernelEvent serverEvent{false};
+    ASSERT_EQ(game.CreateServerPlayer(&serverEvent), kDpOk);
+    const std::vector<std::string> words = {
+        "-NETA", "127.0.0.1", "-NETP", std::to_string(game.Port()), "-NETPASS", "Plover"};
+    cRecordingSink sink;
+    auto late = Make();
+    ASSERT_EQ(Init(*late, &sink, words), 0);
+
+    // Somebody takes the seat.
+    cDpClient first;
+    uint32_t port = game.Port();
+    const char host[] = "127.0.0.1";
+    sDpAddressElement elements[] = {{kDpAidServiceProvider, &kDpSpTcpIp, sizeof(GUID)},
+                                    {kDpAidINet, host, sizeof host},
+                                    {kDpAidINetPort, &port, sizeof port}};
+    std::vector<uint8_t> address(256);
+    uint32_t size = uint32_t(address.size());
+    ASSERT_EQ(DpCreateCompoundAddress(elements, 3, address.data(), &size), kDpOk);
+    address.resize(size);
+    ASSERT_EQ(first.InitializeConnection(address), kDpOk);
+    sDpSessionDesc open;
+    ASSERT_EQ(game.GetSessionDesc(&open), kDpOk);
+    ASSERT_EQ(first.Open(open.instance, "Plover"), kDpOk);
+    cKernelEvent firstEvent{false};
+    uint32_t firstId = 0;
+    const uint8_t data[kDpPlayerDataBytes] = {};
+    ASSERT_EQ(first.CreatePlayer(&firstId, "Merlin", &firstEvent, data), kDpOk);
+
+    // Looking for the game now, and making a player in it after the seat went.
+    auto n = Make();
+    EXPECT_EQ(Init(*n, &sink, words), kDirectErrGameFull);
+    EXPECT_EQ(n->GetLastErrorTextId(), 1052);
+    sPilotRecordBuffer pilot = Pilot("Kestrel");
+    uint32_t id = 99;
+    EXPECT_EQ(late->AddPlayer(&pilot.record, &id), kDirectErrGameFull);
+    EXPECT_EQ(late->GetLastErrorTextId(), 1052);
+    late->Shutdown();
+    first.Close();
+    game.Close();
 }
 
 TEST_F(LinkDirect, AServerThatNeverGivesAnIdIsAFailure) {

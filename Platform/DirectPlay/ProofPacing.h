@@ -1,0 +1,67 @@
+#pragma once
+// The pacing of password checks (the server's, under its loop's lock). Every proof waits for a
+// check that all addresses share (kDpProofChecksPerSecond, in bursts up to kDpProofCheckBurst),
+// so however many addresses guess, they learn no more than that many answers a second. Waiting
+// proofs are taken oldest first: a guesser's connections that hang up or time out make way, so
+// a player's proof comes to the front in their time. An address holds at most
+// kDpHeldProofsPerAddress of them; after a wrong password its next proof also waits its own
+// time, longer after each failure. Failures are counted and reported per address.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/DirectPlay.h"
+
+struct sDpLink;
+
+class cDpProofPacing {
+  public:
+    struct sReport {
+        std::string address;
+        uint32_t since, total;
+    };
+
+    void Reset(uint32_t nowMs);
+    // The link's proof waits for its check. Gives the link to close when its address now holds
+    // too many (its oldest), else null.
+    sDpLink* Hold(sDpLink& link);
+    // The link is closed: its proof no longer waits.
+    void Forget(sDpLink& link);
+    // The oldest waiting proof that may be checked now, its check taken; null when none.
+    sDpLink* Next(uint32_t nowMs);
+    // Whether the link's proof still waits.
+    bool Holds(const sDpLink& link) const;
+    void Failed(const std::string& address, uint32_t nowMs);
+    void Passed(const std::string& address, uint32_t nowMs);
+    // Once a second: failures not reported within their minute are; quiet addresses forgotten.
+    void Tidy(uint32_t nowMs);
+    // What is to be reported (once per call).
+    std::vector<sReport> TakeReports();
+    bool HasReports() const { return !mReports.empty(); }
+    uint64_t Checks() const { return mChecks; }
+
+  private:
+    // The failed joins of one address.
+    struct sFailed {
+        uint32_t total = 0;
+        uint32_t unreported = 0;
+        uint32_t lastMs = 0;       // the last failure
+        uint32_t checkFromMs = 0;  // no proof of the address is checked before
+        bool reported = false;
+        uint32_t reportedMs = 0;
+    };
+    void Report(const std::string& address, sFailed& f, uint32_t nowMs);
+    void Refill(uint32_t nowMs);
+
+    std::list<sDpLink*> mHeld;  // oldest first
+    std::map<std::string, size_t> mHeldPerAddress;
+    uint32_t mTokens = kDpProofCheckBurst;
+    uint32_t mTokensAtMs = 0;
+    std::map<std::string, sFailed> mFailed;
+    // The failures of addresses the full table had no room for, reported together.
+    sFailed mOthers;
+    std::vector<sReport> mReports;
+    uint64_t mChecks = 0;
+};
