@@ -66,7 +66,10 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     void Pass(float seconds) {
         for (int i = 0; i < int(seconds / step + 0.5f); ++i) Frame();
     }
+    // A key pressed and let go: the game hands the press to the aircraft, and the input device
+    // sees it down for a frame.
     void Press(int32_t key) {
+        aircraft->HandleKey(key);
         host.keysDown = {key};
         Frame();
         host.keysDown.clear();
@@ -127,13 +130,13 @@ TEST_P(FirstFlight, TakesOffClimbsAndTurnsBackByTheReadmesWords) {
         lastNose = t;
         return mph < kClimbSlowMph ? VK_UP : VK_DOWN;
     };
-    bool gearDown = true;
+    bool gear = false;
     int32_t liftOffMph = 0;
     float widestBank = 0.0f, liftOff = 0.0f;
     while (BarFeet() < field + kTurnBackFt && t < 150.0f && !Down()) {
         Look("climb");
         // 5. The gear.
-        if (gearDown && BarFeet() > field + kGearUpFt) Press('G'), gearDown = false;
+        if (!gear && BarFeet() > field + kGearUpFt) Press('G'), gear = true;
         if (!liftOffMph && !Touching()) liftOffMph = BarMph(), liftOff = t;
         if (liftOffMph) widestBank = std::max(widestBank, std::fabs(Bank()));
         Keep(-5, 5, 0, climbNose());
@@ -148,7 +151,7 @@ TEST_P(FirstFlight, TakesOffClimbsAndTurnsBackByTheReadmesWords) {
     EXPECT_GE(liftOffMph, 110);
     EXPECT_LE(liftOffMph, 145);
     EXPECT_LT(widestBank, 12.0f) << "degrees: the wings kept level by taps";
-    EXPECT_FALSE(gearDown);
+    EXPECT_FALSE(aircraft->mControls->gearLever[0]) << "the gear up";
     // 6. The turn back: Left, the bank held in its band, the climb on, until the heading is the
     // runway's reversed.
     const int32_t back = (runway + 180) % 360;
