@@ -42,7 +42,10 @@ sAircraftFigures MakeP51() {
     const double tanks[7] = {92, 92, 85, 0, 0, 0, 0}, full[7] = {1, 1, 0, 0, 0, 0, 0};
     for (int k = 0; k < 7; ++k) s.tankGallons[k] = tanks[k], s.fuelFraction[k] = full[k];
     s.engineType = 2;
-    s.fullRpm = 3000.0, s.idleRpm = 650.0, s.lagS = 1.5, s.gearRatio = 0.479, s.torqueFactor = 0.3;
+    // The propeller's torque rolls it left at full power as much as three notches of roll trim
+    // take out on the climb; twice as much was beyond the trim's reach, and the keys' taps.
+    s.fullRpm = 3000.0, s.idleRpm = 650.0, s.lagS = 1.5, s.gearRatio = 0.479;
+    s.torqueFactor = 0.15;
     s.boostInHg = 61.0, s.wepBoostInHg = 67.0;
     s.ratedManifold[0] = 94.7, s.ratedManifold[1] = 164.4;
     s.powerFactor[0] = 0.002373, s.powerFactor[1] = 0.001682;

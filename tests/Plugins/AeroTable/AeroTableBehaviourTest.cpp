@@ -86,8 +86,8 @@ TEST(AeroTableBehaviour, GoldenTrace) {
     const float got[] = {f.s->position[0], f.s->position[1],  f.s->position[2],
                          f.s->pitchRad,    f.s->rollRad,      f.s->headingRad,
                          f.s->tasKnots,    f.s->engineRpm[0], f.s->totalFuel};
-    const float golden[] = {2593.59f,  -614.968f, 7640.6f,  -0.298575f, 0.999966f,
-                            0.104144f, 230.231f,  2732.25f, 183.832f};
+    const float golden[] = {2580.36f,  -691.479f, 7674.12f, -0.251523f, 0.57194f,
+                            0.177593f, 228.585f,  2731.8f,  183.832f};
     for (size_t i = 0; i < std::size(golden); ++i) {
         EXPECT_NEAR(got[i], golden[i], std::fabs(golden[i]) * 1e-3f + 1e-3f) << "value " << i;
     }

@@ -1,126 +1,176 @@
-// The README's first flight, followed literally with the keys: a player who taps the rudder
-// keys when the nose leaves the runway's heading, and the arrows when the wings or the nose
-// leave where the step says to hold them.
+// The README's first flight, followed word for word with the keys: every key press is one the
+// steps name, every tap as long as a person's (one fixed length for the whole flight: a quick
+// tap, a middling one, a long one), and every reading one the status bar or the view gives
+// (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
+// no leads, no reckoning. The take-off, the climb and the turn back.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "Include/Units.h"
 #include "Platform/VirtualKeys.h"
 #include "tests/Plugins/UnitPlane/KeyboardFlight.h"
 
 namespace {
 
-class FirstFlight : public KeyboardFlightAway {
+// The README's numbers (see "A first flight").
+constexpr int kPitchTrimNotches = 8;  // Ctrl+keypad 2: nose up
+constexpr int kYawTrimNotches = 3;    // Ctrl+keypad 1: nose right
+constexpr int kRollTrimNotches = 3;   // Ctrl+keypad 6: right wing down
+constexpr int kRotateMph = 110, kRotateTaps = 2;
+constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
+constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
+constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
+constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
+constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
+
+class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
   protected:
-    float Feet() { return S().position[2] - 5.2f; }
-    void P(const char* what) {
-        std::printf(
-            "%-8s t=%5.1f mph=%5.1f ft=%6.0f vs=%5.0f pitch=%5.1f roll=%5.1f hdg=%6.1f el=%4d "
-            "wh=%d%d%d\n",
-            what, t, Mph(), Feet(), S().verticalSpeedFps * 60.0f, Deg(S().pitchRad),
-            Deg(S().rollRad), Heading(), aircraft->mControls->elevator, S().wheelContact[0],
-            S().wheelContact[1], S().wheelContact[2]);
+    // What the status bar shows.
+    int32_t BarFeet() { return int32_t(double(aircraft->mPosition.y >> 10) * 3.2808399); }
+    int32_t BarMph() {
+        const sVector& v = aircraft->mVelocity;
+        return int32_t(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) /
+                       1024.0 * 2.2369363);
     }
-    // One frame with the keys a player holds, plus a rudder tap when the nose swings and an
-    // aileron tap when a wing drops.
-    void Fly(std::set<int32_t> keys, bool straight, bool level) {
-        if (straight && t >= nextRudder) {
-            nextRudder = t + 0.5f;
-            const float off = DegreesOff(Heading(), runway);
-            if (off < -2.0f) rudderUntil = t + 0.3f, rudderKey = VK_OEM_PERIOD;
-            if (off > 2.0f) rudderUntil = t + 0.3f, rudderKey = VK_OEM_COMMA;
-        }
-        if (t < rudderUntil) keys.insert(rudderKey);
-        if (level && t >= nextAileron) {
-            nextAileron = t + 0.4f;
-            const float roll = Deg(S().rollRad) - bank;
-            const float hold = std::min(0.1f * std::fabs(roll) / 5.0f, 0.4f);
-            if (roll < -5.0f) aileronUntil = t + hold, aileronKey = VK_LEFT;
-            if (roll > 5.0f) aileronUntil = t + hold, aileronKey = VK_RIGHT;
-        }
-        if (nose > -90.0f && t >= nextElevator) {
-            nextElevator = t + 0.5f;
-            const float pitch = Deg(S().pitchRad);
-            if (pitch < nose - 2.0f) elevatorUntil = t + 0.2f, elevatorKey = VK_DOWN;
-            if (pitch > nose + 2.0f) elevatorUntil = t + 0.2f, elevatorKey = VK_UP;
-        }
-        if (t < elevatorUntil) keys.insert(elevatorKey);
-        if (t < aileronUntil) keys.insert(aileronKey);
-        host.keysDown = keys;
+    int32_t BarHeading() {
+        const int32_t h = int32_t(0.5 + double(S().headingRad) * kDegreesPerRadian) % 360;
+        return h < 0 ? h + 360 : h;
+    }
+    static int32_t Off(int32_t heading, int32_t from) {
+        int32_t off = (heading - from) % 360;
+        if (off > 180) off -= 360;
+        if (off < -180) off += 360;
+        return off;
+    }
+    // What the view shows: the horizon's tilt (positive: the left wing down), the nose above it.
+    float Bank() { return Deg(S().rollRad); }
+    float Nose() { return Deg(S().pitchRad); }
+    void Look(const char* what) {
+        if (std::getenv("FF_LOG"))
+            std::printf("%-9s t=%6.1f %3d mph %5d ft hdg %03d bank %5.1f nose %5.1f\n", what, t,
+                        BarMph(), BarFeet(), BarHeading(), Bank(), Nose());
+    }
+    // A tap of the flight's length, then the rest of the look.
+    void Tap(int32_t key) {
+        host.keysDown = {key};
+        const int frames = std::max(1, int(tap / step + 0.5f));
+        for (int i = 0; i < frames; ++i) Frame();
+        host.keysDown.clear();
+        const int rest = std::max(1, int((kLookS - tap) / step + 0.5f));
+        for (int i = 0; i < rest; ++i) Frame();
+    }
+    void Pass(float seconds) {
+        for (int i = 0; i < int(seconds / step + 0.5f); ++i) Frame();
+    }
+    // A key pressed and let go: the game hands the press to the aircraft, and the input device
+    // sees it down for a frame.
+    void Press(int32_t key) {
+        aircraft->HandleKey(key);
+        host.keysDown = {key};
         Frame();
         host.keysDown.clear();
+        Frame();
     }
-    float bank = 0.0f, nose = -99.0f, nextElevator = 0.0f, elevatorUntil = 0.0f;
-    int32_t elevatorKey = 0;
-    float runway = 0.0f, nextRudder = 0.0f, rudderUntil = 0.0f, nextAileron = 0.0f,
-          aileronUntil = 0.0f;
-    int32_t rudderKey = 0, aileronKey = 0;
+    void Notch(int pad, int times) {
+        for (int i = 0; i < times; ++i) {
+            host.keysDown = {VK_CONTROL};
+            aircraft->HandleKey(VK_NUMPAD0 + pad);
+            host.keysDown.clear();
+        }
+    }
+    bool Down() { return aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash); }
+    bool Touching() { return S().wheelContact[0] || S().wheelContact[1] || S().wheelContact[2]; }
+    // One look: the wings kept within their band first, then the heading, then the nose;
+    // one tap at most.
+    void Keep(float bankFrom, float bankTo, int32_t heading, int32_t nose) {
+        const float bank = Bank();
+        if (bank > bankTo) return Tap(VK_RIGHT);
+        if (bank < bankFrom) return Tap(VK_LEFT);
+        if (heading) return Tap(heading);
+        if (nose) return Tap(nose);
+        Pass(kLookS);
+    }
+
+    float tap = GetParam();
 };
 
-// The README's first flight, step by step with the keys it names: E; five notches of nose-up
-// trim; full throttle, the runway kept ahead with taps of the rudder keys; Down held a second at
-// 115 mph, then the nose kept about 10 degrees up and the wings level with short taps; the gear
-// up above 300 ft; 70 % at 1000 ft; a turn back onto the reciprocal on the bank of a half-second
-// Left.
-TEST_F(FirstFlight, TheReadmesFirstFlightTakesOffClimbsAndTurnsBack) {
+TEST_P(FirstFlight, TakesOffClimbsAndTurnsBackByTheReadmesWords) {
     Frame();
-    runway = Heading();
+    // Read on the runway before the start, as the README says.
+    const int32_t field = BarFeet(), runway = BarHeading();
+    // 1. The engine, and the trims for full power.
     aircraft->HandleKey('E');
-    Hold({}, 3.0f, "engine", 3.0f);
-    for (int i = 0; i < 5; ++i) {
-        host.keysDown = {VK_CONTROL};
-        aircraft->HandleKey(VK_NUMPAD0 + 2);
-        host.keysDown.clear();
+    Pass(3.0f);
+    Notch(2, kPitchTrimNotches);
+    Notch(1, kYawTrimNotches);
+    Notch(6, kRollTrimNotches);
+    // 2. Full throttle; the runway's heading kept with the rudder keys.
+    Press('0');
+    int32_t widestSwing = 0;
+    while (BarMph() < kRotateMph && t < 60.0f) {
+        Look("run");
+        const int32_t off = Off(BarHeading(), runway);
+        widestSwing = std::max(widestSwing, std::abs(off));
+        Keep(-90, 90, off <= -2 ? VK_OEM_PERIOD : off >= 2 ? VK_OEM_COMMA : 0, 0);
     }
-    Hold({'0'}, 0.1f, "full");
-    const float opened = t;
-    while (Mph() < 115.0f && t - opened < 60.0f) Fly({}, true, false);
-    P("rotate");
-    ASSERT_GE(Mph(), 115.0f);
-    const float until = t + 1.0f;
-    while (t < until) Fly({VK_DOWN}, true, true);
-    nose = 10.0f;
-    float liftOff = -1.0f, worstBank = 0.0f;
-    while (t - opened < 150.0f && Feet() < 1000.0f) {
-        Fly({}, Feet() < 30.0f, true);
-        if (liftOff < 0.0f && !S().wheelContact[0] && !S().wheelContact[1] &&
-            !S().wheelContact[2] && Feet() > 10.0f) {
-            liftOff = t;
-            P("off");
-        }
-        if (Feet() > 300.0f && aircraft->mControls->gearLever[0]) aircraft->HandleKey('G');
-        if (liftOff > 0.0f) worstBank = std::max(worstBank, std::fabs(Deg(S().rollRad)));
-        ASSERT_FALSE(aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash)) << t;
+    ASSERT_GE(BarMph(), kRotateMph) << "in a minute";
+    // 3. Lift-off: Down tapped.
+    for (int i = 0; i < kRotateTaps; ++i) Tap(VK_DOWN);
+    // 4. The climb: wings level, the speed in its band with a tap of Up or Down at most every
+    // two seconds.
+    float lastNose = -99.0f;
+    auto climbNose = [&]() -> int32_t {
+        if (t - lastNose < 2.0f) return 0;
+        const int32_t mph = BarMph();
+        if (mph >= kClimbSlowMph && mph <= kClimbFastMph) return 0;
+        lastNose = t;
+        return mph < kClimbSlowMph ? VK_UP : VK_DOWN;
+    };
+    bool gear = false;
+    int32_t liftOffMph = 0;
+    float widestBank = 0.0f, liftOff = 0.0f;
+    while (BarFeet() < field + kTurnBackFt && t < 150.0f && !Down()) {
+        Look("climb");
+        // 5. The gear.
+        if (!gear && BarFeet() > field + kGearUpFt) Press('G'), gear = true;
+        if (!liftOffMph && !Touching()) liftOffMph = BarMph(), liftOff = t;
+        if (liftOffMph) widestBank = std::max(widestBank, std::fabs(Bank()));
+        Keep(-5, 5, 0, climbNose());
     }
-    P("1000 ft");
-    std::printf("off the ground %.0f s after full throttle, 1000 ft after %.0f s\n",
-                liftOff - opened, t - opened);
-    EXPECT_GT(liftOff, 0.0f);
-    EXPECT_LT(liftOff - opened, 35.0f);
-    EXPECT_GE(Feet(), 1000.0f) << "in 150 s";
+    std::printf(
+        "tap %.2f s: swing %d degrees, lift-off at %d mph, %d ft %.0f s later at %d mph, "
+        "widest bank %.0f\n",
+        tap, widestSwing, liftOffMph, BarFeet() - field, t - liftOff, BarMph(), widestBank);
+    ASSERT_FALSE(Down());
+    ASSERT_GE(BarFeet(), field + kTurnBackFt) << "in 150 s";
+    EXPECT_LE(widestSwing, 5) << "degrees off the runway's heading on the run";
+    EXPECT_GE(liftOffMph, 110);
+    EXPECT_LE(liftOffMph, 145);
+    EXPECT_LT(widestBank, 12.0f) << "degrees: the wings kept level by taps";
     EXPECT_FALSE(aircraft->mControls->gearLever[0]) << "the gear up";
-    EXPECT_LT(worstBank, 25.0f);
-    EXPECT_LT(std::fabs(DegreesOff(Heading(), runway)), 90.0f);
-
-    // 70 %, the nose level; a half-second of Left banks it, the nose kept up, until the
-    // heading is the reciprocal.
-    Hold({'7'}, 0.1f, "cruise");
-    nose = 3.0f;
-    bank = 30.0f;
+    // 6. The turn back: Left, the bank held in its band, the climb on, until the heading is the
+    // runway's reversed.
+    const int32_t back = (runway + 180) % 360;
     const float turnStart = t;
-    float lowest = Feet();
-    while (t - turnStart < 90.0f && std::fabs(DegreesOff(Heading(), runway)) < 170.0f) {
-        Fly(t - turnStart < 0.5f ? std::set<int32_t>{VK_LEFT} : std::set<int32_t>{}, false,
-            t - turnStart >= 0.5f);
-        lowest = std::min(lowest, Feet());
+    int32_t lowest = BarFeet();
+    while (std::abs(Off(BarHeading(), back)) > kRollOutDeg && t - turnStart < 120.0f && !Down()) {
+        Look("turn");
+        Keep(kBankLeastDeg, kBankMostDeg, 0, climbNose());
+        lowest = std::min(lowest, BarFeet());
+        widestBank = std::max(widestBank, std::fabs(Bank()));
     }
-    P("turned");
-    EXPECT_GT(std::fabs(DegreesOff(Heading(), runway)), 170.0f) << "in 90 s";
-    EXPECT_GT(lowest, 600.0f) << "feet in the turn";
-    EXPECT_FALSE(aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash));
+    std::printf("tap %.2f s: turned back in %.0f s, %d ft, lowest %d ft, widest bank %.0f\n", tap,
+                t - turnStart, BarFeet() - field, lowest - field, widestBank);
+    EXPECT_FALSE(Down());
+    EXPECT_LE(std::abs(Off(BarHeading(), back)), kRollOutDeg) << "in two minutes";
+    EXPECT_GT(lowest, field + kGearUpFt);
+    EXPECT_LT(widestBank, float(kBankMostDeg + 10));
 }
+
+INSTANTIATE_TEST_SUITE_P(Taps, FirstFlight, ::testing::Values(0.15f, 0.25f, 0.35f));
 
 }  // namespace

@@ -272,11 +272,12 @@ TEST_F(KeyboardFlight, BothBrakesStopAPirouette) {
 // rudder keys holding the runway's heading as a player would, until flying speed. A slow
 // machine's player meets the same aircraft: the swing is caught as well and flying speed comes
 // as soon.
-class KeyboardFlightFrames : public KeyboardFlight, public ::testing::WithParamInterface<float> {
+class KeyboardFlightFrames : public KeyboardFlightAway,
+                             public ::testing::WithParamInterface<float> {
   protected:
     void SetUp() override {
         step = GetParam();
-        KeyboardFlight::SetUp();
+        KeyboardFlightAway::SetUp();
     }
 };
 
