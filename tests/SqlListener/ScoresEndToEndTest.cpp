@@ -144,7 +144,8 @@ TEST_F(ScoresEndToEnd, ACareerOutlivesTheGame) {
 TEST_F(ScoresEndToEnd, JoiningUnderNewNamesOverAndOverWritesFewRows) {
     // Strangers join from address after address under new names and leave at once: every
     // leave wrote the new pilot's row, 142 a second. Players are made at a pace for all
-    // addresses together, and new pilots' rows at a bounded rate; the saves past it wait their turn.
+    // addresses together, and new pilots' rows at a bounded rate; the saves past it wait their
+    // turn.
     constexpr uint32_t kChurnMs = 10000;
     constexpr int kStrangers = 4;
     const sNewRowRate rows;
