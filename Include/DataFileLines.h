@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -37,6 +38,18 @@ inline char DataUpper(char c) {
 
 inline bool DataLineHasKey(const char* line, const char* key) {
     return std::strncmp(line, key, std::strlen(key)) == 0;
+}
+
+// A last line that lacks its line break and spells only the start of one of the keys ("WEAP"
+// for "WEAPON: ") is what a file cut short leaves: the key's line was lost with the rest.
+inline bool DataLineIsCutKey(const char* line, bool lineEnded,
+                             std::initializer_list<const char*> keys) {
+    const size_t length = std::strlen(line);
+    if (lineEnded || length == 0) return false;
+    for (const char* key : keys) {
+        if (length < std::strlen(key) && std::strncmp(line, key, length) == 0) return true;
+    }
+    return false;
 }
 
 // The blanks of the "%s" conversion.

@@ -89,8 +89,21 @@ int32_t LoadAirframe(cDescriptionSource& files, sAirframeData* af, sTableWork* w
                      sFlightState* state) {
     std::string text;
     if (!files.Read(kDescriptionName, &text)) {
+        // Only a description that is not there at all leaves the record to fly: one that stands
+        // there but cannot be read (a folder, a named pipe, a loop of links) would have the
+        // record of an earlier description flown, unseen, in place of this one.
+        if (const std::string why = files.Unreadable(kDescriptionName); !why.empty()) {
+            ReportDescriptionProblem(files.Where(kDescriptionName) + ": " + why + "; the record " +
+                                     kRecordName +
+                                     " of an earlier description is not flown in its place");
+            return -1;
+        }
         std::string bytes;
-        if (!files.Read(kRecordName, &bytes)) return -1;
+        if (!files.Read(kRecordName, &bytes)) {
+            if (const std::string why = files.Unreadable(kRecordName); !why.empty())
+                ReportDescriptionProblem(files.Where(kRecordName) + ": " + why);
+            return -1;
+        }
         if (bytes.size() < sizeof *af) {
             ReportError("Problem reading file");
             return -1;

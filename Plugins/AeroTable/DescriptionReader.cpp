@@ -328,8 +328,15 @@ int32_t ReadDescription(cDescriptionSource& files, std::string_view text, sAirfr
 }
 
 bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af) {
+    constexpr const char* kName = "FM.icd";
     std::string text;
-    if (!files.Read("FM.icd", &text)) return false;
+    if (!files.Read(kName, &text)) {
+        const std::string why = files.Unreadable(kName);
+        ReportDescriptionProblem(files.Where(kName) + ": " +
+                                 (why.empty() ? "the initial conditions are missing" : why) +
+                                 "; the aircraft is not flown");
+        return false;
+    }
     cTokenReader in(text);
     sInitialConditions& ic = af->ic;
     ic.startX = in.Value();
@@ -347,6 +354,14 @@ bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af) {
     ic.windDirectionDeg = in.Value();
     ic.windSpeedKnots = in.Value();
     for (int k = 0; k < kFuelTanks; ++k) ic.tankFuel[k] = in.Value() * af->tankCapacity[k];
+    // Every figure is needed: one left out would start the aircraft without fuel, in no air,
+    // or upside down.
+    if (const std::string fault = in.Fault(); !fault.empty()) {
+        ReportDescriptionProblem(files.Where(kName) + ": " + fault +
+                                 "; its start, air and fuel cannot be known, so the aircraft "
+                                 "is not flown");
+        return false;
+    }
     ic.seaLevelDensity =
         Ratio(ic.seaLevelPressureInHg, ic.seaLevelTempF + 459.7f) * 0.04120648495989304f;
     ic.windVertical = 0.0f;

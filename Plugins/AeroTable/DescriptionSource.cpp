@@ -3,7 +3,9 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
+#include "Platform/NoCase.h"
 #include "Platform/Paths.h"
 
 bool cFolderSource::Read(std::string_view name, std::string* out) {
@@ -13,6 +15,28 @@ bool cFolderSource::Read(std::string_view name, std::string* out) {
     // A link in the aircraft's folder must not lead the read elsewhere.
     if (path.empty() || !paths_inside(mFolder, path)) return false;
     return paths_read_file(path, kMaxDescriptionFileBytes, out);
+}
+
+std::string cFolderSource::Unreadable(std::string_view name) {
+    if (name.empty() || !paths_confined(name)) return "";
+    std::string ignored;
+    if (Read(name, &ignored)) return "";
+    std::filesystem::path path = paths_resolve(name, mFolder);
+    if (!path.empty()) {
+        if (!paths_inside(mFolder, path)) return "it is a link that leads out of its folder";
+        const std::string why = paths_file_problem(path, kMaxDescriptionFileBytes);
+        return why.empty() ? "it cannot be read" : why;
+    }
+    // A link that leads nowhere or in a loop does not resolve, yet it stands in the folder.
+    if (name.find_first_of("\\/") != std::string_view::npos) return "";
+    std::vector<sPathsEntry> entries;
+    if (!paths_list(mFolder, &entries)) return "";
+    for (const sPathsEntry& entry : entries) {
+        if (!nocase_equal(entry.name, name)) continue;
+        const std::string why = paths_file_problem(mFolder / entry.name, kMaxDescriptionFileBytes);
+        return why.empty() ? "it cannot be read" : why;
+    }
+    return "";
 }
 
 bool cFolderSource::Write(std::string_view name, const void* bytes, size_t size) {
@@ -38,6 +62,7 @@ void cMemorySource::Put(std::string_view name, std::string bytes) {
 
 bool cMemorySource::Read(std::string_view name, std::string* out) {
     out->clear();
+    if (mUnreadable.count(Key(name))) return false;
     const auto found = mFiles.find(Key(name));
     if (found == mFiles.end()) return false;
     *out = found->second;
@@ -56,4 +81,13 @@ bool cMemorySource::Has(std::string_view name) const {
 
 void cMemorySource::Remove(std::string_view name) {
     mFiles.erase(Key(name));
+}
+
+void cMemorySource::PutUnreadable(std::string_view name, std::string why) {
+    mUnreadable[Key(name)] = std::move(why);
+}
+
+std::string cMemorySource::Unreadable(std::string_view name) {
+    const auto found = mUnreadable.find(Key(name));
+    return found == mUnreadable.end() ? "" : found->second;
 }

@@ -22,6 +22,13 @@ class cDescriptionSource {
     virtual bool Write(std::string_view name, const void* bytes, size_t size) = 0;
     // The file as a message names it.
     virtual std::string Where(std::string_view name) const { return std::string(name); }
+    // Why a file that stands in the folder in some form (a folder, a named pipe, a link that
+    // leads nowhere or in a loop, a file that cannot be opened) cannot be read; "" when there
+    // is no such entry or it reads.
+    virtual std::string Unreadable(std::string_view name) {
+        (void)name;
+        return "";
+    }
 };
 
 class cFolderSource : public cDescriptionSource {
@@ -32,6 +39,7 @@ class cFolderSource : public cDescriptionSource {
     std::string Where(std::string_view name) const override {
         return paths_display((mFolder / std::string(name)).string());
     }
+    std::string Unreadable(std::string_view name) override;
 
   private:
     std::filesystem::path mFolder;
@@ -44,9 +52,13 @@ class cMemorySource : public cDescriptionSource {
     bool Write(std::string_view name, const void* bytes, size_t size) override;
     bool Has(std::string_view name) const;
     void Remove(std::string_view name);
+    // The name stands there but cannot be read, for the reason given.
+    void PutUnreadable(std::string_view name, std::string why);
+    std::string Unreadable(std::string_view name) override;
     bool mFailWrites = false;
 
   private:
     static std::string Key(std::string_view name);
     std::map<std::string, std::string> mFiles;
+    std::map<std::string, std::string> mUnreadable;
 };

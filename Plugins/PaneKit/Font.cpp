@@ -9,6 +9,20 @@ namespace {
 
 constexpr int32_t kFilterWhileDrawing = 1;
 
+// A token the decimal conversion reads as a number, 0 included: a sign, then a digit.
+bool SpellsNumber(const std::string& token) {
+    size_t at = 0;
+    if (at < token.size() && (token[at] == '-' || token[at] == '+')) ++at;
+    return at < token.size() && token[at] >= '0' && token[at] <= '9';
+}
+
+// A spoiled file's bytes, for a message: what is not plain text shown as '?'.
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) shown += IsGraphicChar(uint8_t(c)) ? c : '?';
+    return shown;
+}
+
 // Every key of a font description and the field it sets.
 struct sFontKey {
     const char* key;
@@ -100,9 +114,13 @@ bool cFont::Load(const std::string& descriptionFile) {
     if (!ReadTokenFile(MapFilename, &tokens, &why))
         return fail("its character map \"" + MapFilename + "\" " +
                     (why.empty() ? "is missing or cannot be read" : "cannot be read: " + why));
+    std::string notCode;  // the first token that spells no character code
     for (const std::string& token : tokens) {
         const int32_t code = TokenNumber(token);
-        if (code == 0) continue;
+        if (code == 0) {
+            if (notCode.empty() && !SpellsNumber(token)) notCode = token.substr(0, 24);
+            continue;
+        }
         mCharMap.emplace(code, mMappedCells);  // a repeated code keeps its first cell
         ++mMappedCells;
     }
@@ -129,6 +147,19 @@ bool cFont::Load(const std::string& descriptionFile) {
         return fail(
             "the font description lacks IdFont, SourceFilename or a whole glyph grid "
             "(cut short?)");
+    // A map that leaves whole rows of the picture without a code, or holds what is no code,
+    // is emptied, cut or spoiled: the letters it lost are blank wherever the font writes.
+    std::string mapProblem;
+    if (mMappedCells == 0)
+        mapProblem = "the character map gives no character code (empty?)";
+    else if (!notCode.empty())
+        mapProblem = "the character map holds \"" + Printable(notCode) +
+                     "\" where a character code belongs (spoiled?)";
+    else if (mMappedCells <= (CharCountY - 1) * CharCountX)
+        mapProblem = "the character map gives codes to " + std::to_string(mMappedCells) +
+                     " of the " + std::to_string(cells) + " glyphs of its picture (cut short?)";
+    if (!mapProblem.empty())
+        ReportPluginFile(MapFilename, mapProblem + "; letters it lacks are not drawn");
     mLoaded = true;
     return true;
 }

@@ -99,6 +99,17 @@ void AppendBriefing(cISimHost* host, const std::string& folder, const std::strin
         const std::string said = why.empty() ? std::string("it cannot be read") : why;
         return blank((said + "; its page is blank").c_str());
     }
+    // Random bytes or another kind of file would be shown as garbage: a text holds no control
+    // byte but its line ends, tabs and form feeds (and the old end-of-file mark at its end).
+    const size_t textEnd =
+        !bytes.empty() && bytes.back() == '\x1a' ? bytes.size() - 1 : bytes.size();
+    for (size_t i = 0; i < textEnd; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return blank(("it is not text (byte " + std::to_string(i) +
+                          " is a control byte; spoiled?); its page is blank")
+                             .c_str());
+    }
     std::istringstream file(bytes);
     const size_t before = text->size();
     phrase_append_briefing_lines(file, text);

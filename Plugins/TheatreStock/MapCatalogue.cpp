@@ -43,11 +43,12 @@ std::string MapNameOf(const std::string& fileName) {
 }
 
 // A map's file that is a folder, a named pipe or a loop of links: said, not left out in silence.
-void ReportNotAMapFile(cISimHost* host, const std::filesystem::path& where,
-                       const std::string& folder, const std::string& fileName) {
-    if (MapNameOf(fileName).empty()) return;
+// The line, for the record that keeps it; "" when the entry names no map.
+std::string ReportNotAMapFile(cISimHost* host, const std::filesystem::path& where,
+                              const std::string& folder, const std::string& fileName) {
+    if (MapNameOf(fileName).empty()) return "";
     const std::string why = paths_file_problem(where / fileName, kCodedTextMaxBytes);
-    if (why.empty()) return;
+    if (why.empty()) return "";
     const std::string path = DataPath(folder.c_str(), fileName.c_str());
     const std::string problem = why + "; the map is not offered";
     if (host)
@@ -55,6 +56,7 @@ void ReportNotAMapFile(cISimHost* host, const std::filesystem::path& where,
     else
         std::fprintf(stderr, "TheatreStock: %s: %s\n", paths_display(path).c_str(),
                      problem.c_str());
+    return paths_display(path) + ": " + problem;
 }
 
 }  // namespace
@@ -254,7 +256,10 @@ void cMapList::ScanFolder(const char* folder) {
     std::vector<sPathsEntry> entries;
     if (where.empty() || !paths_list(where, &entries)) return;
     for (const sPathsEntry& entry : entries) {
-        if (!IsFile(where / entry.name)) ReportNotAMapFile(mOwner, where, folder, entry.name);
+        if (!IsFile(where / entry.name)) {
+            const std::string line = ReportNotAMapFile(mOwner, where, folder, entry.name);
+            if (!line.empty()) KeepRefusedMap(folder, entry.name, line);
+        }
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))
                 ScanFolder(DataPath(folder, entry.name.c_str()).c_str());
@@ -293,6 +298,21 @@ void cMapList::ReadMapFile(const std::string& folder, const std::string& fileNam
         MapInfoFreeCallsigns(record);
         delete record;
     }
+}
+
+// A map whose file cannot be read is kept as a refused record, as one cut short is: the menus
+// show its line where the map would have been.
+void cMapList::KeepRefusedMap(const std::string& folder, const std::string& fileName,
+                              const std::string& line) {
+    const std::string mapName = MapNameOf(fileName);
+    if (mapName.empty() || mapName.size() >= kMapTextBytes || mCatalogue.count(mapName)) return;
+    sMapInfo* record = new (std::nothrow) sMapInfo;
+    if (!record) return;
+    MapInfoInit(record);
+    DataCopyText(record->folder, folder.c_str());
+    DataCopyText(record->mapName, mapName.c_str());
+    std::snprintf(record->problem, sizeof record->problem, "%s", line.c_str());
+    mCatalogue.emplace(mapName, record);
 }
 
 void cMapList::HandleUnknownKey(const char*, sMapInfo*, const char*) {}

@@ -42,6 +42,8 @@ class cMapList : public cIMapFactory {
     // The record of mapName, else of "FF01", else null.
     sMapInfo* Lookup(const char* mapName);
     void ReadMapFile(const std::string& folder, const std::string& fileName);
+    void KeepRefusedMap(const std::string& folder, const std::string& fileName,
+                        const std::string& line);
 
     tCatalogue mCatalogue;
     std::string mPluginFolder;

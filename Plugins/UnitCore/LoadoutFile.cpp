@@ -1,5 +1,7 @@
 // The ".LO" reader: "NAME: ", "DESCRIPTION: ", "WFPM: ", "CONVERGE: " and one "WEAPON: " line
 // per weapon point; every other line is ignored.
+#include <string>
+
 #include "Include/DataFileLines.h"
 #include "Include/Units.h"
 #include "Include/cISimHost.h"
@@ -7,8 +9,13 @@
 
 namespace {
 
-void ReadWeapon(cLoadout* loadout, const char* value) {
+// A weapon point's line: type, offset x y z, pitch, roll, heading, sound, effect, rounds.
+constexpr int kWeaponFields = 10;
+
+// The fields the line gives; fewer than kWeaponFields is a line cut short.
+int ReadWeapon(cLoadout* loadout, const char* value) {
     cDataWords w(value);
+    if (w.Count() == 0) return 0;  // not even its weapon: no point to make
     cWeaponPoint* point = new cWeaponPoint;
     DataCopyText(point->mWeaponType, w[0]);
     // The angles take the lengths' factor, not the degrees': the files are written that way.
@@ -22,16 +29,19 @@ void ReadWeapon(cLoadout* loadout, const char* value) {
     point->mRounds = DataWhole(w[9]);
     point->mRoundsCopy = point->mRounds;
     loadout->AddPoint(point);
+    return w.Count();
 }
 
 int32_t WholeMetresToWu(const char* text) {
     return DataClamped(int64_t(DataWhole(text)) * kWuPerMetre);
 }
 
-// One normalised line; lines of no key are ignored (false).
-bool ReadLoadoutLine(cLoadout* loadout, const char* line) {
+// One normalised line; lines of no key are ignored (false). *fields: a weapon line's count of
+// fields, else kWeaponFields.
+bool ReadLoadoutLine(cLoadout* loadout, const char* line, int* fields) {
+    *fields = kWeaponFields;
     if (DataLineHasKey(line, "WEAPON: ")) {
-        ReadWeapon(loadout, line + 8);
+        *fields = ReadWeapon(loadout, line + 8);
     } else if (DataLineHasKey(line, "NAME: ")) {
         DataCopyText(loadout->mName, line + 6);
     } else if (DataLineHasKey(line, "DESCRIPTION: ")) {
@@ -64,9 +74,23 @@ cLoadout* ReadLoadoutFile(cISimHost* host, const char* path) {
     loadout->mHost = host;
     char line[kDataLineChars + 1];
     bool anyKey = false;
+    std::string cut;  // what shows the file was cut short, when something does
     while (reader.Next(line, sizeof line)) {
         DataLineNormalise(line);
-        anyKey = ReadLoadoutLine(loadout, line) || anyKey;
+        int fields = kWeaponFields;
+        anyKey = ReadLoadoutLine(loadout, line, &fields) || anyKey;
+        if (!cut.empty()) continue;
+        if (fields < kWeaponFields) {
+            cut = "a WEAPON line holds " + std::to_string(fields) + " of its " +
+                  std::to_string(kWeaponFields) +
+                  " fields (cut short?); its point lacks the rest, its rounds among them";
+        } else if (DataLineIsCutKey(
+                       line, reader.LineEnded(),
+                       {"WEAPON: ", "NAME: ", "DESCRIPTION: ", "WFPM: ", "CONVERGE: "})) {
+            cut = std::string("its last line, \"") + line +
+                  "\", is only the start of a key: the file is cut short and arms less than it "
+                  "should";
+        }
     }
     // A loadout of no weapon is a choice ("no bombs"), but one of no line at all is spoiled.
     if (!anyKey)
@@ -74,6 +98,8 @@ cLoadout* ReadLoadoutFile(cISimHost* host, const char* path) {
                              "the loadout file holds no loadout line (empty or spoiled); it "
                              "arms nothing",
                              true);
+    else if (!cut.empty())
+        host->ReportDataFile(path, cut.c_str(), true);
     loadout->Init();
     return loadout;
 }

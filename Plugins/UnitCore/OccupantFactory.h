@@ -5,6 +5,7 @@
 // (and SetData/ReleaseData for its own keys) and, last in its constructor, calls ReadResources
 // with mFolder.
 #include <cstdint>
+#include <string>
 
 #include "Include/Guid.h"
 #include "Include/cIOccupantFactory.h"
@@ -64,4 +65,8 @@ class UNITCORE_API cOccupantFactory : public cIOccupantFactory {
     GUID mInterfaceId = kNullGuid;
     cList mFamilyList;
     cTable* mTypeTable = nullptr;  // type name -> cOccupantData; null until the first scan
+
+  private:
+    void KeepRefusedType(const char* folder, const std::string& upperFileName,
+                         const std::string& path, const std::string& problem);
 };

@@ -45,6 +45,25 @@ bool ReadLong(const char* text, long* value, const char** rest) {
 
 }  // namespace
 
+// A type whose file cannot be read is kept as an unusable record, as one emptied is: the menus
+// show its line where the type would have been. Its file is never read.
+void cOccupantFactory::KeepRefusedType(const char* folder, const std::string& upperFileName,
+                                       const std::string& path, const std::string& problem) {
+    const std::string typeName =
+        upperFileName.substr(0, upperFileName.size() - kTypeExtensionChars);
+    if (mTypeTable->Find(typeName.c_str()) != ContainerEnd()) return;  // first one wins
+    cOccupantData* data = new cOccupantData;
+    data->mMissionFile[0] = '\0';
+    DataCopyText(data->mFolder, folder);
+    DataCopyText(data->mTypeName, typeName.c_str());
+    data->mOwner = this;
+    data->mResourceRead = 1;
+    data->mUnusable = 1;
+    std::snprintf(data->mProblem, sizeof data->mProblem, "%s: %s", paths_display(path).c_str(),
+                  problem.c_str());
+    mTypeTable->Insert(typeName.c_str(), data);
+}
+
 void cOccupantFactory::ReadResources(const char* folder) {
     if (!mTypeTable) mTypeTable = new cTable;
     // A folder the records cannot hold whole would, cut, name another folder.
@@ -71,6 +90,7 @@ void cOccupantFactory::ReadResources(const char* folder) {
                 std::fprintf(stderr, "UnitCore: %s: %s\n", paths_display(path).c_str(),
                              problem.c_str());
             }
+            if (!why.empty()) KeepRefusedType(folder, upper, path, problem);
         }
         if (entry.isDirectory) {
             if (IsFolderToEnter(where, entry))

@@ -52,3 +52,32 @@ void WeaponDefinitionReadLine(sWeaponDefinition* definition, char* line) {
         if (definition->rate == 0) definition->rate = kWeaponDefaultRate;
     }
 }
+
+std::string WeaponLineCut(const char* line, bool lineEnded) {
+    if (!line) return "";
+    if (DataLineIsCutKey(line, lineEnded,
+                         {"NAME: ", "DESCRIPTION: ", "SOUND: ", "EFFECT: ", "FFB: ", "PROJECTILE: ",
+                          "ROUNDS: ", "RPM: "}))
+        return std::string("its last line, \"") + line + "\", is only the start of a key";
+    // The keys whose value the weapon cannot do without.
+    const struct {
+        const char* key;
+        bool number;
+    } kValued[] = {{"PROJECTILE: ", false},
+                   {"ROUNDS: ", true},
+                   {"RPM: ", true},
+                   {"SOUND: ", false},
+                   {"EFFECT: ", false}};
+    for (const auto& k : kValued) {
+        if (!HasKey(line, k.key)) continue;
+        const char* value = line + std::strlen(k.key);
+        while (DataIsBlank(*value)) ++value;
+        if (*value == '-' || *value == '+') ++value;
+        const bool given = k.number ? (*value >= '0' && *value <= '9') : *value != '\0';
+        if (given) return "";
+        std::string key(k.key);
+        key.pop_back();
+        return "its " + key + " line gives no " + (k.number ? "number" : "name");
+    }
+    return "";
+}

@@ -33,3 +33,6 @@ struct sWeaponDefinition {
 // Reads one line of a definition file into the definition. The line is upper-cased and cut at
 // its first control character in place.
 void WeaponDefinitionReadLine(sWeaponDefinition* definition, char* line);
+// What a line read above shows of a file cut short: a key whose value is missing, or a last
+// line (without its line break) that spells only the start of a key. "" when nothing.
+std::string WeaponLineCut(const char* line, bool lineEnded);

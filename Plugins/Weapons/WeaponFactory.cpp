@@ -88,13 +88,22 @@ void cWeaponFactory::LoadDefinitions(const char* folder) {
         auto definition = std::make_unique<sWeaponDefinition>();
         definition->folder = std::string(folder, strnlen(folder, kWeaponTextChars));
         char line[kWeaponLineChars + 1];
-        while (reader.Next(line, sizeof line)) WeaponDefinitionReadLine(definition.get(), line);
-        // A weapon with nothing to fire would stay silent in flight: the player learns why.
+        std::string cut;
+        while (reader.Next(line, sizeof line)) {
+            WeaponDefinitionReadLine(definition.get(), line);
+            if (cut.empty()) cut = WeaponLineCut(line, reader.LineEnded());
+        }
+        // A weapon with nothing to fire would stay silent in flight, one cut short would fire
+        // at a rate or with rounds its file never gave: the player learns why.
         if (definition->projectileTypes.empty())
             mHost->ReportDataFile(path.c_str(),
                                   "the weapon file names no projectile (empty or spoiled); the "
                                   "weapon does not fire",
                                   true);
+        else if (!cut.empty())
+            mHost->ReportDataFile(
+                path.c_str(),
+                (cut + " (cut short?); the weapon fires without what its file lost").c_str(), true);
         mDefinitions.emplace(std::move(key), std::move(definition));
     }
 }

@@ -33,23 +33,17 @@ constexpr double kDragPerS = 1.2;
 // The effects table is a few hundred short lines.
 constexpr uint64_t kMaxTableBytes = uint64_t(1) << 20;
 
-std::string ReadWhole(const std::filesystem::path& file, bool* found) {
-    std::string text;
-    *found = paths_read_file(file, kMaxTableBytes, &text);
-    return text;
-}
-
 }  // namespace
 
 cEffectsService::cEffectsService(cISimHost* host, const std::string& folder) : mHost(host) {
     mOwner = host;
     if (folder.empty()) return;
-    const std::filesystem::path file = paths_resolve(folder + "\\" + kEffectsFileName);
-    bool found = false;
-    const std::string text = ReadWhole(file, &found);
-    if (!found) {
-        std::cerr << "EffectsService: no " << kEffectsFileName << " in " << folder
-                  << "; effects are not drawn\n";
+    mFileName = folder + "\\" + kEffectsFileName;
+    const std::filesystem::path file = paths_resolve(mFileName);
+    std::string text, why;
+    if (file.empty() || !paths_read_file(file, kMaxTableBytes, &text, &why)) {
+        Report((file.empty() ? std::string("the effects file is missing") : why) +
+               "; effects are not drawn");
         return;
     }
     LoadTable(text);
@@ -59,11 +53,26 @@ cEffectsService::~cEffectsService() {
     StopAll();
 }
 
+// Named once for the run, as every data file that cannot be used is.
+void cEffectsService::Report(const std::string& problem) const {
+    const std::string file = mFileName.empty() ? std::string(kEffectsFileName) : mFileName;
+    if (mHost)
+        mHost->ReportDataFile(file.c_str(), problem.c_str(), true);
+    else
+        std::cerr << "EffectsService: " << paths_display(file) << ": " << problem << "\n";
+}
+
 bool cEffectsService::LoadTable(const std::string& text) {
-    if (mTable.Read(text)) return true;
-    std::cerr << "EffectsService: " << kEffectsFileName << " refused, " << mTable.Error()
-              << "; effects are not drawn\n";
-    return false;
+    if (!mTable.Read(text)) {
+        Report("refused at " + mTable.Error() + "; effects are not drawn");
+        return false;
+    }
+    // Every effect the game starts is named in the file: one of none is emptied or spoiled.
+    if (mTable.Size() == 0) {
+        Report("the effects file holds no effect (empty?); effects are not drawn");
+        return false;
+    }
+    return true;
 }
 
 int32_t cEffectsService::QueryInterface(const GUID& id, void** out) {

@@ -66,7 +66,7 @@ class cEffectsService : public cIEffectsService {
     const std::map<tEffectHandle, sEffect>& Live() const { return mLive; }
     const std::vector<sParticle>& Particles() const { return mParticles; }
     const cEffectTable& Table() const { return mTable; }
-    bool LoadTable(const std::string& text);  // false: refused, the table is left empty
+    bool LoadTable(const std::string& text);  // false: refused or empty, the table is left empty
     // Where the effect stands in the world now.
     sVector WorldPosition(const sEffect& effect) const;
     int32_t GetFadeLevel() const { return mFade; }
@@ -82,8 +82,10 @@ class cEffectsService : public cIEffectsService {
     void Emit(sEffect& effect, int32_t count);
     bool Orphaned(cIOccupant* occupant) const;
     cIEffectsCanvas* Canvas();
+    void Report(const std::string& problem) const;
 
     cISimHost* mHost;
+    std::string mFileName;  // the effects file as the folder names it
     cEffectTable mTable;
     std::map<tEffectHandle, sEffect> mLive;
     std::vector<sParticle> mParticles;

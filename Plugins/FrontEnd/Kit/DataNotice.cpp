@@ -35,3 +35,23 @@ bool ShowRefusedTypes() {
     }
     return refused;
 }
+
+std::vector<std::string> RefusedMapLines() {
+    std::vector<std::string> lines;
+    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
+    std::string problem;
+    for (int32_t i = 0; catalog && i < catalog->GetCount(); ++i) {
+        if (catalog->GetProblem(i, &problem) && !problem.empty()) lines.push_back(problem);
+    }
+    return lines;
+}
+
+std::vector<std::string> RefusedTypeLines() {
+    std::vector<std::string> lines;
+    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
+    std::string problem;
+    for (int32_t i = 0; catalog && i < catalog->GetCount(); ++i) {
+        if (catalog->GetProblem(i, &problem) && !problem.empty()) lines.push_back(problem);
+    }
+    return lines;
+}

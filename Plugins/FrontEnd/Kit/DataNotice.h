@@ -3,6 +3,8 @@
 // files must not leave the player guessing: the refused files are named over the pages, each
 // with what is wrong with it, as the log named them (the host's data notice).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Shows why the catalogue's map at that index cannot be flown; false when it can (or there is
 // no such map), and nothing is shown then.
@@ -10,3 +12,6 @@ bool ShowMapProblem(int32_t index);
 // Every refused map; every refused aircraft type.
 void ShowRefusedMaps();
 bool ShowRefusedTypes();  // false: the catalogue refused no type
+// The lines of every refused map, every refused aircraft type: for a page to show itself.
+std::vector<std::string> RefusedMapLines();
+std::vector<std::string> RefusedTypeLines();

@@ -16,6 +16,12 @@ constexpr const char* kMainMenuKey = "MainMenu";
 constexpr const char* kDesktopKey = "Desktop";
 constexpr int32_t kMainMenuText = 360;
 constexpr int32_t kDesktopText = 361;
+constexpr int32_t kNoScenarioText = 368;
+constexpr int32_t kNoAircraftText = 369;
+// Why a menu is empty stands where its choice would: over the name and the picture of the
+// side's column, clear of the notices' band in the middle of the page's foot.
+constexpr int32_t kReasonY = 327, kReasonW = 164, kReasonH = 150;
+constexpr int32_t kScenarioReasonX = 22, kAircraftReasonX = 454;
 
 bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
     page->PlaceChild(label, x, 327, 107, 15);
@@ -28,6 +34,25 @@ bool IsLocalPlayerHost() {
     cRoster* roster = cRoster::Instance();
     bool host = false;
     return roster && roster->IsLocalPlayerHost(&host) && host;
+}
+
+// "no scenario: <file>: <what is wrong>", each refused file's line after the other.
+cWideText ReasonText(int32_t textId, const std::vector<std::string>& lines) {
+    cWideText text = TextOf(textId);
+    for (const std::string& line : lines) {
+        text.Text().push_back(u' ');
+        for (const char c : line) text.Text().push_back(char16_t(uint8_t(c)));
+    }
+    return text;
+}
+
+// A word-wrapped label of the page's font, added to the page.
+bool PlaceReason(cPanel* page, cTextLabel* label, int32_t x, const cWideText& text) {
+    page->PlaceChild(label, x, kReasonY, kReasonW, kReasonH);
+    label->Setup(kNameFont, 0, 0, 0, kOpaqueWhite, 0, 0, 0, 0);
+    label->SetSingleLine(false);
+    label->SetText(text);
+    return page->AddChild(label);
 }
 
 }  // namespace
@@ -57,6 +82,8 @@ void cSoloSetupPage::DeleteChildren() {
     mScenarioName.reset();
     mAircraftPicture.reset();
     mAircraftName.reset();
+    mScenarioReason.reset();
+    mAircraftReason.reset();
 }
 
 bool cSoloSetupPage::PassesScenarioFilter(int32_t index) const {
@@ -116,6 +143,32 @@ void cSoloSetupPage::ShowWhyMenusAreEmpty() const {
     if (mAircraftMenu->EntryCount() == 0) ShowRefusedTypes();
 }
 
+// The player reads on the page itself why there is nothing to choose: the files refused.
+bool cSoloSetupPage::PlaceReasons() {
+    mScenarioReason.reset();
+    mAircraftReason.reset();
+    bool result = true;
+    if (mScenarioMenu->EntryCount() == 0) {
+        const std::vector<std::string> lines = RefusedMapLines();
+        if (!lines.empty()) {
+            mScenarioReason = std::make_unique<cTextLabel>();
+            result = PlaceReason(this, mScenarioReason.get(), kScenarioReasonX,
+                                 ReasonText(kNoScenarioText, lines)) &&
+                     result;
+        }
+    }
+    if (mAircraftMenu->EntryCount() == 0) {
+        const std::vector<std::string> lines = RefusedTypeLines();
+        if (!lines.empty()) {
+            mAircraftReason = std::make_unique<cTextLabel>();
+            result = PlaceReason(this, mAircraftReason.get(), kAircraftReasonX,
+                                 ReasonText(kNoAircraftText, lines)) &&
+                     result;
+        }
+    }
+    return result;
+}
+
 bool cSoloSetupPage::OnCreate() {
     Clear();
     mScenarioButton = std::make_unique<cClickButton>();
@@ -164,6 +217,7 @@ bool cSoloSetupPage::OnCreate() {
     result = AddChild(mScenarioPicture.get()) && result;
     PlaceChild(mAircraftPicture.get(), 500, 360, kPictureSize, kPictureSize);
     result = AddChild(mAircraftPicture.get()) && result;
+    result = PlaceReasons() && result;
 
     result = PlaceDropMenu(this, mScenarioMenu.get(), 26, 47) && result;
     result = PlaceDropMenu(this, mAircraftMenu.get(), 176, 47) && result;

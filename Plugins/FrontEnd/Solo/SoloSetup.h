@@ -49,12 +49,16 @@ class cSoloSetupPage : public cPanel {
     cTextLabel* AircraftName() { return mAircraftName.get(); }
     cPicture* ScenarioPicture() { return mScenarioPicture.get(); }
     cPicture* AircraftPicture() { return mAircraftPicture.get(); }
+    // Where a menu is left empty by refused files: why, in the empty box; null otherwise.
+    cTextLabel* ScenarioReason() { return mScenarioReason.get(); }
+    cTextLabel* AircraftReason() { return mAircraftReason.get(); }
 
   private:
     void DeleteChildren();
     void FillScenarioMenu();
     void FillAircraftMenu();
     void ShowWhyMenusAreEmpty() const;
+    bool PlaceReasons();
     bool PassesScenarioFilter(int32_t index) const;
     bool PassesAircraftFilter(int32_t index, bool needRead) const;
     bool ChooseInitialScenario();
@@ -73,6 +77,8 @@ class cSoloSetupPage : public cPanel {
     std::unique_ptr<cTextLabel> mScenarioName;
     std::unique_ptr<cPicture> mAircraftPicture;
     std::unique_ptr<cTextLabel> mAircraftName;
+    std::unique_ptr<cTextLabel> mScenarioReason;
+    std::unique_ptr<cTextLabel> mAircraftReason;
 };
 
 // The page image for a side and a mode; pairs outside 0 and 1 get the Allied training image.

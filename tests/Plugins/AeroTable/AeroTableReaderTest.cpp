@@ -221,11 +221,68 @@ TEST(AeroTableReader, EachBrokenSubFileIsNamedWithWhatItLeavesOut) {
     EXPECT_TRUE(TakeSubFileProblems().empty());
 }
 
-TEST(AeroTableReader, MissingInitialConditionsFail) {
+// Initial conditions short of a figure would start the aircraft without fuel or air: the load
+// fails and names the file with what is wrong, and no record is written for a later load.
+TEST(AeroTableReader, InitialConditionsShortOfAFigureFailAndAreNamed) {
+    std::string whole;
+    {
+        cMemorySource files = AircraftFiles(AircraftP51());
+        ASSERT_TRUE(files.Read("FM.icd", &whole));
+    }
+    const struct {
+        const char* name;
+        std::string bytes;  // empty name: the file removed
+        const char* saying;
+    } kCases[] = {
+        {"missing", "", "missing"},
+        {"emptied", " \r\n", "empty"},
+        {"cut in half", whole.substr(0, whole.size() / 2), "cut short"},
+        {"fuel fractions cut", whole.substr(0, whole.rfind("0 0 0 0 0")), "cut short"},
+        {"a word for a figure", "0 0 0 0 fast 0 0 0 5000 59 -0.0035 29.92 0 0 1 1 0 0 0 0 0",
+         "\"fast\""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cMemorySource files = AircraftFiles(AircraftP51());
+        if (c.bytes.empty())
+            files.Remove("FM.icd");
+        else
+            files.Put("FM.icd", c.bytes);
+        auto af = std::make_unique<sAirframeData>();
+        TakeDescriptionProblem();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Load(files, af.get()), -1);
+        testing::internal::GetCapturedStderr();
+        const std::string line = TakeDescriptionProblem();
+        EXPECT_EQ(line.rfind("FM.icd: ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.saying), std::string::npos) << line;
+        EXPECT_FALSE(files.Has("FM.bdr"));
+    }
+}
+
+// Only a description that is not there at all leaves the record of an earlier load to fly; one
+// that stands there unreadable is named and the record is not flown in its place.
+TEST(AeroTableReader, AnUnreadableDescriptionIsNamedAndItsOldRecordNotFlown) {
     cMemorySource files = AircraftFiles(AircraftP51());
-    files.Remove("FM.icd");
     auto af = std::make_unique<sAirframeData>();
+    ASSERT_EQ(Load(files, af.get()), 0);
+    ASSERT_TRUE(files.Has("FM.bdr"));
+    files.PutUnreadable("FM.dat", "it is a named pipe or a device, not a regular file");
+    TakeDescriptionProblem();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Load(files, af.get()), -1);
+    testing::internal::GetCapturedStderr();
+    const std::string line = TakeDescriptionProblem();
+    EXPECT_EQ(line.rfind("FM.dat: it is a named pipe", 0), 0u) << line;
+    EXPECT_NE(line.find("FM.bdr"), std::string::npos) << line;
+    // With no description at all the record is what the aircraft is made of.
+    cMemorySource recordOnly;
+    std::string record;
+    ASSERT_TRUE(files.Read("FM.bdr", &record));
+    recordOnly.Put("FM.bdr", record);
+    *af = sAirframeData{};
+    EXPECT_EQ(Load(recordOnly, af.get()), 0);
+    EXPECT_STREQ(af->name, "P51");
 }
 
 TEST(AeroTableReader, AFailedCacheWriteKeepsTheLoadedAircraft) {

@@ -42,12 +42,13 @@ class TextBankModule : public ::testing::Test {
 };
 
 // The ids the table holds, as ranges (362 to 367: the solo pages' button captions, shown when a
-// page's picture, which paints them, did not load).
+// page's picture, which paints them, did not load; 368 and 369: why the setup page has no
+// scenario or no aircraft to offer).
 const std::pair<int, int> kIdRanges[] = {
     {1, 8},       {20, 20},     {30, 30},     {100, 103},   {106, 107},   {110, 113},
     {130, 137},   {150, 157},   {170, 171},   {180, 184},   {200, 201},   {210, 212},
     {215, 217},   {220, 222},   {225, 226},   {230, 242},   {250, 262},   {270, 282},
-    {290, 296},   {300, 306},   {310, 316},   {330, 340},   {360, 367},   {370, 373},
+    {290, 296},   {300, 306},   {310, 316},   {330, 340},   {360, 369},   {370, 373},
     {380, 383},   {390, 392},   {400, 408},   {420, 423},   {430, 432},   {435, 436},
     {440, 441},   {445, 445},   {450, 451},   {480, 481},   {490, 491},   {500, 507},
     {601, 603},   {700, 710},   {720, 741},   {750, 756},   {760, 766},   {1000, 1007},
@@ -78,7 +79,7 @@ TEST_F(TextBankModule, TableHoldsExactlyTheListedIds) {
         }
         EXPECT_EQ(Text(entry.id), text) << "loads back by id";
     }
-    EXPECT_EQ(table->count, 321u);
+    EXPECT_EQ(table->count, 323u);
     EXPECT_EQ(present, expected);
 }
 

@@ -51,7 +51,15 @@ TEST_F(OccupantFactoryTest, ScanTakesOccFilesOnlyAndTheFirstOfEachName) {
     cTestFactory factory(&mHost, Root() + "\\tree");
     EXPECT_EQ(TypeNames(factory), "");
     cTestFactory all(&mHost, Root());
-    EXPECT_EQ(TypeNames(all), "DUP INNER INSIDE LINKED P51 ZERO ");  // LINKED: its real folder
+    EXPECT_EQ(TypeNames(all),
+              "DUP FOLDER INNER INSIDE LINKED P51 ZERO ");  // LINKED: its real folder
+    // A type file that is a folder is kept refused, with its line for the menus; never read.
+    const cOccupantData* folder = all.GetOccupantData("FOLDER");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->mUnusable, 1);
+    EXPECT_EQ(folder->mResourceRead, 1);
+    EXPECT_NE(std::string(folder->mProblem).find("FOLDER.OCC: it is a folder"), std::string::npos)
+        << folder->mProblem;
 
     EXPECT_TRUE(all.HasOccupantType("P51"));
     EXPECT_FALSE(all.HasOccupantType("p51"));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +39,14 @@ void CopyRunTree(const fs::path& to) {
     fs::create_symlink(SIMHOST_PATH, to / "SimHost");
 }
 
-enum class eSpoil { kCutInHalf, kDelete, kEmpty };
+std::string RandomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string noise(size, '\0');
+    for (char& c : noise) c = char(random());
+    return noise;
+}
+
+enum class eSpoil { kCutInHalf, kDelete, kEmpty, kRandom };
 
 struct sFlightCase {
     const char* name;
@@ -101,6 +109,17 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
          eSpoil::kEmpty,
          {"SimHost: Plugins/UnitPlane/P51D/GUNS.LO: ", "holds no loadout line", "arms nothing"},
          true},
+        {"the guns' loadout cut in half",
+         "Plugins/UnitPlane/P51D/GUNS.LO",
+         eSpoil::kCutInHalf,
+         {"SimHost: Plugins/UnitPlane/P51D/GUNS.LO: ", "cut short"},
+         true},
+        // Shown as garbage on the briefing page, were it not named.
+        {"the briefing replaced by random bytes",
+         "Plugins/TheatreStock/FF01A.TXT",
+         eSpoil::kRandom,
+         {"SimHost: Plugins/TheatreStock/FF01A.TXT: ", "not text", "page is blank"},
+         true},
         {"the aircraft's skin cut short",
          "Plugins/UnitPlane/P51D/P51DSKIN.SUR",
          eSpoil::kCutInHalf,
@@ -118,6 +137,8 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
             CutInHalf(file);
         else if (c.spoil == eSpoil::kEmpty)
             Replace(file, "");
+        else if (c.spoil == eSpoil::kRandom)
+            Replace(file, RandomBytes(size_t(fs::file_size(file)), 11));
         else
             fs::remove(file);
 

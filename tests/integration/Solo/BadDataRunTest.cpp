@@ -3,6 +3,7 @@
 // what is wrong with it, said once; a missing page picture is also named on the screen, and so
 // is a map or aircraft whose file leaves a setup menu empty, where FLY then starts nothing.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,6 +128,37 @@ TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
          [](const fs::path& t) { CutTo(t / "Plugins" / "FrontEnd" / "mainmenu.pcx", 2000); },
          "mainmenu.pcx",
          {"cannot be read"}},
+        // Files read at the start that would otherwise be used broken without a word.
+        {"weapon file cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "Weapons" / "MG12.WPN"); },
+         "Plugins/Weapons/MG12.WPN",
+         {"cut short"}},
+        {"effects file emptied",
+         [](const fs::path& t) { Replace(t / "Plugins" / "EffectsService" / "EFFECTS.TXT", ""); },
+         "Plugins/EffectsService/EFFECTS.TXT",
+         {"holds no effect", "not drawn"}},
+        {"front end's character map spoiled",
+         [](const fs::path& t) {
+             const fs::path map = t / "Plugins" / "FrontEnd" / "FeSans.map";
+             std::mt19937 random(7);
+             std::string noise(size_t(fs::file_size(map)), '\0');
+             for (char& c : noise) c = char(random());
+             Replace(map, noise);
+         },
+         "Plugins/FrontEnd/FeSans.map",
+         {"character map", "not drawn"}},
+        {"front end's character map cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "FrontEnd" / "FeSans.map"); },
+         "Plugins/FrontEnd/FeSans.map",
+         {"cut short"}},
+        {"initial conditions cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "AeroTable" / "P51" / "FM.icd"); },
+         "Plugins/AeroTable/P51/FM.icd",
+         {"cut short", "not flown"}},
+        {"initial conditions emptied",
+         [](const fs::path& t) { Replace(t / "Plugins" / "AeroTable" / "P51" / "FM.icd", ""); },
+         "Plugins/AeroTable/P51/FM.icd",
+         {"empty", "not flown"}},
     };
     for (const sBadCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +174,52 @@ TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
         ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
         for (const char* words : c.saying)
             EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+        ASSERT_NO_FATAL_FAILURE(Quit());
+    }
+}
+
+// A flight description that stands there but cannot be read is named; the record an earlier
+// run wrote from the description it had is not flown in its place.
+TEST_F(BadDataRunTest, AnUnreadableFlightDescriptionIsNamedAndItsOldRecordNotFlown) {
+    const fs::path tree = mTemp.Path() / "tree";
+    const fs::path aero = tree / "Plugins" / "AeroTable" / "P51";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& file)> spoil;
+        const char* saying;
+    } kCases[] = {
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "a folder"},
+        {"a named pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         "named pipe"},
+        {"a loop of links", [](const fs::path& f) { fs::create_symlink(f.filename(), f); },
+         "loop of symbolic links"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(tree);
+        fs::remove(Stderr());
+        CopyRunTree(kGame, tree);
+        fs::remove(aero / "FM.bdr");
+        // A first run writes the record from the description as it stands.
+        ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
+        const auto until =
+            tClock::now() + std::chrono::milliseconds(uint64_t(kSayMs) * kRunSlowdown);
+        while (!fs::exists(aero / "FM.bdr") && tClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(aero / "FM.bdr")) << "no record written\n" << ReadAll(Stderr());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_NO_FATAL_FAILURE(Quit());
+
+        fs::remove(Stderr());
+        fs::remove(aero / "FM.dat");
+        ASSERT_NO_FATAL_FAILURE(c.spoil(aero / "FM.dat"));
+        ASSERT_NO_FATAL_FAILURE(Start("SDL_VIDEODRIVER=offscreen"));
+        ASSERT_TRUE(WaitForLine("Plugins/AeroTable/P51/FM.dat")) << ReadAll(Stderr());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::vector<std::string> lines = LinesNaming("Plugins/AeroTable/P51/FM.dat");
+        ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
+        EXPECT_NE(lines[0].find(c.saying), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("FM.bdr"), std::string::npos) << lines[0];
         ASSERT_NO_FATAL_FAILURE(Quit());
     }
 }
@@ -186,16 +264,32 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
 struct sEmptyMenuCase {
     const char* name;
     std::function<void(const fs::path& tree)> spoil;
-    int32_t gameEntry;       // in the main menu's game list
-    const char* page;        // the setup page's image
-    sScreenRegion unfilled;  // shows the page's own picture: nothing was chosen
+    int32_t gameEntry;     // in the main menu's game list
+    const char* page;      // the setup page's image
+    sScreenRegion reason;  // the empty choice's column, where the page says why
 };
 
-constexpr sScreenRegion kScenarioPicture = {44, 360, 96, 96};
-constexpr sScreenRegion kAircraftPicture = {500, 360, 96, 96};
+// The name and the picture of each choice, and the margins about them.
+constexpr sScreenRegion kScenarioBox = {22, 327, 164, 150};
+constexpr sScreenRegion kAircraftBox = {454, 327, 164, 150};
 constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
 constexpr sScreenRegion kNoticeRows = {190, 300, 260, 180};  // the band at the page's foot
 constexpr uint32_t kLoadMs = 90000;
+
+// Pixels white on the screen that are not light in the page's image: the letters of the reason
+// the page gives in the empty choice's column.
+int32_t ReasonPixels(const cGameWindow& w, const sShotImage& page, sScreenRegion at) {
+    const sShotImage desktop = w.DesktopPicture();
+    if (desktop.rgb.empty() || page.rgb.empty()) return 0;
+    auto light = [](const uint8_t* c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    int32_t count = 0;
+    for (int32_t y = at.y; y < at.y + at.h; ++y) {
+        for (int32_t x = at.x; x < at.x + at.w; ++x) {
+            if (light(desktop.At(x, y)) && !light(page.At(x, y))) ++count;
+        }
+    }
+    return count;
+}
 
 // Pixels yellow on the screen that are not yellow in the page's image: the notice's letters.
 int32_t NoticePixels(const cGameWindow& w, const sShotImage& page) {
@@ -220,15 +314,29 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
              const fs::path map = t / "Plugins" / "TheatreStock" / "FF01.MAP";
              CutTo(map, fs::file_size(map) * 2 / 5);
          },
-         2, "ff_alied.pcx", kScenarioPicture},
+         2, "ff_alied.pcx", kScenarioBox},
+        {"map file a folder",
+         [](const fs::path& t) {
+             const fs::path map = t / "Plugins" / "TheatreStock" / "FF01.MAP";
+             fs::remove(map);
+             fs::create_directory(map);
+         },
+         2, "ff_alied.pcx", kScenarioBox},
+        {"aircraft type file a folder",
+         [](const fs::path& t) {
+             const fs::path type = t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC";
+             fs::remove(type);
+             fs::create_directory(type);
+         },
+         2, "ff_alied.pcx", kAircraftBox},
         {"aircraft type file cut short",
          [](const fs::path& t) {
              CutWithin(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", "ANIM SHAPE: BODY");
          },
-         2, "ff_alied.pcx", kAircraftPicture},
+         2, "ff_alied.pcx", kAircraftBox},
         {"aircraft type file emptied",
          [](const fs::path& t) { Replace(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", ""); },
-         2, "ff_alied.pcx", kAircraftPicture},
+         2, "ff_alied.pcx", kAircraftBox},
         {"flight model with no wing",
          [&aero](const fs::path& t) {
              // A record written by an earlier run would be read in place of the figures.
@@ -239,7 +347,7 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
              const size_t line = figures.rfind('\n', wing) + 1;
              Replace(t / aero / "FM.dat", figures.replace(line, wing - line, "0"));
          },
-         2, "ff_alied.pcx", kAircraftPicture},
+         2, "ff_alied.pcx", kAircraftBox},
     };
     const fs::path tree = mTemp.Path() / "tree";
     for (const sEmptyMenuCase& c : kCases) {
@@ -258,11 +366,14 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
         ASSERT_TRUE(w.WaitFor("mainmenu.pcx", {{0, 100, 640, 280}}, kLoadMs)) << w.Errors();
         ASSERT_TRUE(OpenGameList(w)) << "no game list";
         ASSERT_TRUE(ChooseListedGame(w, c.gameEntry, c.page, kPageMiddle)) << "no setup page";
-        // Nothing to choose, and the page says which file and why.
+        // Nothing to choose, and the page says which file and why: in the notices' band, and
+        // in the empty choice's own column.
         const bool named = w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000);
+        const bool reasoned =
+            w.WaitUntil([&] { return ReasonPixels(w, page, c.reason) >= 60; }, 8000);
         w.Keep(KeptShotsFolder(mTemp.Path()), c.name, false);
         EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();
-        EXPECT_LT(w.Difference(page, c.unfilled), cGameWindow::kMatch) << "something was chosen";
+        EXPECT_TRUE(reasoned) << "no reason where the choice would be\n" << w.Errors();
         // FLY starts no flight: the page stays.
         w.Click(338 + 57, 11 + 15);
         w.Park();
