@@ -2,7 +2,8 @@
 // steps name, every tap as long as a person's (one fixed length for the whole flight: a quick
 // tap, a middling one, a long one), and every reading one the status bar or the view gives
 // (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
-// no leads, no reckoning. The take-off, the climb and the turn back.
+// no leads, no reckoning. The take-off, the climb, the turn back and the way back along the
+// runway.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@ constexpr int kRotateMph = 110, kRotateTaps = 2;
 constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
 constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
 constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
+constexpr int kDownwindPower = '4', kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
+constexpr int kNoseLowDeg = -2, kNoseHighDeg = 3;  // the nose near the horizon
 constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
 constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
 
@@ -98,7 +101,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     float tap = GetParam();
 };
 
-TEST_P(FirstFlight, TakesOffClimbsAndTurnsBackByTheReadmesWords) {
+TEST_P(FirstFlight, TakesOffClimbsTurnsBackAndFliesBackLevelByTheReadmesWords) {
     Frame();
     // Read on the runway before the start, as the README says.
     const int32_t field = BarFeet(), runway = BarHeading();
@@ -169,6 +172,44 @@ TEST_P(FirstFlight, TakesOffClimbsAndTurnsBackByTheReadmesWords) {
     EXPECT_LE(std::abs(Off(BarHeading(), back)), kRollOutDeg) << "in two minutes";
     EXPECT_GT(lowest, field + kGearUpFt);
     EXPECT_LT(widestBank, float(kBankMostDeg + 10));
+    // 7. Back along the runway: less power, some of the nose-up trim and a notch of the roll trim
+    // out, the nose kept near the horizon with a tap at most every two seconds, the heading held
+    // with a few degrees of bank.
+    Press(kDownwindPower);
+    Notch(8, kDownwindTrimOut);
+    Notch(4, kDownwindRollTrimOut);
+    auto levelNose = [&]() -> int32_t {
+        if (t - lastNose < 2.0f) return 0;
+        const int32_t key = Nose() < kNoseLowDeg ? VK_DOWN : Nose() > kNoseHighDeg ? VK_UP : 0;
+        if (key) lastNose = t;
+        return key;
+    };
+    const float downwind = t;
+    int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
+    while (t - downwind < 130.0f && !Down()) {
+        Look("downwind");
+        // Settled after the first swing of the nose that the trim's change sets off.
+        if (t - downwind > 40.0f) {
+            slowest = std::min(slowest, BarMph()), fastest = std::max(fastest, BarMph());
+            low = std::min(low, BarFeet()), high = std::max(high, BarFeet());
+        }
+        const int32_t off = Off(BarHeading(), back);
+        Keep(off < -3  ? -10.0f
+             : off > 3 ? 3.0f
+                       : -5.0f,
+             off < -3  ? -3.0f
+             : off > 3 ? 10.0f
+                       : 5.0f,
+             0, levelNose());
+    }
+    std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft\n", tap, slowest,
+                fastest, low - field, high - field);
+    ASSERT_FALSE(Down());
+    EXPECT_GE(slowest, 180);
+    EXPECT_LE(fastest, 240);
+    EXPECT_GT(low, field + 1000);
+    EXPECT_LT(high, field + 2200) << "level, not climbing away";
+    EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FirstFlight, ::testing::Values(0.15f, 0.25f, 0.35f));
