@@ -32,7 +32,9 @@ sAircraftFigures MakeP51() {
     s.panelChord[0] = 8.0, s.panelChord[1] = 7.0, s.panelChord[2] = 6.0, s.panelChord[3] = 4.8;
     s.panelY[0] = 2.5, s.panelY[1] = 7.0, s.panelY[2] = 11.5, s.panelY[3] = 16.0;
     s.aileronGain = 0.06;
-    s.flapLift50 = 0.6, s.flapDrag50 = 0.06, s.flapMoment50 = -0.08, s.flapRateDegPerS = 10.0;
+    // Full flap and the gear down give a glide of about 8 to 1 at 110 mph with the throttle closed;
+    // the flaps bring no pitch change of their own, so full nose-up trim holds about 105 mph.
+    s.flapLift50 = 0.6, s.flapDrag50 = 0.10, s.flapMoment50 = 0.0, s.flapRateDegPerS = 10.0;
     s.tailArea = 41.0, s.tailArmFt = 15.9, s.finArea = 19.0, s.finArmFt = 15.6, s.wingRefX = -0.4;
     s.tailIncidenceDeg = 0.5, s.elevatorDegPerPercent = 0.25, s.rudderDegPerPercent = 0.25;
     s.downwash = 0.11, s.sidewash = 0.05, s.machCritical = 0.7;
@@ -94,7 +96,7 @@ sAircraftFigures MakeP51() {
     // idle in about 17 s, and they hold the aircraft at a tenth of the throttle. Half as much
     // again noses it over on its three points at landing speeds when the stick is left alone;
     // a tenth more rolls it past 5 degrees.
-    s.gearDrag = 0.015, s.brakeLbPerPercent = 8.0, s.gearTransitS = 5.0;
+    s.gearDrag = 0.025, s.brakeLbPerPercent = 8.0, s.gearTransitS = 5.0;
     return s;
 }
 
