@@ -272,10 +272,12 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     std::printf("tap %.2f s: glides at %d to %d mph, sinking %.0f ft a minute, widest bank %.0f\n",
                 tap, glideSlow, glideFast, sink, glideBank);
     ASSERT_FALSE(Down());
-    EXPECT_GE(glideSlow, 90);
-    EXPECT_LE(glideFast, 125);
-    EXPECT_GT(sink, 600.0f);
-    EXPECT_LT(sink, 1400.0f);
+    // The flaps' and the gear's drag: without enough of it the trim holds 115 to 120 mph and
+    // it sinks under 850 ft a minute, too fast and too flat for the runway.
+    EXPECT_GE(glideSlow, 95);
+    EXPECT_LE(glideFast, 112);
+    EXPECT_GT(sink, 850.0f);
+    EXPECT_LT(sink, 1150.0f);
     EXPECT_LT(glideBank, 15.0f);
 }
 
