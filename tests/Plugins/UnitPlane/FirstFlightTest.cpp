@@ -2,8 +2,8 @@
 // steps name, every tap as long as a person's (one fixed length for the whole flight: a quick
 // tap, a middling one, a long one), and every reading one the status bar or the view gives
 // (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
-// no leads, no reckoning. The take-off, the climb, the turn back and the way back along the
-// runway.
+// no leads, no reckoning. The take-off, the climb, the turn back, the way back along the
+// runway, and the slowing down to a glide with the gear and full flap.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +27,8 @@ constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's f
 constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
 constexpr int kDownwindPower = '4', kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
 constexpr int kNoseLowDeg = -2, kNoseHighDeg = 3;  // the nose near the horizon
+constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
+constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
 constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
 constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
 
@@ -101,7 +103,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     float tap = GetParam();
 };
 
-TEST_P(FirstFlight, TakesOffClimbsTurnsBackAndFliesBackLevelByTheReadmesWords) {
+TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheReadmesWords) {
     Frame();
     // Read on the runway before the start, as the README says.
     const int32_t field = BarFeet(), runway = BarHeading();
@@ -184,6 +186,16 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackAndFliesBackLevelByTheReadmesWords) {
         if (key) lastNose = t;
         return key;
     };
+    auto onHeading = [&](int32_t heading, int32_t nose) {
+        const int32_t off = Off(BarHeading(), heading);
+        Keep(off < -3  ? -10.0f
+             : off > 3 ? 3.0f
+                       : -5.0f,
+             off < -3  ? -3.0f
+             : off > 3 ? 10.0f
+                       : 5.0f,
+             0, nose);
+    };
     const float downwind = t;
     int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
     while (t - downwind < 130.0f && !Down()) {
@@ -193,14 +205,7 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackAndFliesBackLevelByTheReadmesWords) {
             slowest = std::min(slowest, BarMph()), fastest = std::max(fastest, BarMph());
             low = std::min(low, BarFeet()), high = std::max(high, BarFeet());
         }
-        const int32_t off = Off(BarHeading(), back);
-        Keep(off < -3  ? -10.0f
-             : off > 3 ? 3.0f
-                       : -5.0f,
-             off < -3  ? -3.0f
-             : off > 3 ? 10.0f
-                       : 5.0f,
-             0, levelNose());
+        onHeading(back, levelNose());
     }
     std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft\n", tap, slowest,
                 fastest, low - field, high - field);
@@ -210,6 +215,70 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackAndFliesBackLevelByTheReadmesWords) {
     EXPECT_GT(low, field + 1000);
     EXPECT_LT(high, field + 2200) << "level, not climbing away";
     EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
+    // 8. Slowing down for a landing, straight on: the throttle closed, the gear down, the
+    // nose-up trim a notch every three seconds until it goes no further, a notch of flap every
+    // five seconds below 170 mph, the height held with a tap at most every two seconds.
+    Press('1');
+    Press(VK_OEM_MINUS);
+    Notch(3, kYawTrimNotches);
+    Press('G');
+    const float slowStart = t;
+    const int32_t hold = BarFeet();
+    float lastNotch = t, lastFlap = t;
+    int flaps = 0, trims = 0;
+    auto heightNose = [&]() -> int32_t {
+        if (t - lastNose < 2.0f) return 0;
+        const int32_t key = BarFeet() < hold - 50 ? VK_DOWN : BarFeet() > hold + 50 ? VK_UP : 0;
+        if (key) lastNose = t;
+        return key;
+    };
+    int32_t slowHigh = 0;
+    while (flaps < kFlapNotches && t - slowStart < 120.0f && !Down()) {
+        Look("slow");
+        if (trims < kApproachTrimNotches && t - lastNotch >= 3.0f)
+            Notch(2, 1), ++trims, lastNotch = t;
+        if (BarMph() < kFlapMph && t - lastFlap >= 5.0f) Press('F'), ++flaps, lastFlap = t;
+        slowHigh = std::max(slowHigh, BarFeet());
+        onHeading(back, heightNose());
+    }
+    std::printf(
+        "tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft at most above the start\n",
+        tap, BarMph(), t - slowStart, slowHigh - hold);
+    ASSERT_FALSE(Down());
+    EXPECT_EQ(flaps, kFlapNotches) << "in two minutes";
+    // 9. The glide: the throttle closed, the speed kept between 105 and 115 mph with a tap at
+    // most every two seconds, the wings near level.
+    auto glideNose = [&]() -> int32_t {
+        if (t - lastNose < 2.0f) return 0;
+        const int32_t mph = BarMph();
+        const int32_t key = mph < kGlideSlowMph ? VK_UP : mph > kGlideFastMph ? VK_DOWN : 0;
+        if (key) lastNose = t;
+        return key;
+    };
+    const float glide = t;
+    float glideFrom = 0.0f;
+    int32_t glideSlow = 999, glideFast = 0, glideTop = 0;
+    float glideBank = 0.0f;
+    while (t - glide < 60.0f && !Down()) {
+        Look("glide");
+        if (t - glide > 15.0f) {
+            if (!glideTop) glideTop = BarFeet(), glideFrom = t;
+            glideSlow = std::min(glideSlow, BarMph()), glideFast = std::max(glideFast, BarMph());
+            glideBank = std::max(glideBank, std::fabs(Bank()));
+        }
+        onHeading(back, glideNose());
+    }
+    const float sink = float(glideTop - BarFeet()) / (t - glideFrom) * 60.0f;
+    std::printf("tap %.2f s: glides at %d to %d mph, sinking %.0f ft a minute, widest bank %.0f\n",
+                tap, glideSlow, glideFast, sink, glideBank);
+    ASSERT_FALSE(Down());
+    // The flaps' and the gear's drag: without enough of it the trim holds 115 to 120 mph and
+    // it sinks under 850 ft a minute, too fast and too flat for the runway.
+    EXPECT_GE(glideSlow, 95);
+    EXPECT_LE(glideFast, 112);
+    EXPECT_GT(sink, 850.0f);
+    EXPECT_LT(sink, 1150.0f);
+    EXPECT_LT(glideBank, 15.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FirstFlight, ::testing::Values(0.15f, 0.25f, 0.35f));
