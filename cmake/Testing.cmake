@@ -159,3 +159,18 @@ function(vantorel_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
+
+# vantorel_test_lock(<executable> <resource> <test names...>): the discovered tests named hold the
+# resource (a fixed port, say) while they run, so no two tests of the suite that need it overlap.
+function(vantorel_test_lock name resource)
+  set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_lock_${resource}.cmake)
+  file(WRITE ${lock_file} "")
+  foreach(test IN LISTS ARGN)
+    # (CTest reads this without the policies that would allow IN_LIST.)
+    file(APPEND ${lock_file} "list(FIND ${name}_TESTS \"${test}\" found)\n"
+      "if(NOT found EQUAL -1)\n"
+      "  set_tests_properties(\"${test}\" PROPERTIES RESOURCE_LOCK ${resource})\n"
+      "endif()\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
+endfunction()

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -349,10 +350,33 @@ TEST_F(MatchServerRun, QuitAtAnyMoment) {
     }
 }
 
+namespace {
+// Whether a command can run in a network of its own here (as root, or with user namespaces).
+bool OwnNetworkAvailable() {
+    return std::system(("'" + std::string(OWN_NETWORK) + "' true").c_str()) == 0;
+}
+
+// Whether a program on this machine (a game hosted meanwhile, another suite) holds the default
+// port.
+bool DefaultPortHeld() {
+    int fd = DpListen(kDpDefaultPort, nullptr);
+    DpCloseSocket(fd);
+    return fd < 0;
+}
+}  // namespace
+
+// This test checks the default port itself: it runs the game and its server in a network of
+// their own, where nothing else holds that port. Where the system gives none it binds the
+// machine's (the suite's other tests that bind it wait for it), and it cannot run while
+// another program holds the port.
 TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
     // The game's networker starts the program beside its own, without a password or a port of
     // its own (none were given) and nothing on its standard input: the default port, no
     // password, other copies of that file ended.
+    const bool own = OwnNetworkAvailable();
+    if (!own && DefaultPortHeld())
+        GTEST_SKIP() << "another program holds the default port " << kDpDefaultPort
+                     << " and this system gives no network namespace of a test's own";
     std::filesystem::path folder = mTemp.Path() / "game";
     std::filesystem::create_directories(folder);
     std::filesystem::path server = folder / "MatchServer";
@@ -365,8 +389,11 @@ TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
         return pids;
     };
     {
-        cServerRun client(folder / "MatchClient", mTemp.Path(), {"0", "", "Alpha", "-SERVER"});
-        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2");
+        std::vector<std::string> words = {"0", "", "Alpha", "-SERVER"};
+        if (own) words.insert(words.begin(), (folder / "MatchClient").string());
+        cServerRun client(own ? std::filesystem::path(OWN_NETWORK) : folder / "MatchClient",
+                          mTemp.Path(), words);
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2") << Said(client);
         EXPECT_EQ(running().size(), 1u);
         // The only player leaving ends the game, and with it the server.
         client.CloseStdin();
