@@ -23,6 +23,8 @@ inline constexpr int32_t kMsPerSecond = 1000;
 inline constexpr int32_t kLowestGroundWu = -1000 * kWuPerMetre;
 inline constexpr int32_t kHighestGroundWu = 5000 * kWuPerMetre;
 inline constexpr float kMpsPerMph = 0.447f;
+// The statute mile an hour, exact: for reckoning from what the overlay shows, never the data's.
+inline constexpr double kMpsPerStatuteMph = 0.44704;
 // The host's own rounded forms of 1/182 and 65520 / 2 pi: results depend on these digits.
 inline constexpr double kDegreesPerAu = 0.0054945;
 inline constexpr double kAuPerRadian = 10427.832;

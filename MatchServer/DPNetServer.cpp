@@ -225,7 +225,7 @@ int32_t DPNetServer::StartListening() {
     desc.maxPlayers = MaxPlayers();
     desc.name = kSessionName;
     desc.password = mPassword;
-    int32_t r = mSession->Open(desc, mPort);
+    int32_t r = mSession->Open(desc, mAnyPort ? cDpServer::kDpAnyPort : int32_t(mPort));
     desc.password.assign(desc.password.size(), '\0');
     server_debug_line("DPOpen returned %d\n", int(r));
     if (r != kDpOk) return fail();

@@ -89,6 +89,9 @@ class DPNetServer : public NetServer {
     // ---- for the program and tests ----
     uint16_t Port() const { return mPort; }  // as given; the listening port once open
     uint16_t ListeningPort() const;
+    // Before StartListening: a port the system picks instead of the one given (ListeningPort
+    // tells which), so that a test or harness never needs a fixed port free.
+    void ListenOnAnyPort() { mAnyPort = true; }
     bool HasPassword() const { return mPassword[0] != 0; }
     // The game ids of the members of the session group behind a group's network id.
     std::vector<uint32_t> SessionGroupMembers(uint32_t netId);
@@ -125,6 +128,7 @@ class DPNetServer : public NetServer {
     void CloseSession();
 
     uint16_t mPort = 0;
+    bool mAnyPort = false;
     char mPassword[kSessionPasswordBytes] = {};
     bool mRandomPasswordFailed = false;  // then the session is not opened at all
     bool mPasswordFileRefused = false;

@@ -5,7 +5,9 @@
 #       CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DFUZZ=ON
 #       cmake --build build-fuzz --target <name>Fuzz
 #       mkdir -p /tmp/<name> && cd /tmp/<name> && \
-#         <build-fuzz>/Tools/Fuzz/<name>/<name>Fuzz -max_total_time=300 new <corpus>
+#         <build-fuzz>/Tools/Fuzz/<name>/<name>Fuzz -max_len=1052672 -max_total_time=300 new <corpus>
+#     (-max_len keeps whole the seeds just past the 1 MiB frame and file limits, which libFuzzer
+#     would cut at 1 MiB)
 #   - in every test build as <name>FuzzReplay, run by CTest over the corpus with the normal
 #     compiler, so an input that once crashed stays fixed and CI needs no clang.
 #

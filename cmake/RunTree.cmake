@@ -4,6 +4,11 @@
 set(VANTOREL_GAME_DIR ${PROJECT_BINARY_DIR}/game)
 file(MAKE_DIRECTORY ${VANTOREL_GAME_DIR})
 
+# The whole run tree: every program, plug-in module, shared library and data set in it. A test
+# that runs the game on the tree (or a copy of it) depends on this, so that a test built on its
+# own never flies without a file the tree should hold.
+add_custom_target(GameRunTree)
+
 # vantorel_program(<Name> SOURCES ...): a program placed at the top of the run tree.
 function(vantorel_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -13,6 +18,7 @@ function(vantorel_program name)
     RUNTIME_OUTPUT_DIRECTORY ${VANTOREL_GAME_DIR}
     ENABLE_EXPORTS ON)
   vantorel_run_tree_rpath(${name} ${VANTOREL_GAME_DIR})
+  add_dependencies(GameRunTree ${name})
 endfunction()
 
 # The run tree stands on its own: a module finds the tree's shared libraries by its own place
@@ -49,6 +55,7 @@ function(vantorel_plugin name)
   target_compile_definitions(${name} PRIVATE VANTOREL_PLUGIN_NAME="${name}")
   # Static libraries linked in (platform layers, NetCommon) stay private to the module.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  add_dependencies(GameRunTree ${name})
 endfunction()
 
 # vantorel_shared_library(<Name> SOURCES ... [LIBS ...]): a shared library linked by
@@ -62,4 +69,5 @@ function(vantorel_shared_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   vantorel_run_tree_rpath(${name} ${VANTOREL_GAME_DIR}/lib)
+  add_dependencies(GameRunTree ${name})
 endfunction()

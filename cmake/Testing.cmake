@@ -140,15 +140,18 @@ function(vantorel_test name)
     list(APPEND properties ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.txt")
   endif()
+  # Every test program runs with a runtime folder of its own, so that the single-instance names
+  # of its windows are never a running game's nor another suite's.
+  set(launcher ${PROJECT_SOURCE_DIR}/tests/support/OwnRuntime.sh)
   if(SANITIZE)
     # The GL driver that SDL's accelerated renderers load leaks when it is unloaded (and can
     # then no longer be named in a suppression), and its threads are not ours to race-check: on
     # a display these builds present through SDL's software renderer, so every report left is
     # one we can attribute. (Set through the test's launcher: the discovered tests take a single
     # environment entry.)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "env;SDL_RENDER_DRIVER=software;SDL_FRAMEBUFFER_ACCELERATION=0")
+    list(APPEND launcher env SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
   endif()
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
   # The discovery writes each property's value out as loose words, so a test with two labels
   # would take the properties after them as more labels (losing its timeout and environment):
@@ -158,4 +161,19 @@ function(vantorel_test name)
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+endfunction()
+
+# vantorel_test_lock(<executable> <resource> <test names...>): the discovered tests named hold the
+# resource (a fixed port, say) while they run, so no two tests of the suite that need it overlap.
+function(vantorel_test_lock name resource)
+  set(lock_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_lock_${resource}.cmake)
+  file(WRITE ${lock_file} "")
+  foreach(test IN LISTS ARGN)
+    # (CTest reads this without the policies that would allow IN_LIST.)
+    file(APPEND ${lock_file} "list(FIND ${name}_TESTS \"${test}\" found)\n"
+      "if(NOT found EQUAL -1)\n"
+      "  set_tests_properties(\"${test}\" PROPERTIES RESOURCE_LOCK ${resource})\n"
+      "endif()\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lock_file})
 endfunction()

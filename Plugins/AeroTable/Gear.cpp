@@ -106,7 +106,7 @@ void GearForces(const float* bodyForce, float yawMoment, float* force, float* mo
                     rollingSpeed < 5.0f ? 1.0f : 25.0f / (rollingSpeed * rollingSpeed);
                 lateralSpeed -=
                     sense *
-                    std::sin(float(c.rudder) * g.steeringDeg * factor * 0.01f * 0.0174532925199f) *
+                    std::sin(float(c.rudder) * g.steeringDeg * factor * 0.01f * kRadPerDeg) *
                     rollingSpeed;
             } else if (c.noseSteering == 2) {
                 gain = 10.0f;

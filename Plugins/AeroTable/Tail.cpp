@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float kDeg = 57.29577951308f;
 constexpr float kRateLimit = 0.296f;
 // No wing turns its flow down by more than this, whatever a lift coefficient asks.
 constexpr float kMaxDownwashRad = 0.7853982f;
@@ -53,7 +52,7 @@ float TailLift(const sFlightState& s, const sFlightControls& c, const float* was
         z += s.alphaRate / x * b;
         angle = ((float(c.elevator) + float(c.elevatorTrim) * 0.125f) * af.elevatorGain -
                  std::atan2(z, x)) *
-                    kDeg +
+                    kDegPerRad +
                 af.tailIncidenceDeg;
     } else {
         angle = s.pitchRate >= 0.0f ? 90.0f : -90.0f;
@@ -77,7 +76,7 @@ float FinForce(const sFlightState& s, const sFlightControls& c, const float* was
         y += s.betaRate / x * k;
         angle =
             -((float(c.rudder) + float(c.rudderTrim) * 0.125f) * af.rudderGain + std::atan2(y, x)) *
-            kDeg;
+            kDegPerRad;
     } else {
         angle = s.yawRate <= 0.0f ? -90.0f : 90.0f;
     }
@@ -86,7 +85,7 @@ float FinForce(const sFlightState& s, const sFlightControls& c, const float* was
 
 float FlcsPitchCommand(const sFlightControls& c, const sFlightState& s, float weight,
                        sAirframeData& af) {
-    const float alphaDeg = s.alpha * kDeg;
+    const float alphaDeg = s.alpha * kDegPerRad;
     const float cmd = float(c.elevator) + float(c.elevatorTrim);
     float gLimit;
     if (alphaDeg < K(af, 12))
@@ -132,9 +131,10 @@ float FlcsPitchCommand(const sFlightControls& c, const sFlightState& s, float we
     command = std::min(command, AngleFor(af, gLimit * perG - flapLift));
     command = std::max(command, AngleFor(af, gMin * perG - flapLift));
     const float stallCommanded =
-        FlapTable(af, offsetof(sAirframeData, stallAngleRad), c.flapCommandDeg) * kDeg;
+        FlapTable(af, offsetof(sAirframeData, stallAngleRad), c.flapCommandDeg) * kDegPerRad;
     if (command > stallCommanded) {
-        command = FlapTable(af, offsetof(sAirframeData, stallAngleRad), s.flapAngleDeg) * kDeg;
+        command =
+            FlapTable(af, offsetof(sAirframeData, stallAngleRad), s.flapAngleDeg) * kDegPerRad;
     }
     command = std::max(command, -K(af, 2));
     if (std::strcmp(af.name, "F-16") == 0) {
@@ -154,7 +154,7 @@ float FlcsPitchCommand(const sFlightControls& c, const sFlightState& s, float we
 float FlcsYawCommand(const sFlightControls& c, const sFlightState& s) {
     float command = float(c.rudder) * 0.1f;
     if (c.manualPitchOverride == 0.0f) {
-        const float alphaDeg = s.alpha * kDeg;
+        const float alphaDeg = s.alpha * kDegPerRad;
         if (alphaDeg > 26.0f)
             command = 0.0f;
         else if (alphaDeg > 14.0f)

@@ -76,6 +76,8 @@ class Transport : public TempDirTest {
         timing.keepAliveMs = 100;
         timing.lostAfterMs = 2000;
         mServer->SetSessionTiming(timing);
+        // Score requests go to a port nobody listens on, never to the listener's default one.
+        mServer->SetScoreListener("127.0.0.1", FreeLoopbackPort());
         return *mServer;
     }
     // Made, started and open for players.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -58,6 +59,19 @@ long DescriptorCount(int pid) {
     return count;
 }
 
+// Whether a command can run in a network of its own here (as root, or with user namespaces).
+bool OwnNetworkAvailable() {
+    return std::system(("'" + std::string(OWN_NETWORK) + "' true").c_str()) == 0;
+}
+
+// Whether a program on this machine (a game hosted meanwhile, another suite) holds the default
+// port.
+bool DefaultPortHeld() {
+    int fd = DpListen(kDpDefaultPort, nullptr);
+    DpCloseSocket(fd);
+    return fd < 0;
+}
+
 class MatchServerRun : public TempDirTest {
   protected:
     // The program with a free port, other copies left alone.
@@ -65,6 +79,8 @@ class MatchServerRun : public TempDirTest {
                                       const std::filesystem::path& program = MATCH_SERVER) {
         mPort = FreeLoopbackPort();
         args.insert(args.begin(), {"-nokill", "-port", std::to_string(mPort)});
+        if (std::find(args.begin(), args.end(), "-config") == args.end())
+            for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
         return std::make_unique<cServerRun>(program, mTemp.Path(), args);
     }
     // A game client in a folder of its own, so that its error stream does not overwrite the
@@ -80,6 +96,17 @@ class MatchServerRun : public TempDirTest {
         std::string text = "client's lines:\n";
         for (const std::string& line : client.Lines()) text += "  " + line + "\n";
         return text + "client's errors:\n" + client.Stderr();
+    }
+    // The game client from folder, with these words; with "-SERVER" it starts its server beside
+    // it as the game does, with no configuration: that server's score requests go to the
+    // listener's default port. So where the system gives one, the game runs in a network of its
+    // own, where they reach nobody's database.
+    static std::unique_ptr<cServerRun> StartGame(const std::filesystem::path& folder,
+                                                 const std::filesystem::path& runIn,
+                                                 std::vector<std::string> words, bool own) {
+        if (!own) return std::make_unique<cServerRun>(folder / "MatchClient", runIn, words);
+        words.insert(words.begin(), (folder / "MatchClient").string());
+        return std::make_unique<cServerRun>(OWN_NETWORK, runIn, words);
     }
     static bool Listening(cServerRun& run) {
         return !run.WaitForLine("106 (Server Listening)", kWaitMs).empty();
@@ -151,9 +178,9 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     // the thread ends): denied them by the strangers, it reports a bad object that is not there.
     if (kSanitizedRun) GTEST_SKIP() << "the strangers starve the sanitizer's runtime";
     mPort = FreeLoopbackPort();
-    cServerRun run(MATCH_SERVER, mTemp.Path(),
-                   {"-nokill", "-port", std::to_string(mPort), "-pass", "Plover"},
-                   "ulimit -n 24 && ");
+    std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass", "Plover"};
+    for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
+    cServerRun run(MATCH_SERVER, mTemp.Path(), args, "ulimit -n 24 && ");
     ASSERT_TRUE(Listening(run)) << run.Stderr();
     std::string instanceText, password;
     ASSERT_TRUE(run.Address(&instanceText, &password));
@@ -460,10 +487,18 @@ TEST_F(MatchServerRun, QuitAtAnyMoment) {
     }
 }
 
+// This test checks the default port itself: it runs the game and its server in a network of
+// their own, where nothing else holds that port. Where the system gives none it binds the
+// machine's (the suite's other tests that bind it wait for it), and it cannot run while
+// another program holds the port.
 TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
     // The game's networker starts the program beside its own, without a password or a port of
     // its own (none were given) and nothing on its standard input: the default port, no
     // password, other copies of that file ended.
+    const bool own = OwnNetworkAvailable();
+    if (!own && DefaultPortHeld())
+        GTEST_SKIP() << "another program holds the default port " << kDpDefaultPort
+                     << " and this system gives no network namespace of a test's own";
     std::filesystem::path folder = mTemp.Path() / "game";
     std::filesystem::create_directories(folder);
     std::filesystem::path server = folder / "MatchServer";
@@ -476,8 +511,9 @@ TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
         return pids;
     };
     {
-        cServerRun client(folder / "MatchClient", mTemp.Path(), {"0", "", "Alpha", "-SERVER"});
-        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2");
+        auto game = StartGame(folder, mTemp.Path(), {"0", "", "Alpha", "-SERVER"}, own);
+        cServerRun& client = *game;
+        EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2") << Said(client);
         EXPECT_EQ(running().size(), 1u);
         // The only player leaving ends the game, and with it the server.
         client.CloseStdin();
@@ -509,8 +545,10 @@ TEST_F(MatchServerRun, TheGameHandsItsServerThePasswordPrivatelyAndJoinsOnlyThat
     {
         // The server it starts has the password, and no other user sees it on its command line.
         mPort = FreeLoopbackPort();
-        cServerRun client(folder / "MatchClient", mTemp.Path(),
-                          {std::to_string(mPort), password, "Alpha", "-SERVER"});
+        auto game =
+            StartGame(folder, mTemp.Path(), {std::to_string(mPort), password, "Alpha", "-SERVER"},
+                      OwnNetworkAvailable());
+        cServerRun& client = *game;
         EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2") << Said(client);
         const std::vector<int> pids = running();
         ASSERT_EQ(pids.size(), 1u);

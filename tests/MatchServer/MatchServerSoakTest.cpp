@@ -131,8 +131,9 @@ class MatchServerSoak : public TempDirTest {};
 
 TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
     const uint16_t port = FreeLoopbackPort();
-    cServerRun server(MATCH_SERVER, mTemp.Path(),
-                      {"-nokill", "-port", std::to_string(port), "-pass", "Soak"});
+    std::vector<std::string> args = {"-nokill", "-port", std::to_string(port), "-pass", "Soak"};
+    for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
+    cServerRun server(MATCH_SERVER, mTemp.Path(), args);
     std::string instanceText, password;
     ASSERT_TRUE(server.Address(&instanceText, &password, kWaitMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kWaitMs).empty()) << server.Stderr();

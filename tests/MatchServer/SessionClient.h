@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -142,4 +144,15 @@ inline uint16_t FreeLoopbackPort() {
     uint16_t port = probe.Port();
     probe.Close();
     return port;
+}
+
+// The arguments that give a server under test a configuration file whose score listener is on
+// a loopback port nobody listens on: its score requests then never reach whatever runs on the
+// listener's default port (a developer's database, another suite's). The file is written in
+// folder, where the server must run (its name is given as it is there: the server keeps only
+// a short path).
+inline std::vector<std::string> NoScoreListener(const std::filesystem::path& folder) {
+    std::ofstream(folder / "noscore.cfg")
+        << "SCORE HOST: 127.0.0.1\nSCORE PORT: " << FreeLoopbackPort() << "\n";
+    return {"-config", "noscore.cfg"};
 }

@@ -119,6 +119,7 @@ class cStrangersFixture : public TempDirTest {
         mPort = FreeLoopbackPort();
         std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
                                          kStrangersPassword};
+        for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
         mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
         std::string instance, password;
         ASSERT_TRUE(mServer->Address(&instance, &password, kStrangersWaitMs));

@@ -5,6 +5,7 @@
 // can be kept under a name. The program still running at the end is killed.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,11 +57,11 @@ class cGameWindow {
     static void PassGameTime(uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
-    // The game's seconds since then. Its clock keeps to the wall clock, however slow the frames
-    // (each frame's step is the time that passed, up to a second): what the game does in a
-    // stretch of time is timed unstretched, unlike the bounds on waits, which slow builds
-    // stretch.
-    static double GameSeconds(tClock::time_point since) {
+    // Wall seconds since then. The game's clock keeps to these only while its frames take
+    // under a second (each frame's step is the time that passed, up to a second): what the
+    // game does in a stretch of time is timed unstretched, unlike the bounds on waits, which
+    // slow builds stretch.
+    static double WallSeconds(tClock::time_point since) {
         return std::chrono::duration<double>(tClock::now() - since).count();
     }
 
@@ -281,6 +283,48 @@ class cGameWindow {
     int mExitCode = -1;
     sShotImage mLast;
     int32_t mOriginX = 0, mOriginY = 0;
+};
+
+// The game's clock as its window shows it, for a test that keeps time by the wall clock: a frame
+// steps the game by the time that passed, but by a second at most, so a picture that stays the
+// same for longer than a second means a game that flew only a second of it. Fed every look's
+// picture; what the game lost is the time beyond a second between two changes. A game whose
+// picture never moves (a still screen) reads as one starved.
+class cGameClock {
+  public:
+    using tClock = std::chrono::steady_clock;
+    cGameClock() : mStart(tClock::now()), mChanged(mStart) {}
+    void See(const sShotImage& picture) {
+        const size_t hash = std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size()));
+        if (picture.rgb.empty() || hash == mHash) return;
+        const auto now = tClock::now();
+        mHash = hash;
+        mLostS += std::max(0.0, Seconds(now - mChanged) - 1.0);
+        mChanged = now;
+    }
+    double WallSeconds() const { return Seconds(tClock::now() - mStart); }
+    // At most the wall seconds since the start, less what the game lost until now.
+    double GameSeconds() const {
+        return WallSeconds() - mLostS - std::max(0.0, Seconds(tClock::now() - mChanged) - 1.0);
+    }
+    // Whether the game flew less than half the wall time: too little for a test that times the
+    // game's doings by the wall clock to judge them.
+    bool Starved() const { return GameSeconds() < 0.5 * WallSeconds(); }
+    std::string Said() const {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the game was starved of time: its clock went about %.1f s in %.1f s of "
+                      "wall time (frames slower than a second)",
+                      GameSeconds(), WallSeconds());
+        return text;
+    }
+
+  private:
+    static double Seconds(tClock::duration d) { return std::chrono::duration<double>(d).count(); }
+    tClock::time_point mStart, mChanged;
+    size_t mHash = 0;
+    double mLostS = 0.0;
 };
 
 // Where kept pictures go: VANTOREL_KEEP_SHOTS when it is set, else `fallback`.

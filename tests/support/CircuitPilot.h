@@ -49,9 +49,8 @@ struct sPilotHands {
 
 class cCircuitPilot {
   public:
-    // The statute mile an hour in metres a second and standard gravity in metres a second
-    // squared: the pilot's own reckoning, not the game's rounded digits.
-    static constexpr double kMpsPerMphExact = 0.44704, kGravityMs2 = 9.81;
+    // Standard gravity in metres a second squared: the pilot's own reckoning.
+    static constexpr double kGravityMs2 = 9.81;
     enum ePhase { kRun, kRotate, kClimb, kTurnOut, kDownwind, kTurnIn, kFinal, kRollOut, kDone };
 
     // The field's height and the runway's heading, read on the runway before the start.
@@ -159,7 +158,8 @@ class cCircuitPilot {
     // How far the approach from this height runs along the ground, and the way the turn onto it
     // carries the aircraft back towards the field.
     static double ApproachM(int32_t height) {
-        return (std::max(height, 0) / kApproachFps + 10.0) * kApproachMph * kMpsPerMphExact + 800.0;
+        return (std::max(height, 0) / kApproachFps + 10.0) * kApproachMph * kMpsPerStatuteMph +
+               800.0;
     }
     void Stick(const sReading& r, const sAim& aim, sPilotHands& hands);
     void Trim(const sReading& r, double& work, double error, int32_t& notches, int32_t most,
@@ -309,7 +309,7 @@ inline void cCircuitPilot::Reckon(const sPilotLook& look) {
     if (!mSeen.empty()) {
         // Between two looks the aircraft flew the mean of their headings.
         const sSeen& last = mSeen.back();
-        const double metres = (now - last.s) * look.mph * kMpsPerMphExact;
+        const double metres = (now - last.s) * look.mph * kMpsPerStatuteMph;
         const double off =
             (OffFrom(look.heading, mRunway) + 0.5 * OffFrom(last.heading, look.heading)) /
             kDegreesPerRadian;
@@ -463,7 +463,7 @@ inline cCircuitPilot::sAim cCircuitPilot::AimDownwind(const sReading& r) {
     // Abeam the runway by as much as the turn back at this speed and the circuit's bank carries
     // the aircraft across: the turn then ends on the runway's line.
     sAim aim;
-    const double speedMs = r.look.mph * kMpsPerMphExact;
+    const double speedMs = r.look.mph * kMpsPerStatuteMph;
     const double besideM =
         2.0 * speedMs * speedMs / (kGravityMs2 * std::tan(kCircuitBankDeg / kDegreesPerRadian));
     const int32_t correction =
@@ -518,7 +518,7 @@ inline cCircuitPilot::sAim cCircuitPilot::AimFinal(const sReading& r, sPilotHand
     // Down the line to the touchdown point: the sink that reaches the ground there at the speed
     // shown, then a flare over the runway.
     const double toGoM = std::max(kTouchdownM - mAlongM, 200.0);
-    const double glide = -height / (toGoM / std::max(look.mph * kMpsPerMphExact, 30.0));
+    const double glide = -height / (toGoM / std::max(look.mph * kMpsPerStatuteMph, 30.0));
     const double sink = height > kFlareFeet     ? std::clamp(glide, -25.0, -3.0)
                         : height > kHoldOffFeet ? -5.0
                                                 : -2.0;

@@ -219,8 +219,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int noInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     cScriptedListener listener;
-    const char* argv[] = {"MatchServer", "-port", "0", "-pass", kPassword};
+    const char* argv[] = {"MatchServer", "-pass", kPassword};
     DPNetServer server(int(std::size(argv)), argv);
+    // Copies run side by side (-jobs, another suite): none may need the default port.
+    server.ListenOnAnyPort();
     server.SetStreams(quiet, quiet);
     server.SetConsoleInput(noInput);
     server.SetGameOptionsFolder("/nonexistent-folder");

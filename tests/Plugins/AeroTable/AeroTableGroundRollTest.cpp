@@ -13,7 +13,6 @@
 namespace {
 
 constexpr float kFpsPerKnot = 1.688f;
-constexpr float kDeg = 57.29578f;
 
 // Settled on its wheels, then put to a roll along its heading at the given speed.
 void RollingAt(cTestFlight& f, float knots) {
@@ -60,8 +59,9 @@ TEST(AeroTableGroundRoll, FullBrakesStopTheRollOutOnTheWheels) {
                 lowG = std::min(lowG, f.s->loadNormal);
                 highG = std::max(highG, f.s->loadNormal);
             }
-            lowestPitch = std::min(lowestPitch, cTestFlight::Signed(f.s->pitchRad) * kDeg);
-            worstRoll = std::max(worstRoll, std::fabs(cTestFlight::Signed(f.s->rollRad)) * kDeg);
+            lowestPitch = std::min(lowestPitch, cTestFlight::Signed(f.s->pitchRad) * kDegPerRad);
+            worstRoll =
+                std::max(worstRoll, std::fabs(cTestFlight::Signed(f.s->rollRad)) * kDegPerRad);
         }
         const float feet = std::hypot(f.s->position[0] - startX, f.s->position[1] - startY);
         std::printf(
@@ -122,8 +122,9 @@ TEST(AeroTableGroundRoll, GentleLandingTouchesDownWithoutBouncing) {
         EXPECT_EQ(offTheWheels, 0);
         EXPECT_LT(highest - touchHeight, 1.0f);
         EXPECT_LT(rolled, 30.0f);
-        EXPECT_LT(std::fabs(cTestFlight::Signed(f.s->rollRad)) * kDeg, 5.0f);
-        EXPECT_GT(cTestFlight::Signed(f.s->pitchRad) * kDeg, 0.0f) << "on its tail wheel again";
+        EXPECT_LT(std::fabs(cTestFlight::Signed(f.s->rollRad)) * kDegPerRad, 5.0f);
+        EXPECT_GT(cTestFlight::Signed(f.s->pitchRad) * kDegPerRad, 0.0f)
+            << "on its tail wheel again";
     }
 }
 

@@ -225,12 +225,12 @@ TEST(AeroTableTail, NoFlowAlongTheTailLooksUpNinetyDegrees) {
 TEST(AeroTableFlcs, YawCommandFadesWithAngleOfAttack) {
     sRecords r;
     r.c.rudder = 100;
-    r.s.alpha = 20.0f * 0.0174532925f;
-    EXPECT_NEAR(FlcsYawCommand(r.c, r.s), 5.0f * 0.0174532f, 1e-5f);
-    r.s.alpha = 30.0f * 0.0174532925f;
+    r.s.alpha = 20.0f * kRadPerDeg;
+    EXPECT_NEAR(FlcsYawCommand(r.c, r.s), 5.0f * kRadPerDeg, 1e-5f);
+    r.s.alpha = 30.0f * kRadPerDeg;
     EXPECT_FLOAT_EQ(FlcsYawCommand(r.c, r.s), 0.0f);
     r.c.manualPitchOverride = 1.0f;
-    EXPECT_NEAR(FlcsYawCommand(r.c, r.s), 10.0f * 0.0174532f, 1e-5f);
+    EXPECT_NEAR(FlcsYawCommand(r.c, r.s), 10.0f * kRadPerDeg, 1e-5f);
 }
 
 TEST(AeroTableFlcs, RollLawStaysWithinFullDeflection) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Plugins/AeroTable/DescriptionSource.h"
+#include "Plugins/AeroTable/TableModel.h"
 #include "Plugins/AeroTable/TableFlightModel.h"
 #include "Tools/DataKit/AeroTableWriter.h"
 #include "tests/support/FakeHost.h"
@@ -70,7 +71,8 @@ class cTestFlight {
             mAileronI + Scale() * (100.0f * roll + 30.0f * s->rollRate), -100.0f, 100.0f);
         c->aileron = 0;
         c->aileronTrim = int32_t(aileron * 10.0f);
-        c->rudderTrim = int32_t(std::clamp(s->beta * 57.3f * 20.0f * Scale(), -400.0f, 400.0f));
+        c->rudderTrim =
+            int32_t(std::clamp(s->beta * kDegPerRad * 20.0f * Scale(), -400.0f, 400.0f));
     }
     // Pitch attitude toward a vertical speed (ft/s); elevator through its 1/8-percent trim.
     void HoldVerticalSpeed(float targetFps, float frameS) {

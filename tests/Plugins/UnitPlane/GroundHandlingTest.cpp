@@ -72,7 +72,8 @@ TEST_F(GroundHandling, OneBrakeTurnsItThroughARightAngle) {
         std::printf("%s brake: 90 degrees in %.1f s\n", k.side, took);
         EXPECT_LT(took, 17.0f) << "seconds for 90 degrees";
         Hold({}, 3.0f, "let go", 1.0f);
-        EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 3.0f) << "degrees a second, 3 s after";
+        EXPECT_LT(std::fabs(S().yawRate) * float(kDegreesPerRadian), 3.0f)
+            << "degrees a second, 3 s after";
         EXPECT_LT(Mph(), 25.0f);
         EXPECT_GT(aircraft->mHitPoints, 0);
     }

@@ -54,8 +54,9 @@ class KeyboardFlight : public AircraftTest {
             "rpm=%4.0f q=%6.1f p=%6.1f r=%6.1f g=%5.2f a=%5.1f b=%5.1f el=%4d ai=%4d ru=%4d "
             "wh=%d%d%d\n",
             what, t, s.tasKnots, s.position[2], s.verticalSpeedFps, Deg(s.pitchRad), Deg(s.rollRad),
-            Deg(s.headingRad), s.engineRpm[0], s.pitchRate * 57.3f, s.rollRate * 57.3f,
-            s.yawRate * 57.3f, s.loadNormal, s.alpha * 57.3f, s.beta * 57.3f,
+            Deg(s.headingRad), s.engineRpm[0], s.pitchRate * float(kDegreesPerRadian),
+            s.rollRate * float(kDegreesPerRadian), s.yawRate * float(kDegreesPerRadian),
+            s.loadNormal, s.alpha * float(kDegreesPerRadian), s.beta * float(kDegreesPerRadian),
             aircraft->mControls->elevator, aircraft->mControls->aileron,
             aircraft->mControls->rudder, s.wheelContact[0], s.wheelContact[1], s.wheelContact[2]);
     }

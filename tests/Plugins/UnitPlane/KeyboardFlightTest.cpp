@@ -39,7 +39,7 @@ TEST_F(KeyboardFlightAloft, DownRaisesTheNoseAndUpLowersIt) {
         host.keysDown = {key};
         for (int i = 0; i < 15; ++i) {  // a tap of 0.3 s
             Frame();
-            fastest = std::max(fastest, sign * S().pitchRate * 57.3f);
+            fastest = std::max(fastest, sign * S().pitchRate * float(kDegreesPerRadian));
         }
         host.keysDown.clear();
         for (int i = 0; i < 10; ++i) Frame();
@@ -82,18 +82,20 @@ struct sKeyPilot {
         if (now < nextLookS) return;
         nextLookS = now + 0.1f;
         // Roll: positive is the left wing down.
-        const float roll = Deg(s.rollRad) - bankDeg + 0.3f * s.rollRate * 57.3f;
+        const float roll = Deg(s.rollRad) - bankDeg + 0.3f * s.rollRate * float(kDegreesPerRadian);
         if (std::fabs(roll) > 2.0f) {
             rollKey = roll > 0.0f ? VK_RIGHT : VK_LEFT;
             rollHoldS = std::min(0.03f + 0.01f * std::fabs(roll), 0.2f);
         }
-        const float pitch = Deg(s.pitchRad) - pitchDeg + 0.3f * s.pitchRate * 57.3f;
+        const float pitch =
+            Deg(s.pitchRad) - pitchDeg + 0.3f * s.pitchRate * float(kDegreesPerRadian);
         if (std::fabs(pitch) > 1.0f) {
             pitchKey = pitch > 0.0f ? VK_UP : VK_DOWN;
             pitchHoldS = std::min(0.04f + 0.012f * std::fabs(pitch), 0.2f);
         }
         if (steer) {
-            const float off = DegreesOff(Deg(s.headingRad), headingDeg) + 1.0f * s.yawRate * 57.3f;
+            const float off = DegreesOff(Deg(s.headingRad), headingDeg) +
+                              1.0f * s.yawRate * float(kDegreesPerRadian);
             if (std::fabs(off) > 1.0f) {
                 // Heading grows clockwise: a positive error is the nose right of the runway.
                 rudderKey = off > 0.0f ? VK_OEM_COMMA : VK_OEM_PERIOD;
@@ -258,12 +260,13 @@ TEST_F(KeyboardFlight, BothBrakesStopAPirouette) {
     Hold({'1'}, 0.1f, "idle");
     Hold({VK_OEM_MINUS}, 0.1f, "closed");
     Hold({VK_OEM_4, VK_OEM_6}, 6.0f, "brakes", 1.0f);
-    EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 2.0f) << "degrees a second after 6 s of brakes";
+    EXPECT_LT(std::fabs(S().yawRate) * float(kDegreesPerRadian), 2.0f)
+        << "degrees a second after 6 s of brakes";
     EXPECT_LT(S().tasKnots, 3.0f);
     // Let go, it stays still.
     const float stopped = Deg(S().headingRad);
     Hold({}, 5.0f, "still", 1.0f);
-    EXPECT_LT(std::fabs(S().yawRate) * 57.3f, 2.0f);
+    EXPECT_LT(std::fabs(S().yawRate) * float(kDegreesPerRadian), 2.0f);
     EXPECT_LT(std::fabs(DegreesOff(Deg(S().headingRad), stopped)), 2.0f) << "degrees";
     EXPECT_GT(aircraft->mHitPoints, 0);
 }
@@ -434,7 +437,7 @@ TEST_P(KeyboardFlightPace, TheCircuitPilotFliesACircuitByTheStatusBar) {
         const sVector& v = aircraft->mVelocity;
         look.mph = int32_t(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z) /
                            1024.0 * 2.2369363);
-        int32_t heading = int32_t(0.5 + double(s.headingRad) * 57.29578) % 360;
+        int32_t heading = int32_t(0.5 + double(s.headingRad) * kDegreesPerRadian) % 360;
         look.heading = heading < 0 ? heading + 360 : heading;
         // The picture's horizon: the hills beyond the field lift its edge a little, and one column
         // or another misreads it.

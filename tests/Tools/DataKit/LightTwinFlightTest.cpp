@@ -70,16 +70,16 @@ TEST(LightTwinFlight, TheStickRollsAndPitchesIt) {
         roll.c->aileron = 100;
         roll.Step(kFrameS);
     }
-    const float banked = std::fabs(cTestFlight::Signed(roll.s->rollRad)) * 57.3f;
+    const float banked = std::fabs(cTestFlight::Signed(roll.s->rollRad)) * kDegPerRad;
     sTwin pitch(5000.0f);
     pitch.SettledKnots(5000.0f, 5.0f);
-    const float before = cTestFlight::Signed(pitch.s->pitchRad) * 57.3f;
+    const float before = cTestFlight::Signed(pitch.s->pitchRad) * kDegPerRad;
     for (int i = 0; i < int(1.5f / kFrameS); ++i) {
         pitch.Level(kFrameS);
         pitch.c->elevator = -100;
         pitch.Step(kFrameS);
     }
-    const float raised = cTestFlight::Signed(pitch.s->pitchRad) * 57.3f - before;
+    const float raised = cTestFlight::Signed(pitch.s->pitchRad) * kDegPerRad - before;
     std::printf("VB7: 3 s of full aileron %.0f deg of bank; 1.5 s of full back stick %.0f deg\n",
                 double(banked), double(raised));
     EXPECT_GT(banked, 45.0f);

@@ -116,6 +116,9 @@ TEST_P(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
     const std::string& errors = run.errors;
     ASSERT_TRUE(run.ended) << "SimHost did not end\n" << logText << errors;
     EXPECT_EQ(run.exitCode, 0) << errors;
+    // The effects come from the run tree's effects file: without it (or with it refused) the
+    // service says so, and there would be no fire or smoke to see.
+    EXPECT_EQ(errors.find("EffectsService: "), std::string::npos) << errors;
     ASSERT_TRUE(Logged(log, "FrontEnd game started", nullptr)) << logText << errors;
     EXPECT_TRUE(Logged(log, "FrontEnd game ended", nullptr)) << logText;
 
@@ -147,7 +150,10 @@ TEST_P(EngagementTest, FlakFiresTheShipSailsAndTheBailedOutPilotsChuteOpens) {
     ASSERT_EQ(explosion.width, 640) << "no picture of the explosion\n" << logText;
     EXPECT_GE(CountPixels(wake, 160, 120, 479, 359, Foam), 100) << "no foam by the ship";
     EXPECT_GE(CountPixels(smoke, 0, 160, 319, 359, Smoke), 500) << "no smoke behind the aircraft";
-    EXPECT_GE(CountPixels(explosion, 160, 120, 479, 359, Fireball), 1500) << "no fireball";
+    // The fireball stays where the target blew up while the camera follows the target on: at a
+    // slow pace it may lie off the middle by the time the picture is taken, so the whole
+    // picture below the status bar counts.
+    EXPECT_GE(CountPixels(explosion, 0, 40, 639, 479, Fireball), 1500) << "no fireball";
     // Nothing of the fireball's colour before it (below the status bar, whose gauges are yellow).
     EXPECT_EQ(CountPixels(smoke, 0, 40, 639, 479, Fireball), 0)
         << "fireball colours before the blast";

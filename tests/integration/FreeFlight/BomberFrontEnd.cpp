@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Include/InterfaceIds.h"
+#include "Include/Units.h"
 #include "Include/cIAircraftOccupant.h"
 #include "Include/cIFlightModel.h"
 #include "tests/integration/FreeFlight/CrashApi.h"
@@ -20,7 +21,6 @@ constexpr float kHoldS = 8.0f;
 // An air start holds its climbing power until the throttle lever moves from where the start
 // found it: the lever is closed only once the start has seen it open.
 constexpr float kLeverSeenS = 0.5f;
-constexpr float kDegPerRad = 57.29578f;
 
 class cBomberFrontEnd : public cFlightFrontEnd {
   public:
@@ -40,7 +40,8 @@ class cBomberFrontEnd : public cFlightFrontEnd {
         mStepS += mHost->GetFrameSeconds();
         const sFlightState* s = State();
         if (!s) return flown >= mFlightFrames;
-        const float roll = std::fabs(std::remainder(s->rollRad, 6.2831853f)) * kDegPerRad;
+        const float roll =
+            std::fabs(std::remainder(s->rollRad, 6.2831853f)) * float(kDegreesPerRadian);
         switch (mStep) {
             case 0:  // up and away, engines running, full throttle
                 Lift();

@@ -22,6 +22,7 @@
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/SoloRoad.h"
+#include "tests/integration/Solo/SpoiledRun.h"
 #include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 using tClock = std::chrono::steady_clock;
 
 const fs::path kGame = VANTOREL_GAME_DIR;
-constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
 
 // Cut in the middle of the first line that holds `text`.
 void CutWithin(const fs::path& file, const std::string& text) {
@@ -49,62 +49,18 @@ struct sBadCase {
     std::vector<const char*> saying;  // also on that line
 };
 
-class BadDataRunTest : public TempDirTest {
+class BadDataRunTest : public cSpoiledRunTest {
   protected:
-    ~BadDataRunTest() override {
-        if (mPid > 0) {
-            int code = 0;
-            kill(mPid, SIGKILL);
-            kernel_process_wait(mPid, 10000, &code);
-        }
-        const std::string reports = mLogs.ReportsOnce();
-        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
-    }
     void Start(const std::string& environment) {
-        const fs::path tree = mTemp.Path() / "tree";
-        const std::string command = "cd '" + tree.string() + "' && unset SDL_VIDEODRIVER && " +
-                                    environment + " XDG_RUNTIME_DIR='" + mTemp.Path().string() +
-                                    "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
-                                    SIMHOST_PATH + "' 2>'" + Stderr().string() + "'";
-        std::string error;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
-        ASSERT_GT(mPid, 0) << error;
+        StartCommand("cd '" + Tree().string() + "' && unset SDL_VIDEODRIVER && " + environment +
+                     " XDG_RUNTIME_DIR='" + mTemp.Path().string() + "' SDL_AUDIODRIVER=dummy " +
+                     mLogs.Assignments() + "exec '" + SIMHOST_PATH + "' 2>'" + Stderr().string() +
+                     "'");
     }
-    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
     // The standard error's lines that name the file.
     std::vector<std::string> LinesNaming(const std::string& file) const {
-        std::vector<std::string> found;
-        for (const std::string& line : ReadLines(Stderr())) {
-            if (line.find(file) != std::string::npos) found.push_back(line);
-        }
-        return found;
+        return LinesSaying(Stderr(), file);
     }
-    bool WaitForLine(const std::string& file) {
-        const auto until =
-            tClock::now() + std::chrono::milliseconds(uint64_t(kSayMs) * kRunSlowdown);
-        while (tClock::now() < until) {
-            if (!LinesNaming(file).empty()) return true;
-            int code = 0;
-            if (kernel_process_wait(mPid, 0, &code)) {
-                mPid = -1;
-                return !LinesNaming(file).empty();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    // A quit request still ends the program in order.
-    void Quit() {
-        if (mPid <= 0) return;
-        ASSERT_EQ(kill(mPid, SIGTERM), 0);
-        int code = -1;
-        ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";
-        mPid = -1;
-        EXPECT_EQ(code, 0);
-    }
-
-    int mPid = -1;
-    cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
 };
 
 TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {

@@ -22,6 +22,7 @@
 #include "tests/integration/GameWindow.h"
 #include "tests/integration/SimHostRun.h"
 #include "tests/integration/SoloRoad.h"
+#include "tests/integration/Solo/SpoiledRun.h"
 #include "tests/integration/SpoiledRunTree.h"
 #include "tests/support/PcxShot.h"
 #include "tests/support/TempDir.h"
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 using tClock = std::chrono::steady_clock;
 
 const fs::path kGame = VANTOREL_GAME_DIR;
-constexpr uint32_t kSayMs = 60000;  // only a run that never says it waits this out
 constexpr uint32_t kLoadMs = 90000;
 
 // The run tree's folders and colour files; the programs stay out.
@@ -78,19 +78,8 @@ struct sNamedCase {
     std::vector<const char*> saying;  // also on that line
 };
 
-class NoticesRunTest : public TempDirTest {
+class NoticesRunTest : public cSpoiledRunTest {
   protected:
-    ~NoticesRunTest() override {
-        if (mPid > 0) {
-            int code = 0;
-            kill(mPid, SIGKILL);
-            kernel_process_wait(mPid, 10000, &code);
-        }
-        const std::string reports = mLogs.ReportsOnce();
-        if (!reports.empty()) ADD_FAILURE() << "SimHost's sanitizer reported:\n" << reports;
-    }
-    fs::path Tree() const { return mTemp.Path() / "tree"; }
-    fs::path Stderr() const { return mTemp.Path() / kSimHostStderrFile; }
     fs::path Stdout() const { return mTemp.Path() / "stdout.txt"; }
     void FreshTree() {
         fs::remove_all(Tree());
@@ -99,46 +88,11 @@ class NoticesRunTest : public TempDirTest {
         CopyRunTree(Tree());
     }
     void Start() {
-        const std::string command =
-            "cd '" + Tree().string() + "' && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR='" +
-            mTemp.Path().string() + "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() + "exec '" +
-            SIMHOST_PATH + "' >'" + Stdout().string() + "' 2>'" + Stderr().string() + "'";
-        std::string error;
-        mPid = kernel_process_start({"/bin/sh", "-c", command}, SimHostStartOptions(), &error);
-        ASSERT_GT(mPid, 0) << error;
+        StartCommand("cd '" + Tree().string() + "' && SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR='" +
+                     mTemp.Path().string() + "' SDL_AUDIODRIVER=dummy " + mLogs.Assignments() +
+                     "exec '" + SIMHOST_PATH + "' >'" + Stdout().string() + "' 2>'" +
+                     Stderr().string() + "'");
     }
-    std::vector<std::string> LinesSaying(const fs::path& log, const std::string& text) const {
-        std::vector<std::string> found;
-        for (const std::string& line : ReadLines(log)) {
-            if (line.find(text) != std::string::npos) found.push_back(line);
-        }
-        return found;
-    }
-    bool WaitForLine(const std::string& file) {
-        const auto until =
-            tClock::now() + std::chrono::milliseconds(uint64_t(kSayMs) * kRunSlowdown);
-        while (tClock::now() < until) {
-            if (!LinesSaying(Stderr(), file).empty()) return true;
-            int code = 0;
-            if (kernel_process_wait(mPid, 0, &code)) {
-                mPid = -1;
-                return !LinesSaying(Stderr(), file).empty();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    void Quit() {
-        if (mPid <= 0) return;
-        ASSERT_EQ(kill(mPid, SIGTERM), 0);
-        int code = -1;
-        ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";
-        mPid = -1;
-        EXPECT_EQ(code, 0);
-    }
-
-    int mPid = -1;
-    cSanitizerLogs mLogs{mTemp.Path(), kSimHostSanitizerLog};
 };
 
 TEST_F(NoticesRunTest, EachBrokenFileIsNamedOnceByItsPathInTheRunTree) {

@@ -34,10 +34,10 @@ class GameRounds : public TempDirTest {
   protected:
     void SetUp() override {
         mPort = FreeLoopbackPort();
-        mServer = std::make_unique<cServerRun>(
-            MATCH_SERVER, mTemp.Path(),
-            std::vector<std::string>{"-nokill", "-port", std::to_string(mPort), "-pass",
-                                     kPassword});
+        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
+                                         kPassword};
+        for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
+        mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
         ASSERT_FALSE(mServer->WaitForLine("106", kWaitMs).empty()) << mServer->Stderr();
     }
 
