@@ -3,7 +3,7 @@
 // tap, a middling one, a long one), and every reading one the status bar or the view gives
 // (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
 // no leads, no reckoning. The take-off, the climb, the turn back, the way back along the
-// runway, and the slowing down to a glide with the gear and full flap.
+// runway, the slowing down to a glide with the gear and full flap, and power with full flap.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +29,7 @@ constexpr int kDownwindPower = '4', kDownwindTrimOut = 4, kDownwindRollTrimOut =
 constexpr int kNoseLowDeg = -2, kNoseHighDeg = 3;  // the nose near the horizon
 constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
+constexpr int kFlapPower = '3', kFlapPowerRollTrim = 2;  // and the yaw trim back in
 constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
 constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
 
@@ -279,6 +280,34 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     EXPECT_GT(sink, 850.0f);
     EXPECT_LT(sink, 1150.0f);
     EXPECT_LT(glideBank, 15.0f);
+    // 10. Power with full flap, to stretch the glide: 3, the yaw trim of the take-off back in and
+    // two notches of roll trim, the speed and the wings kept as in the glide. Without those trims
+    // the torque rolls it left faster than quick taps of Right bring it back.
+    Press(kFlapPower);
+    Notch(1, kYawTrimNotches);
+    Notch(6, kFlapPowerRollTrim);
+    const float power = t;
+    float powerFrom = 0.0f;
+    int32_t powerSlow = 999, powerFast = 0, powerLow = 99999, powerTop = 0;
+    float powerBank = 0.0f;
+    while (t - power < 60.0f && !Down()) {
+        Look("power");
+        if (t - power > 15.0f) {
+            if (!powerTop) powerTop = BarFeet(), powerFrom = t;
+            powerSlow = std::min(powerSlow, BarMph()), powerFast = std::max(powerFast, BarMph());
+            powerLow = std::min(powerLow, BarFeet());
+        }
+        powerBank = std::max(powerBank, std::fabs(Bank()));
+        onHeading(back, glideNose());
+    }
+    const float climb = float(BarFeet() - powerTop) / (t - powerFrom) * 60.0f;
+    std::printf(
+        "tap %.2f s: with power and full flap at %d to %d mph, %+.0f ft a minute, lowest %d ft, "
+        "widest bank %.0f\n",
+        tap, powerSlow, powerFast, climb, powerLow - field, powerBank);
+    ASSERT_FALSE(Down());
+    EXPECT_LT(powerBank, 10.0f) << "degrees: the wings held by taps";
+    EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FirstFlight, ::testing::Values(0.15f, 0.25f, 0.35f));
