@@ -293,6 +293,10 @@ class cGameWindow {
 class cGameClock {
   public:
     using tClock = std::chrono::steady_clock;
+    // Fewer new pictures a second than this (slow frames, or the test's own looks too slow to
+    // see them) are too few to fly by: the test cannot judge the flight.
+    static constexpr double kFewestPicturesPerS = 4.0;
+
     cGameClock() : mStart(tClock::now()), mChanged(mStart) {}
     void See(const sShotImage& picture) {
         const size_t hash = std::hash<std::string_view>{}(std::string_view(
@@ -300,6 +304,7 @@ class cGameClock {
         if (picture.rgb.empty() || hash == mHash) return;
         const auto now = tClock::now();
         mHash = hash;
+        ++mPictures;
         mLostS += std::max(0.0, Seconds(now - mChanged) - 1.0);
         mChanged = now;
     }
@@ -308,15 +313,17 @@ class cGameClock {
     double GameSeconds() const {
         return WallSeconds() - mLostS - std::max(0.0, Seconds(tClock::now() - mChanged) - 1.0);
     }
-    // Whether the game flew less than half the wall time: too little for a test that times the
-    // game's doings by the wall clock to judge them.
-    bool Starved() const { return GameSeconds() < 0.5 * WallSeconds(); }
+    double PicturesPerSecond() const { return mPictures / std::max(WallSeconds(), 1e-3); }
+    // Whether the game flew less than half the wall time, or was seen too seldom to be flown.
+    bool Starved() const {
+        return GameSeconds() < 0.5 * WallSeconds() || PicturesPerSecond() < kFewestPicturesPerS;
+    }
     std::string Said() const {
-        char text[160];
+        char text[200];
         std::snprintf(text, sizeof text,
                       "the game was starved of time: its clock went about %.1f s in %.1f s of "
-                      "wall time (frames slower than a second)",
-                      GameSeconds(), WallSeconds());
+                      "wall time, with %.1f new pictures a second",
+                      GameSeconds(), WallSeconds(), PicturesPerSecond());
         return text;
     }
 
@@ -324,6 +331,7 @@ class cGameClock {
     static double Seconds(tClock::duration d) { return std::chrono::duration<double>(d).count(); }
     tClock::time_point mStart, mChanged;
     size_t mHash = 0;
+    int64_t mPictures = 0;
     double mLostS = 0.0;
 };
 

@@ -58,7 +58,9 @@ int CountPixels(const sShotImage& image, int x0, int y0, int x1, int y1, tColour
 }
 
 // The effects' own colours (the data kit's tables): near-white foam, dark neutral smoke, and
-// the fireball's bright yellow to orange. Water, sky, grass, forest and sand match none of them.
+// the fireball's bright yellow to orange, and the deeper orange it cools to (seen at a slow pace,
+// whose first picture of it comes later in its life). Water, sky, grass, forest, sand and the
+// aircraft's markings match none of them.
 bool Foam(int r, int g, int b) {
     return std::min({r, g, b}) >= 200 && b >= r;
 }
@@ -67,7 +69,9 @@ bool Smoke(int r, int g, int b) {
            std::max({r, g, b}) - std::min({r, g, b}) <= 20;
 }
 bool Fireball(int r, int g, int b) {
-    return r >= 200 && g >= 150 && r - b >= 40;
+    const bool bright = r >= 200 && g >= 150 && r - b >= 40;
+    const bool cooled = r >= 160 && g * 5 >= r * 2 && r - g >= 40 && r - b >= 110;
+    return bright || cooled;
 }
 
 // One run of the whole program in a fresh folder: its front end's log and SimHost's errors.

@@ -265,8 +265,8 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     }
     keys.ReleaseAll();
     Keep("06-end");
-    std::printf("the game's clock went about %.1f s in %.1f s\n", clock.GameSeconds(),
-                clock.WallSeconds());
+    std::printf("the game's clock went about %.1f s in %.1f s, %.1f new pictures a second\n",
+                clock.GameSeconds(), clock.WallSeconds(), clock.PicturesPerSecond());
     if (pilot.Phase() != cCircuitPilot::kDone && clock.Starved()) GTEST_SKIP() << clock.Said();
     // The pilot's log went to the output look by look.
     EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
