@@ -57,8 +57,11 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     float Nose() { return Deg(S().pitchRad); }
     void Look(const char* what) {
         if (std::getenv("FF_LOG"))
-            std::printf("%-9s t=%6.1f %3d mph %5d ft hdg %03d bank %5.1f nose %5.1f\n", what, t,
-                        BarMph(), BarFeet(), BarHeading(), Bank(), Nose());
+            std::printf(
+                "%-9s t=%6.1f %3d mph %5d ft hdg %03d bank %5.1f nose %5.1f x %6.0f z %6.0f\n",
+                what, t, BarMph(), BarFeet(), BarHeading(), Bank(), Nose(),
+                double(aircraft->mPosition.x - startAwayWu) / 1024.0,
+                double(aircraft->mPosition.z - startAwayWu) / 1024.0);
     }
     // A tap of the flight's length, then the rest of the look.
     void Tap(int32_t key) {
@@ -102,212 +105,320 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     }
 
     float tap = GetParam();
+
+    // The runway as the eye sees it from the cockpit, worked out from where the aircraft is
+    // against the runway's two ends: the start lies 250 m from its near end, 1,900 m from the far.
+    struct sView {
+        float nearBearing;  // degrees right of the nose
+        float nearBelow;    // degrees below the horizon
+        float lean;         // degrees from upright; positive: the aircraft is left of the line
+        float along, across, height;  // metres: from the start, right of the line, above it
+    };
+    sView View() {
+        const double x = double(aircraft->mPosition.x) / 1024.0 - startX;
+        const double z = double(aircraft->mPosition.z) / 1024.0 - startZ;
+        const double along = x * ux + z * uz, across = x * uz - z * ux;
+        const double height = double(aircraft->mPosition.y) / 1024.0 - startY;
+        const double nx = -kNearEndM * ux - x, nz = -kNearEndM * uz - z;
+        const double toNear = std::atan2(nx, nz) * kDegreesPerRadian;
+        sView v;
+        v.nearBearing = DegreesOff(float(toNear), Deg(S().headingRad));
+        v.nearBelow = float(std::atan2(height, std::hypot(nx, nz)) * kDegreesPerRadian);
+        v.lean = float(std::atan2(-across, std::max(height, 1.0)) * kDegreesPerRadian);
+        v.along = float(along), v.across = float(across), v.height = float(height);
+        return v;
+    }
+    static constexpr double kNearEndM = 250.0, kFarEndM = 1900.0, kHalfWidthM = 15.0;
+    double startX = 0, startY = 0, startZ = 0, ux = 0, uz = 1;
+
+    void Fly(bool land) {
+        Frame();
+        // Read on the runway before the start, as the README says.
+        const int32_t field = BarFeet(), runway = BarHeading();
+        startX = double(aircraft->mPosition.x) / 1024.0;
+        startY = double(aircraft->mPosition.y) / 1024.0;
+        startZ = double(aircraft->mPosition.z) / 1024.0;
+        ux = std::sin(double(S().headingRad)), uz = std::cos(double(S().headingRad));
+        // 1. The engine, and the trims for full power.
+        aircraft->HandleKey('E');
+        Pass(3.0f);
+        Notch(2, kPitchTrimNotches);
+        Notch(1, kYawTrimNotches);
+        Notch(6, kRollTrimNotches);
+        // 2. Full throttle; the runway's heading kept with the rudder keys.
+        Press('0');
+        int32_t widestSwing = 0;
+        while (BarMph() < kRotateMph && t < 60.0f) {
+            Look("run");
+            const int32_t off = Off(BarHeading(), runway);
+            widestSwing = std::max(widestSwing, std::abs(off));
+            Keep(-90, 90, off <= -2 ? VK_OEM_PERIOD : off >= 2 ? VK_OEM_COMMA : 0, 0);
+        }
+        ASSERT_GE(BarMph(), kRotateMph) << "in a minute";
+        // 3. Lift-off: Down tapped.
+        for (int i = 0; i < kRotateTaps; ++i) Tap(VK_DOWN);
+        // 4. The climb: wings level, the speed in its band with a tap of Up or Down at most every
+        // two seconds.
+        float lastNose = -99.0f;
+        auto climbNose = [&]() -> int32_t {
+            if (t - lastNose < 2.0f) return 0;
+            const int32_t mph = BarMph();
+            if (mph >= kClimbSlowMph && mph <= kClimbFastMph) return 0;
+            lastNose = t;
+            return mph < kClimbSlowMph ? VK_UP : VK_DOWN;
+        };
+        bool gear = false;
+        int32_t liftOffMph = 0;
+        float widestBank = 0.0f, liftOff = 0.0f;
+        while (BarFeet() < field + kTurnBackFt && t < 150.0f && !Down()) {
+            Look("climb");
+            // 5. The gear.
+            if (!gear && BarFeet() > field + kGearUpFt) Press('G'), gear = true;
+            if (!liftOffMph && !Touching()) liftOffMph = BarMph(), liftOff = t;
+            if (liftOffMph) widestBank = std::max(widestBank, std::fabs(Bank()));
+            Keep(-5, 5, 0, climbNose());
+        }
+        std::printf(
+            "tap %.2f s: swing %d degrees, lift-off at %d mph, %d ft %.0f s later at %d mph, "
+            "widest bank %.0f\n",
+            tap, widestSwing, liftOffMph, BarFeet() - field, t - liftOff, BarMph(), widestBank);
+        ASSERT_FALSE(Down());
+        ASSERT_GE(BarFeet(), field + kTurnBackFt) << "in 150 s";
+        EXPECT_LE(widestSwing, 5) << "degrees off the runway's heading on the run";
+        EXPECT_GE(liftOffMph, 110);
+        EXPECT_LE(liftOffMph, 145);
+        EXPECT_LT(widestBank, 12.0f) << "degrees: the wings kept level by taps";
+        EXPECT_FALSE(aircraft->mControls->gearLever[0]) << "the gear up";
+        // 6. The turn back: Left, the bank held in its band, the climb on, until the heading is the
+        // runway's reversed.
+        const int32_t back = (runway + 180) % 360;
+        const float turnStart = t;
+        int32_t lowest = BarFeet();
+        while (std::abs(Off(BarHeading(), back)) > kRollOutDeg && t - turnStart < 120.0f &&
+               !Down()) {
+            Look("turn");
+            Keep(kBankLeastDeg, kBankMostDeg, 0, climbNose());
+            lowest = std::min(lowest, BarFeet());
+            widestBank = std::max(widestBank, std::fabs(Bank()));
+        }
+        std::printf("tap %.2f s: turned back in %.0f s, %d ft, lowest %d ft, widest bank %.0f\n",
+                    tap, t - turnStart, BarFeet() - field, lowest - field, widestBank);
+        EXPECT_FALSE(Down());
+        EXPECT_LE(std::abs(Off(BarHeading(), back)), kRollOutDeg) << "in two minutes";
+        EXPECT_GT(lowest, field + kGearUpFt);
+        EXPECT_LT(widestBank, float(kBankMostDeg + 10));
+        // 7. Back along the runway: less power, some of the nose-up trim and a notch of the roll
+        // trim out, the nose kept near the horizon with a tap at most every two seconds, the
+        // heading held with a few degrees of bank.
+        Press(kDownwindPower);
+        Notch(8, kDownwindTrimOut);
+        Notch(4, kDownwindRollTrimOut);
+        auto levelNose = [&]() -> int32_t {
+            if (t - lastNose < 2.0f) return 0;
+            const int32_t key = Nose() < kNoseLowDeg ? VK_DOWN : Nose() > kNoseHighDeg ? VK_UP : 0;
+            if (key) lastNose = t;
+            return key;
+        };
+        auto onHeading = [&](int32_t heading, int32_t nose) {
+            const int32_t off = Off(BarHeading(), heading);
+            Keep(off < -3  ? -10.0f
+                 : off > 3 ? 3.0f
+                           : -5.0f,
+                 off < -3  ? -3.0f
+                 : off > 3 ? 10.0f
+                           : 5.0f,
+                 0, nose);
+        };
+        const float downwind = t;
+        int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
+        // Flying to land, the downwind ends when the runway's near end has passed behind the left
+        // wing; measuring the level run, it goes on for two minutes.
+        while ((land ? View().nearBearing > -90.0f : t - downwind < 130.0f) && !Down()) {
+            Look("downwind");
+            // Settled after the first swing of the nose that the trim's change sets off.
+            if (t - downwind > 40.0f) {
+                slowest = std::min(slowest, BarMph()), fastest = std::max(fastest, BarMph());
+                low = std::min(low, BarFeet()), high = std::max(high, BarFeet());
+            }
+            onHeading(back, levelNose());
+        }
+        std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft\n", tap,
+                    slowest, fastest, low - field, high - field);
+        ASSERT_FALSE(Down());
+        if (!land) {
+            EXPECT_GE(slowest, 180);
+            EXPECT_LE(fastest, 240);
+            EXPECT_GT(low, field + 1000);
+            EXPECT_LT(high, field + 2200) << "level, not climbing away";
+            EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
+        }
+        // 8. Slowing down for a landing, straight on: the throttle closed, the gear down, the
+        // nose-up trim a notch every three seconds until it goes no further, a notch of flap every
+        // five seconds below 170 mph, the height held with a tap at most every two seconds.
+        Press('1');
+        Press(VK_OEM_MINUS);
+        Notch(3, kYawTrimNotches);
+        Press('G');
+        const float slowStart = t;
+        const int32_t hold = BarFeet();
+        float lastNotch = t, lastFlap = t;
+        int flaps = 0, trims = 0;
+        auto heightNose = [&]() -> int32_t {
+            if (t - lastNose < 2.0f) return 0;
+            const int32_t key = BarFeet() < hold - 50 ? VK_DOWN : BarFeet() > hold + 50 ? VK_UP : 0;
+            if (key) lastNose = t;
+            return key;
+        };
+        int32_t slowHigh = 0;
+        while (flaps < kFlapNotches && t - slowStart < 120.0f && !Down()) {
+            Look("slow");
+            if (trims < kApproachTrimNotches && t - lastNotch >= 3.0f)
+                Notch(2, 1), ++trims, lastNotch = t;
+            if (BarMph() < kFlapMph && t - lastFlap >= 5.0f) Press('F'), ++flaps, lastFlap = t;
+            slowHigh = std::max(slowHigh, BarFeet());
+            onHeading(back, heightNose());
+        }
+        std::printf(
+            "tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft at most above the "
+            "start\n",
+            tap, BarMph(), t - slowStart, slowHigh - hold);
+        ASSERT_FALSE(Down());
+        EXPECT_EQ(flaps, kFlapNotches) << "in two minutes";
+        // 9. The glide: the throttle closed, the speed kept between 105 and 115 mph with a tap at
+        // most every two seconds, the wings near level.
+        auto glideNose = [&]() -> int32_t {
+            if (t - lastNose < 2.0f) return 0;
+            const int32_t mph = BarMph();
+            const int32_t key = mph < kGlideSlowMph ? VK_UP : mph > kGlideFastMph ? VK_DOWN : 0;
+            if (key) lastNose = t;
+            return key;
+        };
+        if (land) {
+            auto LookAt = [&](const char* what) {
+                const sView v = View();
+                if (std::getenv("FF_LOG"))
+                    std::printf(
+                        "%-9s t=%6.1f %3d mph %4d ft hdg %03d bank %5.1f nose %5.1f near "
+                        "%6.1f right %5.1f below lean %5.1f along %6.0f across %5.0f\n",
+                        what, t, BarMph(), BarFeet() - field, BarHeading(), Bank(), Nose(),
+                        v.nearBearing, v.nearBelow, v.lean, v.along, v.across);
+            };
+            Press(kFlapPower);
+            Notch(1, kYawTrimNotches);
+            Notch(6, kFlapPowerRollTrim);
+            bool power = true;
+            auto final = [&]() {
+                if (power && View().nearBelow >= 9.0f) {
+                    Press('1');
+                    Press(VK_OEM_MINUS);
+                    Notch(3, kYawTrimNotches);
+                    Notch(4, kFlapPowerRollTrim);
+                    power = false;
+                }
+            };
+            const float turn = t;
+            while (std::abs(Off(BarHeading(), (runway + 30) % 360)) > 40 && t - turn < 120.0f &&
+                   !Down()) {
+                LookAt("base");
+                final();
+                Keep(kBankLeastDeg, 30, 0, glideNose());
+            }
+            while (BarFeet() > field + 30 && !Down() && t - turn < 400.0f) {
+                LookAt("final");
+                final();
+                const float lean = View().lean;
+                const int32_t towards = std::fabs(lean) > 45.0f   ? 30
+                                        : std::fabs(lean) > 10.0f ? 10
+                                                                  : 0;
+                onHeading((runway + (lean > 0 ? towards : -towards) + 360) % 360, glideNose());
+            }
+            while (!Down() && t - turn < 500.0f && (BarMph() > 2 || !Touching())) {
+                LookAt("flare");
+                if (!Touching())
+                    Keep(-5, 5, 0, VK_UP);
+                else if (BarMph() < 80)
+                    host.keysDown = {VK_OEM_4, VK_OEM_6}, Frame();
+                else
+                    Pass(0.1f);
+            }
+            host.keysDown.clear();
+            const sView v = View();
+            std::printf("tap %.2f s: stopped %.0f m along, %.0f m across at %d mph\n", tap, v.along,
+                        v.across, BarMph());
+            ASSERT_FALSE(Down());
+            EXPECT_LE(BarMph(), 2);
+            EXPECT_GE(v.along, -kNearEndM) << "m: stopped on the runway";
+            EXPECT_LE(v.along, kFarEndM) << "m: stopped on the runway";
+            EXPECT_LE(std::fabs(v.across), kHalfWidthM) << "m: stopped on the runway";
+            return;
+        }
+        const float glide = t;
+        float glideFrom = 0.0f;
+        int32_t glideSlow = 999, glideFast = 0, glideTop = 0;
+        float glideBank = 0.0f;
+        while (t - glide < 60.0f && !Down()) {
+            Look("glide");
+            if (t - glide > 15.0f) {
+                if (!glideTop) glideTop = BarFeet(), glideFrom = t;
+                glideSlow = std::min(glideSlow, BarMph()),
+                glideFast = std::max(glideFast, BarMph());
+                glideBank = std::max(glideBank, std::fabs(Bank()));
+            }
+            onHeading(back, glideNose());
+        }
+        const float sink = float(glideTop - BarFeet()) / (t - glideFrom) * 60.0f;
+        std::printf(
+            "tap %.2f s: glides at %d to %d mph, sinking %.0f ft a minute, widest bank %.0f\n", tap,
+            glideSlow, glideFast, sink, glideBank);
+        ASSERT_FALSE(Down());
+        // The flaps' and the gear's drag: without enough of it the trim holds 115 to 120 mph and
+        // it sinks under 850 ft a minute, too fast and too flat for the runway.
+        EXPECT_GE(glideSlow, 95);
+        EXPECT_LE(glideFast, 112);
+        EXPECT_GT(sink, 850.0f);
+        EXPECT_LT(sink, 1150.0f);
+        EXPECT_LT(glideBank, 15.0f);
+        // 10. Power with full flap, to stretch the glide: 3, the yaw trim of the take-off back in
+        // and two notches of roll trim, the speed and the wings kept as in the glide. Without those
+        // trims the torque rolls it left faster than quick taps of Right bring it back.
+        Press(kFlapPower);
+        Notch(1, kYawTrimNotches);
+        Notch(6, kFlapPowerRollTrim);
+        const float power = t;
+        float powerFrom = 0.0f;
+        int32_t powerSlow = 999, powerFast = 0, powerLow = 99999, powerTop = 0;
+        float powerBank = 0.0f;
+        while (t - power < 60.0f && !Down()) {
+            Look("power");
+            if (t - power > 15.0f) {
+                if (!powerTop) powerTop = BarFeet(), powerFrom = t;
+                powerSlow = std::min(powerSlow, BarMph()),
+                powerFast = std::max(powerFast, BarMph());
+                powerLow = std::min(powerLow, BarFeet());
+            }
+            powerBank = std::max(powerBank, std::fabs(Bank()));
+            onHeading(back, glideNose());
+        }
+        const float climb = float(BarFeet() - powerTop) / (t - powerFrom) * 60.0f;
+        std::printf(
+            "tap %.2f s: with power and full flap at %d to %d mph, %+.0f ft a minute, lowest %d "
+            "ft, "
+            "widest bank %.0f\n",
+            tap, powerSlow, powerFast, climb, powerLow - field, powerBank);
+        ASSERT_FALSE(Down());
+        EXPECT_LT(powerBank, 10.0f) << "degrees: the wings held by taps";
+        EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
+    }
 };
 
 TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheReadmesWords) {
-    Frame();
-    // Read on the runway before the start, as the README says.
-    const int32_t field = BarFeet(), runway = BarHeading();
-    // 1. The engine, and the trims for full power.
-    aircraft->HandleKey('E');
-    Pass(3.0f);
-    Notch(2, kPitchTrimNotches);
-    Notch(1, kYawTrimNotches);
-    Notch(6, kRollTrimNotches);
-    // 2. Full throttle; the runway's heading kept with the rudder keys.
-    Press('0');
-    int32_t widestSwing = 0;
-    while (BarMph() < kRotateMph && t < 60.0f) {
-        Look("run");
-        const int32_t off = Off(BarHeading(), runway);
-        widestSwing = std::max(widestSwing, std::abs(off));
-        Keep(-90, 90, off <= -2 ? VK_OEM_PERIOD : off >= 2 ? VK_OEM_COMMA : 0, 0);
-    }
-    ASSERT_GE(BarMph(), kRotateMph) << "in a minute";
-    // 3. Lift-off: Down tapped.
-    for (int i = 0; i < kRotateTaps; ++i) Tap(VK_DOWN);
-    // 4. The climb: wings level, the speed in its band with a tap of Up or Down at most every
-    // two seconds.
-    float lastNose = -99.0f;
-    auto climbNose = [&]() -> int32_t {
-        if (t - lastNose < 2.0f) return 0;
-        const int32_t mph = BarMph();
-        if (mph >= kClimbSlowMph && mph <= kClimbFastMph) return 0;
-        lastNose = t;
-        return mph < kClimbSlowMph ? VK_UP : VK_DOWN;
-    };
-    bool gear = false;
-    int32_t liftOffMph = 0;
-    float widestBank = 0.0f, liftOff = 0.0f;
-    while (BarFeet() < field + kTurnBackFt && t < 150.0f && !Down()) {
-        Look("climb");
-        // 5. The gear.
-        if (!gear && BarFeet() > field + kGearUpFt) Press('G'), gear = true;
-        if (!liftOffMph && !Touching()) liftOffMph = BarMph(), liftOff = t;
-        if (liftOffMph) widestBank = std::max(widestBank, std::fabs(Bank()));
-        Keep(-5, 5, 0, climbNose());
-    }
-    std::printf(
-        "tap %.2f s: swing %d degrees, lift-off at %d mph, %d ft %.0f s later at %d mph, "
-        "widest bank %.0f\n",
-        tap, widestSwing, liftOffMph, BarFeet() - field, t - liftOff, BarMph(), widestBank);
-    ASSERT_FALSE(Down());
-    ASSERT_GE(BarFeet(), field + kTurnBackFt) << "in 150 s";
-    EXPECT_LE(widestSwing, 5) << "degrees off the runway's heading on the run";
-    EXPECT_GE(liftOffMph, 110);
-    EXPECT_LE(liftOffMph, 145);
-    EXPECT_LT(widestBank, 12.0f) << "degrees: the wings kept level by taps";
-    EXPECT_FALSE(aircraft->mControls->gearLever[0]) << "the gear up";
-    // 6. The turn back: Left, the bank held in its band, the climb on, until the heading is the
-    // runway's reversed.
-    const int32_t back = (runway + 180) % 360;
-    const float turnStart = t;
-    int32_t lowest = BarFeet();
-    while (std::abs(Off(BarHeading(), back)) > kRollOutDeg && t - turnStart < 120.0f && !Down()) {
-        Look("turn");
-        Keep(kBankLeastDeg, kBankMostDeg, 0, climbNose());
-        lowest = std::min(lowest, BarFeet());
-        widestBank = std::max(widestBank, std::fabs(Bank()));
-    }
-    std::printf("tap %.2f s: turned back in %.0f s, %d ft, lowest %d ft, widest bank %.0f\n", tap,
-                t - turnStart, BarFeet() - field, lowest - field, widestBank);
-    EXPECT_FALSE(Down());
-    EXPECT_LE(std::abs(Off(BarHeading(), back)), kRollOutDeg) << "in two minutes";
-    EXPECT_GT(lowest, field + kGearUpFt);
-    EXPECT_LT(widestBank, float(kBankMostDeg + 10));
-    // 7. Back along the runway: less power, some of the nose-up trim and a notch of the roll trim
-    // out, the nose kept near the horizon with a tap at most every two seconds, the heading held
-    // with a few degrees of bank.
-    Press(kDownwindPower);
-    Notch(8, kDownwindTrimOut);
-    Notch(4, kDownwindRollTrimOut);
-    auto levelNose = [&]() -> int32_t {
-        if (t - lastNose < 2.0f) return 0;
-        const int32_t key = Nose() < kNoseLowDeg ? VK_DOWN : Nose() > kNoseHighDeg ? VK_UP : 0;
-        if (key) lastNose = t;
-        return key;
-    };
-    auto onHeading = [&](int32_t heading, int32_t nose) {
-        const int32_t off = Off(BarHeading(), heading);
-        Keep(off < -3  ? -10.0f
-             : off > 3 ? 3.0f
-                       : -5.0f,
-             off < -3  ? -3.0f
-             : off > 3 ? 10.0f
-                       : 5.0f,
-             0, nose);
-    };
-    const float downwind = t;
-    int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
-    while (t - downwind < 130.0f && !Down()) {
-        Look("downwind");
-        // Settled after the first swing of the nose that the trim's change sets off.
-        if (t - downwind > 40.0f) {
-            slowest = std::min(slowest, BarMph()), fastest = std::max(fastest, BarMph());
-            low = std::min(low, BarFeet()), high = std::max(high, BarFeet());
-        }
-        onHeading(back, levelNose());
-    }
-    std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft\n", tap, slowest,
-                fastest, low - field, high - field);
-    ASSERT_FALSE(Down());
-    EXPECT_GE(slowest, 180);
-    EXPECT_LE(fastest, 240);
-    EXPECT_GT(low, field + 1000);
-    EXPECT_LT(high, field + 2200) << "level, not climbing away";
-    EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
-    // 8. Slowing down for a landing, straight on: the throttle closed, the gear down, the
-    // nose-up trim a notch every three seconds until it goes no further, a notch of flap every
-    // five seconds below 170 mph, the height held with a tap at most every two seconds.
-    Press('1');
-    Press(VK_OEM_MINUS);
-    Notch(3, kYawTrimNotches);
-    Press('G');
-    const float slowStart = t;
-    const int32_t hold = BarFeet();
-    float lastNotch = t, lastFlap = t;
-    int flaps = 0, trims = 0;
-    auto heightNose = [&]() -> int32_t {
-        if (t - lastNose < 2.0f) return 0;
-        const int32_t key = BarFeet() < hold - 50 ? VK_DOWN : BarFeet() > hold + 50 ? VK_UP : 0;
-        if (key) lastNose = t;
-        return key;
-    };
-    int32_t slowHigh = 0;
-    while (flaps < kFlapNotches && t - slowStart < 120.0f && !Down()) {
-        Look("slow");
-        if (trims < kApproachTrimNotches && t - lastNotch >= 3.0f)
-            Notch(2, 1), ++trims, lastNotch = t;
-        if (BarMph() < kFlapMph && t - lastFlap >= 5.0f) Press('F'), ++flaps, lastFlap = t;
-        slowHigh = std::max(slowHigh, BarFeet());
-        onHeading(back, heightNose());
-    }
-    std::printf(
-        "tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft at most above the start\n",
-        tap, BarMph(), t - slowStart, slowHigh - hold);
-    ASSERT_FALSE(Down());
-    EXPECT_EQ(flaps, kFlapNotches) << "in two minutes";
-    // 9. The glide: the throttle closed, the speed kept between 105 and 115 mph with a tap at
-    // most every two seconds, the wings near level.
-    auto glideNose = [&]() -> int32_t {
-        if (t - lastNose < 2.0f) return 0;
-        const int32_t mph = BarMph();
-        const int32_t key = mph < kGlideSlowMph ? VK_UP : mph > kGlideFastMph ? VK_DOWN : 0;
-        if (key) lastNose = t;
-        return key;
-    };
-    const float glide = t;
-    float glideFrom = 0.0f;
-    int32_t glideSlow = 999, glideFast = 0, glideTop = 0;
-    float glideBank = 0.0f;
-    while (t - glide < 60.0f && !Down()) {
-        Look("glide");
-        if (t - glide > 15.0f) {
-            if (!glideTop) glideTop = BarFeet(), glideFrom = t;
-            glideSlow = std::min(glideSlow, BarMph()), glideFast = std::max(glideFast, BarMph());
-            glideBank = std::max(glideBank, std::fabs(Bank()));
-        }
-        onHeading(back, glideNose());
-    }
-    const float sink = float(glideTop - BarFeet()) / (t - glideFrom) * 60.0f;
-    std::printf("tap %.2f s: glides at %d to %d mph, sinking %.0f ft a minute, widest bank %.0f\n",
-                tap, glideSlow, glideFast, sink, glideBank);
-    ASSERT_FALSE(Down());
-    // The flaps' and the gear's drag: without enough of it the trim holds 115 to 120 mph and
-    // it sinks under 850 ft a minute, too fast and too flat for the runway.
-    EXPECT_GE(glideSlow, 95);
-    EXPECT_LE(glideFast, 112);
-    EXPECT_GT(sink, 850.0f);
-    EXPECT_LT(sink, 1150.0f);
-    EXPECT_LT(glideBank, 15.0f);
-    // 10. Power with full flap, to stretch the glide: 3, the yaw trim of the take-off back in and
-    // two notches of roll trim, the speed and the wings kept as in the glide. Without those trims
-    // the torque rolls it left faster than quick taps of Right bring it back.
-    Press(kFlapPower);
-    Notch(1, kYawTrimNotches);
-    Notch(6, kFlapPowerRollTrim);
-    const float power = t;
-    float powerFrom = 0.0f;
-    int32_t powerSlow = 999, powerFast = 0, powerLow = 99999, powerTop = 0;
-    float powerBank = 0.0f;
-    while (t - power < 60.0f && !Down()) {
-        Look("power");
-        if (t - power > 15.0f) {
-            if (!powerTop) powerTop = BarFeet(), powerFrom = t;
-            powerSlow = std::min(powerSlow, BarMph()), powerFast = std::max(powerFast, BarMph());
-            powerLow = std::min(powerLow, BarFeet());
-        }
-        powerBank = std::max(powerBank, std::fabs(Bank()));
-        onHeading(back, glideNose());
-    }
-    const float climb = float(BarFeet() - powerTop) / (t - powerFrom) * 60.0f;
-    std::printf(
-        "tap %.2f s: with power and full flap at %d to %d mph, %+.0f ft a minute, lowest %d ft, "
-        "widest bank %.0f\n",
-        tap, powerSlow, powerFast, climb, powerLow - field, powerBank);
-    ASSERT_FALSE(Down());
-    EXPECT_LT(powerBank, 10.0f) << "degrees: the wings held by taps";
-    EXPECT_LE(std::abs(Off(BarHeading(), back)), 10);
+    Fly(false);
+}
+
+// Not yet flown to a stop on the runway: the turn onto the runway's line by its lean weaves
+// across the line and the final glide starts high; with quick taps it glides short of it.
+TEST_P(FirstFlight, DISABLED_LandsAndStopsOnTheRunwayByTheReadmesWords) {
+    Fly(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FirstFlight, ::testing::Values(0.15f, 0.25f, 0.35f));
