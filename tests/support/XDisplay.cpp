@@ -131,73 +131,72 @@ bool cXDisplay::Start(int32_t width, int32_t height, std::string* error) {
     return true;
 }
 
-bool cXDisplay::FindWindow(int32_t minW, int32_t minH, uint32_t timeoutMs) {
-    if (!mDisplay) return false;
+namespace {
+
+// Walks the screen's top windows that are shown until `take` takes one, looking again every
+// 100 ms until the time is up; true when one was taken.
+template <typename tTake>
+bool FindShownWindow(Display* display, uint32_t timeoutMs, tTake take) {
     const auto until = tClock::now() + std::chrono::milliseconds(timeoutMs);
-    const Window root = DefaultRootWindow(mDisplay);
+    const Window root = DefaultRootWindow(display);
     while (tClock::now() < until) {
         Window rootBack = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (XQueryTree(mDisplay, root, &rootBack, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !mWindow; ++i) {
+        bool taken = false;
+        if (XQueryTree(display, root, &rootBack, &parent, &children, &count)) {
+            for (unsigned int i = 0; i < count && !taken; ++i) {
                 XWindowAttributes a;
-                if (!XGetWindowAttributes(mDisplay, children[i], &a)) continue;
-                if (a.map_state != IsViewable || a.width < minW || a.height < minH) continue;
-                mWindow = children[i];
-                mWinX = a.x;
-                mWinY = a.y;
-                mWinW = a.width;
-                mWinH = a.height;
+                if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+                    taken = take(children[i], a);
             }
             if (children) XFree(children);
         }
-        if (mWindow) {
-            XRaiseWindow(mDisplay, mWindow);
-            XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
-            XSync(mDisplay, False);
-            return true;
-        }
+        if (taken) return true;
         Pause(100);
     }
     return false;
 }
 
+}  // namespace
+
+bool cXDisplay::FindWindow(int32_t minW, int32_t minH, uint32_t timeoutMs) {
+    if (!mDisplay) return false;
+    const bool found =
+        FindShownWindow(mDisplay, timeoutMs, [&](Window w, const XWindowAttributes& a) {
+            if (a.width < minW || a.height < minH) return false;
+            mWindow = w;
+            mWinX = a.x;
+            mWinY = a.y;
+            mWinW = a.width;
+            mWinH = a.height;
+            return true;
+        });
+    if (!found) return false;
+    XRaiseWindow(mDisplay, mWindow);
+    XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
+    XSync(mDisplay, False);
+    return true;
+}
+
 bool cXDisplay::FindTitled(const std::string& title, uint32_t timeoutMs, sPlace* place) {
     if (!mDisplay) return false;
-    const auto until = tClock::now() + std::chrono::milliseconds(timeoutMs);
-    const Window root = DefaultRootWindow(mDisplay);
-    while (tClock::now() < until) {
-        Window rootBack = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
+    return FindShownWindow(mDisplay, timeoutMs, [&](Window w, const XWindowAttributes& a) {
+        // The title may be set as UTF-8 text, which XFetchName does not hand back.
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* name = nullptr;
         bool found = false;
-        if (XQueryTree(mDisplay, root, &rootBack, &parent, &children, &count)) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(mDisplay, children[i], &a) || a.map_state != IsViewable)
-                    continue;
-                // The title may be set as UTF-8 text, which XFetchName does not hand back.
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, after = 0;
-                unsigned char* name = nullptr;
-                if (XGetWindowProperty(mDisplay, children[i], XA_WM_NAME, 0, 256, False,
-                                       AnyPropertyType, &type, &format, &items, &after,
-                                       &name) == Success &&
-                    name) {
-                    found =
-                        format == 8 && title == std::string(reinterpret_cast<char*>(name), items);
-                    XFree(name);
-                }
-                if (found) *place = {a.x, a.y, a.width, a.height};
-            }
-            if (children) XFree(children);
+        if (XGetWindowProperty(mDisplay, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type,
+                               &format, &items, &after, &name) == Success &&
+            name) {
+            found = format == 8 && title == std::string(reinterpret_cast<char*>(name), items);
+            XFree(name);
         }
-        if (found) return true;
-        Pause(100);
-    }
-    return false;
+        if (found) *place = {a.x, a.y, a.width, a.height};
+        return found;
+    });
 }
 
 int32_t cXDisplay::ScreenW() const {
