@@ -32,6 +32,13 @@ constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
 constexpr int kFlapPower = '3', kFlapPowerRollTrim = 2;  // and the yaw trim back in
 constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
 constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
+// The landing's (not yet in the README).
+constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15, kBaseRollOutDeg = 40;
+constexpr float kLowBelowDeg = 6.0f;     // the near end less far below the horizon: power
+constexpr float kGlideBelowDeg = 8.0f;   // this far below: the throttle closed
+constexpr float kFarEndLeanDeg = 15.0f;  // lined up: the runway leans less, and the heading is
+constexpr int kFarEndHeadingDeg = 5;     // this close to the runway's
+constexpr int kLinedUpFt = 300, kFlareFt = 30, kBrakeMph = 80;
 
 class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
   protected:
@@ -97,6 +104,14 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     // one tap at most.
     void Keep(float bankFrom, float bankTo, int32_t heading, int32_t nose) {
         const float bank = Bank();
+        // Flying to land: when four taps of the high wing's arrow in a row have not lessened the
+        // bank, a notch of roll trim towards the high wing.
+        const int32_t side = bank > bankTo ? 1 : bank < bankFrom ? -1 : 0;
+        if (!side || side != tapSide) tapSide = side, tapRun = 0, tapFrom = bank;
+        if (side && trimWings && ++tapRun > 4) {
+            if (std::fabs(bank) >= std::fabs(tapFrom)) Notch(side > 0 ? 6 : 4, 1), rollTrim += side;
+            tapRun = 0, tapFrom = bank;
+        }
         if (bank > bankTo) return Tap(VK_RIGHT);
         if (bank < bankFrom) return Tap(VK_LEFT);
         if (heading) return Tap(heading);
@@ -105,11 +120,15 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     }
 
     float tap = GetParam();
+    bool trimWings = false;
+    int32_t tapSide = 0, tapRun = 0, rollTrim = 0;
+    float tapFrom = 0.0f;
 
     // The runway as the eye sees it from the cockpit, worked out from where the aircraft is
     // against the runway's two ends: the start lies 250 m from its near end, 1,900 m from the far.
     struct sView {
         float nearBearing;  // degrees right of the nose
+        float farBearing;   // the far end's, degrees right of the nose
         float nearBelow;    // degrees below the horizon
         float lean;         // degrees from upright; positive: the aircraft is left of the line
         float along, across, height;  // metres: from the start, right of the line, above it
@@ -123,6 +142,9 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         const double toNear = std::atan2(nx, nz) * kDegreesPerRadian;
         sView v;
         v.nearBearing = DegreesOff(float(toNear), Deg(S().headingRad));
+        const double fx = kFarEndM * ux - x, fz = kFarEndM * uz - z;
+        v.farBearing =
+            DegreesOff(float(std::atan2(fx, fz) * kDegreesPerRadian), Deg(S().headingRad));
         v.nearBelow = float(std::atan2(height, std::hypot(nx, nz)) * kDegreesPerRadian);
         v.lean = float(std::atan2(-across, std::max(height, 1.0)) * kDegreesPerRadian);
         v.along = float(along), v.across = float(across), v.height = float(height);
@@ -299,47 +321,89 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 if (std::getenv("FF_LOG"))
                     std::printf(
                         "%-9s t=%6.1f %3d mph %4d ft hdg %03d bank %5.1f nose %5.1f near "
-                        "%6.1f right %5.1f below lean %5.1f along %6.0f across %5.0f\n",
+                        "%6.1f right %5.1f below lean %5.1f along %6.0f across %5.0f thr %3.0f rpm "
+                        "%4.0f trim %d far %.1f\n",
                         what, t, BarMph(), BarFeet() - field, BarHeading(), Bank(), Nose(),
-                        v.nearBearing, v.nearBelow, v.lean, v.along, v.across);
+                        v.nearBearing, v.nearBelow, v.lean, v.along, v.across,
+                        double(aircraft->mControls->throttle[0]), double(S().engineRpm[0]),
+                        rollTrim, v.farBearing);
             };
-            Press(kFlapPower);
-            Notch(1, kYawTrimNotches);
-            Notch(6, kFlapPowerRollTrim);
-            bool power = true;
-            auto final = [&]() {
-                if (power && View().nearBelow >= 9.0f) {
+            trimWings = true;
+            bool power = false;
+            auto throttle = [&](bool on) {
+                if (on == power) return;
+                if (on) {
+                    Press(kFlapPower);
+                    Notch(1, kYawTrimNotches);
+                    Notch(6, kFlapPowerRollTrim);
+                } else {
                     Press('1');
                     Press(VK_OEM_MINUS);
                     Notch(3, kYawTrimNotches);
                     Notch(4, kFlapPowerRollTrim);
-                    power = false;
                 }
+                power = on;
+            };
+            auto final = [&]() {
+                const float below = View().nearBelow;
+                if (std::fabs(View().nearBearing) > 90.0f) return throttle(false);
+                if (below < kLowBelowDeg) throttle(true);
+                if (below >= kGlideBelowDeg) throttle(false);
             };
             const float turn = t;
-            while (std::abs(Off(BarHeading(), (runway + 30) % 360)) > 40 && t - turn < 120.0f &&
-                   !Down()) {
+            while (std::abs(Off(BarHeading(), (runway + 30) % 360)) > kBaseRollOutDeg &&
+                   t - turn < 120.0f && !Down()) {
                 LookAt("base");
-                final();
-                Keep(kBankLeastDeg, 30, 0, glideNose());
+                Keep(kBaseBankLeastDeg, kBaseBankMostDeg, 0, glideNose());
             }
-            while (BarFeet() > field + 30 && !Down() && t - turn < 400.0f) {
+            while (BarFeet() > field + kFlareFt && !Down() && t - turn < 400.0f) {
                 LookAt("final");
                 final();
                 const float lean = View().lean;
-                const int32_t towards = std::fabs(lean) > 45.0f   ? 30
-                                        : std::fabs(lean) > 10.0f ? 10
+                if (std::fabs(lean) < kFarEndLeanDeg &&
+                    std::abs(Off(BarHeading(), runway)) <= kFarEndHeadingDeg) {
+                    // Lined up: the far end kept on the nose with a few degrees of bank.
+                    const float far = View().farBearing;
+                    Keep(far > 1.0f    ? -6.0f
+                         : far < -1.0f ? 2.0f
+                                       : -2.0f,
+                         far > 1.0f    ? -2.0f
+                         : far < -1.0f ? 6.0f
+                                       : 2.0f,
+                         0, glideNose());
+                    continue;
+                }
+                const bool low = BarFeet() < field + kLinedUpFt;
+                const int32_t towards = low ? (std::fabs(lean) > 20.0f ? 5 : 0)
+                                        : std::fabs(lean) > 45.0f ? 30
+                                        : std::fabs(lean) > 20.0f ? 15
+                                        : std::fabs(lean) > 5.0f  ? 5
                                                                   : 0;
                 onHeading((runway + (lean > 0 ? towards : -towards) + 360) % 360, glideNose());
             }
+            throttle(false);
             while (!Down() && t - turn < 500.0f && (BarMph() > 2 || !Touching())) {
                 LookAt("flare");
-                if (!Touching())
+                if (!Touching()) {
                     Keep(-5, 5, 0, VK_UP);
-                else if (BarMph() < 80)
-                    host.keysDown = {VK_OEM_4, VK_OEM_6}, Frame();
-                else
-                    Pass(0.1f);
+                    continue;
+                }
+                // On the ground: the runway's heading kept with the rudder keys as on the take-off
+                // run, both brakes held below 80 mph.
+                const bool brakes = BarMph() < kBrakeMph;
+                const int32_t off = Off(BarHeading(), runway);
+                const int32_t rudder = off < 0 ? VK_OEM_PERIOD : off > 0 ? VK_OEM_COMMA : 0;
+                host.keysDown.clear();
+                if (brakes) host.keysDown = {VK_OEM_4, VK_OEM_6};
+                if (rudder) {
+                    host.keysDown.insert(rudder);
+                    for (int i = 0; i < std::max(1, int(tap / step + 0.5f)); ++i) Frame();
+                    if (brakes)
+                        host.keysDown = {VK_OEM_4, VK_OEM_6};
+                    else
+                        host.keysDown.clear();
+                }
+                Pass(kLookS - (rudder ? tap : 0.0f));
             }
             host.keysDown.clear();
             const sView v = View();
@@ -415,8 +479,21 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     Fly(false);
 }
 
-// Not yet flown to a stop on the runway: the turn onto the runway's line by its lean weaves
-// across the line and the final glide starts high; with quick taps it glides short of it.
+// Not yet flown to a stop on the runway with every tap length. The rules: the turn onto the line
+// gliding at 10 to 15 degrees of bank, a notch of roll trim when four taps have not lessened the
+// bank; onto the line by its lean (30 degrees towards it while it leans more than 45, 15 more than
+// 20, 5 more than 5); lined up (lean under 15, heading within 5) the far end kept on the nose with
+// 2 to 6 degrees of bank; power 3 while the near end is less than 6 degrees below the horizon,
+// closed once it is 8; below 30 ft Up; on the ground the heading kept with the rudder keys and
+// both brakes below 80 mph. Measured:
+// - 0.25 and 0.35 s: lined up within 20 m of the line 3.2 to 3.5 km short of the start at 880 to
+//   950 ft, with power for about a minute; touch down at 100 to 104 mph 160 to 320 m along, within
+//   7 m of the line; stop 880 to 970 m along, 5 to 13 m to the side.
+// - 0.15 s: the taps bring the wings back from 5 degrees of bank at a quarter of a degree a second,
+//   so the nose swings 15 degrees past the far end; it touches down 150 m to the side at 20 degrees
+//   to the line and stops 54 m off it. Switching to the far end at other leans (10 to 30) and
+//   headings (5 to 20), or trimming when the taps lessen the bank by under 0.5 to 1.5 degrees,
+//   puts one of the three off the runway.
 TEST_P(FirstFlight, DISABLED_LandsAndStopsOnTheRunwayByTheReadmesWords) {
     Fly(true);
 }
