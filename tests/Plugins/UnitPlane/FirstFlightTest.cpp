@@ -3,7 +3,8 @@
 // tap, a middling one, a long one), and every reading one the status bar or the view gives
 // (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
 // no leads, no reckoning. The take-off, the climb, the turn back, the way back along the
-// runway, the slowing down to a glide with the gear and full flap, and power with full flap.
+// runway, the slowing down to a glide with the gear and full flap, power with full flap, and
+// the landing: onto the runway's line, the final glide, the touchdown and the braking.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,12 +33,13 @@ constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
 constexpr int kFlapPower = '3', kFlapPowerRollTrim = 2;  // and the yaw trim back in
 constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
 constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
-// The landing's (not yet in the README).
+// The landing's.
 constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15, kBaseRollOutDeg = 40;
 constexpr float kLowBelowDeg = 6.0f;     // the near end less far below the horizon: power
 constexpr float kGlideBelowDeg = 8.0f;   // this far below: the throttle closed
 constexpr float kFarEndLeanDeg = 15.0f;  // lined up: the runway leans less, and the heading is
 constexpr int kFarEndHeadingDeg = 5;     // this close to the runway's
+constexpr float kAimLeanDeg = 5.0f;      // lined up, leaning more: aim beside the far end
 constexpr int kLinedUpFt = 300, kFlareFt = 30, kBrakeMph = 80;
 
 class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
@@ -362,15 +364,21 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 const float lean = View().lean;
                 if (std::fabs(lean) < kFarEndLeanDeg &&
                     std::abs(Off(BarHeading(), runway)) <= kFarEndHeadingDeg) {
-                    // Lined up: the far end kept on the nose with a few degrees of bank.
+                    // Lined up: the roll trim left alone, the wings within 2 degrees of level
+                    // and the nose steered with the rudder keys, onto the far end, or 2 degrees
+                    // beside it towards the line while the runway leans more than 5 degrees.
+                    // Banking the nose round overshoots with quick taps, which bring the wings
+                    // back at only a quarter of a degree a second.
+                    trimWings = false;
                     const float far = View().farBearing;
-                    Keep(far > 1.0f    ? -6.0f
-                         : far < -1.0f ? 2.0f
-                                       : -2.0f,
-                         far > 1.0f    ? -2.0f
-                         : far < -1.0f ? 6.0f
-                                       : 2.0f,
-                         0, glideNose());
+                    const float aim = lean > kAimLeanDeg    ? -2.0f
+                                      : lean < -kAimLeanDeg ? 2.0f
+                                                            : 0.0f;
+                    Keep(-2, 2,
+                         far > aim + 1.0f   ? VK_OEM_PERIOD
+                         : far < aim - 1.0f ? VK_OEM_COMMA
+                                            : 0,
+                         glideNose());
                     continue;
                 }
                 const bool low = BarFeet() < field + kLinedUpFt;
@@ -382,7 +390,16 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 onHeading((runway + (lean > 0 ? towards : -towards) + 360) % 360, glideNose());
             }
             throttle(false);
+            bool touched = false;
             while (!Down() && t - turn < 500.0f && (BarMph() > 2 || !Touching())) {
+                if (!touched && Touching()) {
+                    const sView v = View();
+                    touched = true;
+                    std::printf(
+                        "tap %.2f s: touched down at %d mph %.0f m along, %.0f m across, "
+                        "heading %d off the runway's\n",
+                        tap, BarMph(), v.along, v.across, Off(BarHeading(), runway));
+                }
                 LookAt("flare");
                 if (!Touching()) {
                     Keep(-5, 5, 0, VK_UP);
@@ -479,22 +496,15 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     Fly(false);
 }
 
-// Not yet flown to a stop on the runway with every tap length. The rules: the turn onto the line
-// gliding at 10 to 15 degrees of bank, a notch of roll trim when four taps have not lessened the
-// bank; onto the line by its lean (30 degrees towards it while it leans more than 45, 15 more than
-// 20, 5 more than 5); lined up (lean under 15, heading within 5) the far end kept on the nose with
-// 2 to 6 degrees of bank; power 3 while the near end is less than 6 degrees below the horizon,
-// closed once it is 8; below 30 ft Up; on the ground the heading kept with the rudder keys and
-// both brakes below 80 mph. Measured:
-// - 0.25 and 0.35 s: lined up within 20 m of the line 3.2 to 3.5 km short of the start at 880 to
-//   950 ft, with power for about a minute; touch down at 100 to 104 mph 160 to 320 m along, within
-//   7 m of the line; stop 880 to 970 m along, 5 to 13 m to the side.
-// - 0.15 s: the taps bring the wings back from 5 degrees of bank at a quarter of a degree a second,
-//   so the nose swings 15 degrees past the far end; it touches down 150 m to the side at 20 degrees
-//   to the line and stops 54 m off it. Switching to the far end at other leans (10 to 30) and
-//   headings (5 to 20), or trimming when the taps lessen the bank by under 0.5 to 1.5 degrees,
-//   puts one of the three off the runway.
-TEST_P(FirstFlight, DISABLED_LandsAndStopsOnTheRunwayByTheReadmesWords) {
+// The landing of steps 11 to 14. Measured, with taps of 0.2 and 0.3 s as well: touch down at
+// 100 to 101 mph, 480 to 800 m past the near end, within 7 m of the line and 4 degrees of its
+// heading; stop 1,150 to 1,450 m past the near end, within 5 m of the line. Banking the nose onto
+// the far end once lined up, as a first attempt did, swings it 15 degrees past with quick taps
+// (the wings come back from 5 degrees of bank at a quarter of a degree a second), and it stops
+// 54 m off the line; notches of roll trim once lined up put the quick taps' landing 700 m off it.
+// With the wings let go to 3 degrees, 0.3 s taps weave along the line and stop 75 m off it;
+// aiming at the far end itself rather than beside it stops 0.25 s taps 35 m off.
+TEST_P(FirstFlight, LandsAndStopsOnTheRunwayByTheReadmesWords) {
     Fly(true);
 }
 
