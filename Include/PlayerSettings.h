@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "Include/DataFileLines.h"
+
 inline constexpr const char* kPlayerSettingsFile = "useropts.txt";
 
 struct sScreenSize {
@@ -36,44 +38,45 @@ inline constexpr std::string_view kSettingSoundVolume = "SOUND VOLUME: ";
 inline constexpr std::string_view kSettingMusicVolume = "MUSIC VOLUME: ";
 inline constexpr std::string_view kSettingKeyboardRudder = "KEYBOARD RUDDER: ";
 
-// The settings of the file's text; keys are compared without regard to case.
+// The settings of the file's text; lines are normalised as the other key/value files' are, so
+// keys are compared without regard to case.
 inline sPlayerSettings ReadPlayerSettingsText(std::string_view text) {
     sPlayerSettings s;
-    auto number = [](std::string_view value, int32_t low, int32_t high, int32_t* out) {
-        const std::string digits(value.substr(0, 16));
+    auto number = [](const char* value, int32_t low, int32_t high, int32_t* out) {
         char* end = nullptr;
-        const long n = std::strtol(digits.c_str(), &end, 10);
-        if (end != digits.c_str() && n >= low && n <= high) *out = int32_t(n);
+        const long n = std::strtol(value, &end, 10);
+        if (end != value && n >= low && n <= high) *out = int32_t(n);
+    };
+    auto flag = [&number](const char* value, bool* out) {
+        int32_t n = -1;
+        number(value, 0, 1, &n);
+        if (n >= 0) *out = n == 1;
     };
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
-        std::string line(text.substr(at, std::min<size_t>(end - at, 999)));
+        char line[kDataLineChars];
+        const size_t length = std::min<size_t>(end - at, sizeof line - 1);
+        text.copy(line, length, at);
+        line[length] = '\0';
         at = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        for (char& c : line) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-        auto value = [&line](std::string_view key, std::string_view* rest) {
-            if (line.compare(0, key.size(), key) != 0) return false;
-            *rest = std::string_view(line).substr(key.size());
-            return true;
+        DataLineNormalise(line);
+        auto value = [&line](std::string_view key) {
+            return DataLineHasKey(line, std::string(key).c_str()) ? line + key.size() : nullptr;
         };
-        std::string_view rest;
-        int32_t flag = -1;
-        if (value(kSettingScreenWidth, &rest)) {
-            number(rest, 640, 4096, &s.screenWidth);
-        } else if (value(kSettingScreenHeight, &rest)) {
-            number(rest, 480, 4096, &s.screenHeight);
-        } else if (value(kSettingFullScreen, &rest)) {
-            number(rest, 0, 1, &flag);
-            if (flag >= 0) s.fullScreen = flag == 1;
-        } else if (value(kSettingSoundVolume, &rest)) {
-            number(rest, 0, 100, &s.soundVolume);
-        } else if (value(kSettingMusicVolume, &rest)) {
-            number(rest, 0, 100, &s.musicVolume);
-        } else if (value(kSettingKeyboardRudder, &rest)) {
-            number(rest, 0, 1, &flag);
-            if (flag >= 0) s.keyboardRudder = flag == 1;
+        if (const char* v = value(kSettingScreenWidth)) {
+            number(v, 640, 4096, &s.screenWidth);
+        } else if ((v = value(kSettingScreenHeight))) {
+            number(v, 480, 4096, &s.screenHeight);
+        } else if ((v = value(kSettingFullScreen))) {
+            flag(v, &s.fullScreen);
+        } else if ((v = value(kSettingSoundVolume))) {
+            number(v, 0, 100, &s.soundVolume);
+        } else if ((v = value(kSettingMusicVolume))) {
+            number(v, 0, 100, &s.musicVolume);
+        } else if ((v = value(kSettingKeyboardRudder))) {
+            flag(v, &s.keyboardRudder);
         }
     }
     return s;
