@@ -7,6 +7,21 @@
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
+namespace {
+
+// The problems a catalogue holds, one line each, in its order.
+template <typename tCatalog>
+std::vector<std::string> ProblemLines(tCatalog* catalog) {
+    std::vector<std::string> lines;
+    std::string problem;
+    for (int32_t i = 0; catalog && i < catalog->GetCount(); ++i) {
+        if (catalog->GetProblem(i, &problem) && !problem.empty()) lines.push_back(problem);
+    }
+    return lines;
+}
+
+}  // namespace
+
 bool ShowMapProblem(int32_t index) {
     cISimHost* host = GetHost();
     cScenarioCatalog* catalog = cScenarioCatalog::Instance();
@@ -24,34 +39,16 @@ void ShowRefusedMaps() {
 
 bool ShowRefusedTypes() {
     cISimHost* host = GetHost();
-    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
-    if (!host || !catalog) return false;
-    std::string problem;
-    bool refused = false;
-    for (int32_t i = 0; i < catalog->GetCount(); ++i) {
-        if (!catalog->GetProblem(i, &problem) || problem.empty()) continue;
-        host->ShowDataNotice(problem.c_str());
-        refused = true;
-    }
-    return refused;
+    if (!host) return false;
+    const std::vector<std::string> lines = RefusedTypeLines();
+    for (const std::string& line : lines) host->ShowDataNotice(line.c_str());
+    return !lines.empty();
 }
 
 std::vector<std::string> RefusedMapLines() {
-    std::vector<std::string> lines;
-    cScenarioCatalog* catalog = cScenarioCatalog::Instance();
-    std::string problem;
-    for (int32_t i = 0; catalog && i < catalog->GetCount(); ++i) {
-        if (catalog->GetProblem(i, &problem) && !problem.empty()) lines.push_back(problem);
-    }
-    return lines;
+    return ProblemLines(cScenarioCatalog::Instance());
 }
 
 std::vector<std::string> RefusedTypeLines() {
-    std::vector<std::string> lines;
-    cOccupantCatalog* catalog = cOccupantCatalog::Instance();
-    std::string problem;
-    for (int32_t i = 0; catalog && i < catalog->GetCount(); ++i) {
-        if (catalog->GetProblem(i, &problem) && !problem.empty()) lines.push_back(problem);
-    }
-    return lines;
+    return ProblemLines(cOccupantCatalog::Instance());
 }
