@@ -8,23 +8,14 @@ void cDpJoinPacing::Reset(uint32_t nowMs) {
     mHeld.clear();
     mTurns.clear();
     mHeldCount = 0;
-    mTokens = kDpJoinBurst;
-    mTokensAtMs = nowMs;
+    mTurnsLeft.Reset(nowMs);
     mMade = 0;
-}
-
-void cDpJoinPacing::Refill(uint32_t nowMs) {
-    const uint32_t earned = uint32_t(nowMs - mTokensAtMs) / kDpJoinEveryMs;
-    mTokens = uint32_t(std::min<uint64_t>(uint64_t(mTokens) + earned, kDpJoinBurst));
-    mTokensAtMs += earned * kDpJoinEveryMs;
-    if (mTokens >= kDpJoinBurst) mTokensAtMs = nowMs;
 }
 
 bool cDpJoinPacing::TakeNow(uint32_t nowMs) {
     if (mHeldCount != 0) return false;
-    Refill(nowMs);
-    if (mTokens == 0) return false;
-    --mTokens;
+    if (!mTurnsLeft.Due(nowMs)) return false;
+    mTurnsLeft.Take();
     ++mMade;
     return true;
 }
@@ -58,8 +49,7 @@ void cDpJoinPacing::Forget(sDpLink& link) {
 
 sDpLink* cDpJoinPacing::Next(uint32_t nowMs) {
     if (mTurns.empty()) return nullptr;
-    Refill(nowMs);
-    if (mTokens == 0) return nullptr;
+    if (!mTurnsLeft.Due(nowMs)) return nullptr;
     const std::string address = mTurns.front();
     mTurns.pop_front();
     std::deque<sDpLink*>& mine = mHeld[address];
@@ -71,7 +61,7 @@ sDpLink* cDpJoinPacing::Next(uint32_t nowMs) {
         mHeld.erase(address);
     else
         mTurns.push_back(address);
-    --mTokens;
+    mTurnsLeft.Take();
     ++mMade;
     return link;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/DirectPlay.h"
+#include "Platform/DirectPlay/Turns.h"
 
 struct sDpLink;
 
@@ -26,12 +27,9 @@ class cDpJoinPacing {
     uint64_t Made() const { return mMade; }
 
   private:
-    void Refill(uint32_t nowMs);
-
     std::map<std::string, std::deque<sDpLink*>> mHeld;  // by address, oldest first
     std::deque<std::string> mTurns;                     // the addresses with any, in turn
     size_t mHeldCount = 0;
-    uint32_t mTokens = kDpJoinBurst;
-    uint32_t mTokensAtMs = 0;
+    cDpTurns mTurnsLeft{kDpJoinBurst, kDpJoinEveryMs};
     uint64_t mMade = 0;
 };

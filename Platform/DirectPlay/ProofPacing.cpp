@@ -12,8 +12,7 @@ const std::string kOtherAddresses = "addresses not remembered";
 void cDpProofPacing::Reset(uint32_t nowMs) {
     mHeld.clear();
     mHeldPerAddress.clear();
-    mTokens = kDpProofCheckBurst;
-    mTokensAtMs = nowMs;
+    mChecksLeft.Reset(nowMs);
     mFailed.clear();
     mOthers = sFailed{};
     mReports.clear();
@@ -41,24 +40,15 @@ bool cDpProofPacing::Holds(const sDpLink& link) const {
     return link.proofHeld;
 }
 
-void cDpProofPacing::Refill(uint32_t nowMs) {
-    const uint32_t everyMs = 1000 / kDpProofChecksPerSecond;
-    const uint32_t earned = uint32_t(nowMs - mTokensAtMs) / everyMs;
-    mTokens = uint32_t(std::min<uint64_t>(uint64_t(mTokens) + earned, kDpProofCheckBurst));
-    mTokensAtMs += earned * everyMs;
-    if (mTokens >= kDpProofCheckBurst) mTokensAtMs = nowMs;
-}
-
 sDpLink* cDpProofPacing::Next(uint32_t nowMs) {
     if (mHeld.empty()) return nullptr;
-    Refill(nowMs);
-    if (mTokens == 0) return nullptr;
+    if (!mChecksLeft.Due(nowMs)) return nullptr;
     for (sDpLink* link : mHeld) {
         if (link->closeWhenSent || link->drop) continue;
         auto failed = mFailed.find(link->peer);
         if (failed != mFailed.end() && int32_t(failed->second.checkFromMs - nowMs) > 0) continue;
         Forget(*link);
-        --mTokens;
+        mChecksLeft.Take();
         ++mChecks;
         return link;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/DirectPlay.h"
+#include "Platform/DirectPlay/Turns.h"
 
 struct sDpLink;
 
@@ -53,12 +54,10 @@ class cDpProofPacing {
         uint32_t reportedMs = 0;
     };
     void Report(const std::string& address, sFailed& f, uint32_t nowMs);
-    void Refill(uint32_t nowMs);
 
     std::list<sDpLink*> mHeld;  // oldest first
     std::map<std::string, size_t> mHeldPerAddress;
-    uint32_t mTokens = kDpProofCheckBurst;
-    uint32_t mTokensAtMs = 0;
+    cDpTurns mChecksLeft{kDpProofCheckBurst, 1000 / kDpProofChecksPerSecond};
     std::map<std::string, sFailed> mFailed;
     // The failures of addresses the full table had no room for, reported together.
     sFailed mOthers;
