@@ -301,6 +301,9 @@ void Walk(const fs::path& file, int depth, sWalk* walk) {
             }
         }
         if (!found.empty()) {
+            // One the process has mapped already was read whole then: the plug-ins that share
+            // it do not read it again.
+            if (LoadedAlready(found.filename().string())) continue;
             Walk(found, depth + 1, walk);
             if (!walk->problem.empty()) return;
         } else if (name.find('/') != std::string::npos || !SystemHas(name)) {
