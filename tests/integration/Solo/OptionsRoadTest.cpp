@@ -111,12 +111,15 @@ TEST_F(OptionsRoadTest, EscapeLeavesAnOptionsPageAndReturnAnswersTheExitQuestion
         mW.Press(key);
         return mW.WaitUntil(shown, kChangeMs);
     };
-    auto asked = [&] { return mW.Shows("exitdesk.pcx", {{0, 0, 640, 400}}); };
+    // The two pictures share their ground: each is told by what only it shows, the question's
+    // box and the menu's bar.
+    auto asked = [&] { return mW.Shows("exitdesk.pcx", {{120, 150, 400, 160}}); };
+    auto menu = [&] { return mW.Shows("mainmenu.pcx", {{0, 0, 640, 60}}) && !asked(); };
 
     ASSERT_TRUE(OpenPage(kOptionsSound)) << "sound";
-    EXPECT_TRUE(pressUntil("Escape", [&] { return MenuShows(); })) << "Escape on the page";
+    EXPECT_TRUE(pressUntil("Escape", menu)) << "Escape on the page";
     ASSERT_TRUE(mW.ClickUntil(548, 26, asked)) << "the exit question";
-    EXPECT_TRUE(pressUntil("Escape", [&] { return MenuShows(); })) << "Escape on the question";
+    EXPECT_TRUE(pressUntil("Escape", menu)) << "Escape on the question";
     ASSERT_TRUE(mW.ClickUntil(548, 26, asked)) << "the exit question again";
     mW.Press("Return");
     ASSERT_TRUE(mW.WaitEnd(kChangeMs)) << "Return on the question";
