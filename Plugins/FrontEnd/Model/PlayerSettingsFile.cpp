@@ -110,9 +110,10 @@ sPlayerSettings LoadPlayerSettings() {
     if (!read.firstProblem.empty()) {
         if (!problem.empty()) problem += "; ";
         problem += read.firstProblem + "; ";
-        problem += read.linesNotUsed > 1
-                       ? "it and " + std::to_string(read.linesNotUsed - 1) + " more lines are"
-                       : "it is";
+        const int32_t more = read.linesNotUsed - 1;
+        problem += more == 0   ? "it is"
+                   : more == 1 ? "it and 1 more line are"
+                               : "it and " + std::to_string(more) + " more lines are";
         problem += " not used";
     }
     if (!problem.empty()) Report(file, problem);

@@ -130,7 +130,7 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
              std::ofstream(f / kPlayerSettingsFile)
                  << "MUSIC VOLUME: 40\r\nCOLOR DEPTH: 32\r\nDEAD ZONE: 5\r\n";
          },
-         "line 2: \"COLOR DEPTH\" is no setting of the game; it and 1 more lines", 40, true,
+         "line 2: \"COLOR DEPTH\" is no setting of the game; it and 1 more line are", 40, true,
          "DEAD ZONE: 5"},
         {"volume -50",
          [](const fs::path& f) {
@@ -146,7 +146,7 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
          [](const fs::path& f) {
              std::ofstream(f / kPlayerSettingsFile) << "SCREEN WIDTH: 1\nSCREEN HEIGHT: 1\n";
          },
-         "line 1: SCREEN WIDTH 1 is not from 640 to 4096; it and 1 more lines", 100, true,
+         "line 1: SCREEN WIDTH 1 is not from 640 to 4096; it and 1 more line are", 100, true,
          "SCREEN HEIGHT: 1"},
         {"screen 100000x100000",
          [](const fs::path& f) {
