@@ -107,6 +107,7 @@ class cFrameFlow {
     // Shows the pending fatal pair in the platform message box: the way out when loading ended
     // without a front end to show it.
     void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
+    std::string FatalTitle(int32_t titleTextId);
     std::string FatalBodyText(int32_t bodyTextId);  // with why loading failed, when it did
     std::string TextOf(int32_t textId);
 
