@@ -35,6 +35,8 @@ TEST_F(CareersBesideStrangers, PilotsWhoPlayedAndOthersNamesDoNotWaitBehindAStra
         if (stray.Enter(mPort, mInstance, mPassword, "Stray " + std::to_string(n),
                         "127.40.0." + std::to_string(n % 250 + 1)))
             ++names;
+        else
+            kernel_sleep_ms(20);  // told to wait its turn: its player is made all the same
     }
     ASSERT_EQ(names, wanted) << server.Stderr();
     ASSERT_TRUE(Eventually([&] { return AllRows(mFile) >= int(rows.burst); })) << server.Stderr();
