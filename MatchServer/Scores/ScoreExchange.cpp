@@ -290,14 +290,19 @@ void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTa
             Combine(*same, std::move(save));
         } else {
             if (mQueue.size() >= kMaxWaitingSaves) {
-                // The group with the most saves waiting gives up its oldest: a stranger's
-                // names push out its own.
+                // The group with the most names waiting for the allowance gives up its oldest:
+                // a stranger's names push out its own, never a played game.
+                const bool names = std::any_of(mQueue.begin(), mQueue.end(),
+                                               [](const sSave& s) { return !s.Free(); });
+                auto counted = [&](const sSave& s) { return !names || !s.Free(); };
                 std::map<std::string_view, size_t> counts;
-                for (const sSave& waiting : mQueue) ++counts[waiting.group];
+                for (const sSave& waiting : mQueue)
+                    if (counted(waiting)) ++counts[waiting.group];
                 auto most = std::max_element(counts.begin(), counts.end(),
                                              [](auto& a, auto& b) { return a.second < b.second; });
-                auto oldest = std::find_if(mQueue.begin(), mQueue.end(),
-                                           [&](const sSave& s) { return s.group == most->first; });
+                auto oldest = std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& s) {
+                    return counted(s) && s.group == most->first;
+                });
                 GiveUp(*oldest, "too many saves wait for the listener");
                 const std::string group = oldest->group;
                 mQueue.erase(oldest);

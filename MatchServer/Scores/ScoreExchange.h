@@ -60,7 +60,8 @@ struct sScoreRetry {
     // for at most this long.
     uint32_t shutdownMs = 20000;
 };
-// Saves kept waiting at most; beyond, the oldest is given up (its values logged).
+// Saves kept waiting at most; beyond, the oldest name of the address group with the most names
+// waiting for the new rows' allowance is given up (its values logged).
 inline constexpr size_t kMaxWaitingSaves = 4096;
 
 // The longest a join waits for the pilot's career: well under what a client waits for its
