@@ -61,13 +61,17 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (Is(a, "-port")) {
-            long port = value ? std::strtol(value, nullptr, 10) : 0;
+            char* end = nullptr;
+            mAnyPort = false;
+            long port = value ? std::strtol(value, &end, 10) : 0;
             if (port < 0 || port > 0xFFFF) {
                 server_debug_line("Port %ld is out of range; the default port is used.\n", port);
                 port = 0;
+            } else if (port == 0 && end != value && *end == '\0') {
+                mAnyPort = true;  // "0": the system picks one, said once the session is open
             }
             mPort = uint16_t(port);
-            server_debug_line("Listening on port %d.\n", int(mPort));
+            if (!mAnyPort) server_debug_line("Listening on port %d.\n", int(mPort));
             ++i;
         } else if (Is(a, "-sendbudget")) {
             long mib = value ? std::strtol(value, nullptr, 10) : 0;
@@ -229,6 +233,7 @@ int32_t DPNetServer::StartListening() {
     desc.password.assign(desc.password.size(), '\0');
     server_debug_line("DPOpen returned %d\n", int(r));
     if (r != kDpOk) return fail();
+    if (mAnyPort) server_debug_line("Listening on port %d.\n", int(ListeningPort()));
 
     sDpSessionDesc open;
     r = mSession->GetSessionDesc(&open);

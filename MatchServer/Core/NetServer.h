@@ -596,6 +596,7 @@ class NetServer {
     uint16_t mScorePort = 0;               // 0: the client's built-in port
     std::mutex mIdLock;                    // the next net id
     std::atomic<bool> mPlayerLeft{false};  // since the last Idle
+    std::atomic<bool> mEnding{false};      // Shutdown removes the players still in the game
     // Relays of object data and of the others (player data, groups) so far, under the
     // PlayerMap guard: a player ready again after missing none needs no new dump.
     uint64_t mObjectRelays = 0;

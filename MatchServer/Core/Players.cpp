@@ -20,7 +20,8 @@ bool NetServer::GetScores(cServerPlayer& player) {
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
     eCareerRow row = eCareerRow::kNone;
-    const bool ok = mScoreSaves->Load(player.Name(), career, &row);
+    const bool ok =
+        mScoreSaves->Load(player.Name(), career, &row, kScoreLoadWaitMs, &player.playedBefore);
     std::memcpy(player.Record().stats[1], career, sizeof career);
     player.careerRow = row;
     player.scored = row == eCareerRow::kFound;
@@ -31,7 +32,11 @@ void NetServer::SaveScores(cServerPlayer& player) {
     if (!mScoreSaves) return;
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
-    mScoreSaves->Save(player.Name(), player.careerRow, career);
+    // A pilot in the game when it ends played to the end: at most a whole game of them.
+    const bool played = player.playedBefore ||
+                        (player.Has(kPlayerFlagActive) &&
+                         (ServerTime() - player.activeSinceMs >= kPlayedMs || mEnding.load()));
+    mScoreSaves->Save(player.Name(), player.careerRow, career, {played, player.address});
 }
 
 uint32_t NetServer::NextPlayerId() {
@@ -119,6 +124,7 @@ bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
         if (!hold.Ok() || it == mPlayerMap.Table().end() ||
             !it->second->Has(kPlayerFlagGoRequested))
             return false;
+        if (!it->second->Has(kPlayerFlagActive)) it->second->activeSinceMs = ServerTime();
         it->second->Set(kPlayerFlagActive, true);
         joined.record = it->second->Record();
     }

@@ -79,6 +79,10 @@ class cServerPlayer {
     int32_t requestedState = kNoPlayerState;
     bool scored = false;  // the career came from the pilot's row
     eCareerRow careerRow = eCareerRow::kNone;
+    // The server time of its first go (how long it has played), and whether its career came
+    // back from the waiting save of a game it played.
+    uint32_t activeSinceMs = 0;
+    bool playedBefore = false;
     std::vector<uint32_t> idBlocks;
     std::set<uint32_t> handedIds;
     // Players whose collisions the server delivered to this player's objects: the ones it may

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MatchServer/Core/LogText.h"
 #include "ScoreWire/ScoreStatements.h"
@@ -94,7 +95,40 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
     return Write(client, name, tConstCareerTable(merged), false, &gone, log);
 }
 
+// The groups of an IPv6 address in text ("::" filled in), at most eight.
+std::vector<std::string_view> Ipv6Groups(std::string_view address) {
+    auto split = [](std::string_view text) {
+        std::vector<std::string_view> parts;
+        while (!text.empty()) {
+            const size_t colon = text.find(':');
+            parts.push_back(text.substr(0, colon));
+            text = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+        }
+        return parts;
+    };
+    const size_t gap = address.find("::");
+    if (gap == std::string_view::npos) return split(address);
+    std::vector<std::string_view> groups = split(address.substr(0, gap));
+    const std::vector<std::string_view> tail = split(address.substr(gap + 2));
+    while (groups.size() + tail.size() < 8) groups.push_back("0");
+    groups.insert(groups.end(), tail.begin(), tail.end());
+    return groups;
+}
+
 }  // namespace
+
+std::string AddressGroup(std::string_view address) {
+    const size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos) return std::string(address.substr(0, address.rfind('.')));
+    // An IPv4 address mapped into IPv6 is that IPv4 address.
+    if (address.find('.', colon) != std::string_view::npos)
+        return AddressGroup(address.substr(colon + 1));
+    std::string group;
+    const std::vector<std::string_view> groups = Ipv6Groups(address);
+    for (size_t i = 0; i < std::min<size_t>(4, groups.size()); ++i)
+        group += std::string(i ? ":" : "") + std::string(groups[i]);
+    return group;
+}
 
 bool LoadPilotScores(cSqlListenerClient* client, std::string_view name, tCareerTable career,
                      eCareerRow* row, const tScoreLog& log) {
@@ -186,12 +220,14 @@ cScoreSaveQueue::~cScoreSaveQueue() {
 }
 
 void cScoreSaveQueue::Combine(sSave& older, sSave&& newer) {
+    const bool played = older.played || newer.played;
     if (newer.row == eCareerRow::kUnknown) {
         // Played from empty without the older values: both games count.
         AddCareer(older.career, newer.career);
-        return;
+    } else {
+        older = std::move(newer);
     }
-    older = std::move(newer);
+    older.played = played;
 }
 
 void cScoreSaveQueue::EarnRows(tClock::time_point now) {
@@ -203,9 +239,30 @@ void cScoreSaveQueue::EarnRows(tClock::time_point now) {
 
 std::deque<cScoreSaveQueue::sSave>::iterator cScoreSaveQueue::NextAllowed(tClock::time_point now) {
     EarnRows(now);
-    return std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& save) {
-        return save.row == eCareerRow::kFound || mRowsLeft >= 1;
-    });
+    auto free = std::find_if(mQueue.begin(), mQueue.end(), [](const sSave& s) { return s.Free(); });
+    if (free != mQueue.end() || mRowsLeft < 1) return free;
+    // The group served longest ago, its oldest save; among groups never served, the one whose
+    // oldest save waits longest.
+    auto next = mQueue.end();
+    uint64_t nextTurn = 0;
+    for (auto it = mQueue.begin(); it != mQueue.end(); ++it) {
+        const uint64_t turn = mGroupTurns[it->group];
+        if (next == mQueue.end() || turn < nextTurn) {
+            next = it;
+            nextTurn = turn;
+        }
+    }
+    return next;
+}
+
+void cScoreSaveQueue::Served(const std::string& group) {
+    mGroupTurns[group] = ++mRowsMade;
+}
+
+void cScoreSaveQueue::Forget(const std::string& group) {
+    if (std::none_of(mQueue.begin(), mQueue.end(),
+                     [&](const sSave& s) { return s.group == group; }))
+        mGroupTurns.erase(group);
 }
 
 void cScoreSaveQueue::NoteAnswered(bool inTime) {
@@ -221,8 +278,9 @@ void cScoreSaveQueue::NoteAnswered(bool inTime) {
         Say(mLog, 0, "The score listener answers in time again\n");
 }
 
-void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career) {
-    sSave save{std::string(name), row, {}};
+void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career,
+                           const sPilotLeave& leave) {
+    sSave save{std::string(name), row, {}, leave.played, AddressGroup(leave.address)};
     std::memcpy(save.career, career.data(), sizeof save.career);
     {
         std::lock_guard<std::mutex> hold(mLock);
@@ -232,8 +290,23 @@ void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTa
             Combine(*same, std::move(save));
         } else {
             if (mQueue.size() >= kMaxWaitingSaves) {
-                GiveUp(mQueue.front(), "too many saves wait for the listener");
-                mQueue.pop_front();
+                // The group with the most names waiting for the allowance gives up its oldest:
+                // a stranger's names push out its own, never a played game.
+                const bool names = std::any_of(mQueue.begin(), mQueue.end(),
+                                               [](const sSave& s) { return !s.Free(); });
+                auto counted = [&](const sSave& s) { return !names || !s.Free(); };
+                std::map<std::string_view, size_t> counts;
+                for (const sSave& waiting : mQueue)
+                    if (counted(waiting)) ++counts[waiting.group];
+                auto most = std::max_element(counts.begin(), counts.end(),
+                                             [](auto& a, auto& b) { return a.second < b.second; });
+                auto oldest = std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& s) {
+                    return counted(s) && s.group == most->first;
+                });
+                GiveUp(*oldest, "too many saves wait for the listener");
+                const std::string group = oldest->group;
+                mQueue.erase(oldest);
+                Forget(group);
             }
             mQueue.push_back(std::move(save));
         }
@@ -251,7 +324,8 @@ void cScoreSaveQueue::GiveUp(const sSave& save, const char* why) {
 }
 
 bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row,
-                           uint32_t waitMs) {
+                           uint32_t waitMs, bool* played) {
+    if (played) *played = false;
     if (!mClient || IsNonScoringPilot(name))
         return LoadPilotScores(mClient, name, career, row, mLog);
     const tClock::time_point deadline = tClock::now() + std::chrono::milliseconds(waitMs);
@@ -279,8 +353,7 @@ bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRo
     mChanged.wait_until(hold, deadline, [&] {
         if (mBusy && mRunning == name) return false;
         auto same = waiting();
-        return same == mQueue.end() || mBackingOff ||
-               !(same->row == eCareerRow::kFound || mRowsLeft >= 1);
+        return same == mQueue.end() || mBackingOff || !MayGo(*same);
     });
     // One still under way: if it fails it waits again in the queue, and this game's values,
     // played from empty, are added to it.
@@ -292,7 +365,10 @@ bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRo
                 "\" still wait to be saved: the pilot plays on with them\n");
         std::memcpy(career.data(), same->career, sizeof same->career);
         *row = same->row;
+        if (played) *played = same->played;
+        const std::string group = same->group;
         mQueue.erase(same);
+        Forget(group);
         mChanged.notify_all();
         return true;
     }
@@ -396,8 +472,12 @@ void cScoreSaveQueue::Run() {
         }
         sSave save = std::move(*next);
         mQueue.erase(next);
-        const bool newRow = save.row != eCareerRow::kFound;
-        if (newRow) mRowsLeft -= 1;
+        const bool newRow = !save.Free();
+        if (newRow) {
+            mRowsLeft -= 1;
+            Served(save.group);
+        }
+        Forget(save.group);
         mBusy = true;
         mRunning = save.name;
         hold.unlock();

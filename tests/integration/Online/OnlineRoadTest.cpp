@@ -115,14 +115,14 @@ class OnlineRoadTest : public TempDirTest {
         }
         mTemp.Write("server.cfg", "SCORE HOST: 127.0.0.1\nSCORE PORT: " +
                                       std::to_string(mListener.Port()) + "\n");
-        mPort = FreeLoopbackPort();
         mServer = std::make_unique<cServerRun>(
             MATCH_SERVER, mTemp.Path(),
-            std::vector<std::string>{"-nokill", "-port", std::to_string(mPort), "-pass", kPassword,
-                                     "-config", "server.cfg"});
+            std::vector<std::string>{"-nokill", "-port", "0", "-pass", kPassword, "-config",
+                                     "server.cfg"});
         std::string password;
         if (!mServer->Address(&mInstance, &password, kServerMs) ||
-            mServer->WaitForLine("106", kServerMs).empty()) {
+            mServer->WaitForLine("106", kServerMs).empty() ||
+            (mPort = mServer->ListeningPort(kServerMs)) == 0) {
             *error = "the server did not start:\n" + mServer->Stderr();
             return false;
         }

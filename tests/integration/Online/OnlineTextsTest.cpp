@@ -117,15 +117,15 @@ class OnlineTextsTest : public TempDirTest {
 // answered. The password came from a file only the player may read (a wrong one would have
 // been refused for that instead).
 TEST_F(OnlineTextsTest, AJoinRefusedForItsNameSaysWhy) {
-    mTemp.Write("server.cfg",
-                "SCORE HOST: 127.0.0.1\nSCORE PORT: " + std::to_string(FreeLoopbackPort()) + "\n");
-    const uint16_t port = FreeLoopbackPort();
-    cServerRun server(
-        MATCH_SERVER, mTemp.Path(),
-        {"-nokill", "-port", std::to_string(port), "-pass", kPassword, "-config", "server.cfg"});
+    mTemp.Write("server.cfg", "SCORE HOST: 127.0.0.1\nSCORE PORT: " +
+                                  std::to_string(RefusingLoopbackPort()) + "\n");
+    cServerRun server(MATCH_SERVER, mTemp.Path(),
+                      {"-nokill", "-port", "0", "-pass", kPassword, "-config", "server.cfg"});
     std::string instance, password;
     ASSERT_TRUE(server.Address(&instance, &password, kServerMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kServerMs).empty()) << server.Stderr();
+    const uint16_t port = server.ListeningPort(kServerMs);
+    ASSERT_NE(port, 0) << server.Stderr();
     cSessionClient first;
     ASSERT_EQ(first.Join(port, *GuidFromHex32(instance), kPassword), kDpOk);
     ASSERT_NE(first.CreatePlayer("Kestrel"), 0u);
@@ -144,19 +144,21 @@ TEST_F(OnlineTextsTest, AJoinRefusedForItsNameSaysWhy) {
 // Hosting on a port another program holds: the server started cannot open it, and the player
 // learns that the port is in use and how to choose another.
 TEST_F(OnlineTextsTest, APortInUseIsNamed) {
-    const uint16_t port = FreeLoopbackPort();
     const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(listen(holder, 4), 0);
     struct sClosed {
         int fd;
         ~sClosed() { close(fd); }
     } closed{holder};
+    // A port the system picks, held from the start.
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const uint16_t port = ntohs(at.sin_port);
 
     MakeTree();
     ASSERT_NO_FATAL_FAILURE(
