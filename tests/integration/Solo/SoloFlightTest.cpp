@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/GameCpu.h"
 #include "tests/integration/Solo/StatusBar.h"
 #include "tests/integration/SoloRoad.h"
 #include "tests/support/CircuitPilot.h"
@@ -223,9 +224,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     // The pilot keeps the game's time: its keys are held for what the game flies meanwhile.
     const auto start = tClock::now();
     const auto flown = [start] { return cGameWindow::WallSeconds(start); };
-    // Whether the game's clock kept to that: on a machine too busy for it the flight is not
-    // the pilot's nor the aircraft's to answer for.
+    // Whether the game's clock kept to that, and whether the game had the machine's time: on a
+    // machine too busy for it the flight is not the pilot's nor the aircraft's to answer for.
     cGameClock clock;
+    const cGameCpu cpu(mW.Pid());
     const auto passing = [&](uint32_t ms) {
         cGameWindow::PassGameTime(ms);
         keys.Expire(flown());
@@ -267,7 +269,15 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     Keep("06-end");
     std::printf("the game's clock went about %.1f s in %.1f s, %.1f new pictures a second\n",
                 clock.GameSeconds(), clock.WallSeconds(), clock.PicturesPerSecond());
-    if (pilot.Phase() != cCircuitPilot::kDone && clock.Starved()) GTEST_SKIP() << clock.Said();
+    std::printf("%s\n", cpu.Said().c_str());
+    // A picture that stopped or crawled while the game had the CPU is the game's fault: a hang
+    // mid-circuit, or frames too slow to fly by.
+    if (pilot.Phase() != cCircuitPilot::kDone && clock.Starved()) {
+        if (cpu.Starved()) GTEST_SKIP() << clock.Said() << "; " << cpu.Said();
+        FAIL() << "the picture did not keep moving though the game had the CPU: " << clock.Said()
+               << "; " << cpu.Said() << "\n"
+               << mW.Errors();
+    }
     // The pilot's log went to the output look by look.
     EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
     EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());
