@@ -1,9 +1,10 @@
-// The README's first flight, followed word for word through the real window: SimHost in the run
-// tree on a virtual X display, the Allied free flight on "FF01" in the P-51 reached through the
-// menus, and then only the keys the steps name, each tap as long as a person's (one length for
-// the whole flight: a quick tap, a middling one, a long one), a look twice a second, and only
-// what the screen shows read: the status bar's speed, height and heading, and in the open cockpit
-// view the horizon's tilt, the nose against it and the runway.
+// The README's first flight, followed word for word through the real window from the runway to
+// the end of the turn back (its steps 1 to 6): SimHost in the run tree on a virtual X display, the
+// Allied free flight on "FF01" in the P-51 reached through the menus, and then only the keys the
+// steps name, each tap as long as a person's (one length for the whole flight: a quick tap, a
+// middling one, a long one), a look twice a second, and only what the screen shows read: the
+// status bar's speed, height and heading, and in the open cockpit view the horizon's tilt, the
+// nose against it and the runway under the sight.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -148,7 +149,7 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     double mStandingNose = 0.0;  // the nose against the horizon, standing at the start
 };
 
-TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsTurnsBackAndLandsOnTheRunway) {
+TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsAndTurnsBack) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -184,12 +185,12 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsTurnsBackAndLandsOnTheRunway) {
     Notch("KP_6", kRollTrimNotches);
     // 2. Full throttle; the runway's heading kept with the rudder keys.
     Press("0");
-    int32_t widestSwing = 0, offTarmac = 0, looks = 0;
+    int32_t runSwing = 0, widestSwing = 0, offTarmac = 0, looks = 0;
     while (Now() < 90.0 && !mW.Ended()) {
         if (!See().Read()) continue;
         if (mLook.mph >= kRotateMph) break;
         Log("run");
-        widestSwing = std::max(widestSwing, std::abs(Off(mLook.heading, mRunway)));
+        runSwing = std::max(runSwing, std::abs(Off(mLook.heading, mRunway)));
         ++looks;
         if (!OnTheRunway()) ++offTarmac;
         Keep(-90, 90, Rudder());
@@ -211,10 +212,14 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsTurnsBackAndLandsOnTheRunway) {
         Keep(-90, 90, mLook.noseDeg < mStandingNose ? "Down" : Rudder());
     }
     Shot("02-lift-off");
-    std::printf("tap %.2f s: swing %d degrees, %d of %d looks off the tarmac, lift-off at %d mph\n",
-                mTap, widestSwing, offTarmac, looks, liftOffMph);
+    std::printf(
+        "tap %.2f s: swing %d degrees to 110 mph and %d after, %d of %d looks off the tarmac, "
+        "lift-off at %d mph\n",
+        mTap, runSwing, widestSwing, offTarmac, looks, liftOffMph);
     EXPECT_EQ(offTarmac, 0) << "looks that showed no runway under the sight on the run";
-    EXPECT_GE(liftOffMph, 110);
+    EXPECT_LE(runSwing, 3) << "degrees off the runway's heading up to 110 mph";
+    EXPECT_LE(widestSwing, 12) << "degrees off the runway's heading from 110 mph to lift-off";
+    EXPECT_GE(liftOffMph, 115);
     EXPECT_LE(liftOffMph, 140);
     // 4 and 5. The climb: wings level; 50 ft up, the speed in its band; 300 ft up, the gear.
     bool gear = false;
@@ -247,6 +252,8 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsTurnsBackAndLandsOnTheRunway) {
                 Now() - turnStart, mLook.feet - mField, lowest - mField);
     EXPECT_LE(std::abs(Off(mLook.heading, back)), kRollOutDeg) << "in two minutes";
     EXPECT_GT(lowest, mField + kGearUpFt);
+    EXPECT_GT(mLook.feet - mField, 1400) << "ft up at the end of the turn";
+    EXPECT_LT(mLook.feet - mField, 2100) << "ft up at the end of the turn";
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 
