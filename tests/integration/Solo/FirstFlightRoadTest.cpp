@@ -196,8 +196,8 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsAndTurnsBack) {
         Keep(-90, 90, Rudder());
     }
     ASSERT_GE(mLook.mph, kRotateMph) << "no take-off speed:\n" << mW.Errors();
-    // 3. The nose raised to where it stood at the start with taps of Down, and otherwise the
-    // heading kept, until the wheels leave the runway.
+    // 3. The wings kept level, the nose raised to where it stood at the start with taps of
+    // Down, and otherwise the heading kept, until the wheels leave the runway.
     int32_t liftOffMph = 0;
     while (Now() < 120.0 && !mW.Ended()) {
         if (!See().Read()) continue;
@@ -209,7 +209,7 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsAndTurnsBack) {
         ++looks;
         if (!OnTheRunway()) ++offTarmac;
         widestSwing = std::max(widestSwing, std::abs(Off(mLook.heading, mRunway)));
-        Keep(-90, 90, mLook.noseDeg < mStandingNose ? "Down" : Rudder());
+        Keep(-5, 5, mLook.noseDeg < mStandingNose ? "Down" : Rudder());
     }
     Shot("02-lift-off");
     std::printf(
