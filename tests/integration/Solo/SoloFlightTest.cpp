@@ -14,9 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
