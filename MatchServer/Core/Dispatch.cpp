@@ -1,6 +1,6 @@
 // Received messages: dispatch by type, the relay rule, and the bundle of many messages. What a
 // relayed message finds when it comes is Relays.cpp's.
-#include <cstring>
+#include <array>
 
 #include "MatchServer/Core/NetServer.h"
 #include "MatchServer/Core/ServerMessages.h"
