@@ -317,7 +317,7 @@ void DPNetServer::ReceiveThread() {
         // Object dumps go on between the messages, as fast as their players read them, and
         // relayed messages that wait for their turn go when it comes.
         const bool dumping = ContinueDumps(*mReceive);
-        const bool waiting = ContinueHeldRelays();
+        const bool waiting = ServeHeldRelays() == eCallAgain::kSoon;
         const uint32_t waitMs = dumping || waiting ? kDumpPollMs : kReceiveWaitMs;
         // Nothing waits: this thread reads the players' sockets itself until something comes,
         // so a message reaches its handler without another thread woken to hand it over.

@@ -167,6 +167,9 @@ struct sDpLimits {
     // (the ones reading least) are dropped (kDpDropQueueFull) until it is kept again.
     size_t maxTotalQueuedBytes = size_t(128) << 20;
 };
+// Unread messages an owner holds before it stops reading its sockets, by what they take in
+// memory (their bytes and what holds them).
+inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
 // Password checks, all addresses together: this many a second on average, in bursts up to the

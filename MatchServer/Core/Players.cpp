@@ -257,6 +257,8 @@ void NetServer::TakeKeptAllowances(cServerPlayer& player) {
     player.dumpCredit = kept.dump;
     player.rawDataCredit = kept.rawData;
     player.stateNoticeCredit = kept.stateNotices;
+    // Nothing is saved by joining: a crowd of newcomers draws no bursts from the others.
+    player.quietCredit.Drain(ServerTime(), kQuietRelayRate);
     SetLogCredit(player.Id(), kept.log);
 }
 

@@ -11,6 +11,7 @@
 
 #include "Include/sPilotRecord.h"
 #include "MatchServer/Core/ByteCredit.h"
+#include "MatchServer/Core/HeldRelays.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 
 class NetServer;
@@ -90,11 +91,14 @@ class cServerPlayer {
     std::set<uint32_t> hitBy;
     // Its fair part of all players' relay allowance.
     cByteCredit shareCredit;
-    // Its relayed messages that wait for their turn, oldest first (whole messages, copied), and
-    // their bytes; whether its reading is held meanwhile; the bytes served to it beyond its fair
-    // part while it waited (NetServer orders the waiting players by it).
-    std::deque<std::vector<uint8_t>> held;
-    size_t heldBytes = 0;
+    // What it saved of the shared allowance while none of its messages waited: a world made
+    // after a quiet while goes out at once, whoever else keeps sending. Earned only while
+    // nothing of its waits; empty at its join.
+    cByteCredit quietCredit;
+    // Its relayed messages that wait for their turn, oldest first (whole messages, copied);
+    // whether its reading is held meanwhile; the bytes served to it beyond its fair part while
+    // it waited (NetServer orders the waiting players by it).
+    cHeldRelays held;
     bool readingHeld = false;
     uint64_t servedBeyondShare = 0;
     // Its updates refused since it was last told, the last of them (type and net id), and when

@@ -70,8 +70,8 @@ struct cDpServer::sState {
     tFailedJoinReport report;
 
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
-        unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
+        unreadBytes += DpUnreadCost(queue.back());
         signal.Queued(loop);
     }
     void PushSystem(const sDpSystemMessage& m) {
@@ -647,7 +647,7 @@ int32_t cDpServer::ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes) {
     do {
         sDpQueued& head = s->queue.front();
         taken += head.bytes.size();
-        s->unreadBytes -= head.bytes.size();
+        s->unreadBytes -= std::min(s->unreadBytes, DpUnreadCost(head));
         out->push_back(std::move(head));
         s->queue.pop_front();
     } while (!s->queue.empty() && taken + s->queue.front().bytes.size() <= maxBytes);
