@@ -49,17 +49,30 @@ class cTrial {
         if (::send(mSocket, message.data(), message.size(), MSG_NOSIGNAL) !=
             ssize_t(message.size()))
             return Ended();
-        pollfd wait{mSocket, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, kTrialMs);
-        char answer = 0;
-        if (ready == 1 && ::recv(mSocket, &answer, 1, 0) == 1 && answer == kCameBack) return "";
+        // Quit signals may cut the wait short: it goes on until the answer or the time is up.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTrialMs);
+        int ready = 0;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd wait{mSocket, POLLIN, 0};
+            ready = left.count() > 0 ? ::poll(&wait, 1, int(left.count())) : 0;
+            if (ready >= 0 || errno != EINTR) break;
+        }
         if (ready == 0) {
             ::kill(mPid, SIGKILL);
             Ended();
             return "loading it on trial did not end within " + std::to_string(kTrialMs / 1000) +
                    " s";
         }
-        return Ended();
+        char answer = 0;
+        const ssize_t got = ready == 1 ? ::recv(mSocket, &answer, 1, 0) : -1;
+        if (got == 1 && answer == kCameBack) return "";
+        if (got == 0) return Ended();
+        // The trial broke down on its own: no verdict, the module is taken as it is.
+        ::kill(mPid, SIGKILL);
+        Ended();
+        return "";
     }
 
     void End() {

@@ -14,7 +14,7 @@ bool IsSpace(char c) {
 }
 
 // The number a token spells, as the C library reads it. False unless the whole token is one
-// finite number: "0,75" written with a decimal comma would otherwise read as 0, "nan" poison
+// finite number: "0,75" written with a decimal comma would otherwise pass as 0, "nan" poison
 // every sum it enters.
 bool ParseNumber(std::string_view token, float* out) {
     char buffer[kMaxTokenChars + 1];
@@ -23,9 +23,10 @@ bool ParseNumber(std::string_view token, float* out) {
     buffer[n] = '\0';
     char* end = nullptr;
     const float value = std::strtof(buffer, &end);
-    if (end == buffer || *end != '\0' || !std::isfinite(value)) return false;
-    *out = value;
-    return true;
+    if (end == buffer) return false;
+    // The start it spells is kept, as the C library reads it; the token is still no number.
+    *out = std::isfinite(value) ? value : 0.0f;
+    return *end == '\0' && std::isfinite(value);
 }
 
 }  // namespace

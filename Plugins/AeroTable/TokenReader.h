@@ -16,8 +16,8 @@ class cTokenReader {
     explicit cTokenReader(std::string_view text) : mText(text) {}
 
     // A number after any comments; 0 past the end (then Ended() is true). A token that is not
-    // wholly a finite number ("0,75", "nan", "1e39") reads as 0 and is kept as the word that
-    // stands where a figure belongs.
+    // wholly a finite number ("0,75", "nan", "1e39") reads as the number its start spells, or
+    // 0, and is kept as the word that stands where a figure belongs.
     float Value();
     // A number truncated toward zero, saturating at the int range.
     int32_t Int();

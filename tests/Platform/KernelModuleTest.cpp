@@ -170,11 +170,12 @@ TEST_F(KernelModuleTrust, AModuleAsBuiltLoadsAndASpoiledOneIsRefusedByName) {
         std::string error;
         sKernelModule* module = kernel_module_load(file, &error);
         EXPECT_EQ(module != nullptr, c.loads) << error;
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_NE(error.find(file.string() + ": spoiled (what is loaded of it differs from "
                                                  "the module this tree was built with"),
                       std::string::npos)
                 << error;
+        }
         kernel_module_unload(module);
     }
 }

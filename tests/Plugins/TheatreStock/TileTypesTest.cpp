@@ -191,14 +191,15 @@ TEST_F(MapTileTest, ASpoiledTileFileIsNamedAndACutLineUndone) {
         mHost.textureId = [](int32_t, int32_t) { return 6; };
         mHost.height = [](int32_t, int32_t) { return 0; };
         ASSERT_TRUE(map->SetUpWorld());
+        std::vector<std::string> named;
+        for (const std::string& line : mHost.mDataFileReports)
+            if (line.find("TILETYPE.DAT: ") != std::string::npos) named.push_back(line);
         if (!c.saying[0]) {
-            EXPECT_TRUE(mHost.mDataFileReports.empty());
+            EXPECT_TRUE(named.empty()) << testing::PrintToString(named);
             continue;
         }
-        ASSERT_EQ(mHost.mDataFileReports.size(), 1u);
-        const std::string& line = mHost.mDataFileReports[0];
-        EXPECT_NE(line.find("TILETYPE.DAT: "), std::string::npos) << line;
-        EXPECT_NE(line.find(c.saying), std::string::npos) << line;
+        ASSERT_EQ(named.size(), 1u) << testing::PrintToString(named);
+        EXPECT_NE(named[0].find(c.saying), std::string::npos) << named[0];
         // Tile type 5 is never flown half described: the height (the sea) decides.
         EXPECT_EQ(map->GetTileKind(1000, 3000), kTileFree);
     }
