@@ -66,12 +66,13 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
         return nullptr;
     }
     // A file cut inside what the loader maps would end the process at the first touch.
-    if (std::string problem = kernel_module_file_problem(path); !problem.empty()) {
+    std::vector<std::filesystem::path> files;
+    if (std::string problem = kernel_module_file_problem(path, &files); !problem.empty()) {
         if (error) *error = problem;
         return nullptr;
     }
     // Of the right size, its loaded part may still be zeros or noise, which end the process.
-    if (std::string problem = kernel_module_trust_problem(path); !problem.empty()) {
+    if (std::string problem = kernel_module_trust_problem(files); !problem.empty()) {
         if (error) *error = problem;
         return nullptr;
     }

@@ -406,9 +406,10 @@ void Walk(const fs::path& file, int depth, sWalk* walk) {
 
 }  // namespace
 
-std::string kernel_module_file_problem(const fs::path& file) {
+std::string kernel_module_file_problem(const fs::path& file, std::vector<fs::path>* files) {
     sWalk walk;
     Walk(file, 0, &walk);
+    if (files) *files = walk.problem.empty() ? walk.files : std::vector<fs::path>{};
     return walk.problem;
 }
 
@@ -514,12 +515,6 @@ bool kernel_module_sum(const fs::path& path, sKernelModuleSum* out) {
         out->buildId = BuildId(file, segments);
     }
     return true;
-}
-
-std::vector<fs::path> kernel_module_files(const fs::path& file) {
-    sWalk walk;
-    Walk(file, 0, &walk);
-    return walk.problem.empty() ? walk.files : std::vector<fs::path>{};
 }
 
 std::string kernel_module_missing_libraries(const fs::path& file) {

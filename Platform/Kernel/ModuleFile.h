@@ -5,8 +5,11 @@
 #include <vector>
 
 // Why the file, or a library it needs from its own run path, cannot be mapped safely:
-// "<whole path>: <why>"; empty when nothing is wrong as far as its headers show.
-std::string kernel_module_file_problem(const std::filesystem::path& file);
+// "<whole path>: <why>"; empty when nothing is wrong as far as its headers show. With files,
+// also the module and every library it needs from its own run path that the process has not
+// mapped yet, libraries first (deepest first); none when there is a problem.
+std::string kernel_module_file_problem(const std::filesystem::path& file,
+                                       std::vector<std::filesystem::path>* files = nullptr);
 // Every library the file needs, directly or through the libraries of its run path, that is
 // found neither there nor among the system's: "<names> are missing (looked for in <folders>)",
 // clauses joined by "; "; empty when none is missing.
@@ -15,10 +18,6 @@ std::string kernel_module_missing_libraries(const std::filesystem::path& file);
 // links", or a link to a name that is not there. Empty when the name is not there at all, or
 // leads to a file.
 std::string kernel_module_link_problem(const std::filesystem::path& file);
-
-// The module and every library it needs from its own run path that the process has not
-// mapped yet, libraries first (deepest first); empty when kernel_module_file_problem is not.
-std::vector<std::filesystem::path> kernel_module_files(const std::filesystem::path& file);
 
 // What the loader maps of a module file (its loadable segments, its first header without the
 // section table's place, which stripping changes), summed, and the build id its linker gave it

@@ -259,13 +259,13 @@ void kernel_module_trials_end() {
     t.trial.End();
 }
 
-std::string kernel_module_trust_problem(const fs::path& file) {
+std::string kernel_module_trust_problem(const std::vector<fs::path>& files) {
     sTrust& t = Trust();
     std::lock_guard hold(t.lock);
     if (t.sumsFile.empty()) return "";
     ReadSums(t);
     std::vector<fs::path> untried;
-    for (const fs::path& each : kernel_module_files(file)) {
+    for (const fs::path& each : files) {
         sKernelModuleSum sum;
         if (!kernel_module_sum(each, &sum)) continue;  // no module: the loader says so
         const auto known = t.sums.find(SumsName(t.sumsFile, each));
@@ -288,6 +288,8 @@ std::string kernel_module_trust_problem(const fs::path& file) {
 void kernel_module_trial_serve() {
     const char* asked = std::getenv(kTrialVariable);
     if (!asked || std::strcmp(asked, "1") != 0) return;
+    // Modules that carry this layer too run this at their load: only the program serves.
+    ::unsetenv(kTrialVariable);
     // A fault ends this process plainly, with no handler's report: the asker reads the signal.
     for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
         ::signal(fault, SIG_DFL);

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Kernel/ModuleFile.h"
 
@@ -23,10 +24,10 @@ using tKernelModuleSums = std::map<std::string, sKernelModuleSum>;  // by path
 tKernelModuleSums kernel_module_sums_parse(std::string_view text);
 std::string kernel_module_sums_line(const std::string& path, const sKernelModuleSum& sum);
 
-// "<whole path>: <why>" for the module or a library of its run path that may not be mapped;
-// empty when each is as built, or came through its trial. Nothing is checked until
-// kernel_module_trust_sums has named the sums file.
-std::string kernel_module_trust_problem(const std::filesystem::path& file);
+// "<whole path>: <why>" for the first of a module's files (kernel_module_file_problem's list:
+// its libraries, then itself) that may not be mapped; empty when each is as built, or came
+// through its trial. Nothing is checked until kernel_module_trust_sums has named the sums file.
+std::string kernel_module_trust_problem(const std::vector<std::filesystem::path>& files);
 
 // Run in the trial process before anything else of the program: loads the modules it is sent
 // and says after each that it came back. Returns at once in any other process.

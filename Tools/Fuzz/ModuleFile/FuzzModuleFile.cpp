@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Platform/Kernel/ModuleFile.h"
 #include "Platform/Kernel/ModuleTrust.h"
@@ -30,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(folder / "Fuzz.DLL", data, size);
     // A library by the name the seeds need, so the walk goes on into it.
     WriteFile(folder / "lib" / "libX.so", data, size);
-    kernel_module_file_problem(folder / "Fuzz.DLL");
+    std::vector<fs::path> files;
+    kernel_module_file_problem(folder / "Fuzz.DLL", &files);
     kernel_module_missing_libraries(folder / "Fuzz.DLL");
-    kernel_module_files(folder / "Fuzz.DLL");
     sKernelModuleSum sum;
     kernel_module_sum(folder / "Fuzz.DLL", &sum);
     kernel_module_sums_parse(std::string_view(reinterpret_cast<const char*>(data), size));
