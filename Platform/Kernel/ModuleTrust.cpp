@@ -7,14 +7,16 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -182,10 +184,17 @@ void ReadSums(sTrust& t) {
     if (t.sumsRead) return;
     t.sumsRead = true;
     t.sums.clear();
-    std::ifstream in(t.sumsFile, std::ios::binary);
-    std::string text(kKernelMaxSumsBytes, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
+    // Not blocking, and only a plain file: a named pipe in its place must not hold the start.
+    const int fd = ::open(t.sumsFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.resize(size_t(std::min<uint64_t>(uint64_t(info.st_size), kKernelMaxSumsBytes)));
+        const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+        text.resize(got > 0 ? size_t(got) : 0);
+    }
+    ::close(fd);
     t.sums = kernel_module_sums_parse(text);
 }
 
