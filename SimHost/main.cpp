@@ -68,7 +68,10 @@ bool enter_run_tree() {
         return false;
     }
     if (*tree != working) std::filesystem::current_path(*tree, error);
-    return !error;
+    if (error) return false;
+    // Every module is checked against what the build made of it before it is mapped.
+    kernel_module_trust_sums(*tree / kModuleSumsFile);
+    return true;
 }
 
 // The player's settings from the options pages (the working folder's file, when there is one):

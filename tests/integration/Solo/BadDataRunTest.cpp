@@ -386,6 +386,35 @@ TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder)
           "Plugins/FrontEnd/FrontEnd.DLL: the plug-in could not be loaded: libUnitCore.so is "
           "missing"},
          true},
+        // Of the right size, their loaded part zeros or noise: the sums of the tree tell.
+        {"shared library's loaded part zeros",
+         [](const fs::path& t) { ZerosFrom(t / "lib" / "libUnitCore.so", 97313); },
+         "lib/libUnitCore.so",
+         {"Plugins/UnitPlane/UnitPlane.DLL: the plug-in could not be loaded: lib/libUnitCore.so: "
+          "spoiled (what is loaded of it differs from the module this tree was built with"},
+         true},
+        {"plug-in's loaded part random bytes",
+         [](const fs::path& t) {
+             const fs::path module = t / "Plugins" / "UnitStructure" / "UnitStructure.DLL";
+             std::string bytes = ReadAll(module);
+             std::mt19937 random(3);
+             for (size_t at = 70000; at < 80000; ++at) bytes[at] = char(random());
+             Replace(module, bytes);
+         },
+         "UnitStructure.DLL",
+         {"Plugins/UnitStructure/UnitStructure.DLL: the plug-in could not be loaded: "
+          "Plugins/UnitStructure/UnitStructure.DLL: spoiled ("},
+         false},
+        // Without the sums, a module is tried in a process of its own before it is mapped.
+        {"shared library's loaded part zeros, the sums gone",
+         [](const fs::path& t) {
+             fs::remove(t / "MODULES.SUM");
+             ZerosFrom(t / "lib" / "libUnitCore.so", 97313);
+         },
+         "lib/libUnitCore.so",
+         {"the plug-in could not be loaded: lib/libUnitCore.so: loading it on trial ended in a "
+          "segmentation fault"},
+         true},
         {"text bank of random bytes",
          [](const fs::path& t) {
              std::mt19937 random(7);
