@@ -558,13 +558,18 @@ void cFrameFlow::FatalStep() {
     if (!mServices.fatal->Pending(&title, &body)) return;
     // Kept until a front end is published to show it: the load thread may post it first.
     // When loading ended without one, nothing else could ever show it.
-    const bool box = !mLoaded.PublishedFrontEnd();
+    const bool unseen = mServices.seen && !mServices.seen();
+    const bool box = unseen || !mLoaded.PublishedFrontEnd();
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
-    // The reason outlives the box in the log (the headless box also says it on stderr).
-    if (mServices.logFatalLine) mServices.logFatalLine(TextOf(title) + ": " + FatalBodyText(body));
+    // The reason outlives the box in the log; the box says it on stderr, and so does the front
+    // end's dialog, for whoever started the program from a terminal.
+    const std::string line = TextOf(title) + ": " + FatalBodyText(body);
+    if (mServices.logFatalLine) mServices.logFatalLine(line);
     if (box) {
         ShowFatalBox(title, body);
     } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
         int32_t answer = 0;
         RunModalQuery(1, title, body, &answer);
     }
