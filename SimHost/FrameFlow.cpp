@@ -558,8 +558,8 @@ void cFrameFlow::FatalStep() {
     if (!mServices.fatal->Pending(&title, &body)) return;
     // Kept until a front end is published to show it: the load thread may post it first.
     // When loading ended without one, nothing else could ever show it.
-    const bool unseen = mServices.seen && !mServices.seen();
-    const bool box = unseen || !mLoaded.PublishedFrontEnd();
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    const bool box = !frontEnd;
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
     // The reason outlives the box in the log; the box says it on stderr, and so does the front
     // end's dialog, for whoever started the program from a terminal.
@@ -570,8 +570,14 @@ void cFrameFlow::FatalStep() {
     } else {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
-        int32_t answer = 0;
-        RunModalQuery(1, title, body, &answer);
+        if (mServices.seen && !mServices.seen()) {
+            // Nobody sees the dialog to answer it: it is put up, and the program ends.
+            frontEnd->ShowQueryDialog(1, title, body);
+            frontEnd->HideQueryDialog();
+        } else {
+            int32_t answer = 0;
+            RunModalQuery(1, title, body, &answer);
+        }
     }
     // The program ends because something failed: it says so to whoever started it.
     if (mServices.setExitCode) mServices.setExitCode(1);

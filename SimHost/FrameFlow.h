@@ -44,9 +44,9 @@ struct sFrameFlowServices {
     std::function<void(int32_t code)> setExitCode;
     // A fatal message's line ("title: text") for the log, which outlives the box. Null: none.
     std::function<void(const std::string& line)> logFatalLine;
-    // False when nobody sees the screen (no display): a fatal message then ends the program
-    // at once, said on the standard error, rather than wait for an answer nobody gives. Null:
-    // the screen is seen.
+    // False when nobody sees the screen (no display): the front end's dialog of a fatal message
+    // then waits for no answer, which nobody could give; the message is said on the standard
+    // error and the program ends. Null: the screen is seen.
     std::function<bool()> seen;
 };
 
