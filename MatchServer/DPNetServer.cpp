@@ -6,10 +6,18 @@
 #include <span>
 #include <string>
 
+#include "Include/sGameOptions.h"
 #include "MatchServer/Core/LogText.h"
+#include "MatchServer/Scores/ScoreExchange.h"
 #include "Platform/Paths.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
+
+// A whole game at once is as many as the server takes: the session's bursts of password checks
+// and of player creations, and the new pilots' rows made at once (each player's connection may
+// make a second player).
+static_assert(kDpWholeGame == uint32_t(kDefaultGameOptions.maxTotal));
+static_assert(sNewRowRate{}.burst == kDpMaxPlayersPerLink * kDpWholeGame);
 
 namespace {
 constexpr uint32_t kServerPlayerDpid = kDpIdServerPlayer;
@@ -57,6 +65,7 @@ void DPNetServer::ParseParameters(int argc, const char* const* argv) {
 
 void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
     if (argc <= 0 || !argv) return;
+    bool portGiven = false;
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -71,7 +80,7 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
                 mAnyPort = true;  // "0": the system picks one, said once the session is open
             }
             mPort = uint16_t(port);
-            if (!mAnyPort) server_debug_line("Listening on port %d.\n", int(mPort));
+            portGiven = true;
             ++i;
         } else if (Is(a, "-sendbudget")) {
             long mib = value ? std::strtol(value, nullptr, 10) : 0;
@@ -113,6 +122,9 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             ++i;
         }
     }
+    // Said once the words are read: a server that refuses its password file listens nowhere.
+    if (portGiven && !mAnyPort && !mPasswordFileRefused)
+        server_debug_line("Listening on port %d.\n", int(mPort));
 }
 
 bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size, std::string* why) {

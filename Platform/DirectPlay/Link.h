@@ -79,6 +79,7 @@ struct sDpLink {
     std::array<uint8_t, kDpChallengeBytes> challenge{};
     // The peer's address (without its port): failed joins are paced per address.
     std::string peer;
+    std::string group;  // the network it comes from (DpAddressGroup): joins take turns by it
     // A join proof that waits for its check (cDpProofPacing).
     bool proofHeld = false;
     tDpDigest heldProof{};

@@ -219,7 +219,8 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
 
 TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
     // An empty file opened a game with no password while the log said "Game password set."; a
-    // named pipe held the start for ever; a file every user may read was taken.
+    // named pipe held the start for ever; a file every user may read was taken. A refusal
+    // followed the words "Listening on port".
     namespace fs = std::filesystem;
     constexpr fs::perms kOwn = fs::perms::owner_read | fs::perms::owner_write;
     const struct {
@@ -249,6 +250,9 @@ TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
             const std::vector<std::string> lines = run->Lines();
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[1].substr(7 + 32), " Secret");
+            EXPECT_NE(run->Stderr().find("Listening on port " + std::to_string(mPort) + "."),
+                      std::string::npos)
+                << run->Stderr();
             run->Write("quit\n");
             ASSERT_TRUE(run->Wait(kWaitMs));
             EXPECT_EQ(run->ExitCode(), kExitOk);
@@ -262,6 +266,8 @@ TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
             << log;
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(log.find("Game password set"), std::string::npos) << log;
+        // Nothing said of listening before the refusal: it listens nowhere.
+        EXPECT_EQ(log.find("Listening"), std::string::npos) << log;
     }
 }
 
