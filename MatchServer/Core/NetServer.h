@@ -31,6 +31,7 @@
 #include "Include/sByteWriter.h"
 #include "Include/sGameOptions.h"
 #include "MatchServer/Core/ByteCredit.h"
+#include "MatchServer/Core/FirstDraws.h"
 #include "MatchServer/Core/GuardedMap.h"
 #include "MatchServer/Core/KeptAllowances.h"
 #include "MatchServer/Core/MessageBuffer.h"
@@ -616,8 +617,12 @@ class NetServer {
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
-    // Under the PlayerMap guard: one step of the player's object dump; true when it ended.
-    bool DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    // Under the PlayerMap guard: one step of the player's object dump. kShortOfShared: it goes
+    // on, and its player would have taken more than the shared dump allowance had.
+    enum class eDumpStep { kEnded, kGoing, kShortOfShared };
+    eDumpStep DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    // Under the PlayerMap guard: the player's dump under way ends here.
+    void EndDump(cServerPlayer& player);
     // Relays an object's create or update (relay mode 1) to the players that have it or will
     // not be sent it by their dump under way.
     bool RelayObjectMessage(uint32_t sender, uint32_t netId, const uint8_t* message,
@@ -684,6 +689,8 @@ class NetServer {
     // PlayerMap guard.
     cByteCredit mAllPlayersRelayCredit;
     cByteCredit mAllPlayersDumpCredit;
+    // Which dumps are first draws; under the PlayerMap guard.
+    cFirstDraws mFirstDraws;
     // Players with messages waiting and players with refusals untold (hints: counted again
     // under the PlayerMap guard when they are served and told), and the bytes served beyond their
     // fair parts to the player served last: one that begins to wait starts from it, so time

@@ -191,10 +191,7 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
         // A client throws its world away when it says so (at every game's end), whatever it
         // was sent: its dump ends here, and the whole world goes to it once it is ready.
         player.Set(kPlayerFlagReadyObjects, false);
-        if (player.dumpUnderWay) {
-            player.dumpUnderWay = false;
-            --mDumpsUnderWay;
-        }
+        if (player.dumpUnderWay) EndDump(player);
         player.hasObjects = false;
         return true;
     }
@@ -280,10 +277,21 @@ bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
     if (!player.dumpUnderWay) {
         player.dumpUnderWay = true;
         ++mDumpsUnderWay;
+        const sByteRate& shared = mOutputLimits.allPlayersDump;
+        player.draw = mFirstDraws.Begin(
+            player.Name(), DrawAddressGroup(player.address), ServerTime(),
+            mAllPlayersDumpCredit.Left(ServerTime(), shared) <= -int64_t(shared.burstBytes));
     }
     player.dumpNext = 0;
     player.hasObjects = false;
     return true;
+}
+
+void NetServer::EndDump(cServerPlayer& player) {
+    player.dumpUnderWay = false;
+    --mDumpsUnderWay;
+    mFirstDraws.End(DrawAddressGroup(player.address), player.draw, ServerTime());
+    player.draw = eDraw::kRepeated;
 }
 
 bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
@@ -291,31 +299,48 @@ bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return true;
     // A dump whose player said "not ready" waits without being looked at: its next "ready"
-    // sends the next step at once.
-    bool going = false;
-    for (auto& [id, player] : mPlayerMap.Table())
-        if (player->dumpUnderWay && player->Has(kPlayerFlagReadyObjects))
-            going = !DumpObjectsStep(buffer, *player) || going;
+    // sends the next step at once. First draws go first; while one of them would take more of
+    // the shared allowance than there is, the repeated ones wait.
+    bool going = false, firstShort = false;
+    for (bool first : {true, false})
+        for (auto& [id, player] : mPlayerMap.Table()) {
+            if (!player->dumpUnderWay || !player->Has(kPlayerFlagReadyObjects) ||
+                (player->draw != eDraw::kRepeated) != first)
+                continue;
+            if (!first && firstShort) {
+                going = true;
+                continue;
+            }
+            const eDumpStep step = DumpObjectsStep(buffer, *player);
+            going = going || step != eDumpStep::kEnded;
+            firstShort = firstShort || (first && step == eDumpStep::kShortOfShared);
+        }
     return going;
 }
 
-bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
+NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
     const uint32_t playerId = player.Id();
     auto finish = [&](bool sentAll) {
-        player.dumpUnderWay = false;
         player.hasObjects = sentAll;
         player.objectsSentMs = ServerTime();
-        --mDumpsUnderWay;
-        return true;
+        EndDump(player);
+        return eDumpStep::kEnded;
     };
     // A step sends no more than the player's dump credit holds: what it draws beyond the
     // credit's saving goes out at the credit's rate, however often it asks for the world. All
     // players' dumps together are held to a credit of their own the same way, so newcomers from
-    // ever new addresses cannot draw worlds without end.
+    // ever new addresses cannot draw worlds without end. A first draw outside the shared
+    // allowance is paced by the player's reading alone; it is charged all the same.
     const uint32_t now = ServerTime();
-    const int64_t credit = std::min(player.dumpCredit.Left(now, mOutputLimits.dump),
-                                    mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump));
+    const int64_t own = player.dumpCredit.Left(now, mOutputLimits.dump);
+    const int64_t shared = mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump);
+    const int64_t credit =
+        player.draw == eDraw::kFirstFree ? int64_t(kDumpStepBytes) : std::min(own, shared);
     const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
+    const bool shortOfShared = player.draw != eDraw::kFirstFree &&
+                               shared < std::min<int64_t>(own, int64_t(kDumpStepBytes)) &&
+                               QueuedBytes(playerId) < kDumpWindowBytes;
+    const eDumpStep goes = shortOfShared ? eDumpStep::kShortOfShared : eDumpStep::kGoing;
     size_t sent = 0;
     struct sCharge {
         NetServer& server;
@@ -328,14 +353,14 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         }
     } charge{*this, player.dumpCredit, mAllPlayersDumpCredit, sent};
     auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
-    if (spent()) return false;  // it has not read the last step yet, or has no credit now
+    if (spent()) return goes;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);
     if (!reply) return finish(false);
     const sNetStamp stamp{true, ServerTime()};
     cMultiMessageWriter bundle(reply, kMaxMultiMessageBytes, stamp);
     {
         cGuardHold hold(mObjectMap.Guard());
-        if (!hold.Ok()) return false;
+        if (!hold.Ok()) return goes;
         auto& table = mObjectMap.Table();
         if (player.dumpNext == 0)
             Log(3, "Sending %d objects to %08x\n", int(table.size()), playerId);
@@ -367,7 +392,7 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         }
         if (it != table.end()) {
             player.dumpNext = it->first;
-            return false;
+            return goes;
         }
         if (!bundle.Empty()) {
             Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
@@ -447,7 +472,7 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         }
         player = std::move(it->second);
         mPlayerMap.Table().erase(it);
-        if (player->dumpUnderWay) --mDumpsUnderWay;
+        if (player->dumpUnderWay) EndDump(*player);
         empty = mPlayerMap.Table().empty();
         for (const auto& [id, other] : mPlayerMap.Table()) other->hitBy.erase(playerId);
     }

@@ -11,6 +11,7 @@
 
 #include "Include/sPilotRecord.h"
 #include "MatchServer/Core/ByteCredit.h"
+#include "MatchServer/Core/FirstDraws.h"
 #include "MatchServer/Core/HeldRelays.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 
@@ -112,6 +113,7 @@ class cServerPlayer {
     // The object dump under way, sent in steps as the player reads it: the next net id to send.
     bool dumpUnderWay = false;
     uint32_t dumpNext = 0;
+    eDraw draw = eDraw::kRepeated;  // the kind of that dump (cFirstDraws)
     // It was sent every object, at that server time, and has not said "not ready" since.
     bool hasObjects = false;
     uint32_t objectsSentMs = 0;

@@ -591,6 +591,109 @@ TEST_F(MatchServerStrangers, WorldsDrawnFromManyAddressesAreBoundedTogether) {
     EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
 }
 
+// Strangers who draw whole worlds over and over from the allowance all players share, and a
+// newcomer to a world of 26 MB beside them. Unmended it waited 16.5 s beside one stranger
+// joining again from new addresses (0.37 s alone), and had no world in 60 s beside two from its
+// own address saying "not ready" and "ready" by turns.
+struct sFirstWorldCase {
+    const char* what;
+    int strangers;
+    bool rejoin;       // each of its draws a new join from a new address, or ready said again
+    bool newcomersAt;  // the strangers come from the newcomer's address
+};
+
+class MatchServerFirstWorld : public MatchServerStrangers,
+                              public ::testing::WithParamInterface<sFirstWorldCase> {};
+
+TEST_P(MatchServerFirstWorld, ANewcomersFirstWorldComesBeforeTheStrangersRepeatedOnes) {
+    const sFirstWorldCase& c = GetParam();
+    constexpr int kMakers = 4;
+    constexpr uint32_t kObjects = 100;
+    constexpr size_t kCustomBytes = 64 * 1024;  // 6.4 MiB a maker, 26 MB in all
+    const std::string kPlace = "127.61.0.7";
+    std::vector<std::unique_ptr<cSessionClient>> makers;
+    std::vector<uint8_t> reply;
+    for (int m = 0; m < kMakers; ++m) {
+        makers.push_back(std::make_unique<cSessionClient>());
+        uint32_t first = 0;
+        ASSERT_NE(Enter(*makers.back(), "dogtag maker " + std::to_string(m), &first), 0u);
+        for (uint32_t i = 0; i < kObjects; ++i)
+            ASSERT_TRUE(Create(*makers.back(), first + i, kCustomBytes));
+        ASSERT_EQ(makers.back()->Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(makers.back()->WaitFor(kNetIDBlock, &reply, kWaitMs));
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> drawn{0};
+    const uint32_t start = kernel_tick_count();
+    std::vector<std::thread> strangers;
+    struct sStop {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~sStop() {
+            stop.store(true);
+            for (std::thread& t : threads) t.join();
+        }
+    } stopping{stop, strangers};
+    for (int t = 0; t < c.strangers; ++t)
+        strangers.emplace_back([&, t] {
+            auto count = [&](std::span<const uint8_t> message) { drawn += message.size(); };
+            for (int n = 0; !stop.load(); ++n) {
+                const std::string from = c.newcomersAt ? kPlace
+                                                       : "127.62." + std::to_string(t) + "." +
+                                                             std::to_string(n % 250 + 1);
+                cRawPlayer stranger;
+                // Joining again (its last connection closed) may find its last player not
+                // gone yet.
+                if (!stranger.Enter(mPort, mInstance, kPassword,
+                                    "dogtag stranger " + std::to_string(t), from)) {
+                    kernel_sleep_ms(20);
+                    continue;
+                }
+                do {
+                    stranger.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF}));
+                    // Joining again at the pace joins are made (one a second).
+                    stranger.Read(c.rejoin ? 1000 : 200, size_t(1) << 30, count);
+                    stranger.Send(BuildNetMessage(sMsgPlayerReadyObjects{0}));
+                } while (!c.rejoin && !stop.load());
+            }
+        });
+    // Until the allowance all players share is spent, and their own first worlds are seconds
+    // behind them.
+    while ((drawn.load() < (size_t(48) << 20) || kernel_tick_count() - start < 5000) &&
+           kernel_tick_count() - start < 30000)
+        kernel_sleep_ms(50);
+    EXPECT_GE(drawn.load(), size_t(48) << 20) << mServer->Stderr();
+
+    cRawPlayer newcomer;
+    ASSERT_TRUE(newcomer.Enter(mPort, mInstance, kPassword, "dogtag newcomer",
+                               c.newcomersAt ? kPlace : "127.63.0.1"))
+        << mServer->Stderr().substr(mServer->Stderr().size() - 3000);
+    const uint32_t asked = kernel_tick_count();
+    ASSERT_TRUE(newcomer.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
+    bool whole = false;
+    size_t world = 0;
+    const bool kept = newcomer.Read(
+        20000, size_t(1) << 30,
+        [&](std::span<const uint8_t> message) {
+            world += message.size();
+            whole = whole || NetMessageType(message) == kLastObjectSent;
+        },
+        [&] { return whole; });
+    const uint32_t tookMs = kernel_tick_count() - asked;
+    EXPECT_TRUE(kept) << "the newcomer was dropped";
+    ASSERT_TRUE(whole) << world << " bytes of its world in " << tookMs << " ms";
+    EXPECT_GE(world, size_t(kMakers) * kObjects * kCustomBytes);
+    // Its own reading needs well under a second; the shared allowance would need 13 s.
+    EXPECT_LT(tookMs, 5000u) << world << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strangers, MatchServerFirstWorld,
+    ::testing::Values(sFirstWorldCase{"OneJoiningAgainFromNewAddresses", 1, true, false},
+                      sFirstWorldCase{"TwoFromItsAddressReadyByTurns", 2, false, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(MatchServerStrangers, AllPlayersReadyIsToldWhenTheLastOneIsInRelayDebt) {
     // Three players say "ready"; the last of them has just run into relay debt (it asked the
     // server to walk a large world). Unmended none of them heard that all were ready, ever.
