@@ -170,6 +170,10 @@ struct sDpLimits {
 // Unread messages an owner holds before it stops reading its sockets, by what they take in
 // memory (their bytes and what holds them).
 inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
+// The network an address comes from, by which strangers' and honest players' turns are told
+// apart: an IPv4 address's /24, an IPv6 address's /64 (an IPv4 address mapped into IPv6 counts
+// as IPv4); the address itself when it is neither.
+std::string DpAddressGroup(const std::string& address);
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
 // A whole game: the most players the server takes (its default game's MAX TOTAL), joining at

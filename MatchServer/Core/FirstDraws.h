@@ -27,9 +27,6 @@ inline constexpr uint32_t kFirstDrawAgainMs = 3000;
 // worth no more to a stranger than a new one).
 inline constexpr size_t kMaxDrawnNames = 4096;
 
-// The network an address belongs to: its IPv4 /24 or IPv6 /64 ("" stays "").
-std::string DrawAddressGroup(const std::string& address);
-
 class cFirstDraws {
   public:
     // A player of this name, from this address group, begins to draw the world; sharedOwesMuch:

@@ -8,6 +8,7 @@
 #include "MatchServer/Scores/ScoreExchange.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/Packer.h"
+#include "Platform/DirectPlay.h"
 
 std::unique_ptr<cServerPlayer> NetServer::CreatePlayerRecord(uint32_t, const char*) {
     return nullptr;
@@ -279,7 +280,7 @@ bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
         ++mDumpsUnderWay;
         const sByteRate& shared = mOutputLimits.allPlayersDump;
         player.draw = mFirstDraws.Begin(
-            player.Name(), DrawAddressGroup(player.address), ServerTime(),
+            player.Name(), DpAddressGroup(player.address), ServerTime(),
             mAllPlayersDumpCredit.Left(ServerTime(), shared) <= -int64_t(shared.burstBytes));
     }
     player.dumpNext = 0;
@@ -290,7 +291,7 @@ bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
 void NetServer::EndDump(cServerPlayer& player) {
     player.dumpUnderWay = false;
     --mDumpsUnderWay;
-    mFirstDraws.End(DrawAddressGroup(player.address), player.draw, ServerTime());
+    mFirstDraws.End(DpAddressGroup(player.address), player.draw, ServerTime());
     player.draw = eDraw::kRepeated;
 }
 

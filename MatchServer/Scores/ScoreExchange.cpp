@@ -10,6 +10,7 @@
 #include "MatchServer/Core/LogText.h"
 #include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
+#include "Platform/DirectPlay.h"
 #include "ScoreWire/SqlWire.h"
 
 namespace {
@@ -95,40 +96,7 @@ eSaveResult Merge(cSqlListenerClient* client, std::string_view name, tConstCaree
     return Write(client, name, tConstCareerTable(merged), false, &gone, log);
 }
 
-// The groups of an IPv6 address in text ("::" filled in), at most eight.
-std::vector<std::string_view> Ipv6Groups(std::string_view address) {
-    auto split = [](std::string_view text) {
-        std::vector<std::string_view> parts;
-        while (!text.empty()) {
-            const size_t colon = text.find(':');
-            parts.push_back(text.substr(0, colon));
-            text = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-        }
-        return parts;
-    };
-    const size_t gap = address.find("::");
-    if (gap == std::string_view::npos) return split(address);
-    std::vector<std::string_view> groups = split(address.substr(0, gap));
-    const std::vector<std::string_view> tail = split(address.substr(gap + 2));
-    while (groups.size() + tail.size() < 8) groups.push_back("0");
-    groups.insert(groups.end(), tail.begin(), tail.end());
-    return groups;
-}
-
 }  // namespace
-
-std::string AddressGroup(std::string_view address) {
-    const size_t colon = address.rfind(':');
-    if (colon == std::string_view::npos) return std::string(address.substr(0, address.rfind('.')));
-    // An IPv4 address mapped into IPv6 is that IPv4 address.
-    if (address.find('.', colon) != std::string_view::npos)
-        return AddressGroup(address.substr(colon + 1));
-    std::string group;
-    const std::vector<std::string_view> groups = Ipv6Groups(address);
-    for (size_t i = 0; i < std::min<size_t>(4, groups.size()); ++i)
-        group += std::string(i ? ":" : "") + std::string(groups[i]);
-    return group;
-}
 
 bool LoadPilotScores(cSqlListenerClient* client, std::string_view name, tCareerTable career,
                      eCareerRow* row, const tScoreLog& log) {
@@ -280,7 +248,7 @@ void cScoreSaveQueue::NoteAnswered(bool inTime) {
 
 void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career,
                            const sPilotLeave& leave) {
-    sSave save{std::string(name), row, {}, leave.played, AddressGroup(leave.address)};
+    sSave save{std::string(name), row, {}, leave.played, DpAddressGroup(leave.address)};
     std::memcpy(save.career, career.data(), sizeof save.career);
     {
         std::lock_guard<std::mutex> hold(mLock);

@@ -94,10 +94,6 @@ struct sPilotLeave {
     std::string address;
 };
 
-// The address group of an address in text: the first three parts of an IPv4 address, the first
-// four groups of an IPv6 one (an IPv4 one mapped into IPv6 as IPv4); other text as it is.
-std::string AddressGroup(std::string_view address);
-
 // Saves on a thread of their own, so a slow listener never holds the thread that removes a
 // player (the receive thread among them). Saves run in the order given; one the listener does
 // not take stays first and is tried again (sScoreRetry) until it does. A pilot who comes back

@@ -17,10 +17,6 @@ struct sDpLink;
 class cDpIoLoop;
 class cDpProofPacing;
 
-// The network an address comes from: an IPv4 address's /24, an IPv6 address's /64 (an IPv4
-// address mapped into IPv6 counts as IPv4); the address itself when it is neither.
-std::string DpAddressGroup(const std::string& address);
-
 class cDpUnjoined {
   public:
     // Room for this many at most.
