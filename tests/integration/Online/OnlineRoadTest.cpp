@@ -496,7 +496,8 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
 // Chat across the sides: an Allied host and an Axis joiner each type a line in the briefing's
 // chat panel and another in flight, and each reads both lines off its own picture, in the font
 // and colour of the panel's log and of the flight's chat log; in flight each also reads the line
-// its engine's start put there.
+// its engine's start put there. In flight both fire their guns first, as players in a fight do:
+// the gun key must not take the chat log off the screen.
 class OnlineChatTest : public OnlineRoadTest {
   protected:
     static constexpr sPilot kAllied = {"Kestrel", 0}, kAxis = {"Falcon", 1};
@@ -565,6 +566,7 @@ class OnlineChatTest : public OnlineRoadTest {
             "taking off"));
         cGameWindow::Pause(3000);
         for (sPlayer& player : mPlayers) player.window->Press("e");
+        for (sPlayer& player : mPlayers) player.window->Press("x");
         ASSERT_TRUE(EverybodyReads({"Starting Engine 0"}, 3010, kFlightLog, kFlightInk,
                                    "the engine's start in the flight's chat"));
         allied.Press("space");
