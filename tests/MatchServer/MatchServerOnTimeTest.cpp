@@ -84,13 +84,15 @@ TEST_F(MatchServerOnTime, SmallMessagesThatWaitAreCountedByWhatTheyTakeInMemory)
     // the server grew by 240 MB.
     constexpr int kFlooders = 24;
     constexpr uint32_t kFloodMs = 6000;
+    // The honest player hosts: a flooder dropped for what it keeps waiting must not be the host,
+    // whose leaving ends the game.
+    cSessionClient honest;
+    ASSERT_NE(Enter(honest, "dogtag honest"), 0u);
     std::vector<std::unique_ptr<cSessionClient>> flooders;
     for (int i = 0; i < kFlooders; ++i) {
         flooders.push_back(std::make_unique<cSessionClient>());
         ASSERT_NE(Enter(*flooders.back(), "dogtag flooder " + std::to_string(i)), 0u);
     }
-    cSessionClient honest;
-    ASSERT_NE(Enter(honest, "dogtag honest"), 0u);
     std::vector<uint8_t> bundle(60 * 1024);
     cMultiMessageWriter writer(bundle.data(), bundle.size());
     for (uint32_t group = 1; writer.Add(sMsgGroupDestroy{group}); ++group) {
