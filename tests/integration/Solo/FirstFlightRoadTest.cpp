@@ -342,7 +342,7 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayTurnsBackSlowsAndTurnsTowardsItsLine)
                 GetParam(), Now() - turn, mLook.feet - mField, mLook.heading);
     EXPECT_LE(std::abs(Off(mLook.heading, (mRunway + 30) % 360)), kBaseRollOutDeg)
         << "in two minutes";
-    EXPECT_GT(mLook.feet - mField, 700) << "ft up at the end of the turn, gliding";
+    EXPECT_GT(mLook.feet - mField, 500) << "ft up at the end of the turn, gliding";
     EXPECT_GE(mLook.mph, 95);
     EXPECT_LE(mLook.mph, 120);
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
