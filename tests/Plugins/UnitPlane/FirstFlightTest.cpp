@@ -1,10 +1,13 @@
-// The README's first flight, followed word for word with the keys: every key press is one the
-// steps name, every tap as long as a person's (one fixed length for the whole flight: a quick
-// tap, a middling one, a long one), and every reading one the status bar or the view gives
-// (speed, the bar's height and heading; the horizon's tilt). Nothing else feeds back: no rates,
-// no leads, no reckoning. The take-off, the climb, the turn back, the way back along the
-// runway, the slowing down to a glide with the gear and full flap, power with full flap, and
-// the landing: onto the runway's line, the final glide, the touchdown and the braking.
+// The README's first flight, steps 1 to 14 as the README words them, followed with the keys:
+// every key press is one the steps name, every tap as long as a person's (one fixed length for
+// the whole flight: a quick tap, a middling one, a long one; from the turn onto the runway's line
+// on, at least a quarter of a second, as step 11 says), and every reading one the status bar or
+// the view gives (speed, the bar's height and heading; the horizon's tilt and the nose against
+// it; the runway's near and far ends against the horizon and the sight). Nothing else feeds back:
+// no rates, no leads, no reckoning. The take-off, the climb, the turn back, the way back along
+// the runway for 30 seconds, the slowing down to a glide with the gear and full flap, power with
+// full flap, and the landing: onto the runway's line, the final glide, the touchdown and the
+// braking.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,11 +25,13 @@ namespace {
 constexpr int kPitchTrimNotches = 8;  // Ctrl+keypad 2: nose up
 constexpr int kYawTrimNotches = 3;    // Ctrl+keypad 1: nose right
 constexpr int kRollTrimNotches = 3;   // Ctrl+keypad 6: right wing down
-constexpr int kRotateMph = 110, kRotateTaps = 2;
+constexpr int kRotateMph = 110;
+constexpr int kClimbFromFt = 50;                         // above the runway's figure
 constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
 constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
 constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
 constexpr int kDownwindPower = '4', kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
+constexpr float kDownwindS = 30.0f;  // from the end of the turn back to the slowing down
 constexpr int kNoseLowDeg = -2, kNoseHighDeg = 3;  // the nose near the horizon
 constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
@@ -40,10 +45,17 @@ constexpr float kGlideBelowDeg = 8.0f;   // this far below: the throttle closed
 constexpr float kFarEndLeanDeg = 15.0f;  // lined up: the runway leans less, and the heading is
 constexpr int kFarEndHeadingDeg = 5;     // this close to the runway's
 constexpr float kAimLeanDeg = 5.0f;      // lined up, leaning more: aim beside the far end
+constexpr float kLandingTapS = 0.25f;
 constexpr int kLinedUpFt = 300, kFlareFt = 30, kBrakeMph = 80;
 
 class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
   protected:
+    // Further from x = 0 and z = 0 than the flight goes: the way back along the runway passes
+    // 4 km beyond the start, where the nearer start would put it across the origin.
+    void SetUp() override {
+        startAwayWu = 16 * 1024 * 1024;
+        KeyboardFlight::SetUp();
+    }
     // What the status bar shows.
     int32_t BarFeet() { return int32_t(double(aircraft->mPosition.y >> 10) * 3.2808399); }
     int32_t BarMph() {
@@ -169,18 +181,27 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         Notch(2, kPitchTrimNotches);
         Notch(1, kYawTrimNotches);
         Notch(6, kRollTrimNotches);
-        // 2. Full throttle; the runway's heading kept with the rudder keys.
+        // 2. Full throttle; the runway's heading kept with the rudder keys, a tap whenever the bar
+        // is off it.
         Press('0');
+        const float standingNose = Nose();  // the nose against the horizon on the tail wheel
+        auto rudder = [&]() -> int32_t {
+            const int32_t off = Off(BarHeading(), runway);
+            return off < 0 ? VK_OEM_PERIOD : off > 0 ? VK_OEM_COMMA : 0;
+        };
         int32_t widestSwing = 0;
         while (BarMph() < kRotateMph && t < 60.0f) {
             Look("run");
-            const int32_t off = Off(BarHeading(), runway);
-            widestSwing = std::max(widestSwing, std::abs(off));
-            Keep(-90, 90, off <= -2 ? VK_OEM_PERIOD : off >= 2 ? VK_OEM_COMMA : 0, 0);
+            widestSwing = std::max(widestSwing, std::abs(Off(BarHeading(), runway)));
+            Keep(-90, 90, rudder(), 0);
         }
         ASSERT_GE(BarMph(), kRotateMph) << "in a minute";
-        // 3. Lift-off: Down tapped.
-        for (int i = 0; i < kRotateTaps; ++i) Tap(VK_DOWN);
+        // 3. From 110 mph to lift-off: the wings within 5 degrees, the nose no lower than it stood
+        // on the tail wheel (Down), otherwise the heading as on the run.
+        while (Touching() && t < 90.0f) {
+            Look("rotate");
+            Keep(-5, 5, Nose() < standingNose ? VK_DOWN : rudder(), 0);
+        }
         // 4. The climb: wings level, the speed in its band with a tap of Up or Down at most every
         // two seconds.
         float lastNose = -99.0f;
@@ -200,7 +221,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             if (!gear && BarFeet() > field + kGearUpFt) Press('G'), gear = true;
             if (!liftOffMph && !Touching()) liftOffMph = BarMph(), liftOff = t;
             if (liftOffMph) widestBank = std::max(widestBank, std::fabs(Bank()));
-            Keep(-5, 5, 0, climbNose());
+            Keep(-5, 5, 0, BarFeet() >= field + kClimbFromFt ? climbNose() : 0);
         }
         std::printf(
             "tap %.2f s: swing %d degrees, lift-off at %d mph, %d ft %.0f s later at %d mph, "
@@ -255,9 +276,10 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         };
         const float downwind = t;
         int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
-        // Flying to land, the downwind ends when the runway's near end has passed behind the left
-        // wing; measuring the level run, it goes on for two minutes.
-        while ((land ? View().nearBearing > -90.0f : t - downwind < 130.0f) && !Down()) {
+        // Flying to land, the downwind ends 30 seconds after the turn back (when the runway's near
+        // end has passed behind the left wing); measuring the level run, it goes on for two
+        // minutes.
+        while (t - downwind < (land ? kDownwindS : 130.0f) && !Down()) {
             Look("downwind");
             // Settled after the first swing of the nose that the trim's change sets off.
             if (t - downwind > 40.0f) {
@@ -266,8 +288,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             }
             onHeading(back, levelNose());
         }
-        std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft\n", tap,
-                    slowest, fastest, low - field, high - field);
+        std::printf("tap %.2f s: back along the runway at %d to %d mph, %d to %d ft, %.0f s\n", tap,
+                    slowest, fastest, low - field, high - field, t - downwind);
         ASSERT_FALSE(Down());
         if (!land) {
             EXPECT_GE(slowest, 180);
@@ -331,6 +353,9 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                         rollTrim, v.farBearing);
             };
             trimWings = true;
+            // From the turn onto the line, taps of at least a quarter of a second: the wings
+            // follow shorter ones too slowly to line up.
+            tap = std::max(tap, kLandingTapS);
             bool power = false;
             auto throttle = [&](bool on) {
                 if (on == power) return;
@@ -496,14 +521,15 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     Fly(false);
 }
 
-// The landing of steps 11 to 14. Measured, with taps of 0.2 and 0.3 s as well: touch down at
-// 100 to 101 mph, 480 to 800 m past the near end, within 7 m of the line and 4 degrees of its
-// heading; stop 1,150 to 1,450 m past the near end, within 5 m of the line. Banking the nose onto
-// the far end once lined up, as a first attempt did, swings it 15 degrees past with quick taps
-// (the wings come back from 5 degrees of bank at a quarter of a degree a second), and it stops
-// 54 m off the line; notches of roll trim once lined up put the quick taps' landing 700 m off it.
-// With the wings let go to 3 degrees, 0.3 s taps weave along the line and stop 75 m off it;
-// aiming at the far end itself rather than beside it stops 0.25 s taps 35 m off.
+// The landing of steps 11 to 14. Measured: touch down at 99 to 104 mph, 480 to 700 m past the
+// near end, within 40 m of the line and 7 degrees of its heading; stop 1,150 to 1,400 m past the
+// near end, within 15 m of the line. With taps of 0.15 s from the turn onto the line on, the
+// wings follow too slowly: they stay banked 9 to 15 degrees, it swings across the line and stops
+// 200 m to 2 km off it, hence step 11's quarter of a second. Banking the nose onto the far end
+// once lined up swings it 15 degrees past with quick taps, and it stops 54 m off the line; notches
+// of roll trim once lined up put the quick taps' landing 700 m off it. With the wings let go to
+// 3 degrees, 0.3 s taps weave along the line and stop 75 m off it; aiming at the far end itself
+// rather than beside it stops 0.25 s taps 35 m off.
 TEST_P(FirstFlight, LandsAndStopsOnTheRunwayByTheReadmesWords) {
     Fly(true);
 }

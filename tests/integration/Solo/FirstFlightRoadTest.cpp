@@ -1,10 +1,12 @@
 // The README's first flight, followed word for word through the real window from the runway to
-// the end of the turn back (its steps 1 to 6): SimHost in the run tree on a virtual X display, the
-// Allied free flight on "FF01" in the P-51 reached through the menus, and then only the keys the
-// steps name, each tap as long as a person's (one length for the whole flight: a quick tap, a
-// middling one, a long one), a look twice a second, and only what the screen shows read: the
-// status bar's speed, height and heading, and in the open cockpit view the horizon's tilt, the
-// nose against it and the runway under the sight.
+// the turn onto the runway's line (its steps 1 to 8 and the turn of step 11): SimHost in the run
+// tree on a virtual X display, the Allied free flight on "FF01" in the P-51 reached through the
+// menus, and then only the keys the steps name, each tap as long as a person's (one length for
+// the whole flight: a quick tap, a middling one, a long one; from the turn onto the line on at
+// least a quarter of a second, as step 11 says), a look twice a second, and only what the screen
+// shows read: the status bar's speed, height and heading, and in the open cockpit view the
+// horizon's tilt, the nose against it and the runway under the sight. The way back along the
+// runway is timed from the end of the turn back, as a person counts the seconds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,8 +42,15 @@ constexpr int kClimbFromFt = 50;                         // above the runway's f
 constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
 constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
 constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
-constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
-constexpr double kLookS = 0.5;   // a person looks and taps twice a second
+constexpr int kRollOutDeg = 20;      // this far short of the heading wanted: level the wings
+constexpr double kLookS = 0.5;       // a person looks and taps twice a second
+constexpr double kDownwindS = 30.0;  // from the end of the turn back to the slowing down
+constexpr int kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
+constexpr double kNoseLowDeg = -2.0, kNoseHighDeg = 3.0;  // the nose near the horizon
+constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
+constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
+constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15, kBaseRollOutDeg = 40;
+constexpr double kLandingTapS = 0.25;  // the shortest tap from the turn onto the line on
 
 int32_t Off(int32_t heading, int32_t from) {
     int32_t off = (heading - from) % 360;
@@ -103,12 +112,34 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         }
     }
     // One look's hands: the wings kept within their band first, then the key asked for (the
-    // rudder or the stick), one tap at most.
+    // rudder or the stick), one tap at most. Flying to land, when four taps of the high wing's
+    // arrow in a row have not lessened the tilt, a notch of roll trim towards the high wing.
     void Keep(double bankFrom, double bankTo, const char* key) {
-        if (mLook.bankDeg > bankTo) return Tap("Right");
-        if (mLook.bankDeg < bankFrom) return Tap("Left");
+        const double bank = mLook.bankDeg;
+        const int32_t side = bank > bankTo ? 1 : bank < bankFrom ? -1 : 0;
+        if (!side || side != mTapSide) mTapSide = side, mTapRun = 0, mTapFrom = bank;
+        if (side && mTrimWings && ++mTapRun > 4) {
+            if (std::fabs(bank) >= std::fabs(mTapFrom)) Notch(side > 0 ? "KP_6" : "KP_4", 1);
+            mTapRun = 0, mTapFrom = bank;
+        }
+        if (bank > bankTo) return Tap("Right");
+        if (bank < bankFrom) return Tap("Left");
         if (key) return Tap(key);
         Rest();
+    }
+    // Step 7's wings: a heading held with a few degrees of bank towards it.
+    void OnHeading(int32_t heading, const char* key) {
+        const int32_t off = Off(mLook.heading, heading);
+        if (off < -3) return Keep(-10, -3, key);
+        if (off > 3) return Keep(3, 10, key);
+        Keep(-5, 5, key);
+    }
+    // A tap of the stick at most every two seconds: Up (the nose down) when `up` holds, Down
+    // when `down` does.
+    const char* Stick(bool up, bool down) {
+        if (Now() - mLastStickS < 2.0 || (!up && !down)) return nullptr;
+        mLastStickS = Now();
+        return up ? "Up" : "Down";
     }
     // Step 2's rudder: the heading on the runway's.
     const char* Rudder() const {
@@ -144,11 +175,14 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     tClock::time_point mStart = tClock::now();
     sPilotLook mLook;
     double mLookFrom = 0.0, mNextShotS = 0.0, mLastStickS = -99.0;
+    bool mTrimWings = false;
+    int32_t mTapSide = 0, mTapRun = 0;
+    double mTapFrom = 0.0;
     int32_t mField = 0, mRunway = 0;
     double mStandingNose = 0.0;  // the nose against the horizon, standing at the start
 };
 
-TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsAndTurnsBack) {
+TEST_P(FirstFlightRoad, TakesOffOnTheRunwayTurnsBackSlowsAndTurnsTowardsItsLine) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -253,6 +287,64 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayClimbsAndTurnsBack) {
     EXPECT_GT(lowest, mField + kGearUpFt);
     EXPECT_GT(mLook.feet - mField, 1400) << "ft up at the end of the turn";
     EXPECT_LT(mLook.feet - mField, 2100) << "ft up at the end of the turn";
+    ASSERT_FALSE(mW.Ended()) << mW.Errors();
+
+    // 7. Back along the runway for 30 seconds: less power, some of the nose-up trim and a
+    // notch of the roll trim out, the nose near the horizon, the heading held with the bank.
+    Press("4");
+    Notch("KP_8", kDownwindTrimOut);
+    Notch("KP_4", kDownwindRollTrimOut);
+    const double downwind = Now();
+    while (Now() - downwind < kDownwindS && !mW.Ended()) {
+        if (!See().Read()) continue;
+        Log("downwind");
+        OnHeading(back, Stick(mLook.noseDeg > kNoseHighDeg, mLook.noseDeg < kNoseLowDeg));
+    }
+    Shot("05-downwind");
+    // 8. Slowing down: the throttle closed, the yaw trim out, the gear down, a notch of nose-up
+    // trim every three seconds (six), below 170 mph a notch of flap every five, the height held.
+    Press("1");
+    Press("minus");
+    Notch("KP_3", kYawTrimNotches);
+    Press("g");
+    const double slowStart = Now();
+    const int32_t hold = mLook.feet;
+    double lastNotch = slowStart, lastFlap = slowStart;
+    int flaps = 0, trims = 0;
+    while (flaps < kFlapNotches && Now() - slowStart < 120.0 && !mW.Ended()) {
+        if (!See().Read()) continue;
+        Log("slow");
+        if (trims < kApproachTrimNotches && Now() - lastNotch >= 3.0)
+            Notch("KP_2", 1), ++trims, lastNotch = Now();
+        if (mLook.mph < kFlapMph && Now() - lastFlap >= 5.0) Press("f"), ++flaps, lastFlap = Now();
+        OnHeading(back, Stick(mLook.feet > hold + 50, mLook.feet < hold - 50));
+    }
+    Shot("06-slowed");
+    std::printf("tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft up\n", mTap,
+                mLook.mph, Now() - slowStart, mLook.feet - mField);
+    ASSERT_EQ(flaps, kFlapNotches) << "in two minutes";
+    // 11. The turn onto the line: gliding, 10 to 15 degrees of bank, until the heading is 160.
+    mTap = std::max(mTap, kLandingTapS);
+    mTrimWings = true;
+    auto glideStick = [&] {
+        const bool fast = mLook.mph > kGlideFastMph, slow = mLook.mph < kGlideSlowMph;
+        return Stick(slow, fast);
+    };
+    const double turn = Now();
+    while (std::abs(Off(mLook.heading, (mRunway + 30) % 360)) > kBaseRollOutDeg &&
+           Now() - turn < 120.0 && !mW.Ended()) {
+        if (!See().Read()) continue;
+        Log("base");
+        Keep(kBaseBankLeastDeg, kBaseBankMostDeg, glideStick());
+    }
+    Shot("07-onto-the-line");
+    std::printf("tap %.2f s: turned onto the line's side in %.0f s, %d ft up, heading %03d\n",
+                GetParam(), Now() - turn, mLook.feet - mField, mLook.heading);
+    EXPECT_LE(std::abs(Off(mLook.heading, (mRunway + 30) % 360)), kBaseRollOutDeg)
+        << "in two minutes";
+    EXPECT_GT(mLook.feet - mField, 500) << "ft up at the end of the turn, gliding";
+    EXPECT_GE(mLook.mph, 95);
+    EXPECT_LE(mLook.mph, 120);
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
 }
 
