@@ -4,9 +4,9 @@
 // the way it faces, its height kept with taps of the stick; the player presses K (the next
 // target) now and then until the fighters that come up to meet him are in sight and K marks
 // one. Only the Allied fighters keep station out there, so what K marks is an enemy. The
-// target's marker is read off the picture: its figure and name are drawn in the marker's
-// yellow, which nothing else below the status bar uses, and Ctrl+K (drop the target) takes
-// them away again.
+// target's marker is read off the picture: four short strokes in the marker's yellow at the
+// corners of a square round the target, which nothing else on the flight screen draws (the
+// arrows towards aircraft out of sight share its colour, not its figure).
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -36,8 +36,8 @@ constexpr uint32_t kRestartMs = 40000;
 // The game list's Axis free flight and its setup page.
 constexpr int32_t kAxisFreeFlightEntry = 0;
 constexpr const char* kAxisFreeFlightPage = "ff_axis.pcx";
-// A marker's figure and name are some 60 pixels of its colour; a few stray ones are not one.
-constexpr int32_t kMarkerPixels = 20;
+// The target marker's corner strokes run from 15 to 25 pixels out from the target, both ways.
+constexpr int32_t kMarkerSpan = 40;
 
 class FreeFlightFightRoadTest : public TempDirTest {
   protected:
@@ -50,23 +50,36 @@ class FreeFlightFightRoadTest : public TempDirTest {
         if (!file.empty()) std::printf("last frame kept: %s\n", file.c_str());
     }
 
-    // The pixels of the marker's yellow in the last look, below the status bar.
-    int32_t MarkerPixels() const {
+    // Whether the last look shows the target's marker: its four corner strokes, 40 pixels
+    // apart, whose middles lie at the corners of a square round the target.
+    bool MarkerShown() const {
         const sShotImage picture = mW.DesktopPicture();
-        int32_t count = 0;
-        for (int32_t y = 20; y < cGameWindow::kDesktopH; ++y) {
-            for (int32_t x = 0; x < cGameWindow::kDesktopW; ++x) {
-                const uint8_t* p = picture.At(x, y);
-                count += p[0] >= 230 && p[1] >= 230 && p[2] <= 60 ? 1 : 0;
+        auto yellow = [&](int32_t x, int32_t y) {
+            if (x < 0 || y < 20 || x >= cGameWindow::kDesktopW || y >= cGameWindow::kDesktopH)
+                return false;
+            const uint8_t* p = picture.At(x, y);
+            return p[0] >= 200 && p[1] >= 200 && p[2] <= 80;
+        };
+        auto near = [&](int32_t x, int32_t y) {
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (yellow(x + dx, y + dy)) return true;
+            return false;
+        };
+        for (int32_t y = 20; y + kMarkerSpan < cGameWindow::kDesktopH; ++y) {
+            for (int32_t x = 0; x + kMarkerSpan < cGameWindow::kDesktopW; ++x) {
+                if (yellow(x, y) && near(x + kMarkerSpan, y) && near(x, y + kMarkerSpan) &&
+                    near(x + kMarkerSpan, y + kMarkerSpan))
+                    return true;
             }
         }
-        return count;
+        return false;
     }
     // The height the status bar shows in the last look; -1 when it shows none.
     int32_t Feet() { return ReadBarNumber(mW, mRollers, kAltitudeFt); }
     bool Marked() {
         mW.Look();
-        return MarkerPixels() >= kMarkerPixels;
+        return MarkerShown();
     }
 
     cGameWindow mW{kImages, "fight-"};
@@ -122,10 +135,6 @@ TEST_F(FreeFlightFightRoadTest, KMarksAFighterThatComesUpToMeetThePlayer) {
         Keep("02-marked", false);
         std::printf("K marked a fighter %.0f s after the restart\n",
                     cGameWindow::WallSeconds(flying));
-        // Ctrl+K drops the target: the yellow was its marker.
-        mW.PressWith("Control_L", "k");
-        if (!step(mW.WaitUntil([&] { return !Marked(); }, 8000), "the target dropped")) return;
-        Keep("03-dropped", false);
         passed = true;
     }();
     if (!passed) KeepLastFrame();
