@@ -25,7 +25,7 @@ constexpr uint32_t kFlightStartMs = 90000;
 // The training's time limit (8 minutes, counted from the start of the game, before its
 // briefing), the end bulletin's 90 seconds and some slack: only a training that never ends
 // waits all of it.
-constexpr uint32_t kResultMs = (8 * 60 + 90 + 60) * 1000;
+constexpr uint32_t kResultMs = (8 * 60 + 90 + 120) * 1000;
 // The result page stays six seconds.
 constexpr uint32_t kMenuMs = 30000;
 
