@@ -6,10 +6,18 @@
 #include <span>
 #include <string>
 
+#include "Include/sGameOptions.h"
 #include "MatchServer/Core/LogText.h"
+#include "MatchServer/Scores/ScoreExchange.h"
 #include "Platform/Paths.h"
 #include "Plugins/Network/NetCommon/GuidText.h"
 #include "Plugins/Network/NetCommon/SessionIds.h"
+
+// A whole game at once is as many as the server takes: the session's bursts of password checks
+// and of player creations, and the new pilots' rows made at once (each player's connection may
+// make a second player).
+static_assert(kDpWholeGame == uint32_t(kDefaultGameOptions.maxTotal));
+static_assert(sNewRowRate{}.burst == kDpMaxPlayersPerLink * kDpWholeGame);
 
 namespace {
 constexpr uint32_t kServerPlayerDpid = kDpIdServerPlayer;
@@ -57,17 +65,22 @@ void DPNetServer::ParseParameters(int argc, const char* const* argv) {
 
 void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
     if (argc <= 0 || !argv) return;
+    bool portGiven = false;
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (Is(a, "-port")) {
-            long port = value ? std::strtol(value, nullptr, 10) : 0;
+            char* end = nullptr;
+            mAnyPort = false;
+            long port = value ? std::strtol(value, &end, 10) : 0;
             if (port < 0 || port > 0xFFFF) {
                 server_debug_line("Port %ld is out of range; the default port is used.\n", port);
                 port = 0;
+            } else if (port == 0 && end != value && *end == '\0') {
+                mAnyPort = true;  // "0": the system picks one, said once the session is open
             }
             mPort = uint16_t(port);
-            server_debug_line("Listening on port %d.\n", int(mPort));
+            portGiven = true;
             ++i;
         } else if (Is(a, "-sendbudget")) {
             long mib = value ? std::strtol(value, nullptr, 10) : 0;
@@ -109,6 +122,9 @@ void DPNetServer::ParseOwnParameters(int argc, const char* const* argv) {
             ++i;
         }
     }
+    // Said once the words are read: a server that refuses its password file listens nowhere.
+    if (portGiven && !mAnyPort && !mPasswordFileRefused)
+        server_debug_line("Listening on port %d.\n", int(mPort));
 }
 
 bool DPNetServer::ReadPasswordFile(const char* path, char* out, size_t size, std::string* why) {
@@ -229,6 +245,7 @@ int32_t DPNetServer::StartListening() {
     desc.password.assign(desc.password.size(), '\0');
     server_debug_line("DPOpen returned %d\n", int(r));
     if (r != kDpOk) return fail();
+    if (mAnyPort) server_debug_line("Listening on port %d.\n", int(ListeningPort()));
 
     sDpSessionDesc open;
     r = mSession->GetSessionDesc(&open);
@@ -312,7 +329,7 @@ void DPNetServer::ReceiveThread() {
         // Object dumps go on between the messages, as fast as their players read them, and
         // relayed messages that wait for their turn go when it comes.
         const bool dumping = ContinueDumps(*mReceive);
-        const bool waiting = ContinueHeldRelays();
+        const bool waiting = ServeHeldRelays() == eCallAgain::kSoon;
         const uint32_t waitMs = dumping || waiting ? kDumpPollMs : kReceiveWaitMs;
         // Nothing waits: this thread reads the players' sockets itself until something comes,
         // so a message reaches its handler without another thread woken to hand it over.

@@ -50,6 +50,29 @@ static_assert(ReadersHoldBytes(sDpLimits{}.maxTotalQueuedBytes) == kReadersHoldB
 // A sender's burst, and all senders' together, are at most half of what may wait for one player.
 static_assert(2 * size_t(kRelayRate.burstBytes) <= sDpLimits{}.maxQueuedBytes);
 static_assert(2 * size_t(kAllPlayersRelayRate.burstBytes) <= sDpLimits{}.maxQueuedBytes);
+// A whole game's players.
+inline constexpr size_t kFullGamePlayers = size_t(kDefaultGameOptions.maxTotal);
+// The relays and every player's world under way fit in what may wait for them all.
+static_assert(kReadersHoldBytes + kFullGamePlayers * kDumpWindowBytes <=
+              sDpLimits{}.maxTotalQueuedBytes);
+// What a quiet player saved goes out at once in a full game too: it fits in each reader's share
+// of what all may have passed on at once.
+static_assert(kQuietRelayRate.burstBytes <= kReadersHoldBytes / (kFullGamePlayers - 1));
+// One player's pause is a small part of all players': only half a full game waiting at its own
+// pause stops everybody's reading.
+static_assert(kAllHeldReadingPauseBytes >= kFullGamePlayers / 2 * kHeldReadingPauseBytes);
+// What the session read before the all-players pause (at most its unread bound) fits between
+// that pause and the bound past which players are dropped; and a batch of the smallest messages
+// in bundles, which take several times their bytes once taken apart, past one player's pause.
+static_assert(kAllHeldDropBytes - kAllHeldReadingPauseBytes >= kDpMaxUnreadBytes);
+static_assert(kHeldDropBytes - kHeldReadingPauseBytes >=
+              kReceiveBatchBytes / (kNetMessageHeaderBytes + 4) *
+                  cHeldRelays::Cost(kNetMessageHeaderBytes));
+// What the server holds of messages in memory, by what they take there: unread in the session,
+// waiting for their turn, waiting to be written.
+inline constexpr size_t kMostQueuedMessageBytes =
+    kDpMaxUnreadBytes + kAllHeldDropBytes + sDpLimits{}.maxTotalQueuedBytes;
+static_assert(kMostQueuedMessageBytes == size_t(240) << 20);
 
 class DPNetServer : public NetServer {
   public:

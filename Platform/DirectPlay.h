@@ -167,14 +167,26 @@ struct sDpLimits {
     // (the ones reading least) are dropped (kDpDropQueueFull) until it is kept again.
     size_t maxTotalQueuedBytes = size_t(128) << 20;
 };
+// Unread messages an owner holds before it stops reading its sockets, by what they take in
+// memory (their bytes and what holds them).
+inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
+// The network an address comes from, by which strangers' and honest players' turns are told
+// apart: an IPv4 address's /24, an IPv6 address's /64 (an IPv4 address mapped into IPv6 counts
+// as IPv4); the address itself when it is neither.
+std::string DpAddressGroup(const std::string& address);
 // Players one connection may make, one after the other.
 inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
-// Password checks, all addresses together: this many a second on average, in bursts up to the
-// second figure (a whole game joining at once). A proof waits unchecked for its turn, oldest
-// first, at most kDpHeldProofsPerAddress of one address (a newer one closes its oldest), and is
-// told every kDpWaitNoticeMs that it waits; the join time still ends its wait.
+// A whole game: the most players the server takes (its default game's MAX TOTAL), joining at
+// once. The bursts of password checks and of player creations are one whole game each.
+inline constexpr uint32_t kDpWholeGame = 32;
+// Password checks, all addresses together: this many a second on average, in bursts of a whole
+// game. A proof waits unchecked for its turn and is told every kDpWaitNoticeMs that it waits,
+// its connection kept meanwhile. The address groups (an IPv4 /24, an IPv6 /64) take turns, each
+// with its oldest proof; groups that never gave a wrong password go before groups that did. An
+// address that gave a wrong password holds at most kDpHeldProofsPerAddress waiting proofs (a
+// newer one closes its oldest).
 inline constexpr uint32_t kDpProofChecksPerSecond = 5;
-inline constexpr uint32_t kDpProofCheckBurst = 32;
+inline constexpr uint32_t kDpProofCheckBurst = kDpWholeGame;
 inline constexpr size_t kDpHeldProofsPerAddress = 4;
 // Beyond that, each wrong password makes the next proof of its address wait before it is
 // checked, twice as long each time up to the most; a right one, or a quiet address, starts
@@ -183,22 +195,26 @@ inline constexpr uint32_t kDpFailedJoinFirstWaitMs = 250;
 inline constexpr uint32_t kDpFailedJoinMostWaitMs = 4000;
 inline constexpr uint32_t kDpFailedJoinForgetMs = 10 * 60 * 1000;
 // The most addresses remembered, each until it has been quiet that long; none is pushed out.
+// As many address groups are remembered for their wrong passwords.
 inline constexpr size_t kDpFailedJoinAddresses = 8192;
 // The failed joins of an address are reported at most this often, with their count.
 inline constexpr uint32_t kDpFailedJoinReportMs = 60 * 1000;
 // Players made, all addresses together: a whole game at once, then one each kDpJoinEveryMs. A
-// creation waits for its turn meanwhile (the addresses take turns, each its oldest first) and
-// is told every kDpWaitNoticeMs that it waits. At most kDpHeldJoins wait, kDpHeldJoinsPerAddress
-// of one address; past that a creation is refused as busy.
-inline constexpr uint32_t kDpJoinBurst = 32;
+// creation waits for its turn meanwhile (the address groups take turns, each with its oldest)
+// and is told every kDpWaitNoticeMs that it waits. At most kDpHeldJoins wait,
+// kDpHeldJoinsPerAddress of one address; past the first, the group holding the most gives up its
+// newest for a group that holds fewer, and a creation that finds no room is refused as busy.
+inline constexpr uint32_t kDpJoinBurst = kDpWholeGame;
 inline constexpr uint32_t kDpJoinEveryMs = 1000;
 inline constexpr size_t kDpHeldJoins = 256;
-inline constexpr size_t kDpHeldJoinsPerAddress = 32;
+inline constexpr size_t kDpHeldJoinsPerAddress = kDpWholeGame;
 inline constexpr uint32_t kDpWaitNoticeMs = 2000;
 // Connections that have not given the password yet: at most kDpMaxUnjoined (half the
 // descriptors the process may open, when that is fewer), kDpUnjoinedPerAddress of one address;
-// past either, and whenever the system has no descriptor for a new connection, the oldest of
-// them is closed, so a newcomer always gets in.
+// past either, and whenever the system has no descriptor for a new connection, one of them is
+// closed, so a newcomer always gets in: first those of address groups that gave a wrong
+// password, then the others; of either, first the oldest with no proof waiting, then the
+// newest proof of the group holding most.
 inline constexpr size_t kDpMaxUnjoined = 512;
 inline constexpr size_t kDpUnjoinedPerAddress = 16;
 static_assert(kDpHeldProofsPerAddress <= kDpUnjoinedPerAddress);

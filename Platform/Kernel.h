@@ -107,7 +107,16 @@ struct sKernelModule;
 // or a library it needs from its own run path, cut short inside what the loader would map
 // (touching the missing part would end the process). When libraries it needs are nowhere to be
 // found the reason names each of them. Paths in the reason are whole paths.
+// Once sums are named (kernel_module_trust_sums), a module or library the build made whose
+// loaded part differs from its sum is refused as spoiled, and one the sums do not know is first
+// loaded in a trial process, and refused when that process ends by it.
 sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error);
+// The run tree's sums of its modules, written by the build ("MODULES.SUM"). Empty: none are
+// checked (the default). A sums file that is missing or unreadable knows no module.
+void kernel_module_trust_sums(const std::filesystem::path& sums);
+// Ends the trial process that the loads since the last call kept (none: nothing happens).
+// Call it after a run of loads, from the thread that made them.
+void kernel_module_trials_end();
 // What a module file is, whatever name or link reaches it: the device and the file number.
 // False when the file is missing or not a regular file (links are followed).
 struct sKernelFileId {

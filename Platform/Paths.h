@@ -77,7 +77,10 @@ std::string paths_size_text(uint64_t bytes);
 // What keeps a password file's password from being used.
 enum class ePasswordFileFault {
     kFine,
-    kUnreadable,    // missing, not a plain file (a named pipe, a folder, a device), unreadable
+    kUnreadable,    // cannot be opened or read for another reason
+    kMissing,       // no file of that name
+    kFolder,        // a folder
+    kNotPlain,      // a named pipe, a device or a socket
     kEmpty,         // its first line is empty
     kOpenToOthers,  // not this user's, or others may read or change it
 };

@@ -6,9 +6,15 @@
 #include <mutex>
 #include <string>
 
-// The fatal pair posted when loading cannot go on: the title and the general failure text.
-inline constexpr int32_t kLoadFailedTitle = 1001;
-inline constexpr int32_t kLoadFailedText = 1002;
+// The fatal pair posted when the networker cannot start: the title and its general failure text.
+inline constexpr int32_t kNetworkFailedTitle = 1001;
+inline constexpr int32_t kNetworkFailedText = 1002;
+// Loading that cannot go on is said in SimHost's own words, not the text table's: the table's
+// module may be the one that did not load, and its network texts would send the player looking
+// for a server.
+inline constexpr const char* kLoadStoppedTitle = "Vantorel Start-up Error";
+inline constexpr const char* kLoadStoppedText =
+    "Vantorel could not load all the parts it needs, and cannot start.";
 
 class cFatalMessage {
   public:
@@ -29,6 +35,7 @@ class cFatalMessage {
     void Clear() {
         std::lock_guard hold(mLock);
         mPending = false;
+        mLoadStopped = false;
     }
     // Why loading stopped, in words for the message box shown when no front end exists to
     // show the pair; the first reason is kept.
@@ -40,10 +47,25 @@ class cFatalMessage {
         std::lock_guard hold(mLock);
         return mLoadFailure;
     }
+    // Loading stopped: pending like a pair (when none is), said in the host's own words
+    // (kLoadStoppedTitle, kLoadStoppedText) with why.
+    void PostLoadStopped(const std::string& why) {
+        std::lock_guard hold(mLock);
+        if (mLoadFailure.empty()) mLoadFailure = why;
+        if (mPending) return;
+        mPending = true;
+        mLoadStopped = true;
+        mTitle = mBody = 0;
+    }
+    bool LoadStopped() const {
+        std::lock_guard hold(mLock);
+        return mPending && mLoadStopped;
+    }
 
   private:
     mutable std::mutex mLock;
     bool mPending = false;
+    bool mLoadStopped = false;
     int32_t mTitle = 0;
     int32_t mBody = 0;
     std::string mLoadFailure;

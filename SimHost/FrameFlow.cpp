@@ -558,15 +558,27 @@ void cFrameFlow::FatalStep() {
     if (!mServices.fatal->Pending(&title, &body)) return;
     // Kept until a front end is published to show it: the load thread may post it first.
     // When loading ended without one, nothing else could ever show it.
-    const bool box = !mLoaded.PublishedFrontEnd();
+    cIFrontEnd* frontEnd = mLoaded.PublishedFrontEnd();
+    // Loading that stopped is said in the host's own words, which only its box shows.
+    const bool box = !frontEnd || mServices.fatal->LoadStopped();
     if (box && mLoaded.loading.load(std::memory_order_acquire)) return;
-    // The reason outlives the box in the log (the headless box also says it on stderr).
-    if (mServices.logFatalLine) mServices.logFatalLine(TextOf(title) + ": " + FatalBodyText(body));
+    // The reason outlives the box in the log; the box says it on stderr, and so does the front
+    // end's dialog, for whoever started the program from a terminal.
+    const std::string line = FatalTitle(title) + ": " + FatalBodyText(body);
+    if (mServices.logFatalLine) mServices.logFatalLine(line);
     if (box) {
         ShowFatalBox(title, body);
     } else {
-        int32_t answer = 0;
-        RunModalQuery(1, title, body, &answer);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        if (mServices.seen && !mServices.seen()) {
+            // Nobody sees the dialog to answer it: it is put up, and the program ends.
+            frontEnd->ShowQueryDialog(1, title, body);
+            frontEnd->HideQueryDialog();
+        } else {
+            int32_t answer = 0;
+            RunModalQuery(1, title, body, &answer);
+        }
     }
     // The program ends because something failed: it says so to whoever started it.
     if (mServices.setExitCode) mServices.setExitCode(1);
@@ -601,8 +613,12 @@ std::string cFrameFlow::TextOf(int32_t textId) {
     return text;
 }
 
+std::string cFrameFlow::FatalTitle(int32_t titleTextId) {
+    return mServices.fatal->LoadStopped() ? kLoadStoppedTitle : TextOf(titleTextId);
+}
+
 std::string cFrameFlow::FatalBodyText(int32_t bodyTextId) {
-    std::string body = TextOf(bodyTextId);
+    std::string body = mServices.fatal->LoadStopped() ? kLoadStoppedText : TextOf(bodyTextId);
     const std::string why = mServices.fatal->LoadFailure();
     if (!why.empty()) body += "\n(" + why + ")";
     return body;
@@ -613,7 +629,7 @@ void cFrameFlow::ShowFatalBox(int32_t titleTextId, int32_t bodyTextId) {
     // player; the program ends after it anyway, with nothing loaded to save and the reason in
     // the log already. A quit request meanwhile ends it at once, with the status it ends with.
     quit_signals_box_up(1);
-    win_message_box(nullptr, FatalBodyText(bodyTextId).c_str(), TextOf(titleTextId).c_str(),
+    win_message_box(nullptr, FatalBodyText(bodyTextId).c_str(), FatalTitle(titleTextId).c_str(),
                     MB_OK | MB_ICONERROR);
     quit_signals_box_down();
 }

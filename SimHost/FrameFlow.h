@@ -44,6 +44,10 @@ struct sFrameFlowServices {
     std::function<void(int32_t code)> setExitCode;
     // A fatal message's line ("title: text") for the log, which outlives the box. Null: none.
     std::function<void(const std::string& line)> logFatalLine;
+    // False when nobody sees the screen (no display): the front end's dialog of a fatal message
+    // then waits for no answer, which nobody could give; the message is said on the standard
+    // error and the program ends. Null: the screen is seen.
+    std::function<bool()> seen;
 };
 
 class cFrameFlow {
@@ -107,6 +111,7 @@ class cFrameFlow {
     // Shows the pending fatal pair in the platform message box: the way out when loading ended
     // without a front end to show it.
     void ShowFatalBox(int32_t titleTextId, int32_t bodyTextId);
+    std::string FatalTitle(int32_t titleTextId);
     std::string FatalBodyText(int32_t bodyTextId);  // with why loading failed, when it did
     std::string TextOf(int32_t textId);
 

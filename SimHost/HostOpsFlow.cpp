@@ -3,6 +3,7 @@
 #include "Include/cIFrontEnd.h"
 #include "Include/cILocalUser.h"
 #include "Include/cINetworker.h"
+#include "Platform/Window.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/SimHost.h"
 #include "Source/Graph/gfx.h"
@@ -35,6 +36,7 @@ sFrameFlowServices simhost_flow_services(cISimHost* host, sHostServices* loaded,
     services.logFatalLine = [](const std::string& line) {
         crash_log_print("%s\r\n", line.c_str());
     };
+    services.seen = [] { return win_backend() != WIN_BACKEND_OFFSCREEN; };
     return services;
 }
 

@@ -121,10 +121,11 @@ sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags)
     // Every shape asked for is named in a type's file: one found in neither folder is missing
     // from the data, and its occupant goes on undrawn.
     // A file that is there but did not load was named by the loader, with what is wrong with it.
+    // A name that stands there unusable (a loop of links, a folder) was named by the opening.
     auto holds = [name](sFolder* where) {
         sFile* file = where ? sfopen(where, name, "rb") : nullptr;
         if (file) sfclose(file);
-        return file != nullptr;
+        return file != nullptr || (where && !fileio_last_refusal().empty());
     };
     if (!shape && (shapes || folder) && !nocase_equal(name, "nil") && !holds(folder) &&
         !holds(shapes))

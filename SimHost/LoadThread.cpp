@@ -108,8 +108,7 @@ void cLoadThread::LoadFailed(const char* what) {
     const std::string why = what + ModulesNotLoaded();
     debug_log("SimHost", "Loading failed: %s", why.c_str());
     crash_log_print("Loading failed: %s\n", why.c_str());
-    mServices.fatal->NoteLoadFailure(why);
-    mHost->QuitWithMessage(kLoadFailedTitle, kLoadFailedText);
+    mServices.fatal->PostLoadStopped(why);
     mHost->ProfileEnd(kProfileName);
     mLoaded.loading.store(false, std::memory_order_release);
 }
@@ -245,7 +244,7 @@ void cLoadThread::JoinPlugins() {
         // A networker whose plug-in half loaded may fail for a module missing beside it.
         const std::string modules = ModulesNotLoaded();
         if (!modules.empty()) mServices.fatal->NoteLoadFailure(modules.substr(2));
-        mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kLoadFailedText);
+        mHost->QuitWithMessage(kNetworkFailedTitle, text ? text : kNetworkFailedText);
     } else if (own) {
         mLoaded.networker.store(networker, std::memory_order_release);
     }
@@ -275,7 +274,7 @@ void cLoadThread::JoinPlugins() {
             }
             const int32_t text = networker->GetLastErrorTextId();
             debug_log("SimHost", "The player could not be registered: text %d", int(text));
-            mHost->QuitWithMessage(kLoadFailedTitle, text ? text : kPlayerNotRegisteredText);
+            mHost->QuitWithMessage(kNetworkFailedTitle, text ? text : kPlayerNotRegisteredText);
         }
     }
 

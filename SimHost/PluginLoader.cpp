@@ -98,6 +98,8 @@ bool cPluginLoader::LoadDir(const char* folder) {
         }
     }
     --mDepth;
+    // A run of loads is over: the trial process, if one was needed, goes with it.
+    if (mDepth == 0) kernel_module_trials_end();
     return result;
 }
 
@@ -112,7 +114,12 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
 
     std::filesystem::path file = paths_resolve(modulePath, mBase);
     if (file.empty()) {
-        Failed(modulePath, "the module cannot be found (a broken or looping link?)");
+        // Listed, yet not found: a link that leads nowhere, or in a loop. What stands there is
+        // said, not that a module is missing.
+        const std::filesystem::path folderFound = paths_resolve(folder, mBase);
+        const std::string why =
+            folderFound.empty() ? std::string() : paths_file_problem(folderFound / fileName);
+        Failed(modulePath, why.empty() ? "the module cannot be found" : why);
         return false;
     }
     sKernelFileId id;

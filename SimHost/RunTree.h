@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// The sums of the tree's modules, written by the build at the tree's top (kernel_module_load).
+inline constexpr char kModuleSumsFile[] = "MODULES.SUM";
+
 // True when the folder holds the two folders a run needs.
 bool run_tree_in(const std::filesystem::path& folder);
 

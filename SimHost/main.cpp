@@ -68,17 +68,20 @@ bool enter_run_tree() {
         return false;
     }
     if (*tree != working) std::filesystem::current_path(*tree, error);
-    return !error;
+    if (error) return false;
+    // Every module is checked against what the build made of it before it is mapped.
+    kernel_module_trust_sums(*tree / kModuleSumsFile);
+    return true;
 }
 
 // The player's settings from the options pages (the working folder's file, when there is one):
 // the sound's volume, and the screen's options put before the command line's words, which
 // still decide.
 std::string with_player_settings(const std::string& line) {
-    constexpr uint64_t kMaxSettingsBytes = 64 * 1024;
     std::string text;
     const std::filesystem::path file = paths_resolve(kPlayerSettingsFile);
-    if (file.empty() || !paths_read_file(file, kMaxSettingsBytes, &text)) return line;
+    // Read as the front end reads it, which names what is wrong with it.
+    if (file.empty() || !paths_read_file(file, kPlayerSettingsMaxBytes, &text)) return line;
     const sPlayerSettings settings = ReadPlayerSettingsText(text);
     sstage_set_master_volume(float(settings.soundVolume) / 100.0f);
     const std::string words = PlayerSettingsStartWords(settings);

@@ -56,6 +56,7 @@ function(vantorel_plugin name)
   # Static libraries linked in (platform layers, NetCommon) stay private to the module.
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
   add_dependencies(GameRunTree ${name})
+  set_property(GLOBAL APPEND PROPERTY VANTOREL_MODULE_TARGETS ${name})
 endfunction()
 
 # vantorel_shared_library(<Name> SOURCES ... [LIBS ...]): a shared library linked by
@@ -70,4 +71,5 @@ function(vantorel_shared_library name)
     VISIBILITY_INLINES_HIDDEN ON)
   vantorel_run_tree_rpath(${name} ${VANTOREL_GAME_DIR}/lib)
   add_dependencies(GameRunTree ${name})
+  set_property(GLOBAL APPEND PROPERTY VANTOREL_MODULE_TARGETS ${name})
 endfunction()

@@ -44,6 +44,12 @@ class cByteCredit {
         mBytes -= int64_t(std::min<uint64_t>(bytes, INT32_MAX));
     }
 
+    // The time until now earns nothing: while it stands still, the credit keeps what it has.
+    void Stand(uint32_t nowMs) {
+        if (!mStarted) return;
+        mAtMs = nowMs;
+        mMilli = 0;
+    }
     // Empty from now on, earning back from nothing.
     void Drain(uint32_t nowMs, const sByteRate& rate) {
         Left(nowMs, rate);

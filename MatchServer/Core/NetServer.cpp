@@ -255,6 +255,7 @@ int32_t NetServer::Shutdown() {
         cGuardHold hold(mPlayerMap.Guard());
         for (const auto& [id, player] : mPlayerMap.Table()) ids.push_back(id);
     }
+    mEnding.store(true);
     for (uint32_t id : ids) SendDie(buffer, id, kDieShuttingDown);
     {
         cGuardHold hold(mPlayerMap.Guard());

@@ -31,6 +31,7 @@
 #include "Include/sByteWriter.h"
 #include "Include/sGameOptions.h"
 #include "MatchServer/Core/ByteCredit.h"
+#include "MatchServer/Core/FirstDraws.h"
 #include "MatchServer/Core/GuardedMap.h"
 #include "MatchServer/Core/KeptAllowances.h"
 #include "MatchServer/Core/MessageBuffer.h"
@@ -125,12 +126,23 @@ inline constexpr sByteRate kAllPlayersRelayRate{768u << 10, 16u << 20};
 inline constexpr size_t kReadersHoldBytes = size_t(96) << 20;
 // Shared in equal fair parts; the last of it only for messages within their sender's part.
 inline constexpr int64_t kRelayReserveBytes = 512 << 10;
+// What a player saves of the shared allowance while none of its messages wait, earned at the
+// shared rate up to a world of a few megabytes: a world made after a quiet while goes out at
+// once beside players who keep their queues full. What the quiet players saved is kept from
+// the messages beyond their senders' parts, all but the top of the shared burst.
+inline constexpr sByteRate kQuietRelayRate{kAllPlayersRelayRate.bytesPerSecond, 3u << 20};
+inline constexpr int64_t kRelayBeyondShareBurstBytes = 512 << 10;
 // Only an update that finds no room is refused; its sender is told at most this often.
 inline constexpr uint32_t kRefusalNoticeEveryMs = 1000;
-// Past this much waiting for one player (or all together) its connection is not read until
-// half of it went.
+// Past this much waiting for one player (or all together), by what it takes in memory, its
+// connection is not read until half of it went.
 inline constexpr size_t kHeldReadingPauseBytes = size_t(2) << 20;
 inline constexpr size_t kAllHeldReadingPauseBytes = size_t(32) << 20;
+// What was read before the pause still comes (a bundle of small messages costs several times its
+// bytes once taken apart): past these a player is dropped, the one with the most waiting first
+// when it is all players' together, so what waits never passes them.
+inline constexpr size_t kHeldDropBytes = 4 * kHeldReadingPauseBytes;
+inline constexpr size_t kAllHeldDropBytes = kAllHeldReadingPauseBytes * 5 / 2;
 // Waiting messages handled at one go, so the others' messages and the dumps are not held up.
 inline constexpr size_t kHeldServeStepBytes = size_t(1) << 20;
 // The whole object dumps one player may draw; past it a dump goes on at that rate.
@@ -248,10 +260,11 @@ class NetServer {
     // A line of text for the player itself, outside the game's messages: the transport's
     // (base: none sent, false).
     virtual bool TellPlayer(uint32_t playerId, const std::string& text);
-    // Relayed messages that wait for their turn go on when it comes, and refusals due to be told
-    // are told; true while any of that goes on. The transport's receive thread calls it between
-    // messages, and every few milliseconds while it gives true.
-    bool ContinueHeldRelays();
+    // Serves the relayed messages that wait whose turn came, and tells the refusals that are
+    // due. The transport's receive thread calls it between messages, and again within a few
+    // milliseconds when it says kSoon (messages or refusals still wait).
+    enum class eCallAgain { kWhenSent, kSoon };
+    eCallAgain ServeHeldRelays();
     // The next step of every object dump under way whose player has room for it; true while
     // any of them goes on (its player ready for it). The transport's receive thread calls it
     // between messages, and often while it gives true.
@@ -473,6 +486,12 @@ class NetServer {
     // Moves what an object holds from one owner to another; the maker's room is unchanged.
     void MoveHolding(uint32_t from, uint32_t to, ptrdiff_t bytes);
     bool WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObject) const;
+    // Under the PlayerMap guard: why the player may not make an object of this id taking these
+    // bytes now, beside the creations of its own that wait (objects and bytes), logged; kNone
+    // when it may.
+    enum class eCreationRefusal { kNone, kIdZero, kNotItsId, kBusy, kExists, kCaps };
+    eCreationRefusal CreationRefusal(const cServerPlayer& player, uint32_t netId, size_t bytes,
+                                     uint32_t objectsWaiting, size_t bytesWaiting);
     // Whether what the player holds, whoever made it, may grow by these bytes (and by one
     // object when newObject: one handed to it).
     bool WithinHoldingCaps(uint32_t owner, size_t moreBytes, bool newObject) const;
@@ -481,28 +500,60 @@ class NetServer {
     bool TakeRawDataCredit(uint32_t sender, uint32_t bytes);
     // Whether the sender's raw data credit has that much now (nothing taken).
     bool RawDataWithinRate(uint32_t sender, uint32_t bytes);
+    // A message as it comes, or one that waited and is served in its turn (counted and
+    // admitted when it came).
+    enum class eArrival { kNew, kServedInTurn };
+    bool Dispatch(cMessageBuffer& b, uint32_t sender, uint8_t* m, uint32_t n, eArrival arrival);
     // What becomes of a relayed message when it comes: it passes now (its bytes taken from
-    // the allowances), waits its turn (copied into the sender's queue) or is refused (an
-    // update that finds no room; the sender is told).
+    // the allowances), waits its turn (copied into the sender's queue, or in place of the
+    // update of the same object waiting there) or is refused (a creation or update of an
+    // object not the sender's to make or change, or an update that finds no room; the sender
+    // of the latter is told).
+    // Players whose waiting messages pass the bounds are dropped (with the buffer).
     enum class eRelayAdmit { kPass, kWait, kRefuse };
-    eRelayAdmit AdmitRelay(uint32_t sender, uint8_t type, const uint8_t* m, uint32_t n);
+    eRelayAdmit AdmitRelay(cMessageBuffer& b, uint32_t sender, uint8_t type, const uint8_t* m,
+                           uint32_t n);
+    // Under the PlayerMap guard: the players whose waiting messages pass kHeldDropBytes, and
+    // while all players' together pass kAllHeldDropBytes, the ones with the most.
+    std::vector<uint32_t> OverHeldBounds();
+    // Under the PlayerMap guard: whether a creation or an update of kind->type may be let in
+    // (the rest are checked when served), with the reason logged when not; fills in the rest
+    // of kind from the message.
+    bool AdmissibleObjectMessage(const cServerPlayer& player, const uint8_t* m, uint32_t n,
+                                 cHeldRelays::sKind* kind);
+    // Under the PlayerMap guard: puts the update in place of the player's waiting update of
+    // the same object when it carries every field that one did; false when none was replaced.
+    bool ReplacesWaitingUpdate(cServerPlayer& player, uint32_t netId, const uint8_t* m, uint32_t n);
     // Under the PlayerMap guard. The rates of all players' relay allowance and of each player's
-    // fair part of it, and the part kept for players within theirs.
+    // fair part of it, the part kept for players within theirs, the most that may be kept from
+    // the messages beyond their parts, and the most a quiet player saved.
     struct sSharedRelay {
         sByteRate all;
         sByteRate share;
-        int64_t kept;
+        int64_t kept = 0;
+        int64_t keptMost = 0;
+        int64_t quietSaved = 0;
     };
-    sSharedRelay SharedRelay();
+    sSharedRelay SharedRelay(uint32_t now);
+    // Under the PlayerMap guard: what the player saved while quiet (nothing is earned while its
+    // messages wait).
+    int64_t QuietLeft(cServerPlayer& player, uint32_t now);
+    // Under the PlayerMap guard: its queue is not empty and its own credit covers the front, so
+    // only the shared allowance decides whether it goes.
+    bool ReadyToServe(cServerPlayer& player, uint32_t now);
     // Under the PlayerMap guard: takes the message's bytes when the allowances let it pass now,
-    // beyond the player's fair part only when mayExceedShare. Why it may not otherwise.
+    // as far as reach goes: within the player's fair part, or what it saved while quiet, or
+    // beyond both. Why it may not otherwise.
     enum class eRelayRoom { kTaken, kOwn, kShared };
-    eRelayRoom TakeRelayRoom(cServerPlayer& player, uint32_t bytes, bool mayExceedShare);
+    enum class eRelayReach { kShare, kShareOrQuiet, kAny };
+    eRelayRoom TakeRelayRoom(cServerPlayer& player, uint32_t bytes, eRelayReach reach,
+                             const sSharedRelay& shared);
     // Under the PlayerMap guard: another player's queue waits for the shared allowance (not for
     // its own), so the player may not go past its fair part.
-    bool OthersWaitForShare(const cServerPlayer& player);
+    bool OthersWaitForShare(const cServerPlayer& player, uint32_t now);
     // Under the PlayerMap guard: the message joins the end of the player's queue.
-    void HoldRelay(cServerPlayer& player, const uint8_t* m, uint32_t n);
+    void HoldRelay(cServerPlayer& player, const cHeldRelays::sKind& kind, const uint8_t* m,
+                   uint32_t n);
     // Under the PlayerMap guard: the next waiting message whose turn came, taken out of its
     // queue with its bytes taken from the allowances; false when none may go now.
     bool NextHeldRelay(uint32_t* sender, std::vector<uint8_t>* message);
@@ -566,8 +617,12 @@ class NetServer {
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
-    // Under the PlayerMap guard: one step of the player's object dump; true when it ended.
-    bool DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    // Under the PlayerMap guard: one step of the player's object dump. kShortOfShared: it goes
+    // on, and its player would have taken more than the shared dump allowance had.
+    enum class eDumpStep { kEnded, kGoing, kShortOfShared };
+    eDumpStep DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    // Under the PlayerMap guard: the player's dump under way ends here.
+    void EndDump(cServerPlayer& player);
     // Relays an object's create or update (relay mode 1) to the players that have it or will
     // not be sent it by their dump under way.
     bool RelayObjectMessage(uint32_t sender, uint32_t netId, const uint8_t* message,
@@ -596,6 +651,7 @@ class NetServer {
     uint16_t mScorePort = 0;               // 0: the client's built-in port
     std::mutex mIdLock;                    // the next net id
     std::atomic<bool> mPlayerLeft{false};  // since the last Idle
+    std::atomic<bool> mEnding{false};      // Shutdown removes the players still in the game
     // Relays of object data and of the others (player data, groups) so far, under the
     // PlayerMap guard: a player ready again after missing none needs no new dump.
     uint64_t mObjectRelays = 0;
@@ -633,6 +689,8 @@ class NetServer {
     // PlayerMap guard.
     cByteCredit mAllPlayersRelayCredit;
     cByteCredit mAllPlayersDumpCredit;
+    // Which dumps are first draws; under the PlayerMap guard.
+    cFirstDraws mFirstDraws;
     // Players with messages waiting and players with refusals untold (hints: counted again
     // under the PlayerMap guard when they are served and told), and the bytes served beyond their
     // fair parts to the player served last: one that begins to wait starts from it, so time

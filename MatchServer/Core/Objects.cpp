@@ -64,6 +64,50 @@ bool NetServer::WithinObjectCaps(uint32_t maker, size_t moreBytes, bool newObjec
     return moreBytes <= kMaxObjectBytesPerPlayer - std::min(usage.bytes, kMaxObjectBytesPerPlayer);
 }
 
+NetServer::eCreationRefusal NetServer::CreationRefusal(const cServerPlayer& player, uint32_t netId,
+                                                       size_t bytes, uint32_t objectsWaiting,
+                                                       size_t bytesWaiting) {
+    const uint32_t sender = player.Id();
+    if (netId == 0) {
+        // No remove can name it (a range starting at 0 is nobody's): it would never go.
+        Log(1, "\tError: Object id 0 refused\n");
+        return eCreationRefusal::kIdZero;
+    }
+    // Ids are the player's own: from its blocks, or of objects handed to it whose block is
+    // nobody's in the game; the ids below the first block are the host's (a map gives its
+    // occupants fixed ids there). An id from another player's block would take that player's
+    // object on every machine: a holder may remove it, never make it again.
+    auto othersBlock = [&] {
+        for (const auto& [id, other] : mPlayerMap.Table())
+            if (id != sender && other->OwnsIdBlockOf(netId, kNetIdBlockSize)) return true;
+        return false;
+    };
+    const bool own = player.OwnsIdBlockOf(netId, kNetIdBlockSize) ||
+                     (player.WasHanded(netId) && !othersBlock()) ||
+                     (netId < kFirstNetId && sender == mHostPlayerId);
+    if (netId < kSpecialNetId && !own) {
+        Log(1, "\tError: (%d) is not an id of %08x\n", int(netId), sender);
+        return eCreationRefusal::kNotItsId;
+    }
+    cGuardHold hold(mObjectMap.Guard());
+    if (!hold.Ok()) return eCreationRefusal::kBusy;
+    if (mObjectMap.Table().count(netId)) {
+        Log(1, "\tError: Object already exists\n");
+        return eCreationRefusal::kExists;
+    }
+    auto it = mOwnerUsage.find(sender);
+    const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
+    const size_t room =
+        kMaxObjectBytesPerPlayer - std::min(usage.bytes + bytesWaiting, kMaxObjectBytesPerPlayer);
+    if (usage.objects + objectsWaiting >= kMaxObjectsPerPlayer || bytes > room) {
+        LogCapOnce(sender, kCapObjects,
+                   "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
+                   kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
+        return eCreationRefusal::kCaps;
+    }
+    return eCreationRefusal::kNone;
+}
+
 bool NetServer::WithinHoldingCaps(uint32_t owner, size_t moreBytes, bool newObject) const {
     auto it = mOwnerUsage.find(owner);
     const sOwnerUsage usage = it == mOwnerUsage.end() ? sOwnerUsage{} : it->second;
@@ -163,11 +207,6 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
     }
     const uint32_t netId = create.header.netId;
     Log(4, "HandleObjectCreateMessage - %08x (%d)\n", sender, int(netId));
-    if (netId == 0) {
-        // No remove can name it (a range starting at 0 is nobody's): it would never go.
-        Log(1, "\tError: Object id 0 refused\n");
-        return false;
-    }
     {
         // The sender may have been removed since its message was let in (the heartbeat and
         // the shut-down remove players on threads of their own); its objects are already
@@ -177,39 +216,15 @@ bool NetServer::HandleObjectCreateMessage(cMessageBuffer&, uint32_t sender, uint
         cGuardHold player(mPlayerMap.Guard());
         auto sending = mPlayerMap.Table().find(sender);
         if (!player.Ok() || sending == mPlayerMap.Table().end()) return false;
-        // Ids are the player's own: from its blocks, or of objects handed to it whose block
-        // is nobody's in the game; the ids below the first block are the host's (a map gives
-        // its occupants fixed ids there). An id from another player's block would take that
-        // player's object on every machine: a holder may remove it, never make it again.
-        auto othersBlock = [&] {
-            for (const auto& [id, other] : mPlayerMap.Table())
-                if (id != sender && other->OwnsIdBlockOf(netId, kNetIdBlockSize)) return true;
-            return false;
-        };
-        const bool own = sending->second->OwnsIdBlockOf(netId, kNetIdBlockSize) ||
-                         (sending->second->WasHanded(netId) && !othersBlock()) ||
-                         (netId < kFirstNetId && sender == mHostPlayerId);
-        if (netId < kSpecialNetId && !own) {
-            Log(1, "\tError: (%d) is not an id of %08x\n", int(netId), sender);
-            return false;
-        }
         cGuardHold hold(mObjectMap.Guard());
         if (!hold.Ok()) return false;
         if (netId >= kSpecialNetId && !SpecialObjectCreated(netId)) {
             Log(1, "\tError: Special object failed\n");
             return false;
         }
-        if (mObjectMap.Table().count(netId)) {
-            Log(1, "\tError: Object already exists\n");
-            return false;
-        }
         const size_t bytes = kNetObjectHeaderBytes + create.customData.size();
-        if (!WithinObjectCaps(sender, bytes, true)) {
-            LogCapOnce(sender, kCapObjects,
-                       "\tError: %08x holds its most objects (%u, %zu bytes): no more\n", sender,
-                       kMaxObjectsPerPlayer, kMaxObjectBytesPerPlayer);
+        if (CreationRefusal(*sending->second, netId, bytes, 0, 0) != eCreationRefusal::kNone)
             return false;
-        }
         auto entry = std::make_unique<sObjectEntry>();
         entry->object = cNetObject::FromBlock(std::span<const uint8_t>(
             m + kNetMessageHeaderBytes + 4, kNetObjectHeaderBytes + create.customData.size()));

@@ -8,6 +8,7 @@
 #include "MatchServer/Scores/ScoreExchange.h"
 #include "Plugins/Network/NetCommon/MultiMessage.h"
 #include "Plugins/Network/NetCommon/Packer.h"
+#include "Platform/DirectPlay.h"
 
 std::unique_ptr<cServerPlayer> NetServer::CreatePlayerRecord(uint32_t, const char*) {
     return nullptr;
@@ -20,7 +21,8 @@ bool NetServer::GetScores(cServerPlayer& player) {
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
     eCareerRow row = eCareerRow::kNone;
-    const bool ok = mScoreSaves->Load(player.Name(), career, &row);
+    const bool ok =
+        mScoreSaves->Load(player.Name(), career, &row, kScoreLoadWaitMs, &player.playedBefore);
     std::memcpy(player.Record().stats[1], career, sizeof career);
     player.careerRow = row;
     player.scored = row == eCareerRow::kFound;
@@ -31,7 +33,11 @@ void NetServer::SaveScores(cServerPlayer& player) {
     if (!mScoreSaves) return;
     int32_t career[kCareerValues];
     std::memcpy(career, player.Record().stats[1], sizeof career);
-    mScoreSaves->Save(player.Name(), player.careerRow, career);
+    // A pilot in the game when it ends played to the end: at most a whole game of them.
+    const bool played = player.playedBefore ||
+                        (player.Has(kPlayerFlagActive) &&
+                         (ServerTime() - player.activeSinceMs >= kPlayedMs || mEnding.load()));
+    mScoreSaves->Save(player.Name(), player.careerRow, career, {played, player.address});
 }
 
 uint32_t NetServer::NextPlayerId() {
@@ -119,6 +125,7 @@ bool NetServer::ServerGo(cMessageBuffer& buffer, uint32_t playerId) {
         if (!hold.Ok() || it == mPlayerMap.Table().end() ||
             !it->second->Has(kPlayerFlagGoRequested))
             return false;
+        if (!it->second->Has(kPlayerFlagActive)) it->second->activeSinceMs = ServerTime();
         it->second->Set(kPlayerFlagActive, true);
         joined.record = it->second->Record();
     }
@@ -185,10 +192,7 @@ bool NetServer::HandlePlayerReadyObjects(cMessageBuffer& b, uint32_t sender, uin
         // A client throws its world away when it says so (at every game's end), whatever it
         // was sent: its dump ends here, and the whole world goes to it once it is ready.
         player.Set(kPlayerFlagReadyObjects, false);
-        if (player.dumpUnderWay) {
-            player.dumpUnderWay = false;
-            --mDumpsUnderWay;
-        }
+        if (player.dumpUnderWay) EndDump(player);
         player.hasObjects = false;
         return true;
     }
@@ -251,6 +255,8 @@ void NetServer::TakeKeptAllowances(cServerPlayer& player) {
     player.dumpCredit = kept.dump;
     player.rawDataCredit = kept.rawData;
     player.stateNoticeCredit = kept.stateNotices;
+    // Nothing is saved by joining: a crowd of newcomers draws no bursts from the others.
+    player.quietCredit.Drain(ServerTime(), kQuietRelayRate);
     SetLogCredit(player.Id(), kept.log);
 }
 
@@ -272,10 +278,21 @@ bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
     if (!player.dumpUnderWay) {
         player.dumpUnderWay = true;
         ++mDumpsUnderWay;
+        const sByteRate& shared = mOutputLimits.allPlayersDump;
+        player.draw = mFirstDraws.Begin(
+            player.Name(), DpAddressGroup(player.address), ServerTime(),
+            mAllPlayersDumpCredit.Left(ServerTime(), shared) <= -int64_t(shared.burstBytes));
     }
     player.dumpNext = 0;
     player.hasObjects = false;
     return true;
+}
+
+void NetServer::EndDump(cServerPlayer& player) {
+    player.dumpUnderWay = false;
+    --mDumpsUnderWay;
+    mFirstDraws.End(DpAddressGroup(player.address), player.draw, ServerTime());
+    player.draw = eDraw::kRepeated;
 }
 
 bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
@@ -283,31 +300,48 @@ bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
     cGuardHold hold(mPlayerMap.Guard());
     if (!hold.Ok()) return true;
     // A dump whose player said "not ready" waits without being looked at: its next "ready"
-    // sends the next step at once.
-    bool going = false;
-    for (auto& [id, player] : mPlayerMap.Table())
-        if (player->dumpUnderWay && player->Has(kPlayerFlagReadyObjects))
-            going = !DumpObjectsStep(buffer, *player) || going;
+    // sends the next step at once. First draws go first; while one of them would take more of
+    // the shared allowance than there is, the repeated ones wait.
+    bool going = false, firstShort = false;
+    for (bool first : {true, false})
+        for (auto& [id, player] : mPlayerMap.Table()) {
+            if (!player->dumpUnderWay || !player->Has(kPlayerFlagReadyObjects) ||
+                (player->draw != eDraw::kRepeated) != first)
+                continue;
+            if (!first && firstShort) {
+                going = true;
+                continue;
+            }
+            const eDumpStep step = DumpObjectsStep(buffer, *player);
+            going = going || step != eDumpStep::kEnded;
+            firstShort = firstShort || (first && step == eDumpStep::kShortOfShared);
+        }
     return going;
 }
 
-bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
+NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
     const uint32_t playerId = player.Id();
     auto finish = [&](bool sentAll) {
-        player.dumpUnderWay = false;
         player.hasObjects = sentAll;
         player.objectsSentMs = ServerTime();
-        --mDumpsUnderWay;
-        return true;
+        EndDump(player);
+        return eDumpStep::kEnded;
     };
     // A step sends no more than the player's dump credit holds: what it draws beyond the
     // credit's saving goes out at the credit's rate, however often it asks for the world. All
     // players' dumps together are held to a credit of their own the same way, so newcomers from
-    // ever new addresses cannot draw worlds without end.
+    // ever new addresses cannot draw worlds without end. A first draw outside the shared
+    // allowance is paced by the player's reading alone; it is charged all the same.
     const uint32_t now = ServerTime();
-    const int64_t credit = std::min(player.dumpCredit.Left(now, mOutputLimits.dump),
-                                    mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump));
+    const int64_t own = player.dumpCredit.Left(now, mOutputLimits.dump);
+    const int64_t shared = mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump);
+    const int64_t credit =
+        player.draw == eDraw::kFirstFree ? int64_t(kDumpStepBytes) : std::min(own, shared);
     const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
+    const bool shortOfShared = player.draw != eDraw::kFirstFree &&
+                               shared < std::min<int64_t>(own, int64_t(kDumpStepBytes)) &&
+                               QueuedBytes(playerId) < kDumpWindowBytes;
+    const eDumpStep goes = shortOfShared ? eDumpStep::kShortOfShared : eDumpStep::kGoing;
     size_t sent = 0;
     struct sCharge {
         NetServer& server;
@@ -320,14 +354,14 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         }
     } charge{*this, player.dumpCredit, mAllPlayersDumpCredit, sent};
     auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
-    if (spent()) return false;  // it has not read the last step yet, or has no credit now
+    if (spent()) return goes;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);
     if (!reply) return finish(false);
     const sNetStamp stamp{true, ServerTime()};
     cMultiMessageWriter bundle(reply, kMaxMultiMessageBytes, stamp);
     {
         cGuardHold hold(mObjectMap.Guard());
-        if (!hold.Ok()) return false;
+        if (!hold.Ok()) return goes;
         auto& table = mObjectMap.Table();
         if (player.dumpNext == 0)
             Log(3, "Sending %d objects to %08x\n", int(table.size()), playerId);
@@ -359,7 +393,7 @@ bool NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
         }
         if (it != table.end()) {
             player.dumpNext = it->first;
-            return false;
+            return goes;
         }
         if (!bundle.Empty()) {
             Log(1, "\tInfo: Sending %d objects and LastObject Message in %d bytes\n",
@@ -439,7 +473,7 @@ bool NetServer::DestroyPlayer(cMessageBuffer& buffer, uint32_t playerId) {
         }
         player = std::move(it->second);
         mPlayerMap.Table().erase(it);
-        if (player->dumpUnderWay) --mDumpsUnderWay;
+        if (player->dumpUnderWay) EndDump(*player);
         empty = mPlayerMap.Table().empty();
         for (const auto& [id, other] : mPlayerMap.Table()) other->hitBy.erase(playerId);
     }

@@ -11,6 +11,8 @@
 
 #include "Include/sPilotRecord.h"
 #include "MatchServer/Core/ByteCredit.h"
+#include "MatchServer/Core/FirstDraws.h"
+#include "MatchServer/Core/HeldRelays.h"
 #include "MatchServer/Scores/ScoreExchange.h"
 
 class NetServer;
@@ -79,6 +81,10 @@ class cServerPlayer {
     int32_t requestedState = kNoPlayerState;
     bool scored = false;  // the career came from the pilot's row
     eCareerRow careerRow = eCareerRow::kNone;
+    // The server time of its first go (how long it has played), and whether its career came
+    // back from the waiting save of a game it played.
+    uint32_t activeSinceMs = 0;
+    bool playedBefore = false;
     std::vector<uint32_t> idBlocks;
     std::set<uint32_t> handedIds;
     // Players whose collisions the server delivered to this player's objects: the ones it may
@@ -86,11 +92,14 @@ class cServerPlayer {
     std::set<uint32_t> hitBy;
     // Its fair part of all players' relay allowance.
     cByteCredit shareCredit;
-    // Its relayed messages that wait for their turn, oldest first (whole messages, copied), and
-    // their bytes; whether its reading is held meanwhile; the bytes served to it beyond its fair
-    // part while it waited (NetServer orders the waiting players by it).
-    std::deque<std::vector<uint8_t>> held;
-    size_t heldBytes = 0;
+    // What it saved of the shared allowance while none of its messages waited: a world made
+    // after a quiet while goes out at once, whoever else keeps sending. Earned only while
+    // nothing of its waits; empty at its join.
+    cByteCredit quietCredit;
+    // Its relayed messages that wait for their turn, oldest first (whole messages, copied);
+    // whether its reading is held meanwhile; the bytes served to it beyond its fair part while
+    // it waited (NetServer orders the waiting players by it).
+    cHeldRelays held;
     bool readingHeld = false;
     uint64_t servedBeyondShare = 0;
     // Its updates refused since it was last told, the last of them (type and net id), and when
@@ -104,6 +113,7 @@ class cServerPlayer {
     // The object dump under way, sent in steps as the player reads it: the next net id to send.
     bool dumpUnderWay = false;
     uint32_t dumpNext = 0;
+    eDraw draw = eDraw::kRepeated;  // the kind of that dump (cFirstDraws)
     // It was sent every object, at that server time, and has not said "not ready" since.
     bool hasObjects = false;
     uint32_t objectsSentMs = 0;

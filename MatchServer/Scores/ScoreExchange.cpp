@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MatchServer/Core/LogText.h"
 #include "ScoreWire/ScoreStatements.h"
 #include "MatchServer/Scores/SqlListenerClient.h"
+#include "Platform/DirectPlay.h"
 #include "ScoreWire/SqlWire.h"
 
 namespace {
@@ -186,12 +188,14 @@ cScoreSaveQueue::~cScoreSaveQueue() {
 }
 
 void cScoreSaveQueue::Combine(sSave& older, sSave&& newer) {
+    const bool played = older.played || newer.played;
     if (newer.row == eCareerRow::kUnknown) {
         // Played from empty without the older values: both games count.
         AddCareer(older.career, newer.career);
-        return;
+    } else {
+        older = std::move(newer);
     }
-    older = std::move(newer);
+    older.played = played;
 }
 
 void cScoreSaveQueue::EarnRows(tClock::time_point now) {
@@ -203,9 +207,30 @@ void cScoreSaveQueue::EarnRows(tClock::time_point now) {
 
 std::deque<cScoreSaveQueue::sSave>::iterator cScoreSaveQueue::NextAllowed(tClock::time_point now) {
     EarnRows(now);
-    return std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& save) {
-        return save.row == eCareerRow::kFound || mRowsLeft >= 1;
-    });
+    auto free = std::find_if(mQueue.begin(), mQueue.end(), [](const sSave& s) { return s.Free(); });
+    if (free != mQueue.end() || mRowsLeft < 1) return free;
+    // The group served longest ago, its oldest save; among groups never served, the one whose
+    // oldest save waits longest.
+    auto next = mQueue.end();
+    uint64_t nextTurn = 0;
+    for (auto it = mQueue.begin(); it != mQueue.end(); ++it) {
+        const uint64_t turn = mGroupTurns[it->group];
+        if (next == mQueue.end() || turn < nextTurn) {
+            next = it;
+            nextTurn = turn;
+        }
+    }
+    return next;
+}
+
+void cScoreSaveQueue::Served(const std::string& group) {
+    mGroupTurns[group] = ++mRowsMade;
+}
+
+void cScoreSaveQueue::Forget(const std::string& group) {
+    if (std::none_of(mQueue.begin(), mQueue.end(),
+                     [&](const sSave& s) { return s.group == group; }))
+        mGroupTurns.erase(group);
 }
 
 void cScoreSaveQueue::NoteAnswered(bool inTime) {
@@ -221,8 +246,9 @@ void cScoreSaveQueue::NoteAnswered(bool inTime) {
         Say(mLog, 0, "The score listener answers in time again\n");
 }
 
-void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career) {
-    sSave save{std::string(name), row, {}};
+void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTable career,
+                           const sPilotLeave& leave) {
+    sSave save{std::string(name), row, {}, leave.played, DpAddressGroup(leave.address)};
     std::memcpy(save.career, career.data(), sizeof save.career);
     {
         std::lock_guard<std::mutex> hold(mLock);
@@ -232,8 +258,23 @@ void cScoreSaveQueue::Save(std::string_view name, eCareerRow row, tConstCareerTa
             Combine(*same, std::move(save));
         } else {
             if (mQueue.size() >= kMaxWaitingSaves) {
-                GiveUp(mQueue.front(), "too many saves wait for the listener");
-                mQueue.pop_front();
+                // The group with the most names waiting for the allowance gives up its oldest:
+                // a stranger's names push out its own, never a played game.
+                const bool names = std::any_of(mQueue.begin(), mQueue.end(),
+                                               [](const sSave& s) { return !s.Free(); });
+                auto counted = [&](const sSave& s) { return !names || !s.Free(); };
+                std::map<std::string_view, size_t> counts;
+                for (const sSave& waiting : mQueue)
+                    if (counted(waiting)) ++counts[waiting.group];
+                auto most = std::max_element(counts.begin(), counts.end(),
+                                             [](auto& a, auto& b) { return a.second < b.second; });
+                auto oldest = std::find_if(mQueue.begin(), mQueue.end(), [&](const sSave& s) {
+                    return counted(s) && s.group == most->first;
+                });
+                GiveUp(*oldest, "too many saves wait for the listener");
+                const std::string group = oldest->group;
+                mQueue.erase(oldest);
+                Forget(group);
             }
             mQueue.push_back(std::move(save));
         }
@@ -251,7 +292,8 @@ void cScoreSaveQueue::GiveUp(const sSave& save, const char* why) {
 }
 
 bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRow* row,
-                           uint32_t waitMs) {
+                           uint32_t waitMs, bool* played) {
+    if (played) *played = false;
     if (!mClient || IsNonScoringPilot(name))
         return LoadPilotScores(mClient, name, career, row, mLog);
     const tClock::time_point deadline = tClock::now() + std::chrono::milliseconds(waitMs);
@@ -279,8 +321,7 @@ bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRo
     mChanged.wait_until(hold, deadline, [&] {
         if (mBusy && mRunning == name) return false;
         auto same = waiting();
-        return same == mQueue.end() || mBackingOff ||
-               !(same->row == eCareerRow::kFound || mRowsLeft >= 1);
+        return same == mQueue.end() || mBackingOff || !MayGo(*same);
     });
     // One still under way: if it fails it waits again in the queue, and this game's values,
     // played from empty, are added to it.
@@ -292,7 +333,10 @@ bool cScoreSaveQueue::Load(std::string_view name, tCareerTable career, eCareerRo
                 "\" still wait to be saved: the pilot plays on with them\n");
         std::memcpy(career.data(), same->career, sizeof same->career);
         *row = same->row;
+        if (played) *played = same->played;
+        const std::string group = same->group;
         mQueue.erase(same);
+        Forget(group);
         mChanged.notify_all();
         return true;
     }
@@ -396,8 +440,12 @@ void cScoreSaveQueue::Run() {
         }
         sSave save = std::move(*next);
         mQueue.erase(next);
-        const bool newRow = save.row != eCareerRow::kFound;
-        if (newRow) mRowsLeft -= 1;
+        const bool newRow = !save.Free();
+        if (newRow) {
+            mRowsLeft -= 1;
+            Served(save.group);
+        }
+        Forget(save.group);
         mBusy = true;
         mRunning = save.name;
         hold.unlock();

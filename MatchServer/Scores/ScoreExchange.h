@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,7 +60,8 @@ struct sScoreRetry {
     // for at most this long.
     uint32_t shutdownMs = 20000;
 };
-// Saves kept waiting at most; beyond, the oldest is given up (its values logged).
+// Saves kept waiting at most; beyond, the oldest name of the address group with the most names
+// waiting for the new rows' allowance is given up (its values logged).
 inline constexpr size_t kMaxWaitingSaves = 4096;
 
 // The longest a join waits for the pilot's career: well under what a client waits for its
@@ -70,13 +72,26 @@ inline constexpr uint32_t kScoreLoadWaitMs = 2000;
 // Loads under way at most; a join beyond them does not ask the listener (it is not answering).
 inline constexpr size_t kMaxScoreLoads = 32;
 
-// New pilots' rows the listener is asked to make, for all players together: a whole game of
-// newcomers at once, then one every 15 s (under 6,000 a day), so strangers joining under new
-// names from many addresses cannot fill the database. The saves of new pilots beyond it wait
-// their turn in the queue (a pilot who comes back meanwhile takes its values back).
+// New pilots' rows the listener is asked to make for names that did not play, for all players
+// together: a whole game of newcomers at once, then one every 15 s (under 6,000 a day), so
+// strangers joining under new names from many addresses cannot fill the database. The saves of
+// such names beyond it wait their turn in the queue (a pilot who comes back meanwhile takes its
+// values back), the address groups taking turns.
 struct sNewRowRate {
     uint32_t burst = 64;
     uint32_t everyMs = 15000;
+};
+
+// A pilot who was in the game this long after its go played: its row is not a stranger's
+// throwaway name and is made at once, beside any number of names waiting their turn. A stranger
+// making names play holds one of the game's places for each, a minute long.
+inline constexpr uint32_t kPlayedMs = 60000;
+
+// How the pilot left: whether it played (kPlayedMs in the game, or in it to the game's end), and
+// the address it came from (its group, an IPv4 /24 or an IPv6 /64, takes its turn).
+struct sPilotLeave {
+    bool played = false;
+    std::string address;
 };
 
 // Saves on a thread of their own, so a slow listener never holds the thread that removes a
@@ -97,13 +112,14 @@ class cScoreSaveQueue {
     // Takes a copy of the values; returns at once. Replaces a save of the same name still
     // waiting (the newer values are the pilot's), or, when the newer values were played from
     // an empty career (kUnknown), adds them to it.
-    void Save(std::string_view name, eCareerRow row, tConstCareerTable career);
-    // The pilot's career at join: its waiting save's when it has one, else LoadPilotScores.
-    // Waits at most waitMs: past it the career is left as it is and *row is kUnknown (the
-    // listener's late answer is dropped), and that the listener keeps pilots waiting is
-    // logged once, until it answers in time again.
+    void Save(std::string_view name, eCareerRow row, tConstCareerTable career,
+              const sPilotLeave& leave = {});
+    // The pilot's career at join: its waiting save's when it has one (*played then tells
+    // whether that game was played), else LoadPilotScores. Waits at most waitMs: past it the
+    // career is left as it is and *row is kUnknown (the listener's late answer is dropped),
+    // and that the listener keeps pilots waiting is logged once, until it answers in time again.
     bool Load(std::string_view name, tCareerTable career, eCareerRow* row,
-              uint32_t waitMs = kScoreLoadWaitMs);
+              uint32_t waitMs = kScoreLoadWaitMs, bool* played = nullptr);
     // Waits until every save given so far is taken, or ms passed; true when none waits.
     bool Flush(uint32_t ms);
     size_t Waiting() const;
@@ -114,6 +130,10 @@ class cScoreSaveQueue {
         std::string name;
         eCareerRow row;
         int32_t career[kCareerValues];
+        bool played = false;
+        std::string group;
+        // Whether it may be tried without the new rows' allowance.
+        bool Free() const { return row == eCareerRow::kFound || played; }
     };
     // A load on a thread of its own, so the join waits no longer than it may.
     struct sLoad {
@@ -129,9 +149,14 @@ class cScoreSaveQueue {
     void GiveUp(const sSave& save, const char* why);
     // A newer save of the pilot given while an older one waits: see Save.
     static void Combine(sSave& older, sSave&& newer);
-    // Under mLock: the first save that may be tried now (one that may make a row only while
-    // the new rows' allowance has one), or the queue's end.
+    // Under mLock: the save to try now, or the queue's end: the first that needs no allowance,
+    // else, while the new rows' allowance has one, the oldest of the group whose turn it is.
     std::deque<sSave>::iterator NextAllowed(tClock::time_point now);
+    // Under mLock: whether the save may be tried now as far as the allowance goes.
+    bool MayGo(const sSave& save) const { return save.Free() || mRowsLeft >= 1; }
+    // Under mLock: a row made for a waiting group, and a group's save leaving the queue.
+    void Served(const std::string& group);
+    void Forget(const std::string& group);
     void EarnRows(tClock::time_point now);
     // Under mLock: whether the listener answers in time; said in the log when that changes.
     void NoteAnswered(bool inTime);
@@ -149,6 +174,11 @@ class cScoreSaveQueue {
     sNewRowRate mNewRows;
     double mRowsLeft;  // new rows that may be made now
     tClock::time_point mRowsAt;
+    // The groups whose saves wait for the allowance, with the row count at their last turn (0:
+    // none yet): the group served longest ago goes first, so one stranger's names hold back
+    // nobody else's.
+    std::map<std::string, uint64_t> mGroupTurns;
+    uint64_t mRowsMade = 0;
     std::list<std::shared_ptr<sLoad>> mLoads;  // under way or not yet joined
     bool mListenerSlow = false;
     std::thread mThread;

@@ -33,8 +33,8 @@ struct cDpClient::sState {
     size_t unreadBytes = 0;
 
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
-        unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
+        unreadBytes += DpUnreadCost(queue.back());
         signal.Queued(loop);
     }
     void PushSystem(const sDpSystemMessage& m) {

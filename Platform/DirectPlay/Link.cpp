@@ -222,12 +222,14 @@ sDpLink* cDpIoLoop::Add(int fd) {
 
 bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
     if (link.drop || link.lingering || link.fd < 0) return false;
-    if (frame.size() > mLimits.maxQueuedBytes - std::min(link.outBytes, mLimits.maxQueuedBytes)) {
+    const size_t overhead = DpFrameOverhead(frame.size());
+    if (!Fits(link, frame.size() + overhead)) {
         Drop(link, kDpDropQueueFull);
         return false;
     }
     link.outBytes += frame.size();
-    mQueuedTotal += frame.size();
+    link.outOverhead += overhead;
+    mQueuedTotal += frame.size() + overhead;
     link.out.push_back(std::move(frame));
     KeepWithinTotal();
     if (link.drop) return false;
@@ -236,12 +238,17 @@ bool cDpIoLoop::Queue(sDpLink& link, std::vector<uint8_t> frame) {
     return true;
 }
 
+bool cDpIoLoop::Fits(const sDpLink& link, size_t cost) const {
+    const size_t queued = std::min(link.outBytes + link.outOverhead, mLimits.maxQueuedBytes);
+    return cost <= mLimits.maxQueuedBytes - queued;
+}
+
 void cDpIoLoop::KeepWithinTotal() {
+    auto cost = [](const sDpLink& l) { return l.outBytes + l.outOverhead; };
     while (mQueuedTotal > mLimits.maxTotalQueuedBytes) {
         sDpLink* most = nullptr;
         for (auto& l : mLinks)
-            if (!l->drop && l->outBytes > 0 && (!most || l->outBytes > most->outBytes))
-                most = l.get();
+            if (!l->drop && l->outBytes > 0 && (!most || cost(*l) > cost(*most))) most = l.get();
         if (!most) break;
         Drop(*most, kDpDropQueueFull);
     }
@@ -289,7 +296,8 @@ bool cDpIoLoop::Settle(sDpLink& link, std::span<const uint8_t> frame, ssize_t wr
     if (written > 0) link.lastSentMs = clock_ms();
     const size_t rest = frame.size() - size_t(written);
     if (rest > 0) {
-        if (rest > mLimits.maxQueuedBytes - std::min(link.outBytes, mLimits.maxQueuedBytes)) {
+        const size_t overhead = DpFrameOverhead(rest);
+        if (!Fits(link, rest + overhead)) {
             Drop(link, kDpDropQueueFull);
             return false;
         }
@@ -297,7 +305,8 @@ bool cDpIoLoop::Settle(sDpLink& link, std::span<const uint8_t> frame, ssize_t wr
         // whole before what other senders queued meanwhile.
         link.out.emplace_front(frame.begin() + std::ptrdiff_t(written), frame.end());
         link.outBytes += rest;
-        mQueuedTotal += rest;
+        link.outOverhead += overhead;
+        mQueuedTotal += rest + overhead;
         KeepWithinTotal();
         if (link.drop) return false;
     }
@@ -328,9 +337,10 @@ void cDpIoLoop::Drop(sDpLink& link, uint32_t reason) {
     link.drop = true;
     // What waited for it goes now, not when the socket closes at the end of the turn.
     std::deque<std::vector<uint8_t>>().swap(link.out);
-    mThrownAway += link.outBytes;
-    mQueuedTotal -= std::min(mQueuedTotal, link.outBytes);
+    mThrownAway += link.outBytes + link.outOverhead;
+    mQueuedTotal -= std::min(mQueuedTotal, link.outBytes + link.outOverhead);
     link.outBytes = 0;
+    link.outOverhead = 0;
     link.outOffset = 0;
     mHandlers.closed(link, reason);
     Wake();
@@ -419,6 +429,9 @@ void cDpIoLoop::WriteTo(sDpLink& link) {
         size_t left = size_t(n);
         while (!link.out.empty() && left >= link.out.front().size() - link.outOffset) {
             left -= link.out.front().size() - link.outOffset;
+            const size_t overhead = DpFrameOverhead(link.out.front().size());
+            link.outOverhead -= std::min(link.outOverhead, overhead);
+            mQueuedTotal -= std::min(mQueuedTotal, overhead);
             link.out.pop_front();
             link.outOffset = 0;
         }

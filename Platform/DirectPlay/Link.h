@@ -26,13 +26,16 @@
 #include <vector>
 
 #include "Platform/DirectPlay/Frame.h"
+#include "Platform/DirectPlay/Queue.h"
 
 class cKernelEvent;
 
 enum class eDpLinkState { kFresh, kChallenged, kJoined };
 
-// Unread messages an owner holds before it stops reading its sockets.
-inline constexpr size_t kDpMaxUnreadBytes = 32u << 20;
+// What a queued frame of this many bytes takes in memory beside them.
+constexpr size_t DpFrameOverhead(size_t bytes) {
+    return DpQueuedCost(bytes, sizeof(std::vector<uint8_t>)) - bytes;
+}
 // Once this much that waited for dropped links was thrown away, the loop gives the freed
 // memory back to the system after its turn: the allocator keeps it otherwise, and a crowd of
 // peers that never read would leave the process at its peak long after they are gone.
@@ -46,6 +49,9 @@ struct sDpLink {
     std::deque<std::vector<uint8_t>> out;
     size_t outOffset = 0;  // of the first frame, already written
     size_t outBytes = 0;   // not yet written
+    // What the queued frames take in memory beside their bytes (DpQueuedCost): the limits
+    // bound outBytes and this together.
+    size_t outOverhead = 0;
     uint32_t lastHeardMs = 0;
     uint32_t lastSentMs = 0;
     // Set by the owner once the link has done what it connected for (a server's link: made
@@ -73,6 +79,7 @@ struct sDpLink {
     std::array<uint8_t, kDpChallengeBytes> challenge{};
     // The peer's address (without its port): failed joins are paced per address.
     std::string peer;
+    std::string group;  // the network it comes from (DpAddressGroup): joins take turns by it
     // A join proof that waits for its check (cDpProofPacing).
     bool proofHeld = false;
     tDpDigest heldProof{};
@@ -169,7 +176,8 @@ class cDpIoLoop {
     std::list<std::unique_ptr<sDpLink>>& Links() { return mLinks; }
     // True while some link still has bytes to write or is lingering.
     bool Busy() const;
-    // Bytes waiting to be written to all links together.
+    // What waits to be written to all links together takes in memory (their bytes and what
+    // holds them).
     size_t QueuedTotal() const { return mQueuedTotal; }
 
     std::mutex lock;
@@ -197,6 +205,8 @@ class cDpIoLoop {
     // Under the lock: drops the links with the most waiting until all together are within
     // the limit again.
     void KeepWithinTotal();
+    // Whether what waits for the link may grow by this much (bytes and overhead) within its limit.
+    bool Fits(const sDpLink& link, size_t cost) const;
     // Reads and throws away what a lingering link's peer still says; true once it closed.
     bool Linger(sDpLink& link);
     void Wake();
@@ -221,7 +231,7 @@ class cDpIoLoop {
     int mClaims = 0;
     std::condition_variable mClaimsSettled;
     std::list<std::unique_ptr<sDpLink>> mLinks;
-    size_t mQueuedTotal = 0;  // every link's outBytes
+    size_t mQueuedTotal = 0;  // every link's outBytes and outOverhead
     size_t mThrownAway = 0;   // bytes of dropped links' queues, since memory was given back
     std::thread mThread;
 

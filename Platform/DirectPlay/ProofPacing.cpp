@@ -11,27 +11,41 @@ const std::string kOtherAddresses = "addresses not remembered";
 
 void cDpProofPacing::Reset(uint32_t nowMs) {
     mHeld.clear();
+    mTurns.clear();
     mHeldPerAddress.clear();
     mChecksLeft.Reset(nowMs);
     mFailed.clear();
     mOthers = sFailed{};
+    mFailedGroups.clear();
     mReports.clear();
     mChecks = 0;
 }
 
 sDpLink* cDpProofPacing::Hold(sDpLink& link) {
     link.proofHeld = true;
-    mHeld.push_back(&link);
-    if (++mHeldPerAddress[link.peer] <= kDpHeldProofsPerAddress) return nullptr;
-    for (sDpLink* held : mHeld)
-        if (held->peer == link.peer) return held;
+    std::deque<sDpLink*>& held = mHeld[link.group];
+    if (held.empty()) mTurns.push_back(link.group);
+    held.push_back(&link);
+    // Players behind one address that never guessed wrong are as many as its connections.
+    if (++mHeldPerAddress[link.peer] <= kDpHeldProofsPerAddress || !mFailed.count(link.peer))
+        return nullptr;
+    for (sDpLink* h : held)
+        if (h->peer == link.peer) return h;
     return nullptr;
 }
 
 void cDpProofPacing::Forget(sDpLink& link) {
     if (!link.proofHeld) return;
     link.proofHeld = false;
-    mHeld.remove(&link);
+    auto group = mHeld.find(link.group);
+    if (group != mHeld.end()) {
+        std::deque<sDpLink*>& held = group->second;
+        held.erase(std::remove(held.begin(), held.end(), &link), held.end());
+        if (held.empty()) {
+            mHeld.erase(group);
+            mTurns.remove(link.group);
+        }
+    }
     auto it = mHeldPerAddress.find(link.peer);
     if (it != mHeldPerAddress.end() && --it->second == 0) mHeldPerAddress.erase(it);
 }
@@ -40,22 +54,40 @@ bool cDpProofPacing::Holds(const sDpLink& link) const {
     return link.proofHeld;
 }
 
-sDpLink* cDpProofPacing::Next(uint32_t nowMs) {
-    if (mHeld.empty()) return nullptr;
-    if (!mChecksLeft.Due(nowMs)) return nullptr;
-    for (sDpLink* link : mHeld) {
+sDpLink* cDpProofPacing::Checkable(const std::deque<sDpLink*>& held, uint32_t nowMs) const {
+    for (sDpLink* link : held) {
         if (link->closeWhenSent || link->drop) continue;
         auto failed = mFailed.find(link->peer);
         if (failed != mFailed.end() && int32_t(failed->second.checkFromMs - nowMs) > 0) continue;
-        Forget(*link);
-        mChecksLeft.Take();
-        ++mChecks;
         return link;
     }
     return nullptr;
 }
 
-void cDpProofPacing::Failed(const std::string& address, uint32_t nowMs) {
+sDpLink* cDpProofPacing::Next(uint32_t nowMs) {
+    if (mTurns.empty()) return nullptr;
+    if (!mChecksLeft.Refill(nowMs)) return nullptr;
+    // The groups that never failed first, then the others; each in its turn.
+    for (const bool failedGroups : {false, true}) {
+        for (auto turn = mTurns.begin(); turn != mTurns.end(); ++turn) {
+            if (GroupFailed(*turn) != failedGroups) continue;
+            sDpLink* link = Checkable(mHeld[*turn], nowMs);
+            if (!link) continue;
+            // The group's next proof waits for the others' turns.
+            mTurns.splice(mTurns.end(), mTurns, turn);
+            Forget(*link);
+            mChecksLeft.Take();
+            ++mChecks;
+            return link;
+        }
+    }
+    return nullptr;
+}
+
+void cDpProofPacing::Failed(const sDpLink& link, uint32_t nowMs) {
+    const std::string& address = link.peer;
+    if (mFailedGroups.size() < kDpFailedJoinAddresses || mFailedGroups.count(link.group))
+        mFailedGroups[link.group] = nowMs;
     auto known = mFailed.find(address);
     // No address is pushed out to make room: one that finds the table full is counted with the
     // others the table had no room for.
@@ -74,8 +106,10 @@ void cDpProofPacing::Failed(const std::string& address, uint32_t nowMs) {
         Report(name, f, nowMs);
 }
 
-void cDpProofPacing::Passed(const std::string& address, uint32_t nowMs) {
-    auto failed = mFailed.find(address);
+void cDpProofPacing::Passed(const sDpLink& link, uint32_t nowMs) {
+    // Whoever knows the password has nothing to guess: its group is a player's again.
+    mFailedGroups.erase(link.group);
+    auto failed = mFailed.find(link.peer);
     if (failed == mFailed.end()) return;
     if (failed->second.unreported != 0) Report(failed->first, failed->second, nowMs);
     mFailed.erase(failed);
@@ -100,6 +134,9 @@ void cDpProofPacing::Tidy(uint32_t nowMs) {
         else
             ++it;
     }
+    std::erase_if(mFailedGroups, [&](const auto& group) {
+        return uint32_t(nowMs - group.second) >= kDpFailedJoinForgetMs;
+    });
 }
 
 std::vector<cDpProofPacing::sReport> cDpProofPacing::TakeReports() {

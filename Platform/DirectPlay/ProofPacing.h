@@ -1,12 +1,15 @@
 #pragma once
 // The pacing of password checks (the server's, under its loop's lock). Every proof waits for a
 // check that all addresses share (kDpProofChecksPerSecond, in bursts up to kDpProofCheckBurst),
-// so however many addresses guess, they learn no more than that many answers a second. Waiting
-// proofs are taken oldest first: a guesser's connections that hang up or time out make way, so
-// a player's proof comes to the front in their time. An address holds at most
-// kDpHeldProofsPerAddress of them; after a wrong password its next proof also waits its own
-// time, longer after each failure. Failures are counted and reported per address.
+// so however many addresses guess, they learn no more than that many answers a second. The
+// address groups with waiting proofs take turns, each with its oldest, and a group that never
+// gave a wrong password goes before every group that did: a guesser's proofs, however many and
+// however old, wait behind a player's, and a crowd behind one address waits its own turns only.
+// An address that gave a wrong password holds at most kDpHeldProofsPerAddress of them, and its
+// next proof also waits its own time, longer after each failure. Failures are counted and
+// reported per address.
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <string>
@@ -25,17 +28,20 @@ class cDpProofPacing {
     };
 
     void Reset(uint32_t nowMs);
-    // The link's proof waits for its check. Gives the link to close when its address now holds
-    // too many (its oldest), else null.
+    // The link's proof waits for its check. Gives the link to close when its address, one that
+    // gave a wrong password, now holds too many (its oldest), else null.
     sDpLink* Hold(sDpLink& link);
     // The link is closed: its proof no longer waits.
     void Forget(sDpLink& link);
-    // The oldest waiting proof that may be checked now, its check taken; null when none.
+    // The waiting proof whose turn it is and that may be checked now, its check taken; null
+    // when none.
     sDpLink* Next(uint32_t nowMs);
     // Whether the link's proof still waits.
     bool Holds(const sDpLink& link) const;
-    void Failed(const std::string& address, uint32_t nowMs);
-    void Passed(const std::string& address, uint32_t nowMs);
+    // Whether an address of the group gave a wrong password lately.
+    bool GroupFailed(const std::string& group) const { return mFailedGroups.count(group) != 0; }
+    void Failed(const sDpLink& link, uint32_t nowMs);
+    void Passed(const sDpLink& link, uint32_t nowMs);
     // Once a second: failures not reported within their minute are; quiet addresses forgotten.
     void Tidy(uint32_t nowMs);
     // What is to be reported (once per call).
@@ -54,13 +60,19 @@ class cDpProofPacing {
         uint32_t reportedMs = 0;
     };
     void Report(const std::string& address, sFailed& f, uint32_t nowMs);
+    // A proof of the group that may be checked now, oldest first; null when none.
+    sDpLink* Checkable(const std::deque<sDpLink*>& held, uint32_t nowMs) const;
 
-    std::list<sDpLink*> mHeld;  // oldest first
+    std::map<std::string, std::deque<sDpLink*>> mHeld;  // by address group, oldest first
+    std::list<std::string> mTurns;                      // the groups with any, in turn
     std::map<std::string, size_t> mHeldPerAddress;
     cDpTurns mChecksLeft{kDpProofCheckBurst, 1000 / kDpProofChecksPerSecond};
     std::map<std::string, sFailed> mFailed;
     // The failures of addresses the full table had no room for, reported together.
     sFailed mOthers;
+    // Groups with a wrong password lately: the last one's time. One that finds the table full
+    // is not remembered, as its address is not.
+    std::map<std::string, uint32_t> mFailedGroups;
     std::vector<sReport> mReports;
     uint64_t mChecks = 0;
 };

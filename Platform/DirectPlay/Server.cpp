@@ -15,6 +15,7 @@
 #include "Platform/DirectPlay/Link.h"
 #include "Platform/DirectPlay/ProofPacing.h"
 #include "Platform/DirectPlay/Queue.h"
+#include "Platform/DirectPlay/Unjoined.h"
 #include "Platform/Kernel.h"
 
 namespace {
@@ -37,11 +38,6 @@ std::string PeerAddress(int fd) {
 // after.
 constexpr size_t kEndedAddressesKept = 256;
 
-// A connection that has not given the password yet.
-bool Unjoined(const sDpLink& l) {
-    return l.state != eDpLinkState::kJoined && !l.drop && !l.lingering && !l.closeWhenSent;
-}
-
 }  // namespace
 
 struct cDpServer::sState {
@@ -63,15 +59,14 @@ struct cDpServer::sState {
 
     cDpProofPacing proofs;
     cDpJoinPacing joins;
-    size_t maxUnjoined = kDpMaxUnjoined;
-    uint64_t unjoinedClosed = 0;
+    cDpUnjoined unjoined;
     // Failed joins to report: delivered without the lock, after the turn.
     std::atomic<bool> haveReports{false};
     tFailedJoinReport report;
 
     void Push(uint32_t from, uint32_t to, std::vector<uint8_t> bytes) {
-        unreadBytes += bytes.size();
         queue.push_back({from, to, std::move(bytes)});
+        unreadBytes += DpUnreadCost(queue.back());
         signal.Queued(loop);
     }
     void PushSystem(const sDpSystemMessage& m) {
@@ -110,48 +105,13 @@ struct cDpServer::sState {
         l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
     }
 
-    // ---- connections that have not joined yet ----
-    // The one to close for room: the oldest that has no proof waiting, else the proof that
-    // waited least (the ones about to be checked keep their turn). Only of this address when
-    // given; never the newcomer.
-    sDpLink* OldestUnjoined(const std::string* address, const sDpLink* newcomer) {
-        sDpLink* newestHeld = nullptr;
-        for (auto& link : loop.Links()) {
-            sDpLink& l = *link;
-            if (&l == newcomer || !Unjoined(l) || (address && l.peer != *address)) continue;
-            if (!l.proofHeld) return &l;
-            newestHeld = &l;
-        }
-        return newestHeld;
-    }
-    void CloseUnjoined(sDpLink& l) {
-        ++unjoinedClosed;
-        loop.Drop(l, kDpDropCrowded);
-    }
-    // A new connection: the oldest not joined make way past the caps.
+    // A new connection: a stranger until it has a player, which may send only the join's small
+    // frames; older ones not joined make way for it past their caps.
     void Accepted(sDpLink& l) {
         l.in.SetMaxBody(kDpMaxJoinFrameBodyBytes);
         l.peer = PeerAddress(l.fd);
-        size_t all = 0, mine = 0;
-        for (auto& link : loop.Links()) {
-            if (!Unjoined(*link)) continue;
-            ++all;
-            mine += link->peer == l.peer;
-        }
-        if (mine > kDpUnjoinedPerAddress) {
-            if (sDpLink* oldest = OldestUnjoined(&l.peer, &l)) {
-                CloseUnjoined(*oldest);
-                --all;
-            }
-        }
-        if (all > maxUnjoined)
-            if (sDpLink* oldest = OldestUnjoined(nullptr, &l)) CloseUnjoined(*oldest);
-    }
-    bool NoDescriptor() {
-        sDpLink* oldest = OldestUnjoined(nullptr, nullptr);
-        if (!oldest) return false;
-        CloseUnjoined(*oldest);
-        return true;
+        l.group = DpAddressGroup(l.peer);
+        unjoined.Accepted(loop, l, proofs);
     }
 
     void OnFrame(sDpLink& l, const sDpFrame& f) {
@@ -199,7 +159,7 @@ struct cDpServer::sState {
             return;
         }
         l.heldProof = proof;
-        if (sDpLink* crowded = proofs.Hold(l)) CloseUnjoined(*crowded);
+        if (sDpLink* crowded = proofs.Hold(l)) unjoined.Close(loop, *crowded);
         const uint32_t nowMs = clock_ms();
         CheckProofs(nowMs);
         if (l.proofHeld) Notice(l, kDpFrameJoinReply, nowMs);
@@ -214,12 +174,11 @@ struct cDpServer::sState {
     // Under the lock, once a turn and for every link: a wait's notice when one is due.
     void TickWaits(sDpLink& l, uint32_t nowMs) {
         if (uint32_t(nowMs - l.noticeMs) < kDpWaitNoticeMs || l.closeWhenSent) return;
-        if (l.proofHeld) Notice(l, kDpFrameJoinReply, nowMs);
-        if (l.createHeld) {
-            Notice(l, kDpFramePlayerCreated, nowMs);
-            // It has the password and waits its turn: not a stranger to time out.
-            l.admitSinceMs = nowMs;
-        }
+        if (!l.proofHeld && !l.createHeld) return;
+        Notice(l, l.proofHeld ? kDpFrameJoinReply : kDpFramePlayerCreated, nowMs);
+        // It waits for its turn, not for itself: its join time starts again. A stranger's
+        // waiting proofs are checked in their turns all the same, or make way for newcomers.
+        l.admitSinceMs = nowMs;
     }
 
     // Checks the waiting proofs whose turn it is.
@@ -233,10 +192,10 @@ struct cDpServer::sState {
         const bool right = DpDigestsEqual(l.heldProof, expected);
         l.heldProof.fill(0);
         if (!right) {
-            proofs.Failed(l.peer, nowMs);
+            proofs.Failed(l, nowMs);
             return Refuse(l, kDpErrInvalidPassword);
         }
-        proofs.Passed(l.peer, nowMs);
+        proofs.Passed(l, nowMs);
         if (desc.flags & kDpSessionJoinDisabled) return Refuse(l, kDpErrJoinDisabled);
         if (desc.maxPlayers && players.size() >= desc.maxPlayers)
             return Refuse(l, kDpErrSessionFull);
@@ -285,9 +244,14 @@ struct cDpServer::sState {
                     return;
                 }
                 const uint32_t nowMs = clock_ms();
+                sDpLink* madeWay = nullptr;
                 if (joins.TakeNow(nowMs)) {
                     MakePlayer(l, f.body);
-                } else if (joins.Hold(l)) {
+                } else if (joins.Hold(l, &madeWay)) {
+                    if (madeWay) {
+                        madeWay->heldCreate.clear();
+                        loop.Queue(*madeWay, DpFramePlayerCreated(kDpErrBusy, 0));
+                    }
                     l.heldCreate.assign(f.body.begin(), f.body.end());
                     l.admitSinceMs = nowMs;
                     Notice(l, kDpFramePlayerCreated, nowMs);
@@ -388,7 +352,7 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     handlers.frame = [s](sDpLink& l, const sDpFrame& f) { s->OnFrame(l, f); };
     handlers.closed = [s](sDpLink& l, uint32_t reason) { s->OnClosed(l, reason); };
     handlers.full = [s] { return s->unreadBytes > kDpMaxUnreadBytes; };
-    handlers.noDescriptor = [s] { return s->NoDescriptor(); };
+    handlers.noDescriptor = [s] { return s->unjoined.NoDescriptor(s->loop, s->proofs); };
     handlers.tick = [s](sDpLink& l, uint32_t nowMs) { s->TickWaits(l, nowMs); };
     uint32_t tidiedMs = clock_ms();
     handlers.turn = [s, tidiedMs](uint32_t nowMs) mutable {
@@ -429,8 +393,8 @@ int32_t cDpServer::Open(const sDpSessionDesc& desc, int32_t port) {
     s->unreadBytes = 0;
     s->proofs.Reset(clock_ms());
     s->joins.Reset(clock_ms());
-    s->maxUnjoined = descriptors == 0 ? kDpMaxUnjoined : std::min(kDpMaxUnjoined, descriptors / 2);
-    s->unjoinedClosed = 0;
+    s->unjoined.Reset(descriptors == 0 ? kDpMaxUnjoined
+                                       : std::min(kDpMaxUnjoined, descriptors / 2));
     s->endedAddresses.clear();
     if (!s->loop.Start(fd, handlers, s->timing, s->limits)) {
         DpCloseSocket(fd);
@@ -647,7 +611,7 @@ int32_t cDpServer::ReceiveBatch(std::vector<sDpMessage>* out, size_t maxBytes) {
     do {
         sDpQueued& head = s->queue.front();
         taken += head.bytes.size();
-        s->unreadBytes -= head.bytes.size();
+        s->unreadBytes -= std::min(s->unreadBytes, DpUnreadCost(head));
         out->push_back(std::move(head));
         s->queue.pop_front();
     } while (!s->queue.empty() && taken + s->queue.front().bytes.size() <= maxBytes);
@@ -691,7 +655,7 @@ std::string cDpServer::PlayerAddress(uint32_t id) const {
 
 cDpServer::sCounts cDpServer::Counts() const {
     std::lock_guard guard(mState->loop.lock);
-    return {mState->proofs.Checks(), mState->joins.Made(), mState->unjoinedClosed};
+    return {mState->proofs.Checks(), mState->joins.Made(), mState->unjoined.Closed()};
 }
 
 bool cDpServer::Flush(uint32_t timeoutMs) {

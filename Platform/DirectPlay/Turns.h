@@ -13,22 +13,18 @@ class cDpTurns {
         mLeft = mBurst;
         mAtMs = nowMs;
     }
-    // Whether a turn is due now (none taken).
-    bool Due(uint32_t nowMs) {
-        Refill(nowMs);
-        return mLeft != 0;
-    }
-    // Takes a turn that Due found.
-    void Take() { --mLeft; }
-
-  private:
-    void Refill(uint32_t nowMs) {
+    // Adds the turns earned up to now (never past the burst); whether one is left to take.
+    bool Refill(uint32_t nowMs) {
         const uint32_t earned = uint32_t(nowMs - mAtMs) / mEveryMs;
         mLeft = uint32_t(std::min<uint64_t>(uint64_t(mLeft) + earned, mBurst));
         mAtMs += earned * mEveryMs;
         if (mLeft >= mBurst) mAtMs = nowMs;
+        return mLeft != 0;
     }
+    // Takes a turn that Refill found.
+    void Take() { --mLeft; }
 
+  private:
     uint32_t mBurst, mEveryMs;
     uint32_t mLeft;
     uint32_t mAtMs = 0;

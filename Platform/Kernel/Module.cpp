@@ -1,5 +1,6 @@
 #include "Platform/Kernel.h"
 #include "Platform/Kernel/ModuleFile.h"
+#include "Platform/Kernel/ModuleTrust.h"
 #include "Platform/NoCase.h"
 
 #include <dlfcn.h>
@@ -60,11 +61,18 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
     std::string path = file.string();
     if (path.find('/') == std::string::npos) path = "./" + path;
     if (!kernel_module_file_id(path, nullptr)) {
-        if (error) *error = "not a regular file";
+        const std::string link = kernel_module_link_problem(path);
+        if (error) *error = link.empty() ? "not a regular file" : link;
         return nullptr;
     }
     // A file cut inside what the loader maps would end the process at the first touch.
-    if (std::string problem = kernel_module_file_problem(path); !problem.empty()) {
+    std::vector<std::filesystem::path> files;
+    if (std::string problem = kernel_module_file_problem(path, &files); !problem.empty()) {
+        if (error) *error = problem;
+        return nullptr;
+    }
+    // Of the right size, its loaded part may still be zeros or noise, which end the process.
+    if (std::string problem = kernel_module_trust_problem(files); !problem.empty()) {
         if (error) *error = problem;
         return nullptr;
     }

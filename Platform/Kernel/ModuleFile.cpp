@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -138,8 +139,67 @@ std::string Bytes(uint64_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+#if defined(__x86_64__)
+constexpr uint16_t kThisMachineCode = EM_X86_64;
+constexpr const char* kThisMachine = "x86-64";
+#elif defined(__aarch64__)
+constexpr uint16_t kThisMachineCode = EM_AARCH64;
+constexpr const char* kThisMachine = "64-bit ARM";
+#else
+#error "the module check knows no name for this machine"
+#endif
+
+// The kind of machine an ELF file is built for, in words; kThisMachine for this one.
+std::string MachineOf(const unsigned char (&ident)[EI_NIDENT], const cFile& file) {
+    const bool wide = ident[EI_CLASS] == ELFCLASS64, little = ident[EI_DATA] == ELFDATA2LSB;
+    unsigned char bytes[2] = {};
+    if (!file.Read(EI_NIDENT + 2, bytes, sizeof bytes)) return "unknown";  // e_machine
+    const uint16_t code =
+        little ? uint16_t(bytes[0] | bytes[1] << 8) : uint16_t(bytes[0] << 8 | bytes[1]);
+    if (wide && little && code == kThisMachineCode) return kThisMachine;
+    const char* name = nullptr;
+    switch (code) {
+        case EM_386:
+            name = "32-bit x86";
+            break;
+        case EM_X86_64:
+            name = "x86-64";
+            break;
+        case EM_ARM:
+            name = "32-bit ARM";
+            break;
+        case EM_AARCH64:
+            name = "64-bit ARM";
+            break;
+        case EM_RISCV:
+            name = "RISC-V";
+            break;
+        case EM_PPC:
+            name = "32-bit PowerPC";
+            break;
+        case EM_PPC64:
+            name = "64-bit PowerPC";
+            break;
+        case EM_MIPS:
+            name = "MIPS";
+            break;
+        case EM_S390:
+            name = "IBM Z";
+            break;
+        default:
+            break;
+    }
+    std::string kind = name ? name : "machine code " + std::to_string(code);
+    if (code == kThisMachineCode || !name) {
+        // This machine's code in another form: a 32-bit or big-endian build.
+        kind += std::string(", ") + (wide ? "64-bit" : "32-bit") + " " +
+                (little ? "little-endian" : "big-endian");
+    }
+    return kind;
+}
+
 // What the file's headers say, checked against its size. Only this machine's own kind of
-// module is read; any other the system loader refuses by itself, before it maps anything.
+// module is read further.
 sModule Inspect(const fs::path& path) {
     sModule module;
     cFile file(path);
@@ -149,8 +209,12 @@ sModule Inspect(const fs::path& path) {
         return module;
     }
     unsigned char ident[EI_NIDENT] = {};
-    if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 ||
-        ident[EI_CLASS] != ELFCLASS64 || ident[EI_DATA] != ELFDATA2LSB) {
+    if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+        return module;  // no module at all: the loader's words say so
+    // The system loader takes a module of another machine for a file not found.
+    if (const std::string kind = MachineOf(ident, file); kind != kThisMachine) {
+        module.problem = "built for another kind of machine (" + kind + "), not for this one (" +
+                         kThisMachine + ")";
         return module;
     }
     Elf64_Ehdr header{};
@@ -276,7 +340,23 @@ struct sWalk {
     std::set<fs::path> seen;
     std::string problem;
     std::vector<std::string> missing;  // each clause: "<names> is/are missing (looked for in ...)"
+    std::vector<fs::path> files;       // the module and its run path's libraries, deepest first
 };
+
+}  // namespace
+
+std::string kernel_module_link_problem(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return "";
+    if (::stat(path.c_str(), &info) == 0) return "";
+    if (errno == ELOOP) return "its name is a loop of symbolic links";
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    return "it is a symbolic link to " + (error ? std::string("a name") : target.string()) +
+           ", which is not there";
+}
+
+namespace {
 
 void Walk(const fs::path& file, int depth, sWalk* walk) {
     if (depth > kMaxDepth || !walk->problem.empty() || !walk->seen.insert(Plain(file)).second)
@@ -298,6 +378,11 @@ void Walk(const fs::path& file, int depth, sWalk* walk) {
                     found = folder / name;
                     break;
                 }
+                // The loader would pass it by as missing; the player learns what stands there.
+                if (std::string why = kernel_module_link_problem(folder / name); !why.empty()) {
+                    walk->problem = Plain(folder / name).string() + ": " + why;
+                    return;
+                }
             }
         }
         if (!found.empty()) {
@@ -310,6 +395,7 @@ void Walk(const fs::path& file, int depth, sWalk* walk) {
             missing.push_back(name);
         }
     }
+    walk->files.push_back(Plain(file));
     if (missing.empty()) return;
     std::string clause = ListOf(missing) + (missing.size() == 1 ? " is" : " are") + " missing";
     std::vector<std::string> folders;
@@ -320,10 +406,115 @@ void Walk(const fs::path& file, int depth, sWalk* walk) {
 
 }  // namespace
 
-std::string kernel_module_file_problem(const fs::path& file) {
+std::string kernel_module_file_problem(const fs::path& file, std::vector<fs::path>* files) {
     sWalk walk;
     Walk(file, 0, &walk);
+    if (files) *files = walk.problem.empty() ? walk.files : std::vector<fs::path>{};
     return walk.problem;
+}
+
+namespace {
+
+constexpr uint64_t kMixA = 0x9E3779B185EBCA87ull, kMixB = 0xC2B2AE3D27D4EB4Full;
+constexpr size_t kSumPiece = 1 << 16;
+constexpr uint64_t kMaxNoteBytes = 1 << 16;
+
+uint64_t Mix(uint64_t sum, uint64_t word) {
+    sum ^= word * kMixB;
+    sum = (sum << 31 | sum >> 33) * kMixA;
+    return sum;
+}
+
+// Eight bytes at a time, the last few zero-padded; the length goes in too, so zeros added at
+// the end still change the sum.
+uint64_t MixBytes(uint64_t sum, const unsigned char* bytes, size_t count) {
+    size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        sum = Mix(sum, word);
+    }
+    if (at < count) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, count - at);
+        sum = Mix(sum, word);
+    }
+    return Mix(sum, count);
+}
+
+// The build id of the note segments, in hexadecimal; empty when there is none.
+std::string BuildId(const cFile& file, const std::vector<Elf64_Phdr>& segments) {
+    for (const Elf64_Phdr& s : segments) {
+        if (s.p_type != PT_NOTE || s.p_filesz > kMaxNoteBytes) continue;
+        std::vector<unsigned char> notes(size_t(s.p_filesz));
+        if (!file.Read(s.p_offset, notes.data(), notes.size())) continue;
+        size_t at = 0;
+        while (at + sizeof(Elf64_Nhdr) <= notes.size()) {
+            Elf64_Nhdr note;
+            std::memcpy(&note, notes.data() + at, sizeof note);
+            const size_t nameAt = at + sizeof note;
+            const size_t descAt = nameAt + ((size_t(note.n_namesz) + 3) & ~size_t(3));
+            const size_t next = descAt + ((size_t(note.n_descsz) + 3) & ~size_t(3));
+            if (note.n_namesz > notes.size() || note.n_descsz > notes.size() || next > notes.size())
+                break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+                std::memcmp(notes.data() + nameAt, "GNU", 4) == 0) {
+                static const char kHex[] = "0123456789abcdef";
+                std::string id;
+                for (size_t i = 0; i < note.n_descsz; ++i) {
+                    id += kHex[notes[descAt + i] >> 4];
+                    id += kHex[notes[descAt + i] & 15];
+                }
+                return id;
+            }
+            at = next;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+bool kernel_module_sum(const fs::path& path, sKernelModuleSum* out) {
+    cFile file(path);
+    Elf64_Ehdr header{};
+    if (!file.Regular() || !file.Read(0, &header, sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_phentsize != sizeof(Elf64_Phdr)) {
+        return false;
+    }
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    if (!file.Read(header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr)))
+        return false;
+    // Stripping a module rewrites where its section table lies, nothing the loader maps: those
+    // fields are left out, so a stripped module is the same module.
+    Elf64_Ehdr masked = header;
+    masked.e_shoff = 0;
+    masked.e_shentsize = masked.e_shnum = masked.e_shstrndx = 0;
+    uint64_t sum = MixBytes(0, reinterpret_cast<const unsigned char*>(&masked), sizeof masked);
+    std::vector<unsigned char> piece(kSumPiece);
+    for (const Elf64_Phdr& s : segments) {
+        if (s.p_type != PT_LOAD) continue;
+        sum = Mix(sum, s.p_vaddr);
+        uint64_t at = s.p_offset, left = s.p_filesz;
+        if (at < sizeof header) {  // the header's own bytes went in masked
+            const uint64_t skip = std::min<uint64_t>(sizeof header - at, left);
+            at += skip;
+            left -= skip;
+        }
+        while (left > 0) {
+            const size_t count = size_t(std::min<uint64_t>(left, piece.size()));
+            if (!file.Read(at, piece.data(), count)) return false;
+            sum = MixBytes(sum, piece.data(), count);
+            at += count;
+            left -= count;
+        }
+    }
+    if (out) {
+        out->digest = sum;
+        out->buildId = BuildId(file, segments);
+    }
+    return true;
 }
 
 std::string kernel_module_missing_libraries(const fs::path& file) {

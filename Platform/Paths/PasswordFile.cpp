@@ -19,7 +19,18 @@ ePasswordFileFault paths_read_password_file(const std::filesystem::path& file, s
     // Opened as a data file is: a named pipe would hold the start for ever, a folder or a device
     // is no password.
     FILE* in = paths_open_file(file, "rb", 0, &reason);
-    if (!in) return fail(ePasswordFileFault::kUnreadable, reason);
+    if (!in) {
+        // Told apart for the player, who mends each in its own way.
+        std::error_code error;
+        const std::filesystem::file_status kind = std::filesystem::status(file, error);
+        if (kind.type() == std::filesystem::file_type::not_found)
+            return fail(ePasswordFileFault::kMissing, reason);
+        if (kind.type() == std::filesystem::file_type::directory)
+            return fail(ePasswordFileFault::kFolder, reason);
+        if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+            return fail(ePasswordFileFault::kNotPlain, reason);
+        return fail(ePasswordFileFault::kUnreadable, reason);
+    }
     struct stat info {};
     // Judged on the file opened, so a file swapped meanwhile is not the one judged.
     if (::fstat(fileno(in), &info) != 0) {

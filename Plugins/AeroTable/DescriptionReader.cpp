@@ -1,8 +1,10 @@
 // The main description and the sub-files it names. Every value lands at its fixed place in the
 // airframe record; a missing sub-file prints its message and leaves its part zero. File names
 // are refused when they do not fit a token, never cut.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "Plugins/AeroTable/DescriptionSource.h"
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr int32_t kSubFiles = 13;
+// Half the world's span: world units of 1/1024 m in 32 bits reach 2097 km either way.
+constexpr float kMaxStartFt = 3.4e6f;
 
 bool ReadFile(cDescriptionSource& files, std::string_view name, std::string* text) {
     return !name.empty() && files.Read(name, text);
@@ -337,31 +341,69 @@ bool ReadInitialConditions(cDescriptionSource& files, sAirframeData* af) {
                                  "; the aircraft is not flown");
         return false;
     }
-    cTokenReader in(text);
+    // The figures in file order with the range an aircraft can start in. A start beyond the
+    // world, a negative or thousandfold fuel fraction, air of no pressure: flown, each leaves
+    // the aircraft without fuel or the air without density, so none is taken.
     sInitialConditions& ic = af->ic;
-    ic.startX = in.Value();
-    ic.startY = in.Value();
-    ic.stored[0] = in.Value();
-    ic.stored[1] = in.Value();
-    ic.airspeedKnots = in.Value();
-    ic.pitchRad = in.Value() * kRadPerDeg;
-    ic.rollRad = in.Value() * kRadPerDeg;
-    ic.headingRad = in.Value() * kRadPerDeg;
-    ic.altitudeFt = in.Value();
-    ic.seaLevelTempF = in.Value();
-    ic.lapseRateFPerFt = in.Value();
-    ic.seaLevelPressureInHg = in.Value();
-    ic.windDirectionDeg = in.Value();
-    ic.windSpeedKnots = in.Value();
-    for (int k = 0; k < kFuelTanks; ++k) ic.tankFuel[k] = in.Value() * af->tankCapacity[k];
+    float fraction[kFuelTanks] = {};
+    const struct {
+        const char* name;
+        float* value;
+        float lowest, highest;
+    } kFigures[] = {
+        {"start x (ft)", &ic.startX, -kMaxStartFt, kMaxStartFt},
+        {"start y (ft)", &ic.startY, -kMaxStartFt, kMaxStartFt},
+        {"first stored value", &ic.stored[0], -FLT_MAX, FLT_MAX},
+        {"second stored value", &ic.stored[1], -FLT_MAX, FLT_MAX},
+        {"start airspeed (knots)", &ic.airspeedKnots, 0.0f, 2000.0f},
+        {"pitch (degrees)", &ic.pitchRad, -360.0f, 360.0f},
+        {"roll (degrees)", &ic.rollRad, -360.0f, 360.0f},
+        {"heading (degrees)", &ic.headingRad, -360.0f, 360.0f},
+        {"start altitude (ft)", &ic.altitudeFt, -2000.0f, 200000.0f},
+        {"sea-level temperature (°F)", &ic.seaLevelTempF, -100.0f, 200.0f},
+        {"temperature lapse rate (°F per ft)", &ic.lapseRateFPerFt, -0.1f, 0.1f},
+        {"sea-level pressure (inHg)", &ic.seaLevelPressureInHg, 15.0f, 45.0f},
+        {"wind direction (degrees)", &ic.windDirectionDeg, -360.0f, 360.0f},
+        {"wind speed (knots)", &ic.windSpeedKnots, 0.0f, 500.0f},
+        {"fuel fraction of tank 0", &fraction[0], 0.0f, 1.0f},
+        {"fuel fraction of tank 1", &fraction[1], 0.0f, 1.0f},
+        {"fuel fraction of tank 2", &fraction[2], 0.0f, 1.0f},
+        {"fuel fraction of tank 3", &fraction[3], 0.0f, 1.0f},
+        {"fuel fraction of tank 4", &fraction[4], 0.0f, 1.0f},
+        {"fuel fraction of tank 5", &fraction[5], 0.0f, 1.0f},
+        {"fuel fraction of tank 6", &fraction[6], 0.0f, 1.0f},
+    };
+    static_assert(std::size(kFigures) == 14 + kFuelTanks);
+    cTokenReader in(text);
+    std::string outside;
+    for (const auto& f : kFigures) {
+        *f.value = in.Value();
+        if (outside.empty() && in.WordForFigure().empty() && !in.Ended() &&
+            (*f.value < f.lowest || *f.value > f.highest)) {
+            char said[200];
+            std::snprintf(said, sizeof said, "line %d: the %s is %g, outside %g to %g",
+                          int(in.Line()), f.name, double(*f.value), double(f.lowest),
+                          double(f.highest));
+            outside = said;
+        }
+    }
     // Every figure is needed: one left out would start the aircraft without fuel, in no air,
     // or upside down.
-    if (const std::string fault = in.Fault(); !fault.empty()) {
+    std::string fault = in.Fault();
+    if (!in.WordForFigure().empty())
+        fault = "line " + std::to_string(in.WordForFigureLine()) + ": " + fault;
+    else if (fault.empty())
+        fault = outside;
+    if (!fault.empty()) {
         ReportDescriptionProblem(files.Where(kName) + ": " + fault +
                                  "; its start, air and fuel cannot be known, so the aircraft "
                                  "is not flown");
         return false;
     }
+    ic.pitchRad *= kRadPerDeg;
+    ic.rollRad *= kRadPerDeg;
+    ic.headingRad *= kRadPerDeg;
+    for (int k = 0; k < kFuelTanks; ++k) ic.tankFuel[k] = fraction[k] * af->tankCapacity[k];
     ic.seaLevelDensity =
         Ratio(ic.seaLevelPressureInHg, ic.seaLevelTempF + 459.7f) * 0.04120648495989304f;
     ic.windVertical = 0.0f;

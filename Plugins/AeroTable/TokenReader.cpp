@@ -13,7 +13,9 @@ bool IsSpace(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// The number a token spells, as the C library reads it. False when no digits start it.
+// The number a token spells, as the C library reads it. False unless the whole token is one
+// finite number: "0,75" written with a decimal comma would otherwise pass as 0, "nan" poison
+// every sum it enters.
 bool ParseNumber(std::string_view token, float* out) {
     char buffer[kMaxTokenChars + 1];
     const size_t n = token.size() < kMaxTokenChars ? token.size() : kMaxTokenChars;
@@ -22,8 +24,9 @@ bool ParseNumber(std::string_view token, float* out) {
     char* end = nullptr;
     const float value = std::strtof(buffer, &end);
     if (end == buffer) return false;
+    // The start it spells is kept, as the C library reads it; the token is still no number.
     *out = std::isfinite(value) ? value : 0.0f;
-    return true;
+    return *end == '\0' && std::isfinite(value);
 }
 
 }  // namespace
@@ -37,7 +40,15 @@ bool cTokenReader::NextToken(std::string_view* token) {
     const size_t start = mAt;
     while (mAt < mText.size() && !IsSpace(mText[mAt])) ++mAt;
     *token = mText.substr(start, mAt - start);
+    mTokenAt = start;
     return true;
+}
+
+int32_t cTokenReader::LineAt(size_t at) const {
+    const std::string_view before = mText.substr(0, at < mText.size() ? at : mText.size());
+    int32_t line = 1;
+    for (const char c : before) line += c == '\n' ? 1 : 0;
+    return line;
 }
 
 bool cTokenReader::NextNonComment(std::string_view* token) {
@@ -62,6 +73,7 @@ float cTokenReader::Value() {
     if (NextNonComment(&token) && !ParseNumber(token, &value) && mWordForFigure.empty()) {
         // Shown to the player: a spoiled file's bytes are shown as '?'.
         for (const char c : token.substr(0, 24)) mWordForFigure += c > ' ' && c < 127 ? c : '?';
+        mWordAt = mTokenAt;
     }
     return value;
 }

@@ -16,7 +16,8 @@ class cTokenReader {
     explicit cTokenReader(std::string_view text) : mText(text) {}
 
     // A number after any comments; 0 past the end (then Ended() is true). A token that is not
-    // a number reads as the number its start spells, or 0; values that are not finite read as 0.
+    // wholly a finite number ("0,75", "nan", "1e39") reads as the number its start spells, or
+    // 0, and is kept as the word that stands where a figure belongs.
     float Value();
     // A number truncated toward zero, saturating at the int range.
     int32_t Int();
@@ -31,15 +32,21 @@ class cTokenReader {
     bool Bad() const { return mBad; }
     // The first token Value() or Int() met that spells no number; "" when none.
     const std::string& WordForFigure() const { return mWordForFigure; }
+    // The line (from 1) of the token Value() read last, and of the word for a figure.
+    int32_t Line() const { return LineAt(mTokenAt); }
+    int32_t WordForFigureLine() const { return LineAt(mWordAt); }
     // What is wrong with the text as far as it was read, for a message: "" when nothing.
     std::string Fault() const;
 
   private:
     bool NextToken(std::string_view* token);
     bool NextNonComment(std::string_view* token);
+    int32_t LineAt(size_t at) const;
 
     std::string_view mText;
     size_t mAt = 0;
+    size_t mTokenAt = 0;  // where the last token began
+    size_t mWordAt = 0;   // where the word for a figure began
     bool mEnded = false;
     bool mBad = false;
     std::string mWordForFigure;

@@ -1,6 +1,8 @@
 // The map's world set-up: the host's lighting, view, terrain, sky, fog and sun from the map's
 // header, then the body lines of the map file, then the sky object.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,13 +86,37 @@ sFolder* cMap::OpenPluginFolder(const char* name) {
 
 void cMap::ReadTileTypes(const std::string& texturePath) {
     for (sTileType& type : mTileTypes) type = sTileType{};
-    cDataLineReader reader(mHost->GetCodedFileService(),
-                           DataPath(texturePath.c_str(), kTileTypeFile));
+    const std::string path = DataPath(texturePath.c_str(), kTileTypeFile);
+    cDataLineReader reader(mHost->GetCodedFileService(), path);
+    if (!reader.IsOpen()) return;  // a map without tile types: the heights decide
     char line[kTileLineChars];
+    sTileType before[kTileTypeCount];
+    int32_t described = 0, lineNumber = 0;
+    std::string cut;
     while (reader.Next(line, sizeof line)) {
+        ++lineNumber;
         DataLineNormalise(line);
-        TileTypeApplyLine(mTileTypes, line);
+        std::copy(std::begin(mTileTypes), std::end(mTileTypes), std::begin(before));
+        const eTileLine kind = TileTypeApplyLine(mTileTypes, line);
+        if (kind == eTileLine::kDescribed) ++described;
+        // Only a last line without its line break can be what a cut left; a short tile line
+        // is then undone, so that no tile type stands half described.
+        if (!reader.LineEnded() &&
+            (kind == eTileLine::kPartial || DataLineIsCutKey(line, false, {"TILE: "}))) {
+            std::copy(std::begin(before), std::end(before), std::begin(mTileTypes));
+            cut = "cut short in line " + std::to_string(lineNumber) + " (\"" +
+                  std::string(line).substr(0, 40) + "\"); the tile types before it are used";
+        }
     }
+    // Without its tile types the ground under an aircraft is told from the height alone, and a
+    // runway may read as rough ground or water: the player learns why.
+    if (described == 0)
+        mHost->ReportDataFile(path.c_str(),
+                              "the tile type file describes no tile type (empty, or not such a "
+                              "file); the ground's kind is told from its height alone",
+                              true);
+    else if (!cut.empty())
+        mHost->ReportDataFile(path.c_str(), cut.c_str(), true);
 }
 
 bool cMap::SetUpWorld() {

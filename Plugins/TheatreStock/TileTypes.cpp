@@ -44,21 +44,23 @@ int64_t Remainder(int64_t value, int64_t span) {
 
 }  // namespace
 
-void TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line) {
+eTileLine TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line) {
     std::string_view words[kTileWords];
     SplitTileLine(line, words);
-    if (words[0].size() != 5 || !nocase_equal(std::string(words[0]).c_str(), "TILE:")) return;
+    if (words[0].size() != 5 || !nocase_equal(std::string(words[0]).c_str(), "TILE:"))
+        return eTileLine::kOther;
+    if (words[2].empty()) return eTileLine::kPartial;
     const int32_t index = WholeOf(words[1]);
-    if (index < 0 || index >= kTileTypeCount) return;
+    if (index < 0 || index >= kTileTypeCount) return eTileLine::kOther;
     const int32_t kind = WholeOf(words[2]);
-    if (kind < 1 || kind > 4) return;
+    if (kind < 1 || kind > 4) return eTileLine::kOther;
     sTileType& type = types[index];
     type.kind = kind;
-    if (kind != kKindSubCells) return;
+    if (kind != kKindSubCells) return eTileLine::kDescribed;
     const int32_t cells = WholeOf(words[3]);
     if (cells < 1 || cells > kTileMaxCells) {
         type.kind = 0;
-        return;
+        return words[3].empty() ? eTileLine::kPartial : eTileLine::kDescribed;
     }
     type.cells = cells;
     const size_t bytes = size_t(cells * cells + 7) / 8;
@@ -71,6 +73,7 @@ void TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line) {
         if (c == '1' || c == '4') type.solid[size_t(i) / 8] |= bit;
         if (c == '4') type.special[size_t(i) / 8] |= bit;
     }
+    return pattern.size() < size_t(cells * cells) ? eTileLine::kPartial : eTileLine::kDescribed;
 }
 
 const sTileType* TileTypeOf(const sTileType (&types)[kTileTypeCount], int32_t textureId) {

@@ -22,8 +22,15 @@ struct sTileType {
     std::vector<uint8_t> special;  // same layout
 };
 
+// What one line of the file was.
+enum class eTileLine {
+    kOther,      // no "TILE:" line: nothing changed
+    kDescribed,  // a tile type described (or undescribed by a bad sub-cell count)
+    kPartial,    // a "TILE:" line short of its words, or of its sub-cells: a cut line's shape
+};
+
 // Applies one line of the file to the table (lines that describe nothing change nothing).
-void TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line);
+eTileLine TileTypeApplyLine(sTileType (&types)[kTileTypeCount], const char* line);
 
 // The tile type a ground texture id names (low byte the texture number + 1), or null when the
 // id names none or the type is not described.

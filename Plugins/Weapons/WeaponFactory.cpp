@@ -18,6 +18,21 @@ namespace {
 
 constexpr char kExtension[] = ".WPN";
 constexpr size_t kExtensionChars = sizeof kExtension - 1;
+constexpr int32_t kMaxMissingSaid = 16;
+
+// A name that can stand for a file of the folder: a plain word. Anything else (control bytes,
+// separators, a name over a word's length) is logged only.
+bool IsFileWord(const char* name) {
+    const size_t length = strnlen(name, kDataWordChars + 1);
+    if (length == 0 || length > size_t(kDataWordChars)) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[i];
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
 
 bool IsFolderToEnter(const std::filesystem::path& folder, const sPathsEntry& entry) {
     if (!entry.isDirectory || entry.name.empty() || entry.name[0] == '.') return false;
@@ -31,7 +46,8 @@ bool IsFolderToEnter(const std::filesystem::path& folder, const sPathsEntry& ent
 cWeaponFactory::cWeaponFactory(cISimHost* host)
     : cWeaponFactory(host, PluginFolder<cWeaponFactory>()) {}
 
-cWeaponFactory::cWeaponFactory(cISimHost* host, const char* folder) : mHost(host) {
+cWeaponFactory::cWeaponFactory(cISimHost* host, const char* folder)
+    : mHost(host), mFolder(folder ? folder : "") {
     mGUID = IID_WeaponFactory;
     if (mHost) mVersion = mHost->GetVersion();
     LoadDefinitions(folder);
@@ -57,10 +73,21 @@ bool cWeaponFactory::Create(cIWeapon** out, const char* typeName) {
     if (!definition) {
         LogUnknownName("WPN = ", typeName);
         definition = Find("GUN");
+        ReportMissing(typeName, definition != nullptr);
     }
     if (!definition) return false;
     *out = new (std::nothrow) cWeapon(mHost, definition);
     return *out != nullptr;
+}
+
+void cWeaponFactory::ReportMissing(const char* typeName, bool gunFound) {
+    if (!mHost || !typeName || !IsFileWord(typeName) || mMissingSaid >= kMaxMissingSaid) return;
+    const std::string file =
+        DataPath(mFolder.c_str(), (std::string(typeName) + kExtension).c_str());
+    const char* instead = gunFound ? "; the weapon fires as GUN does"
+                                   : "; there is no GUN.WPN either, so the weapon does not fire";
+    if (mHost->ReportDataFile(file.c_str(), (std::string("missing") + instead).c_str(), true))
+        ++mMissingSaid;
 }
 
 void cWeaponFactory::LoadDefinitions(const char* folder) {

@@ -23,6 +23,11 @@ class cWeaponFactory : public cIWeaponFactory {
     sWeaponDefinition* Find(const char* key);
 
   private:
+    // The player learns which weapon file is missing and what fires in its place.
+    void ReportMissing(const char* typeName, bool gunFound);
+
     cISimHost* mHost = nullptr;
+    std::string mFolder;       // the plug-in folder, where a missing weapon file would stand
+    int32_t mMissingSaid = 0;  // names come from the network too: only so many are said
     std::map<std::string, std::unique_ptr<sWeaponDefinition>> mDefinitions;
 };

@@ -25,10 +25,28 @@ bool stays_in_folder(const char* path, const char* name, const std::filesystem::
     return !resolved.empty() && paths_inside(resolved, found);
 }
 
+// The name stands in its folder but leads to no file (a link in a loop, or to nothing): named
+// with what stands there, since the search would go on and call the file missing elsewhere.
+// Only the name as spelt is looked at: a folder is not listed for every file that is not there.
+void refuse_dead_link(const sFolder* folder, const char* path, const char* name) {
+    const sPathsSplit split = paths_split(path);
+    const std::filesystem::path where = paths_resolve(split.folder.empty() ? "." : split.folder);
+    std::error_code error;
+    if (where.empty() || !std::filesystem::is_symlink(where / split.name, error)) return;
+    std::string why = paths_file_problem(where / split.name);
+    if (why.empty()) return;
+    const std::filesystem::path target = std::filesystem::read_symlink(where / split.name, error);
+    if (why.find("loop") == std::string::npos && !error)
+        why = "it is a symbolic link to " + target.string() + ", which is not there";
+    fileio_report_bad_file(folder, name, why);
+    last_refusal() = why;
+}
+
 sFile* open_loose(const sFolder* folder, const char* path, const char* name,
                   const sOpen_mode& mode) {
     std::filesystem::path found = paths_resolve(path);
     if (found.empty() && mode.creates) found = paths_resolve_new(path);
+    if (found.empty() && !mode.creates) refuse_dead_link(folder, path, name);
     if (found.empty() || !stays_in_folder(path, name, found)) return nullptr;
     // A folder, a named pipe or a device where a data file belongs is refused at once and
     // named: a pipe's open or read would wait for ever, and a folder is no file.

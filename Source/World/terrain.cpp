@@ -210,16 +210,30 @@ bool terrain_read_ids(const char* name, sTerrain_block* block) {
                                    "the ground texture file is missing; the block uses texture 1");
         return false;
     }
-    for (size_t i = 0; i < words; ++i) {
-        if (!sfread_short(file, &block->ids[i])) {
+    size_t read = 0;
+    for (; read < words; ++read) {
+        if (!sfread_short(file, &block->ids[read])) {
             fileio_report_bad_file(terrain.terrain_dir, name,
-                                   "cut short at byte " + std::to_string(2 * i) + " (" +
-                                       std::to_string(i) + " of " + std::to_string(words) +
+                                   "cut short at byte " + std::to_string(2 * read) + " (" +
+                                       std::to_string(read) + " of " + std::to_string(words) +
                                        " ground texture ids); the rest use texture 1");
             break;
         }
     }
     sfclose(file);
+    // An id that names no texture of the set is drawn as texture 1; many of them say the file
+    // is spoiled, and its other ids (water in a hill) are then no better.
+    size_t outside = 0;
+    for (size_t i = 0; i < read; ++i) {
+        const uint16_t texture = block->ids[i] & kTerrainIdMask;
+        if (texture == 0 || texture > terrain.largest_ground_id) ++outside;
+    }
+    if (outside > 0)
+        fileio_report_bad_file(terrain.terrain_dir, name,
+                               std::to_string(outside) + " of its " + std::to_string(words) +
+                                   " ground texture ids name no texture (1 to " +
+                                   std::to_string(terrain.largest_ground_id) +
+                                   " are; spoiled?); those parts use texture 1");
     return true;
 }
 
@@ -473,7 +487,7 @@ uint16_t terrain_id_at(int64_t tx, int64_t tz) {
     if (!terrain_sample_index(tx, tz, &at)) return 1;
     const size_t i = (at % kTerrainWindowSamples) / 4, j = (at / kTerrainWindowSamples) / 4;
     const uint16_t word = terrain.window.ids[j * (kTerrainWindowSamples / 4) + i];
-    const uint16_t id = word & 0x1FF;
+    const uint16_t id = word & kTerrainIdMask;
     if (id == 0 || id > terrain.largest_ground_id) return 1;
     return word;
 }

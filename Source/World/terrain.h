@@ -22,6 +22,7 @@ inline constexpr int32_t kTerrainNoWindow = -128128;        // window origin aft
 inline constexpr int32_t kTerrainNoBlock = -1000;           // current block after a reset
 inline constexpr int32_t kTerrainHighAltitude = 512000;     // 500 m above the ground
 inline constexpr int kTerrainLevels = 4;
+inline constexpr uint16_t kTerrainIdMask = 0x1FF;  // the ground texture id's bits of an id word
 
 // One tile that carries a ground shape.
 struct rep_tile {

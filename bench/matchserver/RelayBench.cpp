@@ -126,9 +126,8 @@ void Report(const char* what, sSamples& s, double seconds, double serverCpuSecon
 // toParent, and serves until fromParent closes.
 [[noreturn]] void ServeRelay(int toParent, int fromParent) {
     FILE* quiet = std::tmpfile();
-    uint16_t port = FreeLoopbackPort();
-    std::string portText = std::to_string(port);
-    const char* argv[] = {"MatchServer", "-port", portText.c_str(), "-pass", "bench"};
+    // Port 0: one the system picks, read back once the session is open.
+    const char* argv[] = {"MatchServer", "-port", "0", "-pass", "bench"};
     int devNull = open("/dev/null", O_RDONLY);
     std::string told = "-\n";
     {
@@ -141,7 +140,8 @@ void Report(const char* what, sSamples& s, double seconds, double serverCpuSecon
             char line[256];
             while (std::fgets(line, sizeof line, quiet))
                 if (std::strncmp(line, "VTADDR ", 7) == 0)
-                    told = portText + " " + std::string(line + 7, 32) + "\n";
+                    told = std::to_string(server.ListeningPort()) + " " +
+                           std::string(line + 7, 32) + "\n";
         }
         (void)!write(toParent, told.data(), told.size());
         char byte;

@@ -54,14 +54,12 @@ class Transport : public TempDirTest {
         server_set_debug_sink(nullptr);
     }
 
-    // A server made with these arguments (a free port added unless they name one), not started.
+    // A server made with these arguments (a port the system picks unless they name one), not
+    // started.
     DPNetServer& Make(std::vector<std::string> args) {
         bool hasPort = false;
         for (const std::string& a : args) hasPort = hasPort || a.rfind("-port", 0) == 0;
-        if (!hasPort) {
-            mPort = FreeLoopbackPort();
-            args.insert(args.begin(), {"-port", std::to_string(mPort)});
-        }
+        if (!hasPort) args.insert(args.begin(), {"-port", "0"});  // one the system picks
         args.insert(args.begin(), "MatchServer");
         std::vector<const char*> argv;
         for (const std::string& a : args) argv.push_back(a.c_str());
@@ -77,7 +75,7 @@ class Transport : public TempDirTest {
         timing.lostAfterMs = 2000;
         mServer->SetSessionTiming(timing);
         // Score requests go to a port nobody listens on, never to the listener's default one.
-        mServer->SetScoreListener("127.0.0.1", FreeLoopbackPort());
+        mServer->SetScoreListener("127.0.0.1", RefusingLoopbackPort());
         return *mServer;
     }
     // Made, started and open for players.
@@ -185,7 +183,6 @@ class Transport : public TempDirTest {
     }
 
     std::unique_ptr<DPNetServer> mServer;
-    uint16_t mPort = 0;
     FILE* mOut = nullptr;
     FILE* mErr = nullptr;
     int mNull = -1;

@@ -284,13 +284,13 @@ TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
     own.rlim_cur = own.rlim_max;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
     ASSERT_GE(own.rlim_cur, 8192u) << "the flood needs descriptors of its own";
-    const uint16_t port = FreeLoopbackPort();
     cServerRun server(MATCH_SERVER, mTemp.Path(),
-                      {"-nokill", "-port", std::to_string(port), "-pass", kStrangersPassword},
-                      "ulimit -n 1024 && ");
+                      {"-nokill", "-port", "0", "-pass", kStrangersPassword}, "ulimit -n 1024 && ");
     std::string instanceText, password;
     ASSERT_TRUE(server.Address(&instanceText, &password, kStrangersWaitMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kStrangersWaitMs).empty());
+    const uint16_t port = server.ListeningPort();
+    ASSERT_NE(port, 0) << server.Stderr();
     const GUID instance = *GuidFromHex32(instanceText);
 
     constexpr int kFlooders = 4;
@@ -374,9 +374,8 @@ TEST_F(MatchServerDescriptors, ASilentFloodOfConnectionsKeepsNoNewcomerOut) {
 
 TEST_F(MatchServerDescriptors, AtItsStartTheServerTakesEveryDescriptorItMay) {
     // Started with a soft limit of 1,024 under a higher hard one, it raises the soft one.
-    const uint16_t port = FreeLoopbackPort();
     cServerRun server(MATCH_SERVER, mTemp.Path(),
-                      {"-nokill", "-port", std::to_string(port), "-pass", kStrangersPassword},
+                      {"-nokill", "-port", "0", "-pass", kStrangersPassword},
                       "ulimit -S -n 1024 && ");
     ASSERT_FALSE(server.WaitForLine("106", kStrangersWaitMs).empty()) << server.Stderr();
     std::ifstream limits("/proc/" + std::to_string(server.Pid()) + "/limits");

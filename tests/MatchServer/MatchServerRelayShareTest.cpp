@@ -203,4 +203,42 @@ TEST_F(MatchServerRelayShare, ANewcomerGetsEveryObjectOfAWorldLargerThanAllMayPa
     EXPECT_EQ(seen.Made(), seen.Expected()) << mServer->Stderr();
 }
 
+TEST_F(MatchServerRelayShare, APlayerWithMuchWaitingIsReadAgainOnlyOnceHalfOfItWent) {
+    // A sender spends its own allowance and all players' on updates, then makes an object, which
+    // waits its turn, and behind it sends 6 MiB of updates of as many objects, which wait too. Past
+    // 2 MiB waiting its connection is not read until half of that went: a request it sends now is
+    // answered only once most of what waited went out. Without that hold the request was read
+    // and answered at once, and all it sent waited in the server's memory.
+    constexpr uint32_t kObjects = 96;
+    cRawPlayer reader;
+    ASSERT_TRUE(reader.Enter(mPort, mInstance, kStrangersPassword, "dogtag reader"));
+    ASSERT_TRUE(reader.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
+    std::atomic<bool> done{false};
+    std::atomic<bool> readerKept{true};
+    std::thread reading([&] {
+        readerKept = reader.Read(
+            60000, kFastReader, [](std::span<const uint8_t>) {}, [&] { return done.load(); });
+    });
+    cSessionClient sender;
+    uint32_t first = 0;
+    ASSERT_NE(Enter(sender, "dogtag sender", &first), 0u);
+    for (uint32_t i = 0; i < kObjects; ++i) ASSERT_TRUE(Create(sender, first + i, 1024));
+    const std::vector<uint8_t> spend = LargeUpdate(first, 1, kMaxCustomDataBytes);
+    for (size_t sent = 0; sent < kSenderBurstBytes + (1u << 20); sent += spend.size())
+        ASSERT_EQ(sender.Send(spend), kDpPending);
+    ASSERT_TRUE(Create(sender, first + kObjects, kMaxCustomDataBytes));
+    for (uint32_t i = 0; i < kObjects; ++i)
+        ASSERT_EQ(sender.Send(LargeUpdate(first + i, 2, kMaxCustomDataBytes)), kDpPending);
+    kernel_sleep_ms(500);
+
+    const uint32_t asked = kernel_tick_count();
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(sender.Send(sMsgReqNetIDBlock{}), kDpPending);
+    ASSERT_TRUE(sender.WaitFor(kNetIDBlock, &reply, 30000));
+    EXPECT_GE(kernel_tick_count() - asked, 2000u) << "read while more than 2 MiB of it waited";
+    done.store(true);
+    reading.join();
+    EXPECT_TRUE(readerKept.load()) << "the reader was dropped";
+}
+
 }  // namespace

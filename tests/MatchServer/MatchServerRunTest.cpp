@@ -74,11 +74,11 @@ bool DefaultPortHeld() {
 
 class MatchServerRun : public TempDirTest {
   protected:
-    // The program with a free port, other copies left alone.
+    // The program on a port the system picks (Listening tells which), other copies left alone.
     std::unique_ptr<cServerRun> Start(std::vector<std::string> args = {},
                                       const std::filesystem::path& program = MATCH_SERVER) {
-        mPort = FreeLoopbackPort();
-        args.insert(args.begin(), {"-nokill", "-port", std::to_string(mPort)});
+        mPort = 0;
+        args.insert(args.begin(), {"-nokill", "-port", "0"});
         if (std::find(args.begin(), args.end(), "-config") == args.end())
             for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
         return std::make_unique<cServerRun>(program, mTemp.Path(), args);
@@ -108,8 +108,11 @@ class MatchServerRun : public TempDirTest {
         words.insert(words.begin(), (folder / "MatchClient").string());
         return std::make_unique<cServerRun>(OWN_NETWORK, runIn, words);
     }
-    static bool Listening(cServerRun& run) {
-        return !run.WaitForLine("106 (Server Listening)", kWaitMs).empty();
+    // Listening, and on which port (mPort).
+    bool Listening(cServerRun& run) {
+        if (run.WaitForLine("106 (Server Listening)", kWaitMs).empty()) return false;
+        mPort = run.ListeningPort(kWaitMs);
+        return mPort != 0;
     }
     uint16_t mPort = 0;
 };
@@ -177,8 +180,7 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
     // A sanitizer's runtime needs descriptors of its own to check a type (a thread's state as
     // the thread ends): denied them by the strangers, it reports a bad object that is not there.
     if (kSanitizedRun) GTEST_SKIP() << "the strangers starve the sanitizer's runtime";
-    mPort = FreeLoopbackPort();
-    std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass", "Plover"};
+    std::vector<std::string> args = {"-nokill", "-port", "0", "-pass", "Plover"};
     for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
     cServerRun run(MATCH_SERVER, mTemp.Path(), args, "ulimit -n 24 && ");
     ASSERT_TRUE(Listening(run)) << run.Stderr();
@@ -217,7 +219,8 @@ TEST_F(MatchServerRun, OutOfDescriptorsItWaitsAndServesThePlayersIn) {
 
 TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
     // An empty file opened a game with no password while the log said "Game password set."; a
-    // named pipe held the start for ever; a file every user may read was taken.
+    // named pipe held the start for ever; a file every user may read was taken. A refusal
+    // followed the words "Listening on port".
     namespace fs = std::filesystem;
     constexpr fs::perms kOwn = fs::perms::owner_read | fs::perms::owner_write;
     const struct {
@@ -247,6 +250,9 @@ TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
             const std::vector<std::string> lines = run->Lines();
             ASSERT_GE(lines.size(), 2u);
             EXPECT_EQ(lines[1].substr(7 + 32), " Secret");
+            EXPECT_NE(run->Stderr().find("Listening on port " + std::to_string(mPort) + "."),
+                      std::string::npos)
+                << run->Stderr();
             run->Write("quit\n");
             ASSERT_TRUE(run->Wait(kWaitMs));
             EXPECT_EQ(run->ExitCode(), kExitOk);
@@ -260,6 +266,8 @@ TEST_F(MatchServerRun, APasswordFileThatCannotServeRefusesTheStart) {
             << log;
         EXPECT_NE(log.find(c.why), std::string::npos) << log;
         EXPECT_EQ(log.find("Game password set"), std::string::npos) << log;
+        // Nothing said of listening before the refusal: it listens nowhere.
+        EXPECT_EQ(log.find("Listening"), std::string::npos) << log;
     }
 }
 
@@ -397,17 +405,17 @@ TEST_F(MatchServerRun, ASecondCopyEndsTheFirstOfTheSameFileOnly) {
     std::filesystem::create_directories(other.parent_path());
     std::filesystem::copy_file(MATCH_SERVER, other);
 
-    cServerRun first(copy, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    cServerRun first(copy, mTemp.Path(), {"-port", "0"});
     ASSERT_TRUE(Listening(first)) << first.Stderr();
-    cServerRun elsewhere(other, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    cServerRun elsewhere(other, mTemp.Path(), {"-port", "0"});
     ASSERT_TRUE(Listening(elsewhere)) << elsewhere.Stderr();
     EXPECT_FALSE(first.Wait(200)) << "a copy of another file leaves it alone";
 
-    cServerRun kept(copy, mTemp.Path(), {"-nokill", "-port", std::to_string(FreeLoopbackPort())});
+    cServerRun kept(copy, mTemp.Path(), {"-nokill", "-port", "0"});
     ASSERT_TRUE(Listening(kept)) << kept.Stderr();
     EXPECT_FALSE(first.Wait(200)) << "switched off, nothing is ended";
 
-    cServerRun second(copy, mTemp.Path(), {"-port", std::to_string(FreeLoopbackPort())});
+    cServerRun second(copy, mTemp.Path(), {"-port", "0"});
     ASSERT_TRUE(first.Wait(kWaitMs)) << "the first copy was ended";
     EXPECT_TRUE(kept.Wait(kWaitMs)) << "so was the one that spared it";
     ASSERT_TRUE(Listening(second)) << second.Stderr();
@@ -530,6 +538,10 @@ TEST_F(MatchServerRun, TheGameStartsItsOwnServer) {
 }
 
 TEST_F(MatchServerRun, TheGameHandsItsServerThePasswordPrivatelyAndJoinsOnlyThatServer) {
+    const bool own = OwnNetworkAvailable();
+    if (!own && DefaultPortHeld())
+        GTEST_SKIP() << "another program holds the default port " << kDpDefaultPort
+                     << " and this system gives no network namespace of a test's own";
     std::filesystem::path folder = mTemp.Path() / "game";
     std::filesystem::create_directories(folder);
     std::filesystem::path server = folder / "MatchServer";
@@ -544,10 +556,9 @@ TEST_F(MatchServerRun, TheGameHandsItsServerThePasswordPrivatelyAndJoinsOnlyThat
     const std::string password = "heron7";
     {
         // The server it starts has the password, and no other user sees it on its command line.
-        mPort = FreeLoopbackPort();
-        auto game =
-            StartGame(folder, mTemp.Path(), {std::to_string(mPort), password, "Alpha", "-SERVER"},
-                      OwnNetworkAvailable());
+        // It is on the default port: a port the game gives its server must be free, and that
+        // one is where the system gives a network of a test's own, else by the suite's lock.
+        auto game = StartGame(folder, mTemp.Path(), {"0", password, "Alpha", "-SERVER"}, own);
         cServerRun& client = *game;
         EXPECT_EQ(client.WaitForLine("joined ", 20000), "joined 2") << Said(client);
         const std::vector<int> pids = running();
@@ -571,7 +582,7 @@ TEST_F(MatchServerRun, TheGameHandsItsServerThePasswordPrivatelyAndJoinsOnlyThat
     // Another server (an older one still ending, another user's) answers on the port with the
     // same password: the one started cannot listen there and ends, and the game joins nothing.
     auto other = Start({"-pass", password});
-    ASSERT_TRUE(Listening(*other));
+    ASSERT_TRUE(Listening(*other)) << other->Stderr();
     cServerRun client(folder / "MatchClient", mTemp.Path(),
                       {std::to_string(mPort), password, "Bravo", "-SERVER"});
     EXPECT_FALSE(client.WaitForLine("init failed", 30000).empty()) << Said(client);

@@ -130,13 +130,14 @@ int JoinAndNeverRead(uint16_t port, const GUID& instance, const std::string& pas
 class MatchServerSoak : public TempDirTest {};
 
 TEST_F(MatchServerSoak, ACrowdComesAndGoesAndOneNeverReads) {
-    const uint16_t port = FreeLoopbackPort();
-    std::vector<std::string> args = {"-nokill", "-port", std::to_string(port), "-pass", "Soak"};
+    std::vector<std::string> args = {"-nokill", "-port", "0", "-pass", "Soak"};
     for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
     cServerRun server(MATCH_SERVER, mTemp.Path(), args);
     std::string instanceText, password;
     ASSERT_TRUE(server.Address(&instanceText, &password, kWaitMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kWaitMs).empty()) << server.Stderr();
+    const uint16_t port = server.ListeningPort();
+    ASSERT_NE(port, 0) << server.Stderr();
     const GUID instance = *GuidFromHex32(instanceText);
 
     // Non-scoring names: the careers are not what this is about. The host stays all along, so

@@ -13,10 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "Platform/DirectPlay/Frame.h"
@@ -587,6 +591,109 @@ TEST_F(MatchServerStrangers, WorldsDrawnFromManyAddressesAreBoundedTogether) {
     EXPECT_TRUE(host.WaitFor(kNetIDBlock, &reply, kWaitMs));
 }
 
+// Strangers who draw whole worlds over and over from the allowance all players share, and a
+// newcomer to a world of 26 MB beside them. Unmended it waited 16.5 s beside one stranger
+// joining again from new addresses (0.37 s alone), and had no world in 60 s beside two from its
+// own address saying "not ready" and "ready" by turns.
+struct sFirstWorldCase {
+    const char* what;
+    int strangers;
+    bool rejoin;       // each of its draws a new join from a new address, or ready said again
+    bool newcomersAt;  // the strangers come from the newcomer's address
+};
+
+class MatchServerFirstWorld : public MatchServerStrangers,
+                              public ::testing::WithParamInterface<sFirstWorldCase> {};
+
+TEST_P(MatchServerFirstWorld, ANewcomersFirstWorldComesBeforeTheStrangersRepeatedOnes) {
+    const sFirstWorldCase& c = GetParam();
+    constexpr int kMakers = 4;
+    constexpr uint32_t kObjects = 100;
+    constexpr size_t kCustomBytes = 64 * 1024;  // 6.4 MiB a maker, 26 MB in all
+    const std::string kPlace = "127.61.0.7";
+    std::vector<std::unique_ptr<cSessionClient>> makers;
+    std::vector<uint8_t> reply;
+    for (int m = 0; m < kMakers; ++m) {
+        makers.push_back(std::make_unique<cSessionClient>());
+        uint32_t first = 0;
+        ASSERT_NE(Enter(*makers.back(), "dogtag maker " + std::to_string(m), &first), 0u);
+        for (uint32_t i = 0; i < kObjects; ++i)
+            ASSERT_TRUE(Create(*makers.back(), first + i, kCustomBytes));
+        ASSERT_EQ(makers.back()->Send(sMsgReqNetIDBlock{}), kDpPending);
+        ASSERT_TRUE(makers.back()->WaitFor(kNetIDBlock, &reply, kWaitMs));
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> drawn{0};
+    const uint32_t start = kernel_tick_count();
+    std::vector<std::thread> strangers;
+    struct sStop {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~sStop() {
+            stop.store(true);
+            for (std::thread& t : threads) t.join();
+        }
+    } stopping{stop, strangers};
+    for (int t = 0; t < c.strangers; ++t)
+        strangers.emplace_back([&, t] {
+            auto count = [&](std::span<const uint8_t> message) { drawn += message.size(); };
+            for (int n = 0; !stop.load(); ++n) {
+                const std::string from = c.newcomersAt ? kPlace
+                                                       : "127.62." + std::to_string(t) + "." +
+                                                             std::to_string(n % 250 + 1);
+                cRawPlayer stranger;
+                // Joining again (its last connection closed) may find its last player not
+                // gone yet.
+                if (!stranger.Enter(mPort, mInstance, kPassword,
+                                    "dogtag stranger " + std::to_string(t), from)) {
+                    kernel_sleep_ms(20);
+                    continue;
+                }
+                do {
+                    stranger.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF}));
+                    // Joining again at the pace joins are made (one a second).
+                    stranger.Read(c.rejoin ? 1000 : 200, size_t(1) << 30, count);
+                    stranger.Send(BuildNetMessage(sMsgPlayerReadyObjects{0}));
+                } while (!c.rejoin && !stop.load());
+            }
+        });
+    // Until the allowance all players share is spent, and their own first worlds are seconds
+    // behind them.
+    while ((drawn.load() < (size_t(48) << 20) || kernel_tick_count() - start < 5000) &&
+           kernel_tick_count() - start < 30000)
+        kernel_sleep_ms(50);
+    EXPECT_GE(drawn.load(), size_t(48) << 20) << mServer->Stderr();
+
+    cRawPlayer newcomer;
+    ASSERT_TRUE(newcomer.Enter(mPort, mInstance, kPassword, "dogtag newcomer",
+                               c.newcomersAt ? kPlace : "127.63.0.1"))
+        << mServer->Stderr().substr(mServer->Stderr().size() - 3000);
+    const uint32_t asked = kernel_tick_count();
+    ASSERT_TRUE(newcomer.Send(BuildNetMessage(sMsgPlayerReadyObjects{0xFF})));
+    bool whole = false;
+    size_t world = 0;
+    const bool kept = newcomer.Read(
+        20000, size_t(1) << 30,
+        [&](std::span<const uint8_t> message) {
+            world += message.size();
+            whole = whole || NetMessageType(message) == kLastObjectSent;
+        },
+        [&] { return whole; });
+    const uint32_t tookMs = kernel_tick_count() - asked;
+    EXPECT_TRUE(kept) << "the newcomer was dropped";
+    ASSERT_TRUE(whole) << world << " bytes of its world in " << tookMs << " ms";
+    EXPECT_GE(world, size_t(kMakers) * kObjects * kCustomBytes);
+    // Its own reading needs well under a second; the shared allowance would need 13 s.
+    EXPECT_LT(tookMs, 5000u) << world << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strangers, MatchServerFirstWorld,
+    ::testing::Values(sFirstWorldCase{"OneJoiningAgainFromNewAddresses", 1, true, false},
+                      sFirstWorldCase{"TwoFromItsAddressReadyByTurns", 2, false, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(MatchServerStrangers, AllPlayersReadyIsToldWhenTheLastOneIsInRelayDebt) {
     // Three players say "ready"; the last of them has just run into relay debt (it asked the
     // server to walk a large world). Unmended none of them heard that all were ready, ever.
@@ -756,21 +863,172 @@ TEST_F(MatchServerStrangers, PlayersAreMadeAtAPaceForAllAddressesTogether) {
             in[size_t(i)].reset();  // the player leaves at once
         });
     for (std::thread& t : making) t.join();
-    int atOnce = 0, told = 0;
-    uint32_t last = 0;
+    // Made at once: never told to wait. Counted by the server's word rather than by the clock,
+    // which a slow machine stretches.
+    int atOnce = 0;
+    std::vector<uint32_t> waited;
     for (int i = 0; i < kAddresses; ++i) {
         EXPECT_EQ(results[size_t(i)], kDpOk) << "player " << i;
-        atOnce += madeMs[size_t(i)] < 500;
-        last = std::max(last, madeMs[size_t(i)]);
+        if (notices[size_t(i)] == 0)
+            ++atOnce;
+        else
+            waited.push_back(madeMs[size_t(i)]);
     }
+    std::sort(waited.begin(), waited.end());
     sSessionCounts counts;
     ASSERT_TRUE(SessionCounts(&counts));
-    for (int i = 0; i < kAddresses; ++i) told += notices[size_t(i)] > 0;
-    // A whole game's worth at once (the host took one), then one a second: the rest waited,
-    // were told so, and were not given up.
-    EXPECT_LE(atOnce, int(kDpJoinBurst) + 2);
-    EXPECT_GE(last, uint32_t(kAddresses - int(kDpJoinBurst) - 2) * kDpJoinEveryMs - 500);
-    EXPECT_GE(told, kAddresses - atOnce);
+    // A whole game's worth at once (the host took one, and a turn may come meanwhile), then one
+    // a second: the rest waited, were told so, were not given up, and came a turn apart.
+    EXPECT_LE(atOnce, int(kDpJoinBurst));
+    ASSERT_GE(waited.size(), size_t(kAddresses) - kDpJoinBurst);
+    EXPECT_GE(waited.back() - waited.front(), uint32_t(waited.size() - 2) * kDpJoinEveryMs - 500);
     EXPECT_EQ(counts.made, unsigned(kAddresses + 1));
-    std::printf("%d of %d players made at once, the last after %u ms\n", atOnce, kAddresses, last);
+    std::printf("%d of %d players made at once, %zu waited from %u to %u ms\n", atOnce, kAddresses,
+                waited.size(), waited.front(), waited.back());
+}
+
+namespace {
+// A stranger's connections, each with a proof of a wrong password left waiting, opened at a
+// pace from addresses of the caller's choosing (the n-th connection's address); it keeps at
+// most mostOpen, closing its oldest. Runs until stopped.
+class cWaitingGuesses {
+  public:
+    cWaitingGuesses(uint16_t port, const GUID& instance, uint32_t perSecond, size_t mostOpen,
+                    std::function<std::string(size_t n)> from)
+        : mThread([=, this] {
+              std::deque<std::unique_ptr<cJoinAttempt>> open;
+              const uint32_t start = kernel_tick_count();
+              for (size_t n = 0; !mStop.load(); ++n) {
+                  while (!mStop.load() && n * 1000 / perSecond > kernel_tick_count() - start)
+                      kernel_sleep_ms(1);
+                  auto attempt = std::make_unique<cJoinAttempt>(from(n), port);
+                  if (attempt->Prove(instance, "guess" + std::to_string(n))) {
+                      ++mProofs;
+                      open.push_back(std::move(attempt));
+                  }
+                  while (open.size() > mostOpen) open.pop_front();
+              }
+          }) {}
+    ~cWaitingGuesses() { Stop(); }
+    void Stop() {
+        mStop.store(true);
+        if (mThread.joinable()) mThread.join();
+    }
+    size_t Proofs() const { return mProofs.load(); }
+
+  private:
+    std::atomic<bool> mStop{false};
+    std::atomic<size_t> mProofs{0};
+    std::thread mThread;
+};
+}  // namespace
+
+TEST_F(MatchServerStrangers, PlayersGetInBesideWrongProofsWaitingFromManyAddresses) {
+    // A stranger opens 80 connections a second from 200 addresses of eight networks
+    // (127.5.0-7.x), four an address, leaves a wrong proof waiting on each and keeps 600 open.
+    // Unmended the players' proofs waited behind the strangers' older ones until their join
+    // time ran out, or were closed at once as the proofs that had waited least: 0 of 4 got in.
+    constexpr size_t kAddresses = 200, kNetworks = 8;
+    cWaitingGuesses stranger(mPort, mInstance, 80, 600, [](size_t n) {
+        const size_t a = (n / 4) % kAddresses;
+        return "127.5." + std::to_string(a % kNetworks) + "." + std::to_string(a / kNetworks + 1);
+    });
+    // Past the first 512 connections not joined: from then on every new one closes another.
+    kernel_sleep_ms(7000);
+    std::vector<std::unique_ptr<cSessionClient>> players;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("player " + std::to_string(i));
+        if (i != 0) kernel_sleep_ms(2000);
+        players.push_back(std::make_unique<cSessionClient>());
+        const uint32_t asked = kernel_tick_count();
+        const int32_t joined = players.back()->Join(mPort, mInstance, kPassword);
+        const uint32_t tookMs = kernel_tick_count() - asked;
+        EXPECT_EQ(joined, kDpOk) << "after " << tookMs << " ms";
+        EXPECT_LT(tookMs, 3000u);
+        if (joined == kDpOk) {
+            EXPECT_NE(players.back()->CreatePlayer("dogtag player " + std::to_string(i)), 0u);
+        }
+    }
+    stranger.Stop();
+    EXPECT_GT(stranger.Proofs(), 600u) << "the stranger came";
+}
+
+TEST_F(MatchServerStrangers, TwelvePlayersBehindOneAddressGetInBesideAGuesser) {
+    // A guesser sends ten wrong proofs a second, each from an address not used before
+    // (127.6.x.y), and leaves them waiting; once the burst of checks is spent, twelve players
+    // behind one router (127.0.0.1) join at once. Unmended 1 of 12 got in: 8 were closed at once
+    // (four waiting proofs an address) and 3 when their join time ran out.
+    constexpr int kPlayers = 12;
+    cWaitingGuesses guesser(mPort, mInstance, 10, 400, [](size_t n) {
+        return "127.6." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+    });
+    kernel_sleep_ms(8000);
+    std::vector<std::unique_ptr<cSessionClient>> clients;
+    for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<cSessionClient>());
+    std::vector<uint32_t> ids(kPlayers, 0);
+    std::vector<std::thread> joining;
+    for (int i = 0; i < kPlayers; ++i)
+        joining.emplace_back([&, i] {
+            ids[size_t(i)] = Enter(*clients[size_t(i)], "dogtag wing " + std::to_string(i));
+        });
+    for (std::thread& t : joining) t.join();
+    guesser.Stop();
+    for (int i = 0; i < kPlayers; ++i) EXPECT_NE(ids[size_t(i)], 0u) << "player " << i;
+    EXPECT_GT(guesser.Proofs(), 70u) << "the guesser came";
+}
+
+TEST_F(MatchServerStrangers, AJoinIsMadeWithinFiveSecondsBesideStrangersHoldingCreations) {
+    // Strangers with the password make players from 48 addresses of two networks (127.7.0-1.x)
+    // over and over: a connection, a player, gone, and back. Unmended an honest join waited
+    // for its address's turn behind each of theirs, one a second: 11 to 23 s.
+    constexpr int kAddresses = 48;
+    cSessionClient host;
+    ASSERT_EQ(Enter(host, "dogtag host"), 2u);
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
+    // The strangers' connections, shut at the end so that their waiting creations end too.
+    std::mutex openLock;
+    std::set<int> open;
+    std::vector<std::thread> strangers;
+    for (int a = 0; a < kAddresses; ++a)
+        strangers.emplace_back([&, a] {
+            const std::string from =
+                "127.7." + std::to_string(a % 2) + "." + std::to_string(a / 2 + 1);
+            for (int n = 0; !stop.load(); ++n) {
+                cJoinAttempt attempt(from, mPort);
+                {
+                    std::lock_guard hold(openLock);
+                    if (stop.load()) break;
+                    open.insert(attempt.Fd());
+                }
+                if (attempt.Prove(mInstance, kPassword) && attempt.Answer(kWaitMs) == kDpOk)
+                    made += attempt.MakePlayer(
+                                "dogtag stray " + std::to_string(a) + "." + std::to_string(n),
+                                kWaitMs) == kDpOk;
+                else
+                    kernel_sleep_ms(50);
+                std::lock_guard hold(openLock);
+                open.erase(attempt.Fd());
+            }
+        });
+    // Past the burst of creations: the strangers' creations wait their turns.
+    kernel_sleep_ms(5000);
+    std::vector<std::unique_ptr<cSessionClient>> players;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("player " + std::to_string(i));
+        if (i != 0) kernel_sleep_ms(1000);
+        players.push_back(std::make_unique<cSessionClient>());
+        const uint32_t asked = kernel_tick_count();
+        const uint32_t id = Enter(*players.back(), "dogtag player " + std::to_string(i));
+        const uint32_t tookMs = kernel_tick_count() - asked;
+        EXPECT_NE(id, 0u) << "after " << tookMs << " ms";
+        EXPECT_LT(tookMs, 5000u);
+    }
+    {
+        std::lock_guard hold(openLock);
+        stop.store(true);
+        for (int fd : open) shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& t : strangers) t.join();
+    EXPECT_GT(made.load(), 32) << "the strangers made players";
 }

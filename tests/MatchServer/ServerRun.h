@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,23 @@ class cServerRun {
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The port it listens on, from its log's "Listening on port N." line (with "-port 0" it
+    // says the one the system picked once its session is open); 0 when none came in time.
+    uint16_t ListeningPort(uint32_t ms = 10000) {
+        const std::string said = "Listening on port ";
+        const uint32_t start = kernel_tick_count();
+        for (;;) {
+            const std::string text = Stderr();
+            for (size_t at = text.find(said); at != std::string::npos;
+                 at = text.find(said, at + 1)) {
+                const long port = std::strtol(text.c_str() + at + said.size(), nullptr, 10);
+                if (port > 0 && port <= 0xFFFF) return uint16_t(port);
+            }
+            if (kernel_tick_count() - start >= ms || Wait(0)) return 0;
+            kernel_sleep_ms(20);
+        }
     }
 
     // The session from the "VTADDR" line: instance GUID text and password.

@@ -2,6 +2,10 @@
 // A bare game client on the session layer, for the transport's tests and the relay bench: it
 // joins a session on loopback, creates its player, learns its game id from the server's chat
 // and sends and receives whole game messages. Every wait is bounded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -135,24 +139,30 @@ class cSessionClient {
     std::vector<sQueued> mBacklog;
 };
 
-// A port nobody listens on now: the system picks one, and it is given back at once.
-inline uint16_t FreeLoopbackPort() {
-    cDpServer probe;
-    sDpSessionDesc desc;
-    desc.name = "probe";
-    if (probe.Open(desc, cDpServer::kDpAnyPort) != kDpOk) return 0;
-    uint16_t port = probe.Port();
-    probe.Close();
+// A loopback port that refuses every connection for as long as the test program runs: a
+// socket holds it bound without listening, so no other program can take it meanwhile.
+inline uint16_t RefusingLoopbackPort() {
+    static const uint16_t port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return uint16_t(0);
+        return ntohs(at.sin_port);  // the socket stays open to the program's end
+    }();
     return port;
 }
 
 // The arguments that give a server under test a configuration file whose score listener is on
-// a loopback port nobody listens on: its score requests then never reach whatever runs on the
-// listener's default port (a developer's database, another suite's). The file is written in
-// folder, where the server must run (its name is given as it is there: the server keeps only
-// a short path).
+// a loopback port that refuses connections: its score requests then never reach whatever runs
+// on the listener's default port (a developer's database, another suite's). The file is
+// written in folder, where the server must run (its name is given as it is there: the server
+// keeps only a short path).
 inline std::vector<std::string> NoScoreListener(const std::filesystem::path& folder) {
     std::ofstream(folder / "noscore.cfg")
-        << "SCORE HOST: 127.0.0.1\nSCORE PORT: " << FreeLoopbackPort() << "\n";
+        << "SCORE HOST: 127.0.0.1\nSCORE PORT: " << RefusingLoopbackPort() << "\n";
     return {"-config", "noscore.cfg"};
 }

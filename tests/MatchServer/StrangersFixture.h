@@ -116,9 +116,7 @@ class cJoinAttempt {
 class cStrangersFixture : public TempDirTest {
   protected:
     void SetUp() override {
-        mPort = FreeLoopbackPort();
-        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
-                                         kStrangersPassword};
+        std::vector<std::string> args = {"-nokill", "-port", "0", "-pass", kStrangersPassword};
         for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
         mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
         std::string instance, password;
@@ -127,6 +125,8 @@ class cStrangersFixture : public TempDirTest {
         ASSERT_TRUE(parsed.has_value());
         mInstance = *parsed;
         ASSERT_FALSE(mServer->WaitForLine("106 (Server Listening)", kStrangersWaitMs).empty());
+        mPort = mServer->ListeningPort();
+        ASSERT_NE(mPort, 0) << mServer->Stderr();
     }
     void TearDown() override {
         if (mServer) {

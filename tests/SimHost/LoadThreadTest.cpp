@@ -264,8 +264,7 @@ TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
                  : link == 3 ? static_cast<void>(fresh.frontEnd.service = nullptr)
                              : static_cast<void>(fresh.world.service = nullptr));
             fresh.Run(nullptr);
-            EXPECT_EQ(fresh.Fatal(), (std::pair{kLoadFailedTitle, kLoadFailedText}))
-                << link << missing;
+            EXPECT_TRUE(fresh.fatal.LoadStopped()) << link << missing;
             EXPECT_FALSE(fresh.loaded.frontEndPublished.load());
             EXPECT_FALSE(fresh.loaded.loading.load());
             EXPECT_EQ(fresh.loaded.networker.load(), nullptr);
@@ -277,7 +276,7 @@ TEST(LoadThreadTest, AMissingOrFailingLinkOfTheChainIsLoggedAndFatal) {
     sRig noNetworker;
     noNetworker.list.erase(noNetworker.list.begin() + 5, noNetworker.list.begin() + 7);
     noNetworker.Run(nullptr);
-    EXPECT_EQ(noNetworker.Fatal(), (std::pair{kLoadFailedTitle, kLoadFailedText}));
+    EXPECT_TRUE(noNetworker.fatal.LoadStopped());
 }
 
 }  // namespace

@@ -109,10 +109,13 @@ TEST_F(PluginLoaderTest, EachModuleThatCannotBeUsedIsNamedWithItsReason) {
     Place(mTemp, "Plugins/Quiet/Q.dll", kTestPluginNoEntry);
     Place(mTemp, "Plugins/Refusing/M.dll", kTestPluginRefuse);
     ASSERT_EQ(::mkfifo((mTemp.Path() / "Plugins/X.DLL").c_str(), 0600), 0);
+    fs::create_directories(mTemp.Path() / "Plugins/Looped");
+    fs::create_symlink("L.dll", mTemp.Path() / "Plugins/Looped/L.dll");
     cPluginLoader loader("Plugins", &mHost, mTemp.Path());
     const std::vector<std::string> failures = loader.Failures();
     const std::vector<std::string> expected = {
         "Plugins/Broken/B.dll: the plug-in could not be loaded: ",
+        "Plugins/Looped/L.dll: its name is a loop of symbolic links",
         "Plugins/Quiet/Q.dll: the module is no plug-in",
         "Plugins/Refusing/M.dll: the plug-in refused to start",
         "Plugins/X.DLL: the module is not a regular file",

@@ -94,9 +94,12 @@ TEST_F(FrontEndRunTest, AFatalPairShowsTheQueryDialogAndEndsWithCodeOne) {
     int exitCode = -1;
     ASSERT_TRUE(RunThenTerm(&exitCode, {"Networker Init"})) << Log() << Errors();
     EXPECT_EQ(exitCode, 1) << Errors();
-    // The dialog, not the headless message box, carried the message: nothing on the error
-    // stream names the text.
-    EXPECT_EQ(Errors().find("Text 1015"), std::string::npos) << Errors();
+    // The dialog carried the message, and the error stream says it once, for whoever started
+    // the program from a terminal (unseen, the dialog waited for no answer).
+    const std::string errors = Errors();
+    const size_t said = errors.find("Text 1001: Text 1015");
+    EXPECT_NE(said, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Text 1001: Text 1015", said + 1), std::string::npos) << errors;
     EXPECT_NE(Log().find("Networker Init"), std::string::npos) << Log();
 }
 

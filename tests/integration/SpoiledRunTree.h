@@ -27,7 +27,14 @@ inline void CutInHalf(const std::filesystem::path& file) {
     CutTo(file, std::filesystem::file_size(file) / 2);
 }
 
-// The run tree's folders and colour files; the programs stay out.
+// The bytes of a file from `from` on made zeros, its size kept: what an interrupted copy into
+// reserved space leaves.
+inline void ZerosFrom(const std::filesystem::path& file, size_t from) {
+    const std::string bytes = ReadAll(file);
+    Replace(file, bytes.substr(0, from) + std::string(bytes.size() - from, '\0'));
+}
+
+// The run tree's folders, colour files and module sums; the programs stay out.
 inline void CopyRunTree(const std::filesystem::path& from, const std::filesystem::path& to) {
     namespace fs = std::filesystem;
     fs::create_directories(to);
@@ -35,6 +42,8 @@ inline void CopyRunTree(const std::filesystem::path& from, const std::filesystem
         const fs::path name = entry.path().filename();
         if (entry.is_directory()) {
             fs::copy(entry.path(), to / name, fs::copy_options::recursive);
+        } else if (name == "MODULES.SUM") {
+            fs::copy_file(entry.path(), to / name);
         } else if (name.string().rfind("COLS.", 0) == 0) {
             // Another run may be writing its inverse colour table: a copy that fails is made
             // again by the program.

@@ -129,7 +129,8 @@ void cInputDevice::ReadKeyboard() {
     if (mKeyRoll != 0.0f) mChannels[kChannelRoll] = mKeyRoll;
     if (mKeyPitch != 0.0f) mChannels[kChannelPitch] = mKeyPitch;
     if (mKeyRudder != 0.0f) mChannels[kChannelRudder] = mKeyRudder;
-    if (KeyDown(kKeyTrigger)) mChannels[kChannelTrigger] = 1.0f;
+    // Ctrl+X sizes the flight's chat log: that is no shot.
+    if (KeyDown(kKeyTrigger) && !KeyDown(kKeyControl)) mChannels[kChannelTrigger] = 1.0f;
     StepKeyThrottle();
     // The axis reads 1 at idle and -1 at full power, as a joystick's throttle pushed forward.
     if (!mJoystickThrottle) mChannels[kChannelThrottle] = KeyThrottleReading();

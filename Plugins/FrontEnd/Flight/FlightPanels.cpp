@@ -89,6 +89,7 @@ bool cFlightChatOverlay::OnCreate() {
     PlaceChild(mLogSize.get(), 0, 0, mW, mH);
     cInputRegion logKey;
     logKey.keyCode = kKeyX;
+    logKey.keyTests[kCtrl] = {true, true};
     mLogSize->SetRegion(logKey);
     result = AddSubPanel(mLogSize.get()) && result;
 

@@ -24,7 +24,7 @@ inline constexpr sDataFile kRearmDoneFiles[] = {
     {"", "FlyRearmDialogButtonDisabled.pcx", 158, 19},
 };
 
-// The chat log's three sizes, in the order X moves through them.
+// The chat log's three sizes, in the order Ctrl+X moves through them.
 enum class eChatLogSize : int32_t { kLarge, kSmall, kClosed };
 
 class cFlightChatOverlay : public cPanel {
@@ -34,6 +34,7 @@ class cFlightChatOverlay : public cPanel {
     static constexpr int32_t kLineY = 459;
     static constexpr int32_t kLineWidth = 418;
     static constexpr int32_t kKeyTab = VK_TAB;
+    // With Ctrl: X alone is the keyboard's trigger, and firing must leave the log as it is.
     static constexpr int32_t kKeyX = 88;
 
     ~cFlightChatOverlay() override;

@@ -1,36 +1,144 @@
 #include "Plugins/FrontEnd/Model/PlayerSettingsFile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
+#include "Include/cISimHost.h"
 #include "Platform/Paths.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
-constexpr uint64_t kMaxSettingsBytes = 64 * 1024;  // a few lines; anything larger is not ours
+namespace fs = std::filesystem;
+
+constexpr const char* kKeptForTheRun =
+    "what is set on the options pages lasts only until the game ends";
+
+// What this run said of the file and could not write, for the folder it lies in (tests move the
+// folder; the game keeps the working folder).
+struct sRunState {
+    fs::path folder;
+    std::optional<sPlayerSettings> held;  // a change not written: the pages show it, not the file
+    bool unwritableNamed = false;         // the file was named as one that can never take a change
+    bool writeFailureSaid = false;
+};
+sRunState& State() {
+    static sRunState state;
+    if (state.folder != OptionsFolder()) {
+        state = sRunState{};
+        state.folder = OptionsFolder();
+    }
+    return state;
+}
+
+bool Report(const fs::path& file, const std::string& problem) {
+    cISimHost* host = GetHost();
+    return host && host->ReportDataFile(file.string().c_str(), problem.c_str(), true);
+}
+
+// No write permission for anybody: the player keeps the file (or the folder) as it is. Said
+// also where the system would let the change through all the same.
+bool ReadOnly(const fs::path& path) {
+    std::error_code error;
+    const fs::perms perms = fs::status(path, error).permissions();
+    constexpr fs::perms kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !error && perms != fs::perms::unknown && (perms & kWrite) == fs::perms::none;
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// Why the file cannot take a change; empty when it can. *text gets what it holds.
+std::string WriteProblem(const fs::path& file, std::string* text) {
+    text->clear();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file, error))) {
+        std::string why;
+        if (!paths_read_file(file, kPlayerSettingsMaxBytes, text, &why)) return why;
+        if (ReadOnly(file)) return "it is read-only";
+    }
+    if (ReadOnly(FolderOf(file))) return "its folder is read-only";
+    return {};
+}
+
+// The whole text in place of the file, or nothing: written beside it and renamed over it.
+std::string Replace(const fs::path& file, const std::string& text) {
+    fs::path temporary = file;
+    temporary += ".new";
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(temporary, error)) &&
+        !fs::is_regular_file(fs::symlink_status(temporary, error)))
+        return "the name " + paths_display(temporary.string()) + " is taken";
+    std::string why;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) why = std::string("it cannot be created: ") + std::strerror(errno);
+        if (why.empty() && !(out << text).flush()) why = "it cannot be written whole";
+    }
+    if (why.empty()) {
+        fs::rename(temporary, file, error);
+        if (error) why = "it cannot be replaced: " + error.message();
+    }
+    if (!why.empty()) fs::remove(temporary, error);
+    return why;
+}
 
 }  // namespace
 
 sPlayerSettings LoadPlayerSettings() {
-    std::string text;
-    const std::filesystem::path file = paths_resolve(kPlayerSettingsFile, OptionsFolder());
-    if (file.empty() || !paths_read_file(file, kMaxSettingsBytes, &text)) return {};
-    return ReadPlayerSettingsText(text);
+    sRunState& state = State();
+    if (state.held) return *state.held;
+    const fs::path file = paths_resolve(kPlayerSettingsFile, OptionsFolder());
+    if (file.empty()) return {};  // none yet: the first run
+    std::string text, why;
+    if (!paths_read_file(file, kPlayerSettingsMaxBytes, &text, &why)) {
+        if (Report(file, why + "; the default settings are used, and " + kKeptForTheRun))
+            state.unwritableNamed = true;
+        return {};
+    }
+    const sPlayerSettingsRead read = ReadPlayerSettings(text);
+    std::string problem;
+    if (text.empty()) problem = "it is empty; the default settings are used";
+    if (text.size() > kPlayerSettingsUsualBytes)
+        problem = "it is " + paths_size_text(text.size()) + ", far more than settings need";
+    if (!read.firstProblem.empty()) {
+        if (!problem.empty()) problem += "; ";
+        problem += read.firstProblem + "; ";
+        const int32_t more = read.linesNotUsed - 1;
+        problem += more == 0   ? "it is"
+                   : more == 1 ? "it and 1 more line are"
+                               : "it and " + std::to_string(more) + " more lines are";
+        problem += " not used";
+    }
+    if (!problem.empty()) Report(file, problem);
+    return read.settings;
 }
 
-// Written beside and renamed over the old file: a run ended half-way leaves the old settings.
 bool SavePlayerSettings(const sPlayerSettings& settings) {
-    const std::filesystem::path file = paths_resolve_new(kPlayerSettingsFile, OptionsFolder());
-    if (file.empty()) return false;
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << PlayerSettingsText(settings);
-        if (!out.flush()) return false;
+    const fs::path file = paths_resolve_new(kPlayerSettingsFile, OptionsFolder());
+    std::string text, why = file.empty() ? "its folder cannot be found" : "";
+    if (why.empty()) why = WriteProblem(file, &text);
+    if (why.empty()) why = Replace(file, PlayerSettingsRewritten(text, settings));
+    sRunState& state = State();
+    if (why.empty()) {
+        state.held.reset();
+        return true;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    return !error;
+    state.held = settings;
+    const fs::path named = file.empty() ? fs::path(kPlayerSettingsFile) : file;
+    const std::string line = "it cannot be written: " + why + "; " + kKeptForTheRun;
+    // Said once: by the file's first naming, or here; shown at least where the file was named
+    // for what it holds.
+    if (!Report(named, line) && !state.unwritableNamed && !state.writeFailureSaid) {
+        if (cISimHost* host = GetHost())
+            host->ShowDataNotice((paths_display(named.string()) + ": " + line).c_str());
+    }
+    state.writeFailureSaid = true;
+    return false;
 }

@@ -15,6 +15,7 @@ inline constexpr sKeyRow kFlightKeys[] = {
     {"1 to 9, 0", "throttle 10 to 90 %, 0 full; = and - ten more or less"},
     {"F1, F2, F3", "cockpit, chase view, look around"},
     {"Space", "a chat line; Enter sends it, Escape leaves it"},
+    {"Ctrl+X", "the chat log: small, large or closed"},
     {"E, Shift+E", "start the next engine, stop the last"},
     {"G", "gear up or down"},
     {"F, Shift+F", "flaps down or up by 10 degrees"},

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Platform/Joystick.h"
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Core/Services.h"
 #include "Plugins/FrontEnd/Core/TextModule.h"
 #include "Plugins/FrontEnd/Model/PlayerSettingsFile.h"
@@ -164,6 +165,7 @@ bool cSoloOptionsPage::OnCreate() {
     }
     mBack = std::make_unique<cClickButton>();
     CaptionButton(mBack.get(), kBackCaption);
+    mBack->Region().keyCode = VK_ESCAPE;  // as Escape leaves the program's other pages
     result = PlaceClickButton(this, mBack.get(), kOptionsBackX, kOptionsBackY, kOptionsBackW,
                               kOptionsBackH, 1) &&
              result;

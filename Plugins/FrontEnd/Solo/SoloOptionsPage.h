@@ -5,6 +5,7 @@
 // kind written by the controller before it opens; plain texts and captioned buttons on the black
 // of the covering front end. Every change is written to the player's settings file at once and
 // takes effect where it can at once (the music, the keyboard rudder), else at the next start.
+// BACK, or Escape, returns to the main menu.
 #include <memory>
 #include <string>
 #include <vector>

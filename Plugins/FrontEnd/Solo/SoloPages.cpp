@@ -1,6 +1,7 @@
 #include "Plugins/FrontEnd/Solo/SoloPages.h"
 
 #include "Platform/Clock.h"
+#include "Platform/VirtualKeys.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
 #include "Plugins/FrontEnd/Solo/SoloKit.h"
 
@@ -15,9 +16,10 @@ constexpr sTwoButtonLook kBriefingLook = {
     kFlyCaption, kBackCaption};
 constexpr sTwoButtonLook kDebriefingLook = {
     kSoloPageFiles[1].name, 489, 401, 113, 20, 545, 442, 37, 35, 0, true};
+// The question answers to its keys as the program's other questions do.
 constexpr sTwoButtonLook kExitLook = {
     kSoloPageFiles[2].name, 36, 428, 153, 31, 451, 428, 153, 31, 1, false,
-    kCancelCaption, kExitCaption};
+    kCancelCaption, kExitCaption, VK_ESCAPE, VK_RETURN};
 // clang-format on
 
 struct sSoloMapButton {
@@ -55,6 +57,8 @@ bool cTwoButtonPage::OnCreate() {
         if (mLook.firstCaption) CaptionButton(mFirst.get(), mLook.firstCaption);
         if (mLook.secondCaption) CaptionButton(mSecond.get(), mLook.secondCaption);
     }
+    mFirst->Region().keyCode = mLook.firstKey;
+    mSecond->Region().keyCode = mLook.secondKey;
     bool result = PlaceClickButton(this, mFirst.get(), mLook.firstX, mLook.firstY, mLook.firstW,
                                    mLook.firstH, mLook.hoverMode);
     result = PlaceClickButton(this, mSecond.get(), mLook.secondX, mLook.secondY, mLook.secondW,

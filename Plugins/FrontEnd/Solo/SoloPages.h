@@ -37,6 +37,7 @@ struct sTwoButtonLook {
     int32_t hoverMode;
     bool showsCursor;
     int32_t firstCaption = 0, secondCaption = 0;  // text ids; 0: no caption without the image
+    int32_t firstKey = 0, secondKey = 0;          // a key that clicks the button; 0: none
 };
 
 class cTwoButtonPage : public cPanel {
@@ -130,6 +131,7 @@ class cTrainingResult : public cPanel {
 // The image a training result shows; sides other than 0 and 1 show the Allied pair.
 const char* TrainingResultImage(int32_t side, bool won);
 
+// The exit question: CANCEL (or Escape) and EXIT (or Return).
 class cSoloExitPage : public cTwoButtonPage {
   public:
     cSoloExitPage();

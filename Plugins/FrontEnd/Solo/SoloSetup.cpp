@@ -1,5 +1,8 @@
 #include "Plugins/FrontEnd/Solo/SoloSetup.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Plugins/FrontEnd/Solo/SoloKit.h"
 #include "Plugins/FrontEnd/Kit/DataNotice.h"
 #include "Plugins/FrontEnd/Model/ModeFlags.h"
@@ -7,6 +10,7 @@
 #include "Plugins/FrontEnd/Model/PlayerCraft.h"
 #include "Plugins/FrontEnd/Model/Roster.h"
 #include "Plugins/FrontEnd/Model/ScenarioCatalog.h"
+#include "Plugins/PaneKit/FontManager.h"
 
 namespace {
 
@@ -18,13 +22,15 @@ constexpr int32_t kMainMenuText = 360;
 constexpr int32_t kDesktopText = 361;
 constexpr int32_t kNoScenarioText = 368;
 constexpr int32_t kNoAircraftText = 369;
-// Why a menu is empty stands where its choice would: over the name and the picture of the
-// side's column, clear of the notices' band in the middle of the page's foot.
-constexpr int32_t kReasonY = 327, kReasonW = 164, kReasonH = 150;
-constexpr int32_t kScenarioReasonX = 22, kAircraftReasonX = 454;
+// Why a menu is empty stands where its choice would: the heading in the name's box, the refused
+// files in the picture's, each box's own dark ground under the white letters.
+constexpr int32_t kNameY = 327, kNameW = 107, kNameH = 15;
+constexpr int32_t kScenarioNameX = 38, kAircraftNameX = 494;
+constexpr int32_t kPictureY = 360;
+constexpr int32_t kScenarioPictureX = 44, kAircraftPictureX = 500;
 
 bool PlaceNameLabel(cPanel* page, cTextLabel* label, int32_t x) {
-    page->PlaceChild(label, x, 327, 107, 15);
+    page->PlaceChild(label, x, kNameY, kNameW, kNameH);
     label->Setup(kNameFont, 1, 0, 0, kOpaqueWhite, 1, 0, 0, 0);
     return page->AddChild(label);
 }
@@ -36,22 +42,75 @@ bool IsLocalPlayerHost() {
     return roster && roster->IsLocalPlayerHost(&host) && host;
 }
 
-// "no scenario: <file>: <what is wrong>", each refused file's line after the other.
-cWideText ReasonText(int32_t textId, const std::vector<std::string>& lines) {
-    cWideText text = TextOf(textId);
-    for (const std::string& line : lines) {
-        text.Text().push_back(u' ');
-        for (const char c : line) text.Text().push_back(char16_t(uint8_t(c)));
+std::u16string Wide(const std::string& text) {
+    std::u16string wide;
+    for (const char c : text) wide.push_back(char16_t(uint8_t(c)));
+    return wide;
+}
+
+// Whether the text stands on one line of the font in that width, as the label lays it out.
+bool OnOneLine(int32_t font, const std::u16string& text, int32_t width) {
+    cFontManager* fonts = cFontManager::Instance();
+    int32_t one = 0, height = 0;
+    // Without the font nothing can be measured, nor drawn.
+    if (!fonts || !fonts->MeasureBox(font, 0, u"X", width, &one)) return true;
+    return fonts->MeasureBox(font, 0, text, width, &height) && height <= one;
+}
+
+// The lines of a text broken between words to fit the width. A word wider than the width (a
+// long file name) is broken after a folder's separator, and only where it has none that fits,
+// at the last character that does.
+std::vector<std::u16string> WordLines(int32_t font, const std::u16string& text, int32_t width) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(u' ', at);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && OnOneLine(font, line + u' ' + word, width)) {
+            line += u' ' + word;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        while (word.size() > 1 && !OnOneLine(font, word, width)) {
+            size_t cut = 0, separatorCut = 0;
+            for (size_t k = 1; k < word.size() && OnOneLine(font, word.substr(0, k), width); ++k) {
+                cut = k;
+                if (word[k - 1] == u'/' || word[k - 1] == u'\\') separatorCut = k;
+            }
+            cut = separatorCut ? separatorCut : std::max<size_t>(cut, 1);
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Each refused file's line on lines of its own, broken to the width of the reason's box.
+cWideText ReasonText(const std::vector<std::string>& problems, int32_t width) {
+    cWideText text;
+    for (const std::string& problem : problems) {
+        for (const std::u16string& line : WordLines(kNameFont, Wide(problem), width)) {
+            if (!text.Text().empty()) text.Text().push_back(u'\n');
+            text.Text() += line;
+        }
     }
     return text;
 }
 
-// A word-wrapped label of the page's font, added to the page.
-bool PlaceReason(cPanel* page, cTextLabel* label, int32_t x, const cWideText& text) {
-    page->PlaceChild(label, x, kReasonY, kReasonW, kReasonH);
+// The heading over the name's box, the files in the picture's.
+bool PlaceReason(cPanel* page, cTextLabel* name, cTextLabel* label, int32_t pictureX,
+                 int32_t headingId, const std::vector<std::string>& problems) {
+    name->SetText(TextOf(headingId));
+    page->PlaceChild(label, pictureX, kPictureY, kPictureSize, kPictureSize);
     label->Setup(kNameFont, 0, 0, 0, kOpaqueWhite, 0, 0, 0, 0);
     label->SetSingleLine(false);
-    label->SetText(text);
+    label->SetText(ReasonText(problems, kPictureSize));
     return page->AddChild(label);
 }
 
@@ -152,8 +211,8 @@ bool cSoloSetupPage::PlaceReasons() {
         const std::vector<std::string> lines = RefusedMapLines();
         if (!lines.empty()) {
             mScenarioReason = std::make_unique<cTextLabel>();
-            result = PlaceReason(this, mScenarioReason.get(), kScenarioReasonX,
-                                 ReasonText(kNoScenarioText, lines)) &&
+            result = PlaceReason(this, mScenarioName.get(), mScenarioReason.get(),
+                                 kScenarioPictureX, kNoScenarioText, lines) &&
                      result;
         }
     }
@@ -161,8 +220,8 @@ bool cSoloSetupPage::PlaceReasons() {
         const std::vector<std::string> lines = RefusedTypeLines();
         if (!lines.empty()) {
             mAircraftReason = std::make_unique<cTextLabel>();
-            result = PlaceReason(this, mAircraftReason.get(), kAircraftReasonX,
-                                 ReasonText(kNoAircraftText, lines)) &&
+            result = PlaceReason(this, mAircraftName.get(), mAircraftReason.get(),
+                                 kAircraftPictureX, kNoAircraftText, lines) &&
                      result;
         }
     }
@@ -211,11 +270,11 @@ bool cSoloSetupPage::OnCreate() {
         PlaceClickButton(this, mFlyButton.get(), 338, 11, 114, 31, 1, flyable ? 1 : 2) && result;
     result = PlaceClickButton(this, mExitMenuButton.get(), 488, 11, 114, 31, 1, 1) && result;
 
-    result = PlaceNameLabel(this, mScenarioName.get(), 38) && result;
-    result = PlaceNameLabel(this, mAircraftName.get(), 494) && result;
-    PlaceChild(mScenarioPicture.get(), 44, 360, kPictureSize, kPictureSize);
+    result = PlaceNameLabel(this, mScenarioName.get(), kScenarioNameX) && result;
+    result = PlaceNameLabel(this, mAircraftName.get(), kAircraftNameX) && result;
+    PlaceChild(mScenarioPicture.get(), kScenarioPictureX, kPictureY, kPictureSize, kPictureSize);
     result = AddChild(mScenarioPicture.get()) && result;
-    PlaceChild(mAircraftPicture.get(), 500, 360, kPictureSize, kPictureSize);
+    PlaceChild(mAircraftPicture.get(), kAircraftPictureX, kPictureY, kPictureSize, kPictureSize);
     result = AddChild(mAircraftPicture.get()) && result;
     result = PlaceReasons() && result;
 

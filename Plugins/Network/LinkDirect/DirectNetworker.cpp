@@ -36,6 +36,10 @@ constexpr int32_t kTextGivenPortInUse = 1049;
 constexpr int32_t kTextPasswordFile = 1050;
 constexpr int32_t kTextPasswordOpen = 1051;
 constexpr int32_t kTextGameFull = 1052;
+constexpr int32_t kTextPasswordMissing = 1053;
+constexpr int32_t kTextPasswordEmpty = 1054;
+constexpr int32_t kTextPasswordFolder = 1055;
+constexpr int32_t kTextPasswordNotPlain = 1056;
 // How long a refusal's reason the receive thread has just taken is waited for, and how often
 // it is looked for meanwhile.
 constexpr uint32_t kRefusalWaitMs = 500;
@@ -111,10 +115,10 @@ int32_t cDPLAYCSNetworker::Init(cINetEventSink* sink, int32_t wordCount, const c
         mDrainPaused.store(false);
     }
 
-    if (mTokens.passwordFile == sDirectTokens::ePasswordFile::kUnreadable) {
-        code = kDirectErrPasswordFile;
-    } else if (mTokens.passwordFile == sDirectTokens::ePasswordFile::kOpenToOthers) {
+    if (mTokens.passwordFile == sDirectTokens::ePasswordFile::kOpenToOthers) {
         code = kDirectErrPasswordOpen;
+    } else if (mTokens.passwordFile != sDirectTokens::ePasswordFile::kFine) {
+        code = kDirectErrPasswordFile;
     } else if (mTokens.bad) {
         code = kNetErrInitErr;
     } else if (!StartReceiveThread()) {
@@ -512,7 +516,18 @@ int32_t cDPLAYCSNetworker::ReportedTextId(int32_t code) {
         case kDirectErrPortInUse:
             return mTokens.port == 0 ? kTextDefaultPortInUse : kTextGivenPortInUse;
         case kDirectErrPasswordFile:
-            return kTextPasswordFile;
+            switch (mTokens.passwordFile) {
+                case sDirectTokens::ePasswordFile::kMissing:
+                    return kTextPasswordMissing;
+                case sDirectTokens::ePasswordFile::kEmpty:
+                    return kTextPasswordEmpty;
+                case sDirectTokens::ePasswordFile::kFolder:
+                    return kTextPasswordFolder;
+                case sDirectTokens::ePasswordFile::kNotPlain:
+                    return kTextPasswordNotPlain;
+                default:
+                    return kTextPasswordFile;
+            }
         case kDirectErrPasswordOpen:
             return kTextPasswordOpen;
         case kDirectErrGameFull:

@@ -35,7 +35,7 @@ enum eDirectError : int32_t {
     kDirectErrNameInGame = -4980,     // the server refused the join: the name is in the game
     kDirectErrRefused = -4979,        // the server refused the join for a reason of its own
     kDirectErrPortInUse = -4978,      // the server started could not open its port
-    kDirectErrPasswordFile = -4977,   // "-NETPASSFILE": the file cannot be read or is empty
+    kDirectErrPasswordFile = -4977,   // "-NETPASSFILE": the file cannot serve (its tokens say why)
     kDirectErrPasswordOpen = -4976,   // "-NETPASSFILE": others may read or change the file
     kDirectErrGameFull = -4975,       // the game has its most players
 };

@@ -8,17 +8,9 @@
 #include "Plugins/Network/NetCommon/GuidText.h"
 
 sDirectTokens::ePasswordFile ReadPasswordFile(const char* path, std::string* password) {
-    using eFault = sDirectTokens::ePasswordFile;
     password->clear();
-    if (!path) return eFault::kUnreadable;
-    switch (paths_read_password_file(path, kMaxSessionPasswordChars, password)) {
-        case ePasswordFileFault::kFine:
-            return eFault::kFine;
-        case ePasswordFileFault::kOpenToOthers:
-            return eFault::kOpenToOthers;
-        default:
-            return eFault::kUnreadable;  // a game without one is not meant
-    }
+    if (!path) return ePasswordFileFault::kMissing;
+    return paths_read_password_file(path, kMaxSessionPasswordChars, password);
 }
 
 sDirectTokens ReadDirectTokens(int32_t wordCount, const char* const* words) {

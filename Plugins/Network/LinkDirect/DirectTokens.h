@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Include/Guid.h"
+#include "Platform/Paths.h"
 
 struct sDirectTokens {
     std::string address = "127.0.0.1";  // "-NETA": dotted address or host name
@@ -14,9 +15,9 @@ struct sDirectTokens {
     bool hasPassword = false;  // "-NETPASS", or the first line of the "-NETPASSFILE" file
     std::string password;
     // What kept the "-NETPASSFILE" file's password from being used. Init refuses to start
-    // with it: a password open to others is no secret, and a game joined without the one
-    // meant would fail later with a misleading error.
-    enum class ePasswordFile { kFine, kUnreadable, kOpenToOthers };
+    // with it, saying which: a password open to others is no secret, and a game joined without
+    // the one meant would fail later with a misleading error.
+    using ePasswordFile = ePasswordFileFault;
     ePasswordFile passwordFile = ePasswordFile::kFine;
     bool launchServer = false;  // "-SERVER"
     // A value that cannot be used: a password longer than the session's, a port out of range

@@ -1,12 +1,16 @@
 // The module-file check: the bytes become a module file beside a library folder of the same
-// bytes, which its run path may lead to, and both readings run over them. Nothing is loaded.
+// bytes, which its run path may lead to, and every reading runs over them: the headers, the
+// libraries, the sum of the loaded part, and the same bytes read as a tree's sums file. Nothing
+// is loaded.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Platform/Kernel/ModuleFile.h"
+#include "Platform/Kernel/ModuleTrust.h"
 
 namespace {
 
@@ -27,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile(folder / "Fuzz.DLL", data, size);
     // A library by the name the seeds need, so the walk goes on into it.
     WriteFile(folder / "lib" / "libX.so", data, size);
-    kernel_module_file_problem(folder / "Fuzz.DLL");
+    std::vector<fs::path> files;
+    kernel_module_file_problem(folder / "Fuzz.DLL", &files);
     kernel_module_missing_libraries(folder / "Fuzz.DLL");
+    sKernelModuleSum sum;
+    kernel_module_sum(folder / "Fuzz.DLL", &sum);
+    kernel_module_sums_parse(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -79,7 +79,7 @@ class cFakeServer : public NetServer {
         const bool handled = ReceiveFromPlayer(mBuffer, uint32_t(bytes.size()), sender);
         // As the transport does once the messages that came are handled.
         ContinueDumps(mBuffer);
-        ContinueHeldRelays();
+        ServeHeldRelays();
         return handled;
     }
     template <class M>

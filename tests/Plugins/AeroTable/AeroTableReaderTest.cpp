@@ -221,6 +221,18 @@ TEST(AeroTableReader, EachBrokenSubFileIsNamedWithWhatItLeavesOut) {
     EXPECT_TRUE(TakeSubFileProblems().empty());
 }
 
+namespace {
+
+// text with its first `from` made `to`.
+std::string IcdWithFirst(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
 // Initial conditions short of a figure would start the aircraft without fuel or air: the load
 // fails and names the file with what is wrong, and no record is written for a later load.
 TEST(AeroTableReader, InitialConditionsShortOfAFigureFailAndAreNamed) {
@@ -240,6 +252,13 @@ TEST(AeroTableReader, InitialConditionsShortOfAFigureFailAndAreNamed) {
         {"fuel fractions cut", whole.substr(0, whole.rfind("0 0 0 0 0")), "cut short"},
         {"a word for a figure", "0 0 0 0 fast 0 0 0 5000 59 -0.0035 29.92 0 0 1 1 0 0 0 0 0",
          "\"fast\""},
+        // Numbers that are none, or none an aircraft can start with, named with their line.
+        {"a decimal comma", IcdWithFirst(whole, "29.92", "29,92"), "line 3: a word, \"29,92\","},
+        {"not a number", IcdWithFirst(whole, "5000", "nan"), "line 2: a word, \"nan\","},
+        {"a negative fuel fraction", IcdWithFirst(whole, "\n1 1 0", "\n-1 1 0"),
+         "line 5: the fuel fraction of tank 0 is -1, outside 0 to 1"},
+        {"an airspeed of 1e30", IcdWithFirst(whole, "\n200 ", "\n1e30 "),
+         "line 2: the start airspeed (knots) is 1e+30, outside 0 to 2000"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -268,7 +268,8 @@ TEST_F(FlightScreenTest, TheSwitchSetsTheFlagAndFollowsItWhileTyping) {
     EXPECT_FALSE(chat->Switch()->GetDefaultShown());
 }
 
-TEST_F(FlightScreenTest, XCyclesTheLogAndAHiddenLogShowsNothing) {
+// X alone is the keyboard's trigger: a player firing keeps the log as it was.
+TEST_F(FlightScreenTest, CtrlXCyclesTheLogXAloneLeavesItAndAHiddenLogShowsNothing) {
     cFrontEndServices* services = cFrontEndServices::Instance();
     services->AddChatLine(cWideText(u"one"));
     services->AddChatLine(cWideText(u"two"));
@@ -280,7 +281,11 @@ TEST_F(FlightScreenTest, XCyclesTheLogAndAHiddenLogShowsNothing) {
     const eChatLogSize cycle[] = {eChatLogSize::kClosed, eChatLogSize::kLarge,
                                   eChatLogSize::kSmall};
     for (eChatLogSize next : cycle) {
+        const eChatLogSize before = chat->LogSize();
         Key(kKeyX);
+        Frame();
+        EXPECT_EQ(chat->LogSize(), before);
+        Key(kKeyX, true);
         Frame();
         EXPECT_EQ(chat->LogSize(), next);
     }

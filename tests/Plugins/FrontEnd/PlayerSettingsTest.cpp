@@ -1,8 +1,13 @@
 // The player's settings file that the options pages keep and SimHost reads at its start, and the
 // controls page's key table against the README's.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +18,8 @@
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/FrontEnd/Model/PlayerSettingsFile.h"
 #include "Plugins/FrontEnd/Solo/KeyTable.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -83,6 +90,149 @@ TEST(PlayerSettings, KeptInTheOptionsFolderAndAnUnreadableFileGivesTheDefaults) 
     EXPECT_EQ(LoadPlayerSettings().musicVolume, 100);
     EXPECT_FALSE(SavePlayerSettings(s));
     SetOptionsFolder({});
+}
+
+// The file spoiled each way a careless hand or a packager leaves it. Read twice and changed twice
+// (the sound volume), as the pages do: what is wrong is named once, with the line it is on; a
+// change keeps every line it does not change; a file that cannot take the change is left as it
+// was, with nothing beside it, and the change holds for the run.
+TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) {
+    namespace fs = std::filesystem;
+    std::mt19937 random(11);
+    std::string noise(3000, '\0');
+    for (char& c : noise) c = char(random());
+    std::string oversized = "MUSIC VOLUME: 40\r\nCOLOR DEPTH: 32\r\n";
+    while (oversized.size() < 1360000) oversized += std::string(99, '#') + "\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& folder)> spoil;
+        const char* named;  // among the words naming it; null: nothing to say until a change
+        int32_t music;      // the music volume it gives
+        bool writable;      // a change is written into it
+        const char* kept;   // a line a change keeps
+    } kCases[] = {
+        {"empty", [](const fs::path& f) { std::ofstream(f / kPlayerSettingsFile); }, "empty", 100,
+         true, ""},
+        {"random bytes",
+         [&noise](const fs::path& f) { std::ofstream(f / kPlayerSettingsFile) << noise; }, "line ",
+         100, true, ""},
+        {"1.36 MB",
+         [&oversized](const fs::path& f) { std::ofstream(f / kPlayerSettingsFile) << oversized; },
+         "bytes, far more than settings need; line 2: \"COLOR DEPTH\"", 40, true,
+         "COLOR DEPTH: 32"},
+        {"a named pipe",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo((f / kPlayerSettingsFile).c_str(), 0644), 0); },
+         "named pipe", 100, false, nullptr},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f / kPlayerSettingsFile); },
+         "folder", 100, false, nullptr},
+        {"unknown keys",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile)
+                 << "MUSIC VOLUME: 40\r\nCOLOR DEPTH: 32\r\nDEAD ZONE: 5\r\n";
+         },
+         "line 2: \"COLOR DEPTH\" is no setting of the game; it and 1 more line are", 40, true,
+         "DEAD ZONE: 5"},
+        {"volume -50",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile) << "MUSIC VOLUME: -50\r\nSOUND VOLUME: 90\r\n";
+         },
+         "line 1: MUSIC VOLUME -50 is not from 0 to 100", 100, true, "MUSIC VOLUME: -50"},
+        {"volume 100000",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile) << "music volume: 100000";
+         },
+         "MUSIC VOLUME 100000 is not from 0 to 100", 100, true, "music volume: 100000"},
+        {"screen 1x1",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile) << "SCREEN WIDTH: 1\nSCREEN HEIGHT: 1\n";
+         },
+         "line 1: SCREEN WIDTH 1 is not from 640 to 4096; it and 1 more line are", 100, true,
+         "SCREEN HEIGHT: 1"},
+        {"screen 100000x100000",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile)
+                 << "SCREEN WIDTH: 100000\nSCREEN HEIGHT: 100000\n";
+         },
+         "SCREEN WIDTH 100000 is not from 640 to 4096", 100, true, "SCREEN HEIGHT: 100000"},
+        {"not numbers",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile) << "MUSIC VOLUME: LOUD\r\nFULL SCREEN: 0,5\r\n";
+         },
+         "MUSIC VOLUME \"LOUD\" is not a whole number from 0 to 100", 100, true,
+         "FULL SCREEN: 0,5"},
+        {"read-only file",
+         [](const fs::path& f) {
+             std::ofstream(f / kPlayerSettingsFile) << "MUSIC VOLUME: 40\r\n";
+             fs::permissions(f / kPlayerSettingsFile, fs::perms::owner_read);
+         },
+         nullptr, 40, false, nullptr},
+        {"read-only tree",
+         [](const fs::path& f) {
+             fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         nullptr, 100, false, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cTempDir temp;
+        const fs::path folder = temp.Path() / "tree";
+        fs::create_directory(folder);
+        ASSERT_NO_FATAL_FAILURE(c.spoil(folder));
+        const std::string before = fs::is_regular_file(folder / kPlayerSettingsFile)
+                                       ? temp.Read("tree/" + std::string(kPlayerSettingsFile))
+                                       : "";
+        cFakeHost host;
+        SetHost(&host);
+        SetOptionsFolder(folder);
+
+        sPlayerSettings settings = LoadPlayerSettings();
+        EXPECT_EQ(settings.musicVolume, c.music);
+        settings.soundVolume = 70;
+        EXPECT_EQ(SavePlayerSettings(settings), c.writable);
+        settings = LoadPlayerSettings();
+        EXPECT_EQ(settings.soundVolume, 70);  // held for the run where it was not written
+        EXPECT_EQ(settings.musicVolume, c.music);
+        settings.soundVolume = 60;
+        EXPECT_EQ(SavePlayerSettings(settings), c.writable);
+        EXPECT_EQ(LoadPlayerSettings().soundVolume, 60);
+
+        ASSERT_EQ(host.mDataFileReports.size(), 1u);
+        const std::string& line = host.mDataFileReports[0];
+        EXPECT_EQ(line.rfind((folder / kPlayerSettingsFile).string() + ": ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.named ? c.named : "read-only"), std::string::npos) << line;
+        if (!c.writable) {
+            EXPECT_NE(line.find("until the game ends"), std::string::npos) << line;
+        }
+        EXPECT_EQ(host.mDataNotices, host.mDataFileReports);
+
+        std::string after;
+        if (fs::is_regular_file(folder / kPlayerSettingsFile))
+            after = temp.Read("tree/" + std::string(kPlayerSettingsFile));
+        if (c.writable) {
+            const sPlayerSettings written = ReadPlayerSettingsText(after);
+            EXPECT_EQ(written.soundVolume, 60);
+            EXPECT_EQ(written.musicVolume, c.music);
+            EXPECT_NE(after.find(c.kept), std::string::npos);
+            // Every line but the sound volume's is the file's own.
+            if (!before.empty() && before.find("SOUND VOLUME") == std::string::npos) {
+                EXPECT_EQ(after.rfind(before, 0), 0u);
+            }
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        const fs::path file = folder / kPlayerSettingsFile;
+        std::error_code error;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>(fs::exists(fs::symlink_status(file)) ? 1 : 0,
+                                                  kPlayerSettingsFile))
+            << "left beside it";
+        fs::permissions(folder, fs::perms::owner_all, error);
+        fs::permissions(file, fs::perms::owner_all, error);
+        SetOptionsFolder({});
+        SetHost(nullptr);
+    }
 }
 
 // The README's key table under "## Flying": the first cell of each row, in order.

@@ -25,6 +25,8 @@
 #include "Plugins/FrontEnd/Solo/KeyTable.h"
 #include "Plugins/FrontEnd/Solo/SoloController.h"
 #include "Plugins/Network/LinkRoster/NetPlayerRegistry.h"
+#include "Plugins/PaneKit/FontManager.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/UnitCore/OccupantData.h"
 #include "tests/support/FrontEndKit.h"
 
@@ -621,6 +623,41 @@ TEST_F(SoloTest, BrokenMapsAndAircraftAreNotOfferedAndAnEmptyMenuNamesThem) {
         Frame();
     }
     EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
+// Why a menu is empty stands in the box of the choice's picture, broken between words to the box's
+// width in the data set's own font, a long file name after its folders' separators, never inside
+// a name.
+TEST_F(SoloTest, AnEmptyMenusReasonIsBrokenBetweenWordsToItsBox) {
+    // The test host reads no glyph's pixels: every character is as wide as its cell, six to the
+    // box's width, so no word here is wider than the box but the file's name.
+    constexpr char kCutMap[] = "Maps/Solo/Train/T.MAP: cut short; it has no start, so is not used";
+    std::strcpy(mHost.maps[1]->problem, kCutMap);  // TRAL: Allied training's only map left
+    mHost.maps.erase(mHost.maps.begin() + 2);      // TRBOTH
+    Start();
+    SetPluginDir(FRONTEND_FOLDER);  // the font sheets are read when first drawn or measured
+    ASSERT_TRUE(cFontManager::Instance()->LoadFontList());
+    ChooseGame("ALLIED TRAINING");
+    ASSERT_TRUE(Page()->IsCreated());
+    const cTextLabel* reason = Page()->ScenarioReason();
+    ASSERT_NE(reason, nullptr);
+    std::vector<std::string> lines(1);
+    for (char c : NarrowText(reason->Text())) {
+        if (c == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    EXPECT_GT(lines.size(), 8u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        int32_t width = 0;
+        ASSERT_TRUE(cFontManager::Instance()->MeasureLine(1112, 0, line, &width));
+        EXPECT_LE(width, reason->W()) << line;
+        if (!joined.empty() && joined.back() != '/') joined += ' ';
+        joined += line;
+    }
+    EXPECT_EQ(joined, kCutMap);
 }
 
 // A refused map is named on the setup page of every game its file names, also where another map

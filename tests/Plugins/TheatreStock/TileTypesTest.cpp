@@ -165,6 +165,46 @@ TEST_F(MapTileTest, SetUpReadsTheTextureFoldersTileFile) {
     EXPECT_EQ(map->GetTileKind(0, 1), kTileSolid);
 }
 
+// A tile file emptied, of random bytes or cut is named; the run goes on, a cut line undone and
+// the tile types before it kept.
+TEST_F(MapTileTest, ASpoiledTileFileIsNamedAndACutLineUndone) {
+    std::string noise(3000, '\0');
+    uint32_t seed = 7;
+    for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+    const struct {
+        const char* name;
+        std::string text;
+        const char* saying;  // "" when nothing is to be said
+    } kCases[] = {
+        {"emptied", "", "describes no tile type"},
+        {"random bytes", noise, "describes no tile type"},
+        {"cut in a sub-cell string", "TILE: 0 4\r\nTILE: 5 3 2 14", "cut short in line 2"},
+        {"cut in a key", "TILE: 0 4\r\nTILE: 1 1\r\nTIL", "cut short in line 3"},
+        {"cut before the kind", "TILE: 0 4\r\nTILE: 5 ", "cut short in line 2"},
+        {"whole, last line without a break", "TILE: 0 4\r\nTILE: 5 3 2 1401", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mHost.mDataFileReports.clear();
+        mTemp.Write("TEX/TILETYPE.DAT", c.text);
+        cMap* map = Make("TERRAINTEXTUREDIR: TEX\n");
+        mHost.textureId = [](int32_t, int32_t) { return 6; };
+        mHost.height = [](int32_t, int32_t) { return 0; };
+        ASSERT_TRUE(map->SetUpWorld());
+        std::vector<std::string> named;
+        for (const std::string& line : mHost.mDataFileReports)
+            if (line.find("TILETYPE.DAT: ") != std::string::npos) named.push_back(line);
+        if (!c.saying[0]) {
+            EXPECT_TRUE(named.empty()) << testing::PrintToString(named);
+            continue;
+        }
+        ASSERT_EQ(named.size(), 1u) << testing::PrintToString(named);
+        EXPECT_NE(named[0].find(c.saying), std::string::npos) << named[0];
+        // Tile type 5 is never flown half described: the height (the sea) decides.
+        EXPECT_EQ(map->GetTileKind(1000, 3000), kTileFree);
+    }
+}
+
 TEST_F(MapTileTest, WriterRoundTripsTheNamingKeys) {
     cMap* map = Make(
         "NAME: Long Range\nDESCRIPTION: over the sea\nMENUANIMATION: M.ANM\nMAPPIC: P.PCX\n"

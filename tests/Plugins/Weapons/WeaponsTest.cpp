@@ -70,6 +70,30 @@ TEST_F(WeaponsTest, UnknownNamesFallBackToTheGunAndAreLoggedCleanly) {
     EXPECT_EQ(none, nullptr);
 }
 
+// A weapon file gone from the folder is named where the player reads about files, not only in
+// the log; a name that is no file's (from a spoiled loadout or another machine) is only logged.
+TEST_F(WeaponsTest, AMissingWeaponFileIsNamedWithWhatFiresInstead) {
+    Weapons({{"GUN.WPN", "ROUNDS: 3\nPROJECTILE: BULLET\n"}});
+    ASSERT_NE(Make("MG12"), nullptr);
+    ASSERT_NE(Make("MG12"), nullptr);
+    ASSERT_NE(Make("LASER\nWPN = FORGED"), nullptr);
+    ASSERT_EQ(host.mDataFileReports.size(), 1u);
+    const std::string& line = host.mDataFileReports[0];
+    EXPECT_NE(line.find("Weapons\\MG12.WPN: missing; the weapon fires as GUN does"),
+              std::string::npos)
+        << line;
+    ASSERT_EQ(host.mDataNotices.size(), 1u);
+
+    Weapons({});
+    weapons = std::make_unique<cWeaponFactory>(&host, (mTemp.Path() / "None").string().c_str());
+    cIWeapon* none = nullptr;
+    EXPECT_FALSE(weapons->Create(&none, "MG20"));
+    ASSERT_EQ(host.mDataFileReports.size(), 2u);
+    EXPECT_NE(host.mDataFileReports[1].find("MG20.WPN: missing; there is no GUN.WPN either"),
+              std::string::npos)
+        << host.mDataFileReports[1];
+}
+
 TEST_F(WeaponsTest, FiringRateAllowsOneShotPerInterval) {
     struct sCase {
         const char* rateLine;

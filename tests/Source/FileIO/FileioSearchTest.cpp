@@ -182,6 +182,31 @@ TEST_F(FileioTest, LinksThatLeaveTheFolderAreRefused) {
     }
 }
 
+// A name that stands in the folder but leads to no file is named at its own place with what it
+// is, so that a search going on elsewhere does not call the file missing there.
+TEST_F(FileioTest, ALinkThatLeadsToNoFileIsNamedWithWhatStandsThere) {
+    const fs::path data = mTemp.Path() / "Data";
+    fs::create_directories(data);
+    fs::create_symlink("loop.txt", data / "loop.txt");
+    fs::create_symlink("gone.txt", data / "dangling.txt");
+    sFolder* folder = Folder("Data");
+    fileio_forget_reports_for_tests();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sfopen(folder, "loop.txt", "rb"), nullptr);
+    EXPECT_FALSE(fileio_last_refusal().empty());
+    EXPECT_EQ(sfopen(folder, "dangling.txt", "rb"), nullptr);
+    EXPECT_EQ(sfopen(folder, "absent.txt", "rb"), nullptr);
+    EXPECT_TRUE(fileio_last_refusal().empty());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Data/loop.txt: its name is a loop of symbolic links\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Data/dangling.txt: it is a symbolic link to gone.txt, which is not "
+                        "there\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("absent.txt"), std::string::npos) << said;
+}
+
 TEST_F(FileioTest, AFolderReachedThroughALinkStaysInsideItsBase) {
     // The base is a game folder inside the temporary one; the secret lies beside it.
     mTemp.Write("secret.txt", "x");

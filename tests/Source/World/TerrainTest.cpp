@@ -134,6 +134,33 @@ TEST_F(TerrainTest, DamagedBlocksAreNamedOnceAndBlocksBeyondTheDataAreNot) {
             at + "T006000.FTC: the ground texture file is missing; the block uses texture 1\n");
 }
 
+// A ground texture file of random bytes is whole in length: its ids that name no texture of
+// the set are what tells it, and the file is named with them.
+TEST_F(TerrainTest, GroundTextureIdsThatNameNoTextureAreNamed) {
+    Put("T000000.FTD", TerrainFtdBytes(Flat(0), 100));
+    Put("T001000.FTD", TerrainFtdBytes(Flat(0), 100));
+    std::mt19937 random(11);
+    std::vector<uint16_t> noise(32 * 32), whole(32 * 32);
+    for (uint16_t& id : noise) id = uint16_t(random());
+    for (size_t i = 0; i < whole.size(); ++i)  // every bit but the id's own may be set
+        whole[i] = uint16_t(1 + i % 20) | uint16_t(0xFE00 & random());
+    Put("T000000.FTC", TerrainFtcBytes(whole));
+    Put("T001000.FTC", TerrainFtcBytes(noise));
+    terrain_setup();
+    terrain_set_largest_ground_id(20);
+    fileio_forget_reports_for_tests();
+    testing::internal::CaptureStderr();
+    terrain_load_block(0, 0, 0, 0);
+    terrain_load_block(1, 0, 0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    terrain_set_largest_ground_id(kTerrainIdMask);
+    EXPECT_EQ(said.find("T000000.FTC"), std::string::npos) << said;
+    EXPECT_NE(said.find("SimHost: " + Folder() + "T001000.FTC: "), std::string::npos) << said;
+    EXPECT_NE(said.find(" of its 1024 ground texture ids name no texture (1 to 20 are"),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(TerrainTest, SetUpTakesTheTileSizeOfTheOriginBlock) {
     Put("T000000.FTD", TerrainFtdBytes(Flat(0), 50));
     terrain_setup();

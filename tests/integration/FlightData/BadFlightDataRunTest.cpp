@@ -46,7 +46,7 @@ std::string RandomBytes(size_t size, uint32_t seed) {
     return noise;
 }
 
-enum class eSpoil { kCutInHalf, kDelete, kEmpty, kRandom };
+enum class eSpoil { kCutInHalf, kDelete, kEmpty, kRandom, kLinkLoop };
 
 struct sFlightCase {
     const char* name;
@@ -120,6 +120,29 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
          eSpoil::kRandom,
          {"SimHost: Plugins/TheatreStock/FF01A.TXT: ", "not text", "page is blank"},
          true},
+        // The guns fire as the default gun does; the player reads why, not only a log.
+        {"the guns' weapon file deleted",
+         "Plugins/Weapons/MG12.WPN",
+         eSpoil::kDelete,
+         {"SimHost: Plugins/Weapons/MG12.WPN: missing; the weapon fires as GUN does"},
+         true},
+        // Read whole, yet wrong: the ground's kinds and textures, named where the format tells.
+        {"the tile types emptied",
+         "Terrain/TILETYPE.DAT",
+         eSpoil::kEmpty,
+         {"SimHost: Terrain/TILETYPE.DAT: ", "describes no tile type", "from its height alone"},
+         true},
+        {"a block's ground textures of random bytes",
+         "Terrain/T002002.FTC",
+         eSpoil::kRandom,
+         {"SimHost: Terrain/T002002.FTC: ", "ground texture ids name no texture"},
+         true},
+        // Named where it stands, not as missing from the shapes' folder searched after it.
+        {"the fuselage's shape a loop of links",
+         "Plugins/UnitPlane/P51D/P51D.FSD",
+         eSpoil::kLinkLoop,
+         {"SimHost: Plugins/UnitPlane/P51D/P51D.FSD: its name is a loop of symbolic links"},
+         true},
         {"the aircraft's skin cut short",
          "Plugins/UnitPlane/P51D/P51DSKIN.SUR",
          eSpoil::kCutInHalf,
@@ -141,6 +164,7 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
             Replace(file, RandomBytes(size_t(fs::file_size(file)), 11));
         else
             fs::remove(file);
+        if (c.spoil == eSpoil::kLinkLoop) fs::create_symlink(file.filename(), file);
 
         cGameWindow w(Tree() / "Plugins" / "FrontEnd", "bad-flight-");
         std::string error;
@@ -160,6 +184,8 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
         }
         const std::vector<std::string> lines = LinesNaming(c.file);
         ASSERT_EQ(lines.size(), 1u) << w.Errors();
+        EXPECT_TRUE(LinesNaming("SHAPES/" + fs::path(c.file).filename().string()).empty())
+            << w.Errors();
         for (const char* words : c.saying)
             EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
         // A quit request ends the program, the fatal box up or the flight running.

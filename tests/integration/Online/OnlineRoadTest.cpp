@@ -6,6 +6,8 @@
 // rows in the listener's database. A second case kills one player mid-game: the other plays on and
 // the server goes on serving.
 // A third has a player whose copy of the game's map is cut short: its page names the file.
+// Two more, a free for all and an engagement, have an Allied host and an Axis joiner read each
+// other's chat lines, and their own, off their pictures.
 //
 // On a failure each player's last picture and the server's log are kept (under
 // VANTOREL_KEEP_SHOTS when it is set, else in "OnlineRoadTest-kept" in the working folder) and
@@ -33,6 +35,7 @@
 #include "tests/MatchServer/SessionClient.h"
 #include "tests/SqlListener/ChildProcess.h"
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/Online/ScreenText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -115,14 +118,14 @@ class OnlineRoadTest : public TempDirTest {
         }
         mTemp.Write("server.cfg", "SCORE HOST: 127.0.0.1\nSCORE PORT: " +
                                       std::to_string(mListener.Port()) + "\n");
-        mPort = FreeLoopbackPort();
         mServer = std::make_unique<cServerRun>(
             MATCH_SERVER, mTemp.Path(),
-            std::vector<std::string>{"-nokill", "-port", std::to_string(mPort), "-pass", kPassword,
-                                     "-config", "server.cfg"});
+            std::vector<std::string>{"-nokill", "-port", "0", "-pass", kPassword, "-config",
+                                     "server.cfg"});
         std::string password;
         if (!mServer->Address(&mInstance, &password, kServerMs) ||
-            mServer->WaitForLine("106", kServerMs).empty()) {
+            mServer->WaitForLine("106", kServerMs).empty() ||
+            (mPort = mServer->ListeningPort(kServerMs)) == 0) {
             *error = "the server did not start:\n" + mServer->Stderr();
             return false;
         }
@@ -143,7 +146,8 @@ class OnlineRoadTest : public TempDirTest {
             if (entry.is_directory() || name == "SimHost" || name.rfind("COLS.", 0) == 0)
                 fs::copy(entry.path(), player.tree / name, fs::copy_options::recursive);
         }
-        std::ofstream(player.tree / "gameopts.net") << "NAME: Road test\nMAP: FF01\nTIME: 1\n";
+        std::ofstream(player.tree / "gameopts.net")
+            << "NAME: Road test\nMAP: " << mMap << "\nTIME: 1\n";
         if (spoil) spoil(player.tree);
         std::ofstream(player.tree / "playeropts.net")
             << "SIDE: " << pilot.side << "\nJOIN: CREATE\n";
@@ -318,6 +322,8 @@ class OnlineRoadTest : public TempDirTest {
         return false;
     }
 
+    // The game's map.
+    std::string mMap = "FF01";
     cListenerProcess mListener;
     fs::path mDatabase;
     uint16_t mPort = 0;
@@ -485,6 +491,102 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
                      "the other player still flying"));
     survivor.Keep(KeptShotsFolder(mTemp.Path()), "flying-on-alone");
     ASSERT_TRUE(Step(!mServer->Wait(0), "the server serving"));
+}
+
+// Chat across the sides: an Allied host and an Axis joiner each type a line in the briefing's
+// chat panel and another in flight, and each reads both lines off its own picture, in the font
+// and colour of the panel's log and of the flight's chat log; in flight each also reads the line
+// its engine's start put there. In flight both fire their guns first, as players in a fight do:
+// the gun key must not take the chat log off the screen.
+class OnlineChatTest : public OnlineRoadTest {
+  protected:
+    static constexpr sPilot kAllied = {"Kestrel", 0}, kAxis = {"Falcon", 1};
+    // The briefing's chat panel: its entry line, and its log (the panel's log label).
+    static constexpr int32_t kEntryX = 200, kEntryY = 416;
+    static constexpr sScreenRegion kBriefingLog = {113, 347, 318, 58};
+    // The flight's chat log, its large size included.
+    static constexpr sScreenRegion kFlightLog = {5, 297, 418, 158};
+    static constexpr uint8_t kBriefingInk[3] = {255, 255, 255};
+    static constexpr uint8_t kFlightInk[3] = {255, 0, 0};
+
+    // The keys of a line and Return, which sends it.
+    static void Type(cGameWindow& w, const std::string& words) {
+        for (char c : words) w.Press(c == ' ' ? "space" : std::string(1, c).c_str());
+        w.Press("Return");
+    }
+    // Each player's picture shows every line, in the font and colour given.
+    bool EverybodyReads(const std::vector<std::string>& lines, int32_t fontId, sScreenRegion where,
+                        const uint8_t ink[3], const std::string& what) {
+        sScreenFont font;
+        if (!Step(LoadScreenFont(kImages, fontId, &font), "the font of " + what)) return false;
+        return Everybody(
+            [&](cGameWindow& w) {
+                return w.WaitUntil(
+                    [&] {
+                        const sShotImage shot = w.DesktopPicture();
+                        for (const std::string& line : lines)
+                            if (!ShowsText(shot, font, line, where, ink)) return false;
+                        return true;
+                    },
+                    20000);
+            },
+            what);
+    }
+
+    void ChatOnBothSides() {
+        // The Allied player makes the game and hosts it; the Axis player joins it after.
+        std::string error;
+        ASSERT_TRUE(StartServers(&error) || Stop(false, error));
+        for (const sPilot& pilot : {kAllied, kAxis}) {
+            ASSERT_TRUE(StartPlayer(pilot, &error) || Stop(false, error));
+            ASSERT_TRUE(Step(mPlayers.back().window->FindWindow(kLoadMs),
+                             std::string("the window of ") + pilot.name));
+            ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
+                             std::string(pilot.name) + " joining the game on its side"));
+        }
+        ASSERT_TRUE(Step(HostIndex() == 0, "the Allied player hosting the game"));
+        const fs::path shots = KeptShotsFolder(mTemp.Path());
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) { return w.WaitUntil([&] { return InBriefing(w); }, kScreenMs); },
+            "the briefing"));
+        cGameWindow& allied = Window(0);
+        cGameWindow& axis = Window(1);
+        allied.Click(kEntryX, kEntryY);
+        Type(allied, "tally ho");
+        axis.Click(kEntryX, kEntryY);
+        Type(axis, "roger");
+        ASSERT_TRUE(EverybodyReads({"Kestrel: tally ho", "Falcon: roger"}, 1112, kBriefingLog,
+                                   kBriefingInk, "both lines in the briefing's chat"));
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, mMap + "-briefing");
+
+        ASSERT_TRUE(Everybody(
+            [&](cGameWindow& w) {
+                return w.ClickUntil(kReadyX, kReadyY, [&] { return !InBriefing(w); });
+            },
+            "taking off"));
+        cGameWindow::Pause(3000);
+        for (sPlayer& player : mPlayers) player.window->Press("e");
+        for (sPlayer& player : mPlayers) player.window->Press("x");
+        ASSERT_TRUE(EverybodyReads({"Starting Engine 0"}, 3010, kFlightLog, kFlightInk,
+                                   "the engine's start in the flight's chat"));
+        allied.Press("space");
+        Type(allied, "bandits high");
+        axis.Press("space");
+        Type(axis, "going down");
+        ASSERT_TRUE(EverybodyReads({"Kestrel: bandits high", "Falcon: going down"}, 3010,
+                                   kFlightLog, kFlightInk, "both lines in the flight's chat"));
+        for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, mMap + "-flight");
+    }
+};
+
+TEST_F(OnlineChatTest, BothSidesReadEveryChatLineInAFreeForAll) {
+    mMap = "FF01";
+    ChatOnBothSides();
+}
+
+TEST_F(OnlineChatTest, BothSidesReadEveryChatLineInAnEngagement) {
+    mMap = "EN01";
+    ChatOnBothSides();
 }
 
 // The game's map file is cut short on the player's machine, so its catalogue refuses the map: the

@@ -2,12 +2,13 @@
 // real server: a join the server refuses (a pilot of that name is already in the game), the
 // port of the game to host held by another program, and a password file that cannot be used.
 // Each run is SimHost unseen (offscreen) in its own copy of the run tree; what counts is the
-// text of the box it shows, which its log holds as soon as the box is up. The box waits for
-// the player's OK; a quit request then ends the program.
+// text of the message it gives, which its log and its standard error hold. Unseen, it ends
+// after the message; a quit request ends it too.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -76,6 +77,15 @@ class OnlineTextsTest : public TempDirTest {
         return file.string();
     }
 
+    // An empty file only the user may read; its path.
+    std::string EmptyFile(const char* name) {
+        const fs::path file = mTemp.Path() / name;
+        std::ofstream{file};
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+        return file.string();
+    }
+
     void Start(const std::string& arguments) {
         const std::string command =
             "cd '" + Tree().string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
@@ -110,6 +120,23 @@ class OnlineTextsTest : public TempDirTest {
         mPid = -1;
     }
 
+    // With no display the program says why on its standard error and ends with status 1 at
+    // once: nobody could answer a box.
+    void EndsSaying(const std::string& text) {
+        const std::string line = "Vantorel Network Error: " + text;
+        int code = -1;
+        const bool ended = kernel_process_wait(mPid, uint32_t(kEndMs * kRunSlowdown), &code);
+        if (!ended) {
+            kill(mPid, SIGKILL);
+            kernel_process_wait(mPid, 10000, &code);
+        }
+        mPid = -1;
+        ASSERT_TRUE(ended) << "it waits for an answer nobody gives: " << Errors();
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(Errors().find(line), std::string::npos) << Errors();
+        EXPECT_NE(Log().find(line), std::string::npos) << Log();
+    }
+
     int mPid = -1;
 };
 
@@ -117,15 +144,15 @@ class OnlineTextsTest : public TempDirTest {
 // answered. The password came from a file only the player may read (a wrong one would have
 // been refused for that instead).
 TEST_F(OnlineTextsTest, AJoinRefusedForItsNameSaysWhy) {
-    mTemp.Write("server.cfg",
-                "SCORE HOST: 127.0.0.1\nSCORE PORT: " + std::to_string(FreeLoopbackPort()) + "\n");
-    const uint16_t port = FreeLoopbackPort();
-    cServerRun server(
-        MATCH_SERVER, mTemp.Path(),
-        {"-nokill", "-port", std::to_string(port), "-pass", kPassword, "-config", "server.cfg"});
+    mTemp.Write("server.cfg", "SCORE HOST: 127.0.0.1\nSCORE PORT: " +
+                                  std::to_string(RefusingLoopbackPort()) + "\n");
+    cServerRun server(MATCH_SERVER, mTemp.Path(),
+                      {"-nokill", "-port", "0", "-pass", kPassword, "-config", "server.cfg"});
     std::string instance, password;
     ASSERT_TRUE(server.Address(&instance, &password, kServerMs)) << server.Stderr();
     ASSERT_FALSE(server.WaitForLine("106", kServerMs).empty()) << server.Stderr();
+    const uint16_t port = server.ListeningPort(kServerMs);
+    ASSERT_NE(port, 0) << server.Stderr();
     cSessionClient first;
     ASSERT_EQ(first.Join(port, *GuidFromHex32(instance), kPassword), kDpOk);
     ASSERT_NE(first.CreatePlayer("Kestrel"), 0u);
@@ -144,19 +171,21 @@ TEST_F(OnlineTextsTest, AJoinRefusedForItsNameSaysWhy) {
 // Hosting on a port another program holds: the server started cannot open it, and the player
 // learns that the port is in use and how to choose another.
 TEST_F(OnlineTextsTest, APortInUseIsNamed) {
-    const uint16_t port = FreeLoopbackPort();
     const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(holder, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(listen(holder, 4), 0);
     struct sClosed {
         int fd;
         ~sClosed() { close(fd); }
     } closed{holder};
+    // A port the system picks, held from the start.
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(holder, 4), 0);
+    ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const uint16_t port = ntohs(at.sin_port);
 
     MakeTree();
     ASSERT_NO_FATAL_FAILURE(
@@ -165,10 +194,13 @@ TEST_F(OnlineTextsTest, APortInUseIsNamed) {
     EXPECT_NE(ReadAll(Tree() / "MatchServer.log").find("DPOpen returned"), std::string::npos);
 }
 
-// A password file others may read, or none at all: the start stops at once and says which,
-// before anything is looked for.
+// A password file others may read, one that holds no password or is no file at all: the start
+// stops at once and says which, before anything is looked for. Unmended the last four said one
+// sentence together, in a box only, and the program waited for a click nobody could give.
 TEST_F(OnlineTextsTest, APasswordFileThatCannotBeUsedIsRefused) {
     MakeTree();
+    const std::string pipe = (mTemp.Path() / "pipe.pass").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         const char* why;
         std::string file;
@@ -179,7 +211,13 @@ TEST_F(OnlineTextsTest, APasswordFileThatCannotBeUsedIsRefused) {
                                        fs::perms::group_read | fs::perms::others_read),
          "DPLAY error: Other users may read or change the password file"},
         {"missing", (mTemp.Path() / "none.pass").string(),
-         "DPLAY error: The password file given with +NETPASSFILE cannot be read"},
+         "DPLAY error: The password file given with +NETPASSFILE does not exist."},
+        {"empty", EmptyFile("empty.pass"),
+         "DPLAY error: The password file given with +NETPASSFILE is empty"},
+        {"a folder", mTemp.Path().string(),
+         "DPLAY error: The password file given with +NETPASSFILE is a folder"},
+        {"a named pipe", pipe,
+         "DPLAY error: The password file given with +NETPASSFILE is a named pipe"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.why);
@@ -187,7 +225,7 @@ TEST_F(OnlineTextsTest, APasswordFileThatCannotBeUsedIsRefused) {
         fs::remove(Tree() / "SimHostException.log", ignored);
         ASSERT_NO_FATAL_FAILURE(
             Start("NETWORKDPLAY +NETA 127.0.0.1 +NETPASSFILE " + c.file + " NAME:Anna"));
-        Told(c.text);
+        EndsSaying(c.text);
         EXPECT_EQ(Errors().find(kPassword), std::string::npos) << "the password was shown";
         EXPECT_EQ(Log().find(kPassword), std::string::npos) << "the password was logged";
     }

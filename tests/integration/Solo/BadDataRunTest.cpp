@@ -220,14 +220,18 @@ TEST_F(BadDataRunTest, AMissingMainMenuPictureIsNamedOnTheScreen) {
 struct sEmptyMenuCase {
     const char* name;
     std::function<void(const fs::path& tree)> spoil;
-    int32_t gameEntry;     // in the main menu's game list
-    const char* page;      // the setup page's image
-    sScreenRegion reason;  // the empty choice's column, where the page says why
+    int32_t gameEntry;  // in the main menu's game list
+    const char* page;   // the setup page's image
+    struct sColumn {
+        sScreenRegion all, name, picture;
+    } reason;  // the empty choice's column, and its name's and picture's boxes that say why
 };
 
 // The name and the picture of each choice, and the margins about them.
-constexpr sScreenRegion kScenarioBox = {22, 327, 164, 150};
-constexpr sScreenRegion kAircraftBox = {454, 327, 164, 150};
+constexpr sEmptyMenuCase::sColumn kScenarioBox = {
+    {0, 300, 190, 170}, {38, 327, 107, 15}, {44, 360, 96, 96}};
+constexpr sEmptyMenuCase::sColumn kAircraftBox = {
+    {450, 300, 170, 170}, {494, 327, 107, 15}, {500, 360, 96, 96}};
 constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
 constexpr sScreenRegion kNoticeRows = {190, 300, 260, 180};  // the band at the page's foot
 constexpr uint32_t kLoadMs = 90000;
@@ -325,11 +329,15 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
         // Nothing to choose, and the page says which file and why: in the notices' band, and
         // in the empty choice's own column.
         const bool named = w.WaitUntil([&] { return NoticePixels(w, page) >= 20; }, 8000);
-        const bool reasoned =
-            w.WaitUntil([&] { return ReasonPixels(w, page, c.reason) >= 60; }, 8000);
+        auto inBoxes = [&] {
+            return ReasonPixels(w, page, c.reason.name) + ReasonPixels(w, page, c.reason.picture);
+        };
+        const bool reasoned = w.WaitUntil([&] { return inBoxes() >= 60; }, 8000);
         w.Keep(KeptShotsFolder(mTemp.Path()), c.name, false);
         EXPECT_TRUE(named) << "no notice on the page\n" << w.Errors();
         EXPECT_TRUE(reasoned) << "no reason where the choice would be\n" << w.Errors();
+        // Within the boxes: no letter runs over their edges or beside them.
+        EXPECT_EQ(ReasonPixels(w, page, c.reason.all), inBoxes());
         // FLY starts no flight: the page stays.
         w.Click(338 + 57, 11 + 15);
         w.Park();
@@ -378,6 +386,35 @@ TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder)
           "Plugins/FrontEnd/FrontEnd.DLL: the plug-in could not be loaded: libUnitCore.so is "
           "missing"},
          true},
+        // Of the right size, their loaded part zeros or noise: the sums of the tree tell.
+        {"shared library's loaded part zeros",
+         [](const fs::path& t) { ZerosFrom(t / "lib" / "libUnitCore.so", 97313); },
+         "lib/libUnitCore.so",
+         {"Plugins/UnitPlane/UnitPlane.DLL: the plug-in could not be loaded: lib/libUnitCore.so: "
+          "spoiled (what is loaded of it differs from the module this tree was built with"},
+         true},
+        {"plug-in's loaded part random bytes",
+         [](const fs::path& t) {
+             const fs::path module = t / "Plugins" / "UnitStructure" / "UnitStructure.DLL";
+             std::string bytes = ReadAll(module);
+             std::mt19937 random(3);
+             for (size_t at = 70000; at < 80000; ++at) bytes[at] = char(random());
+             Replace(module, bytes);
+         },
+         "UnitStructure.DLL",
+         {"Plugins/UnitStructure/UnitStructure.DLL: the plug-in could not be loaded: "
+          "Plugins/UnitStructure/UnitStructure.DLL: spoiled ("},
+         false},
+        // Without the sums, a module is tried in a process of its own before it is mapped.
+        {"shared library's loaded part zeros, the sums gone",
+         [](const fs::path& t) {
+             fs::remove(t / "MODULES.SUM");
+             ZerosFrom(t / "lib" / "libUnitCore.so", 97313);
+         },
+         "lib/libUnitCore.so",
+         {"the plug-in could not be loaded: lib/libUnitCore.so: loading it on trial ended in a "
+          "segmentation fault"},
+         true},
         {"text bank of random bytes",
          [](const fs::path& t) {
              std::mt19937 random(7);
@@ -417,8 +454,9 @@ TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder)
     }
 }
 
-// The box that says why the game could not start is as wide as its longest line: that line,
-// naming the modules that did not load, is broken so that the box stays on the screen.
+// The box that says why the game could not start, in words of its own, is as wide as its longest
+// line: that line, naming the modules that did not load, is broken so that the box stays on the
+// screen.
 TEST_F(BadDataRunTest, TheFatalBoxStaysWithinTheScreen) {
     cXDisplay x;
     std::string error;
@@ -427,15 +465,21 @@ TEST_F(BadDataRunTest, TheFatalBoxStaysWithinTheScreen) {
     fs::remove_all(mTemp.Path() / "tree" / "lib");
     ASSERT_NO_FATAL_FAILURE(Start("DISPLAY='" + x.Name() + "'"));
     cXDisplay::sPlace box;
-    ASSERT_TRUE(x.FindTitled("Vantorel Network Error", 60000 * kRunSlowdown, &box))
+    ASSERT_TRUE(x.FindTitled("Vantorel Start-up Error", 60000 * kRunSlowdown, &box))
         << "no box\n"
         << ReadAll(Stderr());
     EXPECT_GE(box.x, 0) << box.w << " wide";
     EXPECT_LE(box.x + box.w, x.ScreenW()) << box.w << " wide";
     EXPECT_GE(box.y, 0) << box.h << " high";
     EXPECT_LE(box.y + box.h, x.ScreenH()) << box.h << " high";
-    // The reason it gives is whole on the standard error, one line as ever.
-    EXPECT_NE(ReadAll(Stderr()).find("(no plug-in provides the front end; "), std::string::npos);
+    // The reason it gives is whole on the standard error, one line as ever, after the box's own
+    // words: loading stopped, nothing of a server.
+    const std::string said = ReadAll(Stderr());
+    EXPECT_NE(said.find("Vantorel Start-up Error: Vantorel could not load all the parts it needs, "
+                        "and cannot start.\n(no plug-in provides the front end; "),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Server"), std::string::npos) << said;
     ASSERT_EQ(kill(mPid, SIGTERM), 0);
     int code = -1;
     ASSERT_TRUE(kernel_process_wait(mPid, 20000 * kRunSlowdown, &code)) << "it hung";

@@ -97,4 +97,33 @@ TEST_F(OptionsRoadTest, EachPageOpensKeepsItsChangeAndTheScreenFollowsAtTheNextS
     mW.Kill();
 }
 
+// The keys the program's other pages and questions take: Escape leaves an options page as BACK
+// does and answers the exit question as CANCEL does; Return answers it as EXIT does, and the
+// program ends.
+TEST_F(OptionsRoadTest, EscapeLeavesAnOptionsPageAndReturnAnswersTheExitQuestion) {
+    CopyRunTree(kGame, Tree());
+    fs::create_symlink(SIMHOST_PATH, Tree() / "SimHost");
+    std::string error;
+    ASSERT_TRUE(mW.StartDisplay(&error)) << error;
+    ASSERT_TRUE(StartGame());
+    ASSERT_TRUE(ReachMainMenu(mW, kLoadMs)) << mW.Errors();
+    auto pressUntil = [&](const char* key, const std::function<bool()>& shown) {
+        mW.Press(key);
+        return mW.WaitUntil(shown, kChangeMs);
+    };
+    // The two pictures share their ground: each is told by what only it shows, the question's
+    // box and the menu's bar.
+    auto asked = [&] { return mW.Shows("exitdesk.pcx", {{120, 150, 400, 160}}); };
+    auto menu = [&] { return mW.Shows("mainmenu.pcx", {{0, 0, 640, 60}}) && !asked(); };
+
+    ASSERT_TRUE(OpenPage(kOptionsSound)) << "sound";
+    EXPECT_TRUE(pressUntil("Escape", menu)) << "Escape on the page";
+    ASSERT_TRUE(mW.ClickUntil(548, 26, asked)) << "the exit question";
+    EXPECT_TRUE(pressUntil("Escape", menu)) << "Escape on the question";
+    ASSERT_TRUE(mW.ClickUntil(548, 26, asked)) << "the exit question again";
+    mW.Press("Return");
+    ASSERT_TRUE(mW.WaitEnd(kChangeMs)) << "Return on the question";
+    EXPECT_EQ(mW.ExitCode(), 0) << mW.Errors();
+}
+
 }  // namespace

@@ -14,13 +14,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/FlightScreen.h"
+#include "tests/integration/Solo/GameCpu.h"
 #include "tests/integration/Solo/StatusBar.h"
 #include "tests/integration/SoloRoad.h"
 #include "tests/support/CircuitPilot.h"
@@ -42,118 +42,11 @@ class SoloFlightTest : public TempDirTest {
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
     void Keep(const std::string& name, bool again = true) { mW.Keep(ShotFolder(), name, again); }
 
-    int32_t ReadNumber(sBarNumber number) { return ReadBarNumber(mW, mRollers, number); }
+    int32_t ReadNumber(sBarNumber number) { return mScreen.Number(number); }
 
     // What the player reads off the screen in one look (its time is the caller's).
     using sLook = sPilotLook;
-    // The ground is green or brown and the sea and the river a dark blue; the sky is a light
-    // blue and its clouds white, and the sun's glow and its flare, warm as some of them are, are
-    // bright in every colour.
-    static bool Ground(const uint8_t* p) {
-        const bool land =
-            (p[1] > p[2] + 8 || p[0] > p[2] + 8) && std::min({p[0], p[1], p[2]}) < 150;
-        const bool water = p[0] < 60 && p[1] < 100 && p[2] > p[1];
-        return land || water;
-    }
-    sLook LookOnce() {
-        mW.Look();
-        sLook look;
-        look.mph = ReadNumber(kSpeedMph);
-        look.feet = ReadNumber(kAltitudeFt);
-        look.heading = ReadNumber(kHeading);
-        const sShotImage picture = mW.DesktopPicture();
-        // The ground's upper edge in columns left and right of the sight.
-        std::vector<std::pair<double, double>> edge;
-        int32_t allSky = 0, allGround = 0;
-        for (int32_t x = 40; x <= 600; x += 40) {
-            if (x > 240 && x < 400) continue;
-            // The trim settings stand in the lower right corner once a trim key was pressed.
-            const int32_t bottom = x > 480 ? 390 : 470;
-            int32_t y = 30;
-            while (y < bottom && !Ground(picture.At(x, y))) ++y;
-            if (y == 30)
-                ++allGround;
-            else if (y == bottom)
-                ++allSky;
-            else
-                edge.push_back({double(x), double(y)});
-        }
-        if (edge.size() >= 4) {
-            // The median of the slopes between pairs of columns: a dark patch or a light
-            // runway in one column does not tip the line.
-            std::vector<double> slopes, levels;
-            for (size_t i = 0; i < edge.size(); ++i)
-                for (size_t j = i + 1; j < edge.size(); ++j)
-                    slopes.push_back((edge[j].second - edge[i].second) /
-                                     (edge[j].first - edge[i].first));
-            std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
-            const double slope = slopes[slopes.size() / 2];
-            for (auto [x, y] : edge) levels.push_back(y + slope * (320.0 - x));
-            std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
-            const double atCentre = levels[levels.size() / 2];
-            look.horizon = look.edge = true;
-            const double tilt = std::atan(slope);
-            look.bankDeg = tilt * kDegreesPerRadian;
-            // The nose's angle is the sight's distance from the line, across it: in a bank the
-            // distance straight down the picture is longer.
-            look.noseDeg = (atCentre - 240.0) * kDegPerPixel * std::cos(tilt);
-            if (std::fabs(look.bankDeg) < 6.0)
-                look.runwayAsideM = RunwayAside(picture, atCentre, look);
-        } else if (allSky > allGround) {
-            look.horizon = true;  // only sky: the nose well up, the bank unknown
-            look.bankDeg = mLastBankDeg;
-            look.noseDeg = 30.0;
-        } else if (allGround > 0) {
-            look.horizon = true;
-            look.bankDeg = mLastBankDeg;
-            look.noseDeg = -30.0;
-        }
-        if (edge.size() >= 4) mLastBankDeg = look.bankDeg;
-        return look;
-    }
-
-    // Where the runway ahead puts the aircraft, metres right of its line, from the tarmac's grey
-    // in the rows well below the horizon: the runway nearest the sight in each row (its white
-    // dashes bridged), the ground's distance at that row from the height, and the runway's
-    // heading against the aircraft's. NaN when no runway is in sight.
-    double RunwayAside(const sShotImage& picture, double horizonY, const sLook& look) const {
-        const double heightM = (look.feet - mFieldFeet) * 0.3048;
-        if (mFieldFeet < 0 || heightM < 10.0) return std::numeric_limits<double>::quiet_NaN();
-        auto tarmac = [&](int32_t x, int32_t y) {
-            const uint8_t* p = picture.At(x, y);
-            return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 35 &&
-                   p[0] < 140;
-        };
-        const double focal = kDegreesPerRadian / kDegPerPixel;
-        const double turned = std::sin((look.heading - mRunwayHeading) / kDegreesPerRadian);
-        std::vector<double> asides;
-        for (int32_t y = int32_t(horizonY) + 60; y < 470; y += 10) {
-            // The row's grey stretches, gaps of a dash or less bridged.
-            std::vector<std::pair<int32_t, int32_t>> stretches;
-            // The trim settings stand in the lower right corner.
-            const int32_t right = y > 390 ? 480 : 640;
-            for (int32_t x = 0; x < right; ++x) {
-                if (!tarmac(x, y)) continue;
-                if (stretches.empty() || x - stretches.back().second > 8)
-                    stretches.push_back({x, x});
-                else
-                    stretches.back().second = x;
-            }
-            double nearest = -1.0;
-            for (auto [from, to] : stretches) {
-                const double middle = (from + to) / 2.0;
-                if (to - from >= 8 &&
-                    (nearest < 0.0 || std::fabs(middle - 320.0) < std::fabs(nearest - 320.0)))
-                    nearest = middle;
-            }
-            if (nearest < 0.0) continue;
-            const double forwardM = heightM * focal / (y - horizonY);
-            asides.push_back(-(heightM * (nearest - 320.0) / (y - horizonY) + forwardM * turned));
-        }
-        if (asides.size() < 4) return std::numeric_limits<double>::quiet_NaN();
-        std::nth_element(asides.begin(), asides.begin() + asides.size() / 2, asides.end());
-        return asides[asides.size() / 2];
-    }
+    sLook LookOnce() { return mScreen.Look(); }
 
     // From the start of the program to its main menu, and on into the flight.
     bool RoadToTheFlight() { return ReachMainMenu(mW, kLoadMs) && FlightFromTheMenu(); }
@@ -163,12 +56,8 @@ class SoloFlightTest : public TempDirTest {
     // Escape, the question, and yes: back to the main menu.
     bool LeaveFlight() { return ::LeaveFlight(mW, kLoadMs); }
 
-    static constexpr double kDegPerPixel = 0.15;
-    double mLastBankDeg = 0.0;
-    int32_t mFieldFeet = -1, mRunwayHeading = 0;  // read on the runway before the start
     cGameWindow mW{kImages, "flight-"};
-    sShotImage mRollers = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "rollers.pcx");
-    sShotImage mTopBar = ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "topbar.pcx");
+    cFlightScreen mScreen{mW, ReadShotPcx(kGame / "Plugins" / "UnitPlane" / "rollers.pcx")};
 };
 
 // A key of the pilot's through the real window: a trim notch ("Control_L+KP_2") and the other
@@ -210,8 +99,8 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     Keep("01-on-the-runway", false);
     // The keypad's digits are the trim keys with Num Lock on.
     mW.Press("Num_Lock");
-    const int32_t field = mFieldFeet = look.feet;
-    mRunwayHeading = look.heading;
+    const int32_t field = look.feet;
+    mScreen.SetField(look.feet, look.heading);
     cCircuitPilot pilot(field, look.heading);
     cPilotKeys keys([&](const char* key, bool down) { mW.Hold(key, down); });
     mW.Press("e");
@@ -223,9 +112,10 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     // The pilot keeps the game's time: its keys are held for what the game flies meanwhile.
     const auto start = tClock::now();
     const auto flown = [start] { return cGameWindow::WallSeconds(start); };
-    // Whether the game's clock kept to that: on a machine too busy for it the flight is not
-    // the pilot's nor the aircraft's to answer for.
+    // Whether the game's clock kept to that, and whether the game had the machine's time: on a
+    // machine too busy for it the flight is not the pilot's nor the aircraft's to answer for.
     cGameClock clock;
+    const cGameCpu cpu(mW.Pid());
     const auto passing = [&](uint32_t ms) {
         cGameWindow::PassGameTime(ms);
         keys.Expire(flown());
@@ -267,7 +157,15 @@ TEST_F(SoloFlightTest, FliesACircuitFromTheRunwayAndLandsWithTheKeys) {
     Keep("06-end");
     std::printf("the game's clock went about %.1f s in %.1f s, %.1f new pictures a second\n",
                 clock.GameSeconds(), clock.WallSeconds(), clock.PicturesPerSecond());
-    if (pilot.Phase() != cCircuitPilot::kDone && clock.Starved()) GTEST_SKIP() << clock.Said();
+    std::printf("%s\n", cpu.Said().c_str());
+    // A picture that stopped or crawled while the game had the CPU is the game's fault: a hang
+    // mid-circuit, or frames too slow to fly by.
+    if (pilot.Phase() != cCircuitPilot::kDone && clock.Starved()) {
+        if (cpu.Starved()) GTEST_SKIP() << clock.Said() << "; " << cpu.Said();
+        FAIL() << "the picture did not keep moving though the game had the CPU: " << clock.Said()
+               << "; " << cpu.Said() << "\n"
+               << mW.Errors();
+    }
     // The pilot's log went to the output look by look.
     EXPECT_EQ(pilot.Phase(), cCircuitPilot::kDone);
     EXPECT_TRUE(pilot.TurnedOut() && pilot.TurnedIn());

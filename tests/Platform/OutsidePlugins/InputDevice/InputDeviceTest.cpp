@@ -165,7 +165,7 @@ TEST_F(InputDeviceTest, HeldKeysRampTheStickAndRudderAndReleasedOnesCentreThem) 
     }
 }
 
-TEST_F(InputDeviceTest, XIsTheTriggerAndSpaceIsNot) {
+TEST_F(InputDeviceTest, XIsTheTriggerAndSpaceAndCtrlXAreNot) {
     joy_script_set_count(0);
     device.Activate(7);
     host.Hold(VK_SPACE, true);
@@ -174,6 +174,10 @@ TEST_F(InputDeviceTest, XIsTheTriggerAndSpaceIsNot) {
     host.Hold('X', true);
     Frames(1);
     EXPECT_FLOAT_EQ(values[7], 1.0f);
+    host.Hold(VK_CONTROL, true);
+    Frames(1);
+    EXPECT_FLOAT_EQ(values[7], 0.0f);  // the chat log's size
+    host.Hold(VK_CONTROL, false);
     host.Hold('X', false);
     Frames(1);
     EXPECT_FLOAT_EQ(values[7], 0.0f);

@@ -33,12 +33,12 @@ struct sPlayer {
 class GameRounds : public TempDirTest {
   protected:
     void SetUp() override {
-        mPort = FreeLoopbackPort();
-        std::vector<std::string> args = {"-nokill", "-port", std::to_string(mPort), "-pass",
-                                         kPassword};
+        std::vector<std::string> args = {"-nokill", "-port", "0", "-pass", kPassword};
         for (const std::string& a : NoScoreListener(mTemp.Path())) args.push_back(a);
         mServer = std::make_unique<cServerRun>(MATCH_SERVER, mTemp.Path(), args);
         ASSERT_FALSE(mServer->WaitForLine("106", kWaitMs).empty()) << mServer->Stderr();
+        mPort = mServer->ListeningPort();
+        ASSERT_NE(mPort, 0) << mServer->Stderr();
     }
 
     // A player in the game, ready for the player data as the host's load thread leaves it.

@@ -1,4 +1,6 @@
 // The network-game networker against the scripted match server on loopback.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,8 +225,8 @@ TEST(LinkDirectTokens, PasswordFromAFileOnlyTheUserMayRead) {
          nullptr},
         {"the group may change", "Secret\n", kOwn | fs::perms::group_write, eFault::kOpenToOthers,
          false, nullptr},
-        {"empty", "", kOwn, eFault::kUnreadable, false, nullptr},
-        {"an empty first line", "\nSecret\n", kOwn, eFault::kUnreadable, false, nullptr},
+        {"empty", "", kOwn, eFault::kEmpty, false, nullptr},
+        {"an empty first line", "\nSecret\n", kOwn, eFault::kEmpty, false, nullptr},
     };
     int n = 0;
     for (const auto& c : kCases) {
@@ -245,9 +247,16 @@ TEST(LinkDirectTokens, PasswordFromAFileOnlyTheUserMayRead) {
             EXPECT_TRUE(t.password.empty());
         }
     }
-    for (const std::string& path : {(temp.Path() / "none").string(), temp.Path().string()}) {
+    // What is no file at all, each for its own reason.
+    const fs::path pipe = temp.Path() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, eFault> kNoFile[] = {
+        {(temp.Path() / "none").string(), eFault::kMissing},
+        {temp.Path().string(), eFault::kFolder},
+        {pipe.string(), eFault::kNotPlain}};
+    for (const auto& [path, fault] : kNoFile) {
         const char* words[] = {"-NETPASSFILE", path.c_str()};
-        EXPECT_EQ(ReadDirectTokens(2, words).passwordFile, eFault::kUnreadable) << path;
+        EXPECT_EQ(ReadDirectTokens(2, words).passwordFile, fault) << path;
     }
 }
 

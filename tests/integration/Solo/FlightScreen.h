@@ -1,0 +1,167 @@
+#pragma once
+// What a player reads off the flight screen through the real window in the open cockpit view
+// (F1, then Backspace: the view over the nose with the gunsight and the status bar): the bar's
+// speed, height and heading, the horizon's tilt and where the sight stands against it, and a
+// runway seen ahead.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "Include/Units.h"
+#include "tests/integration/GameWindow.h"
+#include "tests/integration/Solo/StatusBar.h"
+#include "tests/support/CircuitPilot.h"
+
+class cFlightScreen {
+  public:
+    // The view's scale at the sight, and the sight's place in the 640 x 480 picture.
+    static constexpr double kDegPerPixel = 0.15;
+    static constexpr int32_t kSightX = 320, kSightY = 240;
+
+    cFlightScreen(cGameWindow& w, sShotImage rollers) : mW(w), mRollers(std::move(rollers)) {}
+
+    int32_t Number(sBarNumber number) { return ReadBarNumber(mW, mRollers, number); }
+
+    // The field's height and the runway's heading, read on the runway before the start: the
+    // runway's place ahead is worked out from them.
+    void SetField(int32_t feet, int32_t runwayHeading) {
+        mFieldFeet = feet;
+        mRunwayHeading = runwayHeading;
+    }
+
+    // The ground is green or brown and the sea and the river a dark blue; the sky is a light
+    // blue and its clouds white, and the sun's glow and its flare, warm as some of them are, are
+    // bright in every colour.
+    static bool Ground(const uint8_t* p) {
+        const bool land =
+            (p[1] > p[2] + 8 || p[0] > p[2] + 8) && std::min({p[0], p[1], p[2]}) < 150;
+        const bool water = p[0] < 60 && p[1] < 100 && p[2] > p[1];
+        return land || water;
+    }
+    // The runway's tarmac: a middling grey.
+    static bool Tarmac(const uint8_t* p) {
+        return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 35 && p[0] < 140;
+    }
+
+    // One look: a new picture and what it shows (its time is the caller's).
+    sPilotLook Look() {
+        mW.Look();
+        sPilotLook look;
+        look.mph = Number(kSpeedMph);
+        look.feet = Number(kAltitudeFt);
+        look.heading = Number(kHeading);
+        mPicture = mW.DesktopPicture();
+        const sShotImage& picture = mPicture;
+        mHorizonY = std::numeric_limits<double>::quiet_NaN();
+        // The ground's upper edge in columns left and right of the sight.
+        std::vector<std::pair<double, double>> edge;
+        int32_t allSky = 0, allGround = 0;
+        for (int32_t x = 40; x <= 600; x += 40) {
+            if (x > 240 && x < 400) continue;
+            // The trim settings stand in the lower right corner once a trim key was pressed.
+            const int32_t bottom = x > 480 ? 390 : 470;
+            int32_t y = 30;
+            while (y < bottom && !Ground(picture.At(x, y))) ++y;
+            if (y == 30)
+                ++allGround;
+            else if (y == bottom)
+                ++allSky;
+            else
+                edge.push_back({double(x), double(y)});
+        }
+        if (edge.size() >= 4) {
+            // The median of the slopes between pairs of columns: a dark patch or a light
+            // runway in one column does not tip the line.
+            std::vector<double> slopes, levels;
+            for (size_t i = 0; i < edge.size(); ++i)
+                for (size_t j = i + 1; j < edge.size(); ++j)
+                    slopes.push_back((edge[j].second - edge[i].second) /
+                                     (edge[j].first - edge[i].first));
+            std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+            const double slope = slopes[slopes.size() / 2];
+            for (auto [x, y] : edge) levels.push_back(y + slope * (double(kSightX) - x));
+            std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+            const double atCentre = levels[levels.size() / 2];
+            look.horizon = look.edge = true;
+            const double tilt = std::atan(slope);
+            look.bankDeg = tilt * kDegreesPerRadian;
+            // The nose's angle is the sight's distance from the line, across it: in a bank the
+            // distance straight down the picture is longer.
+            look.noseDeg = (atCentre - double(kSightY)) * kDegPerPixel * std::cos(tilt);
+            mHorizonY = atCentre;
+            if (std::fabs(look.bankDeg) < 6.0) look.runwayAsideM = RunwayAside(atCentre, look);
+        } else if (allSky > allGround) {
+            look.horizon = true;  // only sky: the nose well up, the bank unknown
+            look.bankDeg = mLastBankDeg;
+            look.noseDeg = 30.0;
+        } else if (allGround > 0) {
+            look.horizon = true;
+            look.bankDeg = mLastBankDeg;
+            look.noseDeg = -30.0;
+        }
+        if (edge.size() >= 4) mLastBankDeg = look.bankDeg;
+        return look;
+    }
+    // The last look's picture, and the horizon's height at the sight in it (NaN when unseen).
+    const sShotImage& Picture() const { return mPicture; }
+    double HorizonY() const { return mHorizonY; }
+
+    // Where the runway ahead puts the aircraft, metres right of its line, from the tarmac's grey
+    // in the rows well below the horizon: the runway nearest the sight in each row (its white
+    // dashes bridged), the ground's distance at that row from the height, and the runway's
+    // heading against the aircraft's. NaN when no runway is in sight.
+    double RunwayAside(double horizonY, const sPilotLook& look) const {
+        const double heightM = (look.feet - mFieldFeet) * 0.3048;
+        if (mFieldFeet < 0 || heightM < 10.0) return std::numeric_limits<double>::quiet_NaN();
+        const double focal = kDegreesPerRadian / kDegPerPixel;
+        const double turned = std::sin((look.heading - mRunwayHeading) / kDegreesPerRadian);
+        std::vector<double> asides;
+        for (int32_t y = int32_t(horizonY) + 60; y < 470; y += 10) {
+            double nearest = 0.0;
+            if (!NearestTarmac(y, &nearest)) continue;
+            const double forwardM = heightM * focal / (y - horizonY);
+            asides.push_back(
+                -(heightM * (nearest - double(kSightX)) / (y - horizonY) + forwardM * turned));
+        }
+        if (asides.size() < 4) return std::numeric_limits<double>::quiet_NaN();
+        std::nth_element(asides.begin(), asides.begin() + asides.size() / 2, asides.end());
+        return asides[asides.size() / 2];
+    }
+
+    // The middle of the grey stretch nearest the sight in a row of the last picture (gaps of a
+    // dash or less bridged, stretches of 8 pixels and more); false when the row has none.
+    bool NearestTarmac(int32_t y, double* middle) const {
+        if (y < 0 || y >= mPicture.height) return false;
+        std::vector<std::pair<int32_t, int32_t>> stretches;
+        // The trim settings stand in the lower right corner.
+        const int32_t right = y > 390 ? 480 : 640;
+        for (int32_t x = 0; x < right; ++x) {
+            if (!Tarmac(mPicture.At(x, y))) continue;
+            if (stretches.empty() || x - stretches.back().second > 8)
+                stretches.push_back({x, x});
+            else
+                stretches.back().second = x;
+        }
+        double nearest = -1.0;
+        for (auto [from, to] : stretches) {
+            const double m = (from + to) / 2.0;
+            if (to - from >= 8 &&
+                (nearest < 0.0 || std::fabs(m - kSightX) < std::fabs(nearest - kSightX)))
+                nearest = m;
+        }
+        if (nearest < 0.0) return false;
+        *middle = nearest;
+        return true;
+    }
+
+  private:
+    cGameWindow& mW;
+    sShotImage mRollers;
+    sShotImage mPicture;
+    double mLastBankDeg = 0.0, mHorizonY = 0.0;
+    int32_t mFieldFeet = -1, mRunwayHeading = 0;
+};
