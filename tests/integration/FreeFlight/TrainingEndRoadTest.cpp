@@ -29,7 +29,15 @@ constexpr uint32_t kResultMs = (8 * 60 + 90 + 120) * 1000;
 // The result page stays six seconds.
 constexpr uint32_t kMenuMs = 30000;
 
-class TrainingEndRoadTest : public TempDirTest {
+struct sTraining {
+    const char* name;
+    int32_t entry;  // in the main menu's game list
+    const char* setupPage;
+    const char* resultPages[2];  // won, lost
+};
+
+// One case a side, so the two long waits run side by side.
+class TrainingEndRoadTest : public TempDirTest, public testing::WithParamInterface<sTraining> {
   protected:
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }
     void KeepLastFrame(const std::string& name) {
@@ -39,12 +47,6 @@ class TrainingEndRoadTest : public TempDirTest {
         if (!file.empty()) std::printf("last frame kept: %s\n", file.c_str());
     }
 
-    struct sTraining {
-        const char* name;
-        int32_t entry;  // in the main menu's game list
-        const char* setupPage;
-        const char* resultPages[2];  // won, lost
-    };
     // Flies the training from the main menu, leaves it alone, and comes back to the main menu
     // through its result page.
     void LeftAlone(const sTraining& t) {
@@ -83,20 +85,20 @@ class TrainingEndRoadTest : public TempDirTest {
     cGameWindow mW{kImages, "training-"};
 };
 
-TEST_F(TrainingEndRoadTest, EachTrainingLeftAloneEndsWithItsResultPage) {
+TEST_P(TrainingEndRoadTest, LeftAloneItEndsWithItsResultPage) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
         << error;
     ASSERT_TRUE(ReachMainMenu(mW, kLoadMs)) << mW.Errors();
-    const sTraining kTrainings[] = {
-        {"axis", 1, "tr_axis.pcx", {"ax_trainwin.pcx", "ax_trainlose.pcx"}},
-        {"allied", 3, "tr_alied.pcx", {"al_trainwin.pcx", "al_trainlose.pcx"}},
-    };
-    for (const sTraining& t : kTrainings) {
-        LeftAlone(t);
-        if (HasFailure()) break;
-    }
+    LeftAlone(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, TrainingEndRoadTest,
+    testing::Values(sTraining{"axis", 1, "tr_axis.pcx", {"ax_trainwin.pcx", "ax_trainlose.pcx"}},
+                    sTraining{
+                        "allied", 3, "tr_alied.pcx", {"al_trainwin.pcx", "al_trainlose.pcx"}}),
+    [](const testing::TestParamInfo<sTraining>& info) { return std::string(info.param.name); });
 
 }  // namespace
