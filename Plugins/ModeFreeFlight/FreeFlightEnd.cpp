@@ -1,5 +1,6 @@
-// The free-for-all end conditions and placings, and the end sequence every game with a result
-// runs: the bulletin, the lone aircraft flying away, the fade and the hand-over of the result.
+// The end conditions (the free-for-all's limits and placings, the map's clock for the others),
+// and the end sequence every game with a result runs: the bulletin, the lone aircraft flying
+// away, the fade and the hand-over of the result.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -128,7 +129,11 @@ int32_t AirKills(const sPilotRecord* pilot) {
 }  // namespace
 
 void cFreeFlightGame::CheckEndConditions() {
-    if (!mFreeForAll || !mHost) return;
+    if (!mHost) return;
+    if (!mFreeForAll) {
+        CheckMapClock();
+        return;
+    }
     cIFrontEnd* frontEnd = mHost->GetFrontEnd();
     if (!frontEnd) return;
     sGameOptions* options = frontEnd->GetGameOptions();
@@ -147,11 +152,8 @@ void cFreeFlightGame::CheckEndConditions() {
         }
     }
     if (!mEnded && mTimeLimitS > 0 && options && options->timeLimitS != 0 && mNetworker) {
-        const int32_t alarmMs = mNetworker->GetAlarmTime(kTimeLimitAlarm);
-        // The alarms outlive the games: one due before this game began was an earlier game's,
-        // and the host player sets this game's only once its briefing is up.
-        const bool earlier = int32_t(uint32_t(alarmMs) - uint32_t(mStartServerMs)) < 0;
-        if (alarmMs > 0 && !earlier) {
+        const int32_t alarmMs = TimeAlarmOfThisGame();
+        if (alarmMs > 0) {
             const int64_t leftS = (int64_t(alarmMs) - mNetworker->GetServerTime()) / 1000;
             if (leftS < 0) {
                 SetGameState(kGameResultGameOver);
@@ -161,6 +163,25 @@ void cFreeFlightGame::CheckEndConditions() {
     }
     if (mEnded && multiplier <= 1) GivePlacings(players, count, multiplier);
     if (players) frontEnd->ReleasePlayers(players);
+}
+
+// The game's time alarm, or 0 when none runs for this game. The alarms outlive the games: one
+// due before this game began was an earlier game's, and the host player sets this game's only
+// once its briefing is up.
+int32_t cFreeFlightGame::TimeAlarmOfThisGame() const {
+    const int32_t alarmMs = mNetworker ? mNetworker->GetAlarmTime(kTimeLimitAlarm) : 0;
+    const bool earlier = int32_t(uint32_t(alarmMs) - uint32_t(mStartServerMs)) < 0;
+    return alarmMs > 0 && !earlier ? alarmMs : 0;
+}
+
+// A game that no time alarm times (a solo training) keeps the map's own clock: once the map's
+// time limit has run out, the game is over, as a timed network game is when its alarm passes.
+// A training thereby ends whatever happens to its objectives.
+void cFreeFlightGame::CheckMapClock() {
+    if (!mMap || mMap->GetTimeLimit() <= 0 || TimeAlarmOfThisGame() > 0) return;
+    if (mMap->GetTimeLeft() != 0) return;
+    SetGameState(kGameResultGameOver);
+    mEnded = true;
 }
 
 // Three rounds: the highest air kills among those left wins the round; everyone with that

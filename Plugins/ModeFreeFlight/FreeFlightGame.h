@@ -1,7 +1,8 @@
 #pragma once
 // One flight of the free-flight game mode: it runs the world registry's passes, places the
-// local player, passes keys on, watches the free-for-all end conditions, and runs the end
-// sequence (bulletin, lone aircraft, fade) before handing the result to the game state.
+// local player, passes keys on, watches the end conditions (the free-for-all's limits, the
+// map's clock for the other games), and runs the end sequence (bulletin, lone aircraft, fade)
+// before handing the result to the game state.
 #include <cstdint>
 #include <string>
 
@@ -89,6 +90,8 @@ class cFreeFlightGame : public cIGame {
     void ChangeSeat();
     // End of the game.
     void CheckEndConditions();
+    int32_t TimeAlarmOfThisGame() const;
+    void CheckMapClock();
     void GivePlacings(struct sPilotRecord** players, int32_t count, int32_t multiplier);
     void RunEndSequence();
     void ComposeBulletin();

@@ -138,6 +138,9 @@ void WorldKeys(cMapWriter* map) {
 // The airfield is flat at 40 m from -1,200 m to 1,200 m in x and z; the sea lies west of about
 // -6,000 m, the hills east.
 constexpr double kFieldM = 40;
+// The engagement map's time limit, the longest a training lasts before its end bulletin: time
+// for the Allied pilot to take off and strike the bunker, and for the raiders' long way round.
+constexpr int kTrainingMinutes = 8;
 
 constexpr double kDefaultWidthKm = 50;
 constexpr const char* kFreeFlightPicture = "FF01.PCX";
@@ -175,7 +178,21 @@ cMapWriter FreeFlight() {
         .PlayerStart("ALLIED", {.xM = -800, .yM = kFieldM, .zM = 150, .headingDeg = 270})
         .PlayerStart("AXIS", {.xM = 800, .yM = kFieldM, .zM = -150, .headingDeg = 90})
         .PlayerStart("AXIS", {.xM = 800, .yM = kFieldM, .zM = 150, .headingDeg = 90})
-        .Text("LENSFLARE: ", "1");
+        .Comment("Fighters keep station beyond the circuit: an Axis pair over the hills to the")
+        .Comment("east, an Allied pair over the sea to the west. On this map each hunts every")
+        .Comment("player who comes within reach.");
+    const double hills = kFreeFlightHillsStationM, sea = kFreeFlightSeaStationM;
+    for (const sMapKitPlace& at :
+         {sMapKitPlace{.xM = hills, .yM = 2200, .zM = 1800, .headingDeg = 90},
+          sMapKitPlace{.xM = hills + 300, .yM = 2200, .zM = 2100, .headingDeg = 90}})
+        map.Occupant(
+            {.factory = "AIRCRAFT", .type = "ZELT", .place = at, .mission = "STATION1.MIS"});
+    for (const sMapKitPlace& at :
+         {sMapKitPlace{.xM = sea, .yM = 1500, .zM = -1800, .headingDeg = 270},
+          sMapKitPlace{.xM = sea - 300, .yM = 1500, .zM = -2100, .headingDeg = 270}})
+        map.Occupant(
+            {.factory = "AIRCRAFT", .type = "P51D", .place = at, .mission = "STATION2.MIS"});
+    map.Text("LENSFLARE: ", "1");
     return map;
 }
 
@@ -197,7 +214,9 @@ cMapWriter Engagement() {
         .Text("KNEEMAP: ", kEngagementKneeMap)
         .Number("WIDTH: ", kDefaultWidthKm);
     WorldKeys(&map);
-    map.Number("TIME: ", 900)
+    map.Comment("A game no network alarm times (a solo training) ends on the map's clock: the")
+        .Comment("trainings' briefings name the time.");
+    map.Number("TIME: ", kTrainingMinutes * 60)
         .Number("KILL LIMIT: ", 0)
         .Number("EXTRACTIONTIME: ", 120)
         .Comment("Where each side returns to near the end: clear of its start points, or every")
@@ -319,6 +338,7 @@ constexpr const char* kFreeFlightAllied =
     "From the runway the hills lie ahead, the first of them less than 3 km away: climb out "
     "steadily and turn before them, or come round over the sea behind you. No orders today: get "
     "to know your aircraft and fight whoever comes up to meet you.\n"
+    "Fighters keep station beyond the circuit: fly out over the hills or the sea to meet them.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kFreeFlightAxis =
     "OPEN SKY - AXIS\n"
@@ -326,6 +346,7 @@ constexpr const char* kFreeFlightAxis =
     "facing west along 1900 m of runway; in a network game, in the air near another pilot.\n"
     "From the runway the sea lies ahead, the hills behind you. No orders today: get to know "
     "your aircraft and fight whoever comes up to meet you.\n"
+    "Fighters keep station beyond the circuit: fly out over the sea or the hills to meet them.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kEngagementAllied =
     "COAST CLASH - ALLIED\n"
@@ -346,6 +367,12 @@ constexpr const char* kEngagementAxis =
     "later: get there first. Our destroyer patrols off the coast.\n"
     "Your extraction point lies back over the hills, where you started.\n";
 
+// What ends a training, told in both sides' briefings.
+std::string TrainingEnd() {
+    return "The training ends when the bunker or the hangar is destroyed, or after " +
+           std::to_string(kTrainingMinutes) + " minutes.\n";
+}
+
 }  // namespace
 
 std::vector<sDefaultMap> DefaultMaps() {
@@ -353,7 +380,8 @@ std::vector<sDefaultMap> DefaultMaps() {
         {"FF01.MAP", FreeFlight(), kFreeFlightPicture, kFreeFlightKneeMap, kDefaultWidthKm, {}},
         {"EN01.MAP", Engagement(), kEngagementPicture, kEngagementKneeMap, kDefaultWidthKm, {}}};
     AddBriefings(&maps[0], "FF01", kFreeFlightAllied, kFreeFlightAxis);
-    AddBriefings(&maps[1], "EN01", kEngagementAllied, kEngagementAxis);
+    AddBriefings(&maps[1], "EN01", kEngagementAllied + TrainingEnd(),
+                 kEngagementAxis + TrainingEnd());
     return maps;
 }
 

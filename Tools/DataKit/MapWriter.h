@@ -21,6 +21,12 @@ struct sMapKitPlace {
 inline constexpr int kMapHangarId = 1001;
 inline constexpr int kMapBunkerId = 1002;
 
+// Where the free flight's fighters keep station, in metres east of the airfield's centre: their
+// circles (1.8 km round) and the 7.6 km their pilots search keep clear of the circuit round the
+// field (from about 6.4 km west to 2.4 km east of it, below 1,000 ft).
+inline constexpr double kFreeFlightHillsStationM = 15000;
+inline constexpr double kFreeFlightSeaStationM = -20000;
+
 struct sMapKitOccupant {
     std::string factory, type;
     int netId = 0;  // 0: the networker's next id

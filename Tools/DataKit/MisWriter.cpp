@@ -74,6 +74,22 @@ std::vector<sSampleMission> DefaultMissions() {
     missions.push_back({"STRIKE1.MIS", strike("Run out to the coast road and strafe the bunker.",
                                               {{2500.0, 900.0, 1500.0}}, kMapBunkerId)});
 
+    // The free flight's fighters keep station out beyond the airfield's circuit, each side's
+    // pair where the other side's pilots climb out to (the Axis pair over the hills to the east,
+    // the Allied pair over the sea to the west), and hunt whoever comes within reach (on a
+    // free-for-all map, players of either side). A circuit round the field stays out of their
+    // reach; a pilot who flies out meets them a minute or two after his take-off.
+    auto station = [&](const char* comment, double xM, double yM) {
+        cMissionWriter w;
+        w.Comment(comment);
+        w.Command("acPATROL", {x(xM), yM, z(0.0), 260.0, 45.0, 1, 6000.0});
+        return w;
+    };
+    missions.push_back({"STATION1.MIS", station("Keep station over the hills and hunt.",
+                                                kFreeFlightHillsStationM, 2200.0)});
+    missions.push_back({"STATION2.MIS", station("Keep station over the sea and hunt.",
+                                                kFreeFlightSeaStationM, 1500.0)});
+
     // A patrol boat steams round a box off the coast, watching for aircraft and ships, then starts
     // over.
     cMissionWriter route;

@@ -23,7 +23,7 @@ class cMissionWriter : public cKeyFileWriter {
 };
 
 // The sample scripts of the default data set, by file name: an aircraft patrol, an aircraft
-// intercept and a ship's route.
+// intercept, the training's strikes, the free flight's fighter sweeps and a ship's route.
 struct sSampleMission {
     std::string fileName;
     cMissionWriter script;

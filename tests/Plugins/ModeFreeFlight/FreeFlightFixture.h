@@ -109,6 +109,8 @@ class cScriptedMap : public cFakeMap {
     int32_t GetAlliedPoints() override { return alliedPoints; }
     int32_t GetAxisPoints() override { return axisPoints; }
     void ApplyGameEnvironment() override { Note("ApplyGameEnvironment"); }
+    int32_t GetTimeLimit() override { return timeLimitS; }
+    int32_t GetTimeLeft() override { return timeLimitS > 0 ? timeLeftS : -1; }
     cIOccupantFactory* FindOccupantFactory(const char* name) override {
         auto found = factories.find(name ? name : "");
         return found == factories.end() ? nullptr : found->second;
@@ -129,6 +131,7 @@ class cScriptedMap : public cFakeMap {
     std::map<std::string, cIOccupantFactory*> factories;
     std::string spawnFactory, spawnType;
     int32_t alliedPoints = 10, axisPoints = 10;
+    int32_t timeLimitS = 0, timeLeftS = 0;
 };
 
 class cPilotsFrontEnd : public cFakeFrontEnd {

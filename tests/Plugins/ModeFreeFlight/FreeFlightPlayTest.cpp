@@ -257,6 +257,39 @@ TEST_F(FreeFlightPlayTest, KillAndTimeLimitsEndAFreeForAll) {
     }
 }
 
+// A game no time alarm times, a solo training, ends on the map's clock whatever happens to its
+// objectives; a timed network game is left to its alarm, and a free for all to its limits.
+TEST_F(FreeFlightPlayTest, TheMapsClockEndsAGameNoAlarmTimes) {
+    const struct {
+        const char* why;
+        const char* type;
+        int32_t timeLimitS, timeLeftS, alarmMs;
+        bool ends;
+    } kCases[] = {
+        {"training whose time ran out", "ENGAGEMENT", 480, 0, 0, true},
+        {"training with time left", "ENGAGEMENT", 480, 1, 0, false},
+        {"map without a time limit", "ENGAGEMENT", 0, 0, 0, false},
+        {"network game timed by its alarm", "ENGAGEMENT", 480, 0, 600000, false},
+        {"free for all", "FREEFORALL", 480, 0, 0, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        map.AddType(c.type);
+        map.timeLimitS = c.timeLimitS;
+        map.timeLeftS = c.timeLeftS;
+        host.noting.alarmMs = c.alarmMs;
+        AddPlayer(7);
+        NewGame();
+        game->BeginFrame();
+        EXPECT_EQ(game->GetResult(), c.ends ? kGameResultGameOver : kGameStateRunning);
+        EXPECT_EQ(game->GetGameState(), c.ends ? kGameStateResultPending : kGameStateRunning);
+        game.reset();
+        World()->ClearWorld();
+        *map.info = sMapInfo{};
+    }
+}
+
 TEST_F(FreeFlightPlayTest, PlacingsShareTiesAndSkipThePlaceAfter) {
     const struct {
         uint32_t localPilot;

@@ -81,6 +81,6 @@ TEST_F(TheatreStockModuleTest, EngagementMapSetsUpItsWorld) {
         map->GetRoutePoint("ALLIED", 0)->position,
         (sVector{(kTerrainKitFieldM - 800) * 1024, 40 * 1024, (kTerrainKitFieldM - 150) * 1024}));
     EXPECT_NE(map->FindWindZone(&map->GetRoutePoint("AXIS", 0)->position), nullptr);
-    EXPECT_EQ(map->GetTimeLimit(), 900);
+    EXPECT_EQ(map->GetTimeLimit(), 480);  // the trainings end after 8 minutes
     map->Release();
 }

@@ -53,6 +53,8 @@ TEST(SampleMissions, EverySampleLineIsACommand) {
                  {"INTERCEPT1.MIS", {0, 14, 17}},
                  {"RAID1.MIS", {0, 0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
                  {"STRIKE1.MIS", {0, 5, 5, 5, 5, 5, 5, 5, 5, 17}},
+                 {"STATION1.MIS", {17}},
+                 {"STATION2.MIS", {17}},
                  {"SHIPROUTE1.MIS", {0, 0, 0, 0, kAICodeWait, kAICodeLoadMissionFile}}};
     const std::vector<sSampleMission> missions = DefaultMissions();
     ASSERT_EQ(missions.size(), std::size(kWant));
