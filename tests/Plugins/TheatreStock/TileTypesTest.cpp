@@ -298,7 +298,7 @@ TEST(TileTypes, TheDefaultMapsGroundStartsLieOnSpecialGround) {
     EXPECT_GE(grounded["EN01.MAP"], 2);
 }
 
-// The sample missions the engagement map gives its aircraft and ships: every point they fly or
+// The sample missions the maps give their aircraft and ships: every point they fly or
 // steam to lies near the field and well inside the default world (an aircraft sent past its edge
 // never comes back to the fight), aircraft keep clear of the ground below and ships stay on the
 // sea.
@@ -308,8 +308,9 @@ TEST(TileTypes, TheDefaultMissionsStayOverTheDefaultWorld) {
     ASSERT_GT(blocksHalf, 0);
     const double edgeM = double(blocksHalf) * kTerrainKitBlockTiles * world.gapM;
     // The fight is over the airfield and the coast; a raid's long way round the hills, which
-    // gives a training's pilot his time, goes a little further.
-    constexpr double kFromFieldM = 20000;
+    // gives a training's pilot his time, goes a little further, and the free flight's fighters
+    // keep station further still, beyond the circuit.
+    constexpr double kFromFieldM = 23000;
     constexpr double kMetresPerFoot = 0.3048;
     auto heightAt = [&](double x, double z) {
         return double(TerrainKitHeight(world, int64_t(std::floor(x / world.gapM)),

@@ -100,7 +100,8 @@ TEST_F(NoticesRunTest, EachBrokenFileIsNamedOnceByItsPathInTheRunTree) {
         {"training map cut in half",
          [](const fs::path& t) { CutInHalf(t / "Plugins" / "TheatreStock" / "EN01.MAP"); },
          "Plugins/TheatreStock/EN01.MAP",
-         {"cut short", "no units", "not offered"}},
+         // What the kept half lacks (units or starts) depends on where the half falls.
+         {"cut short", "not offered"}},
         {"front end's font list deleted",
          [](const fs::path& t) {
              fs::remove(t / "Plugins" / "FrontEnd" / "FontDescriptionList.fdl");
