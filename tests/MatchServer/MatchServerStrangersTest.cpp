@@ -819,13 +819,7 @@ TEST_F(MatchServerStrangers, TwelvePlayersBehindOneAddressJoinAgainTogether) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::unique_ptr<cSessionClient>> clients;
         for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<cSessionClient>());
-        std::vector<uint32_t> ids(kPlayers, 0);
-        std::vector<std::thread> joining;
-        for (int i = 0; i < kPlayers; ++i)
-            joining.emplace_back([&, i] {
-                ids[size_t(i)] = Enter(*clients[size_t(i)], "dogtag wing " + std::to_string(i));
-            });
-        for (std::thread& t : joining) t.join();
+        const std::vector<uint32_t> ids = EnterTogether(clients, "dogtag wing ");
         for (int i = 0; i < kPlayers; ++i) EXPECT_NE(ids[size_t(i)], 0u) << "player " << i;
         for (auto& c : clients) c->Close();
         ASSERT_TRUE(LogHolds("has left", size_t(kPlayers) * size_t(round + 1)))
@@ -965,13 +959,7 @@ TEST_F(MatchServerStrangers, TwelvePlayersBehindOneAddressGetInBesideAGuesser) {
     kernel_sleep_ms(8000);
     std::vector<std::unique_ptr<cSessionClient>> clients;
     for (int i = 0; i < kPlayers; ++i) clients.push_back(std::make_unique<cSessionClient>());
-    std::vector<uint32_t> ids(kPlayers, 0);
-    std::vector<std::thread> joining;
-    for (int i = 0; i < kPlayers; ++i)
-        joining.emplace_back([&, i] {
-            ids[size_t(i)] = Enter(*clients[size_t(i)], "dogtag wing " + std::to_string(i));
-        });
-    for (std::thread& t : joining) t.join();
+    const std::vector<uint32_t> ids = EnterTogether(clients, "dogtag wing ");
     guesser.Stop();
     for (int i = 0; i < kPlayers; ++i) EXPECT_NE(ids[size_t(i)], 0u) << "player " << i;
     EXPECT_GT(guesser.Proofs(), 70u) << "the guesser came";

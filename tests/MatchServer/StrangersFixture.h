@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/DirectPlay/Frame.h"
@@ -150,6 +151,18 @@ class cStrangersFixture : public TempDirTest {
             return 0;
         *firstId = block.firstId;
         return id;
+    }
+    // Players behind one address joining all at once, each on a thread of its own: their game
+    // ids in order, 0 for one that did not get in.
+    std::vector<uint32_t> EnterTogether(std::vector<std::unique_ptr<cSessionClient>>& clients,
+                                        const std::string& namePrefix) {
+        std::vector<uint32_t> ids(clients.size(), 0);
+        std::vector<std::thread> joining;
+        for (size_t i = 0; i < clients.size(); ++i)
+            joining.emplace_back(
+                [&, i] { ids[i] = Enter(*clients[i], namePrefix + std::to_string(i)); });
+        for (std::thread& t : joining) t.join();
+        return ids;
     }
     static bool Create(cSessionClient& client, uint32_t netId, size_t customBytes = 0) {
         std::vector<uint8_t> custom(customBytes, 0x5A);
