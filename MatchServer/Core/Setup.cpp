@@ -222,7 +222,8 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     sByteWriter(m + kRawDataAddresseeOffset, 4).U32(sender);  // the receiver learns who sent it
     if (addressee == 0) return SendToAll(sender, m, length, kRelayActive);
 
-    // Data for a group goes to each of its members; the transport never sends to a group.
+    // Data for a group goes to each of its members, the sender too when it is one (a side's chat
+    // line shows on its writer's screen as on his side's); the transport never sends to a group.
     std::vector<uint32_t> members;
     bool isGroup = false;
     {
@@ -244,7 +245,7 @@ bool NetServer::HandleRawDataMessage(cMessageBuffer&, uint32_t sender, uint8_t* 
     }
     bool all = true;
     for (uint32_t member : members)
-        if (member != sender && !SendToPlayer(member, m, length)) all = false;
+        if (!SendToPlayer(member, m, length)) all = false;
     return all;
 }
 

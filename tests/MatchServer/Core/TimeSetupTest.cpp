@@ -286,6 +286,11 @@ TEST_F(SetupTest, GroupsAndRawDataToThem) {
     sMsgRawData seen;
     ASSERT_TRUE(ParseNetMessage(server.SentTo(3)[0].bytes, &seen));
     EXPECT_EQ(seen.player, 2u);
+    // A member's data to its group comes back to it too.
+    server.ClearSent();
+    EXPECT_TRUE(server.Send(3, sMsgRawData{netId, 1, data}));
+    EXPECT_EQ(server.TypesTo(3), std::vector<uint8_t>{kRawData});
+    EXPECT_EQ(server.TypesTo(4), std::vector<uint8_t>{kRawData});
 
     server.Send(4, sMsgGroupAssociate{4, 8, 0});
     server.ClearSent();

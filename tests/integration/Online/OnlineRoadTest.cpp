@@ -26,6 +26,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -495,7 +496,8 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
 
 // Chat across the sides: an Allied host and an Axis joiner each type a line in the briefing's
 // chat panel and another in flight, and each reads both lines off its own picture, in the font
-// and colour of the panel's log and of the flight's chat log; in flight each also reads the line
+// and colour of the panel's log and of the flight's chat log; in the briefing each also reads the
+// line it sent to its own side, which the other side does not show; in flight each reads the line
 // its engine's start put there. In flight both fire their guns first, as players in a fight do:
 // the gun key must not take the chat log off the screen.
 class OnlineChatTest : public OnlineRoadTest {
@@ -557,6 +559,31 @@ class OnlineChatTest : public OnlineRoadTest {
         Type(axis, "roger");
         ASSERT_TRUE(EverybodyReads({"Kestrel: tally ho", "Falcon: roger"}, 1112, kBriefingLog,
                                    kBriefingInk, "both lines in the briefing's chat"));
+        // Tab turns the channel to the player's own side: a line to it shows on its writer's
+        // screen too, and not on the other side's.
+        const std::pair<cGameWindow*, std::string> toSide[] = {{&allied, "Kestrel: on me"},
+                                                               {&axis, "Falcon: stay low"}};
+        for (const auto& [w, line] : toSide) {
+            w->Press("Tab");
+            cGameWindow::Pause(300);
+            w->Click(kEntryX, kEntryY);
+            Type(*w, line.substr(line.find(' ') + 1));
+        }
+        sScreenFont font;
+        ASSERT_TRUE(Step(LoadScreenFont(kImages, 1112, &font), "the font of the briefing's chat"));
+        for (size_t own = 0; own < 2; ++own) {
+            cGameWindow& w = *toSide[own].first;
+            ASSERT_TRUE(Step(w.WaitUntil(
+                                 [&] {
+                                     return ShowsText(w.DesktopPicture(), font, toSide[own].second,
+                                                      kBriefingLog, kBriefingInk);
+                                 },
+                                 20000),
+                             "a line to the side on its writer's screen"));
+            EXPECT_FALSE(ShowsText(w.DesktopPicture(), font, toSide[1 - own].second, kBriefingLog,
+                                   kBriefingInk))
+                << "the other side's line to its own side";
+        }
         for (size_t i = 0; i < mPlayers.size(); ++i) Window(i).Keep(shots, mMap + "-briefing");
 
         ASSERT_TRUE(Everybody(
