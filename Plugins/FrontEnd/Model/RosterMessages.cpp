@@ -146,8 +146,9 @@ bool cRoster::HandleFrontEndMessage(const void* inner, int32_t length, int32_t s
     }
 }
 
-// A line from another player shows that player's own name: one that does not start with it
-// gets it put in front.
+// A line from another player in the form of a chat line ("name: text") shows that player's own
+// name: one that does not start with it gets it put in front. A line without the form is one of
+// the game's notices to a side (a buoy deployed), which every machine sends under no name.
 bool cRoster::ChatNameIsSenders(const cWideText& text, int32_t sender, cWideText* shown) {
     *shown = text;
     int32_t localId = 0;
@@ -155,10 +156,14 @@ bool cRoster::ChatNameIsSenders(const cWideText& text, int32_t sender, cWideText
     if (sender == localId) return true;
     const sPilotRecord* record = GetPlayerRecord(sender);
     if (!record) return true;
-    cWideText prefix;
-    if (!ComposeWithName(NameOf(*record), cWideText(), &prefix)) return true;
+    cWideText prefix, separator;
+    if (!ComposeWithName(NameOf(*record), cWideText(), &prefix) ||
+        !ComposeWithName(cWideText(), cWideText(), &separator))
+        return true;
     const std::u16string& line = text.Text();
     if (line.compare(0, prefix.Text().size(), prefix.Text()) == 0) return true;
+    if (separator.Text().empty() || line.find(separator.Text()) == std::u16string::npos)
+        return true;
     return ComposeWithName(NameOf(*record), text, shown);
 }
 

@@ -132,18 +132,20 @@ TEST_F(RosterTest, SideChatNeverReachesTheOtherSide) {
 }
 
 // The game's announcements to a side (a buoy deployed) go out as they stand: no pilot typed
-// them, so no pilot's name stands in front; a line the pilot typed keeps his. A lone pilot on
-// his side, as in a solo flight, gets both back.
+// them, so no pilot's name stands in front, on the sender's screen or his side's; a line the
+// pilot typed keeps his.
 TEST_F(RosterTest, ANoticeToASideCarriesNoPilotsName) {
     mRelay.Join(1, "ALICE");
+    mRelay.Join(2, "BOB");
     mRelay.Join(3, "CARL");
-    JoinAll({{1, kAllied}, {3, kAxis}});
+    JoinAll({{1, kAllied}, {2, kAllied}, {3, kAxis}});
     mRelay.groups.clear();
     mRelay.At(1).roster->SendNoticeToSide(cWideText(u"Enemy Bouy Has Been Deployed!"), kAllied);
     mRelay.At(1).roster->SendChatToSide(cWideText(u"go left"), kAllied);
     mRelay.Deliver();
-    EXPECT_EQ(mRelay.At(1).chat,
-              (std::vector<std::u16string>{u"Enemy Bouy Has Been Deployed!", u"ALICE: go left"}));
+    const std::vector<std::u16string> lines = {u"Enemy Bouy Has Been Deployed!", u"ALICE: go left"};
+    EXPECT_EQ(mRelay.At(1).chat, lines);
+    EXPECT_EQ(mRelay.At(2).chat, lines);
     EXPECT_TRUE(mRelay.At(3).chat.empty());
 }
 
