@@ -176,9 +176,13 @@ class cFlightScreen {
             }
             patches.push_back({size, lowest, lowestAcross});
         }
+        // A speck beside a runway (a hangar, a cottage's shadow) is not taken for one.
+        int32_t largest = 0;
+        for (const sPatch& p : patches) largest = std::max(largest, p.size);
+        const int32_t least = std::max(kLeastRunwayPixels, largest / 4);
         int32_t best = -1;
         for (int32_t id = 0; id < int32_t(patches.size()); ++id)
-            if (patches[id].size >= kLeastRunwayPixels &&
+            if (patches[id].size >= least &&
                 (best < 0 || (nearAcross ? std::fabs(patches[id].lowestAcross - *nearAcross) <
                                                std::fabs(patches[best].lowestAcross - *nearAcross)
                                          : patches[id].lowest > patches[best].lowest)))
