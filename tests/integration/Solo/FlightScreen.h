@@ -21,6 +21,10 @@ class cFlightScreen {
     // The view's scale at the sight, and the sight's place in the 640 x 480 picture.
     static constexpr double kDegPerPixel = 0.15;
     static constexpr int32_t kSightX = 320, kSightY = 240;
+    // The view's focal length in pixels.
+    static constexpr double kFocalPx = kDegreesPerRadian / kDegPerPixel;
+    // The fewest pixels of grey taken for a runway.
+    static constexpr int32_t kLeastRunwayPixels = 12;
 
     cFlightScreen(cGameWindow& w, sShotImage rollers) : mW(w), mRollers(std::move(rollers)) {}
 
@@ -45,6 +49,13 @@ class cFlightScreen {
     // The runway's tarmac: a middling grey.
     static bool Tarmac(const uint8_t* p) {
         return std::abs(p[0] - p[1]) < 14 && std::abs(p[1] - p[2]) < 14 && p[0] > 35 && p[0] < 140;
+    }
+
+    // The runway's asphalt: a grey without a tint (the river's and the village's greys are
+    // bluish or warm).
+    static bool Asphalt(const uint8_t* p) {
+        const int32_t lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+        return hi - lo <= 4 && lo > 35 && hi < 140;
     }
 
     // One look: a new picture and what it shows (its time is the caller's).
@@ -93,6 +104,7 @@ class cFlightScreen {
             // distance straight down the picture is longer.
             look.noseDeg = (atCentre - double(kSightY)) * kDegPerPixel * std::cos(tilt);
             mHorizonY = atCentre;
+            mTilt = tilt;
             if (std::fabs(look.bankDeg) < 6.0) look.runwayAsideM = RunwayAside(atCentre, look);
         } else if (allSky > allGround) {
             look.horizon = true;  // only sky: the nose well up, the bank unknown
@@ -106,6 +118,99 @@ class cFlightScreen {
         if (edge.size() >= 4) mLastBankDeg = look.bankDeg;
         return look;
     }
+    // The runway as the last picture shows it, in the horizon's frame: across the picture from
+    // the sight (pixels, positive to the right) and down from the horizon (pixels), its near end
+    // (the lowest point of its grey) and its far end (the highest).
+    struct sRunwaySight {
+        double nearAcross = 0.0, nearBelow = 0.0, farAcross = 0.0, farBelow = 0.0;
+        int32_t pixels = 0;
+        double nearBelowSight = 0.0;  // the near end below the gunsight, pixels
+        bool cut = false;  // it runs out of the picture's foot: the near end is under the nose
+    };
+    // A patch of asphalt below the horizon: a runway within about 2 km shows its nearest few
+    // hundred metres as a sliver of a few pixels, one close by fills the foot of the picture. Of
+    // several, the one whose near end stands nearest `nearAcross` pixels right of the sight, or
+    // without it the one whose near end stands lowest (the nearest).
+    bool Runway(sRunwaySight* sight, const double* nearAcross = nullptr) const {
+        if (!std::isfinite(mHorizonY) || mPicture.height < 480) return false;
+        const int32_t w = mPicture.width, h = mPicture.height;
+        const double c = std::cos(mTilt), s = std::sin(mTilt);
+        // Down from the horizon, across the picture from the sight, in the horizon's frame.
+        auto below = [&](double x, double y) {
+            return -(x - kSightX) * s + (y - kSightY) * c - (mHorizonY - kSightY) * c;
+        };
+        auto across = [&](double x, double y) { return (x - kSightX) * c + (y - kSightY) * s; };
+        std::vector<uint8_t> mask(size_t(w) * h, 0);
+        for (int32_t y = 20; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (x >= 480 && y >= 390) continue;  // the trim settings
+                if (Asphalt(mPicture.At(x, y)) && below(x, y) > 1.0) mask[size_t(y) * w + x] = 1;
+            }
+        // Patches joined across gaps of a pixel.
+        std::vector<int32_t> patch(mask.size(), -1), stack;
+        struct sPatch {
+            int32_t size;
+            double lowest, lowestAcross;
+        };
+        std::vector<sPatch> patches;
+        for (size_t i = 0; i < mask.size(); ++i) {
+            if (!mask[i] || patch[i] >= 0) continue;
+            const int32_t id = int32_t(patches.size());
+            int32_t size = 0;
+            double lowest = -1e9, lowestAcross = 0.0;
+            stack.assign(1, int32_t(i));
+            patch[i] = id;
+            while (!stack.empty()) {
+                const int32_t at = stack.back();
+                stack.pop_back();
+                ++size;
+                const int32_t x = at % w, y = at / w;
+                if (below(x, y) > lowest) lowest = below(x, y), lowestAcross = across(x, y);
+                for (int32_t dy = -2; dy <= 2; ++dy)
+                    for (int32_t dx = -2; dx <= 2; ++dx) {
+                        const int32_t nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        const size_t n = size_t(ny) * w + nx;
+                        if (mask[n] && patch[n] < 0) patch[n] = id, stack.push_back(int32_t(n));
+                    }
+            }
+            patches.push_back({size, lowest, lowestAcross});
+        }
+        // A speck beside a runway (a hangar, a cottage's shadow) is not taken for one.
+        int32_t largest = 0;
+        for (const sPatch& p : patches) largest = std::max(largest, p.size);
+        const int32_t least = std::max(kLeastRunwayPixels, largest / 4);
+        int32_t best = -1;
+        for (int32_t id = 0; id < int32_t(patches.size()); ++id)
+            if (patches[id].size >= least &&
+                (best < 0 || (nearAcross ? std::fabs(patches[id].lowestAcross - *nearAcross) <
+                                               std::fabs(patches[best].lowestAcross - *nearAcross)
+                                         : patches[id].lowest > patches[best].lowest)))
+                best = id;
+        if (best < 0) return false;
+        const double lowest = patches[best].lowest;
+        double highest = 1e9;
+        for (size_t i = 0; i < mask.size(); ++i)
+            if (patch[i] == best) highest = std::min(highest, below(double(i % w), double(i / w)));
+        // Each end's middle: the mean of its pixels within a pixel and a half of it.
+        double nearSum = 0.0, farSum = 0.0;
+        int32_t nearN = 0, farN = 0;
+        for (size_t i = 0; i < mask.size(); ++i) {
+            if (patch[i] != best) continue;
+            const double x = double(i % w), y = double(i / w), b = below(x, y);
+            if (b > lowest - 1.5) nearSum += across(x, y), ++nearN;
+            if (b < highest + 1.5) farSum += across(x, y), ++farN;
+        }
+        sight->nearBelow = lowest, sight->farBelow = highest;
+        sight->nearAcross = nearSum / nearN, sight->farAcross = farSum / farN;
+        sight->pixels = patches[best].size;
+        sight->nearBelowSight = lowest + (mHorizonY - kSightY) * c;
+        sight->cut = false;
+        for (int32_t x = 0; x < w && !sight->cut; ++x)
+            sight->cut = patch[size_t(h - 1) * w + x] == best;
+        return true;
+    }
+
     // The last look's picture, and the horizon's height at the sight in it (NaN when unseen).
     const sShotImage& Picture() const { return mPicture; }
     double HorizonY() const { return mHorizonY; }
@@ -162,6 +267,6 @@ class cFlightScreen {
     cGameWindow& mW;
     sShotImage mRollers;
     sShotImage mPicture;
-    double mLastBankDeg = 0.0, mHorizonY = 0.0;
+    double mLastBankDeg = 0.0, mHorizonY = 0.0, mTilt = 0.0;
     int32_t mFieldFeet = -1, mRunwayHeading = 0;
 };
