@@ -5,10 +5,19 @@
 // checks each page of the road asserts step by step, one that only needs the flight takes the
 // whole road at once.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "tests/integration/GameWindow.h"
+
+// The run tree the road tests start SimHost in, and the front end's pictures in it.
+inline const std::filesystem::path kGame = VANTOREL_GAME_DIR;
+inline const std::filesystem::path kImages = kGame / "Plugins" / "FrontEnd";
+// Only a run that hangs waits these out: loading up to the main menu, and the road from the menu
+// into a flight.
+inline constexpr uint32_t kLoadMs = 90000;
+inline constexpr uint32_t kFlightStartMs = 90000;
 
 // Whether a drop-down menu shows at (x, y): its strip's top and left edges are there.
 inline bool DropMenuShown(cGameWindow& w, const char* strip, int32_t x, int32_t y, int32_t width) {

@@ -18,39 +18,19 @@
 #include "Include/Units.h"
 #include "Platform/VirtualKeys.h"
 #include "tests/Plugins/UnitPlane/KeyboardFlight.h"
+#include "tests/support/FirstFlightWords.h"
 
 namespace {
 
-// The README's numbers (see "A first flight").
-constexpr int kPitchTrimNotches = 8;  // Ctrl+keypad 2: nose up
-constexpr int kYawTrimNotches = 3;    // Ctrl+keypad 1: nose right
-constexpr int kRollTrimNotches = 3;   // Ctrl+keypad 6: right wing down
-constexpr int kRotateMph = 110;
-constexpr int kClimbFromFt = 50;                         // above the runway's figure
-constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
-constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
-constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
-constexpr int kDownwindPower = '4', kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
-constexpr float kDownwindS = 10.0f;  // from the end of the turn back to the slowing down
-constexpr int kNoseLowDeg = -2, kNoseHighDeg = 3;  // the nose near the horizon
-constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
-constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
-constexpr int kFlapPower = '3', kFlapPowerRollTrim = 2;  // and the yaw trim back in
-constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
-constexpr float kLookS = 0.5f;   // a person looks and taps twice a second
-// The landing's.
-constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
-// The turn onto the line: its wings levelled this far short of the runway's heading.
-constexpr int kBaseRollOutDeg = 20;
-constexpr float kLowBelowDeg = 9.0f;     // the near end less far below the gunsight: power
-constexpr float kGlideBelowDeg = 12.0f;  // this far below: the throttle closed
-constexpr int kLinedUpHeadingDeg = 10;   // lined up: the heading this close to the runway's
-constexpr float kLandingTapS = 0.25f;
+using namespace nFirstFlight;
+
+// The throttle's keys: back along the runway, and with full flap.
+constexpr int kDownwindPower = '4', kFlapPower = '3';
+// The landing's, in the unit flight's angles where the window's flight reads pixels.
+constexpr float kLowBelowDeg = 9.0f;      // the near end less far below the gunsight: power
+constexpr float kGlideBelowDeg = 12.0f;   // this far below: the throttle closed
 constexpr float kPictureHalfDeg = 40.0f;  // the open cockpit view's, either side of the nose
 constexpr float kPictureDownDeg = 32.0f;  // and below the sight
-constexpr int kLinedUpOffDeg = 5;         // and the near end's bearing this close
-constexpr int kInterceptDeg = 30;         // at most this far off the runway's heading
-constexpr int kFlareFt = 30, kBrakeMph = 80;
 
 class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
   protected:
@@ -359,7 +339,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             trimWings = true;
             // From the turn onto the line, taps of at least a quarter of a second: the wings
             // follow shorter ones too slowly to line up.
-            tap = std::max(tap, kLandingTapS);
+            tap = std::max(tap, float(kLandingTapS));
             bool power = false;
             auto throttle = [&](bool on) {
                 if (on == power) return;

@@ -28,9 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kFatalMs = 60000;
 
 // The run tree's folders and colour files; the programs stay out (SimHost is linked in).

@@ -25,10 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
 // The fighters meet an aircraft flying out a couple of minutes after it took off; only a game
 // without them waits this out.
 constexpr uint32_t kMeetMs = 300000;

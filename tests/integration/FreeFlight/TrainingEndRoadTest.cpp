@@ -18,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
 // The training's time limit (8 minutes, counted from the start of the game, before its
 // briefing), the end bulletin's 90 seconds and some slack: only a training that never ends
 // waits all of it.

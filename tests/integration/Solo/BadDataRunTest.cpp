@@ -33,8 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using tClock = std::chrono::steady_clock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-
 // Cut in the middle of the first line that holds `text`.
 void CutWithin(const fs::path& file, const std::string& text) {
     const size_t at = ReadAll(file).find(text);
@@ -234,7 +232,6 @@ constexpr sEmptyMenuCase::sColumn kAircraftBox = {
     {450, 300, 170, 170}, {494, 327, 107, 15}, {500, 360, 96, 96}};
 constexpr sScreenRegion kPageMiddle = {0, 100, 640, 200};
 constexpr sScreenRegion kNoticeRows = {190, 300, 260, 180};  // the band at the page's foot
-constexpr uint32_t kLoadMs = 90000;
 
 // Pixels white on the screen that are not light in the page's image: the letters of the reason
 // the page gives in the empty choice's column.

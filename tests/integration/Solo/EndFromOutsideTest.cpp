@@ -29,11 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-// Only a run that hangs waits these out.
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
 // Only a run that hangs waits this out: well past the program's own last resort after a quit
 // request, which ends it with status 1 and its line, so that an orderly end that comes late on
 // a loaded machine still counts as one, and the last resort is told apart by what it says.

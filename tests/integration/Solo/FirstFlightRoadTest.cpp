@@ -23,43 +23,18 @@
 #include "tests/integration/Solo/FlightScreen.h"
 #include "tests/integration/Solo/StatusBar.h"
 #include "tests/integration/SoloRoad.h"
+#include "tests/support/FirstFlightWords.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using namespace nFirstFlight;
+
 namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
-
-// The README's numbers (see "A first flight").
-constexpr int kPitchTrimNotches = 8;  // Ctrl+keypad 2: nose up
-constexpr int kYawTrimNotches = 3;    // Ctrl+keypad 1: nose right
-constexpr int kRollTrimNotches = 3;   // Ctrl+keypad 6: right wing down
-constexpr int kRotateMph = 110;
-constexpr int kClimbFromFt = 50;                         // above the runway's figure
-constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
-constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
-constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
-constexpr int kRollOutDeg = 20;      // this far short of the heading wanted: level the wings
-constexpr double kLookS = 0.5;       // a person looks and taps twice a second
-constexpr double kDownwindS = 10.0;  // from the end of the turn back to the slowing down
-constexpr int kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
-constexpr double kNoseLowDeg = -2.0, kNoseHighDeg = 3.0;  // the nose near the horizon
-constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
-constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
-constexpr int kFlapPowerRollTrim = 2;  // and the yaw trim back in, with power and full flap
-constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15, kBaseRollOutDeg = 20;
-constexpr double kLandingTapS = 0.25;  // the shortest tap from the turn onto the line on
 // The final approach's, in the picture's pixels: the near end this far below the gunsight.
 constexpr double kLowBelowPx = 60.0, kGlideBelowPx = 80.0;
-constexpr int kLinedUpOffDeg = 5;  // lined up: the near end's bearing this close to the runway's
-constexpr int kLinedUpHeadingDeg = 10;  // and the heading this close
-constexpr int kInterceptDeg = 30;  // at most this far off the runway's heading towards the line
-constexpr int kFlareFt = 30, kBrakeMph = 80;
 constexpr int kStillMph = 1;  // the bar's reading at rest
 
 int32_t Off(int32_t heading, int32_t from) {

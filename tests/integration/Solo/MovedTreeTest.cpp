@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-constexpr uint32_t kLoadMs = 90000;  // only a run that hangs waits these out
-constexpr uint32_t kFlightStartMs = 90000;
-
 std::string Contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -33,9 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using tClock = std::chrono::steady_clock;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-constexpr uint32_t kLoadMs = 90000;
-
 // The run tree's folders and colour files; the programs stay out.
 void CopyRunTree(const fs::path& to) {
     ::CopyRunTree(kGame, to);

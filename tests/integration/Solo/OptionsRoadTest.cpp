@@ -21,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr uint32_t kLoadMs = 90000;  // only a run that hangs waits it out
 constexpr uint32_t kChangeMs = 8000;
 constexpr int32_t kDisplayW = 800;  // the virtual display's width
 

@@ -32,11 +32,6 @@ namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 using sRegion = sScreenRegion;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-constexpr uint32_t kLoadMs = 90000;
-constexpr uint32_t kFlightStartMs = 90000;
-
 class SoloFlightTest : public TempDirTest {
   protected:
     fs::path ShotFolder() const { return KeptShotsFolder(mTemp.Path()); }

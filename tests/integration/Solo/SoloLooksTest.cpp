@@ -21,12 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using sRegion = sScreenRegion;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
 const fs::path kAircraft = kGame / "Plugins" / "UnitPlane";
-constexpr uint32_t kLoadMs = 90000;
 constexpr uint32_t kScreenMs = 30000;
-constexpr uint32_t kFlightStartMs = 90000;
 constexpr double kMatch = cGameWindow::kMatch;
 
 // Where the pages put things (desktop pixels).

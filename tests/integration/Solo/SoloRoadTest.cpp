@@ -38,12 +38,8 @@ namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 using sRegion = sScreenRegion;
 
-const fs::path kGame = VANTOREL_GAME_DIR;
-const fs::path kImages = kGame / "Plugins" / "FrontEnd";
-// Loading the plug-ins and the first map take the longest; only a run that hangs waits these out.
-constexpr uint32_t kLoadMs = 90000;
+// Only a run that hangs waits these out.
 constexpr uint32_t kScreenMs = 30000;
-constexpr uint32_t kFlightStartMs = 90000;
 constexpr uint32_t kEndMs = 30000;
 constexpr double kMatch = cGameWindow::kMatch;
 // The take-off run takes well under a minute of game time; the heading stays within a few
