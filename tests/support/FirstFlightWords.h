@@ -21,11 +21,18 @@ inline constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 inline constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
 inline constexpr int kFlapPowerRollTrim = 2;  // and the yaw trim back in, with power and full flap
 inline constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
-inline constexpr int kBaseRollOutDeg = 20;     // the turn onto the line ends this far past 090
-inline constexpr double kLandingTapS = 0.25;   // the shortest tap from the turn onto the line on
-inline constexpr int kLinedUpOffDeg = 5;       // lined up: the near end's bearing this close to 090
-inline constexpr int kLinedUpHeadingDeg = 10;  // and the heading this close
-inline constexpr int kInterceptDeg = 30;       // at most this far off the runway's heading
-inline constexpr int kFlareFt = 30, kBrakeMph = 80;
+inline constexpr int kBaseRollOutDeg = 20;    // the turn onto the line ends this far past 090
+inline constexpr double kLandingTapS = 0.25;  // the shortest tap from the turn onto the line on
+inline constexpr int kInterceptDeg = 20;      // at most this far off the runway's heading
+// The runway's slant is read once its strip stands this many of the picture's 480 pixels tall;
+// the heading is then this many degrees off the runway's heading for each pixel its middle line
+// runs across per pixel down (the tangent of its lean from upright).
+inline constexpr int kSlantTallPx = 10;
+inline constexpr double kDegreesPerSlant = 10.0;
+inline constexpr int kFinalBankDeg = 8;  // the most bank towards the heading wanted
+inline constexpr int kFlareFt = 30, kFlareBankDeg = 2, kBrakeMph = 80;
+// On the ground: the wings within this many degrees of level, and the heading this far off the
+// runway's towards its line while the runway leans more than kRollLeanDeg.
+inline constexpr int kRollWingsDeg = 3, kRollAsideDeg = 2, kRollLeanDeg = 20;
 
 }  // namespace nFirstFlight

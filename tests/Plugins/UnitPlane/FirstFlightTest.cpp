@@ -31,6 +31,7 @@ constexpr float kLowBelowDeg = 9.0f;      // the near end less far below the gun
 constexpr float kGlideBelowDeg = 12.0f;   // this far below: the throttle closed
 constexpr float kPictureHalfDeg = 40.0f;  // the open cockpit view's, either side of the nose
 constexpr float kPictureDownDeg = 32.0f;  // and below the sight
+constexpr float kDegPerPixel = 0.15f;     // of its 640 x 480 pixels
 
 class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterface<float> {
   protected:
@@ -144,11 +145,17 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         v.farBearing =
             DegreesOff(float(std::atan2(fx, fz) * kDegreesPerRadian), Deg(S().headingRad));
         v.nearBelow = float(std::atan2(height, std::hypot(nx, nz)) * kDegreesPerRadian);
-        v.lean = float(std::atan2(-across, std::max(height, 1.0)) * kDegreesPerRadian);
+        v.lean = float(std::atan2(-across, height + kEyeM) * kDegreesPerRadian);
         v.along = float(along), v.across = float(across), v.height = float(height);
         return v;
     }
     static constexpr double kNearEndM = 250.0, kFarEndM = 1900.0, kHalfWidthM = 15.0;
+    // The eye above the runway at rest, and how far off the runway is drawn ahead of it.
+    static constexpr double kEyeM = 2.5, kDrawnM = 1700.0;
+    // A lean from upright as a slant: across per down.
+    static double Slant(float leanDeg) {
+        return std::tan(std::clamp(double(leanDeg), -80.0, 80.0) / kDegreesPerRadian);
+    }
     double startX = 0, startY = 0, startZ = 0, ux = 0, uz = 1;
 
     void Fly(bool land) {
@@ -257,6 +264,13 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                  : off > 3 ? 10.0f
                            : 5.0f,
                  0, nose);
+        };
+        // The final approach's wings: banked towards the heading wanted by as many degrees as
+        // the heading is off it, at most kFinalBankDeg, within 2 degrees of that.
+        auto steer = [&](int32_t heading, int32_t nose) {
+            const float want =
+                float(std::clamp(Off(BarHeading(), heading), -kFinalBankDeg, kFinalBankDeg));
+            Keep(want - 2.0f, want + 2.0f, 0, nose);
         };
         const float downwind = t;
         int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
@@ -379,36 +393,25 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                     std::fabs(View().nearBearing) > kPictureHalfDeg)
                     ++unseen;
                 final();
-                // The near end's bearing against the runway's heading: positive while the
-                // aircraft is left of the line.
+                // Headed off the runway's heading towards its line: by the slant of its middle
+                // line once the strip stands tall enough in the picture to show one (it is drawn
+                // up to 1.7 km away), before that by twice the near end's bearing off the runway's
+                // heading (positive while the aircraft is left of the line).
                 const sView v = View();
                 const bool passed =
                     std::fabs(v.nearBearing) > 90.0f || v.nearBelow + Nose() > kPictureDownDeg;
-                const int32_t bearingOff =
-                    passed ? 0
-                           : int32_t(std::lround(
-                                 DegreesOff(float(BarHeading()) + v.nearBearing, float(runway))));
-                if (std::abs(bearingOff) <= kLinedUpOffDeg &&
-                    std::abs(Off(BarHeading(), runway)) <= kLinedUpHeadingDeg) {
-                    // Lined up: the roll trim left alone, the wings within 2 degrees of level
-                    // and the nose steered onto the far end with the rudder keys. Banking the
-                    // nose round overshoots with quick taps, which bring the wings back at only
-                    // a quarter of a degree a second.
-                    trimWings = false;
-                    // Until the near end passes under the nose, the heading kept at twice the
-                    // near end's bearing off the runway's; then the nose on the far end.
-                    const float aim =
-                        passed ? v.farBearing
-                               : float(Off(BarHeading(), (runway + 2 * bearingOff + 360) % 360));
-                    Keep(-2, 2,
-                         aim > 1.0f    ? VK_OEM_PERIOD
-                         : aim < -1.0f ? VK_OEM_COMMA
-                                       : 0,
-                         glideNose());
-                    continue;
-                }
-                const int32_t towards = std::clamp(2 * bearingOff, -kInterceptDeg, kInterceptDeg);
-                onHeading((runway + towards + 360) % 360, glideNose());
+                const double drawnM =
+                    std::min(std::hypot(kFarEndM - double(v.along), double(v.across)), kDrawnM);
+                const float tallDeg =
+                    v.nearBelow - float(std::atan2(v.height, drawnM) * kDegreesPerRadian);
+                int32_t towards = 0;
+                if (passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel)
+                    towards = int32_t(std::lround(kDegreesPerSlant * Slant(v.lean)));
+                else
+                    towards = 2 * int32_t(std::lround(DegreesOff(
+                                      float(BarHeading()) + v.nearBearing, float(runway))));
+                steer((runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360,
+                      glideNose());
             }
             throttle(false);
             EXPECT_EQ(unseen, 0) << "looks with the runway's near end out of the picture";
@@ -424,25 +427,34 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 }
                 LookAt("flare");
                 if (!Touching()) {
-                    Keep(-5, 5, 0, VK_UP);
+                    Keep(-kFlareBankDeg, kFlareBankDeg, 0, VK_UP);
                     continue;
                 }
-                // On the ground: the runway's heading kept with the rudder keys as on the take-off
-                // run, both brakes held below 80 mph.
+                // On the ground: the wings near level with the arrows, else the heading with the
+                // rudder keys: the runway's, or a little off it towards the line while the runway
+                // leans; both brakes held below 80 mph.
                 const bool brakes = BarMph() < kBrakeMph;
-                const int32_t off = Off(BarHeading(), runway);
-                const int32_t rudder = off < 0 ? VK_OEM_PERIOD : off > 0 ? VK_OEM_COMMA : 0;
+                const float lean = View().lean;
+                const int32_t aside = std::fabs(lean) > float(kRollLeanDeg)
+                                          ? (lean > 0 ? kRollAsideDeg : -kRollAsideDeg)
+                                          : 0;
+                const int32_t off = Off(BarHeading(), (runway + aside + 360) % 360);
+                const int32_t key = Bank() > float(kRollWingsDeg)    ? VK_RIGHT
+                                    : Bank() < -float(kRollWingsDeg) ? VK_LEFT
+                                    : off < 0                        ? VK_OEM_PERIOD
+                                    : off > 0                        ? VK_OEM_COMMA
+                                                                     : 0;
                 host.keysDown.clear();
                 if (brakes) host.keysDown = {VK_OEM_4, VK_OEM_6};
-                if (rudder) {
-                    host.keysDown.insert(rudder);
+                if (key) {
+                    host.keysDown.insert(key);
                     for (int i = 0; i < std::max(1, int(tap / step + 0.5f)); ++i) Frame();
                     if (brakes)
                         host.keysDown = {VK_OEM_4, VK_OEM_6};
                     else
                         host.keysDown.clear();
                 }
-                Pass(kLookS - (rudder ? tap : 0.0f));
+                Pass(kLookS - (key ? tap : 0.0f));
             }
             host.keysDown.clear();
             const sView v = View();
@@ -450,9 +462,9 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                         v.across, BarMph());
             ASSERT_FALSE(Down());
             EXPECT_LE(BarMph(), 2);
-            // Along the runway, not yet always on it: beside it by up to 110 m.
             EXPECT_GE(v.along, -kNearEndM) << "m: stopped past the runway's near end";
             EXPECT_LE(v.along, kFarEndM) << "m: stopped short of its far end";
+            EXPECT_LE(std::fabs(v.across), kHalfWidthM) << "m beside the runway's line";
             return;
         }
         const float glide = t;
@@ -518,16 +530,11 @@ TEST_P(FirstFlight, TakesOffClimbsTurnsBackFliesBackLevelAndSlowsToAGlideByTheRe
     Fly(false);
 }
 
-// The landing of steps 11 to 14, flown by the runway's near end and the top of its strip as the
-// picture shows them (the near end within the picture's width until it passes under the nose).
-// Measured: it touches down at 99 to 101 mph 590 to 1,370 m past the near end and stops along
-// the runway's length, but only one flight in three on it, the others 80 to 110 m beside it: the
-// turn onto the line leaves this flat field's aircraft 200 to 400 m left of the line, and the
-// sluggish wings carry it across and back too slowly to settle on it.
-// (Steps 11 and 12 worded by the runway's lean, with the turn ending at 160 and 30 seconds of
-// flying back, stopped 3 of 3 on the runway, but with the runway 60 degrees left of the nose,
-// outside the picture.)
-TEST_P(FirstFlight, FliesTheApproachTouchesDownAndStopsAlongTheRunwayByTheReadmesWords) {
+// The landing of steps 11 to 14, flown by the runway as the picture shows it: its near end's
+// bearing while the strip is short, then the slant of its middle line, and the near end within
+// the picture's width until it passes under the nose. It touches down within a few metres of the
+// line and stops on the runway.
+TEST_P(FirstFlight, FliesTheApproachTouchesDownAndStopsOnTheRunwayByTheReadmesWords) {
     Fly(true);
 }
 

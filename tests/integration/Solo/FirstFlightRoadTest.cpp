@@ -1,14 +1,14 @@
-// The README's first flight, followed word for word through the real window from the runway to
-// the final approach (its steps 1 to 13): SimHost in the run tree on a virtual X display, the
+// The README's first flight, followed word for word through the real window from the runway
+// back to a stop on it (its steps 1 to 14): SimHost in the run tree on a virtual X display, the
 // Allied free flight on "FF01" in the P-51 reached through the menus, and then only the keys the
 // steps name, each tap as long as a person's (one length for the whole flight: a quick tap, a
 // middling one, a long one; from the turn onto the line on at least a quarter of a second, as
 // step 11 says), a look twice a second, and only what the screen shows read: the status bar's
 // speed, height and heading, and in the open cockpit view the horizon's tilt, the nose against
 // it, the runway under the sight and, on the approach, the runway's near end and the top of its
-// strip. The way back along the runway is timed from the end of the turn back, as a person
-// counts the seconds. The touchdown and the stop are flown and printed, not judged: the words
-// do not yet put the aircraft down on the runway every time.
+// strip and its slant. The way back along the runway is timed from the end of the turn back, as
+// a person counts the seconds. The wheels touch down on the runway and it stops on it, the
+// ground under the sight the runway's tarmac at every look of the roll.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -119,16 +119,22 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         if (off > 3) return Keep(3, 10, key);
         Keep(-5, 5, key);
     }
+    // A lean from upright as a slant: pixels across per pixel down.
+    static double Slant(double leanDeg) {
+        return std::tan(std::clamp(leanDeg, -80.0, 80.0) / kDegreesPerRadian);
+    }
+    // The final approach's wings: banked towards the heading wanted by as many degrees as the
+    // heading is off it, at most kFinalBankDeg, within 2 degrees of that.
+    void Steer(int32_t heading, const char* key) {
+        const double want = std::clamp(Off(mLook.heading, heading), -kFinalBankDeg, kFinalBankDeg);
+        Keep(want - 2.0, want + 2.0, key);
+    }
     // A tap of the stick at most every two seconds: Up (the nose down) when `up` holds, Down
     // when `down` does.
     const char* Stick(bool up, bool down) {
         if (Now() - mLastStickS < 2.0 || (!up && !down)) return nullptr;
         mLastStickS = Now();
         return up ? "Up" : "Down";
-    }
-    // A rudder key that brings the gunsight onto a point `across` pixels right of it.
-    static const char* Rudder(double across, double within) {
-        return across > within ? "period" : across < -within ? "comma" : nullptr;
     }
     // Step 2's rudder: the heading on the runway's.
     const char* Rudder() const {
@@ -172,7 +178,7 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     int32_t mLastFinalHeading = 0;
 };
 
-TEST_P(FirstFlightRoad, TakesOffOnTheRunwayFliesTheCircuitAndTheApproachWithTheRunwayInSight) {
+TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
@@ -377,45 +383,38 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayFliesTheCircuitAndTheApproachWithTheR
         std::printf("final    %6.1f s %3d mph %5d ft hdg %03d bank %5.1f nose %5.1f ", Now(),
                     mLook.mph, mLook.feet - mField, mLook.heading, mLook.bankDeg, mLook.noseDeg);
         if (seen)
-            std::printf("near %5.0f,%4.0f (%4.0f) far %5.0f,%4.0f px %d%s%s\n", rw.nearAcross,
-                        rw.nearBelow, rw.nearBelowSight, rw.farAcross, rw.farBelow, rw.pixels,
-                        rw.cut ? " cut" : "", power ? " power" : "");
+            std::printf(
+                "near %5.0f,%4.0f (%4.0f) far %5.0f,%4.0f px %d lean %5.1f over %3.0f%s%s\n",
+                rw.nearAcross, rw.nearBelow, rw.nearBelowSight, rw.farAcross, rw.farBelow,
+                rw.pixels, rw.leanDeg, rw.tall, rw.cut ? " cut" : "", power ? " power" : "");
         else
             std::printf("no runway%s\n", power ? " power" : "");
         ++finalLooks;
         if (!seen) {
             ++unseen;
-            OnHeading(mLastFinalHeading, glideStick());
+            Steer(mLastFinalHeading, glideStick());
             continue;
         }
-        // Over the near end (the runway runs out of the picture's foot): the gunsight on the
-        // far end with the rudder keys, the wings near level.
-        if (rw.cut) {
+        // Over the near end (the runway runs out of the picture's foot) the throttle stays shut.
+        if (rw.cut || rw.nearBelowSight >= kGlideBelowPx)
             throttle(false);
-            mTrimWings = false;
-            mLastFinalHeading = mRunway;
-            Keep(-2, 2, Rudder(rw.farAcross, 6.0) ? Rudder(rw.farAcross, 6.0) : glideStick());
-            continue;
+        else if (rw.nearBelowSight < kLowBelowPx)
+            throttle(true);
+        // Headed off the runway's heading towards its line: by the slant of its middle line once
+        // the strip stands tall enough to show one, before that by twice the near end's bearing
+        // off the runway's heading (both positive while the aircraft is left of the line).
+        int32_t towards = 0;
+        if (rw.tall >= kSlantTallPx) {
+            towards = int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg)));
+        } else {
+            const double bearing =
+                Off(mLook.heading, mRunway) +
+                std::atan(rw.nearAcross / cFlightScreen::kFocalPx) * kDegreesPerRadian;
+            towards = 2 * int32_t(std::lround(bearing));
         }
-        if (rw.nearBelowSight < kLowBelowPx) throttle(true);
-        if (rw.nearBelowSight >= kGlideBelowPx) throttle(false);
-        // The near end's bearing against the runway's heading: positive while the aircraft is
-        // left of the line. Headed twice as far off the runway's heading towards the line.
-        const int32_t off = int32_t(
-            std::lround(Off(mLook.heading, mRunway) +
-                        std::atan(rw.nearAcross / cFlightScreen::kFocalPx) * kDegreesPerRadian));
-        const int32_t target =
-            (mRunway + std::clamp(2 * off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
-        mLastFinalHeading = target;
-        if (std::abs(off) <= kLinedUpOffDeg &&
-            std::abs(Off(mLook.heading, mRunway)) <= kLinedUpHeadingDeg) {
-            // Lined up: the heading kept with the rudder keys, the wings within 2 degrees.
-            mTrimWings = false;
-            const int32_t turn = Off(mLook.heading, target);
-            Keep(-2, 2, turn < 0 ? "period" : turn > 0 ? "comma" : glideStick());
-            continue;
-        }
-        OnHeading(target, glideStick());
+        mLastFinalHeading =
+            (mRunway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+        Steer(mLastFinalHeading, glideStick());
     }
     Shot("08-over-the-near-end");
     std::printf("tap %.2f s: down to %d ft up in %.0f s, the runway unseen in %d of %d looks\n",
@@ -432,14 +431,16 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayFliesTheCircuitAndTheApproachWithTheR
         if (!See().Read()) continue;
         Log("flare");
         if (mLook.feet <= mField) break;
-        Keep(-5, 5, "Up");
+        Keep(-kFlareBankDeg, kFlareBankDeg, "Up");
     }
     touchMph = mLook.mph;
     touchedOnRunway = OnTheRunway();
     Shot("09-touch-down");
     std::printf("tap %.2f s: touched down at %d mph, heading %03d, on the tarmac %d\n", GetParam(),
                 touchMph, mLook.heading, touchedOnRunway);
+    EXPECT_TRUE(touchedOnRunway) << "the wheels touched down beside the runway";
     // 14. On the ground: the heading kept with the rudder keys, both brakes held below 80 mph.
+    mTrimWings = false;
     bool braking = false;
     int32_t rollOff = 0, rollLooks = 0, still = 0;
     const double roll = Now();
@@ -453,9 +454,14 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayFliesTheCircuitAndTheApproachWithTheR
             mW.Hold("bracketleft", true), mW.Hold("bracketright", true);
             braking = true;
         }
-        const int32_t off = Off(mLook.heading, mRunway);
-        if (off && mLook.mph > kStillMph)
-            Tap(off < 0 ? "period" : "comma");
+        // The heading a little off the runway's towards its line while the runway leans.
+        int32_t want = mRunway;
+        cFlightScreen::sRunwaySight rw;
+        if (mScreen.Runway(&rw) && std::fabs(rw.leanDeg) > kRollLeanDeg)
+            want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
+        const int32_t off = Off(mLook.heading, want);
+        if (mLook.mph > kStillMph)
+            Keep(-kRollWingsDeg, kRollWingsDeg, off < 0 ? "period" : off > 0 ? "comma" : nullptr);
         else
             Rest();
     }
@@ -467,6 +473,9 @@ TEST_P(FirstFlightRoad, TakesOffOnTheRunwayFliesTheCircuitAndTheApproachWithTheR
         "on the tarmac %d\n",
         GetParam(), Now() - roll, mLook.heading, rollOff, rollLooks, stoppedOnRunway);
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
+    EXPECT_LE(mLook.mph, kStillMph) << "in a minute and a half";
+    EXPECT_EQ(rollOff, 0) << "looks of the roll that showed no runway under the sight";
+    EXPECT_TRUE(stoppedOnRunway) << "it stopped beside the runway";
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, FirstFlightRoad, ::testing::Values(0.15, 0.25, 0.35));

@@ -126,6 +126,9 @@ class cFlightScreen {
         int32_t pixels = 0;
         double nearBelowSight = 0.0;  // the near end below the gunsight, pixels
         bool cut = false;  // it runs out of the picture's foot: the near end is under the nose
+        // The lean of its middle line from upright, degrees, positive when its foot stands right
+        // of its top (the aircraft left of the line), over `tall` pixels of the strip's height.
+        double leanDeg = 0.0, tall = 0.0;
     };
     // A patch of asphalt below the horizon: a runway within about 2 km shows its nearest few
     // hundred metres as a sliver of a few pixels, one close by fills the foot of the picture. Of
@@ -208,6 +211,32 @@ class cFlightScreen {
         sight->cut = false;
         for (int32_t x = 0; x < w && !sight->cut; ++x)
             sight->cut = patch[size_t(h - 1) * w + x] == best;
+        // The middle line: each pixel row's middle across, in the horizon's frame, the rows the
+        // picture's edges or the trim settings clip left out; the line through them fitted.
+        const int32_t bands = int32_t(std::ceil(lowest - highest)) + 1;
+        std::vector<double> sum(size_t(bands), 0.0);
+        std::vector<int32_t> count(size_t(bands), 0);
+        std::vector<bool> clipped(size_t(bands), false);
+        for (size_t i = 0; i < mask.size(); ++i) {
+            if (patch[i] != best) continue;
+            const int32_t x = int32_t(i % w), y = int32_t(i / w);
+            const size_t band = size_t(std::clamp(int32_t(below(x, y) - highest), 0, bands - 1));
+            sum[band] += across(x, y), ++count[band];
+            if (x == 0 || x == w - 1 || y == h - 1 || (x == 479 && y >= 390) ||
+                (y == 390 && x >= 480))
+                clipped[band] = true;
+        }
+        double n = 0.0, sb = 0.0, sa = 0.0, sbb = 0.0, sba = 0.0, top = 1e9, foot = -1e9;
+        for (int32_t b = 0; b < bands; ++b) {
+            if (!count[size_t(b)] || clipped[size_t(b)]) continue;
+            const double a = sum[size_t(b)] / count[size_t(b)];
+            n += 1, sb += b, sa += a, sbb += double(b) * b, sba += double(b) * a;
+            top = std::min(top, double(b)), foot = std::max(foot, double(b));
+        }
+        sight->tall = n >= 2 ? foot - top : 0.0;
+        const double spread = n * sbb - sb * sb;
+        sight->leanDeg =
+            n >= 2 && spread > 0 ? std::atan((n * sba - sb * sa) / spread) * kDegreesPerRadian : 0;
         return true;
     }
 
