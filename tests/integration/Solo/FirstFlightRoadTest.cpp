@@ -339,10 +339,10 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     EXPECT_LE(Off(mLook.heading, (mRunway + kBaseRollOutDeg) % 360), 0) << "in two minutes";
     ASSERT_FALSE(mW.Ended()) << mW.Errors();
 
-    // 11 and 12. The final approach by the runway's near end in the picture: power while it
-    // stands less than an eighth of the picture below the gunsight, the heading twice its
-    // bearing's offset, with the bank and once lined up with the rudder keys, and over the near
-    // end the gunsight on the top of the strip.
+    // 11 and 12. The final approach by the runway in the picture: power while its near end
+    // stands less than an eighth of the picture below the gunsight, shut from a sixth and over
+    // the near end; the heading, turned to by banking towards it, twice the near end's bearing
+    // off the runway's while the strip is short, then by the slant of its middle line.
     bool power = false;
     mLastFinalHeading = (mRunway + kBaseRollOutDeg) % 360;
     auto throttle = [&](bool on) {
@@ -370,15 +370,12 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         // Of the two runways side by side, the one whose near end bears nearest the runway's
         // heading (the one whose line the aircraft is nearest), and then the same one: its near
         // end looked for where the last look saw it, moved across the picture by the turn since.
-        const double expected =
-            std::tan(Off(tracking ? int32_t(std::lround(lastBearing)) : mRunway, mLook.heading) /
-                     kDegreesPerRadian) *
-            cFlightScreen::kFocalPx;
+        const double expected = cFlightScreen::PixelsRight(
+            Off(tracking ? int32_t(std::lround(lastBearing)) : mRunway, mLook.heading));
         const bool seen = mScreen.Runway(&rw, &expected);
         if (seen) {
             tracking = true;
-            lastBearing = mLook.heading +
-                          std::atan(rw.nearAcross / cFlightScreen::kFocalPx) * kDegreesPerRadian;
+            lastBearing = mLook.heading + cFlightScreen::DegreesRight(rw.nearAcross);
         }
         std::printf("final    %6.1f s %3d mph %5d ft hdg %03d bank %5.1f nose %5.1f ", Now(),
                     mLook.mph, mLook.feet - mField, mLook.heading, mLook.bankDeg, mLook.noseDeg);
@@ -408,8 +405,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
             towards = int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg)));
         } else {
             const double bearing =
-                Off(mLook.heading, mRunway) +
-                std::atan(rw.nearAcross / cFlightScreen::kFocalPx) * kDegreesPerRadian;
+                Off(mLook.heading, mRunway) + cFlightScreen::DegreesRight(rw.nearAcross);
             towards = 2 * int32_t(std::lround(bearing));
         }
         mLastFinalHeading =
@@ -424,8 +420,6 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     // 13. The flare: the throttle closed, Up every look, the wings near level, until the wheels
     // touch (the bar reads the runway's height).
     throttle(false);
-    bool touchedOnRunway = false;
-    int32_t touchMph = 0;
     const double flare = Now();
     while (mLook.feet > mField && Now() - flare < 60.0 && !mW.Ended()) {
         if (!See().Read()) continue;
@@ -433,8 +427,8 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         if (mLook.feet <= mField) break;
         Keep(-kFlareBankDeg, kFlareBankDeg, "Up");
     }
-    touchMph = mLook.mph;
-    touchedOnRunway = OnTheRunway();
+    const int32_t touchMph = mLook.mph;
+    const bool touchedOnRunway = OnTheRunway();
     Shot("09-touch-down");
     std::printf("tap %.2f s: touched down at %d mph, heading %03d, on the tarmac %d\n", GetParam(),
                 touchMph, mLook.heading, touchedOnRunway);

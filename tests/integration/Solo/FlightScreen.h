@@ -25,6 +25,14 @@ class cFlightScreen {
     static constexpr double kFocalPx = kDegreesPerRadian / kDegPerPixel;
     // The fewest pixels of grey taken for a runway.
     static constexpr int32_t kLeastRunwayPixels = 12;
+    // The trim settings stand in the picture's lower right corner once a trim key was pressed:
+    // from this column rightwards and this row downwards.
+    static constexpr int32_t kTrimX = 480, kTrimY = 390;
+
+    // A point this many pixels right of the sight bears this many degrees right of the nose,
+    // and back.
+    static double DegreesRight(double px) { return std::atan(px / kFocalPx) * kDegreesPerRadian; }
+    static double PixelsRight(double deg) { return std::tan(deg / kDegreesPerRadian) * kFocalPx; }
 
     cFlightScreen(cGameWindow& w, sShotImage rollers) : mW(w), mRollers(std::move(rollers)) {}
 
@@ -73,8 +81,7 @@ class cFlightScreen {
         int32_t allSky = 0, allGround = 0;
         for (int32_t x = 40; x <= 600; x += 40) {
             if (x > 240 && x < 400) continue;
-            // The trim settings stand in the lower right corner once a trim key was pressed.
-            const int32_t bottom = x > 480 ? 390 : 470;
+            const int32_t bottom = x > kTrimX ? kTrimY : 470;
             int32_t y = 30;
             while (y < bottom && !Ground(picture.At(x, y))) ++y;
             if (y == 30)
@@ -146,7 +153,7 @@ class cFlightScreen {
         std::vector<uint8_t> mask(size_t(w) * h, 0);
         for (int32_t y = 20; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
-                if (x >= 480 && y >= 390) continue;  // the trim settings
+                if (x >= kTrimX && y >= kTrimY) continue;
                 if (Asphalt(mPicture.At(x, y)) && below(x, y) > 1.0) mask[size_t(y) * w + x] = 1;
             }
         // Patches joined across gaps of a pixel.
@@ -222,8 +229,8 @@ class cFlightScreen {
             const int32_t x = int32_t(i % w), y = int32_t(i / w);
             const size_t band = size_t(std::clamp(int32_t(below(x, y) - highest), 0, bands - 1));
             sum[band] += across(x, y), ++count[band];
-            if (x == 0 || x == w - 1 || y == h - 1 || (x == 479 && y >= 390) ||
-                (y == 390 && x >= 480))
+            if (x == 0 || x == w - 1 || y == h - 1 || (x == kTrimX - 1 && y >= kTrimY) ||
+                (y == kTrimY && x >= kTrimX))
                 clipped[band] = true;
         }
         double n = 0.0, sb = 0.0, sa = 0.0, sbb = 0.0, sba = 0.0, top = 1e9, foot = -1e9;
@@ -251,13 +258,12 @@ class cFlightScreen {
     double RunwayAside(double horizonY, const sPilotLook& look) const {
         const double heightM = (look.feet - mFieldFeet) * 0.3048;
         if (mFieldFeet < 0 || heightM < 10.0) return std::numeric_limits<double>::quiet_NaN();
-        const double focal = kDegreesPerRadian / kDegPerPixel;
         const double turned = std::sin((look.heading - mRunwayHeading) / kDegreesPerRadian);
         std::vector<double> asides;
         for (int32_t y = int32_t(horizonY) + 60; y < 470; y += 10) {
             double nearest = 0.0;
             if (!NearestTarmac(y, &nearest)) continue;
-            const double forwardM = heightM * focal / (y - horizonY);
+            const double forwardM = heightM * kFocalPx / (y - horizonY);
             asides.push_back(
                 -(heightM * (nearest - double(kSightX)) / (y - horizonY) + forwardM * turned));
         }
@@ -271,8 +277,7 @@ class cFlightScreen {
     bool NearestTarmac(int32_t y, double* middle) const {
         if (y < 0 || y >= mPicture.height) return false;
         std::vector<std::pair<int32_t, int32_t>> stretches;
-        // The trim settings stand in the lower right corner.
-        const int32_t right = y > 390 ? 480 : 640;
+        const int32_t right = y > kTrimY ? kTrimX : 640;
         for (int32_t x = 0; x < right; ++x) {
             if (!Tarmac(mPicture.At(x, y))) continue;
             if (stretches.empty() || x - stretches.back().second > 8)
