@@ -538,23 +538,26 @@ void Strip(cShapeMesh& mesh, double x0, double x1, double z0, double z1, uint32_
     mesh.Face({{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}}, {0, 1, 0}, colour);
 }
 
-// The runway along z, 30 m wide, on mown grass; close up its edges and the dashed centre line.
+// The runway along z, 50 m wide, on mown grass; close up its edges and the dashed centre line.
+// (As wide as a fighter field's: a pilot on the keys lands within a few metres of its line, and
+// the last seconds before the wheels touch can carry him as many again.)
+constexpr double kRunwayHalf = 25;
 sShapeKit RunwayTile() {
     sShapeKit shape;
     for (int detail = 0; detail < 2; ++detail) {
         sShapeKitLevel level;
         level.range = detail == 0 ? 10000 : 1500;
         cShapeMesh mesh(&level);
-        const double h = kTileHalf;
-        Strip(mesh, -h, -15, -h, h, kMownGrass);
-        Strip(mesh, 15, h, -h, h, kMownGrass);
+        const double h = kTileHalf, w = kRunwayHalf;
+        Strip(mesh, -h, -w, -h, h, kMownGrass);
+        Strip(mesh, w, h, -h, h, kMownGrass);
         if (detail == 0) {
-            Strip(mesh, -15, 15, -h, h, kAsphalt);
+            Strip(mesh, -w, w, -h, h, kAsphalt);
         } else {
-            Strip(mesh, -15, -14, -h, h, kMarking);
-            Strip(mesh, 14, 15, -h, h, kMarking);
-            Strip(mesh, -14, -0.6, -h, h, kAsphalt);
-            Strip(mesh, 0.6, 14, -h, h, kAsphalt);
+            Strip(mesh, -w, 1 - w, -h, h, kMarking);
+            Strip(mesh, w - 1, w, -h, h, kMarking);
+            Strip(mesh, 1 - w, -0.6, -h, h, kAsphalt);
+            Strip(mesh, 0.6, w - 1, -h, h, kAsphalt);
             // Four dashes of 15 m with gaps of 10 m down the middle.
             for (int k = 0; k < 4; ++k) {
                 const double z0 = -h + 25 * k;
