@@ -8,6 +8,7 @@
 #include "Tools/DataKit/CraftSkins.h"
 #include "Tools/DataKit/ShapeMesh.h"
 #include "Tools/DataKit/SurWriter.h"
+#include "Tools/DataKit/TerrainWriter.h"
 
 namespace {
 
@@ -538,17 +539,14 @@ void Strip(cShapeMesh& mesh, double x0, double x1, double z0, double z1, uint32_
     mesh.Face({{x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}}, {0, 1, 0}, colour);
 }
 
-// The runway along z, 50 m wide, on mown grass; close up its edges and the dashed centre line.
-// (As wide as a fighter field's: a pilot on the keys lands within a few metres of its line, and
-// the last seconds before the wheels touch can carry him as many again.)
-constexpr double kRunwayHalf = 25;
+// The runway along z, on mown grass; close up its edges and the dashed centre line.
 sShapeKit RunwayTile() {
     sShapeKit shape;
     for (int detail = 0; detail < 2; ++detail) {
         sShapeKitLevel level;
         level.range = detail == 0 ? 10000 : 1500;
         cShapeMesh mesh(&level);
-        const double h = kTileHalf, w = kRunwayHalf;
+        const double h = kTileHalf, w = kRunwayHalfWidthM;
         Strip(mesh, -h, -w, -h, h, kMownGrass);
         Strip(mesh, w, h, -h, h, kMownGrass);
         if (detail == 0) {

@@ -46,6 +46,11 @@ int32_t TerrainKitFieldBlock(const sTerrainKitWorld& world);
 // of it) into `folder`. False on the first write failure.
 bool WriteTerrainWorld(const sTerrainKitWorld& world, const std::string& folder, int32_t half);
 
+// Half the runways' width, metres: 50 m wide, as a fighter field's (a pilot on the keys lands
+// within a few metres of the line, and the last seconds before the wheels touch can carry him as
+// many again).
+inline constexpr double kRunwayHalfWidthM = 25;
+
 // The tiles of the default world that carry ground shapes (world tiles): two runways along x
 // through the airfield where the players start, hangars beside them, a village north of them
 // and a river between the northern runway and the village.

@@ -17,6 +17,7 @@
 
 #include "Include/Units.h"
 #include "Platform/VirtualKeys.h"
+#include "Tools/DataKit/TerrainWriter.h"
 #include "tests/Plugins/UnitPlane/KeyboardFlight.h"
 #include "tests/support/FirstFlightWords.h"
 
@@ -149,7 +150,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         v.along = float(along), v.across = float(across), v.height = float(height);
         return v;
     }
-    static constexpr double kNearEndM = 250.0, kFarEndM = 1900.0, kHalfWidthM = 25.0;
+    static constexpr double kNearEndM = 250.0, kFarEndM = 1900.0, kHalfWidthM = kRunwayHalfWidthM;
     // The eye above the runway at rest, and how far off the runway is drawn ahead of it.
     static constexpr double kEyeM = 2.5, kDrawnM = 1700.0;
     // A lean from upright as a slant: across per down.
