@@ -21,7 +21,10 @@ inline constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 inline constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
 inline constexpr int kFlapPowerRollTrim = 2;  // and the yaw trim back in, with power and full flap
 inline constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
-inline constexpr int kBaseRollOutDeg = 20;    // the turn onto the line ends this far past 090
+// The gliding turn onto the line ends this far past 090; the bank, at most kFinalBankDeg from
+// there, then carries it on towards 110. Ended at 110 instead, the wings still bank 15 degrees and
+// taps take them out so slowly that the heading swings on past 090, away from the line.
+inline constexpr int kBaseRollOutDeg = 30;
 inline constexpr double kLandingTapS = 0.25;  // the shortest tap from the turn onto the line on
 inline constexpr int kInterceptDeg = 20;      // at most this far off the runway's heading
 // The runway's slant is read once its strip stands this many of the picture's 480 pixels tall;

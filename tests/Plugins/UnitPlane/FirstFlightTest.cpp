@@ -379,6 +379,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 if (below >= kGlideBelowDeg) throttle(false);
             };
             const float turn = t;
+            // Until the runway shows, 110; then the heading it last asked for.
+            int32_t wanted = (runway + kInterceptDeg) % 360;
             while (Off(BarHeading(), (runway + kBaseRollOutDeg) % 360) > 0 && t - turn < 120.0f &&
                    !Down()) {
                 LookAt("base");
@@ -405,14 +407,18 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                     std::min(std::hypot(kFarEndM - double(v.along), double(v.across)), kDrawnM);
                 const float tallDeg =
                     v.nearBelow - float(std::atan2(v.height, drawnM) * kDegreesPerRadian);
+                if (!passed && std::fabs(v.nearBearing) > kPictureHalfDeg) {
+                    steer(wanted, glideNose());
+                    continue;
+                }
                 int32_t towards = 0;
                 if (passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel)
                     towards = int32_t(std::lround(kDegreesPerSlant * Slant(v.lean)));
                 else
                     towards = 2 * int32_t(std::lround(DegreesOff(
                                       float(BarHeading()) + v.nearBearing, float(runway))));
-                steer((runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360,
-                      glideNose());
+                wanted = (runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+                steer(wanted, glideNose());
             }
             throttle(false);
             EXPECT_EQ(unseen, 0) << "looks with the runway's near end out of the picture";
@@ -431,31 +437,32 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                     Keep(-kFlareBankDeg, kFlareBankDeg, 0, VK_UP);
                     continue;
                 }
-                // On the ground: the wings near level with the arrows, else the heading with the
-                // rudder keys: the runway's, or a little off it towards the line while the runway
-                // leans; both brakes held below 80 mph.
+                // On the ground: the wings near level with the arrows and, in the same tap, the
+                // heading with the rudder keys: the runway's, or a little off it towards the line
+                // while the runway leans; both brakes held below 80 mph.
                 const bool brakes = BarMph() < kBrakeMph;
                 const float lean = View().lean;
                 const int32_t aside = std::fabs(lean) > float(kRollLeanDeg)
                                           ? (lean > 0 ? kRollAsideDeg : -kRollAsideDeg)
                                           : 0;
                 const int32_t off = Off(BarHeading(), (runway + aside + 360) % 360);
-                const int32_t key = Bank() > float(kRollWingsDeg)    ? VK_RIGHT
-                                    : Bank() < -float(kRollWingsDeg) ? VK_LEFT
-                                    : off < 0                        ? VK_OEM_PERIOD
-                                    : off > 0                        ? VK_OEM_COMMA
-                                                                     : 0;
+                const int32_t arrow = Bank() > float(kRollWingsDeg)    ? VK_RIGHT
+                                      : Bank() < -float(kRollWingsDeg) ? VK_LEFT
+                                                                       : 0;
+                const int32_t rudder = off < 0 ? VK_OEM_PERIOD : off > 0 ? VK_OEM_COMMA : 0;
                 host.keysDown.clear();
                 if (brakes) host.keysDown = {VK_OEM_4, VK_OEM_6};
-                if (key) {
-                    host.keysDown.insert(key);
+                const bool tapped = arrow || rudder;
+                if (tapped) {
+                    if (arrow) host.keysDown.insert(arrow);
+                    if (rudder) host.keysDown.insert(rudder);
                     for (int i = 0; i < std::max(1, int(tap / step + 0.5f)); ++i) Frame();
                     if (brakes)
                         host.keysDown = {VK_OEM_4, VK_OEM_6};
                     else
                         host.keysDown.clear();
                 }
-                Pass(kLookS - (key ? tap : 0.0f));
+                Pass(kLookS - (tapped ? tap : 0.0f));
             }
             host.keysDown.clear();
             const sView v = View();

@@ -7,9 +7,8 @@
 // speed, height and heading, and in the open cockpit view the horizon's tilt, the nose against
 // it, the runway under the sight and, on the approach, the runway's near end and the top of its
 // strip and its slant. The way back along the runway is timed from the end of the turn back, as
-// a person counts the seconds. The wheels touch down lined up with the runway and it stops on
-// them. Whether the touchdown and the stop were on the tarmac is printed, not judged: most are,
-// but the last seconds before the touchdown can carry it past the runway's edge.
+// a person counts the seconds. The wheels touch down on the runway lined up with it, and it rolls
+// to a stop on its tarmac.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -37,8 +36,10 @@ using tClock = cGameWindow::tClock;
 // The final approach's, in the picture's pixels: the near end this far below the gunsight.
 constexpr double kLowBelowPx = 60.0, kGlideBelowPx = 80.0;
 constexpr int kStillMph = 1;  // the bar's reading at rest
+// From the end of the gliding turn, at most this long on 110 before a runway shows.
+constexpr double kSightedS = 20.0;
 // At the touchdown and the stop, the most degrees off the runway's heading: lined up with it.
-constexpr int32_t kTouchdownSwingDeg = 20;
+constexpr int32_t kTouchdownSwingDeg = 10;
 
 int32_t Off(int32_t heading, int32_t from) {
     int32_t off = (heading - from) % 360;
@@ -71,11 +72,13 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     void Rest() {
         while (Now() < mLookFrom + kLookS) cGameWindow::PassGameTime(10);
     }
-    // A tap of the flight's length, then the rest of the look.
-    void Tap(const char* key) {
-        mW.Hold(key, true);
+    // A tap of the flight's length, of one key or two together, then the rest of the look.
+    void Tap(const char* key, const char* with = nullptr) {
+        if (key) mW.Hold(key, true);
+        if (with) mW.Hold(with, true);
         cGameWindow::PassGameTime(uint32_t(mTap * 1000.0));
-        mW.Hold(key, false);
+        if (key) mW.Hold(key, false);
+        if (with) mW.Hold(with, false);
         Rest();
     }
     // A key pressed once: held long enough for a slow frame to see it (the throttle's digits
@@ -322,7 +325,8 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
     std::printf("tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft up\n", mTap,
                 mLook.mph, Now() - slowStart, mLook.feet - mField);
     ASSERT_EQ(flaps, kFlapNotches) << "in two minutes";
-    // 11. The turn onto the line: gliding, 10 to 15 degrees of bank, until the heading is 160.
+    // 11. The turn onto the line: gliding, 10 to 15 degrees of bank, until the heading is 120;
+    // from there the final approach's bank, at most 8 degrees, carries it on round.
     mTap = std::max(mTap, kLandingTapS);
     mTrimWings = true;
     auto glideStick = [&] {
@@ -347,7 +351,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
     // the near end; the heading, turned to by banking towards it, twice the near end's bearing
     // off the runway's while the strip is short, then by the slant of its middle line.
     bool power = false;
-    mLastFinalHeading = (mRunway + kBaseRollOutDeg) % 360;
+    mLastFinalHeading = (mRunway + kInterceptDeg) % 360;  // until a runway shows
     auto throttle = [&](bool on) {
         if (on == power) return;
         if (on) {
@@ -362,7 +366,9 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
         }
         power = on;
     };
-    int32_t unseen = 0, finalLooks = 0;
+    // From the first look that showed a runway: the looks, and those that showed none.
+    double sightedS = -1.0;
+    int32_t unseen = 0, sightedLooks = 0;
     bool tracking = false;
     double lastBearing = 0.0;
     const double final = Now();
@@ -389,9 +395,9 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
                 rw.pixels, rw.leanDeg, rw.tall, rw.cut ? " cut" : "", power ? " power" : "");
         else
             std::printf("no runway%s\n", power ? " power" : "");
-        ++finalLooks;
+        if (seen && sightedS < 0.0) sightedS = Now() - final;
+        if (sightedS >= 0.0) ++sightedLooks, unseen += !seen;
         if (!seen) {
-            ++unseen;
             Steer(mLastFinalHeading, glideStick());
             continue;
         }
@@ -416,10 +422,14 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
         Steer(mLastFinalHeading, glideStick());
     }
     Shot("08-over-the-near-end");
-    std::printf("tap %.2f s: down to %d ft up in %.0f s, the runway unseen in %d of %d looks\n",
-                GetParam(), mLook.feet - mField, Now() - final, unseen, finalLooks);
+    std::printf(
+        "tap %.2f s: down to %d ft up in %.0f s, a runway first seen after %.0f s, then unseen in "
+        "%d of %d looks\n",
+        GetParam(), mLook.feet - mField, Now() - final, sightedS, unseen, sightedLooks);
     ASSERT_LE(mLook.feet, mField + kFlareFt) << "in five minutes, flying";
-    EXPECT_LE(unseen * 4, finalLooks) << "looks of the final approach that showed no runway";
+    EXPECT_GE(sightedS, 0.0) << "no runway in the picture on the final approach";
+    EXPECT_LE(sightedS, kSightedS) << "s on 110 before a runway showed";
+    EXPECT_LE(unseen * 4, sightedLooks) << "looks after the first sighting that showed no runway";
     // 13. The flare: the throttle closed, Up every look, the wings near level, until the wheels
     // touch (the bar reads the runway's height).
     throttle(false);
@@ -437,6 +447,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
                 touchMph, mLook.heading, touchedOnRunway);
     ASSERT_LE(mLook.feet, mField) << "no touchdown in a minute";
     ASSERT_FALSE(mW.Ended()) << mW.Errors();
+    EXPECT_TRUE(touchedOnRunway) << "the wheels touched down beside the runway";
     EXPECT_LE(std::abs(Off(mLook.heading, mRunway)), kTouchdownSwingDeg)
         << "degrees off the runway's heading at the touchdown";
     // 14. On the ground: the heading kept with the rudder keys, both brakes held below 80 mph.
@@ -460,8 +471,13 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
         if (mScreen.Runway(&rw) && std::fabs(rw.leanDeg) > kRollLeanDeg)
             want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
         const int32_t off = Off(mLook.heading, want);
-        if (mLook.mph > kStillMph)
-            Keep(-kRollWingsDeg, kRollWingsDeg, off < 0 ? "period" : off > 0 ? "comma" : nullptr);
+        const char* rudder = off < 0 ? "period" : off > 0 ? "comma" : nullptr;
+        const char* arrow = mLook.bankDeg > kRollWingsDeg    ? "Right"
+                            : mLook.bankDeg < -kRollWingsDeg ? "Left"
+                                                             : nullptr;
+        // Both at once: while the taps level a wing the heading would swing on unchecked.
+        if (mLook.mph > kStillMph && (arrow || rudder))
+            Tap(arrow ? arrow : rudder, arrow ? rudder : nullptr);
         else
             Rest();
     }
@@ -474,6 +490,8 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
         GetParam(), Now() - roll, mLook.heading, rollOff, rollLooks, stoppedOnRunway);
     EXPECT_FALSE(mW.Ended()) << mW.Errors();
     EXPECT_LE(mLook.mph, kStillMph) << "in a minute and a half";
+    EXPECT_EQ(rollOff, 0) << "looks of the roll that showed no runway under the sight";
+    EXPECT_TRUE(stoppedOnRunway) << "stopped beside the runway";
     EXPECT_LE(std::abs(Off(mLook.heading, mRunway)), kTouchdownSwingDeg)
         << "degrees off the runway's heading at the stop";
 }
