@@ -95,11 +95,12 @@ function(vantorel_check_alone name)
 endfunction()
 
 # vantorel_test(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|slow] [TIMEOUT seconds]
-#                [COST seconds])
+#                [COST seconds] [PROCESSORS count])
 # COST is about how long each of the executable's tests runs: ctest starts the longest first, so
 # on few cores they do not end the suite alone (a clean build has no timings of its own yet).
+# PROCESSORS is how many of ctest's parallel slots each of its tests takes.
 function(vantorel_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST;PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -132,6 +133,9 @@ function(vantorel_test name)
   endif()
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_PROCESSORS)
+    list(APPEND properties PROCESSORS ${ARG_PROCESSORS})
   endif()
   if(SANITIZE MATCHES "address")
     # Leaks inside the system's D-Bus library, which SDL's start-up under a display makes (a

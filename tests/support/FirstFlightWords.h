@@ -33,6 +33,9 @@ inline constexpr int kInterceptDeg = 20;      // at most this far off the runway
 inline constexpr int kSlantTallPx = 10;
 inline constexpr double kDegreesPerSlant = 10.0;
 inline constexpr int kFinalBankDeg = 8;  // the most bank towards the heading wanted
+// Below this many feet above the runway, at most this much: wings banked further there are still
+// coming level when the wheels touch, and one wheel first throws the other wing down.
+inline constexpr int kLowFt = 100, kLowBankDeg = 4;
 inline constexpr int kFlareFt = 30, kFlareBankDeg = 2, kBrakeMph = 80;
 // On the ground: the wings within this many degrees of level, and the heading this far off the
 // runway's towards its line while the runway leans more than kRollLeanDeg.

@@ -267,10 +267,11 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                  0, nose);
         };
         // The final approach's wings: banked towards the heading wanted by as many degrees as
-        // the heading is off it, at most kFinalBankDeg, within 2 degrees of that.
+        // the heading is off it, at most kFinalBankDeg (kLowBankDeg low down), within 2 degrees
+        // of that.
         auto steer = [&](int32_t heading, int32_t nose) {
-            const float want =
-                float(std::clamp(Off(BarHeading(), heading), -kFinalBankDeg, kFinalBankDeg));
+            const int32_t most = BarFeet() < field + kLowFt ? kLowBankDeg : kFinalBankDeg;
+            const float want = float(std::clamp(Off(BarHeading(), heading), -most, most));
             Keep(want - 2.0f, want + 2.0f, 0, nose);
         };
         const float downwind = t;

@@ -130,9 +130,10 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         return std::tan(std::clamp(leanDeg, -80.0, 80.0) / kDegreesPerRadian);
     }
     // The final approach's wings: banked towards the heading wanted by as many degrees as the
-    // heading is off it, at most kFinalBankDeg, within 2 degrees of that.
+    // heading is off it, at most kFinalBankDeg (kLowBankDeg low down), within 2 degrees of that.
     void Steer(int32_t heading, const char* key) {
-        const double want = std::clamp(Off(mLook.heading, heading), -kFinalBankDeg, kFinalBankDeg);
+        const int32_t most = mLook.feet < mField + kLowFt ? kLowBankDeg : kFinalBankDeg;
+        const double want = std::clamp(Off(mLook.heading, heading), -most, most);
         Keep(want - 2.0, want + 2.0, key);
     }
     // A tap of the stick at most every two seconds: Up (the nose down) when `up` holds, Down
@@ -184,7 +185,7 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     int32_t mLastFinalHeading = 0;
 };
 
-TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsLinedUpWithTheRunway) {
+TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     std::string error;
     ASSERT_TRUE(mW.StartDisplay(&error)) << error;
     ASSERT_TRUE(mW.Start(kGame, "", mTemp.Path(), mTemp.Path() / kSimHostStderrFile, &error))
