@@ -380,8 +380,6 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 if (below >= kGlideBelowDeg) throttle(false);
             };
             const float turn = t;
-            // Until the runway shows, 110; then the heading it last asked for.
-            int32_t wanted = (runway + kInterceptDeg) % 360;
             while (Off(BarHeading(), (runway + kBaseRollOutDeg) % 360) > 0 && t - turn < 120.0f &&
                    !Down()) {
                 LookAt("base");
@@ -408,18 +406,14 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                     std::min(std::hypot(kFarEndM - double(v.along), double(v.across)), kDrawnM);
                 const float tallDeg =
                     v.nearBelow - float(std::atan2(v.height, drawnM) * kDegreesPerRadian);
-                if (!passed && std::fabs(v.nearBearing) > kPictureHalfDeg) {
-                    steer(wanted, glideNose());
-                    continue;
-                }
                 int32_t towards = 0;
                 if (passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel)
                     towards = int32_t(std::lround(kDegreesPerSlant * Slant(v.lean)));
                 else
                     towards = 2 * int32_t(std::lround(DegreesOff(
                                       float(BarHeading()) + v.nearBearing, float(runway))));
-                wanted = (runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360;
-                steer(wanted, glideNose());
+                steer((runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360,
+                      glideNose());
             }
             throttle(false);
             EXPECT_EQ(unseen, 0) << "looks with the runway's near end out of the picture";

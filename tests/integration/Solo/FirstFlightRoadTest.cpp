@@ -74,10 +74,10 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     }
     // A tap of the flight's length, of one key or two together, then the rest of the look.
     void Tap(const char* key, const char* with = nullptr) {
-        if (key) mW.Hold(key, true);
+        mW.Hold(key, true);
         if (with) mW.Hold(with, true);
         cGameWindow::PassGameTime(uint32_t(mTap * 1000.0));
-        if (key) mW.Hold(key, false);
+        mW.Hold(key, false);
         if (with) mW.Hold(with, false);
         Rest();
     }
@@ -103,9 +103,10 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         }
     }
     // One look's hands: the wings kept within their band first, then the key asked for (the
-    // rudder or the stick), one tap at most. Flying to land, when four taps of the high wing's
-    // arrow in a row have not lessened the tilt, a notch of roll trim towards the high wing.
-    void Keep(double bankFrom, double bankTo, const char* key) {
+    // rudder or the stick), one tap at most; `together`, the key in the arrow's tap. Flying to
+    // land, when four taps of the high wing's arrow in a row have not lessened the tilt, a notch of
+    // roll trim towards the high wing.
+    void Keep(double bankFrom, double bankTo, const char* key, bool together = false) {
         const double bank = mLook.bankDeg;
         const int32_t side = bank > bankTo ? 1 : bank < bankFrom ? -1 : 0;
         if (!side || side != mTapSide) mTapSide = side, mTapRun = 0, mTapFrom = bank;
@@ -113,8 +114,8 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
             if (std::fabs(bank) >= std::fabs(mTapFrom)) Notch(side > 0 ? "KP_6" : "KP_4", 1);
             mTapRun = 0, mTapFrom = bank;
         }
-        if (bank > bankTo) return Tap("Right");
-        if (bank < bankFrom) return Tap("Left");
+        const char* arrow = bank > bankTo ? "Right" : bank < bankFrom ? "Left" : nullptr;
+        if (arrow) return Tap(arrow, together ? key : nullptr);
         if (key) return Tap(key);
         Rest();
     }
@@ -472,13 +473,11 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         if (mScreen.Runway(&rw) && std::fabs(rw.leanDeg) > kRollLeanDeg)
             want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
         const int32_t off = Off(mLook.heading, want);
+        // The rudder in the same tap as the arrow: while the taps level a wing the heading would
+        // swing on unchecked.
         const char* rudder = off < 0 ? "period" : off > 0 ? "comma" : nullptr;
-        const char* arrow = mLook.bankDeg > kRollWingsDeg    ? "Right"
-                            : mLook.bankDeg < -kRollWingsDeg ? "Left"
-                                                             : nullptr;
-        // Both at once: while the taps level a wing the heading would swing on unchecked.
-        if (mLook.mph > kStillMph && (arrow || rudder))
-            Tap(arrow ? arrow : rudder, arrow ? rudder : nullptr);
+        if (mLook.mph > kStillMph)
+            Keep(-kRollWingsDeg, kRollWingsDeg, rudder, true);
         else
             Rest();
     }
