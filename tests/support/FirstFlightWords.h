@@ -12,9 +12,11 @@ inline constexpr int kClimbFromFt = 50;                         // above the run
 inline constexpr int kClimbSlowMph = 150, kClimbFastMph = 175;  // Up below, Down above
 inline constexpr int kGearUpFt = 300, kTurnBackFt = 500;        // above the runway's figure
 inline constexpr int kBankLeastDeg = 20, kBankMostDeg = 40;
-inline constexpr int kRollOutDeg = 20;      // this far short of the heading wanted: level the wings
-inline constexpr double kLookS = 0.5;       // a person looks and taps twice a second
-inline constexpr double kDownwindS = 10.0;  // from the end of the turn back to the slowing down
+inline constexpr int kRollOutDeg = 20;  // this far short of the heading wanted: level the wings
+inline constexpr double kLookS = 0.5;   // a person looks and taps twice a second
+// From the end of the turn back to the slowing down. Longer, the final approach is longer too,
+// and a turn onto the line that ends past it has time to come back.
+inline constexpr double kDownwindS = 15.0;
 inline constexpr int kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
 inline constexpr double kNoseLowDeg = -2.0, kNoseHighDeg = 3.0;  // the nose near the horizon
 inline constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;

@@ -5,7 +5,7 @@
 // the view gives (speed, the bar's height and heading; the horizon's tilt and the nose against
 // it; the runway's near end and far end against the horizon and the sight). Nothing else feeds
 // back: no rates, no leads, no reckoning. The take-off, the climb, the turn back, the way back
-// along the runway for 10 seconds, the slowing down to a glide with the gear and full flap, power
+// along the runway for 15 seconds, the slowing down to a glide with the gear and full flap, power
 // with full flap, and the landing: onto the runway's line, the final glide, the touchdown and the
 // braking.
 #include <algorithm>
@@ -153,6 +153,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
     static constexpr double kNearEndM = 250.0, kFarEndM = 1900.0, kHalfWidthM = kRunwayHalfWidthM;
     // The eye above the runway at rest, and how far off the runway is drawn ahead of it.
     static constexpr double kEyeM = 2.5, kDrawnM = 1700.0;
+    // The runways show within about this far of their near ends.
+    static constexpr double kShownM = 2000.0;
     // A lean from upright as a slant: across per down.
     static double Slant(float leanDeg) {
         return std::tan(std::clamp(double(leanDeg), -80.0, 80.0) / kDegreesPerRadian);
@@ -276,9 +278,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         };
         const float downwind = t;
         int32_t slowest = 999, fastest = 0, low = 99999, high = 0;
-        // Flying to land, the downwind ends 30 seconds after the turn back (when the runway's near
-        // end has passed behind the left wing); measuring the level run, it goes on for two
-        // minutes.
+        // Flying to land, the downwind ends kDownwindS after the turn back; measuring the level
+        // run, it goes on for two minutes.
         while (t - downwind < (land ? kDownwindS : 130.0f) && !Down()) {
             Look("downwind");
             // Settled after the first swing of the nose that the trim's change sets off.
@@ -379,9 +380,26 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 if (below < kLowBelowDeg) throttle(true);
                 if (below >= kGlideBelowDeg) throttle(false);
             };
+            // The heading `off` degrees right of the runway's, at most kInterceptDeg; and step
+            // 12's by the near end: twice its bearing off the runway's heading.
+            auto towards = [&](int32_t off) {
+                return (runway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+            };
+            auto byNearEnd = [&](const sView& v) {
+                return towards(2 * int32_t(std::lround(DegreesOff(
+                                       float(BarHeading()) + v.nearBearing, float(runway)))));
+            };
+            // The turn goes on round past 120 while a runway shows (its near end in the picture,
+            // within about 2 km) that asks for a heading more than kRollOutDeg further.
+            auto onRound = [&](const sView& v) {
+                const bool shows =
+                    std::fabs(v.nearBearing) <= kPictureHalfDeg &&
+                    std::hypot(double(v.along) + kNearEndM, double(v.across)) < kShownM;
+                return shows && Off(BarHeading(), byNearEnd(v)) > kRollOutDeg;
+            };
             const float turn = t;
-            while (Off(BarHeading(), (runway + kBaseRollOutDeg) % 360) > 0 && t - turn < 120.0f &&
-                   !Down()) {
+            while ((Off(BarHeading(), (runway + kBaseRollOutDeg) % 360) > 0 || onRound(View())) &&
+                   t - turn < 120.0f && !Down()) {
                 LookAt("base");
                 Keep(kBaseBankLeastDeg, kBaseBankMostDeg, 0, glideNose());
             }
@@ -406,13 +424,9 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                     std::min(std::hypot(kFarEndM - double(v.along), double(v.across)), kDrawnM);
                 const float tallDeg =
                     v.nearBelow - float(std::atan2(v.height, drawnM) * kDegreesPerRadian);
-                int32_t towards = 0;
-                if (passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel)
-                    towards = int32_t(std::lround(kDegreesPerSlant * Slant(v.lean)));
-                else
-                    towards = 2 * int32_t(std::lround(DegreesOff(
-                                      float(BarHeading()) + v.nearBearing, float(runway))));
-                steer((runway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360,
+                const bool tall = passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel;
+                steer(tall ? towards(int32_t(std::lround(kDegreesPerSlant * Slant(v.lean))))
+                           : byNearEnd(v),
                       glideNose());
             }
             throttle(false);

@@ -126,6 +126,17 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         if (off > 3) return Keep(3, 10, key);
         Keep(-5, 5, key);
     }
+    // Step 12's heading by a runway's near end while its strip is short: twice the near end's
+    // bearing off the runway's heading, on its side, at most kInterceptDeg off it.
+    int32_t ByNearEnd(const cFlightScreen::sRunwaySight& rw) const {
+        const double bearing =
+            Off(mLook.heading, mRunway) + cFlightScreen::DegreesRight(rw.nearAcross);
+        return Towards(2 * int32_t(std::lround(bearing)));
+    }
+    // The heading `off` degrees right of the runway's, at most kInterceptDeg.
+    int32_t Towards(int32_t off) const {
+        return (mRunway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+    }
     // A lean from upright as a slant: pixels across per pixel down.
     static double Slant(double leanDeg) {
         return std::tan(std::clamp(leanDeg, -80.0, 80.0) / kDegreesPerRadian);
@@ -327,8 +338,10 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     std::printf("tap %.2f s: slowed to %d mph with full flap in %.0f s, %d ft up\n", mTap,
                 mLook.mph, Now() - slowStart, mLook.feet - mField);
     ASSERT_EQ(flaps, kFlapNotches) << "in two minutes";
-    // 11. The turn onto the line: gliding, 10 to 15 degrees of bank, until the heading is 120;
-    // from there the final approach's bank, at most 8 degrees, carries it on round.
+    // 11. The turn onto the line: gliding, 10 to 15 degrees of bank, until the heading is 120,
+    // and on round while a runway then shows whose near end asks for a heading more than 20
+    // degrees further (the turn has carried the aircraft onto its line or over it); from there
+    // the final approach's bank, at most 8 degrees, carries it on round.
     mTap = std::max(mTap, kLandingTapS);
     mTrimWings = true;
     auto glideStick = [&] {
@@ -336,8 +349,13 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         return Stick(slow, fast);
     };
     const double turn = Now();
-    while (Off(mLook.heading, (mRunway + kBaseRollOutDeg) % 360) > 0 && Now() - turn < 120.0 &&
-           !mW.Ended()) {
+    while (Now() - turn < 120.0 && !mW.Ended()) {
+        if (Off(mLook.heading, (mRunway + kBaseRollOutDeg) % 360) <= 0) {
+            cFlightScreen::sRunwaySight rw;
+            const double expected = cFlightScreen::PixelsRight(Off(mRunway, mLook.heading));
+            if (!mScreen.Runway(&rw, &expected) || Off(mLook.heading, ByNearEnd(rw)) <= kRollOutDeg)
+                break;
+        }
         if (!See().Read()) continue;
         Log("base");
         Keep(kBaseBankLeastDeg, kBaseBankMostDeg, glideStick());
@@ -411,16 +429,10 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         // Headed off the runway's heading towards its line: by the slant of its middle line once
         // the strip stands tall enough to show one, before that by twice the near end's bearing
         // off the runway's heading (both positive while the aircraft is left of the line).
-        int32_t towards = 0;
-        if (rw.tall >= kSlantTallPx) {
-            towards = int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg)));
-        } else {
-            const double bearing =
-                Off(mLook.heading, mRunway) + cFlightScreen::DegreesRight(rw.nearAcross);
-            towards = 2 * int32_t(std::lround(bearing));
-        }
         mLastFinalHeading =
-            (mRunway + std::clamp(towards, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+            rw.tall >= kSlantTallPx
+                ? Towards(int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg))))
+                : ByNearEnd(rw);
         Steer(mLastFinalHeading, glideStick());
     }
     Shot("08-over-the-near-end");
@@ -459,9 +471,10 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     const double roll = Now();
     while (still < 4 && Now() - roll < 90.0 && !mW.Ended()) {
         if (!See().Read()) continue;
-        Log("roll");
+        const bool onIt = OnTheRunway();
+        Log(onIt ? "roll" : "roll off");
         ++rollLooks;
-        if (!OnTheRunway()) ++rollOff;
+        rollOff += !onIt;
         still = mLook.mph <= kStillMph ? still + 1 : 0;
         if (!braking && mLook.mph < kBrakeMph) {
             mW.Hold("bracketleft", true), mW.Hold("bracketright", true);
