@@ -432,6 +432,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             throttle(false);
             EXPECT_EQ(unseen, 0) << "looks with the runway's near end out of the picture";
             bool touched = false;
+            int32_t lastHeading = BarHeading();
             while (!Down() && t - turn < 500.0f && (BarMph() > 2 || !Touching())) {
                 if (!touched && Touching()) {
                     const sView v = View();
@@ -458,7 +459,15 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 const int32_t arrow = Bank() > float(kRollWingsDeg)    ? VK_RIGHT
                                       : Bank() < -float(kRollWingsDeg) ? VK_LEFT
                                                                        : 0;
-                const int32_t rudder = off < 0 ? VK_OEM_PERIOD : off > 0 ? VK_OEM_COMMA : 0;
+                // None while the heading already swings back towards the one wanted.
+                const int32_t lastOff = Off(lastHeading, (runway + aside + 360) % 360);
+                const bool swingingBack =
+                    (off > 0) == (lastOff > 0) && std::abs(off) < std::abs(lastOff);
+                lastHeading = BarHeading();
+                const int32_t rudder = swingingBack ? 0
+                                       : off < 0    ? VK_OEM_PERIOD
+                                       : off > 0    ? VK_OEM_COMMA
+                                                    : 0;
                 host.keysDown.clear();
                 if (brakes) host.keysDown = {VK_OEM_4, VK_OEM_6};
                 const bool tapped = arrow || rudder;

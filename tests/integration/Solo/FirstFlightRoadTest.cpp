@@ -467,7 +467,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     // 14. On the ground: the heading kept with the rudder keys, both brakes held below 80 mph.
     mTrimWings = false;
     bool braking = false;
-    int32_t rollOff = 0, rollLooks = 0, still = 0;
+    int32_t rollOff = 0, rollLooks = 0, still = 0, lastHeading = mLook.heading;
     const double roll = Now();
     while (still < 4 && Now() - roll < 90.0 && !mW.Ended()) {
         if (!See().Read()) continue;
@@ -487,8 +487,15 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
             want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
         const int32_t off = Off(mLook.heading, want);
         // The rudder in the same tap as the arrow: while the taps level a wing the heading would
-        // swing on unchecked.
-        const char* rudder = off < 0 ? "period" : off > 0 ? "comma" : nullptr;
+        // swing on unchecked. None while the heading already swings back: a tap then swings it
+        // on past the one wanted.
+        const int32_t lastOff = Off(lastHeading, want);
+        const bool swingingBack = (off > 0) == (lastOff > 0) && std::abs(off) < std::abs(lastOff);
+        lastHeading = mLook.heading;
+        const char* rudder = swingingBack ? nullptr
+                             : off < 0    ? "period"
+                             : off > 0    ? "comma"
+                                          : nullptr;
         if (mLook.mph > kStillMph)
             Keep(-kRollWingsDeg, kRollWingsDeg, rudder, true);
         else
