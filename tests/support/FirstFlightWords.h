@@ -39,6 +39,9 @@ inline constexpr int kFinalBankDeg = 8;  // the most bank towards the heading wa
 // coming level when the wheels touch, and one wheel first throws the other wing down.
 inline constexpr int kLowFt = 100, kLowBankDeg = 4;
 inline constexpr int kFlareFt = 30, kFlareBankDeg = 2, kBrakeMph = 80;
+// Braking, this many degrees off the heading wanted: only the brake on the side to turn to. With
+// both held, the rudder keys hardly turn the aircraft.
+inline constexpr int kBrakeTurnDeg = 2;
 // On the ground: the wings within this many degrees of level, and the heading this far off the
 // runway's towards its line while the runway leans more than kRollLeanDeg.
 inline constexpr int kRollWingsDeg = 3, kRollAsideDeg = 2, kRollLeanDeg = 20;

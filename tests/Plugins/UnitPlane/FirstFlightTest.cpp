@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -449,7 +450,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 }
                 // On the ground: the wings near level with the arrows and, in the same tap, the
                 // heading with the rudder keys: the runway's, or a little off it towards the line
-                // while the runway leans; both brakes held below 80 mph.
+                // while the runway leans; both brakes held below 80 mph, one while the heading is
+                // off.
                 const bool brakes = BarMph() < kBrakeMph;
                 const float lean = View().lean;
                 const int32_t aside = std::fabs(lean) > float(kRollLeanDeg)
@@ -469,14 +471,18 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                                        : off > 0    ? VK_OEM_COMMA
                                                     : 0;
                 host.keysDown.clear();
-                if (brakes) host.keysDown = {VK_OEM_4, VK_OEM_6};
+                // Both brakes, or while the heading is off only the one on the side to turn to.
+                std::set<int32_t> brakeKeys;
+                if (off > -kBrakeTurnDeg) brakeKeys.insert(VK_OEM_4);
+                if (off < kBrakeTurnDeg) brakeKeys.insert(VK_OEM_6);
+                if (brakes) host.keysDown = brakeKeys;
                 const bool tapped = arrow || rudder;
                 if (tapped) {
                     if (arrow) host.keysDown.insert(arrow);
                     if (rudder) host.keysDown.insert(rudder);
                     for (int i = 0; i < std::max(1, int(tap / step + 0.5f)); ++i) Frame();
                     if (brakes)
-                        host.keysDown = {VK_OEM_4, VK_OEM_6};
+                        host.keysDown = brakeKeys;
                     else
                         host.keysDown.clear();
                 }

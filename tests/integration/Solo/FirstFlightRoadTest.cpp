@@ -464,7 +464,8 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     EXPECT_TRUE(touchedOnRunway) << "the wheels touched down beside the runway";
     EXPECT_LE(std::abs(Off(mLook.heading, mRunway)), kTouchdownSwingDeg)
         << "degrees off the runway's heading at the touchdown";
-    // 14. On the ground: the heading kept with the rudder keys, both brakes held below 80 mph.
+    // 14. On the ground: the heading kept with the rudder keys, both brakes held below 80 mph,
+    // only one while the heading is off.
     mTrimWings = false;
     bool braking = false;
     int32_t rollOff = 0, rollLooks = 0, still = 0, lastHeading = mLook.heading;
@@ -486,6 +487,11 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         if (mScreen.Runway(&rw) && std::fabs(rw.leanDeg) > kRollLeanDeg)
             want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
         const int32_t off = Off(mLook.heading, want);
+        // Braking, kBrakeTurnDeg off: one brake, on the side to turn to.
+        if (braking) {
+            mW.Hold("bracketleft", off > -kBrakeTurnDeg);
+            mW.Hold("bracketright", off < kBrakeTurnDeg);
+        }
         // The rudder in the same tap as the arrow: while the taps level a wing the heading would
         // swing on unchecked. None while the heading already swings back: a tap then swings it
         // on past the one wanted.
