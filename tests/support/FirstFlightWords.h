@@ -1,6 +1,10 @@
 #pragma once
 // The README's first flight in numbers (see "A first flight"), for the flights that follow its
 // words: at unit level, and through the real window.
+#include <algorithm>
+#include <cstdint>
+#include <cmath>
+#include <cstdlib>
 
 namespace nFirstFlight {
 
@@ -45,5 +49,28 @@ inline constexpr int kBrakeTurnDeg = 2;
 // On the ground: the wings within this many degrees of level, and the heading this far off the
 // runway's towards its line while the runway leans more than kRollLeanDeg.
 inline constexpr int kRollWingsDeg = 3, kRollAsideDeg = 2, kRollLeanDeg = 20;
+
+// The heading `off` degrees right of the runway's, at most kInterceptDeg off it.
+inline int32_t TowardsLine(int32_t runway, int32_t off) {
+    return (runway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+}
+// Step 12's heading while the runway's strip is short: twice its near end's bearing off the
+// runway's heading, on its side.
+inline int32_t ByNearEnd(int32_t runway, double bearingDeg) {
+    return TowardsLine(runway, 2 * int32_t(std::lround(bearingDeg)));
+}
+// Step 14: the heading, `off` degrees right of the one wanted and `lastOff` at the last look,
+// already swings back towards it (a rudder tap would swing it on past).
+inline bool SwingingBack(int32_t off, int32_t lastOff) {
+    return (off > 0) == (lastOff > 0) && std::abs(off) < std::abs(lastOff);
+}
+// Step 14's brakes below kBrakeMph, `off` degrees right of the heading wanted: both, or only
+// the one on the side to turn to.
+struct sBrakes {
+    bool left, right;
+};
+inline sBrakes Brakes(int32_t off) {
+    return {off > -kBrakeTurnDeg, off < kBrakeTurnDeg};
+}
 
 }  // namespace nFirstFlight

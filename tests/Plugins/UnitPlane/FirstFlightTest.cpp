@@ -381,14 +381,9 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 if (below < kLowBelowDeg) throttle(true);
                 if (below >= kGlideBelowDeg) throttle(false);
             };
-            // The heading `off` degrees right of the runway's, at most kInterceptDeg; and step
-            // 12's by the near end: twice its bearing off the runway's heading.
-            auto towards = [&](int32_t off) {
-                return (runway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
-            };
             auto byNearEnd = [&](const sView& v) {
-                return towards(2 * int32_t(std::lround(DegreesOff(
-                                       float(BarHeading()) + v.nearBearing, float(runway)))));
+                return ByNearEnd(runway,
+                                 DegreesOff(float(BarHeading()) + v.nearBearing, float(runway)));
             };
             // The turn goes on round past 120 while a runway shows (its near end in the picture,
             // within about 2 km) that asks for a heading more than kRollOutDeg further.
@@ -426,7 +421,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 const float tallDeg =
                     v.nearBelow - float(std::atan2(v.height, drawnM) * kDegreesPerRadian);
                 const bool tall = passed || tallDeg >= float(kSlantTallPx) * kDegPerPixel;
-                steer(tall ? towards(int32_t(std::lround(kDegreesPerSlant * Slant(v.lean))))
+                steer(tall ? TowardsLine(runway,
+                                         int32_t(std::lround(kDegreesPerSlant * Slant(v.lean))))
                            : byNearEnd(v),
                       glideNose());
             }
@@ -462,9 +458,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                                       : Bank() < -float(kRollWingsDeg) ? VK_LEFT
                                                                        : 0;
                 // None while the heading already swings back towards the one wanted.
-                const int32_t lastOff = Off(lastHeading, (runway + aside + 360) % 360);
                 const bool swingingBack =
-                    (off > 0) == (lastOff > 0) && std::abs(off) < std::abs(lastOff);
+                    SwingingBack(off, Off(lastHeading, (runway + aside + 360) % 360));
                 lastHeading = BarHeading();
                 const int32_t rudder = swingingBack ? 0
                                        : off < 0    ? VK_OEM_PERIOD
@@ -473,8 +468,8 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
                 host.keysDown.clear();
                 // Both brakes, or while the heading is off only the one on the side to turn to.
                 std::set<int32_t> brakeKeys;
-                if (off > -kBrakeTurnDeg) brakeKeys.insert(VK_OEM_4);
-                if (off < kBrakeTurnDeg) brakeKeys.insert(VK_OEM_6);
+                if (Brakes(off).left) brakeKeys.insert(VK_OEM_4);
+                if (Brakes(off).right) brakeKeys.insert(VK_OEM_6);
                 if (brakes) host.keysDown = brakeKeys;
                 const bool tapped = arrow || rudder;
                 if (tapped) {

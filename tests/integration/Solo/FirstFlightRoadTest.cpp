@@ -126,16 +126,16 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
         if (off > 3) return Keep(3, 10, key);
         Keep(-5, 5, key);
     }
-    // Step 12's heading by a runway's near end while its strip is short: twice the near end's
-    // bearing off the runway's heading, on its side, at most kInterceptDeg off it.
+    // Step 12's heading by a runway's near end, its bearing read off the picture.
     int32_t ByNearEnd(const cFlightScreen::sRunwaySight& rw) const {
-        const double bearing =
-            Off(mLook.heading, mRunway) + cFlightScreen::DegreesRight(rw.nearAcross);
-        return Towards(2 * int32_t(std::lround(bearing)));
+        return nFirstFlight::ByNearEnd(
+            mRunway, Off(mLook.heading, mRunway) + cFlightScreen::DegreesRight(rw.nearAcross));
     }
-    // The heading `off` degrees right of the runway's, at most kInterceptDeg.
-    int32_t Towards(int32_t off) const {
-        return (mRunway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
+    // Step 14's brakes, each key sent only when it changes.
+    void Brake(sBrakes brakes) {
+        if (brakes.left != mBrakes.left) mW.Hold("bracketleft", brakes.left);
+        if (brakes.right != mBrakes.right) mW.Hold("bracketright", brakes.right);
+        mBrakes = brakes;
     }
     // A lean from upright as a slant: pixels across per pixel down.
     static double Slant(double leanDeg) {
@@ -195,6 +195,7 @@ class FirstFlightRoad : public TempDirTest, public ::testing::WithParamInterface
     int32_t mField = 0, mRunway = 0;
     double mStandingNose = 0.0;  // the nose against the horizon, standing at the start
     int32_t mLastFinalHeading = 0;
+    sBrakes mBrakes{false, false};
 };
 
 TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
@@ -431,7 +432,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         // off the runway's heading (both positive while the aircraft is left of the line).
         mLastFinalHeading =
             rw.tall >= kSlantTallPx
-                ? Towards(int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg))))
+                ? TowardsLine(mRunway, int32_t(std::lround(kDegreesPerSlant * Slant(rw.leanDeg))))
                 : ByNearEnd(rw);
         Steer(mLastFinalHeading, glideStick());
     }
@@ -477,26 +478,17 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
         ++rollLooks;
         rollOff += !onIt;
         still = mLook.mph <= kStillMph ? still + 1 : 0;
-        if (!braking && mLook.mph < kBrakeMph) {
-            mW.Hold("bracketleft", true), mW.Hold("bracketright", true);
-            braking = true;
-        }
+        braking = braking || mLook.mph < kBrakeMph;
         // The heading a little off the runway's towards its line while the runway leans.
         int32_t want = mRunway;
         cFlightScreen::sRunwaySight rw;
         if (mScreen.Runway(&rw) && std::fabs(rw.leanDeg) > kRollLeanDeg)
             want = (mRunway + (rw.leanDeg > 0 ? kRollAsideDeg : -kRollAsideDeg) + 360) % 360;
         const int32_t off = Off(mLook.heading, want);
-        // Braking, kBrakeTurnDeg off: one brake, on the side to turn to.
-        if (braking) {
-            mW.Hold("bracketleft", off > -kBrakeTurnDeg);
-            mW.Hold("bracketright", off < kBrakeTurnDeg);
-        }
+        if (braking) Brake(Brakes(off));
         // The rudder in the same tap as the arrow: while the taps level a wing the heading would
-        // swing on unchecked. None while the heading already swings back: a tap then swings it
-        // on past the one wanted.
-        const int32_t lastOff = Off(lastHeading, want);
-        const bool swingingBack = (off > 0) == (lastOff > 0) && std::abs(off) < std::abs(lastOff);
+        // swing on unchecked. None while the heading already swings back.
+        const bool swingingBack = SwingingBack(off, Off(lastHeading, want));
         lastHeading = mLook.heading;
         const char* rudder = swingingBack ? nullptr
                              : off < 0    ? "period"
@@ -509,7 +501,7 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     }
     const bool stoppedOnRunway = OnTheRunway();
     Shot("10-stopped");
-    mW.Hold("bracketleft", false), mW.Hold("bracketright", false);
+    Brake({false, false});
     std::printf(
         "tap %.2f s: stopped in %.0f s, heading %03d, %d of %d looks off the tarmac, "
         "on the tarmac %d\n",
