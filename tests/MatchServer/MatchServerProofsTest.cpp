@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/DirectPlay/Frame.h"
@@ -82,18 +81,18 @@ TEST_F(MatchServerProofs, AGuesserBehindThePlayersOwnAddressClosesNotItsProof) {
         ASSERT_TRUE(guess.Prove(mInstance, "guess" + std::to_string(i)));
         ASSERT_EQ(guess.Answer(kWaitMs), kDpErrInvalidPassword);
     }
-    cSessionClient player;
-    bool in = false;
-    std::thread joining([&] { in = JoinsWithin(player, "dogtag player", 3000); });
-    // Its proof is on its way well before the address's wait is over.
-    kernel_sleep_ms(200);
+    // The player's proof is out before the guesser's next ones come.
+    cJoinAttempt player("127.0.0.1", mPort);
+    const uint32_t asked = kernel_tick_count();
+    ASSERT_TRUE(player.Prove(mInstance, kPassword));
     std::vector<std::unique_ptr<cJoinAttempt>> after;
     for (int i = 0; i < kAfter; ++i) {
         after.push_back(std::make_unique<cJoinAttempt>("127.0.0.1", mPort));
         ASSERT_TRUE(after.back()->Prove(mInstance, "later" + std::to_string(i)));
     }
-    joining.join();
-    EXPECT_TRUE(in);
+    EXPECT_EQ(player.Answer(kWaitMs), kDpOk);
+    EXPECT_LT(kernel_tick_count() - asked, 3000u);
+    EXPECT_EQ(player.MakePlayer("dogtag player", kWaitMs), kDpOk);
     // The guesser's: no more than the address may hold wait for an answer; the rest are closed
     // unanswered.
     int refused = 0, closed = 0;
