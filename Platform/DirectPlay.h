@@ -179,12 +179,13 @@ inline constexpr uint32_t kDpMaxPlayersPerLink = 2;
 // A whole game: the most players the server takes (its default game's MAX TOTAL), joining at
 // once. The bursts of password checks and of player creations are one whole game each.
 inline constexpr uint32_t kDpWholeGame = 32;
-// Password checks, all addresses together: this many a second on average, in bursts of a whole
-// game. A proof waits unchecked for its turn and is told every kDpWaitNoticeMs that it waits,
-// its connection kept meanwhile. The address groups (an IPv4 /24, an IPv6 /64) take turns, each
-// with its oldest proof; groups that never gave a wrong password go before groups that did. An
-// address that gave a wrong password holds at most kDpHeldProofsPerAddress waiting proofs (a
-// newer one closes its oldest).
+// Password checks. The first proof of an address group (an IPv4 /24, an IPv6 /64) that gave no
+// wrong password lately is checked at once, while fewer than kDpFailedJoinAddresses groups are
+// remembered for theirs. Every other proof waits for the checks all addresses share: this many a
+// second on average, in bursts of a whole game. A waiting proof is told every kDpWaitNoticeMs
+// that it waits, its connection kept meanwhile. The groups take turns, each with its oldest
+// proof; groups that never gave a wrong password go before groups that did. An address that gave
+// a wrong password holds at most kDpHeldProofsPerAddress waiting proofs (a newer one is closed).
 inline constexpr uint32_t kDpProofChecksPerSecond = 5;
 inline constexpr uint32_t kDpProofCheckBurst = kDpWholeGame;
 inline constexpr size_t kDpHeldProofsPerAddress = 4;

@@ -21,17 +21,28 @@ void cDpProofPacing::Reset(uint32_t nowMs) {
     mChecks = 0;
 }
 
-sDpLink* cDpProofPacing::Hold(sDpLink& link) {
+bool cDpProofPacing::CheckNow(const sDpLink& link) {
+    if (GroupFailed(link.group) || mFailed.count(link.peer) ||
+        mFailedGroups.size() >= kDpFailedJoinAddresses)
+        return false;
+    ++mChecks;
+    return true;
+}
+
+bool cDpProofPacing::Hold(sDpLink& link) {
+    // Players behind one address that never guessed wrong are as many as its connections. Of
+    // one that did, the proofs that came first keep their places: a guesser behind a player's
+    // address cannot push the player's proof out with later ones.
+    auto mine = mHeldPerAddress.find(link.peer);
+    if (mine != mHeldPerAddress.end() && mine->second >= kDpHeldProofsPerAddress &&
+        mFailed.count(link.peer))
+        return false;
     link.proofHeld = true;
     std::deque<sDpLink*>& held = mHeld[link.group];
     if (held.empty()) mTurns.push_back(link.group);
     held.push_back(&link);
-    // Players behind one address that never guessed wrong are as many as its connections.
-    if (++mHeldPerAddress[link.peer] <= kDpHeldProofsPerAddress || !mFailed.count(link.peer))
-        return nullptr;
-    for (sDpLink* h : held)
-        if (h->peer == link.peer) return h;
-    return nullptr;
+    ++mHeldPerAddress[link.peer];
+    return true;
 }
 
 void cDpProofPacing::Forget(sDpLink& link) {

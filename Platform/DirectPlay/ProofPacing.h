@@ -1,13 +1,17 @@
 #pragma once
-// The pacing of password checks (the server's, under its loop's lock). Every proof waits for a
+// The pacing of password checks (the server's, under its loop's lock). The first proof of an
+// address group (an IPv4 /24, an IPv6 /64) that gave no wrong password lately is checked at
+// once: a player is let in however many strangers wait, and a stranger learns one answer so for
+// each network he holds, then his network is one that failed. Every other proof waits for a
 // check that all addresses share (kDpProofChecksPerSecond, in bursts up to kDpProofCheckBurst),
-// so however many addresses guess, they learn no more than that many answers a second. The
-// address groups with waiting proofs take turns, each with its oldest, and a group that never
-// gave a wrong password goes before every group that did: a guesser's proofs, however many and
-// however old, wait behind a player's, and a crowd behind one address waits its own turns only.
-// An address that gave a wrong password holds at most kDpHeldProofsPerAddress of them, and its
-// next proof also waits its own time, longer after each failure. Failures are counted and
-// reported per address.
+// so however many addresses guess from networks that failed, they learn no more than that many
+// answers a second. The address groups with waiting proofs take turns, each with its oldest,
+// and a group that never gave a wrong password goes before every group that did. Once as many
+// groups are remembered for their wrong passwords as the table holds, a group not among them
+// waits too, so the answers given at once are bounded in all. An address that gave a wrong
+// password holds at most kDpHeldProofsPerAddress of them (a newer one is closed: the older keep
+// their places), and its next proof also waits its own time, longer after each failure.
+// Failures are counted and reported per address.
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -28,9 +32,13 @@ class cDpProofPacing {
     };
 
     void Reset(uint32_t nowMs);
-    // The link's proof waits for its check. Gives the link to close when its address, one that
-    // gave a wrong password, now holds too many (its oldest), else null.
-    sDpLink* Hold(sDpLink& link);
+    // True, the check counted, when the link's proof is to be checked at once: neither its group
+    // nor its address gave a wrong password lately, and the group could be remembered if it is
+    // wrong.
+    bool CheckNow(const sDpLink& link);
+    // The link's proof waits for its check; false when its address, one that gave a wrong
+    // password, already holds as many as it may (nothing changes: the link is to be closed).
+    bool Hold(sDpLink& link);
     // The link is closed: its proof no longer waits.
     void Forget(sDpLink& link);
     // The waiting proof whose turn it is and that may be checked now, its check taken; null

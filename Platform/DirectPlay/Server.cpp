@@ -159,8 +159,9 @@ struct cDpServer::sState {
             return;
         }
         l.heldProof = proof;
-        if (sDpLink* crowded = proofs.Hold(l)) unjoined.Close(loop, *crowded);
         const uint32_t nowMs = clock_ms();
+        if (proofs.CheckNow(l)) return CheckProof(l, nowMs);
+        if (!proofs.Hold(l)) return unjoined.Close(loop, l);
         CheckProofs(nowMs);
         if (l.proofHeld) Notice(l, kDpFrameJoinReply, nowMs);
     }

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <map>
-#include <utility>
 
 #include "Platform/DirectPlay/Link.h"
 #include "Platform/DirectPlay/ProofPacing.h"
@@ -50,28 +49,39 @@ sDpLink* cDpUnjoined::ToClose(cDpIoLoop& loop, const cDpProofPacing& proofs,
                               const std::string* address, const sDpLink* newcomer) {
     // By kind: [a failed group's][0: no proof waiting, 1: a proof waiting].
     sDpLink* oldestSilent[2] = {};
-    // Per group with proofs waiting: how many, and the newest.
-    std::map<std::string, std::pair<size_t, sDpLink*>> held[2];
+    // Per group with proofs waiting: how many, the newest, and when its oldest came (the links
+    // are oldest first): of groups that hold as many, the one waiting longest gives way, so a
+    // tie falls on no group for its name.
+    struct sHeld {
+        size_t count = 0;
+        sDpLink* newest = nullptr;
+        size_t since = 0;
+    };
+    std::map<std::string, sHeld> held[2];
+    size_t at = 0;
     for (auto& entry : loop.Links()) {
         sDpLink& l = *entry;
+        ++at;
         if (&l == newcomer || !Unjoined(l) || (address && l.peer != *address)) continue;
         const int kind = proofs.GroupFailed(l.group) ? 0 : 1;
         if (!l.proofHeld) {
-            // The links are oldest first: a failed group's first is the one.
+            // A failed group's first is the one.
             if (kind == 0) return &l;
             if (!oldestSilent[kind]) oldestSilent[kind] = &l;
             continue;
         }
-        auto& group = held[kind][l.group];
-        ++group.first;
-        group.second = &l;
+        sHeld& group = held[kind][l.group];
+        if (group.count++ == 0) group.since = at;
+        group.newest = &l;
     }
     for (int kind = 0; kind < 2; ++kind) {
         if (oldestSilent[kind]) return oldestSilent[kind];
-        const std::pair<size_t, sDpLink*>* most = nullptr;
-        for (const auto& [group, counted] : held[kind])
-            if (!most || counted.first > most->first) most = &counted;
-        if (most) return most->second;
+        const sHeld* most = nullptr;
+        for (const auto& [name, group] : held[kind])
+            if (!most || group.count > most->count ||
+                (group.count == most->count && group.since < most->since))
+                most = &group;
+        if (most) return most->newest;
     }
     return nullptr;
 }

@@ -6,7 +6,8 @@
 // an address group that gave no wrong password for an older one of a group that did: first a
 // failed group's, then the others'; of either, first the oldest with no proof waiting (it has
 // not even answered the challenge), then the newest proof of the group that holds the most (the
-// older ones keep their turns, and a lone player's proof outlives a crowd's).
+// older ones keep their turns, and a lone player's proof outlives a crowd's; of groups holding
+// as many, the one whose oldest has waited longest).
 #include <cstddef>
 #include <cstdint>
 #include <string>

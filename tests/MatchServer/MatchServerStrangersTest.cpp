@@ -881,42 +881,6 @@ TEST_F(MatchServerStrangers, PlayersAreMadeAtAPaceForAllAddressesTogether) {
                 waited.size(), waited.front(), waited.back());
 }
 
-namespace {
-// A stranger's connections, each with a proof of a wrong password left waiting, opened at a
-// pace from addresses of the caller's choosing (the n-th connection's address); it keeps at
-// most mostOpen, closing its oldest. Runs until stopped.
-class cWaitingGuesses {
-  public:
-    cWaitingGuesses(uint16_t port, const GUID& instance, uint32_t perSecond, size_t mostOpen,
-                    std::function<std::string(size_t n)> from)
-        : mThread([=, this] {
-              std::deque<std::unique_ptr<cJoinAttempt>> open;
-              const uint32_t start = kernel_tick_count();
-              for (size_t n = 0; !mStop.load(); ++n) {
-                  while (!mStop.load() && n * 1000 / perSecond > kernel_tick_count() - start)
-                      kernel_sleep_ms(1);
-                  auto attempt = std::make_unique<cJoinAttempt>(from(n), port);
-                  if (attempt->Prove(instance, "guess" + std::to_string(n))) {
-                      ++mProofs;
-                      open.push_back(std::move(attempt));
-                  }
-                  while (open.size() > mostOpen) open.pop_front();
-              }
-          }) {}
-    ~cWaitingGuesses() { Stop(); }
-    void Stop() {
-        mStop.store(true);
-        if (mThread.joinable()) mThread.join();
-    }
-    size_t Proofs() const { return mProofs.load(); }
-
-  private:
-    std::atomic<bool> mStop{false};
-    std::atomic<size_t> mProofs{0};
-    std::thread mThread;
-};
-}  // namespace
-
 TEST_F(MatchServerStrangers, PlayersGetInBesideWrongProofsWaitingFromManyAddresses) {
     // A stranger opens 80 connections a second from 200 addresses of eight networks
     // (127.5.0-7.x), four an address, leaves a wrong proof waiting on each and keeps 600 open.

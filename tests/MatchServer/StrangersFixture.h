@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,16 +68,18 @@ class cJoinAttempt {
     ~cJoinAttempt() { DpCloseSocket(mFd); }
     cJoinAttempt(const cJoinAttempt&) = delete;
     cJoinAttempt& operator=(const cJoinAttempt&) = delete;
-    // Sends the proof for this password; false when the server did not get that far.
-    bool Prove(const GUID& instance, const std::string& password) {
+    // Sends the proof for this password, thinkMs after the challenge came (a slow client's
+    // round trip); false when the server did not get that far.
+    bool Prove(const GUID& instance, const std::string& password, uint32_t thinkMs = 0) {
         sDpFrame f;
         tDpDigest challenge;
-        return mFd >= 0 && DpWriteAll(mFd, DpFrameGuid(kDpFrameJoinRequest, instance), 2000) &&
-               DpReadFrame(mFd, mReader, &f, 5000) && f.kind == kDpFrameChallenge &&
-               DpParseDigest(f.body, &challenge) &&
-               DpWriteAll(mFd,
-                          DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)),
-                          2000);
+        if (mFd < 0 || !DpWriteAll(mFd, DpFrameGuid(kDpFrameJoinRequest, instance), 2000) ||
+            !DpReadFrame(mFd, mReader, &f, 5000) || f.kind != kDpFrameChallenge ||
+            !DpParseDigest(f.body, &challenge))
+            return false;
+        if (thinkMs != 0) kernel_sleep_ms(thinkMs);
+        return DpWriteAll(
+            mFd, DpFrame(kDpFrameJoinProof, DpJoinProof(password, challenge, instance)), 2000);
     }
     // The join's answer once it came within ms (told meanwhile that the proof waits, when
     // the server said so); kDpErrGeneric when none did.
@@ -112,6 +117,40 @@ class cJoinAttempt {
     int mFd = -1;
     cDpFrameReader mReader;
     int mWaitNotices = 0;
+};
+
+// A stranger's connections, each with a proof of a wrong password left waiting, opened at a
+// pace from addresses of the caller's choosing (the n-th connection's address); it keeps at
+// most mostOpen, closing its oldest. Runs until stopped.
+class cWaitingGuesses {
+  public:
+    cWaitingGuesses(uint16_t port, const GUID& instance, uint32_t perSecond, size_t mostOpen,
+                    std::function<std::string(size_t n)> from)
+        : mThread([=, this] {
+              std::deque<std::unique_ptr<cJoinAttempt>> open;
+              const uint32_t start = kernel_tick_count();
+              for (size_t n = 0; !mStop.load(); ++n) {
+                  while (!mStop.load() && n * 1000 / perSecond > kernel_tick_count() - start)
+                      kernel_sleep_ms(1);
+                  auto attempt = std::make_unique<cJoinAttempt>(from(n), port);
+                  if (attempt->Prove(instance, "guess" + std::to_string(n))) {
+                      ++mProofs;
+                      open.push_back(std::move(attempt));
+                  }
+                  while (open.size() > mostOpen) open.pop_front();
+              }
+          }) {}
+    ~cWaitingGuesses() { Stop(); }
+    void Stop() {
+        mStop.store(true);
+        if (mThread.joinable()) mThread.join();
+    }
+    size_t Proofs() const { return mProofs.load(); }
+
+  private:
+    std::atomic<bool> mStop{false};
+    std::atomic<size_t> mProofs{0};
+    std::thread mThread;
 };
 
 class cStrangersFixture : public TempDirTest {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <mutex>
 #include <string>
 
 #include "Platform/DirectPlay/JoinPacing.h"
@@ -46,21 +47,78 @@ TEST(DirectPlayPacing, ProofsOfGroupsThatNeverFailedGoFirstAndGroupsTakeTurns) {
     std::vector<sDpLink*> guesses;
     for (int i = 0; i < 6; ++i) {
         guesses.push_back(&NewLink(links, "198.51.100." + std::to_string(10 + i)));
-        ASSERT_EQ(proofs.Hold(*guesses.back()), nullptr);
+        ASSERT_TRUE(proofs.Hold(*guesses.back()));
     }
     // Three players behind one address, and one elsewhere, after them.
     std::vector<sDpLink*> wing;
     for (int i = 0; i < 3; ++i) {
         wing.push_back(&NewLink(links, "192.0.2.5"));
-        ASSERT_EQ(proofs.Hold(*wing.back()), nullptr) << "a player's address never failed";
+        ASSERT_TRUE(proofs.Hold(*wing.back())) << "a player's address never failed";
     }
     sDpLink& lone = NewLink(links, "203.0.113.9");
-    ASSERT_EQ(proofs.Hold(lone), nullptr);
+    ASSERT_TRUE(proofs.Hold(lone));
     // The groups that never failed, in turns, then the guesser's.
     const sDpLink* expected[] = {wing[0], &lone, wing[1], wing[2], guesses[0], guesses[1]};
     for (const sDpLink* e : expected) EXPECT_EQ(proofs.Next(0), e);
     EXPECT_TRUE(proofs.GroupFailed("198.51.100.0/24"));
     EXPECT_FALSE(proofs.GroupFailed("192.0.2.0/24"));
+}
+
+TEST(DirectPlayPacing, AProofIsCheckedAtOnceOnlyFromANetworkRememberedFreeOfWrongPasswords) {
+    cDpProofPacing proofs;
+    proofs.Reset(0);
+    std::list<sDpLink> links;
+    // A guesser at 198.51.100.1 fails once: neither its address nor its network is checked at
+    // once again, even after a player of that network got in (its address still waits).
+    sDpLink& guesser = NewLink(links, "198.51.100.1");
+    ASSERT_TRUE(proofs.CheckNow(guesser));
+    proofs.Failed(guesser, 0);
+    EXPECT_FALSE(proofs.CheckNow(NewLink(links, "198.51.100.1")));
+    EXPECT_FALSE(proofs.CheckNow(NewLink(links, "198.51.100.2")));
+    proofs.Passed(NewLink(links, "198.51.100.3"), 0);
+    EXPECT_FALSE(proofs.CheckNow(NewLink(links, "198.51.100.1")));
+    EXPECT_TRUE(proofs.CheckNow(NewLink(links, "198.51.100.4")));
+    // Once every network the table remembers failed, no other is checked at once either: the
+    // answers given so are bounded in all, whatever networks a stranger holds.
+    for (size_t i = 0; i < kDpFailedJoinAddresses; ++i)
+        proofs.Failed(
+            NewLink(links, "10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1"),
+            0);
+    EXPECT_FALSE(proofs.CheckNow(NewLink(links, "192.0.2.5")));
+    EXPECT_EQ(proofs.Checks(), 2u);
+}
+
+TEST(DirectPlayPacing, ConnectionsClosedForRoomAmongEqualNetworksGoOldestFirst) {
+    // Networks that never failed, one proof waiting each; the player's network (the first by
+    // name) is the newest. Each close for room takes the network waiting longest, never the
+    // same one by its name.
+    cDpProofPacing proofs;
+    cDpUnjoined unjoined;
+    cDpIoLoop loop;
+    cDpIoLoop::sHandlers handlers;
+    handlers.accepted = [](sDpLink&) {};
+    handlers.frame = [](sDpLink&, const sDpFrame&) {};
+    handlers.closed = [&](sDpLink& l, uint32_t) { proofs.Forget(l); };
+    handlers.full = [] { return false; };
+    // Under the loop's lock, as the server's handlers run; the loop stops (its destructor) once
+    // it is released.
+    std::lock_guard guard(loop.lock);
+    ASSERT_TRUE(loop.Start(-1, handlers, sDpTiming{}, sDpLimits{}));
+    proofs.Reset(0);
+    unjoined.Reset(kDpMaxUnjoined);
+    std::vector<sDpLink*> held;
+    for (const char* peer : {"203.0.113.7", "198.51.100.7", "127.0.0.1"}) {
+        sDpLink* l = loop.Add(-1);
+        l->state = eDpLinkState::kChallenged;
+        l->peer = peer;
+        l->group = DpAddressGroup(peer);
+        ASSERT_TRUE(proofs.Hold(*l));
+        held.push_back(l);
+    }
+    for (size_t i = 0; i < held.size(); ++i) {
+        ASSERT_TRUE(unjoined.NoDescriptor(loop, proofs));
+        for (size_t j = 0; j < held.size(); ++j) EXPECT_EQ(held[j]->drop, j <= i) << i << j;
+    }
 }
 
 TEST(DirectPlayPacing, AFullTableOfCreationsMakesWayForAGroupThatHoldsFewer) {
