@@ -8,7 +8,8 @@
 // of the group within kFirstDrawAgainMs of the end of its last one takes the shared allowance
 // (still ahead of the repeated ones); so does every first draw while the shared allowance owes
 // more than its burst, so what all addresses draw stays bounded together. A first draw is
-// charged to the shared allowance all the same: repeated draws pay for it.
+// charged to the shared allowance all the same: repeated draws pay for it. A repeated draw that
+// has waited for the first ones takes turns with them (NetServer::ContinueDumps).
 #include <cstddef>
 #include <cstdint>
 #include <deque>

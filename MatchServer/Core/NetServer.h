@@ -100,6 +100,8 @@ inline constexpr size_t kDumpWindowBytes = 512 * 1024;
 // over costs one list. Later it is sent the whole list again. (Objects always go whole: a
 // client throws its world away when it says "not ready".)
 inline constexpr uint32_t kDumpAgainAfterMs = 2000;
+// A repeated draw held back this long for the first draws takes turns with them.
+inline constexpr uint32_t kDrawTurnAfterMs = 1000;
 // Caps on what clients make the server keep: a game has a handful of alarms and one
 // game-options record of a few hundred bytes.
 inline constexpr size_t kMaxAlarms = 256;
@@ -617,10 +619,13 @@ class NetServer {
     enum class eStackChange { kTransfer, kPush, kPop };
     bool ChangeStack(uint32_t sender, uint32_t netId, eStackChange change,
                      std::span<const uint8_t> bytes, uint32_t popSize, const char* unknownText);
-    // Under the PlayerMap guard: one step of the player's object dump. kShortOfShared: it goes
-    // on, and its player would have taken more than the shared dump allowance had.
+    // Under the PlayerMap guard: one step of the player's object dump, its bytes in sentBytes.
+    // kShortOfShared: it goes on, and its player would have taken more than the shared dump
+    // allowance had. beyondSharedBytes > 0: a turn of at most that many bytes beyond the shared
+    // allowance, paced by the player's own allowance and reading alone.
     enum class eDumpStep { kEnded, kGoing, kShortOfShared };
-    eDumpStep DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player);
+    eDumpStep DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player,
+                              int64_t beyondSharedBytes = 0, size_t* sentBytes = nullptr);
     // Under the PlayerMap guard: the player's dump under way ends here.
     void EndDump(cServerPlayer& player);
     // Relays an object's create or update (relay mode 1) to the players that have it or will
@@ -691,6 +696,12 @@ class NetServer {
     cByteCredit mAllPlayersDumpCredit;
     // Which dumps are first draws; under the PlayerMap guard.
     cFirstDraws mFirstDraws;
+    // The turns given to repeated draws that waited so far, whether the next call steps one of
+    // them ahead of the first draws, and the bytes first draws took outside the shared
+    // allowance while one waited, not yet taken by it; under the PlayerMap guard.
+    uint64_t mDrawTurns = 0;
+    bool mRepeatedDrawsTurn = false;
+    size_t mDrawTurnBytes = 0;
     // Players with messages waiting and players with refusals untold (hints: counted again
     // under the PlayerMap guard when they are served and told), and the bytes served beyond their
     // fair parts to the player served last: one that begins to wait starts from it, so time

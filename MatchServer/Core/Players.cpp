@@ -290,6 +290,7 @@ bool NetServer::DumpAllObjectsToClient(cMessageBuffer&, uint32_t playerId) {
 
 void NetServer::EndDump(cServerPlayer& player) {
     player.dumpUnderWay = false;
+    player.drawHeld = false;
     --mDumpsUnderWay;
     mFirstDraws.End(DpAddressGroup(player.address), player.draw, ServerTime());
     player.draw = eDraw::kRepeated;
@@ -301,25 +302,64 @@ bool NetServer::ContinueDumps(cMessageBuffer& buffer) {
     if (!hold.Ok()) return true;
     // A dump whose player said "not ready" waits without being looked at: its next "ready"
     // sends the next step at once. First draws go first; while one of them would take more of
-    // the shared allowance than there is, the repeated ones wait.
+    // the shared allowance than there is, the repeated ones wait. New names keep a first draw
+    // short, so a repeated draw that has waited takes turns with them: every other time ahead
+    // of them, and beyond the shared allowance as many bytes as the first draws took outside it
+    // meanwhile (charged as theirs are), so all draws stay bounded together as before.
+    const uint32_t now = ServerTime();
+    auto drawing = [](const cServerPlayer& player, bool first) {
+        return player.dumpUnderWay && player.Has(kPlayerFlagReadyObjects) &&
+               (player.draw != eDraw::kRepeated) == first;
+    };
+    // The repeated draw that has waited whose last turn is the oldest.
+    cServerPlayer* waited = nullptr;
+    for (auto& [id, player] : mPlayerMap.Table())
+        if (drawing(*player, false) && player->drawHeld &&
+            now - player->drawHeldSinceMs >= kDrawTurnAfterMs &&
+            (!waited || player->drawTurn < waited->drawTurn))
+            waited = player.get();
+    if (!waited) mDrawTurnBytes = 0;
+    auto heldBack = [now](cServerPlayer& player) {
+        if (player.drawHeld) return;
+        player.drawHeld = true;
+        player.drawHeldSinceMs = now;
+    };
     bool going = false, firstShort = false;
+    const bool waitedFirst = waited && mRepeatedDrawsTurn;
+    if (waitedFirst) {
+        waited->drawTurn = ++mDrawTurns;
+        going = DumpObjectsStep(buffer, *waited) != eDumpStep::kEnded;
+    }
     for (bool first : {true, false})
         for (auto& [id, player] : mPlayerMap.Table()) {
-            if (!player->dumpUnderWay || !player->Has(kPlayerFlagReadyObjects) ||
-                (player->draw != eDraw::kRepeated) != first)
-                continue;
+            if (!drawing(*player, first) || (waitedFirst && player.get() == waited)) continue;
             if (!first && firstShort) {
                 going = true;
+                heldBack(*player);
                 continue;
             }
-            const eDumpStep step = DumpObjectsStep(buffer, *player);
+            size_t sent = 0;
+            const eDumpStep step = DumpObjectsStep(buffer, *player, 0, &sent);
             going = going || step != eDumpStep::kEnded;
-            firstShort = firstShort || (first && step == eDumpStep::kShortOfShared);
+            if (waited && player->draw == eDraw::kFirstFree) mDrawTurnBytes += sent;
+            if (step != eDumpStep::kShortOfShared) continue;
+            if (first)
+                firstShort = true;
+            else
+                heldBack(*player);
         }
+    if (waited) mRepeatedDrawsTurn = !waitedFirst && firstShort;
+    if (waited && mDrawTurnBytes > 0 && drawing(*waited, false)) {
+        size_t sent = 0;
+        waited->drawTurn = ++mDrawTurns;
+        DumpObjectsStep(buffer, *waited, int64_t(mDrawTurnBytes), &sent);
+        mDrawTurnBytes -= std::min(sent, mDrawTurnBytes);
+    }
     return going;
 }
 
-NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player) {
+NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerPlayer& player,
+                                                int64_t beyondSharedBytes, size_t* sentBytes) {
     const uint32_t playerId = player.Id();
     auto finish = [&](bool sentAll) {
         player.hasObjects = sentAll;
@@ -331,14 +371,17 @@ NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerP
     // credit's saving goes out at the credit's rate, however often it asks for the world. All
     // players' dumps together are held to a credit of their own the same way, so newcomers from
     // ever new addresses cannot draw worlds without end. A first draw outside the shared
-    // allowance is paced by the player's reading alone; it is charged all the same.
+    // allowance is paced by the player's reading alone, and a turn beyond it by its own
+    // allowance too; both are charged all the same.
     const uint32_t now = ServerTime();
     const int64_t own = player.dumpCredit.Left(now, mOutputLimits.dump);
     const int64_t shared = mAllPlayersDumpCredit.Left(now, mOutputLimits.allPlayersDump);
-    const int64_t credit =
-        player.draw == eDraw::kFirstFree ? int64_t(kDumpStepBytes) : std::min(own, shared);
+    const bool beyondShared = beyondSharedBytes > 0;
+    const int64_t credit = player.draw == eDraw::kFirstFree ? int64_t(kDumpStepBytes)
+                           : beyondShared                   ? std::min(own, beyondSharedBytes)
+                                                            : std::min(own, shared);
     const size_t stepBytes = credit <= 0 ? 0 : std::min<size_t>(kDumpStepBytes, size_t(credit));
-    const bool shortOfShared = player.draw != eDraw::kFirstFree &&
+    const bool shortOfShared = player.draw != eDraw::kFirstFree && !beyondShared &&
                                shared < std::min<int64_t>(own, int64_t(kDumpStepBytes)) &&
                                QueuedBytes(playerId) < kDumpWindowBytes;
     const eDumpStep goes = shortOfShared ? eDumpStep::kShortOfShared : eDumpStep::kGoing;
@@ -348,11 +391,13 @@ NetServer::eDumpStep NetServer::DumpObjectsStep(cMessageBuffer& buffer, cServerP
         cByteCredit& credit;
         cByteCredit& all;
         const size_t& sent;
+        size_t* out;
         ~sCharge() {
             credit.Spend(server.ServerTime(), sent, server.OutputLimits().dump);
             all.Spend(server.ServerTime(), sent, server.OutputLimits().allPlayersDump);
+            if (out) *out = sent;
         }
-    } charge{*this, player.dumpCredit, mAllPlayersDumpCredit, sent};
+    } charge{*this, player.dumpCredit, mAllPlayersDumpCredit, sent, sentBytes};
     auto spent = [&] { return sent >= stepBytes || QueuedBytes(playerId) >= kDumpWindowBytes; };
     if (spent()) return goes;  // it has not read the last step yet, or has no credit now
     uint8_t* reply = buffer.Reply(kDumpBufferBytes);

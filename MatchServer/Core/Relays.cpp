@@ -294,6 +294,7 @@ NetServer::eRelayAdmit NetServer::AdmitRelay(cMessageBuffer& b, uint32_t sender,
                                              const uint8_t* m, uint32_t n) {
     eRelayAdmit admit = eRelayAdmit::kWait;
     eRelayRoom room = eRelayRoom::kTaken;
+    bool replaced = false;
     std::vector<std::pair<uint32_t, bool>> reading;
     std::vector<uint32_t> over;
     {
@@ -320,10 +321,11 @@ NetServer::eRelayAdmit NetServer::AdmitRelay(cMessageBuffer& b, uint32_t sender,
                 admit = eRelayAdmit::kRefuse;
             }
         } else if (type == kObjectUpdate && ReplacesWaitingUpdate(player, kind.netId, m, n)) {
-            return eRelayAdmit::kWait;
+            // In the older one's place, larger maybe: the bounds below hold for it as well.
+            replaced = true;
         }
         if (admit == eRelayAdmit::kWait) {
-            HoldRelay(player, kind, m, n);
+            if (!replaced) HoldRelay(player, kind, m, n);
             UpdateHeldReading(&reading);
             over = OverHeldBounds();
         }

@@ -114,6 +114,11 @@ class cServerPlayer {
     bool dumpUnderWay = false;
     uint32_t dumpNext = 0;
     eDraw draw = eDraw::kRepeated;  // the kind of that dump (cFirstDraws)
+    // Since when that dump (a repeated one) was first held back for the shared dump allowance,
+    // and the number of its last turn with the first draws (0: none yet).
+    bool drawHeld = false;
+    uint32_t drawHeldSinceMs = 0;
+    uint64_t drawTurn = 0;
     // It was sent every object, at that server time, and has not said "not ready" since.
     bool hasObjects = false;
     uint32_t objectsSentMs = 0;

@@ -35,7 +35,9 @@ class cFakeServer : public NetServer {
 
     bool SendToPlayer(uint32_t playerId, const uint8_t* message, uint32_t length) override {
         std::lock_guard<std::mutex> hold(mSentLock);
-        mSent.push_back({playerId, std::vector<uint8_t>(message, message + length)});
+        mSentBytes += length;
+        if (!mUnrecorded.count(playerId))
+            mSent.push_back({playerId, std::vector<uint8_t>(message, message + length)});
         if (auto it = mUnread.find(playerId); it != mUnread.end()) {
             it->second += length;
             mMostUnread[playerId] = std::max(mMostUnread[playerId], it->second);
@@ -58,6 +60,11 @@ class cFakeServer : public NetServer {
             mReadingHeld.insert(playerId);
         else
             mReadingHeld.erase(playerId);
+    }
+    std::string PlayerAddress(uint32_t playerId) override {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        auto it = mAddresses.find(playerId);
+        return it == mAddresses.end() ? "" : it->second;
     }
     std::unique_ptr<cServerPlayer> CreatePlayerRecord(uint32_t playerId,
                                                       const char* name) override {
@@ -148,6 +155,21 @@ class cFakeServer : public NetServer {
         return mReadingHeld.count(id) != 0;
     }
     void FailSendsTo(uint32_t id) { mFailSends.insert(id); }
+    // The address a player joining with this id comes from (none by default).
+    void SetAddress(uint32_t id, const std::string& address) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mAddresses[id] = address;
+    }
+    // What is sent to the player is counted but not kept (a crowd drawing worlds).
+    void Unrecorded(uint32_t id) {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        mUnrecorded.insert(id);
+    }
+    // The bytes sent to all players so far, kept or not.
+    size_t SentBytes() {
+        std::lock_guard<std::mutex> hold(mSentLock);
+        return mSentBytes;
+    }
     // What is sent to the player waits for it until CatchUp, as it would for a slow reader.
     void SlowReader(uint32_t id) {
         std::lock_guard<std::mutex> hold(mSentLock);
@@ -217,6 +239,9 @@ class cFakeServer : public NetServer {
     std::vector<std::pair<uint32_t, std::string>> mTold;
     std::set<uint32_t> mReadingHeld;
     std::set<uint32_t> mFailSends;
+    std::set<uint32_t> mUnrecorded;
+    std::map<uint32_t, std::string> mAddresses;
+    size_t mSentBytes = 0;
     std::map<uint32_t, size_t> mUnread;
     std::map<uint32_t, size_t> mMostUnread;
 };
