@@ -225,7 +225,10 @@ bool cNetEventSink::IsFlying() {
 }
 
 void cNetEventSink::OnDie(int32_t kind, int32_t reason) {
-    if (!IsFlying()) return;
+    // Said in flight, and also while no game runs yet (a joiner on "Loading...") unless the
+    // player has left, since nothing else would ever tell him; a game that is over keeps its
+    // pages.
+    if (!IsFlying() && (mLeft || mHost->GetGame())) return;
     int32_t text = 1004;
     if (kind == 1) {
         text = 1005;

@@ -399,7 +399,9 @@ TEST_F(NetEventSinkTest, PlayerChangesCarryTheirBlobAndBadOnesAreNotReported) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"PlayerChanged(9)"}));
 }
 
-TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonOnlyWhileFlying) {
+// A game that is over keeps its pages; before any game (a joiner still loading) the end is said,
+// since nothing else would tell the player, unless he has left himself.
+TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonWhileFlyingOrBeforeAGame) {
     struct {
         int32_t kind, reason, state, text;
     } cases[] = {
@@ -417,7 +419,11 @@ TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonOnlyWhileFlying) {
     }
     host.game = nullptr;
     host.fatal.clear();
-    sink.OnDie(1, 0);
+    sink.OnDie(4, 2);
+    EXPECT_EQ(host.fatal, (std::vector<std::pair<int32_t, int32_t>>{{1001, 1007}}));
+    host.fatal.clear();
+    sink.OnLeaveGame();
+    sink.OnDie(4, 0);
     EXPECT_TRUE(host.fatal.empty());
 }
 
