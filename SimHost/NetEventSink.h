@@ -59,6 +59,7 @@ class cNetEventSink : public cINetEventSink {
     bool LocalId(uint32_t* id);
 
     bool IsFlying();
+    bool AwaitsFirstGame();
 
     cISimHost* mHost;
     // Copies: a networker's records live in buffers it reuses.

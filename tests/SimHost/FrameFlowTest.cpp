@@ -473,7 +473,7 @@ TEST(FrameFlowTest, AFatalPairLeftWhenLoadingEndedWithoutAFrontEndIsShownInABox)
 
 // Network callbacks reach the host on the main thread, from the networker's Work at the start
 // of a frame: a death reported while the game flies posts its pair, and one reported after the
-// game ended finds no game to ask (and no freed one).
+// game ended finds no game to ask.
 TEST(FrameFlowTest, ADeathReportedFromTheNetworkersWorkMeetsTheGameOfThatFrame) {
     class cOwnedGame : public cFakeGame {
       public:
@@ -503,9 +503,8 @@ TEST(FrameFlowTest, ADeathReportedFromTheNetworkersWorkMeetsTheGameOfThatFrame) 
     bool done = false;
     rig.flow.EndGame(&done);
     EXPECT_EQ(rig.flow.Game(), nullptr);
-    // No game is left to ask and the player has not left: said again.
     rig.flow.AppFrame();
-    EXPECT_EQ(rig.host.posted.size(), 2u);
+    EXPECT_EQ(rig.host.posted.size(), 1u);
 }
 
 TEST(FrameFlowTest, ScreenShotsCountOnPastAnEarlierRunsFiles) {
