@@ -224,8 +224,20 @@ bool cNetEventSink::IsFlying() {
     return game && game->GetGameState() == kGameStateFlying;
 }
 
+// A player still loading: not left, no game, and not yet given one to prepare (pilot state 0,
+// or not even listed yet).
+bool cNetEventSink::AwaitsFirstGame() {
+    cIFrontEnd* frontEnd = mHost->GetFrontEnd();
+    uint32_t local = 0;
+    if (mLeft || mHost->GetGame() || !frontEnd || !LocalId(&local)) return false;
+    const sPilotRecord* me = frontEnd->GetPlayer(int32_t(local));
+    return !me || me->pilotState == 0;
+}
+
 void cNetEventSink::OnDie(int32_t kind, int32_t reason) {
-    if (!IsFlying()) return;
+    // Said in flight, and to a player still loading, whom nothing else would ever tell; a
+    // game that is over keeps its pages.
+    if (!IsFlying() && !AwaitsFirstGame()) return;
     int32_t text = 1004;
     if (kind == 1) {
         text = 1005;

@@ -34,7 +34,7 @@ class cNetEventSink : public cINetEventSink {
                              const uint32_t* netIds, uint32_t keepCount,
                              const uint32_t* keepNetIds) override;
     void OnObjectStack(uint32_t netId, uint32_t length, const uint8_t* image) override;
-    void OnLeaveGame() override {}
+    void OnLeaveGame() override { mLeft = true; }
     void OnDie(int32_t kind, int32_t reason) override;
     void OnPlayerJoined(const sPilotRecord* record) override;
     void OnPlayerChanged(uint32_t playerId, const uint8_t* packed, uint32_t length) override;
@@ -59,12 +59,14 @@ class cNetEventSink : public cINetEventSink {
     bool LocalId(uint32_t* id);
 
     bool IsFlying();
+    bool AwaitsFirstGame();
 
     cISimHost* mHost;
     // Copies: a networker's records live in buffers it reuses.
     std::map<uint32_t, sPilotRecordBuffer> mPlayers;
     int32_t mUpdates = 0;
     int32_t mCollisions = 0;
+    bool mLeft = false;  // the player has left the game: its end is no news
 };
 
 // The longest AI command stack and map name taken from the network.

@@ -389,6 +389,10 @@ int32_t cFrontEnd::GetChangeCount() {
 void cFrontEnd::SetSoloMode(bool solo) {
     mSoloMode = solo;
     if (mDesktop) mDesktop->SetSoloMode(solo);
+    // Told before the networker starts, so nothing from the game can be in the file yet.
+    if (!solo)
+        if (cGameOptionsStore* options = cGameOptionsStore::Instance())
+            options->SetAsideOwnGameOptions();
 }
 
 bool cFrontEnd::ShowQueryDialog(int32_t mode, int32_t titleTextId, int32_t bodyTextId) {

@@ -399,7 +399,9 @@ TEST_F(NetEventSinkTest, PlayerChangesCarryTheirBlobAndBadOnesAreNotReported) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"PlayerChanged(9)"}));
 }
 
-TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonOnlyWhileFlying) {
+// A game that is over keeps its pages; to a player still loading (no game, none prepared yet)
+// the end is said, since nothing else would tell him, unless he has left himself.
+TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonWhileFlyingOrLoading) {
     struct {
         int32_t kind, reason, state, text;
     } cases[] = {
@@ -417,7 +419,16 @@ TEST_F(NetEventSinkTest, DeathMessagesByKindAndReasonOnlyWhileFlying) {
     }
     host.game = nullptr;
     host.fatal.clear();
-    sink.OnDie(1, 0);
+    sink.OnDie(4, 2);  // not even listed yet
+    frontEnd.players[kLocal].record.playerId = kLocal;
+    sink.OnDie(4, 2);  // listed, no game prepared
+    EXPECT_EQ(host.fatal, (std::vector<std::pair<int32_t, int32_t>>(2, {1001, 1007})));
+    host.fatal.clear();
+    frontEnd.players[kLocal].record.pilotState = 5;  // between games, after one
+    sink.OnDie(4, 2);
+    frontEnd.players[kLocal].record.pilotState = 0;
+    sink.OnLeaveGame();
+    sink.OnDie(4, 0);
     EXPECT_TRUE(host.fatal.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Include/cINetworker.h"
 #include "Include/cISimHost.h"
 #include "Platform/Clock.h"
 #include "Plugins/FrontEnd/Core/Services.h"
@@ -100,6 +101,8 @@ bool cDesktop::OnCreate() {
     mQuery->SetShowRequest(false);
 
     mOptionsRead = false;
+    mPlayerOptionsRead = false;
+    mOptionsGivenUp = false;
     mJoined = false;
     mCreationMs = clock_ms();
     return result;
@@ -119,11 +122,7 @@ bool cDesktop::OnUpdate() {
         }
         return result;
     }
-    if (!mOptionsRead && mNetworkReady && HaveOptionsFiles()) {
-        options->ReadGameOptions();
-        options->ReadPlayerOptions();
-        mOptionsRead = true;
-    }
+    if (!mOptionsRead && mNetworkReady && !mOptionsGivenUp) TakeNetworkOptions();
     if (mOptionsRead && !mJoined) roster->JoinSide(options->GetJoinSide(), &mJoined);
     if (mJoined) {
         bool waiting = false, refused = false;
@@ -194,6 +193,36 @@ bool cDesktop::OnDestroy() {
     cPanel::OnDestroy();
     DeleteChildren();
     return true;
+}
+
+void cDesktop::TakeNetworkOptions() {
+    cGameOptionsStore* options = cGameOptionsStore::Instance();
+    cRoster* roster = cRoster::Instance();
+    if (!options || !roster) return;
+    if (!mPlayerOptionsRead) {
+        if (!options->ReadPlayerOptions()) return;
+        mPlayerOptionsRead = true;
+        mOptionsWaitMs = clock_ms();
+    }
+    // Only the player who makes the game and hosts it plays by its own options, and publishes
+    // them: every other player takes the host's, which the networker writes when they come.
+    bool host = false;
+    if (options->GetPlayerOptionsRecord()->create != 0 && roster->IsLocalPlayerHost(&host) &&
+        host) {
+        options->UseHostGameOptions();
+        if (cISimHost* simHost = GetHost()) {
+            if (cINetworker* networker = simHost->GetNetworker())
+                networker->SendRawConfigData(
+                    reinterpret_cast<const uint8_t*>(options->GetGameOptionsRecord()),
+                    uint32_t(sizeof(sGameOptions)));
+        }
+        mOptionsRead = true;
+    } else if (options->TakeGameOptionsFromHost()) {
+        mOptionsRead = true;
+    } else if (clock_ms() - mOptionsWaitMs >= kHostOptionsWaitMs) {
+        mOptionsGivenUp = true;
+        RequestQuitWith(kNoHostOptionsTitle, kNoHostOptionsText);
+    }
 }
 
 void cDesktop::RequestQuitWith(int32_t title, int32_t body) {

@@ -22,6 +22,11 @@ class cDesktop : public cPanel {
     static constexpr int32_t kWidth = kFrontEndScreenWidth;
     static constexpr int32_t kHeight = kFrontEndScreenHeight;
     static constexpr uint32_t kJoinTimeoutS = 300;
+    // A player who does not host the game waits this long for the host's options.
+    static constexpr uint32_t kHostOptionsWaitMs = 30000;
+    // What it is told when they do not come.
+    static constexpr int32_t kNoHostOptionsTitle = 508;
+    static constexpr int32_t kNoHostOptionsText = 509;
 
     ~cDesktop() override;
 
@@ -68,11 +73,16 @@ class cDesktop : public cPanel {
   private:
     void DeleteChildren();
     void RequestQuitWith(int32_t title, int32_t body);
+    // The options of a network game, once the network is ready: mOptionsRead when taken.
+    void TakeNetworkOptions();
 
     bool mSoloMode = true;
     bool mQuitRequested = false;
     bool mQuitWithMessage = false;
     bool mOptionsRead = false;
+    bool mPlayerOptionsRead = false;
+    bool mOptionsGivenUp = false;  // asked once to quit for want of the host's options
+    uint32_t mOptionsWaitMs = 0;   // when the wait for the host's options began
     bool mNetworkReady = false;
     bool mJoined = false;
     bool mMessageLogShown = true;

@@ -178,12 +178,37 @@ void cGameOptionsStore::ReadGameOptions() {
     RetireOptionsFile(path, kGameOptionsBak);
 }
 
-void cGameOptionsStore::ReadPlayerOptions() {
-    std::string text;
+bool cGameOptionsStore::ReadPlayerOptions() {
     std::filesystem::path path;
-    if (!ReadOptionsFile(kPlayerOptionsNet, &text, &path)) return;
-    ApplyPlayerOptionsText(text);
+    if (!ReadOptionsFile(kPlayerOptionsNet, &mPlayerText, &path)) return false;
+    ApplyPlayerOptionsText(mPlayerText);
     RetireOptionsFile(path, kPlayerOptionsBak);
+    return true;
+}
+
+void cGameOptionsStore::SetAsideOwnGameOptions() {
+    // Once: a second call would take the game's file for the player's own.
+    if (mOwnSetAside) return;
+    mOwnSetAside = true;
+    std::filesystem::path path;
+    mHaveOwnGameText = ReadOptionsFile(kGameOptionsNet, &mOwnGameText, &path);
+    if (mHaveOwnGameText) RetireOptionsFile(path, kGameOptionsBak);
+}
+
+void cGameOptionsStore::UseHostGameOptions() {
+    if (TakeGameOptionsFromHost()) return;
+    mPlayer.side = 0;
+    mPlayer.create = 1;
+    if (mHaveOwnGameText) ApplyGameOptionsText(mOwnGameText);
+    ApplyPlayerOptionsText(mPlayerText);
+}
+
+bool cGameOptionsStore::TakeGameOptionsFromHost() {
+    const std::filesystem::path path = Resolve(kGameOptionsNet);
+    if (path.empty() || paths_is_directory(path)) return false;
+    ReadGameOptions();
+    ApplyPlayerOptionsText(mPlayerText);
+    return true;
 }
 
 int32_t cGameOptionsStore::GetJoinSide() const {

@@ -22,8 +22,18 @@ class cGameOptionsStore : public cSingleton<cGameOptionsStore> {
   public:
     virtual ~cGameOptionsStore() = default;
 
-    void ReadGameOptions();  // resets the player's side to 0 and create flag to 1 first
-    void ReadPlayerOptions();
+    void ReadGameOptions();    // resets the player's side to 0 and create flag to 1 first
+    bool ReadPlayerOptions();  // false when there is no file; its text is kept for the below
+    // A network game is decided by its host's options alone. At the network's start, before
+    // the networker can write anything, a "gameopts.net" already there is the player's own: it
+    // is kept here and its file retired, so a "gameopts.net" found later is the game's, written
+    // by the networker from the options the host published.
+    void SetAsideOwnGameOptions();
+    // The host's options: the game's file when one was written since the start, else its own
+    // (the defaults without one); then the player options again, as the files' order has it.
+    void UseHostGameOptions();
+    // A joiner's: the game's file, then the player options again; false while there is none.
+    bool TakeGameOptionsFromHost();
     // The lines of a file already read (and normalised): what the two readers do with it.
     void ApplyGameOptionsText(std::string_view text);
     void ApplyPlayerOptionsText(std::string_view text);
@@ -40,6 +50,10 @@ class cGameOptionsStore : public cSingleton<cGameOptionsStore> {
     sGameOptions mGame = kDefaultGameOptions;
     sPlayerOptions mPlayer = kDefaultPlayerOptions;
     std::string mMapName;  // set only by a "MAP: " line
+    std::string mPlayerText;
+    std::string mOwnGameText;
+    bool mHaveOwnGameText = false;
+    bool mOwnSetAside = false;
 };
 
 // The folder the options files live in; empty (the default) is the working folder.

@@ -3,6 +3,7 @@
 // ending the program with its message.
 #include <cstring>
 
+#include "Include/sGameOptions.h"
 #include "Include/sPilotRecord.h"
 #include "Plugins/FrontEnd/FrontEnd.h"
 #include "Include/cIMap.h"
@@ -34,6 +35,11 @@ class cLoopNetworker : public cFakeNetworker {
         return 0;
     }
     std::vector<std::pair<int32_t, uint32_t>> alarms;
+    int32_t SendRawConfigData(const uint8_t* data, uint32_t length) override {
+        published.assign(data, data + length);
+        return 0;
+    }
+    std::vector<uint8_t> published;  // the game options the front end published
     bool GroupCreate(int32_t) override { return ++groups > 0; }
     int32_t GetGroupID(int32_t group) override { return groups > 0 ? 100 + group : 0; }
 };
@@ -77,8 +83,9 @@ class DesktopNetworkTest : public ::testing::Test {
         std::strcpy(me.record.name, "ME");
         me.record.flightSlot = 255;
         made->PlayerJoined(&me.record);
-        made->SetSoloMode(false);
     }
+    // The host's loading tells the front end of the network game before the networker starts.
+    void SetUp() override { mFrontEnd->SetSoloMode(false); }
     ~DesktopNetworkTest() override {
         if (mFrontEnd) mFrontEnd->Release();
         SetOptionsFolder({});
@@ -140,6 +147,66 @@ TEST_F(DesktopNetworkTest, AGameThatNeverStartsIsGivenUpAfterFiveMinutes) {
     Frames(1);
     ASSERT_EQ(mHost.quitMessages.size(), 1u);
     EXPECT_EQ(mHost.quitMessages[0], std::make_pair(5, 6));
+}
+
+// The player's own "gameopts.net", there before the network game started, naming another map
+// and limits than the game's.
+class DesktopOwnOptionsTest : public DesktopNetworkTest {
+  protected:
+    void SetUp() override {
+        mTemp.Write(kGameOptionsNet, "NAME: MINE\nMAP: EN01\nKILLS: 9\n");
+        DesktopNetworkTest::SetUp();
+    }
+};
+
+// A joiner takes the game's options from its host, as the networker writes them, never its own;
+// its side still comes from its player options.
+TEST_F(DesktopOwnOptionsTest, AJoinerPlaysByTheHostsOptionsNotItsOwn) {
+    mNetworker.hostId = 3;
+    mTemp.Write(kPlayerOptionsNet, "SIDE: 1\nJOIN: JOIN\n");
+    mFrontEnd->SetNetworkReady(true);
+    Frames(3);
+    EXPECT_NE(mFrontEnd->GetGameOptions()->killLimit, 9);
+    EXPECT_EQ(Me()->sideCode, 0);  // no side joined before the game's options came
+    mTemp.Write(kGameOptionsNet, "NAME: DUSK\nMAP: FF01\nKILLS: 2\n");
+    Frames(3);
+    EXPECT_EQ(mFrontEnd->GetGameOptions()->killLimit, 2);
+    EXPECT_STREQ(mFrontEnd->GetGameOptions()->map, "FF01");
+    EXPECT_EQ(mFrontEnd->GetPlayerOptions()->create, 0);
+    EXPECT_EQ(Me()->sideCode, 18);
+    EXPECT_TRUE(mNetworker.published.empty());
+    EXPECT_TRUE(mHost.quitMessages.empty());
+}
+
+// The player who makes the game and hosts it plays by its own options and publishes them, as
+// the record the networkers carry.
+TEST_F(DesktopOwnOptionsTest, TheHostPublishesItsOwnOptions) {
+    mTemp.Write(kPlayerOptionsNet, "SIDE: 0\nJOIN: CREATE\n");
+    mFrontEnd->SetNetworkReady(true);
+    Frames(2);
+    ASSERT_EQ(mNetworker.published.size(), sizeof(sGameOptions));
+    sGameOptions sent{};
+    std::memcpy(&sent, mNetworker.published.data(), sizeof sent);
+    EXPECT_STREQ(sent.map, "EN01");
+    EXPECT_STREQ(sent.name, "MINE");
+    EXPECT_EQ(sent.killLimit, 9);
+    EXPECT_EQ(mFrontEnd->GetGameOptions()->killLimit, 9);
+    EXPECT_EQ(Me()->sideCode, 17);
+}
+
+// A joiner whose host's options do not come is told why after 30 s and the program ends.
+TEST_F(DesktopNetworkTest, AJoinerWithoutTheHostsOptionsIsToldWhyAfterThirtySeconds) {
+    mNetworker.hostId = 3;
+    mTemp.Write(kPlayerOptionsNet, "SIDE: 0\nJOIN: JOIN\n");
+    mFrontEnd->SetNetworkReady(true);
+    Frames(2);
+    clock_set_manual_ms(clock_ms() + 29000);
+    Frames(1);
+    EXPECT_TRUE(mHost.quitMessages.empty());
+    clock_set_manual_ms(clock_ms() + 1000);
+    Frames(2);
+    ASSERT_EQ(mHost.quitMessages.size(), 1u);
+    EXPECT_EQ(mHost.quitMessages[0], std::make_pair(508, 509));
 }
 
 // Values a caller of the service may hand in: nothing crashes, nothing is half-applied.

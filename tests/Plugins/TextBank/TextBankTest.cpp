@@ -43,15 +43,15 @@ class TextBankModule : public ::testing::Test {
 
 // The ids the table holds, as ranges (362 to 367: the solo pages' button captions, shown when a
 // page's picture, which paints them, did not load; 368 and 369: why the setup page has no
-// scenario or no aircraft to offer; 1052: a game that is full; 1053 to 1056: why a password
-// file cannot serve).
+// scenario or no aircraft to offer; 508 and 509: a joiner whose host sent no options; 1052: a
+// game that is full; 1053 to 1056: why a password file cannot serve).
 const std::pair<int, int> kIdRanges[] = {
     {1, 8},       {20, 20},     {30, 30},     {100, 103},   {106, 107},   {110, 113},
     {130, 137},   {150, 157},   {170, 171},   {180, 184},   {200, 201},   {210, 212},
     {215, 217},   {220, 222},   {225, 226},   {230, 242},   {250, 262},   {270, 282},
     {290, 296},   {300, 306},   {310, 316},   {330, 340},   {360, 369},   {370, 373},
     {380, 383},   {390, 392},   {400, 408},   {420, 423},   {430, 432},   {435, 436},
-    {440, 441},   {445, 445},   {450, 451},   {480, 481},   {490, 491},   {500, 507},
+    {440, 441},   {445, 445},   {450, 451},   {480, 481},   {490, 491},   {500, 509},
     {601, 603},   {700, 710},   {720, 741},   {750, 756},   {760, 766},   {1000, 1007},
     {1010, 1021}, {1024, 1034}, {1040, 1056}, {2000, 2001}, {2999, 2999}, {3000, 3010},
     {3050, 3050}, {3101, 3104}, {3120, 3122}, {3201, 3205}, {3210, 3210}, {3220, 3221},
@@ -80,7 +80,7 @@ TEST_F(TextBankModule, TableHoldsExactlyTheListedIds) {
         }
         EXPECT_EQ(Text(entry.id), text) << "loads back by id";
     }
-    EXPECT_EQ(table->count, 328u);
+    EXPECT_EQ(table->count, 330u);
     EXPECT_EQ(present, expected);
 }
 
