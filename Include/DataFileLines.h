@@ -12,9 +12,11 @@
 #include <limits>
 #include <string>
 
+#include "Include/TextZeros.h"
 #include "Include/Units.h"
 #include "Include/cICodedTextFile.h"
 #include "Platform/NoCase.h"
+#include "Platform/Paths.h"
 
 inline constexpr int kDataLineChars = 1000;  // longest line the key/value readers take
 inline constexpr int kDataWordChars = 63;    // longest word; the rest of a longer one is dropped
@@ -171,7 +173,7 @@ inline std::string DataPath(const char* folder, const char* name) {
 // the buffer comes back in pieces.
 class cDataLineReader {
   public:
-    cDataLineReader(cICodedTextFile* files, const std::string& path) : mFiles(files) {
+    cDataLineReader(cICodedTextFile* files, const std::string& path) : mFiles(files), mPath(path) {
         if (mFiles) mStream = mFiles->Open(path.c_str(), "r");
     }
     ~cDataLineReader() {
@@ -181,6 +183,19 @@ class cDataLineReader {
     cDataLineReader& operator=(const cDataLineReader&) = delete;
 
     bool IsOpen() const { return mStream != nullptr; }
+    // For a file that did not open: why, when one of its name stands there (the zeros an
+    // interrupted copy leaves, a folder in its place); "" when there is none. The service has
+    // named it already; the reader uses this to refuse what the file was for, not to skip it.
+    std::string Refusal() const {
+        if (!mFiles || mStream) return "";
+        const std::filesystem::path file = paths_resolve(mPath);
+        if (file.empty()) return "";
+        std::string bytes, why;
+        if (!paths_read_file(file, kCodedTextMaxBytes, &bytes, &why))
+            return why.empty() ? "it cannot be read" : why;
+        const size_t line = TextZerosLine(bytes);
+        return line ? TextZerosProblem(line) : "it cannot be read";
+    }
     // The next line, as the file holds it, into buffer (capacity bytes with the terminator);
     // false once nothing is left.
     bool Next(char* buffer, int capacity) {
@@ -203,6 +218,7 @@ class cDataLineReader {
 
   private:
     cICodedTextFile* mFiles = nullptr;
+    std::string mPath;
     FILE* mStream = nullptr;
     bool mLineEnded = true;
 };

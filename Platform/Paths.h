@@ -69,6 +69,9 @@ FILE* paths_open_file(const std::filesystem::path& file, const char* mode, uint6
 // The whole of such a file, read once; false (and *why) when refused or unreadable.
 bool paths_read_file(const std::filesystem::path& file, uint64_t maxBytes, std::string* out,
                      std::string* why = nullptr);
+// A stream that reads `bytes` as one opened "rb" on a file of them would: a file read whole once
+// is then handed out as a stream. The bytes must outlive the stream. Null when none is made.
+FILE* paths_open_bytes(const std::string& bytes);
 // The reason paths_open_file would give for reading the file; empty when it would open.
 std::string paths_file_problem(const std::filesystem::path& file, uint64_t maxBytes = 0);
 // "123 bytes"; whole MiB for 10 MiB and more, and for an exact number of them.

@@ -5,9 +5,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Include/TextZeros.h"
 #include "Platform/Paths.h"
 #include "SimHost/HostFiles.h"
 
@@ -28,6 +30,14 @@ bool IsCoded(FILE* stream) {
     return first == 0;
 }
 
+// The whole of a file opened for reading.
+std::string ReadWhole(FILE* stream) {
+    std::string bytes;
+    char piece[1 << 16];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, stream)) > 0;) bytes.append(piece, n);
+    return bytes;
+}
+
 // The byte at file position `position` as it is stored and as it is meant.
 inline uint8_t Encode(uint8_t plain, long position) {
     return uint8_t(plain + uint8_t(position));
@@ -42,7 +52,26 @@ FILE* cCodedTextFile::Open(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;
     if (mode[0] == 'r' || mode[0] == 'R') {
         std::string why;
-        FILE* stream = host_file_open(name, "rb", {}, kCodedTextMaxBytes, &why);
+        FILE* disk = host_file_open(name, "rb", {}, kCodedTextMaxBytes, &why);
+        FILE* stream = nullptr;
+        auto bytes = std::make_unique<std::string>();
+        if (disk) {
+            // Read whole once: the zeros are looked for before any line is handed out, and the
+            // lines then come from memory rather than from the disk a second time.
+            *bytes = ReadWhole(disk);
+            // Read as if it ended at its zeros, a spoiled file would pass for a shorter whole one.
+            if (const size_t line = TextZerosLine(*bytes)) {
+                why = TextZerosProblem(line);
+            } else if (bytes->empty()) {
+                // Nothing to read twice; a stream on no bytes would not report its end.
+                std::rewind(disk);
+                stream = disk;
+                disk = nullptr;
+            } else {
+                stream = paths_open_bytes(*bytes);
+            }
+            if (disk) std::fclose(disk);
+        }
         if (!stream) {
             if (why.empty()) return nullptr;
             if (mRefused)
@@ -54,6 +83,7 @@ FILE* cCodedTextFile::Open(const char* name, const char* mode) {
         const bool coded = IsCoded(stream);
         std::lock_guard hold(mLock);
         mReading[stream] = coded;
+        mContents[stream] = std::move(bytes);
         return stream;
     }
     if (mode[0] == 'w' || mode[0] == 'W') {
@@ -92,12 +122,18 @@ long cCodedTextFile::Tell(FILE* stream) {
 
 int cCodedTextFile::Close(FILE* stream) {
     if (!stream) return EOF;
+    std::unique_ptr<std::string> contents;
     {
         std::lock_guard hold(mLock);
         mAppending.erase(stream);
         mReading.erase(stream);
+        auto found = mContents.find(stream);
+        if (found != mContents.end()) {
+            contents = std::move(found->second);
+            mContents.erase(found);
+        }
     }
-    return std::fclose(stream);
+    return std::fclose(stream);  // the bytes it read go after it
 }
 
 size_t cCodedTextFile::Read(void* buffer, size_t size, size_t count, FILE* stream) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,9 +17,9 @@
 
 class cCodedTextFile : public cICodedTextFile {
   public:
-    // Told of a file refused for reading (not a regular file, or far too large), with the
-    // name as given and the reason; the host names it to the player. Without it the refusal
-    // is said on the standard error.
+    // Told of a file refused for reading (not a regular file, far too large, or holding the
+    // zeros an interrupted copy leaves), with the name as given and the reason; the host names
+    // it to the player. Without it the refusal is said on the standard error.
     using tRefused = std::function<void(const std::string& name, const std::string& why)>;
     void SetRefusedReport(tRefused report) { mRefused = std::move(report); }
 
@@ -51,5 +52,7 @@ class cCodedTextFile : public cICodedTextFile {
     // Streams opened for reading only, and whether each is coded: their first byte cannot
     // change, so it is read once rather than at every line.
     std::map<FILE*, bool> mReading;
+    // What each of those streams reads: the file as it was read whole at its opening.
+    std::map<FILE*, std::unique_ptr<std::string>> mContents;
     tRefused mRefused;
 };

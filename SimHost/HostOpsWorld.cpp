@@ -10,6 +10,7 @@
 #include "Platform/NoCase.h"
 #include "Platform/Paths.h"
 #include "SimHost/SimHost.h"
+#include "Source/Core/engine_lock.h"
 #include "Source/FileIO/fileio.h"
 #include "Source/Graph/view.h"
 #include "Source/World/anim.h"
@@ -108,6 +109,9 @@ sFolder* SimHost::ShapesFolder() {
 
 sShape_def* SimHost::LoadShape(sFolder* folder, const char* name, int32_t flags) {
     if (!name || !name[0]) return nullptr;
+    // The aircraft factory tries its types' shapes when the menus first ask for them, which
+    // may be on the load thread while frames draw the shape cache.
+    ENGINE_LOCKED();
     if (name[0] == '.' && HasSeparator(name)) {
         std::string file;
         sFolder* own = OwnFolderOf(name, &file);

@@ -129,3 +129,8 @@ bool paths_read_file(const std::filesystem::path& file, uint64_t maxBytes, std::
     if (ok && out) *out = std::move(bytes);
     return ok;
 }
+
+FILE* paths_open_bytes(const std::string& bytes) {
+    // The stream only reads: the cast never lets it write to the caller's bytes.
+    return fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+}

@@ -171,11 +171,11 @@ void ReadFlcs(cDescriptionSource& files, const char* name, sAirframeData* af) {
 }  // namespace
 
 void NoteMissing(cDescriptionSource& files, std::string_view name, const char* part) {
-    if (!name.empty())
-        NoteSubFileProblem(
-            files.Where(name),
-            std::string("the file is missing or cannot be read; the aircraft flies without ") +
-                part);
+    if (name.empty()) return;
+    const std::string why = files.Unreadable(name);
+    NoteSubFileProblem(files.Where(name),
+                       (why.empty() ? std::string("the file is missing or cannot be read") : why) +
+                           "; the aircraft flies without " + part);
 }
 
 void NoteFault(cDescriptionSource& files, std::string_view name, const cTokenReader& in,

@@ -5,8 +5,18 @@
 #include <iterator>
 #include <vector>
 
+#include "Include/TextZeros.h"
 #include "Platform/NoCase.h"
 #include "Platform/Paths.h"
+
+namespace {
+
+// The binary airframe record; every other file of the folder is text.
+bool IsRecord(std::string_view name) {
+    return name.size() >= 4 && nocase_equal(name.substr(name.size() - 4), ".bdr");
+}
+
+}  // namespace
 
 bool cFolderSource::Read(std::string_view name, std::string* out) {
     out->clear();
@@ -14,13 +24,27 @@ bool cFolderSource::Read(std::string_view name, std::string* out) {
     const std::filesystem::path path = paths_resolve(name, mFolder);
     // A link in the aircraft's folder must not lead the read elsewhere.
     if (path.empty() || !paths_inside(mFolder, path)) return false;
-    return paths_read_file(path, kMaxDescriptionFileBytes, out);
+    if (!paths_read_file(path, kMaxDescriptionFileBytes, out)) return false;
+    // Text read as if it ended at the zeros an interrupted copy leaves would fly an aircraft of
+    // half its figures; the record is binary and holds zeros by right.
+    if (!IsRecord(name) && TextZerosLine(*out)) {
+        out->clear();
+        return false;
+    }
+    return true;
 }
 
 std::string cFolderSource::Unreadable(std::string_view name) {
     if (name.empty() || !paths_confined(name)) return "";
-    std::string ignored;
-    if (Read(name, &ignored)) return "";
+    std::string bytes;
+    if (Read(name, &bytes)) return "";
+    if (!IsRecord(name)) {
+        const std::filesystem::path file = paths_resolve(name, mFolder);
+        if (!file.empty() && paths_inside(mFolder, file) &&
+            paths_read_file(file, kMaxDescriptionFileBytes, &bytes)) {
+            if (const size_t line = TextZerosLine(bytes)) return TextZerosProblem(line);
+        }
+    }
     std::filesystem::path path = paths_resolve(name, mFolder);
     if (!path.empty()) {
         if (!paths_inside(mFolder, path)) return "it is a link that leads out of its folder";

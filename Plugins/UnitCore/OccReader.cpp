@@ -401,7 +401,13 @@ void cOccupantData::ReadResource() {
     if (!mOwner || !mOwner->mHost) return;
     std::string path = DataPath(mFolder, mTypeName) + ".OCC";
     cDataLineReader reader(mOwner->mHost->GetCodedFileService(), path);
-    if (!reader.IsOpen()) return;
+    if (!reader.IsOpen()) {
+        // One that stands there but was refused (an interrupted copy's zeros) would otherwise
+        // make a type of defaults: an aircraft without its guns, flown as if whole.
+        const std::string why = reader.Refusal();
+        if (!why.empty()) RefuseType(path, why + "; the type is not made");
+        return;
+    }
     mMissionFile[0] = '\0';
     char line[kDataLineChars + 1];
     bool lineEnded = true;
@@ -415,15 +421,19 @@ void cOccupantData::ReadResource() {
     OrderNearestDamagePoints();
     if (!anyKey) {
         // Emptied or spoiled: nothing of the type is left, so nothing of it can be made.
-        mUnusable = 1;
-        const char* problem =
-            "the occupant file holds no line this type is made from (empty or spoiled); the "
-            "type is not made";
-        std::snprintf(mProblem, sizeof mProblem, "%s: %s", paths_display(path).c_str(), problem);
-        mOwner->mHost->ReportDataFile(path.c_str(), problem, true);
+        RefuseType(path,
+                   "the occupant file holds no line this type is made from (empty or spoiled); "
+                   "the type is not made");
         return;
     }
     CheckPlayerType(path, lineEnded);
+}
+
+void cOccupantData::RefuseType(const std::string& path, const std::string& problem) {
+    mUnusable = 1;
+    std::snprintf(mProblem, sizeof mProblem, "%s: %s", paths_display(path).c_str(),
+                  problem.c_str());
+    mOwner->mHost->ReportDataFile(path.c_str(), problem.c_str(), true);
 }
 
 // A type the player may choose must have what its menus and its flight show: a name, a

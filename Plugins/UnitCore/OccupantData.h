@@ -164,6 +164,8 @@ class UNITCORE_API cOccupantData {
 
     bool HandleLine(char* line);  // false: no key of the type's own, the factory's then
     void CheckPlayerType(const std::string& path, bool lastLineEnded);
+    // Marks the type unusable for the reason given, said on the screen and in its menus.
+    void RefuseType(const std::string& path, const std::string& problem);
     void OrderNearestDamagePoints();
     bool ReadFixedLoadouts();
 };

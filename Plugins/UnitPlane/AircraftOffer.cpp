@@ -1,7 +1,8 @@
-// Which of the factory's types a player may be offered: only one whose flight model starts. A
-// type whose model no plug-in makes, or whose data folder is missing or cannot be read, would
-// sit frozen where it was placed; it loses the word PLAYER, so the front end never lists it,
-// and the reason is written out once. AI pilots fly without a model and keep the type.
+// Which of the factory's types a player may be offered: only one whose flight model starts and
+// whose outside shape draws. A type whose model no plug-in makes, or whose data folder is
+// missing or cannot be read, would sit frozen where it was placed, and one whose shape does not
+// load would fly unseen; it loses the word PLAYER, so the front end never lists it, and the
+// reason is written out once. AI pilots fly without a model and keep the type.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -12,8 +13,11 @@
 #include "Include/cIFlightModelFactory.h"
 #include "Include/cIPluginLoader.h"
 #include "Include/cISimHost.h"
+#include "Include/DataFileLines.h"
 #include "Platform/Paths.h"
+#include "Plugins/UnitCore/AnimShape.h"
 #include "Plugins/UnitCore/OccupantData.h"
+#include "Plugins/UnitCore/OccupantShapes.h"
 #include "Plugins/UnitCore/Table.h"
 #include "Plugins/UnitPlane/AircraftFactory.h"
 
@@ -52,6 +56,28 @@ bool ModelStarts(cIFlightModelFactory* factory, const std::string& folder) {
     return started;
 }
 
+// Why the type's outside shape cannot be drawn although its file stands there (its texture
+// list spoiled or cut short: the loader has named the file at fault); "" when it draws, or when
+// the type names none or its file is missing (said as missing where it is looked for).
+std::string ShapeProblem(cISimHost* host, cOccupantData* data) {
+    cTable* shapes = data->mAnimShapes;
+    if (!shapes) return "";
+    const cAnimShape* outside = nullptr;
+    for (void* value = shapes->GotoStartT(); !shapes->AtEndT() && !outside;
+         value = shapes->GotoNextT()) {
+        const auto* shape = static_cast<const cAnimShape*>(value);
+        if (shape && shape->mShowOutside && !shape->mShowFirstPerson && shape->mShapeFile[0])
+            outside = shape;
+    }
+    if (!outside) return "";
+    const std::string file = std::string(outside->mShapeFile) + ".FSD";
+    if (LoadTypeShape(host, outside->mShapeFolder, file.c_str())) return "";
+    FILE* probe = host->FileOpen(DataPath(outside->mShapeFolder, file.c_str()).c_str(), "r");
+    if (!probe) return "";
+    host->FileClose(probe);
+    return "its shape " + file + " cannot be drawn, so it would fly unseen";
+}
+
 }  // namespace
 
 cOccupantData** cAircraftFactory::GetOccupantDataList(int32_t* count) {
@@ -75,7 +101,11 @@ void cAircraftFactory::CheckOffers() {
         const sAircraftTypeData* record = TypeRecord(data);
         cIFlightModelFactory* factory =
             ModelFactoryFor(plugins, pluginCount, record->flightModelType, &anyModel);
-        if (factory && ModelStarts(factory, record->flightModelDir)) continue;
+        if (factory && ModelStarts(factory, record->flightModelDir)) {
+            if (std::string why = ShapeProblem(mHost, data); !why.empty())
+                refused.emplace_back(data, std::move(why));
+            continue;
+        }
         // The flight model names the file that failed and what is wrong with it itself, on its
         // own notice: this one stays short, so the two stand over the page together.
         std::string why =

@@ -109,8 +109,19 @@ void cWeaponFactory::LoadDefinitions(const char* folder) {
             continue;
         const std::string path = DataPath(folder, entry.name.c_str());
         cDataLineReader reader(mHost->GetCodedFileService(), path);
-        if (!reader.IsOpen()) continue;
         std::string key = upper.substr(0, upper.size() - kExtensionChars);
+        if (!reader.IsOpen()) {
+            // One that stands there but was refused (an interrupted copy's zeros) stays the
+            // weapon of its name, with nothing to fire: in place of GUN it would fire at a rate
+            // and with rounds that are not its own.
+            const std::string why = reader.Refusal();
+            if (why.empty() || mDefinitions.count(key)) continue;
+            auto refused = std::make_unique<sWeaponDefinition>();
+            refused->folder = std::string(folder, strnlen(folder, kWeaponTextChars));
+            mHost->ReportDataFile(path.c_str(), (why + "; the weapon does not fire").c_str(), true);
+            mDefinitions.emplace(std::move(key), std::move(refused));
+            continue;
+        }
         if (mDefinitions.count(key)) continue;  // the first of a name wins
         auto definition = std::make_unique<sWeaponDefinition>();
         definition->folder = std::string(folder, strnlen(folder, kWeaponTextChars));

@@ -271,13 +271,15 @@ sParsed_level parse_level(sShape_cursor* c, int32_t number) {
 
 // Texture ids are looked up before any record is made, so a bad list or id ends the read
 // with nothing half-built.
-void resolve_textures(std::vector<sParsed_level>* levels, std::string* problem) {
+void resolve_textures(std::vector<sParsed_level>* levels, std::string* problem,
+                      std::string* fault) {
     for (sParsed_level& level : *levels) {
         for (sParsed_polygon& p : level.polygons) {
             if (p.code < 256) continue;
             p.textured = true;
-            const sShape_texture_def* def = shape_texture_find(
-                shapes.dir, shapes.texture_dir, shapes.current, int32_t(p.code >> 8), problem);
+            const sShape_texture_def* def =
+                shape_texture_find(shapes.dir, shapes.texture_dir, shapes.current,
+                                   int32_t(p.code >> 8), problem, fault);
             if (!def) return;
             p.texture = *def;
         }
@@ -431,9 +433,10 @@ sFolder* shape_set_texture_dir(sFolder* folder) {
 
 namespace {
 
-// Null with *problem (what is wrong, and where) for a file that cannot be a shape.
+// Null with *problem (what is wrong, and where) for a file that cannot be a shape. *fault is
+// set to another file's name when that file is to blame (the shape's texture list).
 sShape_def* read_shape(const uint8_t* bytes, size_t size, const char* name, bool binary,
-                       std::string* problem) {
+                       std::string* problem, std::string* fault = nullptr) {
     std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
     sShape_cursor c{sByteReader(bytes, size), binary, size, {}};
     int32_t version = 0;
@@ -452,7 +455,7 @@ sShape_def* read_shape(const uint8_t* bytes, size_t size, const char* name, bool
     if (count < 0) c.fail("bad level count " + std::to_string(count));
     std::vector<sParsed_level> levels;
     for (int32_t i = 0; i < count && !c.bad(); ++i) levels.push_back(parse_level(&c, i + 1));
-    if (!c.bad()) resolve_textures(&levels, &c.problem);
+    if (!c.bad()) resolve_textures(&levels, &c.problem, fault);
     if (c.bad()) {
         *problem = c.problem;
         return nullptr;
@@ -482,7 +485,7 @@ sShape_def* read_shape(const uint8_t* bytes, size_t size, const char* name, bool
 }
 
 // Null for "nil" and for a missing file; null with *problem for a damaged one.
-sShape_def* load_shape(const char* name, std::string* problem) {
+sShape_def* load_shape(const char* name, std::string* problem, std::string* fault = nullptr) {
     if (!name || is_nil(name)) return nullptr;
     std::snprintf(shapes.current, sizeof shapes.current, "%s", name);
     bool binary = has_extension(name, "FSB");
@@ -498,7 +501,7 @@ sShape_def* load_shape(const char* name, std::string* problem) {
         if (n < sizeof buffer) break;
     }
     sfclose(file);
-    sShape_def* shape = read_shape(bytes.data(), bytes.size(), name, binary, problem);
+    sShape_def* shape = read_shape(bytes.data(), bytes.size(), name, binary, problem, fault);
     if (!shape) return nullptr;
     if (shapes.cache) list_add_tail(shape, shapes.cache);
     debug_log("ED", "Adding %s", shape->name);
@@ -527,7 +530,9 @@ sShape_def* get_shape(const char* name, std::string* problem, std::string* file)
     sShape_def* shape = nullptr;
     for (const std::string& form : order) {
         *file = form;
-        shape = load_shape(form.c_str(), problem);
+        std::string fault;
+        shape = load_shape(form.c_str(), problem, &fault);
+        if (!fault.empty()) *file = fault;  // the file to blame is named, not the shape's
         if (shape || !problem->empty()) break;
     }
     shape_texture_forget_list();
@@ -584,7 +589,10 @@ sShape_def* shape_get_or_report(const char* name) {
     sShape_def* shape = get_shape(name, &problem, &file);
     if (!problem.empty()) {
         damaged_files.insert(key);
-        fileio_report_bad_file(shapes.dir, file.c_str(), problem + "; it is not drawn");
+        fileio_report_bad_file(
+            shapes.dir, file.c_str(),
+            problem + (has_extension(file.c_str(), "FTI") ? "; the shapes that use it are not drawn"
+                                                          : "; it is not drawn"));
     }
     return shape;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Include/TextZeros.h"
 #include "Source/Base/engine_list.h"
 #include "Source/Base/stop.h"
 #include "Source/FileIO/fileio.h"
@@ -26,7 +27,9 @@ constexpr uint16_t kTextureOpaque = 0x4;
 struct sShape_textures {
     sList_node* cache = nullptr;  // sShape_texture_entry
     std::vector<sShape_texture_def> defs;
-    std::string list_shape;  // the shape whose list `defs` is; empty: none
+    std::string list_shape;     // the shape whose list `defs` is; empty: none
+    std::string list_file;      // that list's file name
+    bool list_unended = false;  // its last line ends without a line break
 };
 
 sShape_textures textures;
@@ -123,10 +126,26 @@ void Keep(std::vector<sShape_texture_parsed>* out, const sShape_texture_parsed& 
     out->push_back(def);
 }
 
-// -1 when the first line is missing.
+constexpr size_t kWhole = size_t(-1);
+
+// -1 when the first line is missing. *cut_at (when given) is the offset of the entry the list
+// stops inside, or of what it could not read, as a file cut short leaves it; kWhole when the
+// list reads to its end.
 int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
-              std::vector<sShape_texture_parsed>* out) {
+              std::vector<sShape_texture_parsed>* out, size_t* cut_at = nullptr) {
     sText_cursor c{bytes, size};
+    if (cut_at) *cut_at = kWhole;
+    const uint8_t* entry = bytes;  // where the entry being read began
+    auto begin_entry = [&c, &entry] {
+        c.skip_space();
+        entry = c.at;
+    };
+    auto ended = [&c, &entry, bytes, cut_at] {
+        if (!cut_at) return;
+        const uint8_t* stopped = c.at;
+        c.skip_space();
+        if (stopped != entry || c.left != 0) *cut_at = size_t(entry - bytes);
+    };
     char word[64];
     int32_t version;
     if (!c.word(word, sizeof word) || !c.int32(&version)) return -1;
@@ -135,6 +154,7 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
         char surface[sizeof def.image - 4];  // room left for ".SUR"
         for (;;) {
             def = {};
+            begin_entry();
             if (!c.int32(&def.id) || !c.word(surface, sizeof surface) || !c.int32(&def.count) ||
                 def.count < 0)
                 break;
@@ -145,6 +165,7 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
     } else if (version == 3) {
         for (;;) {
             def = {};
+            begin_entry();
             if (!c.int32(&def.id) || !c.int32(&def.count) || def.count < 0) break;
             // The image follows the pairs: read them raw and convert with its width.
             sShape_texture_parsed raw{};
@@ -161,23 +182,32 @@ int32_t Parse(const uint8_t* bytes, size_t size, const char* shape_name,
     } else {
         char image[64];
         if (version == 2) {
-            if (!c.word(image, sizeof image)) return int32_t(out->size());
+            if (!c.word(image, sizeof image)) {
+                ended();
+                return int32_t(out->size());
+            }
             if (!HasExtension(image)) std::strncat(image, ".PCX", sizeof image - strlen(image) - 1);
         } else {
             std::snprintf(image, sizeof image, "%s", WithExtension(shape_name, "PCX").c_str());
         }
         int32_t width, height;
-        if (!c.int32(&width) || !c.int32(&height)) return int32_t(out->size());
+        begin_entry();
+        if (!c.int32(&width) || !c.int32(&height)) {
+            ended();
+            return int32_t(out->size());
+        }
         for (;;) {
             def = {};
             std::snprintf(def.image, sizeof def.image, "%s", image);
             def.width = width;
             def.height = height;
+            begin_entry();
             if (!c.int32(&def.id) || !c.int32(&def.count) || def.count < 0) break;
             if (!ReadPairs(&c, def.count, true, width, &def)) break;
             Keep(out, def, shape_name);
         }
     }
+    ended();
     return int32_t(out->size());
 }
 
@@ -253,9 +283,17 @@ sShape_texture_entry* LoadImage(sFolder* texture_dir, const sShape_texture_parse
     return entry;
 }
 
-// False with *problem when the list cannot be read or names an image too big.
+size_t LineOf(const std::vector<uint8_t>& bytes, size_t offset) {
+    size_t line = 1;
+    for (size_t k = 0; k < offset && k < bytes.size(); ++k) line += bytes[k] == '\n';
+    return line;
+}
+
+// False with *problem when the list cannot be read or names an image too big. A list spoiled
+// by zeros or cut inside an entry is refused whole, and *fault names it: its shape is whole,
+// and its texture ids would be blamed for what the list lost.
 bool ReadList(sFolder* shape_dir, sFolder* texture_dir, const char* shape_name,
-              std::string* problem) {
+              std::string* problem, std::string* fault) {
     textures.defs.clear();
     const std::string list = WithExtension(shape_name, "FTI");
     sFile* file = sfopen(shape_dir, list.c_str(), "rb");
@@ -268,8 +306,24 @@ bool ReadList(sFolder* shape_dir, sFolder* texture_dir, const char* shape_name,
     for (int ch; bytes.size() < kMaxListBytes && (ch = sfgetc(file)) >= 0;)
         bytes.push_back(uint8_t(ch));
     sfclose(file);
+    if (const size_t line = TextZerosLine(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        *fault = list;
+        *problem = TextZerosProblem(line);
+        return false;
+    }
+    textures.list_file = list;
+    textures.list_unended = !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r';
     std::vector<sShape_texture_parsed> parsed;
-    if (Parse(bytes.data(), bytes.size(), shape_name, &parsed) < 0) {
+    size_t cut_at = kWhole;
+    const int32_t kept = Parse(bytes.data(), bytes.size(), shape_name, &parsed, &cut_at);
+    if (kept >= 0 && cut_at != kWhole) {
+        *fault = list;
+        *problem = "its texture entries stop at line " + std::to_string(LineOf(bytes, cut_at)) +
+                   " inside one (cut short?)";
+        return false;
+    }
+    if (kept < 0) {
         *problem = TextureProblem("Cannot load .FTI file in %s: %s has no first line", shape_name,
                                   fileio_tree_path(shape_dir, list.c_str()).c_str());
         return false;
@@ -300,10 +354,12 @@ int32_t shape_texture_parse(const uint8_t* bytes, size_t size, const char* shape
 
 const sShape_texture_def* shape_texture_find(sFolder* shape_dir, sFolder* texture_dir,
                                              const char* shape_name, int32_t id,
-                                             std::string* problem) {
+                                             std::string* problem, std::string* fault) {
+    std::string ignored;
+    if (!fault) fault = &ignored;
     if (!nocase_equal(shape_name, textures.list_shape) && !nocase_equal(shape_name, "~view.tmp")) {
         textures.list_shape = shape_name;
-        if (!ReadList(shape_dir, texture_dir, shape_name, problem)) {
+        if (!ReadList(shape_dir, texture_dir, shape_name, problem, fault)) {
             // A list that failed is read again by the next shape that needs it.
             textures.list_shape.clear();
             textures.defs.clear();
@@ -312,6 +368,16 @@ const sShape_texture_def* shape_texture_find(sFolder* shape_dir, sFolder* textur
     }
     for (const sShape_texture_def& def : textures.defs)
         if (def.id == id) return &def;
+    if (textures.list_unended) {
+        // A list cut short on a whole entry reads well up to there: what it lost shows as an
+        // id its shape uses, and the file to name is the list.
+        *fault = textures.list_file;
+        *problem = TextureProblem(
+            "ends in the middle of a line (cut short?): texture %d, which "
+            "%s uses, is not in it",
+            int(id), shape_name);
+        return nullptr;
+    }
     *problem = TextureProblem("Bad texture id (%d) in %s", int(id), shape_name);
     return nullptr;
 }

@@ -33,10 +33,12 @@ struct sShape_texture_def {
 // The definition of texture `id` for the shape `shape_name`, whose list is read from
 // `shape_dir` when it is not the list loaded last ("~view.tmp" keeps the list loaded last).
 // Null when the list cannot be read, names an image too big or has no such id; *problem then
-// says which (the shape reader stops the engine with it, or names the shape's file).
+// says which (the shape reader stops the engine with it, or names the file at fault). *fault
+// (when given) is set to the list's name when the list itself is spoiled or cut short, so that
+// file is named rather than the shape's.
 const sShape_texture_def* shape_texture_find(sFolder* shape_dir, sFolder* texture_dir,
                                              const char* shape_name, int32_t id,
-                                             std::string* problem);
+                                             std::string* problem, std::string* fault = nullptr);
 void shape_texture_forget_list();  // the next textured polygon reads its list again
 // Puts the entry on the level's list with a reference, unless the list has it already.
 void shape_texture_use(sList_node* level_list, sShape_texture_entry* entry);

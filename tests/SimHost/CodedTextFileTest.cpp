@@ -305,3 +305,40 @@ TEST_F(CodedTextFileTest, WhatIsNoFileOrFarTooLargeIsRefusedAndSaidOnce) {
     EXPECT_NE(said[1].find("FF01.MAP: it is a named pipe"), std::string::npos) << said[1];
     EXPECT_NE(said[2].find("BIG.MAP: it is 16 MiB, far more"), std::string::npos) << said[2];
 }
+
+// A text file whose rest is zeros (an interrupted copy into reserved space) is refused whole
+// and named with the line its zeros begin on, coded or plain; a coded file whose stored bytes
+// hold a 0 that reads as a letter is whole, and is read.
+TEST_F(CodedTextFileTest, AFileHoldingZerosIsRefusedWithTheLineTheyBeginOn) {
+    std::vector<std::string> said;
+    mFiles.SetRefusedReport([&said](const std::string& name, const std::string& why) {
+        said.push_back(name + ": " + why);
+    });
+    auto coded = [this](const char* name, const std::string& text) {
+        FILE* out = mFiles.Open(PathOf(name).c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        mFiles.Puts(text.c_str(), out);
+        // What the copy did not reach.
+        std::fwrite(std::string(40, '\0').data(), 1, 40, out);
+        mFiles.Close(out);
+    };
+    mTemp.Write("P51D.OCC", std::string("NAME: P51D\r\nTYPE: PLAYER\r\nLOADOUT: GUNS.LO\r\n", 36) +
+                                std::string(40, '\0'));
+    mTemp.Write("MG12.WPN", std::string("NAME: MG12\nRO\0\0\0\0", 18));
+    ASSERT_NO_FATAL_FAILURE(coded("FF01.MAP", "NAME: A\nTYPE: B\n"));
+    // Byte 191 of a coded file holds 'A' + 191 = 256: a stored 0.
+    ASSERT_NO_FATAL_FAILURE(coded("WHOLE.MAP", std::string(190, '\n') + "A\n"));
+    ASSERT_EQ(::truncate(PathOf("WHOLE.MAP").c_str(), 193), 0);
+    for (const char* name : {"P51D.OCC", "MG12.WPN", "FF01.MAP"})
+        EXPECT_EQ(mFiles.Open(PathOf(name).c_str(), "r"), nullptr) << name;
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_NE(said[0].find("P51D.OCC: zeros from line 3: an interrupted copy?"), std::string::npos)
+        << said[0];
+    EXPECT_NE(said[1].find("MG12.WPN: zeros from line 2: "), std::string::npos) << said[1];
+    EXPECT_NE(said[2].find("FF01.MAP: zeros from line 3: "), std::string::npos) << said[2];
+
+    std::vector<std::string> lines = ReadLines("WHOLE.MAP");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "A");
+    EXPECT_EQ(said.size(), 3u);
+}

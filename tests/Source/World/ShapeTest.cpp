@@ -416,6 +416,52 @@ TEST_F(ShapeTest, AShapeTheWorldCanDoWithoutIsNamedOnceWhenDamaged) {
                         folder + "BADID.FSD: Bad texture id (7) in BADID.FSD; it is not drawn\n");
 }
 
+// A shape whose texture list an interrupted copy left cut short or zeros is not drawn, and the
+// list is named as the file at fault, not the whole shape beside it.
+TEST_F(ShapeTest, ASpoiledTextureListIsNamedRatherThanItsShape) {
+    cTempDir temp;
+    const std::string textured = "2 FSTShape 1 10 3 0 0 0 2000 0 0 0 0 2000 1 305 3 0 1 2\n";
+    const std::string list =
+        "L 4\n1 BOXTEX 4 0 0 0 0 0 0 0 0\n3 BOXTEX 4 0 65535 0 0 65535 0 "
+        "65535 65535\n";
+    const struct {
+        const char* shape;
+        std::string list;
+        std::string said;
+    } kCases[] = {
+        {"CUT.FSD", list.substr(0, 50),
+         "CUT.FTI: its texture entries stop at line 3 inside one (cut short?)"},
+        {"ZEROS.FSD", list.substr(0, 50) + std::string(list.size() - 50, '\0'),
+         "ZEROS.FTI: zeros from line 3: an interrupted copy?"},
+        // Cut on a whole entry: what it lost is an id its shape uses.
+        {"UNENDED.FSD", "L 4\n1 BOXTEX 4 0 0 0 0 0 0 0 6553",
+         "UNENDED.FTI: ends in the middle of a line (cut short?): texture 3, which UNENDED.FSD "
+         "uses, is not in it"},
+        // Zeros after entries that are whole still spoil the list.
+        {"TAIL.FSD", list + std::string(30, '\0'),
+         "TAIL.FTI: zeros from line 4: an interrupted copy?"},
+    };
+    for (const auto& c : kCases) {
+        temp.Write(std::string("SHAPES/") + c.shape, textured);
+        std::string fti = c.shape;
+        temp.Write("SHAPES/" + fti.replace(fti.size() - 3, 3, "FTI"), c.list);
+    }
+    setup_shape((temp.Path() / "SHAPES").string().c_str());
+    const std::string folder = (temp.Path() / "SHAPES").generic_string() + "/";
+    fileio_forget_reports_for_tests();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.shape);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(shape_get_or_report(c.shape), nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        // An image the list's whole entries name may be said before it (none is in the folder).
+        EXPECT_TRUE(said.ends_with("SimHost: " + folder + c.said +
+                                   "; the shapes that use it are not drawn\n"))
+            << said;
+        EXPECT_EQ(said.find(folder + c.shape), std::string::npos) << said;
+    }
+}
+
 // Texture images need surfaces, which keep their pixels on the in-memory device.
 class ShapeTextureCacheTest : public ImageFixture {
   protected:

@@ -105,6 +105,34 @@ TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
          [](const fs::path& t) { CutInHalf(t / "Plugins" / "FrontEnd" / "FeSans.map"); },
          "Plugins/FrontEnd/FeSans.map",
          {"cut short"}},
+        // An interrupted copy into reserved space: the second half zeros. Read up to them, the
+        // weapon would fire at the rate of a file without its rate line.
+        {"weapon file zeros from the middle",
+         [](const fs::path& t) {
+             const fs::path wpn = t / "Plugins" / "Weapons" / "MG12.WPN";
+             ZerosFrom(wpn, fs::file_size(wpn) / 2);
+         },
+         "Plugins/Weapons/MG12.WPN",
+         {"zeros from line ", ": an interrupted copy?"}},
+        {"aircraft type file zeros from the middle",
+         [](const fs::path& t) {
+             const fs::path type = t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC";
+             ZerosFrom(type, fs::file_size(type) / 2);
+         },
+         "Plugins/UnitPlane/P51D/P51D.OCC",
+         {"zeros from line ", ": an interrupted copy?"}},
+        // The texture list is at fault, not the shape beside it.
+        {"aircraft texture list cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.FTI"); },
+         "Plugins/UnitPlane/P51D/P51D.FTI",
+         {"cut short?", "not drawn"}},
+        {"aircraft texture list zeros from the middle",
+         [](const fs::path& t) {
+             const fs::path fti = t / "Plugins" / "UnitPlane" / "P51D" / "P51D.FTI";
+             ZerosFrom(fti, fs::file_size(fti) / 2);
+         },
+         "Plugins/UnitPlane/P51D/P51D.FTI",
+         {"zeros from line ", ": an interrupted copy?", "not drawn"}},
         {"initial conditions cut in half",
          [](const fs::path& t) { CutInHalf(t / "Plugins" / "AeroTable" / "P51" / "FM.icd"); },
          "Plugins/AeroTable/P51/FM.icd",
@@ -128,6 +156,10 @@ TEST_F(BadDataRunTest, EachBrokenFileIsNamedOnceWithWhatIsWrong) {
         ASSERT_EQ(lines.size(), 1u) << ReadAll(Stderr());
         for (const char* words : c.saying)
             EXPECT_NE(lines[0].find(words), std::string::npos) << lines[0];
+        // The file named is the one at fault: not the whole shape beside a spoiled texture
+        // list, nor a picture that a type read as if it ended at its zeros never named.
+        EXPECT_TRUE(LinesNaming("P51D/P51D.FSD:").empty()) << ReadAll(Stderr());
+        EXPECT_TRUE(LinesNaming("black.pcx").empty()) << ReadAll(Stderr());
         ASSERT_NO_FATAL_FAILURE(Quit());
     }
 }
@@ -291,6 +323,15 @@ TEST_F(BadDataRunTest, AMenuLeftEmptyByABrokenFileNamesItAndFlyStartsNothing) {
              CutWithin(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", "ANIM SHAPE: BODY");
          },
          2, "ff_alied.pcx", kAircraftBox},
+        {"aircraft type file zeros from the middle",
+         [](const fs::path& t) {
+             const fs::path type = t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC";
+             ZerosFrom(type, fs::file_size(type) / 2);
+         },
+         2, "ff_alied.pcx", kAircraftBox},
+        {"aircraft texture list cut in half",
+         [](const fs::path& t) { CutInHalf(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.FTI"); }, 2,
+         "ff_alied.pcx", kAircraftBox},
         {"aircraft type file emptied",
          [](const fs::path& t) { Replace(t / "Plugins" / "UnitPlane" / "P51D" / "P51D.OCC", ""); },
          2, "ff_alied.pcx", kAircraftBox},
