@@ -4,7 +4,8 @@
 // form of the other options files. The front end reads and writes it; SimHost reads the screen's
 // size, the full-screen switch and the sound volume from it when it starts, before its command
 // line, which has the last word. A line that names no setting, or a value out of range, leaves the
-// default and is named; a change rewrites only its own line: the file is the player's to edit.
+// default and is named, as is a setting written again; a change rewrites only the line that
+// counts: the file is the player's to edit.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -75,8 +76,8 @@ struct sPlayerSettingsRead {
     sPlayerSettings settings;
     std::string firstProblem;  // the first line not used, in words; empty when every line is
     int32_t linesNotUsed = 0;  // with that one
-    // Each setting's last line (the one a change rewrites): its bytes in the text, without the
-    // line break; npos when the text has none.
+    // Each setting's last line (the one that counts, and that a change rewrites): its bytes in
+    // the text, without the line break; npos when the text has none.
     size_t lineAt[kPlayerSettingCount] = {}, lineLength[kPlayerSettingCount] = {};
 };
 
@@ -113,67 +114,105 @@ inline std::string Shown(std::string_view text) {
 
 }  // namespace player_settings_detail
 
-// The settings of the file's text, each "KEY: value" line normalised as the other key/value
-// files' lines are (keys compared without regard to case); later lines overwrite earlier ones.
-// A line that names no setting, or a value that is not a whole number in its range, is not
-// used, and the first such line is said in words; blank lines are nothing to say.
+// A line of the file's text: where it lies, and the setting it names (kPlayerSettingCount for
+// none, or for a blank line).
+struct sPlayerSettingsLine {
+    int32_t number;
+    size_t at;
+    std::string_view raw;       // without its line break
+    char text[kDataLineChars];  // normalised
+    size_t field;
+    bool blank;
+};
+
+// Each line of the text in turn, normalised as the other key/value files' lines are (keys
+// compared without regard to case).
+template <class tVisit>
+void ForEachPlayerSettingsLine(std::string_view text, tVisit visit) {
+    sPlayerSettingsLine line{};
+    size_t at = 0;
+    for (int32_t number = 1; at < text.size(); ++number) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        line.number = number;
+        line.at = at;
+        line.raw = text.substr(at, end - at);
+        at = end + 1;
+        line.blank = std::all_of(line.raw.begin(), line.raw.end(), player_settings_detail::IsBlank);
+        line.field = kPlayerSettingCount;
+        if (!line.blank) {
+            const size_t length = std::min<size_t>(line.raw.size(), sizeof line.text - 1);
+            line.raw.copy(line.text, length);
+            line.text[length] = '\0';
+            DataLineNormalise(line.text);
+            for (size_t index = 0; index < kPlayerSettingCount; ++index) {
+                // The blank after the colon is not needed.
+                const std::string_view key = kPlayerSettingFields[index].key;
+                if (DataLineHasKey(line.text, std::string(key.substr(0, key.size() - 1)).c_str())) {
+                    line.field = index;
+                    break;
+                }
+            }
+        }
+        visit(line);
+    }
+}
+
+// The settings of the file's text, one "KEY: value" line each. A setting written on several
+// lines is given by its last, the one a change rewrites; the earlier ones are not used. A line
+// that names no setting, or a value that is not a whole number in its range, is not used either
+// (a setting whose last line is such keeps its default), and the first line not used is said in
+// words; blank lines are nothing to say.
 inline sPlayerSettingsRead ReadPlayerSettings(std::string_view text) {
     namespace detail = player_settings_detail;
     sPlayerSettingsRead read;
     std::fill(std::begin(read.lineAt), std::end(read.lineAt), std::string_view::npos);
     std::fill(std::begin(read.lineLength), std::end(read.lineLength), size_t(0));
+    int32_t lastLine[kPlayerSettingCount] = {};
+    ForEachPlayerSettingsLine(text, [&](const sPlayerSettingsLine& line) {
+        if (line.field < kPlayerSettingCount) lastLine[line.field] = line.number;
+    });
     auto notUsed = [&read](int32_t number, const std::string& why) {
         if (read.linesNotUsed++ == 0) read.firstProblem = "line " + std::to_string(number) + why;
     };
-    size_t at = 0;
-    for (int32_t number = 1; at < text.size(); ++number) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view raw = text.substr(at, end - at);
-        const size_t start = at;
-        at = end + 1;
-        if (std::all_of(raw.begin(), raw.end(), detail::IsBlank)) continue;
-        char line[kDataLineChars];
-        const size_t length = std::min<size_t>(raw.size(), sizeof line - 1);
-        raw.copy(line, length);
-        line[length] = '\0';
-        DataLineNormalise(line);
-        const sPlayerSettingField* field = nullptr;
-        size_t index = 0;
-        for (; index < kPlayerSettingCount; ++index) {
-            // The blank after the colon is not needed.
-            const std::string_view key = kPlayerSettingFields[index].key;
-            if (DataLineHasKey(line, std::string(key.substr(0, key.size() - 1)).c_str())) {
-                field = &kPlayerSettingFields[index];
-                break;
-            }
-        }
-        if (!field) {
-            const char* colon = std::strchr(line, ':');
-            if (colon && colon != line)
-                notUsed(number, ": \"" + detail::Shown(std::string_view(line, colon - line)) +
+    ForEachPlayerSettingsLine(text, [&](const sPlayerSettingsLine& line) {
+        if (line.blank) return;
+        const int32_t number = line.number;
+        if (line.field == kPlayerSettingCount) {
+            const char* colon = std::strchr(line.text, ':');
+            if (colon && colon != line.text)
+                notUsed(number, ": \"" +
+                                    detail::Shown(std::string_view(line.text, colon - line.text)) +
                                     "\" is no setting of the game");
             else
-                notUsed(number, " (\"" + detail::Shown(raw) + "\") is no \"KEY: value\" setting");
-            continue;
+                notUsed(number,
+                        " (\"" + detail::Shown(line.raw) + "\") is no \"KEY: value\" setting");
+            return;
         }
-        read.lineAt[index] = start;
-        read.lineLength[index] = raw.size() - (raw.empty() || raw.back() != '\r' ? 0 : 1);
-        const char* value = line + field->key.size() - 1;
+        const sPlayerSettingField& field = kPlayerSettingFields[line.field];
+        const std::string name(field.key.substr(0, field.key.size() - 2));
+        if (number != lastLine[line.field]) {
+            notUsed(number, ": " + name + " is set again on line " +
+                                std::to_string(lastLine[line.field]) + ", which counts");
+            return;
+        }
+        read.lineAt[line.field] = line.at;
+        read.lineLength[line.field] =
+            line.raw.size() - (line.raw.empty() || line.raw.back() != '\r' ? 0 : 1);
+        const char* value = line.text + field.key.size() - 1;
         while (*value == ' ') ++value;
-        const std::string name(field->key.substr(0, field->key.size() - 2));
         const std::string range =
-            " from " + std::to_string(field->low) + " to " + std::to_string(field->high);
+            " from " + std::to_string(field.low) + " to " + std::to_string(field.high);
         int64_t number64 = 0;
         if (!detail::WholeNumber(value, &number64)) {
             notUsed(number, ": " + name + " \"" + detail::Shown(value) +
                                 "\" is not a whole number" + range);
-        } else if (number64 < field->low || number64 > field->high) {
+        } else if (number64 < field.low || number64 > field.high) {
             notUsed(number, ": " + name + " " + std::to_string(number64) + " is not" + range);
         } else {
-            field->set(read.settings, int32_t(number64));
+            field.set(read.settings, int32_t(number64));
         }
-    }
+    });
     return read;
 }
 

@@ -72,6 +72,13 @@ bool paths_read_file(const std::filesystem::path& file, uint64_t maxBytes, std::
 // A stream that reads `bytes` as one opened "rb" on a file of them would: a file read whole once
 // is then handed out as a stream. The bytes must outlive the stream. Null when none is made.
 FILE* paths_open_bytes(const std::string& bytes);
+// The whole text in place of a file, or nothing changed: written beside it (name + ".new"),
+// flushed to the disk and renamed over it, then the folder flushed, so a crash or a power cut
+// leaves the old file or the new one, never a part. A symbolic link is written through (the
+// file it leads to changes, the link stays) and an existing file keeps its permissions. False,
+// with *why in words (for "<file>: <why>"), when it cannot be done; nothing is left beside it.
+bool paths_replace_file(const std::filesystem::path& file, std::string_view text,
+                        std::string* why = nullptr);
 // The reason paths_open_file would give for reading the file; empty when it would open.
 std::string paths_file_problem(const std::filesystem::path& file, uint64_t maxBytes = 0);
 // "123 bytes"; whole MiB for 10 MiB and more, and for an exact number of them.

@@ -321,7 +321,8 @@ cMapWriter Engagement() {
 }
 
 // The sides' briefings of a map, named in it. The reader puts a name straight behind the map's
-// folder, so the name starts with a separator.
+// folder, so the name starts with a separator. Each must fit the briefing pages' boxes, which
+// draw no more than they hold.
 void AddBriefings(sDefaultMap* map, const std::string& stem, const std::string& allied,
                   const std::string& axis) {
     map->briefings = {{stem + "A.TXT", allied}, {stem + "X.TXT", axis}};
@@ -335,9 +336,8 @@ constexpr const char* kFreeFlightAllied =
     "OPEN SKY - ALLIED\n"
     "Free flight over the coast. Alone, you start at the west end of the airfield's runways, "
     "facing east along 1900 m of runway; in a network game, in the air near another pilot.\n"
-    "From the runway the hills lie ahead, the first of them less than 3 km away: climb out "
-    "steadily and turn before them, or come round over the sea behind you. No orders today: get "
-    "to know your aircraft and fight whoever comes up to meet you.\n"
+    "From the runway the hills lie ahead, less than 3 km away: climb out and turn before them. "
+    "No orders today: get to know your aircraft and fight whoever comes up to meet you.\n"
     "Fighters keep station beyond the circuit: fly out over the hills or the sea to meet them.\n"
     "The airfield is home: land there to repair and rearm.\n";
 constexpr const char* kFreeFlightAxis =
@@ -352,8 +352,8 @@ constexpr const char* kEngagementAllied =
     "COAST CLASH - ALLIED\n"
     "Escorted raiders are coming in from the hills to the north-east; tanks move down the "
     "coast road.\n"
-    "You start at the west end of the runways, facing east along 1900 m of runway. The hills "
-    "lie ahead: climb out and turn before them.\n"
+    "You start at the west end of the runways, facing east. The hills lie ahead: climb out and "
+    "turn before them.\n"
     "Your goal: destroy the enemy bunker on the coast road, 5 km north-east, before the "
     "raiders get our hangar. The flak is ours. An enemy destroyer patrols off the coast; our "
     "carrier lies further out.\n"
@@ -369,7 +369,7 @@ constexpr const char* kEngagementAxis =
 
 // What ends a training, told in both sides' briefings.
 std::string TrainingEnd() {
-    return "The training ends when the bunker or the hangar is destroyed, or after " +
+    return "The training ends when the bunker or hangar is destroyed, or after " +
            std::to_string(kTrainingMinutes) + " minutes.\n";
 }
 

@@ -1,8 +1,5 @@
 #include "Plugins/FrontEnd/Model/PlayerSettingsFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -54,6 +51,20 @@ fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
+// Why a file that can be read cannot take a change; empty when it can. A link is written
+// through, so the folder that must take the new file is that of the file it leads to.
+std::string ChangeProblem(const fs::path& file) {
+    std::error_code error;
+    fs::path written = file;
+    if (fs::exists(fs::symlink_status(file, error))) {
+        if (ReadOnly(file)) return "it is read-only";
+        written = fs::canonical(file, error);
+        if (error) written = file;
+    }
+    if (ReadOnly(FolderOf(written))) return "its folder is read-only";
+    return {};
+}
+
 // Why the file cannot take a change; empty when it can. *text gets what it holds.
 std::string WriteProblem(const fs::path& file, std::string* text) {
     text->clear();
@@ -61,32 +72,8 @@ std::string WriteProblem(const fs::path& file, std::string* text) {
     if (fs::exists(fs::symlink_status(file, error))) {
         std::string why;
         if (!paths_read_file(file, kPlayerSettingsMaxBytes, text, &why)) return why;
-        if (ReadOnly(file)) return "it is read-only";
     }
-    if (ReadOnly(FolderOf(file))) return "its folder is read-only";
-    return {};
-}
-
-// The whole text in place of the file, or nothing: written beside it and renamed over it.
-std::string Replace(const fs::path& file, const std::string& text) {
-    fs::path temporary = file;
-    temporary += ".new";
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(temporary, error)) &&
-        !fs::is_regular_file(fs::symlink_status(temporary, error)))
-        return "the name " + paths_display(temporary.string()) + " is taken";
-    std::string why;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) why = std::string("it cannot be created: ") + std::strerror(errno);
-        if (why.empty() && !(out << text).flush()) why = "it cannot be written whole";
-    }
-    if (why.empty()) {
-        fs::rename(temporary, file, error);
-        if (error) why = "it cannot be replaced: " + error.message();
-    }
-    if (!why.empty()) fs::remove(temporary, error);
-    return why;
+    return ChangeProblem(file);
 }
 
 }  // namespace
@@ -116,7 +103,13 @@ sPlayerSettings LoadPlayerSettings() {
                                : "it and " + std::to_string(more) + " more lines are";
         problem += " not used";
     }
-    if (!problem.empty()) Report(file, problem);
+    if (problem.empty()) return read.settings;
+    // The file is named once for the run: a change it cannot take is said with the rest, or the
+    // standard error would never hear of it.
+    const std::string unwritable = ChangeProblem(file);
+    if (!unwritable.empty())
+        problem += "; it cannot be written: " + unwritable + "; " + kKeptForTheRun;
+    if (Report(file, problem) && !unwritable.empty()) state.unwritableNamed = true;
     return read.settings;
 }
 
@@ -124,7 +117,7 @@ bool SavePlayerSettings(const sPlayerSettings& settings) {
     const fs::path file = paths_resolve_new(kPlayerSettingsFile, OptionsFolder());
     std::string text, why = file.empty() ? "its folder cannot be found" : "";
     if (why.empty()) why = WriteProblem(file, &text);
-    if (why.empty()) why = Replace(file, PlayerSettingsRewritten(text, settings));
+    if (why.empty()) paths_replace_file(file, PlayerSettingsRewritten(text, settings), &why);
     sRunState& state = State();
     if (why.empty()) {
         state.held.reset();

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kBriefingFont = 2008;
-
 // The pages' images paint their buttons where these rectangles place them.
 // clang-format off
 constexpr sTwoButtonLook kBriefingLook = {
@@ -118,8 +116,8 @@ bool cSoloBriefing::OnCreate() {
     mMapView->SetSide(mSide);
     PlaceChild(mMapView.get(), 0, 0, 640, 480);
     AddSubPanel(mMapView.get());
-    PlaceChild(mText.get(), 69, 77, 218, 180);
-    mText->Setup(kBriefingFont, 0, 0, 0, kOpaqueBlack, 0, 0, 0, 0);
+    PlaceChild(mText.get(), kTextBox.x, kTextBox.y, kTextBox.w, kTextBox.h);
+    mText->Setup(kTextFont, 0, 0, 0, kOpaqueBlack, 0, 0, 0, 0);
     cWideText briefing;
     if (cScenarioCatalog* catalog = cScenarioCatalog::Instance())
         catalog->GetBriefing(mSide, &briefing);

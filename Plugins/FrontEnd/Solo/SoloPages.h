@@ -4,6 +4,7 @@
 // them. Each page reports a choice in a request byte its owner reads and clears.
 #include <memory>
 
+#include "Include/sRect.h"
 #include "Plugins/FrontEnd/Kit/HostResource.h"
 #include "Plugins/FrontEnd/Aircraft/AircraftSelectPanel.h"
 #include "Plugins/FrontEnd/Kit/PushButton.h"
@@ -76,6 +77,11 @@ class cSoloMapView : public cMapView {
 
 class cSoloBriefing : public cTwoButtonPage {
   public:
+    // Where the briefing's text stands, and its font: the whole text must fit the box, since what
+    // runs past its foot is not drawn.
+    static constexpr sRect kTextBox = {69, 77, 218, 180};
+    static constexpr int32_t kTextFont = 2008;
+
     cSoloBriefing();
     ~cSoloBriefing() override;
     bool OnCreate() override;

@@ -20,6 +20,7 @@
 #include "Plugins/FrontEnd/DataFiles.h"
 #include "Plugins/FrontEnd/Model/MedalTable.h"
 #include "Plugins/FrontEnd/Solo/SoloInFlightPage.h"
+#include "Plugins/FrontEnd/Solo/SoloPages.h"
 #include "Plugins/PaneKit/FontManager.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 #include "Plugins/PaneKit/WindowManager.h"
@@ -287,6 +288,70 @@ TEST_F(FrontEndWordsTest, EveryFontFitsTheSmallestLineBoxItsScreensGiveIt) {
         ASSERT_NE(font, nullptr) << c.id;
         EXPECT_LE(font->CharH, c.height) << "font " << c.id << " does not fit " << c.where;
     }
+}
+
+// An uncompressed 32-bit glyph sheet as the data kit writes it (rows from the bottom, blue
+// first), for the memory host to hand the font: the glyphs' widths are measured from it.
+sMemImage ReadGlyphSheet(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    sMemImage image;
+    constexpr size_t kHeader = 18;
+    if (bytes.size() < kHeader || bytes[2] != 2 || bytes[16] != 32) return image;
+    auto byte = [&](size_t at) { return uint32_t(uint8_t(bytes[at])); };
+    image.w = int32_t(byte(12) | byte(13) << 8);
+    image.h = int32_t(byte(14) | byte(15) << 8);
+    const bool fromTop = (byte(17) & 0x20) != 0;
+    if (bytes.size() < kHeader + size_t(image.w) * size_t(image.h) * 4) return sMemImage{};
+    image.argb.resize(size_t(image.w) * size_t(image.h));
+    for (int32_t y = 0; y < image.h; ++y) {
+        const size_t row = size_t(fromTop ? y : image.h - 1 - y);
+        for (int32_t x = 0; x < image.w; ++x) {
+            const size_t at = kHeader + (row * size_t(image.w) + size_t(x)) * 4;
+            image.argb[size_t(y) * size_t(image.w) + size_t(x)] =
+                byte(at + 3) << 24 | byte(at + 2) << 16 | byte(at + 1) << 8 | byte(at);
+        }
+    }
+    return image;
+}
+
+// The briefing page draws no more of a map's briefing than its box holds: every briefing of the
+// run tree's maps, laid out in the page's font, ends within the box.
+TEST_F(FrontEndWordsTest, EveryMapsBriefingFitsTheSoloBriefingsBox) {
+    ASSERT_TRUE(SetPluginDir(kFrontEndFolder.string().c_str()));
+    ASSERT_TRUE(cFontManager::CreateInstance());
+    cFontManager* fonts = cFontManager::Instance();
+    ASSERT_TRUE(fonts->LoadFontList());
+    cFont* font = fonts->GetFont(cSoloBriefing::kTextFont);
+    ASSERT_NE(font, nullptr);
+    const sMemImage sheet = ReadGlyphSheet(kFrontEndFolder / font->SourceFilename);
+    ASSERT_GT(sheet.w, 0) << font->SourceFilename;
+    mHost.AddImage(font->SourceFilename, sheet);
+    fonts->Clear();
+    ASSERT_TRUE(fonts->LoadFontList());
+    font = fonts->GetFont(cSoloBriefing::kTextFont);
+    int32_t narrow = 0, wide = 0;
+    ASSERT_TRUE(font->GetCharWidth('i', &narrow) && font->GetCharWidth('W', &wide));
+    ASSERT_LT(narrow, wide) << "the glyphs' widths were not measured";
+
+    const sRect box = cSoloBriefing::kTextBox;
+    int32_t briefings = 0;
+    for (const auto& entry : fs::directory_iterator(kRunTree / "Plugins" / "TheatreStock")) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, std::regex(".*[AX]\\.TXT"))) continue;
+        SCOPED_TRACE(name);
+        ++briefings;
+        // As the page is given it: line ends without their carriage returns.
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        std::u16string text;
+        for (char c : bytes)
+            if (c != '\r') text += char16_t(uint8_t(c));
+        int32_t height = 0;
+        ASSERT_TRUE(fonts->MeasureBox(cSoloBriefing::kTextFont, 0, text, box.w, &height));
+        EXPECT_LE(height, box.h) << "the foot of the briefing is not shown";
+    }
+    EXPECT_GE(briefings, 4);
 }
 
 TEST_F(FrontEndWordsTest, EveryTextTheTablesNameIsInTheStringTable) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,99 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
         fs::permissions(file, fs::perms::owner_all, error);
         SetOptionsFolder({});
         SetHost(nullptr);
+    }
+}
+
+// A setting written on several lines: the last counts, whatever it gives, and is the one a
+// change rewrites; each earlier line is named as one that does not count and stays as it was.
+TEST(PlayerSettings, OfASettingWrittenTwiceTheLastCountsAndIsTheOneRewritten) {
+    const struct {
+        const char* name;
+        const char* text;
+        int32_t music;          // read
+        const char* named;      // the first line not used
+        int32_t notUsed;        // lines not used
+        const char* rewritten;  // with the music volume made 55
+    } kCases[] = {
+        {"twice", "MUSIC VOLUME: 40\r\nMUSIC VOLUME: 30\r\n", 30,
+         "line 1: MUSIC VOLUME is set again on line 2, which counts", 1,
+         "MUSIC VOLUME: 40\r\nMUSIC VOLUME: 55\r\n"},
+        {"the last out of range", "MUSIC VOLUME: 40\nSOUND VOLUME: 20\nmusic volume: 500", 100,
+         "line 1: MUSIC VOLUME is set again on line 3, which counts", 2,
+         "MUSIC VOLUME: 40\nSOUND VOLUME: 20\nMUSIC VOLUME: 55"},
+        {"three times", "music volume: 10\nMUSIC VOLUME: 20\nMUSIC VOLUME: 70\n", 70,
+         "line 1: MUSIC VOLUME is set again on line 3", 2,
+         "music volume: 10\nMUSIC VOLUME: 20\nMUSIC VOLUME: 55\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const sPlayerSettingsRead read = ReadPlayerSettings(c.text);
+        EXPECT_EQ(read.settings.musicVolume, c.music);
+        const bool sound = std::string_view(c.text).find("SOUND") != std::string_view::npos;
+        EXPECT_EQ(read.settings.soundVolume, sound ? 20 : 100);
+        EXPECT_EQ(read.firstProblem.rfind(c.named, 0), 0u) << read.firstProblem;
+        EXPECT_EQ(read.linesNotUsed, c.notUsed);
+        sPlayerSettings wanted = read.settings;
+        wanted.musicVolume = 55;
+        const std::string rewritten = PlayerSettingsRewritten(c.text, wanted);
+        EXPECT_EQ(rewritten, c.rewritten);
+        EXPECT_EQ(ReadPlayerSettingsText(rewritten).musicVolume, 55);
+    }
+}
+
+// A change of a file that is a symbolic link (to a file elsewhere, by a relative name, or through
+// a second link) reaches the file it leads to, and the links stay; the file keeps its
+// permissions; nothing is left beside it.
+TEST(PlayerSettings, AChangeWritesThroughALinkAndKeepsTheFilesPermissions) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::vector<const char*> links;  // from the tree's file on: each leads to the next
+        const char* file;                // the file the last leads to, below the temporary folder
+        fs::perms mode;
+    } kCases[] = {
+        {"a plain file of 0600", {}, "tree/useropts.txt", fs::perms(0600)},
+        {"a plain file of 0640", {}, "tree/useropts.txt", fs::perms(0640)},
+        {"a link elsewhere", {"@/home/settings.txt"}, "home/settings.txt", fs::perms(0600)},
+        {"a relative link", {"../home/settings.txt"}, "home/settings.txt", fs::perms(0644)},
+        {"two links", {"@/home/link.txt", "settings.txt"}, "home/settings.txt", fs::perms(0600)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        cTempDir temp;
+        fs::create_directory(temp.Path() / "tree");
+        fs::create_directory(temp.Path() / "home");
+        const fs::path file = temp.Path() / c.file;
+        std::ofstream(file) << "MUSIC VOLUME: 40\r\nDEAD ZONE: 5\r\n";
+        fs::permissions(file, c.mode);
+        std::vector<fs::path> links;
+        fs::path from = temp.Path() / "tree" / kPlayerSettingsFile;
+        for (const char* to : c.links) {
+            const fs::path target = to[0] == '@' ? temp.Path() / (to + 2) : fs::path(to);
+            fs::create_symlink(target, from);
+            links.push_back(from);
+            from = to[0] == '@' ? temp.Path() / (to + 2) : from.parent_path() / to;
+        }
+        cFakeHost host;
+        SetHost(&host);
+        SetOptionsFolder(temp.Path() / "tree");
+        sPlayerSettings settings = LoadPlayerSettings();
+        settings.soundVolume = 60;
+        EXPECT_TRUE(SavePlayerSettings(settings));
+        SetOptionsFolder({});
+        SetHost(nullptr);
+
+        for (size_t i = 0; i < links.size(); ++i) {
+            EXPECT_TRUE(fs::is_symlink(links[i])) << links[i] << " is no longer a link";
+        }
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        const std::string text = temp.Read(c.file);
+        EXPECT_EQ(text, "MUSIC VOLUME: 40\r\nDEAD ZONE: 5\r\nSOUND VOLUME: 60\r\n");
+        EXPECT_EQ(fs::status(file).permissions(), c.mode);
+        for (const char* folder : {"tree", "home"}) {
+            for (const auto& entry : fs::directory_iterator(temp.Path() / folder))
+                EXPECT_EQ(entry.path().extension(), ".txt") << "left beside it: " << entry.path();
+        }
     }
 }
 

@@ -2,11 +2,13 @@
 // each entry of the main menu's options list opens its page and BACK returns to the menu; on
 // each page that has settings one is changed with a click and is found at once in the player's
 // settings file; and the screen set on the graphics page (full screen off) is the one the next
-// start shows.
+// start shows. What the settings file holds that the game cannot use, and a change it cannot take,
+// are said on the standard error.
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,16 @@ class OptionsRoadTest : public TempDirTest {
         mW.Park();
         return mW.WaitUntil([&] { return changed(Settings()); }, kChangeMs);
     }
+
+    // The lines of the standard error that name the settings file.
+    std::vector<std::string> FileLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : ReadLines(mTemp.Path() / kSimHostStderrFile)) {
+            if (line.find(kPlayerSettingsFile) != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string Stderr() const { return ReadAll(mTemp.Path() / kSimHostStderrFile); }
 
     cGameWindow mW{kImages, "options-"};
 };
@@ -121,6 +133,64 @@ TEST_F(OptionsRoadTest, EscapeLeavesAnOptionsPageAndReturnAnswersTheExitQuestion
     mW.Press("Return");
     ASSERT_TRUE(mW.WaitEnd(kChangeMs)) << "Return on the question";
     EXPECT_EQ(mW.ExitCode(), 0) << mW.Errors();
+}
+
+// A setting written twice by hand: the line that does not count is named on the standard error,
+// and a change rewrites the line that counts. A read-only file that also holds a line the game
+// cannot use: that it cannot take a change is said on the standard error too, on the line that
+// names the file.
+TEST_F(OptionsRoadTest, ASettingWrittenTwiceAndAReadOnlyFileAreSaidOnTheStandardError) {
+    const struct {
+        const char* name;
+        const char* text;
+        bool readOnly;
+        std::vector<const char*> said;  // on the one line that names the file
+        int32_t music;                  // in the file after one step down
+    } kCases[] = {
+        {"written twice",
+         "MUSIC VOLUME: 40\r\nSOUND VOLUME: 90\r\nMUSIC VOLUME: 30\r\n",
+         false,
+         {"line 1: MUSIC VOLUME is set again on line 3, which counts"},
+         20},
+        {"read-only, with a line not used",
+         "MUSIC VOLUME: 40\r\nCOLOR DEPTH: 32\r\n",
+         true,
+         {"line 2: \"COLOR DEPTH\" is no setting of the game",
+          "it cannot be written: it is read-only"},
+         40},
+    };
+    std::string error;
+    ASSERT_TRUE(mW.StartDisplay(&error)) << error;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Tree());
+        fs::remove(mTemp.Path() / kSimHostStderrFile);
+        CopyRunTree(kGame, Tree());
+        fs::create_symlink(SIMHOST_PATH, Tree() / "SimHost");
+        const fs::path file = Tree() / kPlayerSettingsFile;
+        Replace(file, c.text);
+        if (c.readOnly) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        ASSERT_TRUE(StartGame());
+        ASSERT_TRUE(ReachMainMenu(mW, kLoadMs)) << mW.Errors();
+        ASSERT_TRUE(OpenPage(kOptionsSound)) << "sound";
+        mW.Click(kOptionsMinusX + kOptionsButtonW / 2,
+                 kOptionsRowTop + kOptionsRowStep + kOptionsRowH / 2);
+        mW.Park();
+        EXPECT_TRUE(mW.WaitUntil([&] { return Settings().musicVolume == c.music; }, kChangeMs))
+            << ReadAll(file);
+        // A change that cannot be kept is not said again.
+        if (c.readOnly) cGameWindow::Pause(2000);
+        const std::vector<std::string> lines = FileLines();
+        EXPECT_EQ(lines.size(), 1u) << Stderr();
+        for (const char* words : c.said) {
+            EXPECT_TRUE(!lines.empty() && lines[0].find(words) != std::string::npos)
+                << words << "\n"
+                << Stderr();
+        }
+        // The line that does not count is the player's: it stays as written.
+        EXPECT_EQ(ReadAll(file).rfind("MUSIC VOLUME: 40\r\n", 0), 0u) << ReadAll(file);
+        mW.Kill();
+    }
 }
 
 }  // namespace
