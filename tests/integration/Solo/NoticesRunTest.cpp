@@ -137,7 +137,10 @@ TEST_F(NoticesRunTest, EachBrokenFileIsNamedOnceByItsPathInTheRunTree) {
         {"the gear's file in random bytes",
          [](const fs::path& t) {
              const fs::path gear = t / "Plugins" / "AeroTable" / "P51" / "GEAR.DAT";
-             Replace(gear, RandomBytes(fs::file_size(gear)));
+             // Noise with no zero byte: one with zeros is refused whole before its figures.
+             std::string noise = RandomBytes(fs::file_size(gear));
+             std::replace(noise.begin(), noise.end(), '\0', '\x01');
+             Replace(gear, noise);
          },
          "Plugins/AeroTable/P51/GEAR.DAT",
          {"stands where a figure belongs", "without the gear"}},
