@@ -108,15 +108,27 @@ struct sKernelModule;
 // (touching the missing part would end the process). When libraries it needs are nowhere to be
 // found the reason names each of them. Paths in the reason are whole paths.
 // Once sums are named (kernel_module_trust_sums), a module or library the build made whose
-// loaded part differs from its sum is refused as spoiled, and one the sums do not know is first
-// loaded in a trial process, and refused when that process ends by it.
-sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error);
+// code or data differ from its sum is refused as changed or spoiled; one whose linking headers
+// alone differ (a packager's run path), and one the sums do not know, is first loaded in a trial
+// process, and refused when that process ends by it or when no trial process can be had.
+// Notes: what is worth saying of a module that is loaded all the same, or of the trials.
+struct sKernelModuleNote {
+    std::filesystem::path file;  // the file it is about
+    std::string text;            // what of it
+};
+sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error,
+                                  std::vector<sKernelModuleNote>* notes = nullptr);
 // The run tree's sums of its modules, written by the build ("MODULES.SUM"). Empty: none are
-// checked (the default). A sums file that is missing or unreadable knows no module.
-void kernel_module_trust_sums(const std::filesystem::path& sums);
+// checked (the default). A sums file that is missing, unreadable or spoiled knows no module, and
+// then what is wrong with it is returned in words (empty when it is sound or none is named).
+std::string kernel_module_trust_sums(const std::filesystem::path& sums);
 // Ends the trial process that the loads since the last call kept (none: nothing happens).
 // Call it after a run of loads, from the thread that made them.
 void kernel_module_trials_end();
+// From any thread, when the program is quitting: a trial under way, and every later one, ends
+// at once and its module is refused (until kernel_module_trust_sums is called again).
+void kernel_module_trials_cancel();
+bool kernel_module_trials_cancelled();  // true from a cancel until the sums are named again
 // What a module file is, whatever name or link reaches it: the device and the file number.
 // False when the file is missing or not a regular file (links are followed).
 struct sKernelFileId {

@@ -31,6 +31,7 @@
 #include "SimHost/NetEventSink.h"
 #include "Include/PluginAnswer.h"
 #include "SimHost/PluginLoader.h"
+#include "Platform/Kernel.h"
 #include "Source/Base/stop.h"
 #include "Source/Core/engine_lock.h"
 #include "Platform/NoCase.h"
@@ -66,6 +67,8 @@ bool cLoadThread::Start() {
 
 void cLoadThread::Stop() {
     mStop.store(true, std::memory_order_release);
+    // A module on trial may take many seconds, or hang: the program does not wait for it.
+    kernel_module_trials_cancel();
     mThread.Join();
 }
 

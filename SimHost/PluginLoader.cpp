@@ -134,8 +134,16 @@ bool cPluginLoader::LoadModule(const char* folder, const std::string& fileName) 
         if (mLoadedFiles.count(id)) return true;
     }
     std::string why;
-    sKernelModule* module = kernel_module_load(file, &why);
+    std::vector<sKernelModuleNote> notes;
+    sKernelModule* module = kernel_module_load(file, &why, &notes);
+    for (const sKernelModuleNote& note : notes) {
+        const std::string path = note.file.string();
+        if (bad_data_report(path, note.text, false))
+            crash_log_print("%s: %s\n", paths_display(path).c_str(), note.text.c_str());
+    }
     if (!module) {
+        // A trial cut short by a quit request says nothing of the module.
+        if (Stopping() || kernel_module_trials_cancelled()) return false;
         Failed(modulePath, "the plug-in could not be loaded: " + ReadablePaths(why));
         return false;
     }

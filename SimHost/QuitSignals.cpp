@@ -56,6 +56,8 @@ void post_quit() {
         std::_Exit(code);
     }
     win_post_quit(0);
+    // A module on trial (even the window manager's, on the main thread) does not hold the end.
+    kernel_module_trials_cancel();
     arm_deadline();
 }
 

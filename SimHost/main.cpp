@@ -9,6 +9,7 @@
 #include "Platform/Kernel.h"
 #include "Platform/Paths.h"
 #include "Platform/Window.h"
+#include "SimHost/BadData.h"
 #include "SimHost/CrashLog.h"
 #include "SimHost/QuitSignals.h"
 #include "SimHost/RunTree.h"
@@ -57,8 +58,9 @@ std::string command_line(int argc, char** argv) {
 }
 
 // Moves into the run tree before anything opens a file or a window; false when there is none,
-// after saying so on standard error.
-bool enter_run_tree() {
+// after saying so on standard error. What is wrong with the tree's module sums goes into
+// sumsProblem.
+bool enter_run_tree(std::string* sumsProblem) {
     std::error_code error;
     const std::filesystem::path working = std::filesystem::current_path(error);
     const std::filesystem::path program = kernel_program_folder();
@@ -70,7 +72,7 @@ bool enter_run_tree() {
     if (*tree != working) std::filesystem::current_path(*tree, error);
     if (error) return false;
     // Every module is checked against what the build made of it before it is mapped.
-    kernel_module_trust_sums(*tree / kModuleSumsFile);
+    *sumsProblem = kernel_module_trust_sums(*tree / kModuleSumsFile);
     return true;
 }
 
@@ -99,12 +101,15 @@ int main(int argc, char** argv) {
     // Sanitizer builds leave faults to the sanitizers, whose reports say more than the log.
     crash_log_filter_install("Main Thread");
 #endif
-    if (!enter_run_tree()) {
+    std::string sumsProblem;
+    if (!enter_run_tree(&sumsProblem)) {
         quit_signals_remove();
         return 1;
     }
     crash_log_setup();
     say_unwritable_log();
+    if (!sumsProblem.empty() && bad_data_report(kModuleSumsFile, sumsProblem, false))
+        crash_log_print("%s: %s\n", kModuleSumsFile, sumsProblem.c_str());
     stop_set_message_box_routine(show_fatal_box);
     win_set_display_lost_routine(display_lost);
 

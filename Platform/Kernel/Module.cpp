@@ -52,7 +52,8 @@ void SetError(std::string* error, const char* fallback) {
 
 }  // namespace
 
-sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error) {
+sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string* error,
+                                  std::vector<sKernelModuleNote>* notes) {
     if (file.empty()) {
         if (error) *error = "no module file named";
         return nullptr;
@@ -72,7 +73,7 @@ sKernelModule* kernel_module_load(const std::filesystem::path& file, std::string
         return nullptr;
     }
     // Of the right size, its loaded part may still be zeros or noise, which end the process.
-    if (std::string problem = kernel_module_trust_problem(files); !problem.empty()) {
+    if (std::string problem = kernel_module_trust_problem(files, notes); !problem.empty()) {
         if (error) *error = problem;
         return nullptr;
     }

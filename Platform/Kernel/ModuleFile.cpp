@@ -473,7 +473,68 @@ std::string BuildId(const cFile& file, const std::vector<Elf64_Phdr>& segments) 
     return "";
 }
 
+// Sections the system loader reads to link a module, and which a packager's tools rewrite
+// (a run path set, a library renamed), moving them into a new segment: left out of the body.
+bool LinkingSection(const std::string& name) {
+    static const char* const kLinking[] = {".interp",      ".dynamic",       ".dynstr",
+                                           ".dynsym",      ".hash",          ".gnu.hash",
+                                           ".gnu.version", ".gnu.version_r", ".gnu.version_d"};
+    for (const char* each : kLinking)
+        if (name == each) return true;
+    return name.rfind(".note", 0) == 0;
+}
+
+constexpr uint16_t kMaxSections = 4096;
+constexpr uint64_t kMaxSectionNamesBytes = 1 << 20;
+
+// The sum of what the module runs: every section the loader maps that is not one of the
+// linking sections (code, read-only data, relocations, initial data), by name and address.
+// False when the section table cannot be read (a stripped-to-the-bone or spoiled file).
+bool BodySum(const cFile& file, const Elf64_Ehdr& header, uint64_t* out) {
+    if (header.e_shnum == 0 || header.e_shnum > kMaxSections ||
+        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
+        return false;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!file.Read(header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+        return false;
+    const Elf64_Shdr& names = sections[header.e_shstrndx];
+    if (names.sh_size > kMaxSectionNamesBytes) return false;
+    std::vector<char> text(size_t(names.sh_size) + 1, '\0');
+    if (!file.Read(names.sh_offset, text.data(), size_t(names.sh_size))) return false;
+    std::vector<const Elf64_Shdr*> body;
+    for (const Elf64_Shdr& s : sections) {
+        if (!(s.sh_flags & SHF_ALLOC) || s.sh_type == SHT_NOBITS || s.sh_name >= names.sh_size ||
+            LinkingSection(text.data() + s.sh_name))
+            continue;
+        body.push_back(&s);
+    }
+    // The table's own order may change when a tool rewrites it; the addresses do not.
+    std::sort(body.begin(), body.end(),
+              [](const Elf64_Shdr* a, const Elf64_Shdr* b) { return a->sh_addr < b->sh_addr; });
+    uint64_t sum = 0;
+    std::vector<unsigned char> piece(kSumPiece);
+    for (const Elf64_Shdr* s : body) {
+        const char* name = text.data() + s->sh_name;
+        sum = MixBytes(sum, reinterpret_cast<const unsigned char*>(name), std::strlen(name));
+        sum = Mix(sum, s->sh_addr);
+        uint64_t at = s->sh_offset, left = s->sh_size;
+        while (left > 0) {
+            const size_t count = size_t(std::min<uint64_t>(left, piece.size()));
+            if (!file.Read(at, piece.data(), count)) return false;
+            sum = MixBytes(sum, piece.data(), count);
+            at += count;
+            left -= count;
+        }
+    }
+    *out = sum;
+    return true;
+}
+
 }  // namespace
+
+uint64_t kernel_sum_bytes(std::string_view bytes) {
+    return MixBytes(0, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 bool kernel_module_sum(const fs::path& path, sKernelModuleSum* out) {
     cFile file(path);
@@ -513,6 +574,8 @@ bool kernel_module_sum(const fs::path& path, sKernelModuleSum* out) {
     if (out) {
         out->digest = sum;
         out->buildId = BuildId(file, segments);
+        out->hasBody = BodySum(file, header, &out->body);
+        if (!out->hasBody) out->body = 0;
     }
     return true;
 }

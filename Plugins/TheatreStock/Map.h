@@ -91,7 +91,9 @@ class cMap : public cIMap {
 
   private:
     // Body lines of the map file (MapBody.cpp).
-    void ReadBody(cDataLineReader* reader);
+    void ReadBody(cDataLineReader* reader, const std::string& mapFile);
+    // Occupants of a family no loaded plug-in offers: the module that would is named once.
+    void ReportMissingFamilies(const std::string& mapFile);
     void HandleBodyLine(const char* line);
     void HandleOccupantLine(const cDataWords& words);
     void HandlePlayerStartLine(const cDataWords& words);
@@ -127,6 +129,7 @@ class cMap : public cIMap {
     std::vector<std::unique_ptr<sOccupantStart>> mOccupantStarts;
     std::map<std::string, std::unique_ptr<sGroupCount>> mGroupCounts;
     std::vector<std::unique_ptr<sWindZone>> mWindZones;
+    std::map<std::string, std::vector<std::string>> mMissingFamilies;  // family: its types
     sTileType mTileTypes[kTileTypeCount];
 
     std::string mPluginFolder;

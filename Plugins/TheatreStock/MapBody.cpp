@@ -1,9 +1,12 @@
 // The body lines of a map file: occupants, occupant starts, the players' start lists, wind
 // zones and the lens-flare and sun switches. Word 0 chooses the kind, in exact case except for
 // the two switches.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
+#include "Include/OccupantFamilies.h"
 #include "Include/cINetworker.h"
 #include "Include/cIOccupant.h"
 #include "Include/cIOccupantFactory.h"
@@ -65,9 +68,28 @@ void cMap::SetSeedClockForTest(std::time_t (*clock)()) {
     gSeedClock = clock ? clock : [] { return std::time(nullptr); };
 }
 
-void cMap::ReadBody(cDataLineReader* reader) {
+void cMap::ReadBody(cDataLineReader* reader, const std::string& mapFile) {
+    mMissingFamilies.clear();
     char line[kMapLineChars];
     while (reader->Next(line, sizeof line)) HandleBodyLine(line);
+    ReportMissingFamilies(mapFile);
+}
+
+void cMap::ReportMissingFamilies(const std::string& mapFile) {
+    constexpr size_t kTypesNamed = 6;
+    for (const auto& [family, types] : mMissingFamilies) {
+        const char* module = OccupantFamilyModule(family.c_str());
+        if (!module) continue;
+        std::string named;
+        for (size_t i = 0; i < types.size() && i < kTypesNamed; ++i)
+            named += (i ? ", " : "") + types[i];
+        if (types.size() > kTypesNamed) named += ", ...";
+        const std::string problem =
+            std::string(paths_resolve(module).empty() ? "missing" : "not loaded") + ": the map " +
+            mapFile + " places " + family + " occupants (" + named +
+            ") that only it offers, and they are left out";
+        mHost->ReportDataFile(module, problem.c_str(), true);
+    }
 }
 
 void cMap::HandleBodyLine(const char* line) {
@@ -142,7 +164,14 @@ void cMap::HandleWindLine(const cDataWords& words) {
 void cMap::HandleOccupantLine(const cDataWords& words) {
     if (!mSessionHost || !mWorld) return;
     cIOccupantFactory* factory = FindOccupantFactory(words[1]);
-    if (!factory) return;
+    if (!factory) {
+        std::string family = words[1];
+        for (char& c : family) c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::vector<std::string>& types = mMissingFamilies[family];
+        if (std::find(types.begin(), types.end(), words[2]) == types.end())
+            types.emplace_back(words[2]);
+        return;
+    }
     sVector position{Metres(words[4]), Metres(words[5]), Metres(words[6])};
     sAspect angles{Degrees(words[7]), Degrees(words[8]), Degrees(words[9])};
     const sVector velocity{0, 0, 0};

@@ -206,7 +206,7 @@ bool cMap::SetUpWorld() {
         cDataLineReader reader(mHost->GetCodedFileService(),
                                DataPath(folder, (std::string(mapName) + ".MAP").c_str()));
         if (!reader.IsOpen()) return false;
-        ReadBody(&reader);
+        ReadBody(&reader, std::string(mapName) + ".MAP");
     }
     mHost->EnableLensFlare(mLensFlare);
     mHost->SetTerrainDetail(r.terrainLevels[0], r.terrainLevels[1], r.terrainLevels[2],

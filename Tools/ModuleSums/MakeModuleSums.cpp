@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     const fs::path aside = tree / (std::string(kModuleSumsFile) + ".new");
     {
         std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        for (const std::string& line : lines) out << line << '\n';
+        // The file carries its own check, so its own spoiling is told from a module's.
+        out << kernel_module_sums_text(lines);
         if (!out) {
             std::fprintf(stderr, "MakeModuleSums: %s cannot be written\n", aside.c_str());
             return 1;

@@ -8,9 +8,11 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -139,8 +141,9 @@ class KernelModuleTrust : public TempDirTest {
         sKernelModuleSum sum;
         ASSERT_TRUE(kernel_module_sum(good, &sum));
         mTemp.Write("MODULES.SUM",
-                    "# the tree's modules\n" + kernel_module_sums_line("Good.DLL", sum) + "\n");
-        kernel_module_trust_sums(mTemp.Path() / "MODULES.SUM");
+                    kernel_module_sums_text(
+                        {"# the tree's modules", kernel_module_sums_line("Good.DLL", sum)}));
+        ASSERT_EQ(kernel_module_trust_sums(mTemp.Path() / "MODULES.SUM"), "");
     }
 };
 
@@ -171,13 +174,173 @@ TEST_F(KernelModuleTrust, AModuleAsBuiltLoadsAndASpoiledOneIsRefusedByName) {
         sKernelModule* module = kernel_module_load(file, &error);
         EXPECT_EQ(module != nullptr, c.loads) << error;
         if (!c.loads) {
-            EXPECT_NE(error.find(file.string() + ": spoiled (what is loaded of it differs from "
-                                                 "the module this tree was built with"),
+            EXPECT_NE(error.find(file.string() +
+                                 ": changed since the build, or spoiled: its code or data differ "
+                                 "from the module this tree was built with, so it is not loaded"),
                       std::string::npos)
                 << error;
         }
         kernel_module_unload(module);
     }
+}
+
+// The sums file carries its own check: its own spoiling is named as its own, not blamed on a
+// module, and the modules are then tried as when it is missing, so a sound one loads.
+TEST_F(KernelModuleTrust, ASpoiledSumsFileIsNamedAndTheModulesAreTriedAsWithoutIt) {
+    ASSERT_NO_FATAL_FAILURE(SumsOfGood());
+    const std::filesystem::path sums = mTemp.Path() / "MODULES.SUM";
+    std::ifstream in(sums, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    std::string digit = written;
+    const size_t line = digit.find("Good.DLL") - 1;        // the space before the path
+    digit[line - 1] = digit[line - 1] == '0' ? '1' : '0';  // the build id's last digit
+    std::string first = written;
+    first[0] = first[0] == '0' ? '1' : '0';  // the sum's first digit
+    std::mt19937 random(11);
+    std::string noise(written.size(), '\0');
+    for (char& c : noise) c = char(random());
+    const struct {
+        const char* why;
+        std::optional<std::string> bytes;  // none: deleted
+        const char* said;
+    } kCases[] = {
+        {"as written", written, ""},
+        {"a digit of a module's line changed", digit, "spoiled (its own check does not match"},
+        {"a sum's first digit changed", first, "spoiled (its own check does not match"},
+        {"its check cut off", written.substr(0, written.rfind("check")),
+         "spoiled (its own check, the last line, is not there)"},
+        {"emptied", std::string(), "empty"},
+        {"noise", noise, "spoiled ("},
+        {"deleted", std::nullopt, "missing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove(sums);
+        if (c.bytes) mTemp.Write("MODULES.SUM", *c.bytes);
+        const std::string problem = kernel_module_trust_sums(sums);
+        if (!*c.said) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(problem.rfind(c.said, 0), 0u) << problem;
+            EXPECT_NE(problem.find("every module is tried in a trial run"), std::string::npos)
+                << problem;
+        }
+        std::string error;
+        sKernelModule* good = kernel_module_load(mTemp.Path() / "Good.DLL", &error);
+        EXPECT_NE(good, nullptr) << error;
+        kernel_module_unload(good);
+        error.clear();
+        EXPECT_EQ(kernel_module_load(KERNEL_TEST_FAULT_MODULE, &error), nullptr);
+        EXPECT_NE(error.find("loading it on trial ended in a segmentation fault"),
+                  std::string::npos)
+            << error;
+        kernel_module_trials_end();
+    }
+}
+
+// A packager's new run path rewrites only what the system loader links by: the module the
+// build made is tried, loads, and is named as changed; one whose code differs is still refused
+// (the case above).
+TEST_F(KernelModuleTrust, AModuleWithANewRunPathLoadsAndIsNamedAsChanged) {
+    ASSERT_NO_FATAL_FAILURE(SumsOfGood());
+    const std::filesystem::path good = mTemp.Path() / "Good.DLL";
+    for (const char* runPath : {"$ORIGIN/../lib/a/folder/far/longer/than/the/one/it/had", "/x"}) {
+        SCOPED_TRACE(runPath);
+        std::filesystem::remove(good);
+        mTemp.Write("Good.DLL", ModuleBytes());
+        const std::string command =
+            std::string("patchelf --set-rpath '") + runPath + "' '" + good.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        sKernelModuleSum sum;
+        ASSERT_TRUE(kernel_module_sum(good, &sum));
+        std::string error;
+        std::vector<sKernelModuleNote> notes;
+        sKernelModule* module = kernel_module_load(good, &error, &notes);
+        EXPECT_NE(module, nullptr) << error;
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].file, good);
+        EXPECT_EQ(notes[0].text.rfind("changed since the build, or spoiled (", 0), 0u)
+            << notes[0].text;
+        kernel_module_unload(module);
+        kernel_module_trials_end();
+    }
+}
+
+// KernelTestTrial's lines, run with these words before it (the dynamic loader, or nothing).
+std::vector<std::string> TrialLines(const std::vector<std::string>& words, int* exitCode,
+                                    const std::filesystem::path& out) {
+    sKernelStartOptions options;
+    options.outputFile = out;
+    std::string error;
+    const int pid = kernel_process_start(words, options, &error);
+    EXPECT_GT(pid, 0) << error;
+    *exitCode = -1;
+    EXPECT_TRUE(kernel_process_wait(pid, 60000, exitCode));
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The dynamic loader this system runs programs through (the test's own interpreter).
+std::string DynamicLoader() {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_INTERP) return std::string(bytes.c_str() + segment.p_offset);
+    }
+    return "";
+}
+
+// Started through the dynamic loader, the program's image is the loader: the trial is still the
+// program, so a module that faults is refused by its fault every time, never mapped into the
+// program itself, and a sound one loads.
+TEST_F(KernelModuleFiles, TheTrialIsTheProgramWhenItRunsThroughTheDynamicLoader) {
+    const std::string loader = DynamicLoader();
+    ASSERT_FALSE(loader.empty());
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        int code = -1;
+        const std::vector<std::string> lines =
+            TrialLines({loader, KERNEL_TEST_TRIAL, (mTemp.Path() / "MODULES.SUM").string(),
+                        KERNEL_TEST_FAULT_MODULE, KERNEL_TEST_MODULE},
+                       &code, mTemp.Path() / "out.txt");
+        EXPECT_EQ(code, 0) << "the program itself ended by the module";
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].rfind("sums: missing", 0), 0u) << lines[0];
+        EXPECT_NE(lines[1].find("loading it on trial ended in a segmentation fault"),
+                  std::string::npos)
+            << lines[1];
+        EXPECT_EQ(lines[2], "loaded");
+    }
+}
+
+// With no trial to be had (here the program's file is gone), that is said once, and no module
+// the sums do not vouch for is mapped: the one that faults never reaches the program.
+TEST_F(KernelModuleFiles, WithNoTrialToBeHadThatIsSaidOnceAndTheModulesAreRefused) {
+    const std::filesystem::path copy = mTemp.Path() / "KernelTestTrialCopy";
+    std::filesystem::copy_file(KERNEL_TEST_TRIAL, copy);
+    int code = -1;
+    const std::vector<std::string> lines =
+        TrialLines({copy.string(), "--remove-self", (mTemp.Path() / "MODULES.SUM").string(),
+                    KERNEL_TEST_FAULT_MODULE, KERNEL_TEST_MODULE},
+                   &code, mTemp.Path() / "out.txt");
+    EXPECT_EQ(code, 0) << "the program itself ended by the module";
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[1].find(": no trial run can be had ("), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(std::string(KERNEL_TEST_FAULT_MODULE) +
+                            ": not loaded: it could not be tried first in a trial run"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(
+        lines[3].find(std::string(KERNEL_TEST_MODULE) + ": not loaded: it could not be tried"),
+        std::string::npos)
+        << lines[3];
 }
 
 TEST_F(KernelModuleTrust, AModuleTheSumsDoNotKnowIsTriedApartFirst) {

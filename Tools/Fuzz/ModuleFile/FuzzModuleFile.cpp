@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kernel_module_missing_libraries(folder / "Fuzz.DLL");
     sKernelModuleSum sum;
     kernel_module_sum(folder / "Fuzz.DLL", &sum);
-    kernel_module_sums_parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    tKernelModuleSums sums;
+    std::string why;
+    kernel_module_sums_parse(std::string_view(reinterpret_cast<const char*>(data), size), &sums,
+                             &why);
     return 0;
 }

@@ -429,7 +429,8 @@ TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder)
          [](const fs::path& t) { ZerosFrom(t / "lib" / "libUnitCore.so", 97313); },
          "lib/libUnitCore.so",
          {"Plugins/UnitPlane/UnitPlane.DLL: the plug-in could not be loaded: lib/libUnitCore.so: "
-          "spoiled (what is loaded of it differs from the module this tree was built with"},
+          "changed since the build, or spoiled: its code or data differ from the module this tree "
+          "was built with"},
          true},
         {"plug-in's loaded part random bytes",
          [](const fs::path& t) {
@@ -441,7 +442,7 @@ TEST_F(BadDataRunTest, AModuleThatCannotBeLoadedIsNamedAndTheProgramEndsInOrder)
          },
          "UnitStructure.DLL",
          {"Plugins/UnitStructure/UnitStructure.DLL: the plug-in could not be loaded: "
-          "Plugins/UnitStructure/UnitStructure.DLL: spoiled ("},
+          "Plugins/UnitStructure/UnitStructure.DLL: changed since the build, or spoiled: "},
          false},
         // Without the sums, a module is tried in a process of its own before it is mapped.
         {"shared library's loaded part zeros, the sums gone",
