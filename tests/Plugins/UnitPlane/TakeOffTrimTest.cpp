@@ -79,9 +79,12 @@ constexpr float kWidestSwingDeg = 10.0f, kWidestBankDeg = 20.0f, kHandsOffS = 10
 class TakeOffTrim : public KeyboardFlightAway {
   protected:
     // The aircraft's own figures in place of the P-51's, before its first frame binds a model.
+    // At the program's own 100 frames a second.
     void Fly(const sAircraftFigures& craft) {
         craftTable = std::make_unique<cMemoryTableFactory>(&host, craft);
         host.mLoader.mPlugins = {craftTable.get()};
+        step = 0.01f;
+        host.frameS = step;
     }
     float Mph() { return S().tasKnots * kMphPerKnot; }
     float Bank() { return Deg(S().rollRad); }
@@ -114,27 +117,19 @@ class TakeOffTrim : public KeyboardFlightAway {
         }
     }
 
-    std::unique_ptr<cMemoryTableFactory> craftTable;
-};
-
-// The README's line for each aircraft: with its engines started and its trims set as written,
-// the roll stays on the runway's heading and the wings stay near level after lift-off without a
-// touch of the stick's roll. A twin started with one E, or the ZELT on the P-51's trims, fails.
-TEST_F(TakeOffTrim, EachAircraftStartedAndTrimmedAsTheReadmeSaysTakesOffStraightAndLevel) {
-    const std::vector<sStartLine> lines = ReadStartLines();
-    std::vector<std::string> named;
-    for (const sStartLine& line : lines) named.push_back(line.aircraft);
-    for (const char* offered : {"P-51", "ZELT", "VB7"})
-        EXPECT_NE(std::find(named.begin(), named.end(), offered), named.end())
-            << "the README has no line for starting and trimming the " << offered;
-    for (const sStartLine& line : lines) {
-        SCOPED_TRACE(line.aircraft);
-        const sAircraftFigures* craft = FiguresOf(line.aircraft);
-        ASSERT_NE(craft, nullptr) << "an aircraft we do not offer";
+    // What a take-off shows: the widest swing off the runway's heading on the roll, the seconds
+    // to lift-off, whether it stayed off the ground, the widest bank with the roll left alone and
+    // the bank it ended with (positive: the left wing down).
+    struct sTakeOff {
+        float widestSwing = 0.0f, liftOff = 0.0f, widestBank = 0.0f, lastBank = 0.0f;
+        bool backOnTheGround = false;
+    };
+    // The aircraft started and trimmed as the line says, then taken off.
+    sTakeOff TakeOff(const sAircraftFigures& craft, const sStartLine& line) {
         // A new aircraft on the runway, on its own figures.
         aircraft->SetFlightModel(nullptr);
         aircraft = MakeAircraft({startAwayWu, startAltitudeWu, startAwayWu});
-        Fly(*craft);
+        Fly(craft);
         t = 0.0f;
         Frame();
         const float runway = Deg(S().headingRad);
@@ -178,10 +173,41 @@ TEST_F(TakeOffTrim, EachAircraftStartedAndTrimmedAsTheReadmeSaysTakesOffStraight
             "bank %.0f in %.0f s hands off, %.0f ft up\n",
             line.aircraft.c_str(), widestSwing, liftOffMph, liftOff, widestBank, double(kHandsOffS),
             double(aircraft->mPosition.y - startAltitudeWu) / 1024.0 * 3.2808399);
-        EXPECT_LT(liftOff, 60.0f) << "seconds to lift off";
-        EXPECT_LE(widestSwing, kWidestSwingDeg) << "degrees off the runway's heading on the roll";
-        EXPECT_FALSE(Touching()) << "back on the ground after lift-off";
-        EXPECT_LE(widestBank, kWidestBankDeg) << "degrees of bank with the stick's roll left alone";
+        return {widestSwing, liftOff, widestBank, Bank(), Touching()};
+    }
+
+    std::unique_ptr<cMemoryTableFactory> craftTable;
+};
+
+// The README's line for each aircraft: with its engines started and its trims set as written,
+// the roll stays on the runway's heading and the wings stay near level after lift-off without a
+// touch of the stick's roll. A twin started with one E swings off the runway; the ZELT on the
+// P-51's trims rolls over to the left, about 50 degrees in ten seconds, as the README warns.
+TEST_F(TakeOffTrim, EachAircraftStartedAndTrimmedAsTheReadmeSaysTakesOffStraightAndLevel) {
+    const std::vector<sStartLine> lines = ReadStartLines();
+    std::vector<std::string> named;
+    for (const sStartLine& line : lines) named.push_back(line.aircraft);
+    for (const char* offered : {"P-51", "ZELT", "VB7"})
+        EXPECT_NE(std::find(named.begin(), named.end(), offered), named.end())
+            << "the README has no line for starting and trimming the " << offered;
+    for (const sStartLine& line : lines) {
+        SCOPED_TRACE(line.aircraft);
+        const sAircraftFigures* craft = FiguresOf(line.aircraft);
+        ASSERT_NE(craft, nullptr) << "an aircraft we do not offer";
+        const sTakeOff flown = TakeOff(*craft, line);
+        EXPECT_LT(flown.liftOff, 60.0f) << "seconds to lift off";
+        EXPECT_LE(flown.widestSwing, kWidestSwingDeg)
+            << "degrees off the runway's heading on the roll";
+        EXPECT_FALSE(flown.backOnTheGround) << "back on the ground after lift-off";
+        EXPECT_LE(flown.widestBank, kWidestBankDeg)
+            << "degrees of bank with the stick's roll left alone";
+        if (line.aircraft != "P-51") continue;
+        sStartLine onTheP51s = line;
+        onTheP51s.aircraft = "ZELT on the P-51's trims";
+        const sTakeOff zelt = TakeOff(AircraftZelt(), onTheP51s);
+        EXPECT_GT(zelt.widestBank, 40.0f);
+        EXPECT_LT(zelt.widestBank, 60.0f);
+        EXPECT_GT(zelt.lastBank, 0.0f) << "rolled to the right";
     }
 }
 
