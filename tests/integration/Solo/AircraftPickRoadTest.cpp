@@ -50,12 +50,9 @@ class AircraftPickRoadTest : public TempDirTest {
             return mW.Difference(picture, kPicture, 0, kPictureTop) < cGameWindow::kMatch;
         });
     }
-    // The rounds the status bar shows in the open cockpit view (F1, then Backspace); -1 when it
-    // never shows them.
+    // The rounds the status bar shows in the view from behind the aircraft, where the flight
+    // starts; -1 when it never shows them.
     int32_t Rounds() {
-        mW.Press("F1");
-        cGameWindow::Pause(1500);
-        mW.Press("BackSpace");
         int32_t rounds = -1;
         mW.WaitUntil(
             [&] {
