@@ -1,11 +1,10 @@
 // Each aircraft the README offers, started and trimmed as its line under "## Flying" says, then
 // taken off from a runway with the keys alone: held straight on the roll with taps of the rudder
-// keys and, once off, left to fly with the stick's roll alone for ten seconds. A twin with one
+// keys and, once off, left to fly for ten seconds with the stick's roll left alone. A twin with one
 // engine running swings off the runway; trims that do not suit the aircraft roll it over.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
