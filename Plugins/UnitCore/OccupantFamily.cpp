@@ -26,7 +26,9 @@ uint32_t NewObjectId(cISimHost* host) {
     return id == kNoObjectId ? 0 : id;
 }
 
-// The loaded occupant factory of that plug-in name (any case); no reference is kept.
+// The loaded occupant factory of that family name (its GetName, any case), as callers name it:
+// not the plug-in's file name, which differs ("UnitPlane" makes the "Aircraft" family). No
+// reference is kept.
 cIOccupantFactory* FindFactoryPlugin(cISimHost* host, const char* name) {
     cIPluginLoader* loader = host ? host->GetPluginLoader() : nullptr;
     if (!loader || !name) return nullptr;
@@ -36,10 +38,11 @@ cIOccupantFactory* FindFactoryPlugin(cISimHost* host, const char* name) {
     cIOccupantFactory* found = nullptr;
     for (int32_t i = 0; plugins && i < count && !found; ++i) {
         void* factory = nullptr;
-        if (plugins[i] && plugins[i]->QueryInterface(IID_OccupantFactory, &factory) && factory &&
-            nocase_equal(plugins[i]->mName, name)) {
-            found = static_cast<cIOccupantFactory*>(factory);
-        }
+        if (!plugins[i] || !plugins[i]->QueryInterface(IID_OccupantFactory, &factory) || !factory)
+            continue;
+        auto* candidate = static_cast<cIOccupantFactory*>(factory);
+        const char* family = candidate->GetName();
+        if (family && nocase_equal(family, name)) found = candidate;
     }
     if (plugins) loader->FreeList(plugins);
     loader->Release();

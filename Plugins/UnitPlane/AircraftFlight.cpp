@@ -41,7 +41,11 @@ constexpr float kRoughDrag = 0.2f;
 constexpr float kTouchdownRise = 70.0f;
 constexpr int32_t kBlackout = 16000;
 constexpr int32_t kRecovery = 14000;
-constexpr float kDeadDecay = 0.99f;
+// A dead aircraft keeps 0.99 of its speed each frame of 30 a second. Taken per second of game
+// time, a wreck falls at the same rate whatever the frame rate: taken per frame, a fast machine
+// held it near g x frame time / 0.01 (10 m/s at 100 frames a second), floating for minutes.
+constexpr double kDeadDecay = 0.99;
+constexpr double kDeadDecayFramesPerS = 30.0;
 constexpr int kInputRoll = 0, kInputPitch = 1, kInputThrottle = 2, kInputRudder = 5;
 constexpr int kInputsRead = 8;
 constexpr float kLeverMoved = 0.01f;
@@ -297,8 +301,10 @@ void cAircraftOccupant::Vision() {
 
 void cAircraftOccupant::DeadDecay() {
     if (mHitPoints > 0 || !mFlightModel || !mState) return;
+    const float kept =
+        float(std::pow(kDeadDecay, std::max(double(mFrameSeconds), 0.0) * kDeadDecayFramesPerS));
     for (int i = 0; i < 3; ++i) {
-        mState->bodyAirVelocity[i] *= kDeadDecay;
-        mState->velocity[i] *= kDeadDecay;
+        mState->bodyAirVelocity[i] *= kept;
+        mState->velocity[i] *= kept;
     }
 }

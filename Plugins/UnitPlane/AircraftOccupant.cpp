@@ -11,6 +11,8 @@
 #include "Include/cIEffectsService.h"
 #include "Include/cIFlightModel.h"
 #include "Include/cIFrontEnd.h"
+#include "Include/cIGame.h"
+#include "Include/cIGameHelper.h"
 #include "Include/cILocalUser.h"
 #include "Include/cIMap.h"
 #include "Include/cISimHost.h"
@@ -417,6 +419,12 @@ void cAircraftOccupant::Replace(cIOccupant* successor) {
         }
     }
     cOccupant::Replace(successor);
+    // The player's new type (a choice made in the briefing): the camera follows it, or it would
+    // stay on this aircraft, which leaves play, and the view keys would find no player to show.
+    cIGame* game = mHost ? mHost->GetGame() : nullptr;
+    cIGameHelper* helper = game ? game->GetHelper() : nullptr;
+    if (helper && mHost->GetPlayerOccupant() == successor)
+        helper->SetFollowedOccupant(successor->GetNetID());
 }
 
 void cAircraftOccupant::SetAIStack(const void* image, uint32_t length) {

@@ -739,6 +739,12 @@ void cCockpitOverlay::CountDowns() {
         Text(line, mW / 2 - 60, mH / 2, kRed);
     } else if (mA->Stranded()) {
         Text("YOUR AIRCRAFT CANNOT FLY. PRESS CTRL+R TO RESTART", mW / 2 - 170, mH / 2, kRed);
+    } else if (mA->mHitPoints <= 0 && !(mA->mStates & kOccDead)) {
+        // A wreck falls for a minute or more with the restart key refused: the player is told
+        // what follows and the way out.
+        Text("YOUR AIRCRAFT IS GOING DOWN. A NEW ONE FOLLOWS AT THE START", mW / 2 - 179, mH / 2,
+             kRed);
+        Text("PRESS ESCAPE TO LEAVE THE FLIGHT", mW / 2 - 97, mH / 2 + 15, kRed);
     }
 }
 

@@ -53,6 +53,9 @@ bool cPlayerCraft::ApplyChoice() {
     int32_t side = -1;
     roster->GetLocalSide(&side);
     cIOccupant* previous = host->GetPlayerOccupant();
+    // A new type keeps the view the player had: left in the first-person view, the aircraft
+    // flown from behind would hide its status bar as if its cockpit were shown.
+    const bool previousFpp = previous && previous->GetFPP();
     int32_t id = 0;
     const bool made = previous ? roster->ReplacePlayerOccupant(side, int32_t(previous->GetNetID()),
                                                                mFolder, mTypeName, &id)
@@ -69,6 +72,8 @@ bool cPlayerCraft::ApplyChoice() {
         user->SetPlayerOccupant(occupant);
         occupant->SetFPP(false);
         occupant->SetShapeDisplay(true);
+    } else {
+        occupant->SetFPP(previousFpp);
     }
     occupant->NotifyNetworkOfCreation();
     occupant->NotifyNetworkOfUpdate();

@@ -256,6 +256,7 @@ TEST_F(PlayerCraftTest, TheOccupantIsMadeParkedAndHandedToTheUser) {
     cCraftOccupant* replaced = mWorld.occupants.at(uint32_t(mCraft->OccupantId())).get();
     EXPECT_EQ(replaced->typeName, "ZERO");
     EXPECT_EQ(replaced->states & kParkedStates, 0u);
+    EXPECT_FALSE(replaced->fpp) << "the view of the aircraft it replaced";
 }
 
 TEST_F(PlayerCraftTest, RemovingTakesTheOccupantOutOrOnlyForgetsIt) {

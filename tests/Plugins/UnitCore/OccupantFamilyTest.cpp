@@ -24,9 +24,9 @@ class OccupantFamilyTest : public OccupantTest {
     // A type of its own folder, known to the world by its name and made by a factory that
     // the host (and the map) find under factoryName.
     cOccupantData* WorldType(const std::string& name, cOccWriter lines,
-                             const char* factoryName = "PARTS") {
+                             const char* factoryName = "PARTS", const char* family = "BUILDING") {
         lines.Whole("HIT POINTS TO FAILURE: ", 40);
-        cOccupantData* type = MakeType(name, lines);
+        cOccupantData* type = MakeType(name, lines, family);
         worldTypes[name] = type;
         host.namedFactories[factoryName] = factories.back().get();
         map.factories[factoryName] = factories.back().get();
@@ -130,8 +130,10 @@ TEST_F(OccupantFamilyTest, DetachingGivesBackTheParentButRemembersItsId) {
 
 TEST_F(OccupantFamilyTest, ReplaceHandsThePlaceToASuccessor) {
     WorldType("BOAT", cOccWriter().Type("NAVAL"));
-    WorldType("PILOT", cOccWriter().Type("HUMAN"), "HUMANS");
-    std::strcpy(factories.back()->mName, "HUMANS");
+    // The factory is named by its family, as the front end names it; its plug-in's file name
+    // is another name.
+    WorldType("PILOT", cOccWriter().Type("HUMAN"), "HUMANS", "HUMANS");
+    std::strcpy(factories.back()->mName, "UnitPerson");
     cOtherPlugin unrelated;
     std::strcpy(unrelated.mName, "WRONG");
     host.mLoader.mPlugins = {&unrelated, factories.back().get()};
@@ -154,6 +156,7 @@ TEST_F(OccupantFamilyTest, ReplaceHandsThePlaceToASuccessor) {
     // Refusals first: nothing is made and the occupant stays in play.
     EXPECT_EQ(boat->Replace(0, "NOSUCH", "PILOT"), nullptr);
     EXPECT_EQ(boat->Replace(0, "WRONG", "PILOT"), nullptr) << "not an occupant factory";
+    EXPECT_EQ(boat->Replace(0, "UnitPerson", "PILOT"), nullptr) << "a file name, not a family";
     EXPECT_EQ(boat->Replace(0, "HUMANS", "UNKNOWN"), nullptr) << "the world makes nothing";
     cTestOccupant remote(&host, worldTypes["BOAT"], 202, 2);
     EXPECT_EQ(remote.Replace(0, "HUMANS", "PILOT"), nullptr) << "another machine's";

@@ -2,6 +2,7 @@
 // 16 bits) matches the golden image within a small tolerance: the status bar with its images
 // and counters, the target marker and its arrow, the trim display, warnings and count-downs in
 // the run tree's "8pt" font. Set VANTOREL_UPDATE_GOLDEN=1 to write the golden image instead.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,30 @@ TEST_F(AircraftOverlayImageTest, TheTargetMarkerLeavesTheStatusBarReadable) {
         }
     }
     EXPECT_TRUE(marked);
+}
+
+// A wreck falling, shot down high up: its two lines in the run tree's font stand whole on the
+// screen, each centred under the other across the middle.
+TEST_F(AircraftOverlayImageTest, AFallingWrecksWordsStandWholeAcrossTheMiddle) {
+    tAircraft a = MakeAircraft({0, 1024 * 2286, 0});
+    a->mHost = &drawing;
+    drawing.player = a.get();
+    a->mHitPoints = 0;
+    a->PostDraw3D();
+    const sShotImage image = Screen();
+    for (const int32_t top : {240, 255}) {
+        SCOPED_TRACE(top);
+        int32_t left = 640, right = -1;
+        for (int32_t y = top; y < top + 13; ++y)
+            for (int32_t x = 0; x < 640; ++x) {
+                const uint8_t* p = image.At(x, y);
+                if (p[0] > 200 && p[1] < 40 && p[2] < 40) left = std::min(left, x), right = x;
+            }
+        ASSERT_GE(right, 0) << "no words";
+        EXPECT_GT(left, 0);
+        EXPECT_LT(right, 639);
+        EXPECT_NEAR((left + right) / 2.0, 320.0, 4.0) << left << " to " << right;
+    }
 }
 
 }  // namespace

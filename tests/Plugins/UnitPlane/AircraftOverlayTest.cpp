@@ -328,6 +328,34 @@ TEST_F(AircraftOverlayTest, AnAircraftStrandedOnTheGroundIsToldOfTheRestartKey) 
     }
 }
 
+// Shot down in the air the wreck falls for a minute or more, the restart key refused: the overlay
+// says what follows and how to leave, until the wreck has burnt out.
+TEST_F(AircraftOverlayTest, AFallingWreckIsToldWhatFollowsAndHowToLeave) {
+    const char* kLines[] = {
+        "text YOUR AIRCRAFT IS GOING DOWN. A NEW ONE FOLLOWS AT THE START @141,240 255,0,0",
+        "text PRESS ESCAPE TO LEAVE THE FLIGHT @223,255 255,0,0"};
+    const struct {
+        const char* name;
+        int32_t hitPoints;
+        uint32_t states;
+        bool shown;
+    } kCases[] = {
+        {"flying", 40, 0, false},
+        {"shot down", 0, 0, true},
+        {"crashing", 0, kOccHardCrash, true},
+        {"burnt out", 0, kOccDead, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tAircraft a = Make({0, 2286 * 1024, 0});
+        a->mHitPoints = c.hitPoints;
+        a->mStates |= c.states;
+        overlayHost.calls.clear();
+        a->PostDraw3D();
+        for (const char* line : kLines) EXPECT_EQ(overlayHost.Has(line), c.shown) << line;
+    }
+}
+
 TEST_F(AircraftOverlayTest, OtherMachinesRecordsCannotReachOutsideTheRankTableOrTheirName) {
     struct cRanks : cFakeLocalUser {
         const char* const* GetRankNames(int32_t* count) override {

@@ -426,8 +426,11 @@ TEST_F(AircraftPathsTest, AReplacementTakesOverTheFlight) {
     cScriptedModelFactory second;
     host.mLoader.mPlugins = {&second};
     auto successor = MakeAircraft({1000, 0, 1000}, false);
+    successor->mNetID = 8;
+    host.player = successor.get();  // the base hands the player's successor to the user first
     old->Replace(successor.get());
     ASSERT_TRUE(successor->Ready());
+    EXPECT_EQ(viewHelper.followed, 8u) << "the camera stays on the aircraft that left";
     EXPECT_EQ(successor->mControls->aileron, 33);
     EXPECT_FLOAT_EQ(successor->mControls->flapCommandDeg, 20.0f);
     EXPECT_FLOAT_EQ(successor->mState->bodyVelocity[0], 250.0f);
