@@ -361,17 +361,17 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             // follow shorter ones too slowly to line up.
             tap = std::max(tap, float(kLandingTapS));
             bool power = false;
+            // The throttle and the yaw trim of the take-off; the roll trim is left to the
+            // wings' keeper.
             auto throttle = [&](bool on) {
                 if (on == power) return;
                 if (on) {
                     Press(kFlapPower);
                     Notch(1, kYawTrimNotches);
-                    Notch(6, kFlapPowerRollTrim);
                 } else {
                     Press('1');
                     Press(VK_OEM_MINUS);
                     Notch(3, kYawTrimNotches);
-                    Notch(4, kFlapPowerRollTrim);
                 }
                 power = on;
             };

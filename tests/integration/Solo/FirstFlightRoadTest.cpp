@@ -376,17 +376,16 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     // off the runway's while the strip is short, then by the slant of its middle line.
     bool power = false;
     mLastFinalHeading = (mRunway + kInterceptDeg) % 360;  // until a runway shows
+    // The throttle and the yaw trim of the take-off; the roll trim is left to the wings' keeper.
     auto throttle = [&](bool on) {
         if (on == power) return;
         if (on) {
             Press("3");
             Notch("KP_1", kYawTrimNotches);
-            Notch("KP_6", kFlapPowerRollTrim);
         } else {
             Press("1");
             Press("minus");
             Notch("KP_3", kYawTrimNotches);
-            Notch("KP_4", kFlapPowerRollTrim);
         }
         power = on;
     };
