@@ -25,7 +25,9 @@ inline constexpr int kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
 inline constexpr double kNoseLowDeg = -2.0, kNoseHighDeg = 3.0;  // the nose near the horizon
 inline constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 inline constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
-inline constexpr int kFlapPowerRollTrim = 2;  // and the yaw trim back in, with power and full flap
+// Stretching the glide with power and full flap: these notches of roll trim and the yaw trim
+// back in. On the final approach the power changes with the yaw trim alone.
+inline constexpr int kFlapPowerRollTrim = 2;
 inline constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
 // The gliding turn onto the line ends this far past 090; the bank, at most kFinalBankDeg from
 // there, then carries it on towards 110. Ended at 110 instead, the wings still bank 15 degrees and

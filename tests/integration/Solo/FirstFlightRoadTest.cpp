@@ -371,9 +371,10 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     ASSERT_FALSE(mW.Ended()) << mW.Errors();
 
     // 11 and 12. The final approach by the runway in the picture: power while its near end
-    // stands less than an eighth of the picture below the gunsight, shut from a sixth and over
-    // the near end; the heading, turned to by banking towards it, twice the near end's bearing
-    // off the runway's while the strip is short, then by the slant of its middle line.
+    // stands less than a quarter of the way from the gunsight down to the picture's foot, shut
+    // from a third of the way and over the near end; the heading, turned to by banking towards it,
+    // twice the near end's bearing off the runway's while the strip is short, then by the slant of
+    // its middle line.
     bool power = false;
     mLastFinalHeading = (mRunway + kInterceptDeg) % 360;  // until a runway shows
     // The throttle and the yaw trim of the take-off; the roll trim is left to the wings' keeper.
