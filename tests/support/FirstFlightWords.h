@@ -25,7 +25,9 @@ inline constexpr int kDownwindTrimOut = 4, kDownwindRollTrimOut = 1;
 inline constexpr double kNoseLowDeg = -2.0, kNoseHighDeg = 3.0;  // the nose near the horizon
 inline constexpr int kFlapNotches = 5, kFlapMph = 170, kApproachTrimNotches = 6;
 inline constexpr int kGlideSlowMph = 105, kGlideFastMph = 115;
-inline constexpr int kFlapPowerRollTrim = 2;  // and the yaw trim back in, with power and full flap
+// Stretching the glide with power and full flap: these notches of roll trim and the yaw trim
+// back in. On the final approach the power changes with the yaw trim alone.
+inline constexpr int kFlapPowerRollTrim = 2;
 inline constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
 // The gliding turn onto the line ends this far past 090; the bank, at most kFinalBankDeg from
 // there, then carries it on towards 110. Ended at 110 instead, the wings still bank 15 degrees and
@@ -33,15 +35,22 @@ inline constexpr int kBaseBankLeastDeg = 10, kBaseBankMostDeg = 15;
 inline constexpr int kBaseRollOutDeg = 30;
 inline constexpr double kLandingTapS = 0.25;  // the shortest tap from the turn onto the line on
 inline constexpr int kInterceptDeg = 20;      // at most this far off the runway's heading
-// The runway's slant is read once its strip stands this many of the picture's 480 pixels tall;
-// the heading is then this many degrees off the runway's heading for each pixel its middle line
-// runs across per pixel down (the tangent of its lean from upright).
+// "Less than half as tall as the gunsight's cross" (23 of the picture's 480 pixels): below this
+// the strip is steered by its near end, from this by its lean.
 inline constexpr int kSlantTallPx = 10;
+// "5 degrees when it leans about 25 degrees from upright, 10 when it leans 45, 20 when it leans
+// 65 or more": degrees off the runway's heading per pixel its middle line runs across per pixel
+// down (the tangent of its lean), then held within kInterceptDeg.
 inline constexpr double kDegreesPerSlant = 10.0;
-inline constexpr int kFinalBankDeg = 8;  // the most bank towards the heading wanted
-// Below this many feet above the runway, at most this much: wings banked further there are still
-// coming level when the wheels touch, and one wheel first throws the other wing down.
+// The most bank towards the heading wanted: "one end of the horizon a fifth of the picture's
+// height lower than the other".
+inline constexpr int kFinalBankDeg = 8;
+// Below this many feet above the runway, at most this much ("a tenth"): wings banked further
+// there are still coming level when the wheels touch, and one wheel first throws the other wing
+// down.
 inline constexpr int kLowFt = 100, kLowBankDeg = 4;
+// From 30 ft up, taps of Up (the nose held down) with the wings within 2 degrees of level: "one
+// end of the horizon lower than the other by about the height of the gunsight's cross".
 inline constexpr int kFlareFt = 30, kFlareBankDeg = 2, kBrakeMph = 80;
 // Braking, this many degrees off the heading wanted: only the brake on the side to turn to. With
 // both held, the rudder keys hardly turn the aircraft.
@@ -54,8 +63,8 @@ inline constexpr int kRollWingsDeg = 3, kRollAsideDeg = 2, kRollLeanDeg = 20;
 inline int32_t TowardsLine(int32_t runway, int32_t off) {
     return (runway + std::clamp(off, -kInterceptDeg, kInterceptDeg) + 360) % 360;
 }
-// Step 12's heading while the runway's strip is short: twice its near end's bearing off the
-// runway's heading, on its side.
+// Step 12's heading while the runway's strip is short: "head twice as far from 090 as that
+// bearing, on its side".
 inline int32_t ByNearEnd(int32_t runway, double bearingDeg) {
     return TowardsLine(runway, 2 * int32_t(std::lround(bearingDeg)));
 }

@@ -28,9 +28,11 @@ using namespace nFirstFlight;
 
 // The throttle's keys: back along the runway, and with full flap.
 constexpr int kDownwindPower = '4', kFlapPower = '3';
-// The landing's, in the unit flight's angles where the window's flight reads pixels.
-constexpr float kLowBelowDeg = 9.0f;      // the near end less far below the gunsight: power
-constexpr float kGlideBelowDeg = 12.0f;   // this far below: the throttle closed
+// The landing's, in the unit flight's angles where the window's flight reads pixels: the near end
+// "less than a quarter of the way from the gunsight down to the picture's foot" (60 pixels),
+// power; "more than a third of the way" (80 pixels), the throttle closed.
+constexpr float kLowBelowDeg = 9.0f;
+constexpr float kGlideBelowDeg = 12.0f;
 constexpr float kPictureHalfDeg = 40.0f;  // the open cockpit view's, either side of the nose
 constexpr float kPictureDownDeg = 32.0f;  // and below the sight
 constexpr float kDegPerPixel = 0.15f;     // of its 640 x 480 pixels
@@ -359,17 +361,17 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
             // follow shorter ones too slowly to line up.
             tap = std::max(tap, float(kLandingTapS));
             bool power = false;
+            // The throttle and the yaw trim of the take-off; the roll trim is left to the
+            // wings' keeper.
             auto throttle = [&](bool on) {
                 if (on == power) return;
                 if (on) {
                     Press(kFlapPower);
                     Notch(1, kYawTrimNotches);
-                    Notch(6, kFlapPowerRollTrim);
                 } else {
                     Press('1');
                     Press(VK_OEM_MINUS);
                     Notch(3, kYawTrimNotches);
-                    Notch(4, kFlapPowerRollTrim);
                 }
                 power = on;
             };

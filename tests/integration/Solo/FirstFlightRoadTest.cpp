@@ -33,8 +33,11 @@ using namespace nFirstFlight;
 namespace fs = std::filesystem;
 using tClock = cGameWindow::tClock;
 
-// The final approach's, in the picture's pixels: the near end this far below the gunsight.
-constexpr double kLowBelowPx = 60.0, kGlideBelowPx = 80.0;
+// The final approach's height by the runway's near end below the gunsight, pixels: "less than a
+// quarter of the way from the gunsight down to the picture's foot" (60), power; "more than a
+// third of the way" (80), the throttle closed.
+constexpr double kSightToFootPx = 480.0 - cFlightScreen::kSightY;
+constexpr double kLowBelowPx = kSightToFootPx / 4, kGlideBelowPx = kSightToFootPx / 3;
 constexpr int kStillMph = 1;  // the bar's reading at rest
 // From the end of the gliding turn, at most this long on 110 before a runway shows.
 constexpr double kSightedS = 20.0;
@@ -368,22 +371,22 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     ASSERT_FALSE(mW.Ended()) << mW.Errors();
 
     // 11 and 12. The final approach by the runway in the picture: power while its near end
-    // stands less than an eighth of the picture below the gunsight, shut from a sixth and over
-    // the near end; the heading, turned to by banking towards it, twice the near end's bearing
-    // off the runway's while the strip is short, then by the slant of its middle line.
+    // stands less than a quarter of the way from the gunsight down to the picture's foot, shut
+    // from a third of the way and over the near end; the heading, turned to by banking towards it,
+    // twice the near end's bearing off the runway's while the strip is short, then by the slant of
+    // its middle line.
     bool power = false;
     mLastFinalHeading = (mRunway + kInterceptDeg) % 360;  // until a runway shows
+    // The throttle and the yaw trim of the take-off; the roll trim is left to the wings' keeper.
     auto throttle = [&](bool on) {
         if (on == power) return;
         if (on) {
             Press("3");
             Notch("KP_1", kYawTrimNotches);
-            Notch("KP_6", kFlapPowerRollTrim);
         } else {
             Press("1");
             Press("minus");
             Notch("KP_3", kYawTrimNotches);
-            Notch("KP_4", kFlapPowerRollTrim);
         }
         power = on;
     };
@@ -445,8 +448,8 @@ TEST_P(FirstFlightRoad, TakesOffFliesTheCircuitAndLandsAndStopsOnTheRunway) {
     EXPECT_GE(sightedS, 0.0) << "no runway in the picture on the final approach";
     EXPECT_LE(sightedS, kSightedS) << "s on 110 before a runway showed";
     EXPECT_LE(unseen * 4, sightedLooks) << "looks after the first sighting that showed no runway";
-    // 13. The flare: the throttle closed, Up every look, the wings near level, until the wheels
-    // touch (the bar reads the runway's height).
+    // 13. The throttle closed, Up (the nose held down) every look, the wings near level, until the
+    // wheels touch (the bar reads the runway's height).
     throttle(false);
     const double flare = Now();
     while (mLook.feet > mField && Now() - flare < 60.0 && !mW.Ended()) {

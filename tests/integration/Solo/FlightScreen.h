@@ -30,7 +30,8 @@ class cFlightScreen {
     static constexpr int32_t kTrimX = 480, kTrimY = 390;
 
     // A point this many pixels right of the sight bears this many degrees right of the nose,
-    // and back.
+    // and back: "about 10 degrees for each fifth of the way from the gunsight to the picture's
+    // side" (64 pixels; the side itself, 320 pixels out, is 40 degrees off).
     static double DegreesRight(double px) { return std::atan(px / kFocalPx) * kDegreesPerRadian; }
     static double PixelsRight(double deg) { return std::tan(deg / kDegreesPerRadian) * kFocalPx; }
 
