@@ -1,13 +1,16 @@
 // The host's coded text-file service reading a file of outside bytes (coded or plain): lines
 // into a buffer whose length the first byte sets, formatted fields and raw reads in turn, until
-// the end is reported. Traps when a line is not terminated inside its buffer, a line comes
-// back without a byte read for it, or the reader never reaches the end.
+// the end is reported. Traps when a file that holds no zeros is refused, a line is not
+// terminated inside its buffer, a line comes back without a byte read for it, or the reader
+// never reaches the end.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Include/TextZeros.h"
 #include "SimHost/CodedTextFile.h"
 #include "Tools/Fuzz/Replay/FuzzScratch.h"
 
@@ -34,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int length = 2 + data[0];
     scratch.Write("TEXT.TXT", data + 1, size - 1);
     FILE* in = files.Open((scratch.Path() / "TEXT.TXT").string().c_str(), "r");
-    fuzz::Require(in != nullptr);
+    // Only a file holding zeros is refused: it is taken for an interrupted copy.
+    if (!in) {
+        fuzz::Require(TextZerosLine(std::string_view(reinterpret_cast<const char*>(data) + 1,
+                                                     size - 1)) != 0);
+        return 0;
+    }
     std::vector<char> line(size_t(length) + 1, '\x7F');
     int steps = 0;
     while (!files.Eof(in)) {
