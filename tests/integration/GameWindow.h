@@ -52,6 +52,15 @@ class cGameWindow {
     static void Pause(uint32_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown));
     }
+    // Waits until `done` holds; false when it still does not after `ms` (stretched as Pause).
+    static bool Eventually(const std::function<bool()>& done, uint32_t ms) {
+        const auto until = tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
+        while (!done()) {
+            if (tClock::now() > until) return false;
+            Pause(100);
+        }
+        return true;
+    }
     // The game's time passing (a key held in flight, an engine starting): its clock keeps to
     // the wall clock in any build, so this is not stretched.
     static void PassGameTime(uint32_t ms) {

@@ -56,16 +56,6 @@ std::string ReadAll(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool Eventually(const std::function<bool()>& done, uint32_t ms) {
-    const auto until =
-        cGameWindow::tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
-    while (!done()) {
-        if (cGameWindow::tClock::now() > until) return false;
-        cGameWindow::Pause(100);
-    }
-    return true;
-}
-
 class OnlineJoinTest : public TempDirTest {
   protected:
     struct sPlayer {
@@ -189,13 +179,14 @@ TEST_F(OnlineJoinTest, JoinersPlayTheHostsGameWhateverTheirOwnOptions) {
     std::string error;
     ASSERT_TRUE(Step(StartServer(&error), error));
     ASSERT_TRUE(Step(StartPlayer(kHost, &error), error));
-    ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(kHost.name, 0); }, kJoinMs),
+    ASSERT_TRUE(Step(cGameWindow::Eventually([&] { return OnItsSide(kHost.name, 0); }, kJoinMs),
                      "the host making the game"));
     for (const sPlayerFiles& joiner : {kBareJoiner, kOwnMapJoiner})
         ASSERT_TRUE(Step(StartPlayer(joiner, &error), error));
     for (const sPlayerFiles& joiner : {kBareJoiner, kOwnMapJoiner})
-        ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(joiner.name, 1); }, kJoinMs),
-                         std::string(joiner.name) + " joining the game on its side"));
+        ASSERT_TRUE(
+            Step(cGameWindow::Eventually([&] { return OnItsSide(joiner.name, 1); }, kJoinMs),
+                 std::string(joiner.name) + " joining the game on its side"));
     const fs::path shots = KeptShotsFolder(mTemp.Path());
     for (sPlayer& player : mPlayers) {
         cGameWindow& w = *player.window;
@@ -227,8 +218,9 @@ TEST_F(OnlineJoinTest, AServerShutDownWhileAJoinerLoadsIsSaidAtOnce) {
             if (!done && kill(pid, SIGKILL) == 0) kernel_process_wait(pid, 10000, &code);
         }
     } reaped{pid};
-    ASSERT_TRUE(Step(Eventually([&] { return !JoinedId(kBareJoiner.name).empty(); }, kLoadMs),
-                     "the joiner joining"));
+    ASSERT_TRUE(
+        Step(cGameWindow::Eventually([&] { return !JoinedId(kBareJoiner.name).empty(); }, kLoadMs),
+             "the joiner joining"));
     cGameWindow::Pause(2000);
     int code = -1;
     ASSERT_FALSE(kernel_process_wait(pid, 0, &code)) << ReadAll(tree / kSimHostStderrFile);

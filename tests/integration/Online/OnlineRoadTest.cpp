@@ -92,16 +92,6 @@ std::map<std::string, std::string> PilotRow(const fs::path& file, const std::str
     return row;
 }
 
-bool Eventually(const std::function<bool()>& done, uint32_t ms) {
-    const auto until =
-        cGameWindow::tClock::now() + std::chrono::milliseconds(uint64_t(ms) * kRunSlowdown);
-    while (!done()) {
-        if (cGameWindow::tClock::now() > until) return false;
-        cGameWindow::Pause(100);
-    }
-    return true;
-}
-
 class OnlineRoadTest : public TempDirTest {
   protected:
     struct sPlayer {
@@ -226,7 +216,7 @@ class OnlineRoadTest : public TempDirTest {
     // Both players are in the game, each on its side.
     bool BothOnTheirSides() {
         for (const sPilot& pilot : kPilots) {
-            if (!Step(Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
+            if (!Step(cGameWindow::Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
                       std::string(pilot.name) + " joining the game on its side"))
                 return false;
         }
@@ -391,8 +381,9 @@ TEST_F(OnlineRoadTest, ThreeGamesALatecomerJoiningTheSecondAndTheCareersKept) {
             ASSERT_TRUE(Step(StartPlayer(kLatecomer, &error), error));
             cGameWindow& late = *mPlayers.back().window;
             ASSERT_TRUE(Step(late.FindWindow(kLoadMs), "the latecomer's window"));
-            ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(kLatecomer); }, kJoinMs),
-                             "the latecomer joining the game on its side"));
+            ASSERT_TRUE(
+                Step(cGameWindow::Eventually([&] { return OnItsSide(kLatecomer); }, kJoinMs),
+                     "the latecomer joining the game on its side"));
             ASSERT_TRUE(Step(late.WaitUntil(
                                  [&] {
                                      return late.Shows("FlySplashAllied.pcx",
@@ -466,7 +457,7 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
     const size_t killed = HostIndex() == 0 ? 1 : 0;
     const size_t other = 1 - killed;
     Window(killed).Kill();
-    ASSERT_TRUE(Step(Eventually([&] { return Left(mPlayers[killed].name); }, kJoinMs),
+    ASSERT_TRUE(Step(cGameWindow::Eventually([&] { return Left(mPlayers[killed].name); }, kJoinMs),
                      "the server seeing the killed player leave"));
 
     // The other player goes on, and a newcomer can still join the game.
@@ -482,7 +473,7 @@ TEST_F(OnlineRoadTest, APlayerKilledMidGameLeavesTheOtherPlayingAndTheServerServ
     // A slow machine may draw no new frame for a while: the picture is watched until it moves.
     survivor.Look();
     const sShotImage before = survivor.DesktopPicture();
-    ASSERT_TRUE(Step(Eventually(
+    ASSERT_TRUE(Step(cGameWindow::Eventually(
                          [&] {
                              survivor.Look();
                              return survivor.Difference(before, {0, 0, 640, 480}) > 1.0;
@@ -543,7 +534,7 @@ class OnlineChatTest : public OnlineRoadTest {
             ASSERT_TRUE(StartPlayer(pilot, &error) || Stop(false, error));
             ASSERT_TRUE(Step(mPlayers.back().window->FindWindow(kLoadMs),
                              std::string("the window of ") + pilot.name));
-            ASSERT_TRUE(Step(Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
+            ASSERT_TRUE(Step(cGameWindow::Eventually([&] { return OnItsSide(pilot); }, kJoinMs),
                              std::string(pilot.name) + " joining the game on its side"));
         }
         ASSERT_TRUE(Step(HostIndex() == 0, "the Allied player hosting the game"));
@@ -648,7 +639,7 @@ TEST_F(OnlineRoadTest, ARefusedGameMapIsNamedOverTheOnlinePage) {
             }
         return count;
     };
-    ASSERT_TRUE(Step(Eventually([&] { return noticePixels() >= 20; }, kJoinMs),
+    ASSERT_TRUE(Step(cGameWindow::Eventually([&] { return noticePixels() >= 20; }, kJoinMs),
                      "the refused map named over the page"));
     w.Keep(KeptShotsFolder(mTemp.Path()), "refused-map");
     cGameWindow::Pause(3000);
