@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "Include/TextZeros.h"
 #include "Platform/Paths.h"
 #include "Plugins/PaneKit/ModuleValues.h"
 
@@ -70,6 +71,11 @@ bool ReadPluginTokenFile(const char* name, size_t lineLimit, std::vector<std::st
         if (bytes.size() > kMaxTokenFileBytes) break;  // grown since it was opened
     }
     std::fclose(in);
+    // Zeros are what an interrupted copy leaves: the file would read as ending at them.
+    if (const size_t line = TextZerosLine(bytes)) {
+        if (why) *why = TextZerosProblem(line);
+        return false;
+    }
     if (tokens) *tokens = SplitTokens(JoinTokenLines(bytes, lineLimit));
     return true;
 }

@@ -12,6 +12,7 @@
 #include "Include/cIWorldService.h"
 #include "Include/sMapInfo.h"
 #include "Include/sPilotRecord.h"
+#include "Include/TextZeros.h"
 #include "Platform/Paths.h"
 #include "Plugins/PhraseBook/PhraseBook.h"
 #include "Plugins/PhraseBook/TableKeys.h"
@@ -99,6 +100,9 @@ void AppendBriefing(cISimHost* host, const std::string& folder, const std::strin
         const std::string said = why.empty() ? std::string("it cannot be read") : why;
         return blank((said + "; its page is blank").c_str());
     }
+    // Zeros are what an interrupted copy leaves: said as such, with where they begin.
+    if (const size_t line = TextZerosLine(bytes))
+        return blank((TextZerosProblem(line) + "; its page is blank").c_str());
     // Random bytes or another kind of file would be shown as garbage: a text holds no control
     // byte but its line ends, tabs and form feeds (and the old end-of-file mark at its end).
     const size_t textEnd =

@@ -131,15 +131,18 @@ void cAIController::AppendParsed(int32_t code, const uint8_t* block, int32_t len
 void cAIController::LoadMissionFile(const char* path) {
     if (!path || !AcceptableName(path)) return;
     sParsing parsing{this, 0};
+    std::string why;
     const bool read =
-        ParseMissionFile(path, AppendParsed, &parsing, kAICommandTable, kAICommandRows);
+        ParseMissionFile(path, AppendParsed, &parsing, kAICommandTable, kAICommandRows, &why);
     // A unit without its orders only idles: the player learns which file.
     if (mHost && (!read || parsing.commands == 0))
         mHost->ReportDataFile(path,
                               read ? "the mission file holds no order (empty or spoiled); the "
                                      "units given it stand idle"
-                                   : "the mission file is missing, too large or cannot be read; "
-                                     "the units given it stand idle",
+                              : !why.empty()
+                                  ? (why + "; the units given it stand idle").c_str()
+                                  : "the mission file is missing, too large or cannot be read; "
+                                    "the units given it stand idle",
                               true);
     if (!read) return;
     if (!mOccupant || !mHost) return;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "Include/TextZeros.h"
 #include "Plugins/UnitAI/AIFiles.h"
 #include "Plugins/UnitAI/BlockFormat.h"
 
@@ -157,10 +158,15 @@ void ParseMissionText(const char* text, size_t size, tAICommandCallback callback
 }
 
 bool ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
-                      const sAICommandDef* table, int32_t rowCount) {
+                      const sAICommandDef* table, int32_t rowCount, std::string* why) {
     std::string text;
     bool tooLarge = false;
     if (!ReadAIFile(path, kAIMaxMissionFileBytes, &text, &tooLarge) || tooLarge) return false;
+    // Zeros are what an interrupted copy leaves: the orders would read as ending at them.
+    if (const size_t line = TextZerosLine(text)) {
+        if (why) *why = TextZerosProblem(line);
+        return false;
+    }
     ParseMissionText(text.data(), text.size(), callback, context, table, rowCount);
     return true;
 }

@@ -6,6 +6,7 @@
 // line longer than 255 characters is read as several lines. Line ends may be CR LF or LF.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Plugins/UnitAI/CommandTable.h"
 #include "Plugins/UnitAI/UnitAIApi.h"
@@ -16,10 +17,12 @@ using tAICommandCallback = void (*)(int32_t code, const uint8_t* block, int32_t 
                                     void* context);
 
 // False, and no command, for a file that cannot be found or read or is larger than
-// kAIMaxMissionFileBytes. The path is taken as the occupant holds it: either separator, any case,
-// relative to the game's root folder (Platform/Paths; the working folder unless set otherwise).
+// kAIMaxMissionFileBytes, or one holding zeros (an interrupted copy; *why, when given, says so).
+// The path is taken as the occupant holds it: either separator, any case, relative to the game's
+// root folder (Platform/Paths; the working folder unless set otherwise).
 UNITAI_API bool ParseMissionFile(const char* path, tAICommandCallback callback, void* context,
-                                 const sAICommandDef* table, int32_t rowCount);
+                                 const sAICommandDef* table, int32_t rowCount,
+                                 std::string* why = nullptr);
 UNITAI_API void ParseMissionText(const char* text, size_t size, tAICommandCallback callback,
                                  void* context, const sAICommandDef* table, int32_t rowCount);
 

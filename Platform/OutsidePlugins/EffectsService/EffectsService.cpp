@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Include/PluginEntry.h"
+#include "Include/TextZeros.h"
 #include "Include/cIOccupant.h"
 #include "Include/cISimHost.h"
 #include "Platform/Paths.h"
@@ -44,6 +45,11 @@ cEffectsService::cEffectsService(cISimHost* host, const std::string& folder) : m
     if (file.empty() || !paths_read_file(file, kMaxTableBytes, &text, &why)) {
         Report((file.empty() ? std::string("the effects file is missing") : why) +
                "; effects are not drawn");
+        return;
+    }
+    // Zeros are what an interrupted copy leaves: the table would read as ending at them.
+    if (const size_t line = TextZerosLine(text)) {
+        Report(TextZerosProblem(line) + "; effects are not drawn");
         return;
     }
     LoadTable(text);

@@ -1,5 +1,6 @@
 // The token syntax, font descriptions and character maps, glyph widths, the font list, and a
 // corpus of damaged font files.
+#include <algorithm>
 #include <functional>
 
 #include "Platform/Paths.h"
@@ -295,6 +296,24 @@ TEST_F(FontManagerTest, AMissingListOrABrokenFontIsNamedOnce) {
              mTemp.Write(kFontListFile, PaneFontListText({"cut.fds"}));
          },
          "cut.fds", "cut short"},
+        // An interrupted copy: the second half zeros, which would read as a shorter file.
+        {"a description half zeros",
+         [&] {
+             WriteTestFont(mTemp, mHost, TestFont("zero", 0, one), one);
+             std::string text = PaneFontDescriptionText(TestFont("zero", 0, one));
+             std::fill(text.begin() + text.size() / 2, text.end(), '\0');
+             mTemp.Write("zero.fds", text);
+             mTemp.Write(kFontListFile, PaneFontListText({"zero.fds"}));
+         },
+         "zero.fds", "zeros from line"},
+        {"the list half zeros",
+         [&] {
+             WriteTestFont(mTemp, mHost, TestFont("zl", 0, one), one);
+             std::string text = PaneFontListText({"zl.fds", "zl.fds", "zl.fds", "zl.fds"});
+             std::fill(text.begin() + text.size() / 2, text.end(), '\0');
+             mTemp.Write(kFontListFile, text);
+         },
+         kFontListFile, "zeros from line"},
         // The font measures but its letters would be blank.
         {"a font's picture missing",
          [&] {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "tests/Plugins/PhraseBook/BuilderFixture.h"
@@ -200,6 +201,20 @@ TEST_F(Briefings, FilesThatCannotBeReadAddNothing) {
     EXPECT_EQ(named[1], mFolder +
                             "EMPTY.TXT: the briefing is empty or cannot be read; its page "
                             "is blank");
+}
+
+// An interrupted copy leaves the second half zeros: the page is blank and the file says where.
+TEST_F(Briefings, AFileHalfZerosIsNamedWhereTheZerosBegin) {
+    std::string text = "Take off at dawn.\nEscort the bombers.\nReturn by noon.\n";
+    std::fill(text.begin() + 25, text.end(), '\0');  // within the second line
+    mTemp.Write("maps/ALLIED.TXT", text);
+    Map("ALLIED.TXT", "");
+    EXPECT_EQ(Brief(true, false), u"");
+    const std::vector<std::string>& named = mHost.mDataFileReports;
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0], mFolder +
+                            "ALLIED.TXT: zeros from line 2: an interrupted copy?; its page is "
+                            "blank");
 }
 
 TEST_F(Briefings, LinesEndAsInTextModeAndOverlongLinesEndTheFile) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,6 +125,20 @@ TEST_F(AIControllerTest, ScriptLoadsBelowAndReportsTheWholeStack) {
     EXPECT_EQ(ai.GetCommandCode(), 2);
     ASSERT_EQ(networker.reports.size(), 1u);
     EXPECT_EQ(networker.reports[0].size, 12 + abc.size() + 24);
+}
+
+// An interrupted copy leaves the second half zeros: no order of it is taken, the file is named.
+TEST_F(AIControllerTest, AScriptHalfZerosIsRefusedAndNamed) {
+    std::string text = "boatINTERCEPT 7\naiWAIT 30\nboatRECOVER_AC 5 0 0\n";
+    std::fill(text.begin() + 20, text.end(), '\0');  // within the second line
+    mTemp.Write("ZERO.MIS", text);
+    cAIController ai(eAIFamily::kBoat, Links());
+    ai.LoadMissionFile("ZERO.MIS");
+    EXPECT_EQ(ai.GetCommandCode(), -1);
+    EXPECT_TRUE(networker.reports.empty());
+    ASSERT_EQ(host.mDataFileReports.size(), 1u);
+    EXPECT_EQ(host.mDataFileReports[0],
+              "ZERO.MIS: zeros from line 2: an interrupted copy?; the units given it stand idle");
 }
 
 TEST_F(AIControllerTest, ScriptsThatCannotBeReadSendNothing) {

@@ -3,6 +3,7 @@
 // canvas, and the tint levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Tools/DataKit/EffectTables.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -219,6 +221,24 @@ TEST(EffectsServiceTest, AMalformedEffectsFileIsRefusedWhole) {
     EXPECT_FALSE(table.Read("EFFECT: B\n; " + std::string(300, 'x') + "\n"));
     EXPECT_EQ(table.Error(), "line 2: line too long");
     EXPECT_TRUE(table.Read(good + "\r\n  ; a comment\n"));  // blank and comment lines pass
+}
+
+// An interrupted copy leaves the second half zeros: the table is refused, not read as shorter.
+TEST(EffectsServiceTest, AnEffectsFileHalfZerosIsNamedAndNotUsed) {
+    cTempDir temp;
+    std::string text = kSmallTable;
+    const size_t half = text.size() / 2;
+    const size_t line = size_t(std::count(text.begin(), text.begin() + half, '\n')) + 1;
+    std::fill(text.begin() + half, text.end(), '\0');
+    temp.Write(kEffectsFileName, text);
+    cStepHost host;
+    const std::string folder = temp.Path().string();
+    cEffectsService effects(&host, folder);
+    ASSERT_EQ(host.mDataFileReports.size(), 1u);
+    const std::string& said = host.mDataFileReports[0];
+    EXPECT_NE(said.find(kEffectsFileName), std::string::npos) << said;
+    EXPECT_NE(said.find("zeros from line " + std::to_string(line) + ":"), std::string::npos)
+        << said;
 }
 
 // A burst gives off its particles once, where it was started, and ends by itself; its
