@@ -7,7 +7,10 @@
 #include <iterator>
 #include <system_error>
 
+#include "Include/TextZeros.h"
+#include "Include/cISimHost.h"
 #include "Platform/Paths.h"
+#include "Plugins/PaneKit/ModuleValues.h"
 
 namespace {
 
@@ -104,7 +107,19 @@ bool ReadOptionsFile(const char* name, std::string* text, std::filesystem::path*
     if (path->empty() || paths_is_directory(*path)) return false;
     MakeWritable(*path);
     NormaliseOptionsFile(*path);
-    return ReadWhole(*path, text);
+    if (!ReadWhole(*path, text)) return false;
+    // An interrupted copy leaves the rest of the file zeros: only the whole lines before them
+    // are the file's own, and the file is named.
+    if (const size_t line = TextZerosLine(*text)) {
+        size_t end = 0;
+        for (size_t n = 1; n < line; ++n) end = text->find('\n', end) + 1;
+        text->resize(end);
+        if (cISimHost* host = GetHost())
+            host->ReportDataFile(
+                path->string().c_str(),
+                (TextZerosProblem(line) + "; the lines before them are used").c_str(), true);
+    }
+    return true;
 }
 
 // The file is consumed: an older ".bak" of any spelling is replaced, so the same settings are

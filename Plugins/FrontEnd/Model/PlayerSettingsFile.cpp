@@ -3,6 +3,7 @@
 #include <optional>
 #include <system_error>
 
+#include "Include/TextZeros.h"
 #include "Include/cISimHost.h"
 #include "Platform/Paths.h"
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
@@ -65,13 +66,26 @@ std::string ChangeProblem(const fs::path& file) {
     return {};
 }
 
-// Why the file cannot take a change; empty when it can. *text gets what it holds.
+// An interrupted copy leaves the rest of the file zeros: the lines before the one they begin on
+// are the player's own, whole, and are all that is kept. The line they begin on; 0 when none.
+size_t CutAtZeros(std::string* text) {
+    const size_t line = TextZerosLine(*text);
+    if (line == 0) return 0;
+    size_t end = 0;
+    for (size_t n = 1; n < line; ++n) end = text->find('\n', end) + 1;
+    text->resize(end);
+    return line;
+}
+
+// Why the file cannot take a change; empty when it can. *text gets what it holds, without any
+// zeros it ends in.
 std::string WriteProblem(const fs::path& file, std::string* text) {
     text->clear();
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
         std::string why;
         if (!paths_read_file(file, kPlayerSettingsMaxBytes, text, &why)) return why;
+        CutAtZeros(text);
     }
     return ChangeProblem(file);
 }
@@ -89,11 +103,15 @@ sPlayerSettings LoadPlayerSettings() {
             state.unwritableNamed = true;
         return {};
     }
-    const sPlayerSettingsRead read = ReadPlayerSettings(text);
     std::string problem;
     if (text.empty()) problem = "it is empty; the default settings are used";
     if (text.size() > kPlayerSettingsUsualBytes)
         problem = "it is " + paths_size_text(text.size()) + ", far more than settings need";
+    if (const size_t zeros = CutAtZeros(&text)) {
+        if (!problem.empty()) problem += "; ";
+        problem += TextZerosProblem(zeros) + "; the lines before them are used";
+    }
+    const sPlayerSettingsRead read = ReadPlayerSettings(text);
     if (!read.firstProblem.empty()) {
         if (!problem.empty()) problem += "; ";
         problem += read.firstProblem + "; ";

@@ -6,6 +6,8 @@
 
 #include "Plugins/FrontEnd/Model/OptionsStore.h"
 #include "Plugins/Network/NetCommon/GameOptionsFile.h"
+#include "Plugins/PaneKit/ModuleValues.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -221,6 +223,31 @@ TEST_F(OptionsTest, HostileFilesAreReadBounded) {
         EXPECT_LT(std::strlen(o.map), sizeof o.map);
         EXPECT_LT(std::strlen(o.realism), sizeof o.realism);
     }
+}
+
+// An interrupted copy leaves the second half of a file zeros: the whole lines before them are
+// read, the line they cut is not, and the file is named with where they begin.
+TEST_F(OptionsTest, AFileEndingInZerosIsNamedAndOnlyItsLinesBeforeThemRead) {
+    cFakeHost host;
+    SetHost(&host);
+    const std::string game = "KILLS: 4\nMAP: FF02\nKILLS: 7";
+    mTemp.Write(kGameOptionsNet, game + std::string(game.size(), '\0'));
+    const std::string player = "SIDE: 1\nJOIN: JO";
+    mTemp.Write(kPlayerOptionsNet, player + std::string(player.size(), '\0'));
+    mStore->ReadGameOptions();
+    mStore->ReadPlayerOptions();
+    SetHost(nullptr);
+    EXPECT_EQ(mStore->GetGameOptionsRecord()->killLimit, 4);
+    EXPECT_EQ(MapName(), "FF02");
+    EXPECT_EQ(mStore->GetJoinSide(), 1);
+    EXPECT_EQ(mStore->GetPlayerOptionsRecord()->create, 1);
+    EXPECT_EQ(
+        host.mDataFileReports,
+        (std::vector<std::string>{
+            (mTemp.Path() / kGameOptionsNet).string() +
+                ": zeros from line 3: an interrupted copy?; the lines before them are used",
+            (mTemp.Path() / kPlayerOptionsNet).string() +
+                ": zeros from line 2: an interrupted copy?; the lines before them are used"}));
 }
 
 TEST_F(OptionsTest, MastersAreCopiedOverTheNetFiles) {

@@ -161,6 +161,13 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
          },
          "MUSIC VOLUME \"LOUD\" is not a whole number from 0 to 100", 100, true,
          "FULL SCREEN: 0,5"},
+        {"second half zeros",
+         [](const fs::path& f) {
+             const std::string half = "MUSIC VOLUME: 40\r\nSCREEN WIDTH: 800\r\nSCREEN HEI";
+             std::ofstream(f / kPlayerSettingsFile, std::ios::binary)
+                 << half << std::string(half.size(), '\0');
+         },
+         "zeros from line 3: an interrupted copy?", 40, true, "SCREEN WIDTH: 800"},
         {"read-only file",
          [](const fs::path& f) {
              std::ofstream(f / kPlayerSettingsFile) << "MUSIC VOLUME: 40\r\n";
@@ -179,9 +186,9 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
         const fs::path folder = temp.Path() / "tree";
         fs::create_directory(folder);
         ASSERT_NO_FATAL_FAILURE(c.spoil(folder));
-        const std::string before = fs::is_regular_file(folder / kPlayerSettingsFile)
-                                       ? temp.Read("tree/" + std::string(kPlayerSettingsFile))
-                                       : "";
+        std::string before = fs::is_regular_file(folder / kPlayerSettingsFile)
+                                 ? temp.Read("tree/" + std::string(kPlayerSettingsFile))
+                                 : "";
         cFakeHost host;
         SetHost(&host);
         SetOptionsFolder(folder);
@@ -210,6 +217,10 @@ TEST(PlayerSettings, ASpoiledFileIsNamedOnceAndAChangeKeepsWhatItDoesNotChange) 
         if (fs::is_regular_file(folder / kPlayerSettingsFile))
             after = temp.Read("tree/" + std::string(kPlayerSettingsFile));
         if (c.writable) {
+            // Zeros and the line they cut are an interrupted copy's, not the player's: gone.
+            EXPECT_EQ(after.find('\0'), std::string::npos);
+            if (const size_t zero = before.find('\0'); zero != std::string::npos)
+                before.erase(before.rfind('\n', zero) + 1);
             const sPlayerSettings written = ReadPlayerSettingsText(after);
             EXPECT_EQ(written.soundVolume, 60);
             EXPECT_EQ(written.musicVolume, c.music);
