@@ -39,3 +39,14 @@ inline size_t TextZerosLine(std::string_view bytes) {
 inline std::string TextZerosProblem(size_t line) {
     return "zeros from line " + std::to_string(line) + ": an interrupted copy?";
 }
+
+// Cuts a plain text to the whole lines before the one its zeros begin on, all of it that is the
+// file's own; that line, or 0 (nothing cut) when it holds none.
+inline size_t TextCutAtZeros(std::string* text) {
+    const size_t line = TextZerosLine(*text);
+    if (line == 0) return 0;
+    size_t end = 0;
+    for (size_t n = 1; n < line; ++n) end = text->find('\n', end) + 1;
+    text->resize(end);
+    return line;
+}

@@ -110,10 +110,7 @@ bool ReadOptionsFile(const char* name, std::string* text, std::filesystem::path*
     if (!ReadWhole(*path, text)) return false;
     // An interrupted copy leaves the rest of the file zeros: only the whole lines before them
     // are the file's own, and the file is named.
-    if (const size_t line = TextZerosLine(*text)) {
-        size_t end = 0;
-        for (size_t n = 1; n < line; ++n) end = text->find('\n', end) + 1;
-        text->resize(end);
+    if (const size_t line = TextCutAtZeros(text)) {
         if (cISimHost* host = GetHost())
             host->ReportDataFile(
                 path->string().c_str(),

@@ -66,26 +66,16 @@ std::string ChangeProblem(const fs::path& file) {
     return {};
 }
 
-// An interrupted copy leaves the rest of the file zeros: the lines before the one they begin on
-// are the player's own, whole, and are all that is kept. The line they begin on; 0 when none.
-size_t CutAtZeros(std::string* text) {
-    const size_t line = TextZerosLine(*text);
-    if (line == 0) return 0;
-    size_t end = 0;
-    for (size_t n = 1; n < line; ++n) end = text->find('\n', end) + 1;
-    text->resize(end);
-    return line;
-}
-
 // Why the file cannot take a change; empty when it can. *text gets what it holds, without any
-// zeros it ends in.
+// zeros it ends in: an interrupted copy leaves the rest of the file zeros, and the whole lines
+// before them are the player's own.
 std::string WriteProblem(const fs::path& file, std::string* text) {
     text->clear();
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
         std::string why;
         if (!paths_read_file(file, kPlayerSettingsMaxBytes, text, &why)) return why;
-        CutAtZeros(text);
+        TextCutAtZeros(text);
     }
     return ChangeProblem(file);
 }
@@ -107,7 +97,7 @@ sPlayerSettings LoadPlayerSettings() {
     if (text.empty()) problem = "it is empty; the default settings are used";
     if (text.size() > kPlayerSettingsUsualBytes)
         problem = "it is " + paths_size_text(text.size()) + ", far more than settings need";
-    if (const size_t zeros = CutAtZeros(&text)) {
+    if (const size_t zeros = TextCutAtZeros(&text)) {
         if (!problem.empty()) problem += "; ";
         problem += TextZerosProblem(zeros) + "; the lines before them are used";
     }
