@@ -111,9 +111,15 @@ bool cFont::Load(const std::string& descriptionFile) {
         return fail(
             "the font description lacks IdFont, SourceFilename or MapFilename (cut "
             "short?)");
-    if (!ReadTokenFile(MapFilename, &tokens, &why))
+    if (!ReadTokenFile(MapFilename, &tokens, &why)) {
+        // A map that is there but spoiled is the file at fault: it is named itself, once for
+        // all the fonts that use it.
+        if (!why.empty())
+            ReportPluginFile(MapFilename, "the character map cannot be read: " + why +
+                                              "; the text of the fonts that use it is not drawn");
         return fail("its character map \"" + MapFilename + "\" " +
                     (why.empty() ? "is missing or cannot be read" : "cannot be read: " + why));
+    }
     std::string notCode;  // the first token that spells no character code
     for (const std::string& token : tokens) {
         const int32_t code = TokenNumber(token);

@@ -111,11 +111,12 @@ TEST_F(BadFlightDataRunTest, EachBadFileIsNamedOnceAndTheFlightGoesOnWhereItCan)
          eSpoil::kCutInHalf,
          {"SimHost: Plugins/UnitPlane/P51D/GUNS.LO: ", "cut short"},
          true},
-        // Shown as garbage on the briefing page, were it not named.
+        // Shown as garbage on the briefing page, were it not named. This noise holds zero
+        // bytes, which are said first: they are what an interrupted copy leaves.
         {"the briefing replaced by random bytes",
          "Plugins/TheatreStock/FF01A.TXT",
          eSpoil::kRandom,
-         {"SimHost: Plugins/TheatreStock/FF01A.TXT: ", "not text", "page is blank"},
+         {"SimHost: Plugins/TheatreStock/FF01A.TXT: ", "zeros from line", "page is blank"},
          true},
         // The guns fire as the default gun does; the player reads why, not only a log.
         {"the guns' weapon file deleted",
