@@ -41,11 +41,13 @@ constexpr float kRoughDrag = 0.2f;
 constexpr float kTouchdownRise = 70.0f;
 constexpr int32_t kBlackout = 16000;
 constexpr int32_t kRecovery = 14000;
-// A dead aircraft keeps 0.99 of its speed each frame of 30 a second. Taken per second of game
+// A dead aircraft keeps 0.99 of its speed each frame of 20 a second. Taken per second of game
 // time, a wreck falls at the same rate whatever the frame rate: taken per frame, a fast machine
-// held it near g x frame time / 0.01 (10 m/s at 100 frames a second), floating for minutes.
+// held it near g x frame time / 0.01 (10 m/s at 100 frames a second), floating for minutes. At
+// 20 it falls at up to about 50 m/s, down from 7,500 ft within a minute and a half however the
+// blow left it.
 constexpr double kDeadDecay = 0.99;
-constexpr double kDeadDecayFramesPerS = 30.0;
+constexpr double kDeadDecayFramesPerS = 20.0;
 constexpr int kInputRoll = 0, kInputPitch = 1, kInputThrottle = 2, kInputRudder = 5;
 constexpr int kInputsRead = 8;
 constexpr float kLeverMoved = 0.01f;
