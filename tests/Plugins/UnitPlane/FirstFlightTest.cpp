@@ -62,9 +62,6 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         if (off < -180) off += 360;
         return off;
     }
-    // What the view shows: the horizon's tilt (positive: the left wing down), the nose above it.
-    float Bank() { return Deg(S().rollRad); }
-    float Nose() { return Deg(S().pitchRad); }
     void Look(const char* what) {
         if (std::getenv("FF_LOG"))
             std::printf(
@@ -82,27 +79,7 @@ class FirstFlight : public KeyboardFlightAway, public ::testing::WithParamInterf
         const int rest = std::max(1, int((kLookS - tap) / step + 0.5f));
         for (int i = 0; i < rest; ++i) Frame();
     }
-    void Pass(float seconds) {
-        for (int i = 0; i < int(seconds / step + 0.5f); ++i) Frame();
-    }
-    // A key pressed and let go: the game hands the press to the aircraft, and the input device
-    // sees it down for a frame.
-    void Press(int32_t key) {
-        aircraft->HandleKey(key);
-        host.keysDown = {key};
-        Frame();
-        host.keysDown.clear();
-        Frame();
-    }
-    void Notch(int pad, int times) {
-        for (int i = 0; i < times; ++i) {
-            host.keysDown = {VK_CONTROL};
-            aircraft->HandleKey(VK_NUMPAD0 + pad);
-            host.keysDown.clear();
-        }
-    }
     bool Down() { return aircraft->GetState(kOccHitGround | kOccDead | kOccHardCrash); }
-    bool Touching() { return S().wheelContact[0] || S().wheelContact[1] || S().wheelContact[2]; }
     // One look: the wings kept within their band first, then the heading, then the nose;
     // one tap at most.
     void Keep(float bankFrom, float bankTo, int32_t heading, int32_t nose) {

@@ -9,6 +9,7 @@
 
 #include "Include/Units.h"
 #include "Platform/OutsidePlugins/InputDevice/InputDevice.h"
+#include "Platform/VirtualKeys.h"
 #include "tests/Plugins/UnitPlane/MemoryTableFactory.h"
 
 inline constexpr float kMphPerKnot = 1.1507794f;
@@ -90,4 +91,28 @@ class KeyboardFlightAway : public KeyboardFlight {
     }
     float Mph() { return S().tasKnots * kMphPerKnot; }
     float Heading() { return Deg(S().headingRad); }
+    // What the view shows: the horizon's tilt (positive: the left wing down), the nose above it.
+    float Bank() { return Deg(S().rollRad); }
+    float Nose() { return Deg(S().pitchRad); }
+    bool Touching() { return S().wheelContact[0] || S().wheelContact[1] || S().wheelContact[2]; }
+    // The game's time passing, the keys held as they stand.
+    void Pass(float seconds) {
+        for (int i = 0; i < int(seconds / step + 0.5f); ++i) Frame();
+    }
+    // A key pressed and let go: the game hands the press to the aircraft, and the input device
+    // sees it down for a frame.
+    void Press(int32_t key) {
+        aircraft->HandleKey(key);
+        host.keysDown = {key};
+        Frame();
+        host.keysDown.clear();
+        Frame();
+    }
+    void Notch(int pad, int times) {
+        for (int i = 0; i < times; ++i) {
+            host.keysDown = {VK_CONTROL};
+            aircraft->HandleKey(VK_NUMPAD0 + pad);
+            host.keysDown.clear();
+        }
+    }
 };

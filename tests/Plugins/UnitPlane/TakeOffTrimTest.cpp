@@ -85,35 +85,12 @@ class TakeOffTrim : public KeyboardFlightAway {
         step = 0.01f;
         host.frameS = step;
     }
-    float Mph() { return S().tasKnots * kMphPerKnot; }
-    float Bank() { return Deg(S().rollRad); }
-    float Nose() { return Deg(S().pitchRad); }
-    bool Touching() { return S().wheelContact[0] || S().wheelContact[1] || S().wheelContact[2]; }
-    void Pass(float seconds) {
-        for (int i = 0; i < int(seconds / step + 0.5f); ++i) Frame();
-    }
     // A tap of a fifth of a second, then the rest of the half-second look.
     void Tap(int32_t key) {
         if (key) host.keysDown = {key};
         Pass(0.2f);
         host.keysDown.clear();
         Pass(0.3f);
-    }
-    // A key pressed and let go: the game hands the press to the aircraft, and the input device
-    // sees it down for a frame.
-    void Press(int32_t key) {
-        aircraft->HandleKey(key);
-        host.keysDown = {key};
-        Frame();
-        host.keysDown.clear();
-        Frame();
-    }
-    void Notch(int pad, int times) {
-        for (int i = 0; i < times; ++i) {
-            host.keysDown = {VK_CONTROL};
-            aircraft->HandleKey(VK_NUMPAD0 + pad);
-            host.keysDown.clear();
-        }
     }
 
     // What a take-off shows: the widest swing off the runway's heading on the roll, the seconds
