@@ -50,9 +50,9 @@ class WreckRunTest : public TempDirTest {
 };
 
 // At the game's own 100 frames a second and at about 28 (each frame slowed by 25 ms): the wreck
-// is down in under 90 s both times, the two falls within 40 % of each other (how the blow leaves
-// the aircraft varies the fall by a quarter alone; a wreck held by the frame rate floats for
-// minutes); and the new aircraft that the words over the fall promise comes.
+// is down in under 90 s both times, neither fall twice as long as the other (how the blow leaves
+// the aircraft spreads the fall from about 45 to 80 s at either rate; a wreck held by the frame
+// rate floats for minutes); and the new aircraft that the words over the fall promise comes.
 TEST_F(WreckRunTest, AWreckFallsAlikeAtAnyFrameRateAndThePlayerIsToldWhatFollows) {
     float fastDown = 0, fastRate = 0, fastNext = 0, slowDown = 0, slowRate = 0, slowNext = 0;
     std::string fastText, slowText;
@@ -68,7 +68,8 @@ TEST_F(WreckRunTest, AWreckFallsAlikeAtAnyFrameRateAndThePlayerIsToldWhatFollows
     EXPECT_LT(fastDown, kDownWithinS) << fastText;
     EXPECT_LT(slowDown, kDownWithinS) << slowText;
     EXPECT_GT(fastRate, 1.5f * slowRate) << "the two falls ran at one frame rate";
-    EXPECT_NEAR(fastDown, slowDown, 0.4f * slowDown);
+    EXPECT_LT(fastDown, 2.0f * slowDown);
+    EXPECT_LT(slowDown, 2.0f * fastDown);
     // What the words promise: a new aircraft once the wreck has burnt out.
     for (float next : {fastNext, slowNext}) {
         EXPECT_GT(next, kNextFromS) << fastText << slowText;
